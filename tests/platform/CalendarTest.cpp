@@ -1,0 +1,49 @@
+#include "platform/Calendar.h"
+#include "platform/TempFolder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/common/TestSupport.h"
+
+using namespace kestra::platform;
+
+TEST(Calendar, EveryDayFrom2000To2100RoundTrips)
+{
+    std::int64_t expected = 0;
+    for (int y = 2000; y <= 2100; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= DaysInMonth(y, m); ++d, ++expected) {
+                ASSERT_EQ(DaysFrom2000(y, m, d), expected) << y << "-" << m << "-" << d;
+                auto c = DateFromDays(expected);
+                ASSERT_EQ(c.year, y);
+                ASSERT_EQ(c.month, m);
+                ASSERT_EQ(c.day, d);
+            }
+}
+
+TEST(Calendar, LeapRules)
+{
+    EXPECT_EQ(DaysFrom2000(2000, 3, 1) - DaysFrom2000(2000, 2, 28), 2);
+    EXPECT_EQ(DaysFrom2000(2100, 3, 1) - DaysFrom2000(2100, 2, 28), 1);
+    EXPECT_EQ(DaysFrom2000(1999, 12, 31), -1);
+}
+
+TEST(TempFolder, CreatedPrivateUnderTmpdir)
+{
+    kestra::test::TempDir tmp;
+    const char* oldXdg = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    auto dir = TempFolder();
+    ASSERT_TRUE(dir);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(dir->parent_path(), tmp.path());
+    if (oldXdg)
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    unsetenv("TMPDIR");
+}
