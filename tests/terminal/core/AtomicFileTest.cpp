@@ -1,0 +1,74 @@
+#include "terminal/core/AtomicFile.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using kestra::test::ReadFile;
+using kestra::test::TempDir;
+using kestra::test::WriteFile;
+
+int Entries(const std::filesystem::path& folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    WriteFile(dir / "f", std::string(5000, 'o'));
+    const std::string bytes("new\0bytes\n", 10);
+    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "f", bytes));
+    EXPECT_EQ(ReadFile(dir / "f"), bytes);
+    EXPECT_EQ(Entries(dir.path()), 1);
+    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "g", ""));
+    EXPECT_EQ(ReadFile(dir / "g"), "");
+}
+
+TEST(AtomicFile, PrivateModeGivesOwnerOnlyFile)
+{
+    TempDir dir;
+    WriteFile(dir / "secret", "old");
+    ::chmod((dir / "secret").c_str(), 0644);
+    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "secret", "pw", kestra::kPrivateFileMode));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFile)
+{
+    TempDir dir;
+    WriteFile(dir / "f", "old");
+    ::chmod(dir.path().c_str(), 0500);
+    std::error_code ec;
+    const bool ok = kestra::WriteFileAtomically(dir / "f", "new", kestra::kNormalFileMode, &ec);
+    ::chmod(dir.path().c_str(), 0700);
+    if (::geteuid() != 0) {  // root writes anyway
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ec, std::errc::permission_denied);
+        EXPECT_EQ(ReadFile(dir / "f"), "old");
+    }
+    EXPECT_EQ(Entries(dir.path()), 1);
+}
+
+TEST(AtomicFile, ReadWholeFileReportsWhy)
+{
+    TempDir dir;
+    std::error_code ec;
+    EXPECT_FALSE(kestra::ReadWholeFile(dir / "none", &ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    const std::string big(200000, 'z');
+    WriteFile(dir / "big", big);
+    EXPECT_EQ(kestra::ReadWholeFile(dir / "big", &ec), big);
+    EXPECT_FALSE(ec);
+}
+
+}  // namespace
