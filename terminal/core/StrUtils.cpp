@@ -39,15 +39,23 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-template <class Int>
-Int ParseIntPrefix(std::string_view text)
+// Where the digits of a C number start: after leading white space and one sign.
+std::size_t SkipSpaceAndSign(std::string_view text, bool& negative)
 {
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
+    return i;
+}
+
+template <class Int>
+Int ParseIntPrefix(std::string_view text)
+{
+    bool negative = false;
+    std::size_t i = SkipSpaceAndSign(text, negative);
     // Accumulate negatively so that the minimum value fits.
     Int value = 0;
     constexpr Int min = std::numeric_limits<Int>::min();
@@ -226,12 +234,8 @@ std::int64_t AtoI64(std::string_view text) { return ParseIntPrefix<std::int64_t>
 
 double AtoF(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    std::size_t i = SkipSpaceAndSign(text, negative);
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         return 0;
     double value = 0;

@@ -2,6 +2,8 @@
 // since 2000-01-01 00:00:00.000 local wall-clock time), and helpers over
 // calendar times in seconds since 1970 (std::time_t, local calendar).
 #pragma once
+#include "platform/Calendar.h"
+
 #include <compare>
 #include <cstdint>
 #include <ctime>
@@ -26,7 +28,7 @@ std::time_t ParseTimeStamp14(std::string_view text);
 
 class CTime64 {
 public:
-    static constexpr std::int64_t kMsPerDay = 86'400'000;
+    static constexpr std::int64_t kMsPerDay = kestra::platform::kMsPerDay;
 
     constexpr CTime64() = default;
     constexpr explicit CTime64(std::int64_t value) : value_(value) {}
