@@ -2,25 +2,33 @@
 
 namespace kestra::zivo {
 
-void TArchCmd::Pack()
+namespace {
+
+// The security, board and period that both requests start with.
+void PackTarget(Bytes& buf, std::int32_t& pos, const std::string& code, const std::string& board,
+                std::uint8_t period)
+{
+    PackText(buf, pos, code);
+    PackText(buf, pos, board);
+    PackByte(buf, pos, period);
+}
+
+void UnpackTarget(ByteView data, std::int32_t& pos, std::string& code, std::string& board, std::uint8_t& period)
+{
+    code = UnpackText(data, pos);
+    board = UnpackText(data, pos);
+    period = UnpackByte(data, pos);
+}
+
+}  // namespace
+
+void TArchKindCmd::Pack()
 {
     TBaseCmd::Pack();
     PackByte(buffer_, position_, Kind);
 }
 
-void TArchCmd::Unpack(ByteView data)
-{
-    TBaseCmd::Unpack(data);
-    Kind = UnpackByte(data, position_);
-}
-
-void TRetArchCmd::Pack()
-{
-    TBaseCmd::Pack();
-    PackByte(buffer_, position_, Kind);
-}
-
-void TRetArchCmd::Unpack(ByteView data)
+void TArchKindCmd::Unpack(ByteView data)
 {
     TBaseCmd::Unpack(data);
     Kind = UnpackByte(data, position_);
@@ -36,9 +44,7 @@ std::int64_t TArchReq::GetParamLng() const
 void TArchReq::Pack()
 {
     TArchCmd::Pack();
-    PackText(buffer_, position_, Code);
-    PackText(buffer_, position_, Board);
-    PackByte(buffer_, position_, Period);
+    PackTarget(buffer_, position_, Code, Board, Period);
     for (std::int32_t r : Reserved)
         PackInt(buffer_, position_, r);
     PackInt64(buffer_, position_, From);
@@ -48,9 +54,7 @@ void TArchReq::Pack()
 void TArchReq::Unpack(ByteView data)
 {
     TArchCmd::Unpack(data);
-    Code = UnpackText(data, position_);
-    Board = UnpackText(data, position_);
-    Period = UnpackByte(data, position_);
+    UnpackTarget(data, position_, Code, Board, Period);
     for (std::int32_t& r : Reserved)
         r = UnpackInt(data, position_);
     From = UnpackInt64(data, position_);
@@ -95,18 +99,14 @@ std::int64_t TArchDownload::GetParamLng() const
 void TArchDownload::Pack()
 {
     TArchCmd::Pack();
-    PackText(buffer_, position_, Code);
-    PackText(buffer_, position_, Board);
-    PackByte(buffer_, position_, Period);
+    PackTarget(buffer_, position_, Code, Board, Period);
     PackInt(buffer_, position_, Id);
 }
 
 void TArchDownload::Unpack(ByteView data)
 {
     TArchCmd::Unpack(data);
-    Code = UnpackText(data, position_);
-    Board = UnpackText(data, position_);
-    Period = UnpackByte(data, position_);
+    UnpackTarget(data, position_, Code, Board, Period);
     Id = UnpackInt(data, position_);
 }
 

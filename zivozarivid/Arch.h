@@ -16,8 +16,8 @@ using Time64Value = std::int64_t;
 // Period number of a request that nobody set.
 inline constexpr std::uint8_t kUnsetPeriod = 159;
 
-// Base of the requests: a kind byte ahead of the fields.
-class TArchCmd : public TBaseCmd {
+// An archive command: a kind byte ahead of the fields.
+class TArchKindCmd : public TBaseCmd {
 public:
     std::uint8_t Kind = 57;
 
@@ -26,15 +26,11 @@ public:
     void Unpack(ByteView data) override;
 };
 
-// Base of the replies: a kind byte ahead of the fields.
-class TRetArchCmd : public TBaseCmd {
-public:
-    std::uint8_t Kind = 57;
+// Base of the requests.
+class TArchCmd : public TArchKindCmd {};
 
-    std::int64_t GetParamLng() const override { return 1; }
-    void Pack() override;
-    void Unpack(ByteView data) override;
-};
+// Base of the replies.
+class TRetArchCmd : public TArchKindCmd {};
 
 // Asks for the ids (YYYYMMDD) of the days held for one security, board and period.
 class TArchReq : public TArchCmd {

@@ -384,28 +384,35 @@ ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::millis
     return {};
 }
 
-ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                          const NetTrace& trace)
+namespace {
+
+using Handshake = ProxyResult (*)(int, const ProxyParams&, std::chrono::milliseconds, const NetTrace&);
+
+// Connects the socket to the proxy and runs the handshake; name heads the failure line.
+ProxyResult ConnectThen(const char* name, Handshake handshake, int fd, const ProxyParams& params,
+                        std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     std::string error;
     if (!ConnectTcp(fd, params.ProxyIP, params.ProxyPort, timeout, &error))
         return Fail(ProxyError::Connect,
-                    "Socks5, connect == SOCKET_ERROR Con->Id=" + Num(params.ConId) + " host=" + params.ProxyIP +
-                        " port=" + Num(params.ProxyPort) + "\n" + error,
+                    std::string(name) + ", connect == SOCKET_ERROR Con->Id=" + Num(params.ConId) +
+                        " host=" + params.ProxyIP + " port=" + Num(params.ProxyPort) + "\n" + error,
                     trace);
-    return Socks5Handshake(fd, params, timeout, trace);
+    return handshake(fd, params, timeout, trace);
+}
+
+}  // namespace
+
+ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
+                          const NetTrace& trace)
+{
+    return ConnectThen("Socks5", Socks5Handshake, fd, params, timeout, trace);
 }
 
 ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
                         const NetTrace& trace)
 {
-    std::string error;
-    if (!ConnectTcp(fd, params.ProxyIP, params.ProxyPort, timeout, &error))
-        return Fail(ProxyError::Connect,
-                    "Http, connect == SOCKET_ERROR Con->Id=" + Num(params.ConId) + " host=" + params.ProxyIP +
-                        " port=" + Num(params.ProxyPort) + "\n" + error,
-                    trace);
-    return HttpHandshake(fd, params, timeout, trace);
+    return ConnectThen("Http", HttpHandshake, fd, params, timeout, trace);
 }
 
 ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
