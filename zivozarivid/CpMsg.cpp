@@ -1,0 +1,161 @@
+#include "zivozarivid/CpMsg.h"
+
+#include "platform/Cp1251.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <utility>
+
+namespace kestra::zivo {
+
+namespace {
+
+std::atomic<std::int32_t> g_bytesOut{0};
+std::atomic<std::int32_t> g_bytesIn{0};
+
+// deflate never shrinks data by more than this, so a larger announced size is a lie.
+constexpr std::int64_t kMaxInflateRatio = 1032;
+
+std::string Num(std::int64_t v) { return std::to_string(v); }
+
+// Adds to a counter, wrapping like the 32-bit number it is; returns the new total.
+std::int32_t AddTo(std::atomic<std::int32_t>& counter, std::int32_t n)
+{
+    const std::int32_t before = counter.fetch_add(n, std::memory_order_relaxed);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(before) + static_cast<std::uint32_t>(n));
+}
+
+}  // namespace
+
+std::int32_t BytesOut() { return g_bytesOut.load(std::memory_order_relaxed); }
+std::int32_t BytesIn() { return g_bytesIn.load(std::memory_order_relaxed); }
+
+TCpMsg::TCpMsg(TCpMsg&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TCpMsg& TCpMsg::operator=(TCpMsg&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    TBaseCmd::operator=(std::move(other));
+    Text = std::move(other.Text);
+    Id = other.Id;
+    Hid = other.Hid;
+    SourceHid = other.SourceHid;
+    Reserved = other.Reserved;
+    Flags = other.Flags;
+    NoReply = other.NoReply;
+    Data = std::exchange(other.Data, Bytes());
+    Trace = std::move(other.Trace);
+    other.Clear();
+    return *this;
+}
+
+void TCpMsg::ChooseCompression(bool compressionOn, std::int32_t limit)
+{
+    if (compressionOn && DataLength() > limit)
+        Flags = static_cast<std::uint8_t>(Flags | kFlagCompressed);
+    else
+        Flags = static_cast<std::uint8_t>(Flags & ~kFlagCompressed);
+}
+
+void TCpMsg::Pack()
+{
+    const std::int32_t plainLength = DataLength();
+    Log(TraceLog::Net, W("Pack. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") + Num(plainLength));
+
+    // The compressed form: the plain length, then the zlib stream.
+    Bytes compressed;
+    if (Flags & kFlagCompressed) {
+        uLongf size = compressBound(static_cast<uLong>(Data.size()));
+        compressed.resize(size + 4);
+        std::int32_t at = 0;
+        PackInt(compressed, at, plainLength);
+        const int rc = compress(compressed.data() + 4, &size, Data.data(), static_cast<uLong>(Data.size()));
+        if (rc == Z_OK) {
+            compressed.resize(size + 4);
+            Log(TraceLog::Net, W("Pack. Сообщение ") + Num(Id) + W(" зажато до ") + Num(std::ssize(compressed)));
+        } else {
+            // A half-made stream would reach the peer as garbage: send the data plain instead.
+            Log(TraceLog::Net, W("compress(...)!=Z_OK. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") +
+                                   Num(plainLength));
+            compressed.clear();
+            Flags = static_cast<std::uint8_t>(Flags & ~kFlagCompressed);
+        }
+    } else {
+        Log(TraceLog::Net, W("Pack. Сообщение не сжималось.Id=") + Num(Id));
+    }
+    const Bytes& body = (Flags & kFlagCompressed) ? compressed : Data;
+
+    SetLength(kFrameHeaderLength + static_cast<std::int64_t>(body.size()));
+    position_ = 0;
+    PackInt(buffer_, position_, Id);
+    PackInt(buffer_, position_, Hid);
+    PackInt(buffer_, position_, SourceHid);
+    PackByte(buffer_, position_, Reserved);
+    PackByte(buffer_, position_, Flags);
+    PackByte(buffer_, position_, NoReply);
+    PackBlock(buffer_, position_, body);
+
+    const std::int32_t total = AddTo(g_bytesOut, position_);
+    Log(TraceLog::Msg, "out " + Num(Id) + "  " + Text + "  " + Num(position_) + "(" +
+                           Num(kFrameHeaderLength + static_cast<std::int64_t>(plainLength)) + ")  " + Num(total));
+}
+
+void TCpMsg::Unpack(ByteView frame)
+{
+    TBaseCmd::Unpack(frame);
+    Data.clear();
+    if (FrameLength(frame) < 0)
+        throw EUnpack();
+    Id = UnpackInt(frame, position_);
+    Hid = UnpackInt(frame, position_);
+    SourceHid = UnpackInt(frame, position_);
+    Reserved = UnpackByte(frame, position_);
+    Flags = UnpackByte(frame, position_);
+    NoReply = UnpackByte(frame, position_);
+    if (Flags & kFlagCompressed) {
+        const std::int32_t length = UnpackInt(frame, position_);
+        if (length < 4 || static_cast<std::size_t>(length) > frame.size() - static_cast<std::size_t>(position_))
+            throw EUnpack();
+        const std::int32_t plainLength = UnpackInt(frame, position_);
+        const std::int64_t streamLength = length - 4;
+        if (plainLength < 0 || plainLength > kMaxPackedLength || plainLength > streamLength * kMaxInflateRatio)
+            throw EUnpack();
+        Bytes plain(static_cast<std::size_t>(plainLength));
+        uLongf size = static_cast<uLongf>(plainLength);
+        const int rc = uncompress(plain.data(), &size, frame.data() + position_, static_cast<uLong>(streamLength));
+        if (rc != Z_OK || size != static_cast<uLongf>(plainLength))
+            throw EUnpack();
+        position_ += static_cast<std::int32_t>(streamLength);
+        Data = std::move(plain);
+    } else {
+        Data = UnpackBlock(frame, position_);
+    }
+
+    const std::int32_t total = AddTo(g_bytesIn, position_);
+    Log(TraceLog::Msg, "in " + Num(Id) + "  " + Num(position_) + "(" +
+                           Num(static_cast<std::int64_t>(DataLength()) + kFrameHeaderFields) + ")  " + Num(total));
+}
+
+std::int64_t TCpMsg::FrameLength(ByteView received)
+{
+    if (received.size() < static_cast<std::size_t>(kFrameHeaderLength))
+        return kFrameHeaderLength;
+    std::int32_t at = kFrameHeaderFields;
+    const std::int32_t length = UnpackInt(received, at);
+    if (length < 0 || length > kMaxPackedLength)
+        return -1;
+    return kFrameHeaderLength + static_cast<std::int64_t>(length);
+}
+
+bool TCpMsg::IsComplete(ByteView received)
+{
+    const std::int64_t need = FrameLength(received);
+    return need >= kFrameHeaderLength && received.size() >= static_cast<std::size_t>(need);
+}
+
+}  // namespace kestra::zivo

@@ -1,0 +1,79 @@
+// The frame every message to and from the archive server travels in: a 19-byte
+// header (15 bytes of fields and the 32-bit data length) followed by the data,
+// zlib-compressed when the compressed flag is set.
+#pragma once
+#include "zivozarivid/Packdata.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kestra::zivo {
+
+inline constexpr std::int32_t kFrameHeaderFields = 15;  // Id, Hid, SourceHid, Reserved, Flags, NoReply
+inline constexpr std::int32_t kFrameHeaderLength = 19;  // the fields and the data length
+inline constexpr std::uint8_t kFlagCompressed = 2;
+// Requests whose plain data is longer than this travel compressed.
+inline constexpr std::int32_t kCompressLimit = 300;
+
+// The two trace files a frame writes to.
+enum class TraceLog { Net, Msg };
+using TraceSink = std::function<void(TraceLog, const std::string&)>;
+
+class TCpMsg : public TBaseCmd {
+public:
+    TCpMsg() = default;
+    // The target takes every field and the data; the source is left without data.
+    TCpMsg(TCpMsg&& other) noexcept;
+    TCpMsg& operator=(TCpMsg&& other) noexcept;
+    TCpMsg(const TCpMsg&) = delete;
+    TCpMsg& operator=(const TCpMsg&) = delete;
+    ~TCpMsg() override = default;
+
+    std::string Text;  // label shown in the message trace
+    std::int32_t Id = 0;
+    std::int32_t Hid = 0;
+    std::int32_t SourceHid = 0;
+    std::uint8_t Reserved = 0;
+    std::uint8_t Flags = 0;
+    std::uint8_t NoReply = 0;
+    Bytes Data;  // always the plain data: Pack compresses into the frame only
+    TraceSink Trace;  // where trace lines go; none when empty
+
+    std::int32_t DataLength() const { return static_cast<std::int32_t>(Data.size()); }
+
+    // Sets the compressed flag when compression is on and the data is longer
+    // than the limit, and clears it otherwise.
+    void ChooseCompression(bool compressionOn, std::int32_t limit = kCompressLimit);
+
+    // The frame size with the data uncompressed.
+    std::int64_t GetParamLng() const override { return kFrameHeaderLength + static_cast<std::int64_t>(Data.size()); }
+    // Writes the frame into the buffer (Packed() is the frame to send). When
+    // compression fails the data travels plain and the flag is cleared.
+    void Pack() override;
+    // Reads one complete frame. Throws EUnpack when the frame is short, its
+    // length is negative or too large, or its compressed body does not
+    // decompress to exactly the announced size.
+    void Unpack(ByteView frame) override;
+
+    // How many bytes the frame at the start of received needs in all, as far
+    // as is known: the header length until the header has arrived, then the
+    // header and the announced data; -1 when the announced length is negative
+    // or above the limit (the stream cannot be trusted any more).
+    static std::int64_t FrameLength(ByteView received);
+    // Whether received holds at least one whole frame.
+    static bool IsComplete(ByteView received);
+
+private:
+    void Log(TraceLog log, const std::string& text) const
+    {
+        if (Trace)
+            Trace(log, text);
+    }
+};
+
+// Bytes of all frames packed and read by this process (trace only; they wrap).
+std::int32_t BytesOut();
+std::int32_t BytesIn();
+
+}  // namespace kestra::zivo
