@@ -139,23 +139,22 @@ bool ParseArchiveCommandLine(std::string_view line, CommandLineJob& job, std::st
             job.period = *number;
             continue;
         }
-        if (auto value = ValueAfter(word, "-from:")) {
+        struct Moment {
+            std::string_view keyword;
+            Time64* value;
+            bool* given;
+        };
+        for (const Moment& m : {Moment{"-from:", &job.from, &job.fromGiven}, Moment{"-to:", &job.to, &job.toGiven}}) {
+            const auto value = ValueAfter(word, m.keyword);
+            if (!value)
+                continue;
             const auto ms = StrictInt64(TrimControl(*value));
             if (!ms) {
-                error = BadParameter("-from:");
+                error = BadParameter(m.keyword);
                 return false;
             }
-            job.from = Time64::FromValue(*ms);
-            job.fromGiven = true;
-        }
-        if (auto value = ValueAfter(word, "-to:")) {
-            const auto ms = StrictInt64(TrimControl(*value));
-            if (!ms) {
-                error = BadParameter("-to:");
-                return false;
-            }
-            job.to = Time64::FromValue(*ms);
-            job.toGiven = true;
+            *m.value = Time64::FromValue(*ms);
+            *m.given = true;
         }
         if (word.find("-reload") != word.npos)
             job.reload = true;

@@ -14,25 +14,26 @@ namespace {
 void* P(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
 std::uintptr_t N(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+// Whether another thread can enter the section now.
+bool FreeForOthers(TCriticalSection& cs)
+{
+    return std::async(std::launch::async, [&] {
+               const bool got = cs.try_lock();
+               if (got)
+                   cs.unlock();
+               return got;
+           }).get();
+}
+
 TEST(TCSObjTest, HoldsTheSectionForItsScope)
 {
     TCriticalSection cs;
     {
         TCSObj guard(&cs);
         TCSObj nested(&cs);  // the section is re-entrant on its thread
-        EXPECT_FALSE(std::async(std::launch::async, [&] {
-                         const bool got = cs.try_lock();
-                         if (got)
-                             cs.unlock();
-                         return got;
-                     }).get());
+        EXPECT_FALSE(FreeForOthers(cs));
     }
-    EXPECT_TRUE(std::async(std::launch::async, [&] {
-                    const bool got = cs.try_lock();
-                    if (got)
-                        cs.unlock();
-                    return got;
-                }).get());
+    EXPECT_TRUE(FreeForOthers(cs));
 }
 
 TEST(TCSObjTest, NoSectionDoesNothing)
