@@ -44,7 +44,8 @@ private:
 class TKestraLogger {
 public:
     // The process's logger, created (and its writer started) on first use; it
-    // writes every line still queued when the process ends.
+    // writes every line still queued when the process ends, so threads that
+    // log must have ended before main returns.
     static TKestraLogger& Instance();
 
     TKestraLogger();
