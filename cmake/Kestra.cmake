@@ -37,9 +37,9 @@ function(kestra_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE kestra_testsupport)
-  # Paths reach the tests through the environment, never through compile flags,
-  # so object files do not depend on where the tree was cloned.
+  # Paths reach the tests through the environment that the CTest presets set
+  # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
+  # object files do not depend on where the tree was cloned.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}"
-    TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
