@@ -153,13 +153,31 @@ int LoadKeyFile(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, Un
     return se::kOk;
 }
 
-bool IsKeyFileName(const fs::path& p)
+}  // namespace
+
+std::vector<fs::path> FilesByName(const fs::path& folder, std::initializer_list<std::string_view> extensions)
 {
-    const std::string ext = cp1251::Lower(p.extension().string());
-    return ext == ".p12" || ext == ".pfx" || ext == ".key" || ext == ".pem";
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        const std::string ext = cp1251::Lower(entry.path().extension().string());
+        if (extensions.size() == 0 || std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-}  // namespace
+std::optional<std::string> ReadSmallFile(const fs::path& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > 1024 * 1024)
+        return std::nullopt;
+    return ReadAll(path);
+}
 
 int LoadPrivateKey(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, UniqueX509* certificate)
 {
@@ -167,12 +185,7 @@ int LoadPrivateKey(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key,
         return se::kKeyNotGiven;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-        std::vector<fs::path> candidates;
-        for (const auto& entry : fs::directory_iterator(path, ec))
-            if (entry.is_regular_file(ec) && IsKeyFileName(entry.path()))
-                candidates.push_back(entry.path());
-        std::sort(candidates.begin(), candidates.end());
-        for (const fs::path& candidate : candidates) {
+        for (const fs::path& candidate : FilesByName(path, {".p12", ".pfx", ".key", ".pem"})) {
             const int code = LoadKeyFile(candidate, prompt, key, certificate);
             // A file that is not a key (a lone certificate) is skipped; a
             // cancelled or refused password ends the search.
@@ -213,10 +226,7 @@ int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
     std::error_code ec;
     std::vector<fs::path> files;
     if (fs::is_directory(location, ec)) {
-        for (const auto& entry : fs::directory_iterator(location, ec))
-            if (entry.is_regular_file(ec))
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
+        files = FilesByName(location);
     } else if (fs::is_regular_file(location, ec)) {
         files.push_back(location);
     } else {

@@ -3,11 +3,13 @@
 // included) that both signing methods put behind their prefixes.
 #pragma once
 #include <ctime>
+#include <initializer_list>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <openssl/x509.h>
 
@@ -47,6 +49,13 @@ struct SigningIdentity {
     UniqueX509 certificate;
     UniqueX509Stack extra;
 };
+
+// The regular files of a folder whose extension (compared in lower case)
+// is one of `extensions` (all files when empty), sorted by name.
+std::vector<std::filesystem::path> FilesByName(const std::filesystem::path& folder,
+                                               std::initializer_list<std::string_view> extensions = {});
+// Whole small file (up to 1 MiB); nullopt when it cannot be read.
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path);
 
 // Result codes below are those of GetMessageProErrorText (0: success).
 

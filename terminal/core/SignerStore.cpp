@@ -17,29 +17,12 @@ namespace se = signer_error;
 
 namespace {
 
-bool IsCertificateFileName(const fs::path& p)
-{
-    const std::string ext = cp1251::Lower(p.extension().string());
-    return ext == ".pem" || ext == ".crt" || ext == ".cer";
-}
-
 // True when the file holds a private key block (the key then travels with
 // the certificate).
 bool HoldsKey(const fs::path& p)
 {
-    std::error_code ec;
-    if (fs::file_size(p, ec) > 1024 * 1024)
-        return false;
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f)
-        return false;
-    std::string bytes;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    std::fclose(f);
-    return bytes.find("PRIVATE KEY-----") != std::string::npos;
+    const std::optional<std::string> bytes = ReadSmallFile(p);
+    return bytes && bytes->find("PRIVATE KEY-----") != std::string::npos;
 }
 
 std::string DateText(std::time_t t)
@@ -61,12 +44,7 @@ std::vector<StoredCertificate> CertificateStore::List() const
     std::error_code ec;
     if (folder_.empty() || !fs::is_directory(folder_, ec))
         return result;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder_, ec))
-        if (entry.is_regular_file(ec) && IsCertificateFileName(entry.path()))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const fs::path& file : FilesByName(folder_, {".pem", ".crt", ".cer"})) {
         UniqueX509 certificate;
         if (LoadCertificate(file, certificate) != se::kOk)
             continue;
