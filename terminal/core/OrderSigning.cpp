@@ -8,25 +8,11 @@
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/SignerErrors.h"
 #include "terminal/core/SignerStore.h"
+#include "terminal/core/StrUtils.h"
 
 namespace kestra {
 
 namespace {
-
-// Fixed-width fields: pad or cut to exactly `width` characters.
-std::string PadLeftTo(std::string_view s, std::size_t width, char fill)
-{
-    if (s.size() >= width)
-        return std::string(s.substr(s.size() - width));
-    return std::string(width - s.size(), fill) + std::string(s);
-}
-
-std::string PadRightTo(std::string_view s, std::size_t width, char fill)
-{
-    if (s.size() >= width)
-        return std::string(s.substr(0, width));
-    return std::string(s) + std::string(width - s.size(), fill);
-}
 
 constexpr int kJournalOrder = 1;
 constexpr int kJournalMessage = 2;
@@ -63,8 +49,8 @@ std::int64_t OrderNumberCounter::Next()
 std::string BuildSignedData(OrderNumberCounter& orderNumber, std::string_view name, std::string_view text)
 {
     const std::string number = std::to_string(orderNumber.Next());
-    std::string data = PadLeftTo(number, 6, '0');
-    data += PadRightTo(name, 24, ' ');
+    std::string data = AlignRight(number, 6, '0');
+    data += AlignLeft(name, 24, ' ');
     data += text;
     return data;
 }

@@ -1,35 +1,14 @@
 #include "terminal/core/UpdateCheck.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/UrlLaunch.h"
+#include "terminal/core/Version.h"
 
 namespace kestra {
 
 namespace {
-
-// Up to four dot-separated integers, compared part by part; missing parts
-// count as 0 and parts after the fourth are ignored.
-int CompareVersionTexts(std::string_view a, std::string_view b)
-{
-    const auto parts = [](std::string_view v) {
-        long out[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 4 && !v.empty(); ++i) {
-            const std::size_t dot = v.find('.');
-            const std::string part(v.substr(0, dot));
-            out[i] = std::atol(part.c_str());
-            v = dot == std::string_view::npos ? std::string_view{} : v.substr(dot + 1);
-        }
-        return std::to_array(out);
-    };
-    const auto pa = parts(a);
-    const auto pb = parts(b);
-    for (int i = 0; i < 4; ++i)
-        if (pa[i] != pb[i])
-            return pa[i] < pb[i] ? -1 : 1;
-    return 0;
-}
 
 platform::CivilDate SystemToday()
 {
@@ -47,19 +26,13 @@ long OleDayNumber(platform::CivilDate date)
     return static_cast<long>(platform::DaysFrom2000(date.year, date.month, date.day)) + 36526;
 }
 
-bool IsWebAddress(std::string_view url)
-{
-    const std::string lower = cp1251::Lower(url.substr(0, 8));
-    return (lower.rfind("http://", 0) == 0 && url.size() > 7) || (lower.rfind("https://", 0) == 0 && url.size() > 8);
-}
-
 UpdateDecision DecideUpdate(const UpdateParameters& parameters, std::string_view ownVersion,
                             const UpdateReminder& reminder, long today, bool atLogin)
 {
     UpdateDecision d;
-    if (!parameters.latestVersion || CompareVersionTexts(ownVersion, *parameters.latestVersion) >= 0)
+    if (!parameters.latestVersion || CompareVersions(ownVersion, *parameters.latestVersion) >= 0)
         return d;
-    d.mandatory = parameters.requiredVersion && CompareVersionTexts(ownVersion, *parameters.requiredVersion) < 0;
+    d.mandatory = parameters.requiredVersion && CompareVersions(ownVersion, *parameters.requiredVersion) < 0;
     d.offer = !atLogin || reminder.notifyAlways != 0 || *parameters.latestVersion != reminder.lastNotifyVersion ||
               reminder.lastNotifyDate + 7 <= today;
     return d;
@@ -89,7 +62,7 @@ bool CheckForUpdate(const UpdateParameters& parameters, std::string_view ownVers
     // opened in the browser and the terminal keeps running.
     bool opened = false;
     for (const std::optional<std::string>& address : {parameters.autoUpdateUrl, parameters.setupUrl}) {
-        if (address && IsWebAddress(*address)) {
+        if (address && IsBrowsableUrl(*address)) {
             opened = services.opener.OpenUrl(*address);
             break;
         }

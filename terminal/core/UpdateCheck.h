@@ -59,7 +59,8 @@ public:
     virtual void ShowWarning(const std::string& text, const std::string& caption) = 0;
 };
 
-// Opens a web address in the user's browser; false when it could not.
+// Opens a web address in the user's browser (OpenUrlInBrowser); false when
+// it could not. The check hands it only http and https addresses.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
@@ -84,9 +85,6 @@ struct UpdateServices {
 // Whole days since 30 December 1899 of a date (the whole part of an OLE
 // automation date).
 long OleDayNumber(platform::CivilDate date);
-
-// Only http and https addresses are opened.
-bool IsWebAddress(std::string_view url);
 
 struct UpdateDecision {
     bool offer = false;
