@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -53,6 +54,19 @@ private:
 
 // Copies bytes both ways between two sockets until either side ends.
 void Relay(int a, int b);
+
+// Serves every connection with a function given by the test.
+class LoopbackFunctionServer : public LoopbackServer {
+public:
+    explicit LoopbackFunctionServer(std::function<void(int fd)> serve) : serve_(std::move(serve)) {}
+    ~LoopbackFunctionServer() override { Stop(); }
+
+protected:
+    void Serve(int fd) override { serve_(fd); }
+
+private:
+    std::function<void(int fd)> serve_;
+};
 
 // Sends back every byte it receives, on every connection.
 class LoopbackEchoPeer : public LoopbackServer {
