@@ -66,6 +66,19 @@ void CROrionSocket::OnConnect(int error)
         context_->OnConnected();
 }
 
+bool CROrionSocket::EndsTurn(int transferred)
+{
+    if (transferred > 0)
+        return false;
+    // Nothing moved: the stream ended, or the call failed (quietly when it
+    // only would have blocked).
+    if (transferred == 0)
+        OnError(net::WSAECONNRESET);
+    else if (net::LastSocketError() != net::WSAEWOULDBLOCK)
+        OnError(net::LastSocketError());
+    return true;
+}
+
 void CROrionSocket::OnReceive(int error)
 {
     if (error || reader_.GetStep() == COrionFrameReader::Step::Refused) {
@@ -82,15 +95,8 @@ void CROrionSocket::OnReceive(int error)
     // while bytes remain.
     const int want = static_cast<int>(std::min<std::size_t>(reader_.Missing(), INT_MAX));
     const int got = Receive(reader_.Destination(), want, 0);
-    if (got < 0) {
-        if (net::LastSocketError() != net::WSAEWOULDBLOCK)
-            OnError(net::LastSocketError());
+    if (EndsTurn(got))
         return;
-    }
-    if (got == 0) {
-        OnError(net::WSAECONNRESET);
-        return;
-    }
     context_->AddReceived(static_cast<std::size_t>(got));
     OrionReqPtr frame;
     switch (reader_.Commit(static_cast<std::size_t>(got), &frame)) {
@@ -122,15 +128,8 @@ void CROrionSocket::OnSend(int error)
         if (sent_ < total) {
             const int chunk = static_cast<int>(std::min<std::size_t>(total - sent_, INT_MAX));
             const int n = Send(sendFrame_->GetReadPtr() + sent_, chunk, 0);
-            if (n < 0) {
-                if (net::LastSocketError() != net::WSAEWOULDBLOCK)
-                    OnError(net::LastSocketError());
+            if (EndsTurn(n))
                 return;
-            }
-            if (n == 0) {
-                OnError(net::WSAECONNRESET);
-                return;
-            }
             context_->AddSent(static_cast<std::size_t>(n));
             sent_ += static_cast<std::size_t>(n);
         }

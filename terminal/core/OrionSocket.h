@@ -64,6 +64,10 @@ public:
     virtual void OnError(int error);
 
 private:
+    // After a send or receive: false when bytes moved; otherwise ends the
+    // turn, failing the connection unless the call only would have blocked.
+    bool EndsTurn(int transferred);
+
     const std::uint32_t maxFrame_ = kOrionMaxFrame;
     IOrionSocketContext* context_;
     OrionReqPtr sendFrame_;

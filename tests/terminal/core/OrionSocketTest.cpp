@@ -171,7 +171,7 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
     };
     const std::vector<std::pair<std::string, bool>> payloads = {
         {"", true}, {"abc", false}, {std::string(300, 'q'), true}, {std::string(70000, 'z'), false},
-        {RandomBytes(6'000'000), false},  // more than a socket's send buffer takes at once
+        {RandomBytes(2'000'000), false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +187,9 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
             EXPECT_EQ(ntohs(peer.sin_port), echo.Port());  // the target, not the proxy
         }
 
+        // A small send buffer: the big frame cannot go out in one call.
+        const int sendBuffer = 16384;
+        ASSERT_EQ(::setsockopt(client.socket->GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
         std::size_t wire = 0;
         for (const auto& [payload, compress] : payloads) {
             client.context.toSend.push_back(Packed(payload, compress));
@@ -197,7 +200,7 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
         ASSERT_TRUE(PumpUntil([&] { return client.context.received.size() == payloads.size() || client.context.error; }));
         ASSERT_FALSE(client.context.error);
         EXPECT_EQ(client.context.sent.size(), payloads.size());
-        EXPECT_GT(client.context.sendCalls, payloads.size());  // the big frame went out in parts
+        EXPECT_GT(client.context.sendCalls, payloads.size());  // partial sends resumed where they stopped
         EXPECT_EQ(client.context.bytesOut, wire);
         EXPECT_EQ(client.context.bytesIn, wire);
         for (std::size_t i = 0; i < payloads.size(); ++i) {
