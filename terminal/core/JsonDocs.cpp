@@ -17,7 +17,7 @@
 #include <json/writer.h>
 
 #include "platform/Cp1251.h"
-#include "terminal/core/EncodeBase64.h"
+#include "terminal/core/Base64.h"
 
 namespace kestra {
 

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "platform/Cp1251.h"
-#include "terminal/core/EncodeBase64.h"
+#include "terminal/core/Base64.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/SignerErrors.h"
 #include "tests/common/TestSupport.h"
