@@ -53,6 +53,10 @@ void ChildFrame::OnUpdateFrameTitle()
 {
     if (Document* d = GetActiveDocument())
         setWindowTitle(Q(d->GetTitle()));
+    // The main frame's caption shows the active document's title.
+    if (QMdiArea* area = mdiArea(); area && area->currentSubWindow() == this)
+        if (auto* main = qobject_cast<MainFrame*>(area->window()))
+            main->OnUpdateFrameTitle();
 }
 
 void ChildFrame::closeEvent(QCloseEvent* e)
@@ -71,14 +75,14 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameTitle(); });
 
     actions_ = new ActionRegistry(this);
-    actions_->SetDispatch([this](unsigned id) { OnCommand(id); });
+    actions_->SetDispatch([this](unsigned id) { ExecuteCommand(id); });
     actions_->SetUpdate([this](unsigned id) { return UpdateCommand(id); });
 
     status_ = new StatusBar(this);
     setStatusBar(status_);
 
     messages_ = new MessageSink(this);
-    messages_->On(WM_COMMAND, [this](Message& m) { OnCommand(static_cast<unsigned>(m.wparam & 0xFFFF)); });
+    messages_->On(WM_COMMAND, [this](Message& m) { ExecuteCommand(static_cast<unsigned>(m.wparam & 0xFFFF)); });
     messages_->On(WM_CLOSE, [this](Message&) { close(); });
 
     timers_ = new TimerHost([this](unsigned id) { OnTimer(id); }, this);
@@ -127,7 +131,7 @@ std::vector<CommandTarget*> MainFrame::CommandChainNow() const
     return chain;
 }
 
-bool MainFrame::OnCommand(unsigned id)
+bool MainFrame::ExecuteCommand(unsigned id)
 {
     auto chain = CommandChainNow();
     return RouteCommand(chain, id);

@@ -70,7 +70,7 @@ public:
     // frame and the application.
     std::vector<CommandTarget*> CommandChainNow() const;
     // Routes a command; false when no target handled it.
-    bool OnCommand(unsigned id);
+    bool ExecuteCommand(unsigned id);
     CmdUI UpdateCommand(unsigned id) const;
 
     ActionRegistry& Actions() { return *actions_; }

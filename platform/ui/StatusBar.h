@@ -11,6 +11,12 @@ class QHBoxLayout;
 namespace kestra::ui {
 
 struct StatusPane {
+    StatusPane() = default;
+    StatusPane(unsigned id, int width, bool stretch = false, bool noBorder = false, std::string text = {})
+        : id(id), width(width), stretch(stretch), noBorder(noBorder), text(std::move(text))
+    {
+    }
+
     unsigned id = 0;
     int width = 0;          // pixels; ignored when stretching
     bool stretch = false;
