@@ -99,8 +99,7 @@ bool FakeSoundService::Play(std::string what, const std::atomic<bool>* stop)
         return false;
     }
     played_.push_back(std::move(what));
-    unsigned generation = generation_;
-    while (blocking_ && generation == generation_ && !(stop && stop->load()))
+    while (blocking_ && !(stop && stop->load()))
         released_.wait_for(lock, std::chrono::milliseconds(5));
     return true;
 }
@@ -121,7 +120,7 @@ void FakeSoundService::Release()
 {
     {
         std::lock_guard lock(mutex_);
-        ++generation_;
+        blocking_ = false;
     }
     released_.notify_all();
 }

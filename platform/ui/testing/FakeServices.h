@@ -83,7 +83,8 @@ public:
     void Beep() override;
 
     void SetBlocking(bool on);
-    void Release();  // ends every blocked play
+    // Ends every blocked play; later plays do not block until SetBlocking(true).
+    void Release();
     std::vector<std::string> Played() const;  // paths (memory plays as "<memory>")
     int Skipped() const;
     int Beeps() const;
@@ -96,7 +97,6 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable released_;
     bool blocking_ = false;
-    unsigned generation_ = 0;
     std::vector<std::string> played_;
     int skipped_ = 0;
     int beeps_ = 0;

@@ -124,6 +124,7 @@ TEST(Sound, AtMostFiveSoundsPlayAtOnceTheSixthIsSkipped)
         t.join();
     EXPECT_EQ(played.load(), 5);
     EXPECT_EQ(sound.Playing(), 0);
+    sound.SetBlocking(true);
     EXPECT_TRUE(sound.PlayFile("after.wav", &stop)) << "a stopped play returns at once";
     EXPECT_EQ(sound.Played().size(), 6u);
 }
