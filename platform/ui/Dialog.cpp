@@ -109,14 +109,15 @@ void DataExchange::Text(int id, std::string& value, int maxLength)
         value.resize(static_cast<std::size_t>(maxLength));
 }
 
-void DataExchange::Int(int id, int& value)
+template <class Spin, class T, class Format, class Parse>
+void DataExchange::Number(int id, T& value, Format format, Parse parse)
 {
     if (Failed())
         return;
     QWidget* w = Control(id);
     if (!w)
         return;
-    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+    if (auto* s = qobject_cast<Spin*>(w)) {
         if (saving_)
             value = s->value();
         else
@@ -125,48 +126,37 @@ void DataExchange::Int(int id, int& value)
     }
     std::string text;
     if (!saving_)
-        text = std::to_string(value);
+        text = format(value);
     Text(id, text);
     if (!saving_ || Failed())
         return;
-    auto v = ParseInt(text);
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) {
+    if (auto v = parse(text))
+        value = *v;
+    else
         Fail(id);
-        return;
-    }
-    value = static_cast<int>(*v);
+}
+
+void DataExchange::Int(int id, int& value)
+{
+    Number<QSpinBox>(
+        id, value, [](int v) { return std::to_string(v); },
+        [](const std::string& text) -> std::optional<int> {
+            auto v = ParseInt(text);
+            if (!v || *v < INT32_MIN || *v > INT32_MAX)
+                return std::nullopt;
+            return static_cast<int>(*v);
+        });
 }
 
 void DataExchange::Double(int id, double& value)
 {
-    if (Failed())
-        return;
-    QWidget* w = Control(id);
-    if (!w)
-        return;
-    if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
-        if (saving_)
-            value = s->value();
-        else
-            s->setValue(value);
-        return;
-    }
-    if (!saving_) {
-        std::string text = QString::number(value, 'g', 15).toStdString();
-        Text(id, text);
-        return;
-    }
-    std::string text;
-    Text(id, text);
-    if (Failed())
-        return;
-    bool ok = false;
-    double v = QString::fromStdString(text).trimmed().replace(',', '.').toDouble(&ok);
-    if (!ok) {
-        Fail(id);
-        return;
-    }
-    value = v;
+    Number<QDoubleSpinBox>(
+        id, value, [](double v) { return QString::number(v, 'g', 15).toStdString(); },
+        [](const std::string& text) -> std::optional<double> {
+            bool ok = false;
+            double v = QString::fromStdString(text).trimmed().replace(',', '.').toDouble(&ok);
+            return ok ? std::optional<double>(v) : std::nullopt;
+        });
 }
 
 void DataExchange::Check(int id, bool& value)

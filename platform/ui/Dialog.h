@@ -42,6 +42,8 @@ public:
 private:
     QWidget* Control(int id);
     void Fail(int id);
+    template <class Spin, class T, class Format, class Parse>
+    void Number(int id, T& value, Format format, Parse parse);
 
     Dialog& dialog_;
     bool saving_;
