@@ -7,6 +7,7 @@
 #include <thread>
 #include "platform/Cp1251.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/Sound.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/testing/FakeServices.h"
 
@@ -158,6 +159,35 @@ TEST(StatusBar, PanesAreAddressedByIndexAndHostControls)
     bar.HostWidget(0, icon);
     EXPECT_EQ(bar.PaneWidget(0), icon);
     EXPECT_EQ(icon->width(), 10);
+}
+
+}  // namespace
+}  // namespace kestra::ui
+
+namespace kestra::ui {
+namespace {
+
+TEST(SdlSound, UnplayableSoundsFailWithoutBlocking)
+{
+    SdlSoundService sound;
+    const std::uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(sound.PlayMemory(junk));
+    EXPECT_FALSE(sound.PlayFile("/nonexistent/alert.wav"));
+}
+
+TEST(SoundLimiter, SlotsAreCountedAndReturned)
+{
+    SoundLimiter limiter(2);
+    auto a = limiter.TryAcquire();
+    auto b = limiter.TryAcquire();
+    EXPECT_TRUE(a && b);
+    EXPECT_FALSE(limiter.TryAcquire());
+    {
+        auto moved = std::move(a);
+        EXPECT_EQ(limiter.Playing(), 2);
+    }
+    EXPECT_EQ(limiter.Playing(), 1);
+    EXPECT_TRUE(limiter.TryAcquire());
 }
 
 }  // namespace
