@@ -13,7 +13,7 @@ namespace {
 Application* g_current = nullptr;
 }
 
-DocTemplate::DocTemplate(unsigned resourceId, Factories factories, MenuSpec sharedMenu)
+DocTemplate::DocTemplate(unsigned resourceId, Factories factories, MenuDef sharedMenu)
     : resourceId_(resourceId), factories_(std::move(factories)), menu_(std::move(sharedMenu))
 {
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "platform/ui/Commands.h"
-#include "platform/ui/MenuSpec.h"
+#include "platform/ui/MenuDef.h"
 
 namespace kestra::ui {
 
@@ -25,13 +25,13 @@ public:
         std::function<View*()> view;
     };
 
-    DocTemplate(unsigned resourceId, Factories factories, MenuSpec sharedMenu = {});
+    DocTemplate(unsigned resourceId, Factories factories, MenuDef sharedMenu = {});
     ~DocTemplate();  // closes its documents
     DocTemplate(const DocTemplate&) = delete;
     DocTemplate& operator=(const DocTemplate&) = delete;
 
     unsigned ResourceId() const { return resourceId_; }
-    const MenuSpec& SharedMenu() const { return menu_; }
+    const MenuDef& SharedMenu() const { return menu_; }
 
     // A new document owned by the template (no frame yet).
     Document* CreateDocument();
@@ -52,7 +52,7 @@ public:
 private:
     unsigned resourceId_;
     Factories factories_;
-    MenuSpec menu_;
+    MenuDef menu_;
     std::vector<std::unique_ptr<Document>> docs_;
 };
 

@@ -143,20 +143,20 @@ CmdUI MainFrame::UpdateCommand(unsigned id) const
     return ui::UpdateCommand(chain, id);
 }
 
-void MainFrame::SetMenu(const MenuSpec& menu)
+void MainFrame::SetMenu(const MenuDef& menu)
 {
     menu_ = menu;
     BuildMenuBar(menuBar(), menu_, *actions_);
 }
 
-QToolBar* MainFrame::AddToolBar(const ToolBarSpec& spec)
+QToolBar* MainFrame::AddToolBar(const ToolBarDef& def)
 {
     auto* bar = new QToolBar(this);
-    BuildToolBar(bar, spec, *actions_);
+    BuildToolBar(bar, def, *actions_);
     bar->setAllowedAreas(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bar);
     std::vector<unsigned> ids;
-    for (unsigned id : spec.ids)
+    for (unsigned id : def.ids)
         if (id != 0)
             ids.push_back(id);
     toolBars_.emplace_back(bar, std::move(ids));

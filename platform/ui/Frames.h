@@ -11,7 +11,7 @@
 #include <vector>
 #include "platform/Messages.h"
 #include "platform/ui/Commands.h"
-#include "platform/ui/MenuSpec.h"
+#include "platform/ui/MenuDef.h"
 
 class QMdiArea;
 class QTimer;
@@ -74,9 +74,9 @@ public:
     CmdUI UpdateCommand(unsigned id) const;
 
     ActionRegistry& Actions() { return *actions_; }
-    void SetMenu(const MenuSpec& menu);
-    const MenuSpec& GetMenuSpec() const { return menu_; }
-    QToolBar* AddToolBar(const ToolBarSpec& spec);
+    void SetMenu(const MenuDef& menu);
+    const MenuDef& GetMenuDef() const { return menu_; }
+    QToolBar* AddToolBar(const ToolBarDef& def);
     StatusBar& GetStatusBar() { return *status_; }
 
     // Numbered messages: WM_COMMAND (wparam: command id) and WM_CLOSE are
@@ -104,7 +104,7 @@ private:
     TimerHost* timers_ = nullptr;
     QTimer* toolBarUpdates_ = nullptr;
     std::vector<std::pair<QToolBar*, std::vector<unsigned>>> toolBars_;
-    MenuSpec menu_;
+    MenuDef menu_;
 };
 
 }  // namespace kestra::ui

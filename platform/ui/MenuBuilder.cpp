@@ -14,9 +14,9 @@ const char* const kIdProperty = "kestraCommandId";
 
 QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
-void AddItems(QMenu* menu, const MenuSpec& spec, ActionRegistry& actions)
+void AddItems(QMenu* menu, const MenuDef& def, ActionRegistry& actions)
 {
-    for (const MenuItem& item : spec) {
+    for (const MenuItem& item : def) {
         if (item.separator) {
             menu->addSeparator();
         } else if (item.IsPopup()) {
@@ -107,10 +107,10 @@ void ActionRegistry::Apply(const CmdUI& ui)
         SetText(ui.id, *ui.text);
 }
 
-void BuildMenu(QMenu* menu, const MenuSpec& spec, ActionRegistry& actions)
+void BuildMenu(QMenu* menu, const MenuDef& def, ActionRegistry& actions)
 {
     menu->clear();
-    AddItems(menu, spec, actions);
+    AddItems(menu, def, actions);
     if (!menu->property("kestraUpdates").toBool()) {
         menu->setProperty("kestraUpdates", true);
         QObject::connect(menu, &QMenu::aboutToShow, &actions,
@@ -118,10 +118,10 @@ void BuildMenu(QMenu* menu, const MenuSpec& spec, ActionRegistry& actions)
     }
 }
 
-void BuildMenuBar(QMenuBar* bar, const MenuSpec& spec, ActionRegistry& actions)
+void BuildMenuBar(QMenuBar* bar, const MenuDef& def, ActionRegistry& actions)
 {
     bar->clear();
-    for (const MenuItem& item : spec) {
+    for (const MenuItem& item : def) {
         if (item.IsPopup()) {
             QMenu* sub = bar->addMenu(Q(SplitMenuText(item.text).label));
             BuildMenu(sub, item.children, actions);
@@ -133,11 +133,11 @@ void BuildMenuBar(QMenuBar* bar, const MenuSpec& spec, ActionRegistry& actions)
     }
 }
 
-void BuildToolBar(QToolBar* bar, const ToolBarSpec& spec, ActionRegistry& actions)
+void BuildToolBar(QToolBar* bar, const ToolBarDef& def, ActionRegistry& actions)
 {
     bar->clear();
-    bar->setWindowTitle(Q(spec.name));
-    for (unsigned id : spec.ids) {
+    bar->setWindowTitle(Q(def.name));
+    for (unsigned id : def.ids) {
         if (id == 0)
             bar->addSeparator();
         else

@@ -1,4 +1,4 @@
-// Qt menus, menu bars and tool bars built from MenuSpec / ToolBarSpec. Each
+// Qt menus, menu bars and tool bars built from MenuDef / ToolBarDef descriptions. Each
 // command id has one QAction; triggering it hands the id to the dispatcher,
 // and before a menu shows, its actions are brought up to date by the update
 // function (the command chain's rules).
@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 #include "platform/ui/Commands.h"
-#include "platform/ui/MenuSpec.h"
+#include "platform/ui/MenuDef.h"
 
 class QAction;
 class QMenu;
@@ -46,10 +46,10 @@ private:
     Update update_;
 };
 
-// Fills `menu` (cleared first) from the spec; sub-menus are created as children.
-void BuildMenu(QMenu* menu, const MenuSpec& spec, ActionRegistry& actions);
-void BuildMenuBar(QMenuBar* bar, const MenuSpec& spec, ActionRegistry& actions);
-void BuildToolBar(QToolBar* bar, const ToolBarSpec& spec, ActionRegistry& actions);
+// Fills `menu` (cleared first) from the description; sub-menus are created as children.
+void BuildMenu(QMenu* menu, const MenuDef& def, ActionRegistry& actions);
+void BuildMenuBar(QMenuBar* bar, const MenuDef& def, ActionRegistry& actions);
+void BuildToolBar(QToolBar* bar, const ToolBarDef& def, ActionRegistry& actions);
 
 // The command ids shown in a Qt menu (sub-menus included), for update passes.
 std::vector<unsigned> MenuCommandIds(const QMenu* menu);

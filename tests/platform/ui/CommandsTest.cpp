@@ -212,10 +212,10 @@ TEST(Menus, MenuShownUpdatesItsActionsThroughTheChain)
         ui.Enable(loggedIn);
         ui.SetCheck(loggedIn);
     });
-    MenuSpec spec{MenuItem::Popup(W("&Система"), {MenuItem::Command(32771, W("&Начало...\tCtrl+N")),
+    MenuDef def{MenuItem::Popup(W("&Система"), {MenuItem::Command(32771, W("&Начало...\tCtrl+N")),
                                                      MenuItem::Separator(),
                                                      MenuItem::Command(32772, W("&Выход"))})};
-    s.main.SetMenu(spec);
+    s.main.SetMenu(def);
     QAction* start = s.main.Actions().Find(32771);
     QAction* stop = s.main.Actions().Find(32772);
     ASSERT_TRUE(start && stop);

@@ -1,4 +1,4 @@
-#include "platform/ui/MenuSpec.h"
+#include "platform/ui/MenuDef.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ Item* FindIn(Menu& menu, unsigned id)
 }
 
 template <class F>
-int ForEachCommand(MenuSpec& menu, unsigned id, F f)
+int ForEachCommand(MenuDef& menu, unsigned id, F f)
 {
     int n = 0;
     for (auto& item : menu) {
@@ -40,14 +40,14 @@ bool SameText(std::string_view a, std::string_view b)
 
 }  // namespace
 
-MenuItem* FindCommand(MenuSpec& menu, unsigned id) { return FindIn<MenuSpec, MenuItem>(menu, id); }
+MenuItem* FindCommand(MenuDef& menu, unsigned id) { return FindIn<MenuDef, MenuItem>(menu, id); }
 
-const MenuItem* FindCommand(const MenuSpec& menu, unsigned id)
+const MenuItem* FindCommand(const MenuDef& menu, unsigned id)
 {
-    return FindIn<const MenuSpec, const MenuItem>(menu, id);
+    return FindIn<const MenuDef, const MenuItem>(menu, id);
 }
 
-int RemoveCommand(MenuSpec& menu, unsigned id)
+int RemoveCommand(MenuDef& menu, unsigned id)
 {
     int n = 0;
     for (auto& item : menu)
@@ -60,7 +60,7 @@ int RemoveCommand(MenuSpec& menu, unsigned id)
     return n;
 }
 
-bool RemoveItemAfter(MenuSpec& menu, unsigned id)
+bool RemoveItemAfter(MenuDef& menu, unsigned id)
 {
     for (std::size_t i = 0; i < menu.size(); ++i) {
         auto& item = menu[i];
@@ -76,13 +76,13 @@ bool RemoveItemAfter(MenuSpec& menu, unsigned id)
     return false;
 }
 
-void InsertItem(MenuSpec& menu, std::size_t position, MenuItem item)
+void InsertItem(MenuDef& menu, std::size_t position, MenuItem item)
 {
     position = std::min(position, menu.size());
     menu.insert(menu.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
 }
 
-std::optional<std::size_t> FindText(const MenuSpec& menu, std::string_view text)
+std::optional<std::size_t> FindText(const MenuDef& menu, std::string_view text)
 {
     for (std::size_t i = 0; i < menu.size(); ++i)
         if (!menu[i].separator && SameText(menu[i].text, text))
@@ -90,7 +90,7 @@ std::optional<std::size_t> FindText(const MenuSpec& menu, std::string_view text)
     return std::nullopt;
 }
 
-bool RemoveText(MenuSpec& menu, std::string_view text)
+bool RemoveText(MenuDef& menu, std::string_view text)
 {
     auto at = FindText(menu, text);
     if (!at)
@@ -103,17 +103,17 @@ bool RemoveText(MenuSpec& menu, std::string_view text)
     return true;
 }
 
-int SetGrayed(MenuSpec& menu, unsigned id, bool grayed)
+int SetGrayed(MenuDef& menu, unsigned id, bool grayed)
 {
     return ForEachCommand(menu, id, [&](MenuItem& m) { m.grayed = grayed; });
 }
 
-int SetChecked(MenuSpec& menu, unsigned id, bool checked)
+int SetChecked(MenuDef& menu, unsigned id, bool checked)
 {
     return ForEachCommand(menu, id, [&](MenuItem& m) { m.checked = checked; });
 }
 
-std::vector<unsigned> CommandIds(const MenuSpec& menu)
+std::vector<unsigned> CommandIds(const MenuDef& menu)
 {
     std::vector<unsigned> ids;
     for (auto& item : menu) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
-#include "platform/ui/MenuSpec.h"
+#include "platform/ui/MenuDef.h"
 
 namespace kestra::ui {
 namespace {
 
-MenuSpec Sample()
+MenuDef Sample()
 {
     return {
         MenuItem::Popup("File", {MenuItem::Command(1, "Open\tCtrl+O"), MenuItem::Command(2, "Save"),
@@ -19,9 +19,9 @@ MenuSpec Sample()
     };
 }
 
-TEST(MenuSpec, FindAndRemoveCommandsSearchSubMenus)
+TEST(MenuDef, FindAndRemoveCommandsSearchSubMenus)
 {
-    MenuSpec m = Sample();
+    MenuDef m = Sample();
     ASSERT_NE(FindCommand(m, 11), nullptr);
     EXPECT_EQ(FindCommand(m, 11)->text, "Quotes");
     EXPECT_EQ(FindCommand(m, 99), nullptr);
@@ -29,18 +29,18 @@ TEST(MenuSpec, FindAndRemoveCommandsSearchSubMenus)
     EXPECT_EQ(CommandIds(m), (std::vector<unsigned>{1, 3, 10, 11, 20}));
 }
 
-TEST(MenuSpec, RemoveItemAfterACommand)
+TEST(MenuDef, RemoveItemAfterACommand)
 {
-    MenuSpec m = Sample();
+    MenuDef m = Sample();
     EXPECT_TRUE(RemoveItemAfter(m, 2));  // the separator after "Save"
     EXPECT_EQ(m[0].children.size(), 3u);
     EXPECT_EQ(m[0].children[2].id, 3u);
     EXPECT_FALSE(RemoveItemAfter(m, 3));  // last item: nothing after it
 }
 
-TEST(MenuSpec, RemoveByTextTakesThePrecedingSeparator)
+TEST(MenuDef, RemoveByTextTakesThePrecedingSeparator)
 {
-    MenuSpec m = Sample();
+    MenuDef m = Sample();
     ASSERT_EQ(FindText(m, W("Помощь")), 3u);
     EXPECT_TRUE(RemoveText(m, W("Помощь")));
     ASSERT_EQ(m.size(), 2u);
@@ -51,9 +51,9 @@ TEST(MenuSpec, RemoveByTextTakesThePrecedingSeparator)
     EXPECT_TRUE(FindText(m, longText.substr(0, 255) + "different tail").has_value());
 }
 
-TEST(MenuSpec, InsertGrayAndCheck)
+TEST(MenuDef, InsertGrayAndCheck)
 {
-    MenuSpec m = Sample();
+    MenuDef m = Sample();
     InsertItem(m, 1, MenuItem::Popup("Window", {MenuItem::Command(30, "Cascade")}));
     InsertItem(m, 100, MenuItem::Command(40, "Last"));
     EXPECT_EQ(m[1].text, "Window");
@@ -64,7 +64,7 @@ TEST(MenuSpec, InsertGrayAndCheck)
     EXPECT_TRUE(FindCommand(m, 11)->checked);
 }
 
-TEST(MenuSpec, SplitMenuText)
+TEST(MenuDef, SplitMenuText)
 {
     EXPECT_EQ(SplitMenuText("Open\tCtrl+O").label, "Open");
     EXPECT_EQ(SplitMenuText("Open\tCtrl+O").shortcut, "Ctrl+O");

@@ -1,7 +1,7 @@
 // Menus and tool bars as data: a tree of items (command id, Windows-1251 text
 // with "&" mnemonics and an optional "\t"-separated shortcut, children for a
 // pop-up) and the edits the windows make to them. Building Qt menus from a
-// spec is in MenuBuilder.h; the edits here are plain functions.
+// description is in MenuBuilder.h; the edits here are plain functions.
 #pragma once
 #include <optional>
 #include <string>
@@ -45,27 +45,27 @@ struct MenuItem {
 };
 
 // A menu bar or a pop-up menu's items.
-using MenuSpec = std::vector<MenuItem>;
+using MenuDef = std::vector<MenuItem>;
 
 // The item with command `id`, searching pop-ups depth first; null if none.
-MenuItem* FindCommand(MenuSpec& menu, unsigned id);
-const MenuItem* FindCommand(const MenuSpec& menu, unsigned id);
+MenuItem* FindCommand(MenuDef& menu, unsigned id);
+const MenuItem* FindCommand(const MenuDef& menu, unsigned id);
 // Removes every item with command `id` (in pop-ups too); the count removed.
-int RemoveCommand(MenuSpec& menu, unsigned id);
+int RemoveCommand(MenuDef& menu, unsigned id);
 // Removes the item that follows command `id` in the same menu.
-bool RemoveItemAfter(MenuSpec& menu, unsigned id);
+bool RemoveItemAfter(MenuDef& menu, unsigned id);
 // Inserts at `position` of the top level (clamped to the end).
-void InsertItem(MenuSpec& menu, std::size_t position, MenuItem item);
+void InsertItem(MenuDef& menu, std::size_t position, MenuItem item);
 // Index of the first top-level item whose text equals `text` (case and "&"
 // as written); none when absent. Texts are compared on their first 255 bytes.
-std::optional<std::size_t> FindText(const MenuSpec& menu, std::string_view text);
+std::optional<std::size_t> FindText(const MenuDef& menu, std::string_view text);
 // Removes the top-level item with that text and a separator right before it.
-bool RemoveText(MenuSpec& menu, std::string_view text);
+bool RemoveText(MenuDef& menu, std::string_view text);
 // Sets the grayed / checked mark of every item with command `id`.
-int SetGrayed(MenuSpec& menu, unsigned id, bool grayed);
-int SetChecked(MenuSpec& menu, unsigned id, bool checked);
+int SetGrayed(MenuDef& menu, unsigned id, bool grayed);
+int SetChecked(MenuDef& menu, unsigned id, bool checked);
 // Every command id of the menu, depth first (separators and pop-ups skipped).
-std::vector<unsigned> CommandIds(const MenuSpec& menu);
+std::vector<unsigned> CommandIds(const MenuDef& menu);
 
 // "&Открыть...\tCtrl+O" -> label "&Открыть..." and shortcut "Ctrl+O".
 struct MenuText {
@@ -75,7 +75,7 @@ struct MenuText {
 MenuText SplitMenuText(std::string_view text);
 
 // A tool bar: command ids in order, 0 for a separator.
-struct ToolBarSpec {
+struct ToolBarDef {
     std::string name;  // Windows-1251 title
     std::vector<unsigned> ids;
 };
