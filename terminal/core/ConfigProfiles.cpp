@@ -198,11 +198,10 @@ bool CConfig::AddExportItem(std::string_view name, std::string_view symbol, int 
 
 bool CConfig::RemoveExportItem(std::string_view name)
 {
-    const auto it = std::find_if(exportList_.begin(), exportList_.end(),
-                                 [&](const MetaStockExportEntry& e) { return e.chartName == name; });
-    if (it == exportList_.end())
+    const MetaStockExportEntry* found = FindExportItem(name);
+    if (!found)
         return false;
-    exportList_.erase(it);
+    exportList_.erase(exportList_.begin() + (found - exportList_.data()));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -426,6 +427,24 @@ TEST(ConfigStore, NickNamesKeepTheTenMostRecent)
     ASSERT_EQ(nicks.size(), 10u);
     EXPECT_EQ(nicks.front(), "n2");
     EXPECT_EQ(nicks.back(), "n5");
+}
+
+// The message answer handler records nick names on another thread while the
+// window thread saves and reads them.
+TEST(ConfigStore, NickNamesAreSharedSafelyWithAnotherThread)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    std::thread notify([&] {
+        for (int i = 0; i < 200; ++i)
+            config->UseNickName(FormatStr("n%d", i % 15));
+    });
+    for (int i = 0; i < 50; ++i) {
+        config->SaveMainSettings(false);
+        EXPECT_LE(config->GetLastNicks().size(), 10u);
+    }
+    notify.join();
+    EXPECT_EQ(config->GetLastNicks().size(), 10u);
 }
 
 TEST(ConfigStore, RepoAccessByRole)
