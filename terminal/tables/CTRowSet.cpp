@@ -279,8 +279,10 @@ std::vector<int> CTRowSet::GetChangedLines(int firstPosition, int lastPosition) 
 }
 
 void CTRowSet::ReserveIndexes() {
-  const size_t want = static_cast<size_t>(GetCount()) + std::max<size_t>(GetCount() / 4, 100);
-  if (m_slots.capacity() >= want) return;
+  // Room for at least 100 more rows; when it has to grow, it doubles.
+  const size_t count = static_cast<size_t>(GetCount());
+  if (m_slots.capacity() >= count + 100) return;
+  const size_t want = count + std::max<size_t>(count, 100);
   m_slots.reserve(want);
   m_keys.reserve(want);
   m_sortKeys.reserve(want);

@@ -27,9 +27,8 @@ void RankTree::PrepareSlot(uint32_t slot) {
   n.priority = NextPriority();
 }
 
-void RankTree::Push(uint32_t n) {
+void RankTree::PushMark(uint32_t n) {
   Node& a = m_nodes[n];
-  if (a.tag == 0) return;
   if (a.tag == m_generation) {
     a.self = m_generation;
     if (a.left != kNil) m_nodes[a.left].tag = m_generation;

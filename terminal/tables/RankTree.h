@@ -75,7 +75,11 @@ class RankTree {
   void Fix(uint32_t n) { m_nodes[n].size = 1 + SizeOf(m_nodes[n].left) + SizeOf(m_nodes[n].right); }
   uint32_t NextPriority();
   void PrepareSlot(uint32_t slot);
-  void Push(uint32_t n);
+  // Hands a subtree mark down to the children; cheap when there is none.
+  void Push(uint32_t n) {
+    if (m_hasMarks && m_nodes[n].tag != 0) PushMark(n);
+  }
+  void PushMark(uint32_t n);
   void PushPathTo(uint32_t n);
   void RotateUp(uint32_t x);
   void LinkAndRaise(uint32_t slot, uint32_t parent, bool asLeft);
