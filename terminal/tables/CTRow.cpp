@@ -164,12 +164,16 @@ void CTRow::SetChanged(bool changed) {
 }
 
 void CTRow::SetChangedFlag(bool changed) {
+  const bool inSet = m_slot != kestra::tables::detail::RankTree::kNil;
+  const bool wasFlagged = m_changedStamp == m_rowSet->m_changeStamp;
   if (changed) {
+    if (inSet && !wasFlagged) ++m_rowSet->m_ownFlaggedRows;
     m_changedStamp = m_rowSet->m_changeStamp;
     m_rowSet->m_rowsMaybeChanged = true;
   } else {
+    if (inSet && wasFlagged) --m_rowSet->m_ownFlaggedRows;
     m_changedStamp = 0;
-    if (m_slot != kestra::tables::detail::RankTree::kNil) m_rowSet->m_sortIndex.Unmark(m_slot);
+    if (m_slot != kestra::tables::detail::RankTree::kNil) m_rowSet->Lines().Unmark(m_slot);
     m_rowSet->m_rowsChangedCertain = false;
   }
 }

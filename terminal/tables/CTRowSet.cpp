@@ -35,8 +35,8 @@ uint32_t CTRowSet::InsertKeyed(uint32_t slot) {
 }
 
 uint32_t CTRowSet::InsertSorted(uint32_t slot) {
-  const std::string& key = SortKeyOf(slot);
-  return m_sortIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, SortKeyOf(other)); });
+  const std::string& key = m_sortKeys[slot];
+  return m_sortIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_sortKeys[other]); });
 }
 
 CTRow* CTRowSet::GetRow(int index) const {
@@ -74,17 +74,17 @@ int CTRowSet::FindNextRowByText(int column, std::string_view text, int start) co
 
 int CTRowSet::GetSortedRow(int position) const {
   if (position < 0 || position >= GetCount()) return -1;
-  return static_cast<int>(m_rows.Rank(m_sortIndex.Select(static_cast<uint32_t>(position))));
+  return static_cast<int>(m_rows.Rank(Lines().Select(static_cast<uint32_t>(position))));
 }
 
 int CTRowSet::GetSortedPosition(int index) const {
   const uint32_t slot = SlotOf(index);
-  return slot == RankTree::kNil ? -1 : static_cast<int>(m_sortIndex.Rank(slot));
+  return slot == RankTree::kNil ? -1 : static_cast<int>(Lines().Rank(slot));
 }
 
 CTRow* CTRowSet::GetSortedRowPtr(int position) const {
   if (position < 0 || position >= GetCount()) return nullptr;
-  return m_slots[m_sortIndex.Select(static_cast<uint32_t>(position))].get();
+  return m_slots[Lines().Select(static_cast<uint32_t>(position))].get();
 }
 
 int CTRowSet::GetRowIndex(const CTRow* row) const {
@@ -94,7 +94,7 @@ int CTRowSet::GetRowIndex(const CTRow* row) const {
 
 int CTRowSet::GetRowPosition(const CTRow* row) const {
   if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
-  return static_cast<int>(m_sortIndex.Rank(row->m_slot));
+  return static_cast<int>(Lines().Rank(row->m_slot));
 }
 
 int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row) {
@@ -115,12 +115,12 @@ int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row) {
   row->m_slot = slot;
   m_slots[slot] = std::move(row);
   m_rows.InsertAt(slot, static_cast<uint32_t>(n));
-  InsertKeyed(slot);
-  const uint32_t position = InsertSorted(slot);
+  const uint32_t keyPosition = InsertKeyed(slot);
+  const uint32_t position = m_sortColumns.empty() ? keyPosition : InsertSorted(slot);
+  if (m_slots[slot]->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
   m_changed = 1;
   // The new line and every line after it moved.
-  m_sortIndex.MarkRange(position, static_cast<uint32_t>(n));
-  m_rowsMaybeChanged = true;
+  MarkMovedLines(position, static_cast<uint32_t>(n));
   return n;
 }
 
@@ -128,24 +128,20 @@ void CTRowSet::UpdateRowKeys(int index) {
   const uint32_t slot = SlotOf(index);
   if (slot == RankTree::kNil) return;
   CTRow& row = *m_slots[slot];
-  const uint32_t oldPosition = m_sortIndex.Rank(slot);
-  bool keyMoved = false;
+  const uint32_t oldPosition = Lines().Rank(slot);
+  uint32_t newPosition = oldPosition;
   if (m_keyedMode) {
     std::string key = row.BuildKey();
     row.SetKey(key);
     if (key != m_keys[slot]) {
-      // Out of the indexes ordered by the key before the key changes.
+      // Out of the key index before the key it is ordered by changes.
       m_keyIndex.Erase(slot);
-      if (m_sortColumns.empty()) m_sortIndex.Erase(slot);
       m_keys[slot] = std::move(key);
-      InsertKeyed(slot);
-      keyMoved = true;
+      const uint32_t keyPosition = InsertKeyed(slot);
+      if (m_sortColumns.empty()) newPosition = keyPosition;
     }
   }
-  uint32_t newPosition = oldPosition;
-  if (m_sortColumns.empty()) {
-    if (keyMoved) newPosition = InsertSorted(slot);
-  } else {
+  if (!m_sortColumns.empty()) {
     std::string sortKey;
     row.BuildSortKey(sortKey);
     if (sortKey != m_sortKeys[slot]) {
@@ -155,8 +151,12 @@ void CTRowSet::UpdateRowKeys(int index) {
     }
   }
   m_changed = 1;
-  m_sortIndex.MarkRange(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
+  MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
+}
+
+void CTRowSet::MarkMovedLines(uint32_t first, uint32_t last) {
   m_rowsMaybeChanged = true;
+  if (!EveryRowFlagged()) Lines().MarkRange(first, last);
 }
 
 void CTRowSet::DeleteRow(int index) {
@@ -164,7 +164,8 @@ void CTRowSet::DeleteRow(int index) {
   if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
   m_rows.Erase(slot);
   m_keyIndex.Erase(slot);
-  m_sortIndex.Erase(slot);
+  if (!m_sortColumns.empty()) m_sortIndex.Erase(slot);
+  if (m_slots[slot]->m_changedStamp == m_changeStamp) --m_ownFlaggedRows;
   m_slots[slot].reset();
   std::string().swap(m_keys[slot]);
   std::string().swap(m_sortKeys[slot]);
@@ -190,6 +191,7 @@ void CTRowSet::Clear() {
   m_sortKeys.clear();
   m_sortKeys.shrink_to_fit();
   m_freeSlots.clear();
+  m_ownFlaggedRows = 0;
   m_changed = 1;
   m_rowsChangedCertain = false;
 }
@@ -197,22 +199,23 @@ void CTRowSet::Clear() {
 void CTRowSet::RebuildSortIndex(const std::vector<SSortColInfo>& columns) {
   if (&columns != &m_sortColumns) m_sortColumns = columns;
   m_sortIndex.Clear();
-  std::vector<uint32_t> order;
-  order.reserve(GetCount());
-  for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
-    if (m_sortColumns.empty()) {
-      std::string().swap(m_sortKeys[s]);
-    } else {
+  if (!m_sortColumns.empty()) {
+    std::vector<uint32_t> order;
+    order.reserve(GetCount());
+    for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
       m_slots[s]->BuildSortKey(m_sortKeys[s]);
+      order.push_back(s);
     }
-    order.push_back(s);
+    // Stable: equal keys stay in row order, as if added one by one.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return CompareBytes(m_sortKeys[a], m_sortKeys[b]) < 0; });
+    m_sortIndex.BuildFromSorted(order);
+  } else {
+    for (std::string& key : m_sortKeys) std::string().swap(key);
   }
-  // Stable: equal keys stay in row order, as if added one by one.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return CompareBytes(SortKeyOf(a), SortKeyOf(b)) < 0; });
-  m_sortIndex.BuildFromSorted(order);
   m_changed = 1;
-  m_sortIndex.MarkAll();
+  m_keyIndex.ClearMarks();
+  Lines().MarkAll();
   m_rowsMaybeChanged = true;
   m_header.SetChanged(true);
 }
@@ -234,8 +237,10 @@ void CTRowSet::SetChangedAll(bool changed) {
     }
     m_changeStamp = 1;
   }
+  m_keyIndex.ClearMarks();
   m_sortIndex.ClearMarks();
-  if (changed) m_sortIndex.MarkAll();
+  m_ownFlaggedRows = 0;
+  if (changed) Lines().MarkAll();
   m_rowsMaybeChanged = changed;
   m_rowsChangedCertain = true;
 }
@@ -256,8 +261,7 @@ void CTRowSet::MarkLinesChanged(int firstPosition, int lastPosition) {
   firstPosition = std::max(firstPosition, 0);
   lastPosition = std::min(lastPosition, count - 1);
   if (firstPosition > lastPosition) return;
-  m_sortIndex.MarkRange(static_cast<uint32_t>(firstPosition), static_cast<uint32_t>(lastPosition));
-  m_rowsMaybeChanged = true;
+  MarkMovedLines(static_cast<uint32_t>(firstPosition), static_cast<uint32_t>(lastPosition));
 }
 
 bool CTRowSet::IsLineChanged(int position) const {
@@ -288,7 +292,7 @@ void CTRowSet::ReserveIndexes() {
   m_sortKeys.reserve(want);
   m_rows.Reserve(want);
   m_keyIndex.Reserve(want);
-  m_sortIndex.Reserve(want);
+  if (!m_sortColumns.empty()) m_sortIndex.Reserve(want);
 }
 
 void CTRowSet::BuildColumnIndex(CTIndex& index, int column) const {

@@ -135,8 +135,8 @@ class CTRowSet {
   template <class F>
   void ForEachSortedRow(int firstPosition, F&& f) const {
     if (firstPosition < 0) firstPosition = 0;
-    for (uint32_t s = m_sortIndex.Select(static_cast<uint32_t>(firstPosition)); s != RankTree::kNil;
-         s = m_sortIndex.Next(s)) {
+    const RankTree& lines = Lines();
+    for (uint32_t s = lines.Select(static_cast<uint32_t>(firstPosition)); s != RankTree::kNil; s = lines.Next(s)) {
       if (!f(*m_slots[s])) break;
     }
   }
@@ -150,17 +150,21 @@ class CTRowSet {
 
   uint32_t SlotOf(int index) const;
   uint32_t NewSlot();
-  const std::string& SortKeyOf(uint32_t slot) const {
-    return m_sortColumns.empty() ? m_keys[slot] : m_sortKeys[slot];
-  }
+  // Without sort columns the key index gives the lines itself (the sort key
+  // is then the key), so the sort index is only kept while there are some.
+  RankTree& Lines() { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
+  const RankTree& Lines() const { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
   uint32_t InsertKeyed(uint32_t slot);
   uint32_t InsertSorted(uint32_t slot);
-  bool IsRowLineMarked(uint32_t slot) const { return m_sortIndex.IsMarked(slot); }
+  bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
   bool AnyRowChanged() const;
+  bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
+  void MarkMovedLines(uint32_t first, uint32_t last);
 
   RankTree m_rows;       // order of addition: the row index
   RankTree m_keyIndex;   // key order
-  RankTree m_sortIndex;  // line order; carries the marks of moved lines
+  RankTree m_sortIndex;  // sort-key order, while there are sort columns
+  // The tree giving the lines carries the marks of moved lines.
   std::vector<std::unique_ptr<CTRow>> m_slots;
   std::vector<std::string> m_keys;      // by slot, as the key index holds them
   std::vector<std::string> m_sortKeys;  // by slot, when there are sort columns
@@ -181,5 +185,9 @@ class CTRowSet {
   // unmarked or deleted since a row was marked).
   bool m_rowsMaybeChanged = true;
   bool m_rowsChangedCertain = true;
+  // Rows of the set whose own flag is current: while that is every row,
+  // marking moved lines would change nothing and is skipped (a snapshot
+  // load adds only changed rows).
+  int m_ownFlaggedRows = 0;
   mutable RowsMutex m_rowsLock;
 };

@@ -223,6 +223,21 @@ void ParseTime(std::string& text) {
   text = buf;
 }
 
+// A name typed for a board or security becomes its code when decoding is
+// on (false when no reference row has that name); otherwise the code is
+// aligned to its fixed width.
+bool ParseCode(std::string& text, bool decode, const ReferenceLookup* lookup,
+               std::optional<std::string> (ReferenceLookup::*byName)(std::string_view) const, int width) {
+  if (!decode) {
+    AlignLeft(text, width, ' ');
+    return true;
+  }
+  auto code = (lookup->*byName)(text);
+  if (!code) return false;
+  text = std::move(*code);
+  return true;
+}
+
 // ---- Display: stored form to display form ----
 
 // Rounds a decimal text to two decimals by its digits, carrying into the
@@ -455,23 +470,9 @@ bool ParseValueByKind(std::string& text, int decimals, int kind, int width) {
       ParseTime(text);
       return true;
     case kKindBoard:
-      if (lookup && lookup->DecodeSecboard()) {
-        auto code = lookup->BoardCodeByName(text);
-        if (!code) return false;
-        text = *code;
-      } else {
-        AlignLeft(text, 4, ' ');
-      }
-      return true;
+      return ParseCode(text, lookup && lookup->DecodeSecboard(), lookup, &ReferenceLookup::BoardCodeByName, 4);
     case kKindSecurity:
-      if (lookup && lookup->DecodeSeccode()) {
-        auto code = lookup->SecurityCodeByShortName(text);
-        if (!code) return false;
-        text = *code;
-      } else {
-        AlignLeft(text, 12, ' ');
-      }
-      return true;
+      return ParseCode(text, lookup && lookup->DecodeSeccode(), lookup, &ReferenceLookup::SecurityCodeByShortName, 12);
     case kKindPayCondition: {
       auto id = lookup ? lookup->PayConditionIdByName(text) : std::nullopt;
       if (!id) return false;
