@@ -22,9 +22,10 @@ function(kestra_library name)
 endfunction()
 
 # One test program per folder of tests/, from every .cpp in it. GUI test
-# programs get the offscreen main; the others gtest_main.
+# programs get the offscreen main; the others gtest_main. PREFIX puts a text in
+# front of every test name (so "ctest -R <prefix>" selects the folder's tests).
 function(kestra_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "PREFIX" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -36,9 +37,9 @@ function(kestra_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE kestra_testsupport)
-  # Paths reach the tests through the environment, never through compile flags,
-  # so object files do not depend on where the tree was cloned.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;KESTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTRA_BINARY_DIR=${PROJECT_BINARY_DIR}"
-    TIMEOUT 300)
+  # Paths reach the tests through the environment that the CTest presets set
+  # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
+  # object files do not depend on where the tree was cloned.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
+    PROPERTIES TIMEOUT 300)
 endfunction()

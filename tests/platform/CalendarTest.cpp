@@ -47,3 +47,10 @@ TEST(TempFolder, CreatedPrivateUnderTmpdir)
         setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
     unsetenv("TMPDIR");
 }
+
+TEST(TestEnvironment, CTestGivesTheTreePaths)
+{
+    ASSERT_NE(std::getenv("KESTRA_SOURCE_DIR"), nullptr);
+    ASSERT_NE(std::getenv("KESTRA_BINARY_DIR"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(kestra::test::SourceDir() / "CMakeLists.txt"));
+}

@@ -1,0 +1,140 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <algorithm>
+#include "platform/ui/Document.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/MessageSink.h"
+
+namespace kestra::ui {
+namespace {
+Application* g_current = nullptr;
+}
+
+DocTemplate::DocTemplate(unsigned resourceId, Factories factories, MenuDef sharedMenu)
+    : resourceId_(resourceId), factories_(std::move(factories)), menu_(std::move(sharedMenu))
+{
+}
+
+DocTemplate::~DocTemplate() { CloseAllDocuments(); }
+
+Document* DocTemplate::CreateDocument()
+{
+    if (!factories_.document)
+        return nullptr;
+    auto doc = factories_.document();
+    if (!doc)
+        return nullptr;
+    doc->template_ = this;
+    docs_.push_back(std::move(doc));
+    return docs_.back().get();
+}
+
+ChildFrame* DocTemplate::CreateFrame(Document& doc, MainFrame& main)
+{
+    ChildFrame* frame = factories_.frame ? factories_.frame() : new ChildFrame;
+    View* view = factories_.view ? factories_.view() : new View;
+    doc.AddView(view);
+    frame->SetView(view);
+    main.AddChild(frame);
+    return frame;
+}
+
+void DocTemplate::InitialUpdateFrame(ChildFrame* frame, Document& doc, bool activate)
+{
+    for (View* v : std::vector<View*>(doc.GetViews()))
+        if (v->GetParentFrame() == frame)
+            v->OnInitialUpdate();
+    frame->OnUpdateFrameTitle();
+    frame->show();
+    if (activate && frame->mdiArea())
+        frame->mdiArea()->setActiveSubWindow(frame);
+}
+
+Document* DocTemplate::OpenNew(MainFrame& main)
+{
+    Document* doc = CreateDocument();
+    if (!doc)
+        return nullptr;
+    if (!doc->OnNewDocument()) {
+        RemoveDocument(doc);
+        return nullptr;
+    }
+    ChildFrame* frame = CreateFrame(*doc, main);
+    InitialUpdateFrame(frame, *doc, true);
+    return doc;
+}
+
+std::vector<Document*> DocTemplate::Documents() const
+{
+    std::vector<Document*> out;
+    for (auto& d : docs_)
+        out.push_back(d.get());
+    return out;
+}
+
+void DocTemplate::CloseAllDocuments()
+{
+    for (Document* d : Documents()) {
+        bool stillOpen = std::any_of(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == d; });
+        if (stillOpen && !d->IsClosing())
+            d->OnCloseDocument();
+    }
+    // The frames were scheduled for deletion; finish it now so the documents
+    // go with their views before this returns.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    docs_.clear();
+}
+
+void DocTemplate::RemoveDocument(Document* doc)
+{
+    auto it = std::find_if(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == doc; });
+    if (it == docs_.end())
+        return;
+    // Move it out first: the document's destructor must not see itself listed.
+    std::unique_ptr<Document> gone = std::move(*it);
+    docs_.erase(it);
+}
+
+Application::Application() : messages_(std::make_unique<MessageSink>())
+{
+    g_current = this;
+}
+
+Application::~Application()
+{
+    CloseAllDocuments();
+    templates_.clear();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Application* Application::Current() { return g_current; }
+
+DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> t)
+{
+    templates_.push_back(std::move(t));
+    return templates_.back().get();
+}
+
+void Application::RemoveDocTemplate(DocTemplate* t)
+{
+    auto it = std::find_if(templates_.begin(), templates_.end(), [&](auto& p) { return p.get() == t; });
+    if (it != templates_.end())
+        templates_.erase(it);
+}
+
+void Application::CloseAllDocuments()
+{
+    for (auto& t : templates_)
+        t->CloseAllDocuments();
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
+}  // namespace kestra::ui

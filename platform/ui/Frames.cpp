@@ -1,0 +1,191 @@
+#include "platform/ui/Frames.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolBar>
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MenuBuilder.h"
+#include "platform/ui/MessageSink.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TimerHost.h"
+#include "platform/ui/WinIds.h"
+
+namespace kestra::ui {
+namespace {
+
+constexpr std::chrono::milliseconds kToolBarUpdatePeriod{250};
+
+QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+
+}  // namespace
+
+std::string FrameTitle(std::string_view appTitle, std::string_view docTitle)
+{
+    std::string t(appTitle);
+    if (!docTitle.empty()) {
+        t += " - ";
+        t += docTitle;
+    }
+    return t;
+}
+
+ChildFrame::ChildFrame(QWidget* parent) : QMdiSubWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    messages_ = new MessageSink(this);
+    messages_->On(WM_CLOSE, [this](Message&) { close(); });
+}
+
+ChildFrame::~ChildFrame() = default;
+
+void ChildFrame::SetView(View* view)
+{
+    view_ = view;
+    setWidget(view);
+}
+
+Document* ChildFrame::GetActiveDocument() const { return view_ ? view_->GetDocument() : nullptr; }
+
+void ChildFrame::OnUpdateFrameTitle()
+{
+    if (Document* d = GetActiveDocument())
+        setWindowTitle(Q(d->GetTitle()));
+    // The main frame's caption shows the active document's title.
+    if (QMdiArea* area = mdiArea(); area && area->currentSubWindow() == this)
+        if (auto* main = qobject_cast<MainFrame*>(area->window()))
+            main->OnUpdateFrameTitle();
+}
+
+void ChildFrame::closeEvent(QCloseEvent* e)
+{
+    Document* doc = GetActiveDocument();
+    if (doc && !doc->IsClosing() && doc->GetFrames().size() == 1)
+        doc->OnCloseDocument();
+    QMdiSubWindow::closeEvent(e);
+}
+
+MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(QColor(128, 128, 128));
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameTitle(); });
+
+    actions_ = new ActionRegistry(this);
+    actions_->SetDispatch([this](unsigned id) { ExecuteCommand(id); });
+    actions_->SetUpdate([this](unsigned id) { return UpdateCommand(id); });
+
+    status_ = new StatusBar(this);
+    setStatusBar(status_);
+
+    messages_ = new MessageSink(this);
+    messages_->On(WM_COMMAND, [this](Message& m) { ExecuteCommand(static_cast<unsigned>(m.wparam & 0xFFFF)); });
+    messages_->On(WM_CLOSE, [this](Message&) { close(); });
+
+    timers_ = new TimerHost([this](unsigned id) { OnTimer(id); }, this);
+
+    toolBarUpdates_ = new QTimer(this);
+    connect(toolBarUpdates_, &QTimer::timeout, this, [this] { UpdateToolBars(); });
+}
+
+MainFrame::~MainFrame()
+{
+    if (Application* app = Application::Current(); app && app->GetMainWnd() == this)
+        app->SetMainWnd(nullptr);
+}
+
+void MainFrame::AddChild(ChildFrame* frame) { mdi_->addSubWindow(frame); }
+
+ChildFrame* MainFrame::ActiveChild() const
+{
+    // currentSubWindow also answers while the application is not active.
+    return qobject_cast<ChildFrame*>(mdi_->currentSubWindow());
+}
+
+std::vector<ChildFrame*> MainFrame::Children() const
+{
+    std::vector<ChildFrame*> out;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::StackingOrder))
+        if (auto* f = qobject_cast<ChildFrame*>(w))
+            out.push_back(f);
+    return out;
+}
+
+std::vector<CommandTarget*> MainFrame::CommandChainNow() const
+{
+    std::vector<CommandTarget*> chain;
+    if (ChildFrame* child = ActiveChild()) {
+        if (View* v = child->GetActiveView()) {
+            chain.push_back(v);
+            if (Document* d = v->GetDocument())
+                chain.push_back(d);
+        }
+        chain.push_back(child);
+    }
+    chain.push_back(const_cast<MainFrame*>(this));
+    if (Application* app = Application::Current())
+        chain.push_back(app);
+    return chain;
+}
+
+bool MainFrame::ExecuteCommand(unsigned id)
+{
+    auto chain = CommandChainNow();
+    return RouteCommand(chain, id);
+}
+
+CmdUI MainFrame::UpdateCommand(unsigned id) const
+{
+    auto chain = CommandChainNow();
+    return ui::UpdateCommand(chain, id);
+}
+
+void MainFrame::SetMenu(const MenuDef& menu)
+{
+    menu_ = menu;
+    BuildMenuBar(menuBar(), menu_, *actions_);
+}
+
+QToolBar* MainFrame::AddToolBar(const ToolBarDef& def)
+{
+    auto* bar = new QToolBar(this);
+    BuildToolBar(bar, def, *actions_);
+    bar->setAllowedAreas(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, bar);
+    std::vector<unsigned> ids;
+    for (unsigned id : def.ids)
+        if (id != 0)
+            ids.push_back(id);
+    toolBars_.emplace_back(bar, std::move(ids));
+    if (!toolBarUpdates_->isActive())
+        toolBarUpdates_->start(kToolBarUpdatePeriod);
+    return bar;
+}
+
+std::shared_ptr<platform::MessageTarget> MainFrame::Target() const { return messages_->Target(); }
+
+void MainFrame::SetTimer(unsigned id, std::chrono::milliseconds period) { timers_->SetTimer(id, period); }
+
+bool MainFrame::KillTimer(unsigned id) { return timers_->KillTimer(id); }
+
+bool MainFrame::IsTimerRunning(unsigned id) const { return timers_->IsRunning(id); }
+
+void MainFrame::OnUpdateFrameTitle()
+{
+    Application* app = Application::Current();
+    std::string appTitle = app ? app->Title() : std::string();
+    Document* doc = ActiveChild() ? ActiveChild()->GetActiveDocument() : nullptr;
+    setWindowTitle(Q(FrameTitle(appTitle, doc ? doc->GetTitle() : std::string())));
+}
+
+void MainFrame::UpdateToolBars()
+{
+    for (auto& [bar, ids] : toolBars_)
+        if (bar->isVisible())
+            actions_->UpdateActions(ids);
+}
+
+}  // namespace kestra::ui

@@ -1,0 +1,110 @@
+// The MDI main frame (a QMainWindow around a QMdiArea, with menus, tool bars,
+// status bar, numbered messages and timers) and the MDI child frames that
+// hold the views. Commands from menus and posted WM_COMMAND messages travel
+// view -> document -> child frame -> main frame -> application.
+#pragma once
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/Messages.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MenuDef.h"
+
+class QMdiArea;
+class QTimer;
+class QToolBar;
+
+namespace kestra::ui {
+
+class ActionRegistry;
+class Application;
+class Document;
+class MessageSink;
+class StatusBar;
+class TimerHost;
+class View;
+
+// "Application - Document", or the application title alone without a document.
+std::string FrameTitle(std::string_view appTitle, std::string_view docTitle);
+
+class ChildFrame : public QMdiSubWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit ChildFrame(QWidget* parent = nullptr);
+    ~ChildFrame() override;
+
+    // The view shown in the frame (the frame takes ownership).
+    void SetView(View* view);
+    View* GetActiveView() const { return view_; }
+    Document* GetActiveDocument() const;
+    // Caption from the document's title.
+    virtual void OnUpdateFrameTitle();
+
+    MessageSink& Messages() { return *messages_; }
+
+protected:
+    // Closing the last frame of a document closes the document.
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    View* view_ = nullptr;
+    MessageSink* messages_ = nullptr;
+};
+
+class MainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit MainFrame(QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    QMdiArea* MdiArea() const { return mdi_; }
+    void AddChild(ChildFrame* frame);
+    ChildFrame* ActiveChild() const;
+    // Child frames, bottom of the stack first.
+    std::vector<ChildFrame*> Children() const;
+
+    // The command chain of the active child (view, document, frame), then this
+    // frame and the application.
+    std::vector<CommandTarget*> CommandChainNow() const;
+    // Routes a command; false when no target handled it.
+    bool ExecuteCommand(unsigned id);
+    CmdUI UpdateCommand(unsigned id) const;
+
+    ActionRegistry& Actions() { return *actions_; }
+    void SetMenu(const MenuDef& menu);
+    const MenuDef& GetMenuDef() const { return menu_; }
+    QToolBar* AddToolBar(const ToolBarDef& def);
+    StatusBar& GetStatusBar() { return *status_; }
+
+    // Numbered messages: WM_COMMAND (wparam: command id) and WM_CLOSE are
+    // handled here; others go to handlers set on Messages().
+    MessageSink& Messages() { return *messages_; }
+    std::shared_ptr<platform::MessageTarget> Target() const;
+
+    void SetTimer(unsigned id, std::chrono::milliseconds period);
+    bool KillTimer(unsigned id);
+    bool IsTimerRunning(unsigned id) const;
+
+    // Caption from the application title and the active document.
+    void OnUpdateFrameTitle();
+
+protected:
+    virtual void OnTimer(unsigned id) {}
+
+private:
+    void UpdateToolBars();
+
+    QMdiArea* mdi_ = nullptr;
+    ActionRegistry* actions_ = nullptr;
+    StatusBar* status_ = nullptr;
+    MessageSink* messages_ = nullptr;
+    TimerHost* timers_ = nullptr;
+    QTimer* toolBarUpdates_ = nullptr;
+    std::vector<std::pair<QToolBar*, std::vector<unsigned>>> toolBars_;
+    MenuDef menu_;
+};
+
+}  // namespace kestra::ui

@@ -1,0 +1,219 @@
+#include "platform/ui/GridModel.h"
+
+#include <array>
+#include "platform/Cp1251.h"
+#include "platform/ui/GridRules.h"
+
+namespace kestra::ui {
+namespace {
+
+const std::array<char16_t, 256>& Cp1251Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            QString s = QString::fromStdString(cp1251::ToUtf8(std::string(1, static_cast<char>(b))));
+            t[static_cast<std::size_t>(b)] = s.isEmpty() ? u'?' : s.at(0).unicode();
+        }
+        return t;
+    }();
+    return table;
+}
+
+QVariant ColorVariant(ColorRef c)
+{
+    if (!IsColor(c))
+        return {};
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+}  // namespace
+
+QString FromCp1251(std::string_view text)
+{
+    const auto& table = Cp1251Table();
+    QString s(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* out = s.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[i] = QChar(table[static_cast<unsigned char>(text[i])]);
+    return s;
+}
+
+GridModel::GridModel(GridSource& source, Clock clock, QObject* parent)
+    : QAbstractTableModel(parent), source_(source), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] { return std::chrono::steady_clock::now(); };
+    RowsLock lock(source_);
+    rows_ = source_.RowCount();
+    columns_ = source_.ColumnCount();
+}
+
+void GridModel::SetHighlightPeriod(std::chrono::milliseconds refreshTime) { period_ = HighlightPeriod(refreshTime); }
+
+void GridModel::SetImages(QIcon down, QIcon up)
+{
+    images_[0] = std::move(down);
+    images_[1] = std::move(up);
+}
+
+void GridModel::Refresh()
+{
+    int rows, columns;
+    {
+        RowsLock lock(source_);
+        rows = source_.RowCount();
+        columns = source_.ColumnCount();
+    }
+    if (columns != columns_) {
+        beginResetModel();
+        rows_ = rows;
+        columns_ = columns;
+        endResetModel();
+        return;
+    }
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+    if (columns_ > 0) {
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+        if (rows_ > 0)
+            emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+    }
+}
+
+GridCellView GridModel::Cell(int row, int column) const
+{
+    RowsLock lock(source_);
+    return CellLocked(row, column);
+}
+
+GridCellView GridModel::CellLocked(int row, int column) const
+{
+    GridCellView cell;
+    const GridColumnInfo* info = source_.Column(column);
+    if (!info || row < 0)
+        return cell;
+    const int gridRow = row + 1;
+    const bool fixed = column < source_.FixedColumnCount();
+    if (fixed && ShowsDash(info->name, gridRow))
+        cell.text.assign(1, '-');
+    else if (!source_.CellText(row, column, cell.text))
+        return cell;
+    cell.valid = true;
+    cell.rightAligned = IsRightAligned(info->kind);
+
+    GridCellStyle style;
+    source_.CellStyle(row, column, style);
+    const auto now = clock_();
+    auto current = [&](ColorRef c, GridCellStyle::TimePoint since, Highlight which) {
+        if (!IsColor(c))
+            return false;
+        if (now - since <= period_)
+            return true;
+        source_.ClearHighlight(row, column, which);
+        return false;
+    };
+
+    if (current(style.foreHighlight, style.foreSince, Highlight::Fore))
+        cell.fore = style.foreHighlight;
+    else if (IsColor(style.foreColor))
+        cell.fore = style.foreColor;
+
+    const bool band = !fixed && IsBandRow(gridRow);
+    if (current(style.backHighlight, style.backSince, Highlight::Back)) {
+        cell.back = style.backHighlight;
+    } else if (IsColor(style.backColor)) {
+        cell.back = style.backColor;
+    } else if (colors_.highlightSelection && IsColor(colors_.selection) && rowSelected_ && rowSelected_(row)) {
+        cell.back = colors_.selection;
+    } else if (colors_.quoteColoring && source_.IsBidTable()) {
+        std::optional<bool> sell = gridRow != 1 ? source_.IsSellQuote(row) : std::nullopt;
+        if (sell)
+            cell.back = *sell ? (band ? colors_.quoteSell : colors_.quoteSellDark)
+                              : (band ? colors_.quoteBuy : colors_.quoteBuyDark);
+    } else if (band) {
+        cell.back = colors_.band;
+    }
+
+    if (info->flagged) {
+        if (auto image = ArrowImage(cell.text))
+            cell.image = *image;
+    }
+    return cell;
+}
+
+std::string GridModel::Header(int column) const
+{
+    RowsLock lock(source_);
+    const GridColumnInfo* info = source_.Column(column);
+    return info ? HeaderText(info->caption, info->sortMarker) : std::string();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant GridModel::RoleValue(const GridCellView& cell, int role) const
+{
+    if (!cell.valid)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: return FromCp1251(cell.text);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment((cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::ForegroundRole: return ColorVariant(cell.fore);
+    case Qt::BackgroundRole: return ColorVariant(cell.back);
+    case Qt::DecorationRole:
+        if (cell.image == 0 || cell.image == 1) {
+            const QIcon& icon = images_[cell.image];
+            if (!icon.isNull())
+                return icon;
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::TextAlignmentRole:
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole:
+    case Qt::DecorationRole: return RoleValue(Cell(index.row(), index.column()), role);
+    default: return {};
+    }
+}
+
+void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    // One lock and one rules pass serve every role the painter asks for.
+    GridCellView cell;
+    if (index.isValid())
+        cell = Cell(index.row(), index.column());
+    for (QModelRoleData& rd : roleDataSpan)
+        rd.setData(RoleValue(cell, rd.role()));
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return FromCp1251(Header(section));
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+}  // namespace kestra::ui

@@ -1,0 +1,80 @@
+// The Qt model of a table grid over a GridSource: asks for the visible cells
+// only, one cell per rows-lock hold, converts Windows-1251 text at this
+// boundary and applies the grid's display rules (alignment, highlights that
+// expire on a steady clock, lasting colours, selection, quote and band
+// colours, sort marker, arrow images).
+#pragma once
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <chrono>
+#include <functional>
+#include "platform/ui/GridSource.h"
+
+namespace kestra::ui {
+
+struct GridColors {
+    ColorRef band = Rgb(235, 235, 235);
+    ColorRef selection = CLR_NONE;
+    bool highlightSelection = true;
+    bool quoteColoring = false;  // the "ClrQuote" setting
+    ColorRef quoteBuy = CLR_NONE, quoteSell = CLR_NONE;
+    ColorRef quoteBuyDark = CLR_NONE, quoteSellDark = CLR_NONE;
+};
+
+// One cell as the grid paints it.
+struct GridCellView {
+    bool valid = false;
+    std::string text;  // Windows-1251
+    bool rightAligned = false;
+    ColorRef fore = CLR_DEFAULT;
+    ColorRef back = CLR_DEFAULT;
+    int image = -1;  // -1 none, 0 down arrow, 1 up arrow
+};
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit GridModel(GridSource& source, Clock clock = {}, QObject* parent = nullptr);
+
+    void SetHighlightPeriod(std::chrono::milliseconds refreshTime);
+    std::chrono::seconds GetHighlightPeriod() const { return period_; }
+    void SetColors(const GridColors& colors) { colors_ = colors; }
+    const GridColors& Colors() const { return colors_; }
+    void SetRowSelected(std::function<bool(int row)> f) { rowSelected_ = std::move(f); }
+    void SetImages(QIcon down, QIcon up);
+
+    // Reads the row and column counts again and repaints (after the table
+    // told its windows that it changed).
+    void Refresh();
+
+    // The rules applied to one cell (row below the header, display column).
+    GridCellView Cell(int row, int column) const;
+    // The header text of a display column (Windows-1251).
+    std::string Header(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    GridCellView CellLocked(int row, int column) const;
+    QVariant RoleValue(const GridCellView& cell, int role) const;
+
+    GridSource& source_;
+    Clock clock_;
+    std::chrono::seconds period_{1};
+    GridColors colors_;
+    std::function<bool(int)> rowSelected_;
+    QIcon images_[2];
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// A Windows-1251 text as a QString, without going through UTF-8.
+QString FromCp1251(std::string_view text);
+
+}  // namespace kestra::ui

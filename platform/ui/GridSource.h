@@ -1,0 +1,80 @@
+// What a grid shows, as the grid asks for it: the visible columns in display
+// order, the text and colours of one cell at a time, and the rows lock under
+// which it reads. A table adapts its rows to this; the grid's Qt model
+// (GridModel.h) adds the display rules.
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include "platform/ui/WinIds.h"
+
+namespace kestra::ui {
+
+struct GridColumnInfo {
+    std::string name;     // as the table names it
+    std::string caption;  // Windows-1251
+    int kind = 0;         // value kind: 1 to 5 are numbers, shown right-aligned
+    bool flagged = false; // shows an up or down arrow by the sign of its value
+    int sortMarker = 0;   // first sort column: 1 ascending, -1 descending; else 0
+};
+
+enum class Highlight { Fore, Back };
+
+// Colours of a cell: short-lived highlights with the time they were set, and
+// lasting colours. CLR_NONE where there is none.
+struct GridCellStyle {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    ColorRef foreHighlight = CLR_NONE;
+    TimePoint foreSince{};
+    ColorRef backHighlight = CLR_NONE;
+    TimePoint backSince{};
+    ColorRef foreColor = CLR_NONE;
+    ColorRef backColor = CLR_NONE;
+};
+
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+
+    // The rows lock. The grid holds it while it reads one cell; every call
+    // below except MoveColumn is made with it held.
+    virtual void LockRows() = 0;
+    virtual void UnlockRows() = 0;
+
+    virtual int RowCount() const = 0;
+    // Visible columns; grid column c is the column at display position c.
+    virtual int ColumnCount() const = 0;
+    // Leading columns that stay fixed (not banded, not draggable).
+    virtual int FixedColumnCount() const { return 0; }
+    // Null when there is no column at that position. Valid while locked.
+    virtual const GridColumnInfo* Column(int column) const = 0;
+    // The display text; false when there is no row there.
+    virtual bool CellText(int row, int column, std::string& text) const = 0;
+    virtual bool CellStyle(int row, int column, GridCellStyle& style) const = 0;
+    // Drops an expired highlight.
+    virtual void ClearHighlight(int row, int column, Highlight which) = 0;
+
+    // Quote colouring of bids tables: whether this is one, and whether a row
+    // is a sell quote (nullopt when the table has no "Offer" column).
+    virtual bool IsBidTable() const { return false; }
+    virtual std::optional<bool> IsSellQuote(int row) const { return std::nullopt; }
+
+    // Moves the visible column at display position `from` to `to`, the
+    // others keeping their order; takes the rows lock itself and tells the
+    // table's windows. False when nothing moved.
+    virtual bool MoveColumn(int from, int to) = 0;
+};
+
+// Holds a source's rows lock for a scope.
+class RowsLock {
+public:
+    explicit RowsLock(GridSource& s) : source_(s) { source_.LockRows(); }
+    ~RowsLock() { source_.UnlockRows(); }
+    RowsLock(const RowsLock&) = delete;
+    RowsLock& operator=(const RowsLock&) = delete;
+
+private:
+    GridSource& source_;
+};
+
+}  // namespace kestra::ui

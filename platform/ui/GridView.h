@@ -1,0 +1,29 @@
+// The table grid widget: a QTableView over a GridModel whose column headers
+// can be dragged onto another column; the drop goes through a drag
+// controller, which reorders the table's own columns.
+#pragma once
+#include <QTableView>
+
+namespace kestra::ui {
+
+class GridDragDropController;
+class GridModel;
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    void SetGridModel(GridModel* model);
+    GridModel* GetGridModel() const { return model_; }
+    // Enables header dragging through the controller (not owned; null: off).
+    void SetDragController(GridDragDropController* controller);
+
+private:
+    void OnSectionMoved(int logical, int oldVisual, int newVisual);
+
+    GridModel* model_ = nullptr;
+    GridDragDropController* drag_ = nullptr;
+};
+
+}  // namespace kestra::ui

@@ -1,0 +1,202 @@
+#include "platform/ui/QtServices.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTextDocument>
+#include <QUrl>
+#include <cmath>
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+
+namespace kestra::ui {
+namespace {
+
+QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+// Paths are bytes of the file system, not Windows-1251.
+QString QPath(std::string_view path) { return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))); }
+std::string SPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+const char* const kResultProperty = "kestraResult";
+
+QMessageBox::Icon IconOf(MbIcon icon)
+{
+    switch (icon) {
+    case MbIcon::Error: return QMessageBox::Critical;
+    case MbIcon::Warning: return QMessageBox::Warning;
+    case MbIcon::Information: return QMessageBox::Information;
+    case MbIcon::Question: return QMessageBox::Question;
+    case MbIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(MbButtons b)
+{
+    switch (b) {
+    case MbButtons::Ok: return {{QMessageBox::Ok, IDOK}};
+    case MbButtons::OkCancel: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MbButtons::YesNo: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MbButtons::YesNoCancel:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MbButtons::RetryCancel: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    }
+    return {{QMessageBox::Ok, IDOK}};
+}
+
+}  // namespace
+
+QFont ToQFont(const LogFont& f)
+{
+    QFont q(Q(f.face));
+    int px = std::abs(f.height);
+    if (px > 0)
+        q.setPixelSize(px);
+    q.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setStrikeOut(f.strikeOut);
+    return q;
+}
+
+LogFont FromQFont(const QFont& q, int charSet)
+{
+    LogFont f;
+    f.face = S(q.family());
+    int px = q.pixelSize();
+    if (px <= 0)
+        px = static_cast<int>(std::lround(q.pointSizeF() * 96.0 / 72.0));
+    f.height = -px;
+    f.weight = q.bold() ? 700 : 400;
+    f.italic = q.italic();
+    f.underline = q.underline();
+    f.strikeOut = q.strikeOut();
+    f.charSet = charSet;
+    return f;
+}
+
+std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& r, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    std::string caption = r.caption;
+    if (caption.empty() && Application::Current())
+        caption = Application::Current()->Title();
+    box->setWindowTitle(Q(caption));
+    box->setText(Q(r.text));
+    box->setIcon(IconOf(r.icon));
+    bool first = true;
+    for (auto [button, id] : ButtonsOf(r.buttons)) {
+        QAbstractButton* b = box->addButton(button);
+        b->setProperty(kResultProperty, id);
+        if ((r.defaultButton == 0 && first) || r.defaultButton == id)
+            box->setDefaultButton(button);
+        first = false;
+    }
+    if (!r.checkText.empty()) {
+        auto* check = new QCheckBox(Q(r.checkText));
+        check->setChecked(r.checked);
+        box->setCheckBox(check);
+    }
+    return box;
+}
+
+int QtMessageBoxService::ResultOf(const QMessageBox& box)
+{
+    QAbstractButton* b = box.clickedButton();
+    if (!b)
+        return IDCANCEL;
+    return b->property(kResultProperty).toInt();
+}
+
+MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWidget* parent)
+{
+    auto box = Make(request, parent);
+    box->exec();
+    MessageBoxResult result;
+    result.button = ResultOf(*box);
+    result.checked = box->checkBox() && box->checkBox()->isChecked();
+    return result;
+}
+
+std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& r, QWidget* parent)
+{
+    QFileDialog dialog(parent, Q(r.title));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!r.filter.empty())
+        dialog.setNameFilter(Q(ConvertFileFilter(r.filter)));
+    if (!r.defaultExt.empty())
+        dialog.setDefaultSuffix(Q(r.defaultExt));
+    if (!r.initialPath.empty())
+        dialog.selectFile(QPath(r.initialPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return SPath(dialog.selectedFiles().front());
+}
+
+std::optional<LogFont> QtFontDialogService::Choose(const LogFont& current, QWidget* parent)
+{
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, ToQFont(current), parent, QString(), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return std::nullopt;
+    LogFont f = FromQFont(chosen, current.charSet);
+    // The dialog offers no effects: underline and strike-out stay as they were.
+    f.underline = current.underline;
+    f.strikeOut = current.strikeOut;
+    return f;
+}
+
+std::optional<ColorRef> QtColorDialogService::Choose(ColorRef current, QWidget* parent)
+{
+    QColor initial(RedOf(current), GreenOf(current), BlueOf(current));
+    QColor c = QColorDialog::getColor(initial, parent);
+    if (!c.isValid())
+        return std::nullopt;
+    return Rgb(c.red(), c.green(), c.blue());
+}
+
+bool QtPrintService::PrintText(std::string_view text, const LogFont& font, std::string_view title, QWidget* parent)
+{
+    QPrinter printer;
+    printer.setDocName(Q(title));
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QTextDocument doc;
+    doc.setDefaultFont(ToQFont(font));
+    doc.setPlainText(Q(text));
+    doc.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+bool QtShellService::OpenUrl(std::string_view url)
+{
+    if (!IsWebAddress(url))
+        return false;
+    return QDesktopServices::openUrl(QUrl(Q(url)));
+}
+
+bool QtShellService::OpenFile(std::string_view path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(QPath(path))); }
+
+std::optional<std::int64_t> QtShellService::StartProcess(std::string_view program, const std::vector<std::string>& args,
+                                                         std::string_view workingDir)
+{
+    QStringList list;
+    for (auto& a : args)
+        list << QPath(a);
+    qint64 pid = 0;
+    if (!QProcess::startDetached(QPath(program), list, QPath(workingDir), &pid))
+        return std::nullopt;
+    return pid;
+}
+
+}  // namespace kestra::ui

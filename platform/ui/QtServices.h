@@ -1,0 +1,55 @@
+// The desktop services on Qt: message boxes, file, font and colour dialogs,
+// printing and the shell (addresses, files, programs).
+#pragma once
+#include <QFont>
+#include <memory>
+#include "platform/ui/Services.h"
+
+class QMessageBox;
+
+namespace kestra::ui {
+
+QFont ToQFont(const LogFont& font);
+// The charset is not a Qt notion: it is carried over from `charSet`.
+LogFont FromQFont(const QFont& font, int charSet = 204);
+
+class QtMessageBoxService : public MessageBoxService {
+public:
+    using MessageBoxService::Show;
+    MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) override;
+    // The box Show would run, built but not shown (for inspection).
+    static std::unique_ptr<QMessageBox> Make(const MessageBoxRequest& request, QWidget* parent = nullptr);
+    // The result id of a button of a box made by Make.
+    static int ResultOf(const QMessageBox& box);
+};
+
+class QtFileDialogService : public FileDialogService {
+public:
+    std::optional<std::string> Choose(const FileDialogRequest& request, QWidget* parent = nullptr) override;
+};
+
+class QtFontDialogService : public FontDialogService {
+public:
+    std::optional<LogFont> Choose(const LogFont& current, QWidget* parent = nullptr) override;
+};
+
+class QtColorDialogService : public ColorDialogService {
+public:
+    std::optional<ColorRef> Choose(ColorRef current, QWidget* parent = nullptr) override;
+};
+
+class QtPrintService : public PrintService {
+public:
+    bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
+                   QWidget* parent = nullptr) override;
+};
+
+class QtShellService : public ShellService {
+public:
+    bool OpenUrl(std::string_view url) override;
+    bool OpenFile(std::string_view path) override;
+    std::optional<std::int64_t> StartProcess(std::string_view program, const std::vector<std::string>& args,
+                                             std::string_view workingDir) override;
+};
+
+}  // namespace kestra::ui

@@ -1,0 +1,126 @@
+// What windows ask of the desktop, each behind an interface so that window
+// code can be driven by tests: message boxes, file, font and colour dialogs,
+// printing, opening addresses and files, starting programs, and sound.
+// Qt implementations are in QtServices.h; recording fakes in testing/.
+// All texts are Windows-1251; paths are the file system's own bytes.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "platform/ui/WinIds.h"
+
+class QWidget;
+
+namespace kestra::ui {
+
+enum class MbIcon { None, Error, Warning, Information, Question };
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;  // empty: the application's title
+    MbIcon icon = MbIcon::None;
+    MbButtons buttons = MbButtons::Ok;
+    int defaultButton = 0;  // IDOK, IDYES...; 0: the first button
+    std::string checkText;  // non-empty: a check box under the text
+    bool checked = false;   // the check box's first state
+};
+
+struct MessageBoxResult {
+    int button = IDCANCEL;
+    bool checked = false;
+};
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) = 0;
+    // The common case: the button pressed.
+    int Show(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons = MbButtons::Ok,
+             int defaultButton = 0);
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;       // Windows-1251; empty: the toolkit's own
+    std::string filter;      // "Описание|*.txt;*.tri|Все файлы|*.*||" (Windows-1251)
+    std::string defaultExt;  // without the dot, added when the name has none
+    std::string initialPath;
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The chosen path; nullopt when cancelled.
+    virtual std::optional<std::string> Choose(const FileDialogRequest& request, QWidget* parent = nullptr) = 0;
+};
+
+// A font as the settings keep it.
+struct LogFont {
+    std::string face;  // Windows-1251
+    int height = 0;    // negative: character height in pixels; positive: cell height
+    int weight = 400;  // 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charSet = 204;  // kept as data
+    bool operator==(const LogFont&) const = default;
+};
+
+class FontDialogService {
+public:
+    virtual ~FontDialogService() = default;
+    virtual std::optional<LogFont> Choose(const LogFont& current, QWidget* parent = nullptr) = 0;
+};
+
+class ColorDialogService {
+public:
+    virtual ~ColorDialogService() = default;
+    virtual std::optional<ColorRef> Choose(ColorRef current, QWidget* parent = nullptr) = 0;
+};
+
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+    // Asks for a printer and prints the text; false when cancelled or failed.
+    virtual bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
+                           QWidget* parent = nullptr) = 0;
+};
+
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+    // Opens a web address in the browser; only http and https are opened.
+    virtual bool OpenUrl(std::string_view url) = 0;
+    // Opens a local file with its usual program.
+    virtual bool OpenFile(std::string_view path) = 0;
+    // Starts a program with an argument vector (no shell); its process id or
+    // nullopt when it could not start.
+    virtual std::optional<std::int64_t> StartProcess(std::string_view program, const std::vector<std::string>& args,
+                                                     std::string_view workingDir) = 0;
+};
+
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    // Plays a sound file (WAV or MP3) to its end or until *stop turns true.
+    // False when it could not play or too many sounds are already playing.
+    virtual bool PlayFile(std::string_view path, const std::atomic<bool>* stop = nullptr) = 0;
+    // The same for a sound held in memory (a built-in wave).
+    virtual bool PlayMemory(std::span<const std::uint8_t> data, const std::atomic<bool>* stop = nullptr) = 0;
+    // The short warning sound of refused input.
+    virtual void Beep() = 0;
+};
+
+// True for an address the shell may open: http:// or https://.
+bool IsWebAddress(std::string_view url);
+
+// A "Описание|*.a;*.b|...||" filter as Qt writes it: "Описание (*.a *.b);;...".
+// Texts stay in the encoding given.
+std::string ConvertFileFilter(std::string_view filter);
+
+}  // namespace kestra::ui

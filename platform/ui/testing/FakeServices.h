@@ -1,0 +1,105 @@
+// Recording fakes of the desktop services, for tests of window code: each
+// records what it was asked and answers from a script (or a default).
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include "platform/ui/Services.h"
+#include "platform/ui/Sound.h"
+
+namespace kestra::ui::testing {
+
+class FakeMessageBoxService : public MessageBoxService {
+public:
+    using MessageBoxService::Show;
+    MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) override;
+    // Answers in order; when the script is empty the default button is pressed.
+    void Script(int button, bool checked = false) { script_.push_back({button, checked}); }
+    std::vector<MessageBoxRequest> calls;
+
+private:
+    std::deque<MessageBoxResult> script_;
+};
+
+class FakeFileDialogService : public FileDialogService {
+public:
+    std::optional<std::string> Choose(const FileDialogRequest& request, QWidget* parent = nullptr) override;
+    // Answers in order; nullopt (cancel) when the script is empty.
+    void Script(std::optional<std::string> path) { script_.push_back(std::move(path)); }
+    std::vector<FileDialogRequest> calls;
+
+private:
+    std::deque<std::optional<std::string>> script_;
+};
+
+class FakeFontDialogService : public FontDialogService {
+public:
+    std::optional<LogFont> Choose(const LogFont& current, QWidget* parent = nullptr) override;
+    std::optional<LogFont> answer;  // nullopt: cancelled
+    std::vector<LogFont> calls;
+};
+
+class FakeColorDialogService : public ColorDialogService {
+public:
+    std::optional<ColorRef> Choose(ColorRef current, QWidget* parent = nullptr) override;
+    std::optional<ColorRef> answer;
+    std::vector<ColorRef> calls;
+};
+
+class FakePrintService : public PrintService {
+public:
+    struct Call {
+        std::string text, title;
+        LogFont font;
+    };
+    bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
+                   QWidget* parent = nullptr) override;
+    bool answer = true;
+    std::vector<Call> calls;
+};
+
+class FakeShellService : public ShellService {
+public:
+    struct Process {
+        std::string program;
+        std::vector<std::string> args;
+        std::string workingDir;
+    };
+    bool OpenUrl(std::string_view url) override;
+    bool OpenFile(std::string_view path) override;
+    std::optional<std::int64_t> StartProcess(std::string_view program, const std::vector<std::string>& args,
+                                             std::string_view workingDir) override;
+    bool startSucceeds = true;
+    std::vector<std::string> urls, files;
+    std::vector<Process> processes;
+};
+
+// Thread-safe: sounds are played from workers. When blocking, a play holds
+// its slot until Release() or its stop flag; the five-at-once limit applies.
+class FakeSoundService : public SoundService {
+public:
+    bool PlayFile(std::string_view path, const std::atomic<bool>* stop = nullptr) override;
+    bool PlayMemory(std::span<const std::uint8_t> data, const std::atomic<bool>* stop = nullptr) override;
+    void Beep() override;
+
+    void SetBlocking(bool on);
+    // Ends every blocked play; later plays do not block until SetBlocking(true).
+    void Release();
+    std::vector<std::string> Played() const;  // paths (memory plays as "<memory>")
+    int Skipped() const;
+    int Beeps() const;
+    int Playing() const { return limiter_.Playing(); }
+
+private:
+    bool Play(std::string what, const std::atomic<bool>* stop);
+
+    SoundLimiter limiter_;
+    mutable std::mutex mutex_;  // guards everything below
+    std::condition_variable released_;
+    bool blocking_ = false;
+    std::vector<std::string> played_;
+    int skipped_ = 0;
+    int beeps_ = 0;
+};
+
+}  // namespace kestra::ui::testing

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include "platform/Cp1251.h"
+#include "platform/ui/GridDrag.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridRules.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/testing/FakeGridSource.h"
+
+namespace kestra::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeGridSource;
+using Time = std::chrono::steady_clock::time_point;
+
+constexpr ColorRef kRed = Rgb(255, 0, 0);
+constexpr ColorRef kBlue = Rgb(0, 0, 150);
+constexpr ColorRef kGreen = Rgb(0, 160, 0);
+
+std::vector<GridColumnInfo> Columns()
+{
+    return {
+        {"SECCODE", W("Код"), 9, false, 1},
+        {"price", W("Цена"), 4, false, 0},
+        {"change", W("Изменение"), 3, true, 0},
+        {"Income", W("Доход"), 3, false, -1},
+    };
+}
+
+std::vector<std::vector<std::string>> Rows(int n)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({"SEC" + std::to_string(i), std::to_string(100 + i), i % 3 == 0 ? "-3" : "12.5", "7"});
+    return rows;
+}
+
+struct Fixture {
+    FakeGridSource source{Columns(), Rows(8)};
+    Time now = Time{} + 1000s;
+    GridModel model{source, [this] { return now; }};
+};
+
+TEST(GridRules, HighlightLastsTheRefreshPeriodInWholeSecondsFromOneToFive)
+{
+    EXPECT_EQ(HighlightPeriod(500ms), 1s);
+    EXPECT_EQ(HighlightPeriod(0ms), 1s);
+    EXPECT_EQ(HighlightPeriod(2900ms), 2s);
+    EXPECT_EQ(HighlightPeriod(10s), 5s);
+}
+
+TEST(GridRules, BandsArrowsAndHeaderMarkers)
+{
+    for (int row : {2, 3, 6, 7})
+        EXPECT_TRUE(IsBandRow(row)) << row;
+    for (int row : {1, 4, 5, 8})
+        EXPECT_FALSE(IsBandRow(row)) << row;
+    EXPECT_EQ(ArrowImage("12.5"), 1);
+    EXPECT_EQ(ArrowImage("-3"), 0);
+    EXPECT_EQ(ArrowImage("0"), std::nullopt);
+    EXPECT_EQ(ArrowImage("- 1 200"), 0);
+    EXPECT_EQ(ArrowImage("-"), std::nullopt);
+    EXPECT_EQ(HeaderText("Price", 1), "Price (+)");
+    EXPECT_EQ(HeaderText("Price", -1), "Price (-)");
+    EXPECT_EQ(HeaderText("Price", 0), "Price");
+}
+
+TEST(GridModel, TextsHeadersAndAlignment)
+{
+    Fixture f;
+    EXPECT_EQ(f.model.rowCount(), 8);
+    EXPECT_EQ(f.model.columnCount(), 4);
+    auto display = [&](int r, int c) { return f.model.data(f.model.index(r, c)).toString().toStdString(); };
+    EXPECT_EQ(display(0, 0), "SEC0");
+    EXPECT_EQ(display(2, 1), "102");
+    EXPECT_EQ(f.model.headerData(0, Qt::Horizontal).toString().toStdString(), "Код (+)");
+    EXPECT_EQ(f.model.headerData(3, Qt::Horizontal).toString().toStdString(), "Доход (-)");
+    EXPECT_EQ(f.model.headerData(1, Qt::Horizontal).toString().toStdString(), "Цена");
+
+    auto align = [&](int c) { return f.model.data(f.model.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>(); };
+    EXPECT_EQ(align(0), Qt::AlignLeft | Qt::AlignVCenter);   // security code
+    EXPECT_EQ(align(1), Qt::AlignRight | Qt::AlignVCenter);  // price
+    EXPECT_FALSE(f.model.data(f.model.index(8, 0)).isValid());
+}
+
+TEST(GridModel, FixedCellsShowDashForIncomeRepoRateAndFirstPrice)
+{
+    Fixture f;
+    f.source.fixedColumns = 4;
+    EXPECT_EQ(f.model.Cell(0, 1).text, "-");  // "price" in grid row 1
+    EXPECT_EQ(f.model.Cell(1, 1).text, "101");
+    EXPECT_EQ(f.model.Cell(4, 3).text, "-");  // "Income" everywhere
+    f.source.fixedColumns = 0;
+    EXPECT_EQ(f.model.Cell(0, 1).text, "100");
+}
+
+TEST(GridModel, ArrowImagesFollowTheSignOfFlaggedColumns)
+{
+    Fixture f;
+    EXPECT_EQ(f.model.Cell(0, 2).image, 0);   // "-3"
+    EXPECT_EQ(f.model.Cell(1, 2).image, 1);   // "12.5"
+    EXPECT_EQ(f.model.Cell(1, 3).image, -1);  // not flagged
+}
+
+TEST(GridModel, BandsAndDefaultBackgrounds)
+{
+    Fixture f;
+    const ColorRef band = Rgb(235, 235, 235);
+    // Data row r is grid row r + 1.
+    for (int r : {1, 2, 5, 6})
+        EXPECT_EQ(f.model.Cell(r, 0).back, band) << r;
+    for (int r : {0, 3, 4, 7})
+        EXPECT_EQ(f.model.Cell(r, 0).back, CLR_DEFAULT) << r;
+    EXPECT_EQ(f.model.Cell(1, 0).fore, CLR_DEFAULT);
+    f.source.fixedColumns = 1;
+    EXPECT_EQ(f.model.Cell(1, 0).back, CLR_DEFAULT) << "fixed cells are not banded";
+    EXPECT_FALSE(f.model.data(f.model.index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(f.model.data(f.model.index(1, 1), Qt::BackgroundRole).value<QColor>(), QColor(235, 235, 235));
+}
+
+TEST(GridModel, HighlightsExpireAfterThePeriodAndAreCleared)
+{
+    Fixture f;
+    f.model.SetHighlightPeriod(10s);  // five seconds
+    GridCellStyle style;
+    style.foreHighlight = kRed;
+    style.foreSince = f.now;
+    style.backHighlight = kBlue;
+    style.backSince = f.now;
+    style.foreColor = kGreen;  // lasting
+    f.source.SetStyle(0, 1, style);
+
+    struct Step {
+        std::chrono::milliseconds after;
+        ColorRef fore, back;
+    } steps[] = {
+        {0ms, kRed, kBlue},
+        {5000ms, kRed, kBlue},
+        {5001ms, kGreen, CLR_DEFAULT},
+    };
+    Time set = f.now;
+    for (auto& s : steps) {
+        f.now = set + s.after;
+        GridCellView cell = f.model.Cell(0, 1);
+        EXPECT_EQ(cell.fore, s.fore) << s.after.count();
+        EXPECT_EQ(cell.back, s.back) << s.after.count();
+    }
+    EXPECT_EQ(f.source.Style(0, 1).foreHighlight, CLR_NONE) << "expired highlight is cleared";
+    EXPECT_EQ(f.source.Style(0, 1).backHighlight, CLR_NONE);
+    EXPECT_EQ(f.source.Style(0, 1).foreColor, kGreen);
+
+    // With a half-second refresh a highlight lasts one second.
+    f.model.SetHighlightPeriod(500ms);
+    style.foreSince = f.now;
+    f.source.SetStyle(1, 1, style);
+    f.now += 1000ms;
+    EXPECT_EQ(f.model.Cell(1, 1).fore, kRed);
+    f.now += 1ms;
+    EXPECT_EQ(f.model.Cell(1, 1).fore, kGreen);
+}
+
+TEST(GridModel, LastingColourBeatsSelectionWhichBeatsBand)
+{
+    Fixture f;
+    GridColors colors;
+    colors.selection = kBlue;
+    f.model.SetColors(colors);
+    f.model.SetRowSelected([](int row) { return row == 1 || row == 2; });
+    GridCellStyle lasting;
+    lasting.backColor = kGreen;
+    f.source.SetStyle(2, 0, lasting);
+    EXPECT_EQ(f.model.Cell(1, 0).back, kBlue);
+    EXPECT_EQ(f.model.Cell(2, 0).back, kGreen);
+    colors.highlightSelection = false;
+    f.model.SetColors(colors);
+    EXPECT_EQ(f.model.Cell(1, 0).back, Rgb(235, 235, 235));
+}
+
+TEST(GridModel, QuoteColoursOfBidTables)
+{
+    std::vector<GridColumnInfo> columns{{"Offer", "Offer", 4}, {"Bid", "Bid", 4}};
+    FakeGridSource source(columns, {{"-", "1"}, {"10", "-"}, {"-", "2"}, {"11", "-"}, {"12", "-"}});
+    source.bidTable = true;
+    GridModel model(source);
+    GridColors colors;
+    colors.quoteColoring = true;
+    colors.quoteBuy = Rgb(1, 0, 0);
+    colors.quoteSell = Rgb(2, 0, 0);
+    colors.quoteBuyDark = Rgb(3, 0, 0);
+    colors.quoteSellDark = Rgb(4, 0, 0);
+    model.SetColors(colors);
+    EXPECT_EQ(model.Cell(0, 0).back, CLR_DEFAULT);     // grid row 1
+    EXPECT_EQ(model.Cell(1, 0).back, colors.quoteSell);  // grid row 2, banded
+    EXPECT_EQ(model.Cell(2, 0).back, colors.quoteBuy);   // grid row 3, banded
+    EXPECT_EQ(model.Cell(3, 0).back, colors.quoteSellDark);
+    EXPECT_EQ(model.Cell(4, 1).back, colors.quoteSellDark);
+    source.fixedColumns = 1;
+    EXPECT_EQ(model.Cell(1, 0).back, colors.quoteSellDark) << "fixed cells take the dark colour";
+}
+
+TEST(GridModel, EveryCellReadTakesAndReleasesTheRowsLock)
+{
+    Fixture f;
+    f.source.ResetLockStats();
+    QModelRoleData roles[] = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::BackgroundRole),
+                              QModelRoleData(Qt::TextAlignmentRole)};
+    f.model.multiData(f.model.index(1, 1), roles);
+    EXPECT_EQ(f.source.Locks(), 1);
+    EXPECT_EQ(roles[0].data().toString().toStdString(), "101");
+    EXPECT_EQ(roles[1].data().value<QColor>(), QColor(235, 235, 235));
+}
+
+TEST(GridModel, RefreshFollowsRowsAddedAndRemoved)
+{
+    Fixture f;
+    int inserted = 0, removed = 0;
+    QObject::connect(&f.model, &QAbstractItemModel::rowsInserted, [&](auto&, int a, int b) { inserted += b - a + 1; });
+    QObject::connect(&f.model, &QAbstractItemModel::rowsRemoved, [&](auto&, int a, int b) { removed += b - a + 1; });
+    f.source.Mutate([](auto& rows) { rows.push_back({"NEW", "1", "1", "1"}); });
+    f.model.Refresh();
+    EXPECT_EQ(f.model.rowCount(), 9);
+    f.source.Mutate([](auto& rows) { rows.resize(5); });
+    f.model.Refresh();
+    EXPECT_EQ(f.model.rowCount(), 5);
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(removed, 4);
+}
+
+TEST(TableDrag, HeaderDroppedOnAnotherColumnReordersTheColumns)
+{
+    FakeGridSource source(Columns(), Rows(2));
+    TableDragController drag(source);
+    // Dragging the third column onto the first gives the order 3, 1, 2.
+    EXPECT_EQ(drag.OnBeginDrag({0, 2}), DROPEFFECT_MOVE);
+    EXPECT_EQ(drag.OnDragOver(0, {0, 0}), DROPEFFECT_MOVE);
+    EXPECT_TRUE(drag.OnDrop(DROPEFFECT_MOVE, {0, 0}));
+    EXPECT_EQ(source.Order(), (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_FALSE(drag.IsDragging());
+
+    // Dropping on the start column changes nothing.
+    EXPECT_EQ(drag.OnBeginDrag({0, 1}), DROPEFFECT_MOVE);
+    EXPECT_FALSE(drag.OnDrop(DROPEFFECT_MOVE, {0, 1}));
+    EXPECT_EQ(source.Moves(), 1);
+}
+
+TEST(TableDrag, OnlyHeadersOfMovableColumnsDrag)
+{
+    FakeGridSource source(Columns(), Rows(2));
+    source.fixedColumns = 1;
+    TableDragController drag(source);
+    EXPECT_EQ(drag.OnBeginDrag({1, 2}), DROPEFFECT_NONE) << "a data cell";
+    EXPECT_EQ(drag.OnBeginDrag({0, 0}), DROPEFFECT_NONE) << "a fixed column";
+    EXPECT_FALSE(drag.OnDrop(DROPEFFECT_MOVE, {0, 2})) << "no drag under way";
+    EXPECT_EQ(drag.OnDragEnter(0, {0, 2}), DROPEFFECT_NONE);
+    EXPECT_EQ(drag.OnBeginDrag({0, 3}), DROPEFFECT_MOVE);
+    EXPECT_EQ(drag.OnDragOver(0, {0, 0}), DROPEFFECT_NONE);
+    EXPECT_FALSE(drag.OnDrop(DROPEFFECT_MOVE, {0, 0})) << "onto a fixed column";
+    drag.OnDragCancel();
+    EXPECT_EQ(drag.OnDragOver(0, {0, 2}), DROPEFFECT_NONE);
+    EXPECT_EQ(source.Moves(), 0);
+}
+
+TEST(GridView, DraggingAHeaderReordersTheTableNotJustTheHeader)
+{
+    FakeGridSource source(Columns(), Rows(3));
+    GridModel model(source);
+    TableDragController drag(source);
+    GridView view;
+    view.SetGridModel(&model);
+    view.SetDragController(&drag);
+    view.resize(600, 300);
+    view.show();
+    QHeaderView* header = view.horizontalHeader();
+    header->resizeSection(2, 123);
+
+    // What the header does at the end of a mouse drag of section 2 onto 0.
+    header->moveSection(2, 0);
+
+    EXPECT_EQ(source.Order(), (std::vector<int>{2, 0, 1, 3}));
+    for (int i = 0; i < header->count(); ++i)
+        EXPECT_EQ(header->visualIndex(i), i) << "the header keeps model order";
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "Изменение");
+    EXPECT_EQ(model.data(model.index(0, 0)).toString().toStdString(), "-3");
+    EXPECT_EQ(header->sectionSize(0), 123) << "the width went with its column";
+}
+
+}  // namespace
+}  // namespace kestra::ui

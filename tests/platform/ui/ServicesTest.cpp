@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <thread>
+#include "platform/Cp1251.h"
+#include "platform/ui/QtServices.h"
+#include "platform/ui/Sound.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/testing/FakeServices.h"
+
+namespace kestra::ui {
+namespace {
+
+using testing::FakeFileDialogService;
+using testing::FakeMessageBoxService;
+using testing::FakeSoundService;
+
+TEST(FakeMessageBox, RecordsEachCallAndAnswersFromTheScript)
+{
+    FakeMessageBoxService boxes;
+    boxes.Script(IDNO);
+    MessageBoxService& service = boxes;
+    EXPECT_EQ(service.Show(W("Продолжить попытки подключения?"), "", MbIcon::Question, MbButtons::YesNo), IDNO);
+    // Script empty: the default button, else the first one.
+    EXPECT_EQ(service.Show("b", "cap", MbIcon::Warning, MbButtons::YesNoCancel, IDCANCEL), IDCANCEL);
+    EXPECT_EQ(service.Show("c", "cap", MbIcon::Error), IDOK);
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(boxes.calls[0].text, W("Продолжить попытки подключения?"));
+    EXPECT_EQ(boxes.calls[0].icon, MbIcon::Question);
+    EXPECT_EQ(boxes.calls[0].buttons, MbButtons::YesNo);
+    EXPECT_EQ(boxes.calls[1].defaultButton, IDCANCEL);
+    EXPECT_EQ(boxes.calls[2].icon, MbIcon::Error);
+}
+
+TEST(FakeFileDialog, RecordsRequestsAndAnswersPathsOrCancel)
+{
+    FakeFileDialogService files;
+    files.Script("/data/orders.txt");
+    FileDialogRequest r;
+    r.filter = W("Заявки|*.txt;*.tri;*.fli||");
+    r.defaultExt = "txt";
+    EXPECT_EQ(files.Choose(r), "/data/orders.txt");
+    EXPECT_EQ(files.Choose(r), std::nullopt);
+    ASSERT_EQ(files.calls.size(), 2u);
+    EXPECT_EQ(files.calls[0].filter, W("Заявки|*.txt;*.tri;*.fli||"));
+    EXPECT_EQ(files.calls[0].defaultExt, "txt");
+}
+
+TEST(QtMessageBox, BoxCarriesTextsButtonsDefaultAndCheckBox)
+{
+    MessageBoxRequest r;
+    r.text = W("Удалить?");
+    r.caption = W("Терминал");
+    r.icon = MbIcon::Warning;
+    r.buttons = MbButtons::YesNoCancel;
+    r.defaultButton = IDNO;
+    r.checkText = W("Больше не спрашивать");
+    r.checked = true;
+    auto box = QtMessageBoxService::Make(r);
+    EXPECT_EQ(box->text().toStdString(), "Удалить?");
+    EXPECT_EQ(box->windowTitle().toStdString(), "Терминал");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->buttons().size(), 3);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_EQ(box->checkBox()->text().toStdString(), "Больше не спрашивать");
+    EXPECT_TRUE(box->checkBox()->isChecked());
+    box->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(QtMessageBoxService::ResultOf(*box), IDCANCEL);
+}
+
+TEST(FileFilter, ConvertsPairsToQtFilters)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Orders|*.txt;*.tri;*.fli||", "Orders (*.txt *.tri *.fli)"},
+        {"Text (*.csv)|*.csv|All files|*.*||", "Text (*.csv) (*.csv);;All files (*.*)"},
+        {"", ""},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ConvertFileFilter(c.in), c.out) << c.in;
+}
+
+TEST(Shell, OnlyWebAddressesAreOpened)
+{
+    EXPECT_TRUE(IsWebAddress("http://example.org/"));
+    EXPECT_TRUE(IsWebAddress("HTTPS://example.org/"));
+    EXPECT_FALSE(IsWebAddress("file:///etc/passwd"));
+    EXPECT_FALSE(IsWebAddress("javascript:alert(1)"));
+    EXPECT_FALSE(IsWebAddress("http://"));
+    QtShellService shell;
+    EXPECT_FALSE(shell.OpenUrl("file:///etc/passwd"));
+}
+
+TEST(Fonts, LogFontSurvivesTheTripThroughQt)
+{
+    LogFont f{W("Courier New"), -13, 700, true, false, false, 204};
+    LogFont back = FromQFont(ToQFont(f), 204);
+    EXPECT_EQ(back, f);
+}
+
+TEST(Sound, AtMostFiveSoundsPlayAtOnceTheSixthIsSkipped)
+{
+    FakeSoundService sound;
+    sound.SetBlocking(true);
+    std::vector<std::thread> players;
+    std::atomic<int> played{0};
+    for (int i = 0; i < 5; ++i)
+        players.emplace_back([&, i] { played += sound.PlayFile("alert" + std::to_string(i) + ".wav"); });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sound.Playing() < 5 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(sound.Playing(), 5);
+    EXPECT_FALSE(sound.PlayFile("sixth.wav"));
+    EXPECT_EQ(sound.Skipped(), 1);
+
+    std::atomic<bool> stop{true};
+    sound.Release();
+    for (auto& t : players)
+        t.join();
+    EXPECT_EQ(played.load(), 5);
+    EXPECT_EQ(sound.Playing(), 0);
+    sound.SetBlocking(true);
+    EXPECT_TRUE(sound.PlayFile("after.wav", &stop)) << "a stopped play returns at once";
+    EXPECT_EQ(sound.Played().size(), 6u);
+}
+
+TEST(StatusBar, PaneLayoutKeepsFixedWidthsAndStretchesTheRest)
+{
+    std::vector<StatusPane> panes{{200, 10}, {101, 0, true}, {132, 200}, {201, 10}, {61446, 60}, {202, 10}, {132, 50}};
+    auto spans = LayoutPanes(panes, 1000, 2);
+    ASSERT_EQ(spans.size(), 7u);
+    EXPECT_EQ(spans[0].left, 0);
+    EXPECT_EQ(spans[0].width, 10);
+    EXPECT_EQ(spans[1].left, 12);
+    EXPECT_EQ(spans[1].width, 1000 - (10 + 200 + 10 + 60 + 10 + 50) - 6 * 2);
+    EXPECT_EQ(spans[6].left + spans[6].width, 1000);
+    // Too narrow: the stretching pane shrinks to nothing, never below.
+    EXPECT_EQ(LayoutPanes(panes, 100, 2)[1].width, 0);
+}
+
+TEST(StatusBar, PanesAreAddressedByIndexAndHostControls)
+{
+    StatusBar bar;
+    bar.SetPanes({{101, 0, true}, {132, 200}, {132, 50}});
+    bar.InsertPane(0, {200, 10, false, true});
+    bar.SetPaneText(1, W("Нет новых сообщений."));
+    bar.SetPaneText(3, "12:00:00");
+    EXPECT_EQ(bar.PaneCount(), 4u);
+    EXPECT_EQ(bar.Pane(0).id, 200u);
+    EXPECT_EQ(bar.PaneText(3), "12:00:00");
+    EXPECT_EQ(qobject_cast<QLabel*>(bar.PaneWidget(1))->text().toStdString(), "Нет новых сообщений.");
+    auto* icon = new QLabel;
+    bar.HostWidget(0, icon);
+    EXPECT_EQ(bar.PaneWidget(0), icon);
+    EXPECT_EQ(icon->width(), 10);
+}
+
+}  // namespace
+}  // namespace kestra::ui
+
+namespace kestra::ui {
+namespace {
+
+TEST(SdlSound, UnplayableSoundsFailWithoutBlocking)
+{
+    SdlSoundService sound;
+    const std::uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(sound.PlayMemory(junk));
+    EXPECT_FALSE(sound.PlayFile("/nonexistent/alert.wav"));
+}
+
+TEST(SoundLimiter, SlotsAreCountedAndReturned)
+{
+    SoundLimiter limiter(2);
+    auto a = limiter.TryAcquire();
+    auto b = limiter.TryAcquire();
+    EXPECT_TRUE(a && b);
+    EXPECT_FALSE(limiter.TryAcquire());
+    {
+        auto moved = std::move(a);
+        EXPECT_EQ(limiter.Playing(), 2);
+    }
+    EXPECT_EQ(limiter.Playing(), 1);
+    EXPECT_TRUE(limiter.TryAcquire());
+}
+
+}  // namespace
+}  // namespace kestra::ui

@@ -1,0 +1,26 @@
+// Helpers shared by the window-layer tests.
+#pragma once
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <thread>
+
+namespace kestra::ui::test {
+
+// Runs the event loop until `done` holds or the time runs out.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace kestra::ui::test

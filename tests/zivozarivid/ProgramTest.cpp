@@ -1,0 +1,83 @@
+// Runs the built program as the terminal does: arguments as a vector, the
+// shared temporary folder given through the environment.
+#include "platform/Cp1251.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kestra::zivozarivid {
+namespace {
+
+using kestra::test::BinaryDir;
+using kestra::test::ReadFile;
+using kestra::test::TempDir;
+
+// The program beside this test program in the build tree.
+std::string ProgramPath()
+{
+    if (std::getenv("KESTRA_BINARY_DIR"))
+        return (BinaryDir() / "zivozarivid" / "zivozarivid").string();
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");  // <build>/tests/zivozarivid/<test>
+    return (self.parent_path().parent_path().parent_path() / "zivozarivid" / "zivozarivid").string();
+}
+
+int RunProgram(const TempDir& temp, std::vector<std::string> args)
+{
+    const std::string program = ProgramPath();
+    std::vector<std::string> env{"XDG_RUNTIME_DIR=" + temp.path().string()};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            env.emplace_back(*e);
+    args.insert(args.begin(), program);
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1000;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+}
+
+TEST(ProgramTest, RefusedLineEndsWithExitCodeZero)
+{
+    TempDir temp;
+    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-period:20M"}), 0);
+    const std::string log = ReadFile(temp / "ArchiveLoader.log");
+    EXPECT_NE(log.find(W("Командная строка: -code:SBER -board:TQBR -period:20M")), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
+}
+
+TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
+{
+    TempDir temp;
+    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:1D", "-to:758592000000",
+                                "-from:0", "-caller:Kestra", ""}),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
+    const std::string log = ReadFile(temp / "ArchiveLoader.log");
+    EXPECT_NE(log.find(W("Запуск приложения")), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - W("Загрузка завершена").size()), W("Загрузка завершена"));
+}
+
+}  // namespace
+}  // namespace kestra::zivozarivid

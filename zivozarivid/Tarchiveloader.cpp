@@ -1,0 +1,204 @@
+#include "zivozarivid/Tarchiveloader.h"
+
+#include "platform/Cp1251.h"
+#include "platform/TempFolder.h"
+#include "zivozarivid/vcl/IniFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestra::zivozarivid {
+namespace {
+
+constexpr std::string_view kSettingsSuffix = "ArchiveLoader.ini";
+constexpr std::string_view kRunLogName = "ArchiveLoader.log";
+constexpr std::string_view kCaption = "Archive Loader";
+
+void ShowOnStderr(const std::string& caption, const std::string& text)
+{
+    const std::string line = caption + ": " + cp1251::ToUtf8(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+TArchiveLoader::TArchiveLoader()
+    : random_(static_cast<std::mt19937::result_type>(
+          std::chrono::steady_clock::now().time_since_epoch().count() ^
+          std::chrono::system_clock::now().time_since_epoch().count())),
+      messageBox_(ShowOnStderr)
+{
+    const std::filesystem::path name = RunLogName();
+    if (name.empty())
+        return;
+    // The folder is private to the user; the log is still never followed
+    // through a link and is readable by its owner only.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    runLog_.reset(::fdopen(fd, "w"));
+    if (!runLog_)
+        ::close(fd);
+}
+
+TArchiveLoader::~TArchiveLoader()
+{
+    try {
+        Log(W("Загрузка завершена"));
+    } catch (...) {
+    }
+}
+
+std::filesystem::path TArchiveLoader::RunLogName()
+{
+    const auto folder = platform::TempFolder();
+    return folder ? *folder / kRunLogName : std::filesystem::path();
+}
+
+void TArchiveLoader::Log(std::string_view text)
+{
+    if (!runLog_)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S", &local);
+    std::string entry = "\n";
+    entry.append(stamp, n);
+    entry += ": ";
+    entry += text;
+    std::fwrite(entry.data(), 1, entry.size(), runLog_.get());
+}
+
+int TArchiveLoader::ParseCommandLine(std::string_view line)
+{
+    Log(W("Командная строка: ") + std::string(line));
+    CommandLineJob job;
+    std::string error;
+    if (!ParseArchiveCommandLine(line, job, error)) {
+        if (messageBox_)
+            messageBox_(std::string(kCaption), error);
+        return 0;
+    }
+    Table = job.table;
+    Caller = job.caller;
+    WriteDefaultSettings();
+    return SetRequest(job.code, job.board, job.period, job.fromGiven, job.toGiven, job.from, job.to, job.reload);
+}
+
+int TArchiveLoader::SetRequest(const std::string& code, const std::string& board, int period, bool fromGiven,
+                               bool toGiven, Time64 from, Time64 to, bool reload)
+{
+    Request.code = code;
+    Request.board = board;
+    Request.period = static_cast<std::uint8_t>(period & 0xFF);
+    Request.from = fromGiven ? from : Time64();
+    Request.to = toGiven ? to : Time64(Now() - 1.0);
+    Reload = reload;
+    return 1;
+}
+
+std::filesystem::path TArchiveLoader::SettingsFileName() const
+{
+    const auto folder = platform::TempFolder();
+    if (!folder)
+        return {};
+    const std::string name = Caller + std::string(kSettingsSuffix);
+    const std::filesystem::path exact = *folder / name;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec)))
+        return exact;
+    // The terminal and the command line need not agree on the letter case of the caller.
+    std::vector<std::filesystem::path> matches;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && cp1251::EqualNoCase(entry.path().filename().string(), name))
+            matches.push_back(entry.path());
+    }
+    if (matches.empty())
+        return exact;
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+int TArchiveLoader::RandomPort()
+{
+    return std::uniform_int_distribution<int>(1024, 65534)(random_);
+}
+
+void TArchiveLoader::WriteDefaultSettings()
+{
+    const std::filesystem::path name = SettingsFileName();
+    std::error_code ec;
+    if (name.empty() || std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
+        return;
+    TIniFile ini(name);
+    ini.WriteInteger("Network", "HID", 102);
+    ini.WriteString("Network", "IP", "127.0.0.1");
+    ini.WriteInteger("Network", "Port", RandomPort());
+    ini.WriteBool("Proxy", "UseProxy", false);
+    ini.WriteString("Proxy", "ProxyIP", "127.0.0.1");
+    ini.WriteInteger("Proxy", "ProxyPort", RandomPort());
+    ini.WriteBool("Proxy", "ProxyAuth", false);
+    ini.WriteString("Proxy", "ProxyLogin", "");
+    ini.WriteString("Proxy", "ProxyPassword", "");
+    ini.WriteString("Proxy", "ProxyType", "");
+    ini.WriteString("Output", "Directory", "Archive");
+    ini.UpdateFile();
+}
+
+void TArchiveLoader::ReadSettings()
+{
+    const std::filesystem::path name = SettingsFileName();
+    Log(W("Загрузка конфигурации из файла ") + name.string());
+    const TIniFile ini(name);
+    Hid = ini.ReadInteger("Network", "HID", 102);
+    Ip = ini.ReadString("Network", "IP", "127.0.0.1");
+    Port = ini.ReadInteger("Network", "Port", RandomPort());
+    UseProxy = ini.ReadBool("Proxy", "UseProxy", false);
+    ProxyIP = ini.ReadString("Proxy", "ProxyIP", "127.0.0.1");
+    ProxyPort = ini.ReadInteger("Proxy", "ProxyPort", RandomPort());
+    ProxyAuth = ini.ReadBool("Proxy", "ProxyAuth", false);
+    ProxyLogin = ini.ReadString("Proxy", "ProxyLogin", "");
+    ProxyPassword = ini.ReadString("Proxy", "ProxyPassword", "");
+    ProxyType = ini.ReadString("Proxy", "ProxyType", "");
+    Directory = ini.ReadString("Output", "Directory", "");
+    Log(W("Загружена конфигурация:\n\tHID:") + std::to_string(Hid) + "\n\tIP:" + Ip + W("\n\tПорт:") +
+        std::to_string(Port) + W("\n\tКаталог:") + Directory);
+}
+
+int TArchiveLoader::Run()
+{
+    Log(W("Запуск приложения"));
+    ReadSettings();
+    return downloadStep_ ? downloadStep_(*this) : Download();
+}
+
+std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader::MessageBoxFn messageBox,
+                                    TArchiveLoader::DownloadFn download) noexcept
+{
+    try {
+        TArchiveLoader loader;
+        if (messageBox)
+            loader.SetMessageBox(std::move(messageBox));
+        if (download)
+            loader.SetDownloadStep(std::move(download));
+        try {
+            if (loader.ParseCommandLine(commandLine) != 1)
+                return std::nullopt;
+            return loader.Run();
+        } catch (const std::exception& e) {
+            loader.Log(W("Загрузка прервана ошибкой: ") + e.what());
+        } catch (...) {
+            loader.Log(W("Загрузка прервана ошибкой."));
+        }
+    } catch (...) {
+    }
+    return kDownloadNotFormed;
+}
+
+}  // namespace kestra::zivozarivid

@@ -1,0 +1,140 @@
+#include "zivozarivid/vcl/IniFile.h"
+
+#include "platform/Cp1251.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestra::zivozarivid {
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
+{
+    std::ifstream in(fileName_, std::ios::binary);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const auto close = line.find(']');
+            sections_.push_back({std::string(Trim(line.substr(1, close == line.npos ? line.npos : close - 1))), {}});
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == line.npos || sections_.empty())
+            continue;
+        sections_.back().entries.push_back({std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+    }
+}
+
+const TIniFile::Entry* TIniFile::Find(std::string_view section, std::string_view key) const
+{
+    for (const Section& s : sections_) {
+        if (!cp1251::EqualNoCase(s.name, section))
+            continue;
+        for (const Entry& e : s.entries)
+            if (cp1251::EqualNoCase(e.key, key))
+                return &e;
+    }
+    return nullptr;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    const Entry* e = Find(section, key);
+    return std::string(e ? std::string_view(e->value) : def);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
+{
+    const Entry* e = Find(section, key);
+    if (!e)
+        return def;
+    std::string_view text = e->value;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : def;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    Section* target = nullptr;
+    for (Section& s : sections_)
+        if (cp1251::EqualNoCase(s.name, section)) {
+            target = &s;
+            break;
+        }
+    if (!target)
+        target = &sections_.emplace_back(Section{std::string(section), {}});
+    for (Entry& e : target->entries)
+        if (cp1251::EqualNoCase(e.key, key)) {
+            e.value = std::string(value);
+            return;
+        }
+    target->entries.push_back({std::string(key), std::string(value)});
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteInteger(section, key, value ? 1 : 0);
+}
+
+bool TIniFile::UpdateFile() const
+{
+    std::ostringstream text;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (i)
+            text << '\n';
+        text << '[' << sections_[i].name << "]\n";
+        for (const Entry& e : sections_[i].entries)
+            text << e.key << '=' << e.value << '\n';
+    }
+    const std::string bytes = text.str();
+    const std::string temp = fileName_.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temp.c_str(), fileName_.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace kestra::zivozarivid
