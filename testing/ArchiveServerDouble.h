@@ -1,18 +1,17 @@
 // A stand-in archive server on a loopback port: it answers day-list requests
 // (kind 3) and day requests (kind 5) from a folder of day files laid out as
-// root/<table>/<board>/<code>/<period folder name>/YYYYMMDD, optionally behind
-// a SOCKS5 or HTTP CONNECT handshake, and records what it was asked.
+// root/<table>/<board>/<code>/<period folder name>/YYYYMMDD and records what
+// it was asked. Put a ProxyDouble in front of it to be reached through a proxy.
 #pragma once
+#include "testing/LoopbackServer.h"
 #include "zivozarivid/Packdata.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kestra::testing {
@@ -42,71 +41,48 @@ enum class ArchiveAction {
     Close,    // close the connection without replying
 };
 
-// The proxy handshake the double expects before the frames, if any.
-enum class ProxyFront { None, Socks5, Http };
-
 struct ArchiveServerOptions {
     std::filesystem::path Root;  // the fixture folder
-    ProxyFront Front = ProxyFront::None;
-    // With a login the proxy front asks for these credentials and refuses others.
-    std::string ProxyLogin;
-    std::string ProxyPassword;
     bool CompressReplies = false;  // replies above the limit travel compressed
     // Requests are held until this many have arrived on a connection, then
     // answered last first (0: answer each at once).
     int HoldBatch = 0;
+    // When not empty, every day-list request is answered with these ids,
+    // whatever the folder holds.
+    std::vector<std::int32_t> ListedDays;
 };
 
-class ArchiveServerDouble {
+class ArchiveServerDouble : public LoopbackServer {
 public:
     using Policy = std::function<ArchiveAction(const ArchiveRequestSeen&)>;
 
-    // Listens on 127.0.0.1 at an ephemeral port (or the given one) at once.
+    // Listens on 127.0.0.1 at an ephemeral port (or the given one) at once;
+    // throws std::runtime_error when it cannot.
     explicit ArchiveServerDouble(ArchiveServerOptions options, std::uint16_t port = 0);
     // Closes every connection and waits for their threads.
-    ~ArchiveServerDouble();
-    ArchiveServerDouble(const ArchiveServerDouble&) = delete;
-    ArchiveServerDouble& operator=(const ArchiveServerDouble&) = delete;
-
-    std::uint16_t Port() const { return port_; }
+    ~ArchiveServerDouble() override;
 
     // Decides per request; without one every request is answered.
     void SetPolicy(Policy policy);
 
     std::vector<ArchiveRequestSeen> Requests() const;
-    int Connections() const { return accepted_.load(); }
-    // The target each proxy handshake asked for ("a.b.c.d:port"), and the
-    // HTTP CONNECT request texts as received.
-    std::vector<std::string> ProxyTargets() const;
-    std::vector<std::string> ProxyRequests() const;
+    int Connections() const { return Accepted(); }
 
-    // The reply data for a request: the day ids of the folder (kind 3) or the
-    // bytes of one day file (kind 5, empty when there is none); nothing for
-    // other kinds.
-    static bool ReplyData(const std::filesystem::path& root, const ArchiveRequestSeen& request, zivo::Bytes* data);
+    // The reply data for a request: the day ids of the folder, ascending
+    // (kind 3), or the bytes of one day file (kind 5, empty when there is
+    // none); false for other kinds, which get no reply.
+    bool ReplyData(const ArchiveRequestSeen& request, zivo::Bytes* data) const;
+
+protected:
+    void Serve(int fd) override;
 
 private:
-    struct Connection;
+    const ArchiveServerOptions options_;
+    std::atomic<int> connections_{0};
 
-    void AcceptLoop();
-    void Serve(Connection& con);
-    bool ProxyFront(int fd);
-
-    ArchiveServerOptions options_;
-    int listenFd_ = -1;
-    int wakePipe_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
-    std::atomic<int> accepted_{0};
-    std::atomic<bool> stopping_{false};
-
-    mutable std::mutex lock_;  // guards everything below
+    mutable std::mutex lock_;  // guards policy_ and requests_
     Policy policy_;
     std::vector<ArchiveRequestSeen> requests_;
-    std::vector<std::string> proxyTargets_;
-    std::vector<std::string> proxyRequests_;
-    std::vector<std::unique_ptr<Connection>> connections_;
-
-    std::thread acceptor_;
 };
 
 }  // namespace kestra::testing

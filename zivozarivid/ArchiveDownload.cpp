@@ -1,7 +1,9 @@
 #include "zivozarivid/ArchiveDownload.h"
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/CommandLine.h"
 #include "zivozarivid/Proxy.h"
+#include "zivozarivid/Tarchiveloader.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -106,13 +108,6 @@ fs::path OutputBaseFolder(std::string_view directory, const fs::path& current)
     return current / path;
 }
 
-bool IsSafeFolderName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 bool IsDayFileName(std::string_view name)
 {
     return name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -193,7 +188,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     const Exchange list = Ask(communicator, params, request, log);
     if (!list.formed) {
         log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -1."));
-        return kJobNotFormed;
+        return zivozarivid::kDownloadNotFormed;
     }
     TRetArchID ids;
     bool listRead = list.query != nullptr;
@@ -207,19 +202,19 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     }
     if (!listRead) {
         log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -2."));
-        return kJobListFailed;
+        return zivozarivid::kDownloadFailed;
     }
     log(W("Получен список идентификаторов. Количество: ") + Num(std::ssize(ids.Ids)));
     if (ids.Ids.empty())
-        return kJobNoDays;
+        return zivozarivid::kDownloadNoDays;
 
     // Names from the command line become folders: none may climb out of the tree.
     const std::string periodName = PeriodFolderName(params.Period);
     for (const std::string* part : {&params.Table, &params.Board, &params.Code, &periodName}) {
-        if (!IsSafeFolderName(*part)) {
+        if (!zivozarivid::IsSafePathPart(*part) || periodName.empty()) {
             log(W("Недопустимое имя каталога: \"") + *part + "\"");
             log(W("Ошибка в процессе создание каталога! Код -3."));
-            return kJobNoFolder;
+            return zivozarivid::kDownloadNoFolder;
         }
     }
     const fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code / periodName;
@@ -228,7 +223,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) {
         log(W("Ошибка в процессе создание каталога! Код -3."));
-        return kJobNoFolder;
+        return zivozarivid::kDownloadNoFolder;
     }
 
     if (params.Reload)
@@ -274,7 +269,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         else
             log(W("Ошибка при записи данных в файл ") + dayName);
     }
-    return kJobDone;
+    return zivozarivid::kDownloadDone;
 }
 
 }  // namespace kestra::zivo

@@ -14,13 +14,6 @@
 
 namespace kestra::zivo {
 
-// Results of a job.
-inline constexpr int kJobDone = 0;        // the day loop ran to its end
-inline constexpr int kJobNoDays = 1;      // the server listed no day
-inline constexpr int kJobNotFormed = -1;  // the list request could not be formed
-inline constexpr int kJobListFailed = -2; // the list request failed
-inline constexpr int kJobNoFolder = -3;   // the output folder could not be made
-
 // Everything one job needs: where the server is, what to fetch, where to put it.
 struct TDownloadParams {
     std::int32_t Hid = 102;
@@ -52,7 +45,8 @@ struct TDownloadParams {
 // Receives each run-log line (Windows-1251).
 using RunLogFn = std::function<void(const std::string&)>;
 
-// The job. The communicator should be fresh: the job registers its link.
+// The job; returns one of the job results kDownload... of Tarchiveloader.h.
+// The communicator should be fresh: the job registers its link.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without error.
@@ -66,10 +60,6 @@ std::string PeriodFolderName(int period);
 // value lie under it, an absolute value stands alone. Backslashes count as
 // folder separators.
 std::filesystem::path OutputBaseFolder(std::string_view directory, const std::filesystem::path& current);
-
-// Whether a table, board, code or period folder name can be a folder of the
-// tree: not empty, not "." or "..", and without "/", "\" or a zero byte.
-bool IsSafeFolderName(std::string_view name);
 
 // Whether a file name is a day file's: eight digits, nothing else.
 bool IsDayFileName(std::string_view name);

@@ -6,9 +6,12 @@
 //                         [--login L --password P] [--compress]
 //                         [--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]
 //
-// --generate writes fixture day files under DIR before serving.
+// --generate writes fixture day files under DIR before serving. With --front a
+// proxy of that kind (asking for the login and password when given) listens
+// too and is printed as "proxy port <n>"; it reaches the double at 127.0.0.1.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -39,8 +45,10 @@ int Usage()
 int main(int argc, char** argv)
 {
     using kestra::testing::ArchiveServerOptions;
-    using kestra::testing::ProxyFront;
+    using kestra::testing::ProxyKind;
     ArchiveServerOptions options;
+    std::optional<ProxyKind> front;
+    kestra::testing::ProxyScript script;
     int port = 0;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -55,17 +63,17 @@ int main(int argc, char** argv)
             } else if (arg == "--port") {
                 port = std::stoi(next());
             } else if (arg == "--front") {
-                const std::string front = next();
-                if (front == "socks5")
-                    options.Front = ProxyFront::Socks5;
-                else if (front == "http")
-                    options.Front = ProxyFront::Http;
+                const std::string kind = next();
+                if (kind == "socks5")
+                    front = ProxyKind::Socks5;
+                else if (kind == "http")
+                    front = ProxyKind::Http;
                 else
                     return Usage();
             } else if (arg == "--login") {
-                options.ProxyLogin = next();
+                script.user = next();
             } else if (arg == "--password") {
-                options.ProxyPassword = next();
+                script.password = next();
             } else if (arg == "--compress") {
                 options.CompressReplies = true;
             } else if (arg == "--generate") {
@@ -92,6 +100,13 @@ int main(int argc, char** argv)
 
         kestra::testing::ArchiveServerDouble server(options, static_cast<std::uint16_t>(port));
         std::printf("port %u\n", static_cast<unsigned>(server.Port()));
+        std::unique_ptr<kestra::testing::ProxyDouble> proxy;
+        if (front) {
+            proxy = std::make_unique<kestra::testing::ProxyDouble>(*front, script);
+            if (!proxy->Start())
+                throw std::runtime_error("cannot listen for the proxy");
+            std::printf("proxy port %u\n", static_cast<unsigned>(proxy->Port()));
+        }
         std::fflush(stdout);
         while (!g_stop)
             ::usleep(100'000);

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
 #include "tests/common/TestSupport.h"
 #include "tests/zivozarivid/CommTestSupport.h"
 #include "zivozarivid/Arch.h"
@@ -20,7 +21,9 @@ using kestra::testing::ArchiveAction;
 using kestra::testing::ArchiveRequestSeen;
 using kestra::testing::ArchiveServerDouble;
 using kestra::testing::ArchiveServerOptions;
-using kestra::testing::ProxyFront;
+using kestra::testing::ProxyDouble;
+using kestra::testing::ProxyKind;
+using kestra::testing::ProxyScript;
 
 namespace {
 
@@ -260,7 +263,7 @@ TEST_F(CommunicatorTest, LongRequestsAndLargeRepliesTravelCompressed)
 
 struct ProxyCase {
     const char* name;
-    ProxyFront front;
+    ProxyKind kind;
     std::int32_t type;
     const char* login;
 };
@@ -270,50 +273,60 @@ class CommunicatorProxyTest : public CommunicatorTest, public ::testing::WithPar
 TEST_P(CommunicatorProxyTest, QueriesReachTheServerThroughTheProxy)
 {
     const ProxyCase& c = GetParam();
-    ArchiveServerOptions options;
-    options.Front = c.front;
-    options.ProxyLogin = c.login;
-    options.ProxyPassword = *c.login ? "pw" : "";
-    auto server = Start(options);
+    auto server = Start();
+    ProxyScript script;
+    script.user = c.login;
+    script.password = *c.login ? "pw" : "";
+    ProxyDouble proxy(c.kind, script);
+    ASSERT_TRUE(proxy.Start());
     TCommunicator comm(trace.Sink(), FastTimeouts());
-    // The server's own address is only named to the proxy.
-    TLinkDir* dir = comm.AddLink(kHid, "10.0.0.5", 8000);
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
     dir->UseProxy = true;
     dir->ProxyType = c.type;
     dir->ProxyIP = "127.0.0.1";
-    dir->ProxyPort = server->Port();
+    dir->ProxyPort = proxy.Port();
     dir->ProxyAuth = *c.login != 0;
     dir->ProxyLogin = c.login;
     dir->ProxyPassword = "pw";
 
-    for (int i = 0; i < 2; ++i) {
-        auto query = comm.NewQuery(kHid, DayRequest(days[static_cast<std::size_t>(i)]));
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto query = comm.NewQuery(kHid, DayRequest(days[i]));
         ASSERT_TRUE(WaitOver(*query));
         ASSERT_EQ(query->ErrorCode(), 0);
-        EXPECT_EQ(Block(*query), DayFile(days[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(Block(*query), DayFile(days[i]));
     }
-    EXPECT_EQ(server->ProxyTargets(), std::vector<std::string>{"10.0.0.5:8000"});
+    EXPECT_EQ(proxy.Accepted(), 1);
+    EXPECT_EQ(server->Connections(), 1);
+    ASSERT_EQ(proxy.Handshakes().size(), 1u);
+    const std::string port = std::to_string(server->Port());
+    const std::string handshake = proxy.Handshakes()[0];
+    if (c.kind == ProxyKind::Http)
+        EXPECT_TRUE(handshake.starts_with("CONNECT 127.0.0.1:" + port + " HTTP/1.1\r\nHost: 127.0.0.1:" + port))
+            << handshake;
+    else
+        EXPECT_NE(handshake.find(std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
+                                 char(server->Port() >> 8) + char(server->Port() & 0xFF)),
+                  std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fronts, CommunicatorProxyTest,
-                         ::testing::Values(ProxyCase{"Socks5", ProxyFront::Socks5, kProxySocks5, ""},
-                                           ProxyCase{"Socks5Auth", ProxyFront::Socks5, kProxySocks5,
-                                                     "user"},
-                                           ProxyCase{"Http", ProxyFront::Http, kProxyHttp, ""},
-                                           ProxyCase{"HttpAuth", ProxyFront::Http, kProxyHttp, "user"}),
+INSTANTIATE_TEST_SUITE_P(Kinds, CommunicatorProxyTest,
+                         ::testing::Values(ProxyCase{"Socks5", ProxyKind::Socks5, kProxySocks5, ""},
+                                           ProxyCase{"Socks5Auth", ProxyKind::Socks5, kProxySocks5, "user"},
+                                           ProxyCase{"Http", ProxyKind::Http, kProxyHttp, ""},
+                                           ProxyCase{"HttpAuth", ProxyKind::Http, kProxyHttp, "user"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommunicatorTest, AProxyOfUnknownKindFailsEveryQuery)
 {
-    ArchiveServerOptions options;
-    options.Front = ProxyFront::Socks5;
-    auto server = Start(options);
+    auto server = Start();
+    ProxyDouble proxy(ProxyKind::Socks5);
+    ASSERT_TRUE(proxy.Start());
     TCommunicator comm(trace.Sink(), FastTimeouts());
-    TLinkDir* dir = comm.AddLink(kHid, "10.0.0.5", 8000);
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
     dir->UseProxy = true;
     dir->ProxyType = 3;
     dir->ProxyIP = "127.0.0.1";
-    dir->ProxyPort = server->Port();
+    dir->ProxyPort = proxy.Port();
     auto query = comm.NewQuery(kHid, DayRequest(days[0]));
     ASSERT_TRUE(WaitOver(*query));
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
@@ -322,17 +335,18 @@ TEST_F(CommunicatorTest, AProxyOfUnknownKindFailsEveryQuery)
 
 TEST_F(CommunicatorTest, ProxyRefusingTheCredentialsFailsTheQuery)
 {
-    ArchiveServerOptions options;
-    options.Front = ProxyFront::Socks5;
-    options.ProxyLogin = "user";
-    options.ProxyPassword = "right";
-    auto server = Start(options);
+    auto server = Start();
+    ProxyScript script;
+    script.user = "user";
+    script.password = "right";
+    ProxyDouble proxy(ProxyKind::Socks5, script);
+    ASSERT_TRUE(proxy.Start());
     TCommunicator comm(trace.Sink(), FastTimeouts());
-    TLinkDir* dir = comm.AddLink(kHid, "10.0.0.5", 8000);
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
     dir->UseProxy = true;
     dir->ProxyType = kProxySocks5;
     dir->ProxyIP = "127.0.0.1";
-    dir->ProxyPort = server->Port();
+    dir->ProxyPort = proxy.Port();
     dir->ProxyAuth = true;
     dir->ProxyLogin = "user";
     dir->ProxyPassword = "wrong";
