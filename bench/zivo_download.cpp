@@ -48,6 +48,23 @@ Fixture& Days()
     return f;
 }
 
+// Bytes and days per second of the whole range, per iteration.
+void Report(benchmark::State& state, const Fixture& days)
+{
+    state.SetBytesProcessed(state.iterations() * days.bytes);
+    state.SetItemsProcessed(state.iterations() * kDays);
+    state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The server of the fixture's days.
+testing::ArchiveServerOptions Served(const Fixture& days, bool compressed)
+{
+    testing::ArchiveServerOptions options;
+    options.Root = days.root / "served";
+    options.CompressReplies = compressed;
+    return options;
+}
+
 zivo::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
 {
     zivo::TDownloadParams p;
@@ -66,10 +83,7 @@ zivo::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
 void BM_DownloadJob(benchmark::State& state)
 {
     Fixture& days = Days();
-    testing::ArchiveServerOptions options;
-    options.Root = days.root / "served";
-    options.CompressReplies = state.range(0) != 0;
-    testing::ArchiveServerDouble server(options);
+    testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,19 +94,14 @@ void BM_DownloadJob(benchmark::State& state)
         if (result != 0)
             state.SkipWithError("the job failed");
     }
-    state.SetBytesProcessed(state.iterations() * days.bytes);
-    state.SetItemsProcessed(state.iterations() * kDays);
-    state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, days);
 }
 BENCHMARK(BM_DownloadJob)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CommunicatorQueries(benchmark::State& state)
 {
     Fixture& days = Days();
-    testing::ArchiveServerOptions options;
-    options.Root = days.root / "served";
-    options.CompressReplies = state.range(0) != 0;
-    testing::ArchiveServerDouble server(options);
+    testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     zivo::TCommunicator comm;
     comm.AddLink(102, "127.0.0.1", server.Port());
     std::vector<zivo::Bytes> requests;
@@ -117,9 +126,7 @@ void BM_CommunicatorQueries(benchmark::State& state)
             benchmark::DoNotOptimize(query->Reply().Data.data());
         }
     }
-    state.SetBytesProcessed(state.iterations() * days.bytes);
-    state.SetItemsProcessed(state.iterations() * kDays);
-    state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, days);
 }
 BENCHMARK(BM_CommunicatorQueries)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -133,9 +140,7 @@ void BM_ReadDayFilesFromDisk(benchmark::State& state)
             benchmark::DoNotOptimize(bytes.data());
         }
     }
-    state.SetBytesProcessed(state.iterations() * days.bytes);
-    state.SetItemsProcessed(state.iterations() * kDays);
-    state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+    Report(state, days);
 }
 BENCHMARK(BM_ReadDayFilesFromDisk)->Unit(benchmark::kMillisecond);
 
