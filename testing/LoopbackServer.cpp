@@ -15,9 +15,9 @@ LoopbackServer::~LoopbackServer()
     Stop();
 }
 
-bool LoopbackServer::Start()
+bool LoopbackServer::Start(std::uint16_t port)
 {
-    listen_ = ListenLoopback(&port_);
+    listen_ = ListenLoopbackAt(port, &port_);
     if (!listen_)
         return false;
     acceptor_ = std::thread([this] { AcceptLoop(); });
