@@ -336,6 +336,10 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
         s.securities.emplace(rest.substr(open + 1, close - open - 1));
         rest.remove_prefix(close + 1);
     }
+    if (s.securities.empty()) {
+        s.securitiesFiltered = false;
+        return std::string(kRefused);
+    }
     return std::string(kAccepted);
 }
 
