@@ -16,6 +16,8 @@ constexpr std::string_view kAccepted = "OKK\n";
 constexpr std::string_view kRefused = "EEE\n";
 // A session remembers this many of the update tokens it handed out.
 constexpr std::size_t kRememberedTokens = 4096;
+// A group keeps this many sessions; logging in beyond it forgets the oldest.
+constexpr std::size_t kMaxSessions = 256;
 
 std::vector<std::string_view> SplitView(std::string_view text, char separator)
 {
@@ -230,6 +232,8 @@ std::string TradingGroup::Login(ConnectionState& connection, std::string_view ar
         fresh->nextToken = settings_.firstToken;
         s = fresh.get();
         sessions_.emplace(s->id, std::move(fresh));
+        if (sessions_.size() > kMaxSessions)
+            sessions_.erase(sessions_.begin());
     }
     s->headerDue = true;
     connection.session = s->id;

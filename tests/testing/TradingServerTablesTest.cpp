@@ -266,3 +266,17 @@ TEST(TradingServerOrders, RestingOrderFillsWhenTheMarketComesToIt)
     }
     EXPECT_NE(rows.find("1     ^1^M^S^BBBB^2510^1\n"), std::string::npos) << rows;
 }
+
+TEST(TradingServerMarket, TicksOnItsOwnThreadWhileClientsPoll)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    c.Call("aALL_DEALST");
+    d.group->StartTicking(std::chrono::milliseconds(1));
+    bool traded = false;
+    for (int i = 0; i < 20000 && !traded; ++i)
+        traded = c.Call("x").find("\x01\n101\n") != std::string::npos;
+    d.group->StopTicking();
+    EXPECT_TRUE(traded);
+}
