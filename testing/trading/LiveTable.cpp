@@ -79,13 +79,8 @@ void LiveTable::PutLine(std::string_view line, std::uint64_t seq)
 {
     Row row;
     row.seq = seq;
-    for (;;) {
-        const auto at = line.find('^');
-        row.values.emplace_back(line.substr(0, at));
-        if (at == std::string_view::npos)
-            break;
-        line.remove_prefix(at + 1);
-    }
+    for (std::string_view value : SplitAt(line, '^'))
+        row.values.emplace_back(value);
     row.values.resize(def_.columns.size());
     Store(std::move(row));
 }

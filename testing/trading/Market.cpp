@@ -45,23 +45,11 @@ bool AllDigits(std::string_view text)
     return true;
 }
 
-std::string Field(const ReferenceBlock& block, const std::vector<std::string>& fields, std::string_view column)
+std::string Field(const ReferenceBlock& block, const std::vector<std::string_view>& fields, std::string_view column)
 {
     const int i = block.ColumnIndex(column);
     return i >= 0 && static_cast<std::size_t>(i) < fields.size() ? kestra::Trim(fields[static_cast<std::size_t>(i)])
                                                                   : std::string();
-}
-
-std::vector<std::string> Split(std::string_view line)
-{
-    std::vector<std::string> out;
-    for (;;) {
-        const auto at = line.find('^');
-        out.emplace_back(line.substr(0, at));
-        if (at == std::string_view::npos)
-            return out;
-        line.remove_prefix(at + 1);
-    }
 }
 
 }  // namespace
@@ -116,7 +104,7 @@ Market::Market(MarketData data, std::uint32_t seed)
     }
     if (const ReferenceBlock* securities = data_.FindReference("securities")) {
         for (const auto& row : securities->rows) {
-            const auto fields = Split(row);
+            const auto fields = SplitAt(row, '^');
             Instrument in;
             in.board = Field(*securities, fields, "etc_secboard");
             in.code = Field(*securities, fields, "etc_seccode");

@@ -10,18 +10,6 @@ namespace kestra::testing {
 
 namespace {
 
-std::vector<std::string> SplitFields(std::string_view line, char separator)
-{
-    std::vector<std::string> out;
-    for (;;) {
-        const auto at = line.find(separator);
-        out.emplace_back(line.substr(0, at));
-        if (at == std::string_view::npos)
-            return out;
-        line.remove_prefix(at + 1);
-    }
-}
-
 // "word=value" with a word of letters and underscores: an attribute line.
 bool SplitAttribute(std::string_view line, std::string_view* word, std::string_view* value)
 {
@@ -81,7 +69,7 @@ const TableDef* MarketData::FindTable(std::string_view name) const
 
 ColumnDef ParseColumnDef(std::string_view line)
 {
-    const auto fields = SplitFields(line, '^');
+    const auto fields = SplitAt(line, '^');
     ColumnDef c;
     c.line = std::string(line);
     c.name = kestra::Trim(fields[0]);
@@ -146,7 +134,8 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
             return fail("data before the first section");
         case Kind::Reference:
             if (attribute && word == "columns")
-                data.references.back().columns = SplitFields(value, '^');
+                for (std::string_view column : SplitAt(value, '^'))
+                    data.references.back().columns.emplace_back(column);
             else
                 data.references.back().rows.emplace_back(line);
             break;
@@ -182,21 +171,34 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
     return true;
 }
 
-bool LoadMarketData(const std::filesystem::path& file, MarketData* out, std::string* error)
+std::vector<std::string_view> SplitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto at = text.find(separator);
+        out.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return out;
+        text.remove_prefix(at + 1);
+    }
+}
+
+bool ParseTextFile(const std::filesystem::path& file, std::string* error,
+                   const std::function<bool(std::string_view bytes, std::string* error)>& parse)
 {
     std::error_code ec;
     const auto bytes = kestra::ReadWholeFile(file, &ec);
-    if (!bytes) {
-        if (error)
-            *error = file.string() + ": " + ec.message();
-        return false;
-    }
-    if (!ParseMarketData(*bytes, out, error)) {
-        if (error)
-            *error = file.string() + ": " + *error;
-        return false;
-    }
-    return true;
+    std::string message;
+    if (bytes ? parse(*bytes, &message) : (message = ec.message(), false))
+        return true;
+    if (error)
+        *error = file.string() + ": " + message;
+    return false;
+}
+
+bool LoadMarketData(const std::filesystem::path& file, MarketData* out, std::string* error)
+{
+    return ParseTextFile(file, error, [&](std::string_view bytes, std::string* e) { return ParseMarketData(bytes, out, e); });
 }
 
 }  // namespace kestra::testing

@@ -2,6 +2,7 @@
 // reference blocks, dictionaries and server tables read from a market data file.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,13 @@ bool LoadMarketData(const std::filesystem::path& file, MarketData* out, std::str
 
 // Parses one column description line.
 ColumnDef ParseColumnDef(std::string_view line);
+
+// The pieces of a text between separators (one piece when there is none).
+std::vector<std::string_view> SplitAt(std::string_view text, char separator);
+
+// Reads a file and hands its bytes to parse; a failure's message starts with
+// the file's name.
+bool ParseTextFile(const std::filesystem::path& file, std::string* error,
+                   const std::function<bool(std::string_view bytes, std::string* error)>& parse);
 
 }  // namespace kestra::testing

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "platform/Cp1251.h"
-#include "terminal/core/AtomicFile.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/StrUtils.h"
 
@@ -136,19 +135,9 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
 
 bool LoadTradingConfig(const std::filesystem::path& file, TradingConfig* out, std::string* error)
 {
-    std::error_code ec;
-    const auto bytes = kestra::ReadWholeFile(file, &ec);
-    if (!bytes) {
-        if (error)
-            *error = file.string() + ": " + ec.message();
-        return false;
-    }
-    if (!ParseTradingConfig(*bytes, file.parent_path(), out, error)) {
-        if (error)
-            *error = file.string() + ": " + *error;
-        return false;
-    }
-    return true;
+    return ParseTextFile(file, error, [&](std::string_view bytes, std::string* e) {
+        return ParseTradingConfig(bytes, file.parent_path(), out, e);
+    });
 }
 
 }  // namespace kestra::testing

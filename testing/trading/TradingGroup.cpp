@@ -19,18 +19,6 @@ constexpr std::size_t kRememberedTokens = 4096;
 // A group keeps this many sessions; logging in beyond it forgets the oldest.
 constexpr std::size_t kMaxSessions = 256;
 
-std::vector<std::string_view> SplitView(std::string_view text, char separator)
-{
-    std::vector<std::string_view> out;
-    for (;;) {
-        const auto at = text.find(separator);
-        out.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return out;
-        text.remove_prefix(at + 1);
-    }
-}
-
 // The table a subscription name reads: server tables end in "T"; charts ("C")
 // and anything else have no rows here.
 std::string_view TableOf(std::string_view subscription)
@@ -201,7 +189,7 @@ std::string TradingGroup::Answer(ConnectionState& connection, std::string_view p
 
 std::string TradingGroup::Login(ConnectionState& connection, std::string_view args)
 {
-    const auto parts = SplitView(args, ' ');
+    const auto parts = SplitAt(args, ' ');
     const std::string_view user = parts[0];
     const std::string_view digest = parts.size() > 1 ? parts[1] : std::string_view();
     const std::string_view previous = parts.size() > 3 ? parts[3] : std::string_view();
@@ -302,7 +290,7 @@ std::string TradingGroup::Reannounce(Session& s, std::string_view text)
 {
     // The session's token, then each open table with the token of the last
     // block the client took for it; every field ends with 0x01.
-    auto fields = SplitView(text, '\x01');
+    auto fields = SplitAt(text, '\x01');
     if (!fields.empty() && fields.back().empty())
         fields.pop_back();
     s.list.clear();
@@ -349,7 +337,7 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
 
 std::string TradingGroup::ChangePassword(Session& s, std::string_view text)
 {
-    const auto parts = SplitView(text, ' ');
+    const auto parts = SplitAt(text, ' ');
     if (parts.size() != 3 || parts[0] != s.user || parts[2].empty())
         return std::string(kRefused);
     const auto it = settings_.users.find(parts[0]);

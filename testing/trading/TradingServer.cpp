@@ -91,9 +91,11 @@ void TradingServer::ClearCommands()
     log_.clear();
 }
 
-std::size_t TradingServer::Log(int connection, std::string payload)
+std::size_t TradingServer::Log(int connection, std::string payload, bool* silent)
 {
     std::lock_guard lock(mutex_);
+    // Read with the log entry, so a test that saw the entry knows whether it was answered.
+    *silent = silent_;
     log_.push_back({connection, std::move(payload), false});
     logged_.notify_all();
     return log_.size() - 1;
@@ -153,13 +155,9 @@ void TradingServer::Serve(int fd)
         bool cut = false;
         for (const auto& frame : frames) {
             std::string payload = frame->Unpack() ? std::string(frame->View()) : std::string();
-            const std::size_t index = Log(number, payload);
-            {
-                std::lock_guard lock(mutex_);
-                if (silent_)
-                    continue;
-            }
-            if (quiet)
+            bool silent = false;
+            const std::size_t index = Log(number, payload, &silent);
+            if (silent || quiet)
                 continue;
             ScriptedAnswer script;
             std::string answer;
@@ -178,11 +176,12 @@ void TradingServer::Serve(int fd)
             } else {
                 answer = group_->Answer(connection, payload);
             }
+            // Marked first, so that a test that has the answer sees the mark.
+            MarkAnswered(index);
             if (!SendAll(fd, PackOrionFrame(answer))) {
                 cut = true;
                 break;
             }
-            MarkAnswered(index);
         }
         // A frame longer than a reader accepts ends the connection.
         if (cut || !fed)

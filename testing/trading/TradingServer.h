@@ -78,7 +78,8 @@ private:
     std::string Hello(const ConnectionState& connection) const;
     // Takes the first script matching the payload; false when none does.
     bool TakeScript(const std::string& payload, ScriptedAnswer* out);
-    std::size_t Log(int connection, std::string payload);
+    // Logs a command; *silent tells whether the server was silent when it came.
+    std::size_t Log(int connection, std::string payload, bool* silent);
     void MarkAnswered(std::size_t index);
 
     std::shared_ptr<TradingGroup> group_;
