@@ -61,22 +61,17 @@ Fd ConnectLoopback(std::uint16_t port)
 
 Fd ListenLoopback(std::uint16_t* port)
 {
-    return ListenLoopbackAt(0, port);
-}
-
-Fd ListenLoopbackAt(std::uint16_t wanted, std::uint16_t* port)
-{
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd)
         return fd;
-    if (wanted != 0) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(*port);
+    if (*port != 0) {
         const int one = 1;
         ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(wanted);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof sa;
     if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.Get(), 64) != 0
         || ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)

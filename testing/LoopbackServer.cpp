@@ -17,7 +17,8 @@ LoopbackServer::~LoopbackServer()
 
 bool LoopbackServer::Start(std::uint16_t port)
 {
-    listen_ = ListenLoopbackAt(port, &port_);
+    port_ = port;
+    listen_ = ListenLoopback(&port_);
     if (!listen_)
         return false;
     acceptor_ = std::thread([this] { AcceptLoop(); });
