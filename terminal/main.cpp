@@ -2,12 +2,12 @@
 #include <QApplication>
 
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/StandInParts.h"
+#include "terminal/shell/DefaultParts.h"
 
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
-    kestra::shell::CBrokerApp app(kestra::shell::StandInParts());
+    kestra::shell::CBrokerApp app(kestra::shell::DefaultParts());
     if (!app.InitInstance(argc, argv))
         return 0;
     int code = QApplication::exec();

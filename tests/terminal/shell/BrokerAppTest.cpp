@@ -9,7 +9,8 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "tests/terminal/shell/ShellFakes.h"
 #include "terminal/shell/CrashHandler.h"
-#include "terminal/shell/StandInParts.h"
+#include "terminal/shell/DefaultParts.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
@@ -179,17 +180,28 @@ TEST_F(AppFixture, MessagesReachTheFrameWhileItExists)
     app.ExitInstance();
 }
 
-TEST_F(AppFixture, StandInsStart)
+TEST_F(AppFixture, DefaultPartsStartInTheProgramFolder)
 {
-    CBrokerApp app(StandInParts());
+    kestra::test::TempDir dir;
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    BrokerAppParts parts = DefaultParts();
+    parts.installCrashHandler = false;
+    parts.showMainWindow = false;
+    parts.messageBoxes = &boxes;
+    CBrokerApp app(std::move(parts));
     std::string a0 = "ruzore", a1 = "/user", a2 = "IVANOV";
     char* argv[] = {a0.data(), a1.data(), a2.data()};
     ASSERT_TRUE(app.InitInstance(3, argv));
     EXPECT_EQ(app.CommandLine().m_strUser, "IVANOV");
     EXPECT_EQ(app.Templates().size(), 7u);
     EXPECT_EQ(app.Templates()[0]->CreateDocument()->GetTitle(), "CBrokerDoc");
+    EXPECT_EQ(app.ProgramFolder(), dir.path());
     app.GetMainFrame()->close();
     app.ExitInstance();
+    // The settings store wrote its machine-wide file when it went.
+    EXPECT_TRUE(std::filesystem::exists(dir / "Config/main.icfm"));
+    std::filesystem::current_path(before);
 }
 
 }  // namespace

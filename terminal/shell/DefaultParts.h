@@ -1,12 +1,12 @@
-// The parts start-up makes while the real settings store, data store and
-// window kinds are not there yet: an in-memory settings store and documents
-// that only carry their kind's name.
+// The parts the terminal starts with: the settings store over CConfig, and
+// documents that only carry their kind's name while the window kinds of the
+// other subsystems are not there yet. No data store exists yet.
 #pragma once
 #include "terminal/shell/BrokerApp.h"
 
 namespace kestra::shell {
 
-BrokerAppParts StandInParts();
+BrokerAppParts DefaultParts();
 
 // A document template of stand-in documents named after the document class.
 std::unique_ptr<ui::DocTemplate> MakeStandInTemplate(std::string_view documentName);
