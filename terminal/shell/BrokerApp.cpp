@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "platform/Cp1251.h"
-#include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/UserRoles.h"
@@ -46,15 +45,6 @@ CBrokerApp::~CBrokerApp()
 }
 
 CBrokerApp* CBrokerApp::Get() { return dynamic_cast<CBrokerApp*>(ui::Application::Current()); }
-
-ui::MessageBoxService& CBrokerApp::Boxes()
-{
-    if (parts_.messageBoxes)
-        return *parts_.messageBoxes;
-    if (!ownBoxes_)
-        ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
-    return *ownBoxes_;
-}
 
 bool CBrokerApp::InitInstance(int argc, char** argv)
 {
@@ -97,7 +87,7 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         frame_->showNormal();
 
     if (crashReport)
-        Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error, ui::MbButtons::Ok);
+        frame_->Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error, ui::MbButtons::Ok);
 
     platform::Message start;
     start.id = ui::WM_COMMAND;

@@ -99,10 +99,7 @@ public:
     ui::DocTemplate* GetLazyTemplate(std::string_view viewClass);
 
 private:
-    ui::MessageBoxService& Boxes();
-
     BrokerAppParts parts_;
-    std::unique_ptr<ui::MessageBoxService> ownBoxes_;
     bool retryMode_ = false;
     std::unique_ptr<IDataStore> dataStore_;
     bool loggedIn_ = false;

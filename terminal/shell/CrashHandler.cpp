@@ -246,6 +246,29 @@ std::optional<std::string> TakeNotice()
     return result;
 }
 
+std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder,
+                                                    std::string_view named)
+{
+    namespace fs = std::filesystem;
+    fs::path path(named);
+    std::string name = path.filename().string();
+    constexpr std::string_view prefix = "broker_crash_", suffix = ".dmp";
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return std::nullopt;
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(programFolder, ec);
+    if (ec)
+        return std::nullopt;
+    fs::path full = fs::weakly_canonical(path.has_parent_path() ? path : programFolder / path, ec);
+    if (ec || full.parent_path() != folder)
+        return std::nullopt;
+    return full;
+}
+
 std::string NoticeTitle() { return W("VOVADE - Критическая ошибка"); }
 
 std::string NoticeText(std::string_view reportPath)

@@ -38,6 +38,12 @@ bool Install(const std::filesystem::path& programFolder);
 // the mark is removed from the environment so programs started later do not see it.
 std::optional<std::string> TakeNotice();
 
+// The crash report a "senddump" switch may name: "broker_crash_<digits>.dmp"
+// directly in the program folder (a bare name means there). The full path,
+// or nullopt for anything else.
+std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder,
+                                                    std::string_view named);
+
 // The message shown on the next start (Windows-1251).
 std::string NoticeTitle();
 std::string NoticeText(std::string_view reportPath);

@@ -287,30 +287,29 @@ void CMainFrame::ShowSplash()
         splash_->show();
 }
 
+void CMainFrame::PostToProgress(unsigned id, int wparam, int lparam)
+{
+    std::lock_guard lock(progressLock_);
+    if (!progressTarget_)
+        return;
+    platform::Message m;
+    m.id = id;
+    m.wparam = static_cast<std::uintptr_t>(wparam);
+    m.lparam = lparam;
+    progressTarget_->Post(std::move(m));
+}
+
 void CMainFrame::SetProgressRange(int minimum, int maximum)
 {
     progressMin_ = minimum;
     progressMax_ = maximum;
-    std::lock_guard lock(progressLock_);
-    if (progressTarget_) {
-        platform::Message m;
-        m.id = PBM_SETRANGE32;
-        m.wparam = static_cast<std::uintptr_t>(minimum);
-        m.lparam = maximum;
-        progressTarget_->Post(std::move(m));
-    }
+    PostToProgress(PBM_SETRANGE32, minimum, maximum);
 }
 
 void CMainFrame::SetProgressPos(int position)
 {
     progressPos_ = position;
-    std::lock_guard lock(progressLock_);
-    if (progressTarget_) {
-        platform::Message m;
-        m.id = PBM_SETPOS;
-        m.wparam = static_cast<std::uintptr_t>(position);
-        progressTarget_->Post(std::move(m));
-    }
+    PostToProgress(PBM_SETPOS, position, 0);
 }
 
 void CMainFrame::GetProgressRange(int& minimum, int& maximum) const

@@ -121,6 +121,9 @@ public:
     void ShowBar(QToolBar* bar, bool show);
     void DockToolbars();
 
+    // The message boxes the frame and the application show.
+    ui::MessageBoxService& Boxes();
+
     bool IsClosing() const { return closing_; }
     bool IsFullScreen() const { return fullScreen_; }
     void FitWindowToMonitor();
@@ -143,8 +146,8 @@ private:
     void RestorePlacement();
     void InsertIconPane(int position, unsigned id, int iconKind);
     ISession* Session();
-    ui::MessageBoxService& Boxes();
     void PostToSelf(unsigned id, std::uintptr_t wparam);
+    void PostToProgress(unsigned id, int wparam, int lparam);
 
     IMainFrameOwner& owner_;
     MainFrameServices services_;

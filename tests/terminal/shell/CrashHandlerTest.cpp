@@ -28,6 +28,35 @@ TEST(CrashHandler, ReportPath)
     EXPECT_EQ(kestra::crash::ReportPath("", 7), "broker_crash_7.dmp");
 }
 
+TEST(CrashHandler, OnlyOwnReportsInTheProgramFolderMayBeSent)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    const std::string folder = dir.path().string();
+    struct Case {
+        std::string named;
+        bool accepted;
+    } cases[] = {
+        {"broker_crash_123.dmp", true},
+        {folder + "/broker_crash_123.dmp", true},
+        {folder + "/sub/../broker_crash_5.dmp", true},
+        {folder + "/sub/broker_crash_5.dmp", false},
+        {"/etc/broker_crash_5.dmp", false},
+        {"broker_crash_.dmp", false},
+        {"broker_crash_12x.dmp", false},
+        {"broker_crash_12.dmp.txt", false},
+        {folder + "/Config/main.icfm", false},
+        {"../broker_crash_1.dmp", false},
+    };
+    for (auto& c : cases) {
+        auto r = kestra::crash::SendableReport(dir.path(), c.named);
+        EXPECT_EQ(r.has_value(), c.accepted) << c.named;
+        if (r) {
+            EXPECT_EQ(r->parent_path(), std::filesystem::weakly_canonical(dir.path())) << c.named;
+        }
+    }
+}
+
 TEST(CrashHandler, RelaunchGuardTable)
 {
     using ms = std::chrono::milliseconds;
