@@ -11,9 +11,9 @@
 
 namespace kestra::shell {
 
-const std::array<TemplateSpec, 7>& StartupTemplates()
+const std::array<TemplateDesc, 7>& StartupTemplates()
 {
-    static const std::array<TemplateSpec, 7> specs{{
+    static const std::array<TemplateDesc, 7> kinds{{
         {TemplateKind::Tables, "CBrokerDoc", "CChildFrame", "CBrokerView"},
         {TemplateKind::Charts, "CChartDoc", "CChildFrame", "CChartView"},
         {TemplateKind::News, "CNewsDoc", "CChildFrame", "CNewsEditView"},
@@ -22,7 +22,7 @@ const std::array<TemplateSpec, 7>& StartupTemplates()
         {TemplateKind::GrainBids, "CZernoBidsDoc", "CChildFrame", "CFormZernoBids"},
         {TemplateKind::GrainPurchase, "CZernoFormBuyDoc", "CChildFrame", "CFormZernoFormBuy"},
     }};
-    return specs;
+    return kinds;
 }
 
 CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))

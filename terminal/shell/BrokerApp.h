@@ -23,7 +23,7 @@ namespace kestra::shell {
 // The seven document templates made at start-up, in registration order.
 enum class TemplateKind { Tables, Charts, News, Settings, Orders, GrainBids, GrainPurchase };
 
-struct TemplateSpec {
+struct TemplateDesc {
     TemplateKind kind;
     std::string_view document;
     std::string_view frame;
@@ -34,13 +34,13 @@ inline constexpr unsigned kDocTemplateResource = 129;
 inline constexpr unsigned ID_APP_START = 32771;  // "&Начало..."
 
 // The templates in registration order.
-const std::array<TemplateSpec, 7>& StartupTemplates();
+const std::array<TemplateDesc, 7>& StartupTemplates();
 
 // How start-up makes its parts; tests hand in fakes.
 struct BrokerAppParts {
     std::function<std::unique_ptr<ISettingsStore>(const std::filesystem::path& programFolder)> settingsStore;
     std::function<std::unique_ptr<IDataStore>()> dataStore;
-    std::function<std::unique_ptr<ui::DocTemplate>(const TemplateSpec&)> docTemplate;
+    std::function<std::unique_ptr<ui::DocTemplate>(const TemplateDesc&)> docTemplate;
     // Templates made on first use, by view class.
     std::function<std::unique_ptr<ui::DocTemplate>(std::string_view viewClass)> lazyTemplate;
     MainFrameServices frame;

@@ -84,7 +84,7 @@ BrokerAppParts DefaultParts()
         env.services.shell = &frameShell;
         return std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
     };
-    parts.docTemplate = [](const TemplateSpec& spec) { return MakeStandInTemplate(spec.document); };
+    parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
     parts.lazyTemplate = [](std::string_view viewClass) { return MakeStandInTemplate(viewClass); };
     return parts;
 }

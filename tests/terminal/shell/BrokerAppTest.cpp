@@ -49,9 +49,9 @@ struct AppFixture : ::testing::Test {
             data = d.get();
             return d;
         };
-        parts.docTemplate = [this](const TemplateSpec& spec) {
-            log.push_back(std::string("template ") + std::string(spec.document));
-            return MakeStandInTemplate(spec.document);
+        parts.docTemplate = [this](const TemplateDesc& desc) {
+            log.push_back(std::string("template ") + std::string(desc.document));
+            return MakeStandInTemplate(desc.document);
         };
         parts.lazyTemplate = [this](std::string_view view) {
             log.push_back("lazy " + std::string(view));
