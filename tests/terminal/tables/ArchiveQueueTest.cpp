@@ -97,7 +97,7 @@ protected:
     }
 
     // A stand-in downloader: records its arguments and folder, runs `body`,
-    // then ends with `ending` (an exit or a kill).
+    // notes its end in "ended.txt" and ends with `ending` (an exit or a kill).
     fs::path WriteProgram(const std::string& body, const std::string& ending) const
     {
         const fs::path program = dir.path() / "bin" / "zivozarivid";
@@ -105,10 +105,14 @@ protected:
         WriteFile(program, "#!/bin/sh\n"
                            "printf '%s\\n' \"$0\" \"$@\" > args.txt\n"
                            "pwd >> runs.txt\n" +
-                               body + "\n" + ending + "\n");
+                               body + "\necho >> ended.txt\n" + ending + "\n");
         ::chmod(program.c_str(), 0755);
         return program;
     }
+    // Waits for "go" in its folder (a minute at most, so none outlives a test).
+    static constexpr const char* kWaitForGo =
+        "n=0; while [ ! -e go ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done";
+
     std::string NewDayBody(int d) const
     {
         return "mkdir -p 'Archive/ALL_TRADES/TQBR/SBER/1 minute' && printf 'day:" + std::to_string(d) +
@@ -331,7 +335,7 @@ TEST_F(ArchiveQueueTest, ProgramGetsTheJobsArgumentVector)
 
 TEST_F(ArchiveQueueTest, OnlyTheOldestJobAdvancesAndARunningOneStays)
 {
-    const fs::path program = WriteProgram("while [ ! -e go ]; do sleep 0.01; done", "exit 0");
+    const fs::path program = WriteProgram(kWaitForGo, "exit 0");
     auto queue = MakeQueue(program);
     auto first = std::make_shared<FakeChart>();
     auto second = std::make_shared<FakeChart>();
@@ -356,7 +360,7 @@ TEST_F(ArchiveQueueTest, OnlyTheOldestJobAdvancesAndARunningOneStays)
 
 TEST_F(ArchiveQueueTest, ClosedChartsLoseTheirJobs)
 {
-    const fs::path program = WriteProgram("while [ ! -e go ]; do sleep 0.01; done", "exit 0");
+    const fs::path program = WriteProgram(kWaitForGo, "exit 0");
     auto queue = MakeQueue(program);
     auto running = std::make_shared<FakeChart>();
     auto waiting = std::make_shared<FakeChart>();
@@ -373,6 +377,8 @@ TEST_F(ArchiveQueueTest, ClosedChartsLoseTheirJobs)
     WriteFile(programFolder / "Archive" / "go", "");
     ASSERT_TRUE(CycleUntil(*queue, [&] { return queue->GetJobCount() == 0; }));
     EXPECT_EQ(waiting->notifies, 2);
+    // The dropped job's program was left to finish on its own.
+    ASSERT_TRUE(CycleUntil(*queue, [&] { return Lines(programFolder / "Archive" / "ended.txt").size() == 2; }));
 
     // A chart that closes while queued: its job is dropped without a start.
     fs::remove(programFolder / "Archive" / "runs.txt");
