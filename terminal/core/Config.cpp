@@ -1,0 +1,335 @@
+// The settings store itself: its folders and two files, typed accessors,
+// start-up values and the loading and saving of the user file.
+#include "terminal/core/Config.h"
+
+#include "platform/Cp1251.h"
+#include "platform/TempFolder.h"
+#include "terminal/core/Log.h"
+#include "terminal/core/RiskPlugin.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/core/Version.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kStartup = "Startup";
+
+// Services the store falls back on when it was given none.
+kestra::IConfigShell& NullShell()
+{
+    static kestra::IConfigShell shell;
+    return shell;
+}
+
+kestra::IConfigDataStore& NullData()
+{
+    static kestra::IConfigDataStore data;
+    return data;
+}
+
+std::string DefaultExportFolder(const std::filesystem::path& programFolder)
+{
+    const char* home = std::getenv("HOME");
+    std::string folder = home && *home ? std::string(home) : programFolder.string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+CConfig::CConfig(Environment env)
+    : services_(env.services), files_(env.files), tempFolder_(std::move(env.tempFolder))
+{
+    if (!files_) {
+        ownFiles_ = std::make_unique<kestra::LockedSettingsFiles>();
+        files_ = ownFiles_.get();
+    }
+    std::error_code ec;
+    programFolder_ = env.programFolder.empty() ? std::filesystem::current_path(ec)
+                                               : std::filesystem::absolute(env.programFolder, ec);
+    main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+    main_.saveFilePath = DefaultExportFolder(programFolder_);
+
+    if (env.loadRiskPlugin)
+        riskPlugin_ = kestra::RiskPlugin::Load(programFolder_ / kRiskPluginFile, std::string(kRiskPluginEntry));
+
+    std::filesystem::create_directories(GetConfigFolder(), ec);
+    std::filesystem::create_directories(GetNetProfilesFolder(), ec);
+    kestra::PrepareLogFolder(ExecFlowLogger(), GetLogsFolder(), &ec);
+    LoadMachineFile();
+}
+
+CConfig::~CConfig()
+{
+    if (feedRunning_ && services_.feed)
+        services_.feed->StopServer();
+    feedRunning_ = false;
+    riskPlugin_.reset();
+    SaveMachineFile();
+}
+
+kestra::IConfigShell& CConfig::Shell() { return services_.shell ? *services_.shell : NullShell(); }
+kestra::IConfigDataStore& CConfig::Data() { return services_.data ? *services_.data : NullData(); }
+
+std::filesystem::path CConfig::GetUserFilePath(int profileNumber) const
+{
+    return GetConfigFolder() / FormatStr("_%s_%d.icf", userName_.c_str(), profileNumber);
+}
+
+std::string CConfig::GetTempFolderText() const
+{
+    std::string text;
+    if (tempFolder_)
+        text = tempFolder_->string();
+    else if (const auto folder = kestra::platform::TempFolder())
+        text = folder->string();
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
+
+// ---- reading and writing files
+
+bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing)
+{
+    std::string bytes;
+    const auto result = kestra::ReadSettingsFile(*files_, file, bytes);
+    missing = result == kestra::FileAccessResult::Missing;
+    if (result == kestra::FileAccessResult::Ok) {
+        into.LoadText(bytes);
+        unreadable_.erase(file);
+        return true;
+    }
+    if (!missing) {
+        // The file is there but would not open: its settings are not lost,
+        // so it must not be replaced by the defaults this run works with.
+        unreadable_.insert(file);
+        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + file.string() +
+                            W(".\nИзменения настроек не будут в него записаны."));
+    }
+    return false;
+}
+
+bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode)
+{
+    if (unreadable_.contains(file))
+        return false;
+    if (kestra::WriteSettingsFile(*files_, file, from.SaveText(), mode) == kestra::FileAccessResult::Ok)
+        return true;
+    Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + file.string());
+    return false;
+}
+
+void CConfig::LoadMachineFile()
+{
+    bool missing = false;
+    ReadSettings(GetMachineFilePath(), machineFile_, missing);
+}
+
+void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFile_, kestra::kNormalFileMode); }
+
+bool CConfig::LoadUserFile(int profileNumber)
+{
+    const auto file = GetUserFilePath(profileNumber);
+    userFile_.RemoveAll();
+    bool missing = false;
+    if (ReadSettings(file, userFile_, missing))
+        return true;
+    if (missing)
+        SetFirstStart(true);
+    return false;
+}
+
+// User files may hold passwords (database export), so only their owner reads them.
+bool CConfig::SaveUserFileForProfile(int profileNumber)
+{
+    return WriteSettings(GetUserFilePath(profileNumber), userFile_, kestra::kPrivateFileMode);
+}
+
+bool CConfig::SaveUserFile()
+{
+    if (!explicitFile_.empty())
+        return WriteSettings(explicitFile_, userFile_, kestra::kPrivateFileMode);
+    return SaveUserFileForProfile(profileNumber_);
+}
+
+bool CConfig::LoadExplicitFile()
+{
+    if (explicitFile_.empty())
+        return false;
+    CIniFile loaded;
+    bool missing = false;
+    if (!ReadSettings(explicitFile_, loaded, missing))
+        return false;
+    userFile_ = std::move(loaded);
+    return true;
+}
+
+void CConfig::SaveIfEnabled()
+{
+    if (!main_.saveOnClose)
+        return;
+    SaveMainSettings(true);
+    SaveUserFile();
+}
+
+// ---- typed accessors
+
+void CConfig::SetString(std::string_view section, std::string_view key, std::string_view text, CIniFile* file)
+{
+    (file ? *file : userFile_).SetValue(section, key, text);
+}
+
+void CConfig::SetInt(std::string_view section, std::string_view key, int value, CIniFile* file)
+{
+    SetString(section, key, std::to_string(value), file);
+}
+
+std::string CConfig::GetString(std::string_view section, std::string_view key, std::string_view def,
+                               const CIniFile* file) const
+{
+    return (file ? *file : userFile_).GetValue(section, key, def);
+}
+
+int CConfig::GetInt(std::string_view section, std::string_view key, int def, const CIniFile* file) const
+{
+    const IniSection* found = (file ? *file : userFile_).FindSection(section);
+    return ReadInt(found, nullptr, key, def);
+}
+
+std::string CConfig::GetStringWithFallback(std::string_view section, std::string_view key,
+                                           std::string_view fallback, std::string_view def) const
+{
+    return ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), key, def);
+}
+
+void CConfig::PutInt(IniSection& section, std::string_view key, int value)
+{
+    PutString(section, key, std::to_string(value));
+}
+
+void CConfig::PutString(IniSection& section, std::string_view key, std::string_view text)
+{
+    section.values.insert_or_assign(std::string(key), std::string(text));
+}
+
+namespace {
+const std::string* FindKey(const IniSection* first, const IniSection* second, std::string_view key)
+{
+    for (const IniSection* section : {first, second}) {
+        if (!section)
+            continue;
+        const auto it = section->values.find(key);
+        if (it != section->values.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+}  // namespace
+
+int CConfig::ReadInt(const IniSection* first, const IniSection* second, std::string_view key, int def)
+{
+    const std::string* value = FindKey(first, second, key);
+    return value ? kestra::AtoI(*value) : def;
+}
+
+std::string CConfig::ReadString(const IniSection* first, const IniSection* second, std::string_view key,
+                                std::string_view def)
+{
+    const std::string* value = FindKey(first, second, key);
+    return value ? *value : std::string(def);
+}
+
+void CConfig::JoinMap(const std::map<std::string, std::string>& map, std::string& out, char separator)
+{
+    for (const auto& [key, value] : map) {
+        out.append(key).push_back(separator);
+        out.append(value).push_back(separator);
+    }
+}
+
+void CConfig::SplitToMap(std::string_view text, std::map<std::string, std::string>& map, char separator)
+{
+    std::string rest(text);
+    while (!rest.empty()) {
+        std::string key = CutToken(rest, separator);
+        std::string value = CutToken(rest, separator);
+        if (!key.empty())
+            map.insert_or_assign(std::move(key), std::move(value));
+    }
+}
+
+// ---- user and login flags
+
+bool CConfig::RepoAccessForRole(std::string_view role, std::string_view repoParameter)
+{
+    if (role == "FIRMA" || role == "BROKR")
+        return true;
+    if (role == "CLIEN" || role == "SUBRK")
+        return repoParameter == "1";
+    return false;
+}
+
+// ---- profiles and start-up values
+
+std::string CConfig::GetProfileNames() const
+{
+    std::string names = GetString(kStartup, "ProfilesNames_" + userName_, {}, &machineFile_);
+    if (names.empty()) {
+        for (int i = 0; i <= kMaxProfileNumber; ++i)
+            names += FormatStr("%s %d\t", W("Настройка").c_str(), i);
+    }
+    return names;
+}
+
+void CConfig::SetProfileNames(std::string_view names)
+{
+    SetString(kStartup, "ProfilesNames_" + userName_, names, &machineFile_);
+}
+
+int CConfig::GetLastProfile() const
+{
+    const int n = GetInt(kStartup, "LastProfile", 0, &machineFile_);
+    return n < 0 || n > kMaxProfileNumber ? 0 : n;
+}
+
+void CConfig::SetLastProfile(int profileNumber) { SetInt(kStartup, "LastProfile", profileNumber, &machineFile_); }
+std::string CConfig::GetLastNetProfile() const { return GetString(kStartup, "LastNetProfile", {}, &machineFile_); }
+void CConfig::SetLastNetProfile(std::string_view name) { SetString(kStartup, "LastNetProfile", name, &machineFile_); }
+std::string CConfig::GetLastDir() const { return GetString(kStartup, "m_sLastDir", {}, &machineFile_); }
+void CConfig::SetLastDir(std::string_view folder) { SetString(kStartup, "m_sLastDir", folder, &machineFile_); }
+int CConfig::GetMFScroll() const { return GetInt("startup", "MFScroll", 1, &machineFile_); }
+void CConfig::SetMFScroll(int value) { SetInt("startup", "MFScroll", value, &machineFile_); }
+bool CConfig::IsFirstStart() const { return GetInt(kStartup, "FirstStart_" + userName_, 1, &machineFile_) != 0; }
+void CConfig::SetFirstStart(bool first) { SetInt(kStartup, "FirstStart_" + userName_, first ? 1 : 0, &machineFile_); }
+std::string CConfig::GetStartupCfg() const { return GetString(kStartup, "cfg", "1"); }
+void CConfig::SetStartupCfg(std::string_view id) { SetString(kStartup, "cfg", id); }
+
+void CConfig::ReadStartupFlags()
+{
+    productVersion_ = kestra::ProgramVersion().ToString();
+    firstRun_ = GetInt(kStartup, "First", 1, &machineFile_) != 0;
+    SetInt(kStartup, "First", 0, &machineFile_);
+    notifyAlways_ = GetInt(kStartup, "NotifyAlways", 1, &machineFile_) != 0;
+    lastNotifyDate_ = kestra::AtoF(GetString(kStartup, "LastNotifyDate", "0", &machineFile_));
+    lastNotifyVersion_ = GetString(kStartup, "LastNotifyVersion", {}, &machineFile_);
+}
+
+std::string CConfig::AddProfileSuffix(std::string_view section, bool noSuffix) const
+{
+    std::string name(section);
+    if (!noSuffix)
+        name += profileId_;
+    return name;
+}
+
+bool CConfig::CanSaveProfile(bool windowFlag, bool closing) const
+{
+    const bool standard = profileId_ == "0";
+    if (windowFlag)
+        return closing ? main_.saveOnClose : true;
+    return closing ? main_.saveOnClose && !standard : !standard;
+}

@@ -1,0 +1,297 @@
+// The terminal's settings store: the machine-wide file "Config/main.icfm",
+// the logged-in user's file "Config/_<login>_<profile>.icf", the profiles,
+// the main settings, window settings and layout, locally kept tables and the
+// reading of network profiles. One exists at a time, replaced at each login.
+#pragma once
+#include "terminal/core/ConfigFiles.h"
+#include "terminal/core/ConfigServices.h"
+#include "terminal/core/IniFile.h"
+#include "terminal/core/MainSettings.h"
+#include "terminal/core/NetProfile.h"
+#include "terminal/core/WindowLayout.h"
+#include "terminal/core/WindowSettings.h"
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestra {
+class RiskPlugin;
+class IProgramLauncher;
+}  // namespace kestra
+
+namespace kestra {
+// Where a settings store lives and what it talks to.
+struct ConfigEnvironment {
+    std::filesystem::path programFolder;              // empty: the current directory
+    ConfigServices services;
+    ISettingsFileAccess* files = nullptr;             // null: the real files, locked
+    std::optional<std::filesystem::path> tempFolder;  // unset: the shared temporary folder
+    bool loadRiskPlugin = true;
+};
+}  // namespace kestra
+
+// The optional risk plug-in's entry: transaction text, aspect text, result out.
+extern "C" typedef void CalcRisksFn(const char* transaction, const char* aspect, int* result);
+
+class CConfig {
+public:
+    using Environment = kestra::ConfigEnvironment;
+
+    static constexpr int kMaxProfileNumber = 5;
+    static constexpr std::size_t kMaxLastNicks = 10;
+    static constexpr std::string_view kRiskPluginFile = "CalcRisks.so";
+    static constexpr std::string_view kRiskPluginEntry = "CalcRisks";
+
+    CConfig() : CConfig(Environment{}) {}
+    explicit CConfig(Environment env);
+    // Stops the feed server, frees the risk plug-in and writes the machine file.
+    ~CConfig();
+    CConfig(const CConfig&) = delete;
+    CConfig& operator=(const CConfig&) = delete;
+
+    // ---- services, folders and files
+    kestra::ConfigServices& Services() { return services_; }
+    const std::filesystem::path& GetProgramFolder() const { return programFolder_; }
+    std::filesystem::path GetConfigFolder() const { return programFolder_ / "Config"; }
+    std::filesystem::path GetNetProfilesFolder() const { return programFolder_ / "NetProfiles"; }
+    std::filesystem::path GetLogsFolder() const { return programFolder_ / "Logs"; }
+    std::filesystem::path GetArchiveFolder() const { return programFolder_ / "Archive"; }
+    std::filesystem::path GetMachineFilePath() const { return GetConfigFolder() / "main.icfm"; }
+    std::filesystem::path GetUserFilePath(int profileNumber) const;
+    CIniFile& GetUserFile() { return userFile_; }
+    const CIniFile& GetUserFile() const { return userFile_; }
+    CIniFile& GetMachineFile() { return machineFile_; }
+    const CIniFile& GetMachineFile() const { return machineFile_; }
+    // The shared temporary folder with a trailing '/', empty when there is none.
+    std::string GetTempFolderText() const;
+
+    // ---- typed accessors (the user file unless another is given)
+    void SetString(std::string_view section, std::string_view key, std::string_view text, CIniFile* file = nullptr);
+    void SetInt(std::string_view section, std::string_view key, int value, CIniFile* file = nullptr);
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def = {},
+                          const CIniFile* file = nullptr) const;
+    int GetInt(std::string_view section, std::string_view key, int def, const CIniFile* file = nullptr) const;
+    std::string GetStringWithFallback(std::string_view section, std::string_view key, std::string_view fallback,
+                                      std::string_view def = {}) const;
+    static void PutInt(IniSection& section, std::string_view key, int value);
+    static void PutString(IniSection& section, std::string_view key, std::string_view text);
+    // The value from the first map that has the key, else the default; null maps count as missing.
+    static int ReadInt(const IniSection* first, const IniSection* second, std::string_view key, int def);
+    static std::string ReadString(const IniSection* first, const IniSection* second, std::string_view key,
+                                  std::string_view def = {});
+    // Appends key, separator, value, separator for every pair.
+    static void JoinMap(const std::map<std::string, std::string>& map, std::string& out, char separator);
+    // Cuts key and value alternately until the text is empty; pairs with an empty key are dropped.
+    static void SplitToMap(std::string_view text, std::map<std::string, std::string>& map, char separator);
+
+    // ---- user and login flags
+    void SetUserName(std::string name) { userName_ = std::move(name); }
+    const std::string& GetUserName() const { return userName_; }
+    void SetAccountType(std::string type) { accountType_ = std::move(type); }
+    const std::string& GetAccountType() const { return accountType_; }
+    // The REPO flag: 1 for roles "FIRMA" and "BROKR", for "CLIEN" and "SUBRK"
+    // the login's "Repo" being "1", else 0.
+    static bool RepoAccessForRole(std::string_view role, std::string_view repoParameter);
+    void SetRepoAccess(bool on) { repoAccess_ = on; }
+    bool HasRepoAccess() const { return repoAccess_; }
+    // Set by the data store from its RTS and FORTS reference tables.
+    void SetRtsAvailable(bool on) { rtsAvailable_ = on; }
+    bool IsRtsAvailable() const { return rtsAvailable_; }
+    void SetFortsAvailable(bool on) { fortsAvailable_ = on; }
+    bool IsFortsAvailable() const { return fortsAvailable_; }
+
+    // ---- profiles and start-up values
+    std::string GetProfileNames() const;
+    void SetProfileNames(std::string_view names);
+    int GetLastProfile() const;
+    void SetLastProfile(int profileNumber);
+    std::string GetLastNetProfile() const;
+    void SetLastNetProfile(std::string_view name);
+    std::string GetLastDir() const;
+    void SetLastDir(std::string_view folder);
+    int GetMFScroll() const;
+    void SetMFScroll(int value);
+    bool IsFirstStart() const;
+    void SetFirstStart(bool first);
+    std::string GetStartupCfg() const;
+    void SetStartupCfg(std::string_view id);
+    void ReadStartupFlags();
+    bool IsFirstRun() const { return firstRun_; }
+    bool IsNotifyAlways() const { return notifyAlways_; }
+    double GetLastNotifyDate() const { return lastNotifyDate_; }
+    const std::string& GetLastNotifyVersion() const { return lastNotifyVersion_; }
+    const std::string& GetProductVersion() const { return productVersion_; }
+
+    int GetProfileNumber() const { return profileNumber_; }
+    void SetProfileNumber(int number) { profileNumber_ = number; }
+    const std::string& GetProfileId() const { return profileId_; }
+    void SetProfileId(std::string id) { profileId_ = std::move(id); }
+    std::string AddProfileSuffix(std::string_view section, bool noSuffix = false) const;
+    bool CanSaveProfile(bool windowFlag, bool closing) const;
+
+    // ---- user files and profile switches
+    // Loads the user file of that profile. A missing file marks first start;
+    // one that exists but stays unreadable is reported and never saved over.
+    bool LoadUserFile(int profileNumber);
+    bool SaveUserFileForProfile(int profileNumber);
+    bool SaveUserFile();
+    void SetExplicitFile(std::filesystem::path file) { explicitFile_ = std::move(file); }
+    const std::filesystem::path& GetExplicitFile() const { return explicitFile_; }
+    bool LoadExplicitFile();
+    void SaveIfEnabled();
+    void SwitchProfile(const std::string& id, bool reloadTables);
+    void ReloadProfile(bool reloadTables);
+    void ReloadUserFile(bool reloadTables);
+    bool LoadServerProfile(const std::string& name);
+    void DeleteProfileSections();
+
+    // ---- other services
+    void ShowSettingsWindow(std::string_view page);
+    // The help address of a topic on that server; empty for topics without one.
+    static std::string WebHelpAddress(int topic, std::string_view serverHost);
+    void ShowWebHelp(int topic);
+    void ShowWebHelp(int topic, kestra::IProgramLauncher& launcher);
+    void SetMetaStockFeed(bool on);
+    bool IsMetaStockFeedRunning() const { return feedRunning_; }
+    void SetRefreshTime(int milliseconds);
+    int GetRefreshTime() const { return main_.refreshTimeMs; }
+    void StartBoost();
+    int SelectCertificate();
+    void SetCertificateMarker(int marker) { certificateMarker_ = marker; }
+    int GetCertificateMarker() const { return certificateMarker_; }
+    void SetSigningAllowed(bool allowed) { signingAllowed_ = allowed; }
+    bool IsSigningAllowed() const { return signingAllowed_; }
+    // The MetaStock export list. Not locked: the UI thread alone uses it.
+    std::vector<MetaStockExportEntry>& GetExportList() { return exportList_; }
+    MetaStockExportEntry* FindExportItem(std::string_view chartName);
+    bool AddExportItem(std::string_view name, std::string_view symbol, int exportOn);
+    bool RemoveExportItem(std::string_view name);
+    // Held by a table's Excel export (before the table's rows lock) so those exports run one at a time.
+    std::mutex& GetExportLock() { return exportMutex_; }
+    // The recent nick names, oldest first.
+    std::vector<std::string> GetLastNicks() const;
+    // Moves a used name to the end of the list, dropping the oldest beyond ten.
+    void UseNickName(const std::string& name);
+    // The risk plug-in's entry, null when it is not installed.
+    CalcRisksFn* GetCalcRisks() const;
+    void OnSessionStart() {}
+    void OnOrderFormOption() {}
+
+    // ---- main settings
+    SMainSettings& Main() { return main_; }
+    const SMainSettings& Main() const { return main_; }
+    void LoadMainSettings(bool restorePlacement);
+    int SaveMainSettings(bool closing);
+    void LoadQuoteColors(bool defaults);
+    void SaveQuoteColors();
+    void ApplySpeedIndicator();
+    void LoadExtraAccounts();
+
+    // ---- table, chart and news window settings
+    void SetSystemLook(const SSystemLook& look) { look_ = look; }
+    const SSystemLook& GetSystemLook() const { return look_; }
+    SWindowSections SectionsFor(const IConfigDocument& doc, bool useTemplate) const;
+    void LoadTableSettings(IConfigDocument& doc, bool fromTemplate);
+    void SaveTableSettings(IConfigDocument& doc, bool closing, bool asTemplate);
+    void SetDefaultTableColors(TableColors& colors) const;
+    void SaveResizeTable(IConfigDocument& doc);
+    STableWindowSettings DefaultTableWindowSettings(std::string_view tableName,
+                                                    std::vector<SColumnLayout> columns) const;
+    STableWindowSettings ReadTableWindowSettings(const SWindowSections& sections, std::string_view tableName,
+                                                 std::vector<SColumnLayout> columns,
+                                                 std::string_view requestParameter = {}) const;
+    // Step one writes the plain section, step two the own section.
+    void WriteTableWindowSettings(const STableWindowSettings& settings, const SWindowSections& sections,
+                                  bool writePlain, bool writeOwn, bool asTemplate);
+
+    // ---- window layout
+    void LoadWindowPlacement(IPlacementWindow& window, std::string_view own, std::string_view fallback);
+    void SaveWindowPlacement(IPlacementWindow& window, std::string_view section);
+    void SaveDialogWindow(IFrameWindow& frame, std::string_view section);
+    void RestoreDialogWindow(IFrameWindow& frame, std::string_view section, std::string_view fallback);
+    void SaveDocsLayout(bool closing, bool noSuffix);
+    void RestoreDocsLayout(bool noSuffix);
+    void OpenLayoutDocument(const std::string& kind, const std::string& name);
+    // The main window's rectangle text read at start.
+    const std::string& GetStartupRect() const { return startupRect_; }
+
+    // ---- locally kept tables
+    // The reference tables whose filter marks are kept ("accounts" is saved only).
+    static const std::array<std::string_view, 13>& LocalFilterTables();
+    void SaveLocalTable(const kestra::ISettingsRowSet& rows);
+    void SaveLocalTables();
+    void RestoreLocalTable(kestra::ISettingsRowSet& rows);
+    void RestoreLocalTables();
+    void SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_view section);
+    void LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section);
+    // The "data" form: per row its key, 0x01, each column's text and 0x01, then 0x02 0x01.
+    static std::string FormatTableRows(const kestra::ISettingsRowSet& rows);
+    static void ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows);
+
+    // ---- network profile
+    // Reads the profile into `profile`; true when it yields a main server
+    // group. When it names an archive server, the downloader's settings file
+    // is written into the shared temporary folder.
+    bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile);
+
+private:
+    bool ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing);
+    bool WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode);
+    void LoadMachineFile();
+    void SaveMachineFile();
+    kestra::IConfigShell& Shell();
+    kestra::IConfigDataStore& Data();
+    void LoadMainWindowKeys();
+    void SaveMainWindowKeys();
+    void ApplyFeedDecision();
+
+    kestra::ConfigServices services_;
+    std::unique_ptr<kestra::ISettingsFileAccess> ownFiles_;
+    kestra::ISettingsFileAccess* files_ = nullptr;
+    std::filesystem::path programFolder_;
+    std::optional<std::filesystem::path> tempFolder_;
+    CIniFile userFile_;
+    CIniFile machineFile_;
+    std::filesystem::path explicitFile_;
+    // Files that exist but could not be read: never saved over by this store.
+    std::set<std::filesystem::path> unreadable_;
+
+    std::string userName_;
+    std::string accountType_;
+    std::string productVersion_;
+    std::atomic<bool> repoAccess_{false};
+    std::atomic<bool> rtsAvailable_{false};
+    std::atomic<bool> fortsAvailable_{false};
+
+    int profileNumber_ = -1;
+    std::string profileId_ = "1";
+    bool firstRun_ = true;
+    bool notifyAlways_ = true;
+    double lastNotifyDate_ = 0;
+    std::string lastNotifyVersion_;
+
+    SMainSettings main_;
+    bool signingAllowed_ = true;
+    int certificateMarker_ = 0;
+    bool feedRunning_ = false;
+    std::uint64_t feedThreadId_ = 0;
+    std::unique_ptr<kestra::RiskPlugin> riskPlugin_;
+    std::map<std::string, std::string> localIndexDefaults_;
+    std::vector<MetaStockExportEntry> exportList_;
+    std::string startupRect_;
+    SSystemLook look_;
+
+    // Lock order: the export lock comes before a table's rows lock.
+    mutable std::mutex nickMutex_;  // guards lastNicks_ (changed on the notify thread)
+    std::vector<std::string> lastNicks_;
+    std::mutex exportMutex_;
+};

@@ -1,0 +1,110 @@
+// Reference tables kept locally in the user file: the filter marks of the
+// reference tables ("F_" sections) and whole rows of tables the user edits.
+#include "terminal/core/Config.h"
+
+#include "terminal/core/StrUtils.h"
+
+namespace {
+
+constexpr char kCellEnd = '\x01';
+constexpr std::string_view kRowEnd = "\x02";
+
+std::string MarksSection(const kestra::ISettingsRowSet& rows) { return "F_" + rows.GetName(); }
+
+}  // namespace
+
+const std::array<std::string_view, 13>& CConfig::LocalFilterTables()
+{
+    static constexpr std::array<std::string_view, 13> kTables = {
+        "boards", "rts_boards", "rts_securities", "rts_accounts", "securities", "assetinfo", "currency",
+        "tags", "bankaccid", "indexinfo", "forts_securities", "forts_boards", "forts_accounts"};
+    return kTables;
+}
+
+void CConfig::SaveLocalTable(const kestra::ISettingsRowSet& rows)
+{
+    IniSection& section = userFile_.GetSection(MarksSection(rows), true);
+    for (int row = 0; row < rows.GetRowCount(); ++row) {
+        if (rows.IsRowMarked(row))
+            PutString(section, rows.GetRowKey(row), "1");
+    }
+}
+
+void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
+{
+    const int count = rows.GetRowCount();
+    bool anyMarked = false;
+    if (const IniSection* section = userFile_.FindSection(MarksSection(rows))) {
+        for (int row = 0; row < count; ++row) {
+            const bool marked = ReadInt(section, nullptr, rows.GetRowKey(row), 0) != 0;
+            rows.SetRowMarked(row, marked);
+            anyMarked = anyMarked || marked;
+        }
+    }
+    // A filter that would pass nothing is taken as "everything".
+    if (!anyMarked) {
+        for (int row = 0; row < count; ++row)
+            rows.SetRowMarked(row, true);
+    }
+}
+
+void CConfig::RestoreLocalTables()
+{
+    for (const auto name : LocalFilterTables()) {
+        if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name))
+            RestoreLocalTable(*rows);
+    }
+}
+
+void CConfig::SaveLocalTables()
+{
+    for (const auto name : LocalFilterTables()) {
+        if (const kestra::ISettingsRowSet* rows = Data().FindRowSet(name))
+            SaveLocalTable(*rows);
+    }
+    if (const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts"))
+        SaveLocalTable(*accounts);
+}
+
+std::string CConfig::FormatTableRows(const kestra::ISettingsRowSet& rows)
+{
+    std::string text;
+    const int columns = rows.GetColumnCount();
+    for (int row = 0; row < rows.GetRowCount(); ++row) {
+        text.append(rows.GetRowKey(row)).push_back(kCellEnd);
+        for (int column = 0; column < columns; ++column)
+            text.append(rows.GetCellText(row, column)).push_back(kCellEnd);
+        text.append(kRowEnd).push_back(kCellEnd);
+    }
+    return text;
+}
+
+void CConfig::ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows)
+{
+    rows.RemoveAllRows();
+    const int columns = rows.GetColumnCount();
+    std::string rest(text);
+    int row = -1;
+    int column = 0;
+    while (!rest.empty()) {
+        std::string token = CutToken(rest, kCellEnd);
+        if (token == kRowEnd) {
+            row = -1;
+        } else if (row < 0) {
+            row = rows.FindOrAddRow(token);
+            column = 0;
+        } else if (column < columns) {
+            rows.SetCellText(row, column++, std::move(token));
+        }
+    }
+}
+
+void CConfig::SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_view section)
+{
+    PutString(userFile_.GetSection(section), "data", FormatTableRows(rows));
+}
+
+void CConfig::LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section)
+{
+    ParseTableRows(GetString(section, "data"), rows);
+}

@@ -1,0 +1,388 @@
+// Loading and saving the main settings: the terminal-wide options, the
+// profile's window options, MetaStock, alerts, remembered order values, the
+// order pocket and the recent nick names.
+#include "terminal/core/MainSettings.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/StrUtils.h"
+
+namespace {
+
+constexpr std::string_view kMainWindow = "MainWindow";
+constexpr std::string_view kMetaStock = "MetaStock";
+constexpr std::string_view kSpectator = "SecSpectator";
+constexpr std::string_view kAccountGroups = "AccountGroups";
+constexpr char kMapSeparator = '\x02';
+constexpr char kPocketSeparator = '\x01';
+
+struct StampKey {
+    kestra::MessageStamp which;
+    std::string_view key;
+    std::string SMainSettings::*member;
+};
+constexpr StampKey kStampKeys[] = {
+    {kestra::MessageStamp::System, "LastMessageTime", &SMainSettings::lastMessageTime},
+    {kestra::MessageStamp::User, "LastUserMessageTime", &SMainSettings::lastUserMessageTime},
+    {kestra::MessageStamp::Broadcast, "LastBCMessageTime", &SMainSettings::lastBCMessageTime},
+};
+
+// The plain on/off options of "MainWindow" in the order they load.
+struct FlagKey {
+    std::string_view key;
+    bool SMainSettings::*member;
+    bool def;
+};
+constexpr FlagKey kOrderFlags[] = {
+    {"SubmitFlag", &SMainSettings::submitFlag, true},
+    {"AutoCloseOrder", &SMainSettings::autoCloseOrder, true},
+    {"WndAlign", &SMainSettings::wndAlign, true},
+    {"Boost", &SMainSettings::boost, true},
+    {"DelayedOrders", &SMainSettings::delayedOrders, false},
+    {"UserMsgShow", &SMainSettings::userMsgShow, true},
+    {"HighlightOwnBids", &SMainSettings::highlightOwnBids, true},
+    {"RevertBids", &SMainSettings::revertBids, false},
+    {"KillOrderOnEdit", &SMainSettings::killOrderOnEdit, false},
+    {"LastMsgShow", &SMainSettings::lastMsgShow, true},
+};
+constexpr FlagKey kDecodeFlags[] = {
+    {"DecodeSeccode", &SMainSettings::decodeSeccode, true},
+    {"DecodeSecboard", &SMainSettings::decodeSecboard, true},
+    {"Replace_CP_BS", &SMainSettings::replaceCpBs, true},
+};
+constexpr FlagKey kSpectatorFlags[] = {
+    {"ShowWindowOnAlert", &SMainSettings::showWindowOnAlert, false},
+    {"ShowTableWindow", &SMainSettings::showTableWindow, false},
+    {"PlaySoundOnAlert", &SMainSettings::playSoundOnAlert, true},
+};
+
+struct BarKey {
+    kestra::MainBar bar;
+    std::string_view key;
+    bool SMainSettings::*member;
+};
+constexpr BarKey kBarKeys[] = {
+    {kestra::MainBar::StatusBar, "StatusBar", &SMainSettings::statusBar},
+    {kestra::MainBar::ToolBar, "ToolBar", &SMainSettings::toolBar},
+    {kestra::MainBar::ToolBarChart, "ToolBarChart", &SMainSettings::toolBarChart},
+};
+
+bool ReadFlag(const IniSection* section, std::string_view key, bool def)
+{
+    return CConfig::ReadInt(section, nullptr, key, def ? 1 : 0) != 0;
+}
+
+void PutFlag(IniSection& section, std::string_view key, bool value) { CConfig::PutInt(section, key, value ? 1 : 0); }
+
+void LoadMap(const IniSection* section, std::string_view key, std::map<std::string, std::string>& map)
+{
+    map.clear();
+    const std::string text = CConfig::ReadString(section, nullptr, key);
+    if (!text.empty())
+        CConfig::SplitToMap(text, map, kMapSeparator);
+}
+
+void PutMap(IniSection& section, std::string_view key, const std::map<std::string, std::string>& map)
+{
+    std::string text;
+    CConfig::JoinMap(map, text, kMapSeparator);
+    CConfig::PutString(section, key, text);
+}
+
+}  // namespace
+
+std::string FormatExportList(const std::vector<MetaStockExportEntry>& list)
+{
+    std::string text;
+    for (const auto& e : list)
+        text += FormatStr("%s:%s:%d;", e.chartName.c_str(), e.symbol.c_str(), e.exportOn);
+    return text;
+}
+
+std::vector<MetaStockExportEntry> ParseExportList(std::string_view text)
+{
+    std::vector<MetaStockExportEntry> list;
+    std::string rest(text);
+    while (!rest.empty()) {
+        std::string entry = CutToken(rest, ';');
+        const auto first = entry.find(':');
+        const auto second = first == std::string::npos ? first : entry.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        list.push_back({entry.substr(0, first), entry.substr(first + 1, second - first - 1),
+                        kestra::AtoI(std::string_view(entry).substr(second + 1))});
+    }
+    return list;
+}
+
+void CConfig::LoadQuoteColors(bool defaults)
+{
+    const IniSection* s = defaults ? nullptr : userFile_.FindSection(kMainWindow);
+    const SQuoteColors d;
+    auto& q = main_.quoteColors;
+    q.scheme = ReadInt(s, nullptr, "ClrQuote", d.scheme);
+    q.buy = ReadInt(s, nullptr, "crQuoteBuy", d.buy);
+    q.buyDark = ReadInt(s, nullptr, "crQuoteBuyDark", d.buyDark);
+    q.sell = ReadInt(s, nullptr, "crQuoteSell", d.sell);
+    q.sellDark = ReadInt(s, nullptr, "crQuoteSellDark", d.sellDark);
+}
+
+void CConfig::SaveQuoteColors()
+{
+    IniSection& s = userFile_.GetSection(kMainWindow);
+    const auto& q = main_.quoteColors;
+    PutInt(s, "ClrQuote", q.scheme);
+    PutInt(s, "crQuoteBuy", q.buy);
+    PutInt(s, "crQuoteBuyDark", q.buyDark);
+    PutInt(s, "crQuoteSell", q.sell);
+    PutInt(s, "crQuoteSellDark", q.sellDark);
+}
+
+void CConfig::ApplySpeedIndicator()
+{
+    if (main_.speedIndMin >= main_.speedIndMax) {
+        main_.speedIndMin = 0;
+        main_.speedIndMax = 10;
+    }
+    Shell().SetSpeedIndicator(main_.speedIndMin * 1000, main_.speedIndMax * 1000, main_.speedIndMin * 1000);
+}
+
+void CConfig::LoadMainSettings(bool restorePlacement)
+{
+    const std::string profileSection = AddProfileSuffix(kMainWindow);
+    if (restorePlacement) {
+        if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
+            LoadWindowPlacement(*mainWindow, profileSection, kMainWindow);
+    }
+    const IniSection* p = userFile_.FindSection(profileSection);
+    for (const auto& b : kBarKeys) {
+        main_.*b.member = ReadFlag(p, b.key, true);
+        Shell().ShowBar(b.bar, main_.*b.member);
+    }
+    Shell().RecalcMainLayout();
+
+    const IniSection* m = userFile_.FindSection(kMainWindow);
+    for (const auto& f : kDecodeFlags)
+        main_.*f.member = ReadFlag(m, f.key, f.def);
+
+    for (const auto& stamp : kStampKeys) {
+        main_.*stamp.member = ReadString(m, nullptr, stamp.key);
+        if (services_.session)
+            services_.session->OfferMessageStamp(stamp.which, main_.*stamp.member);
+    }
+
+    if (profileId_ == "A")
+        Shell().MaximizeMainWindow();
+
+    if (signingAllowed_) {
+        main_.signTrans = ReadFlag(m, "SignTrans", false);
+        main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
+        main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
+        if (main_.certificateAuthorityFolder.empty())
+            main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+        main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
+        main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
+        if (main_.signTrans && certificateMarker_ == 0 && SelectCertificate() == 0) {
+            main_.signTrans = false;
+            Shell().ShowMessage(W("Подписывание заявок отключено, поскольку не был выбран сертификат!"));
+        }
+    }
+
+    for (const auto& f : kOrderFlags)
+        main_.*f.member = ReadFlag(m, f.key, f.def);
+    main_.submitTimeout = ReadInt(m, nullptr, "SubmitTimeout", 0);
+    Shell().SetWindowSnapping(main_.wndAlign);
+
+    LoadQuoteColors(false);
+
+    // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
+    const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
+    main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
+    main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
+    main_.autoLog = ReadFlag(m, "AutoLog", true);
+    main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
+    main_.saveOnClose = ReadFlag(p, "SaveOnClose", true);
+    main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
+    main_.speedIndMin = ReadInt(m, nullptr, "SpeedIndMin", 0);
+    main_.speedIndMax = ReadInt(m, nullptr, "SpeedIndMax", 0);
+
+    const IniSection* ms = userFile_.FindSection(kMetaStock);
+    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
+    main_.autoStartExportOnStartup = ReadFlag(ms, "AutoStartExportOnStartup", false);
+    main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
+
+    const IniSection& spectator = userFile_.GetSection(kSpectator);
+    if (services_.alerts)
+        services_.alerts->LoadRules(ReadString(&spectator, nullptr, "Notifications"));
+    for (const auto& f : kSpectatorFlags)
+        main_.*f.member = ReadFlag(&spectator, f.key, f.def);
+    main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
+
+    if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
+        LoadTableRows(*groups, kAccountGroups);
+
+    LoadMap(m, "mapOD", main_.mapOD);
+    auto* indexDefaults = Data().IndexOrderDefaults();
+    LoadMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
+    LoadMap(m, "mapEmission", main_.mapEmission);
+
+    if (services_.data) {
+        Data().ClearPocket();
+        std::string pocket = ReadString(m, nullptr, "Portfolio");
+        while (!pocket.empty()) {
+            const std::string order = CutToken(pocket, kPocketSeparator);
+            if (!order.empty())
+                Data().AddPocketText(order);
+        }
+        Shell().RefreshPocketView();
+    }
+
+    {
+        std::string nicks = ReadString(m, nullptr, "LastNicks");
+        std::lock_guard lock(nickMutex_);
+        lastNicks_.clear();
+        while (!nicks.empty() && lastNicks_.size() < kMaxLastNicks) {
+            std::string nick = CutToken(nicks, '\t');
+            if (!nick.empty())
+                lastNicks_.push_back(std::move(nick));
+        }
+    }
+
+    ApplyFeedDecision();
+    ApplySpeedIndicator();
+}
+
+// The first load after the program starts runs the feed server whatever
+// "MSDK" says; once the main frame's decision flag is set, "MSDK" decides.
+void CConfig::ApplyFeedDecision()
+{
+    if (!Shell().GetFeedDecisionFlag()) {
+        SetMetaStockFeed(true);
+    } else {
+        SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
+    }
+    Shell().SetFeedDecisionFlag(true);
+}
+
+int CConfig::SaveMainSettings(bool closing)
+{
+    if (!closing || main_.saveOnClose) {
+        IniSection& m = userFile_.GetSection(kMainWindow);
+        PutInt(m, "SpeedIndMin", main_.speedIndMin);
+        PutInt(m, "SpeedIndMax", main_.speedIndMax);
+        for (const auto& f : kDecodeFlags)
+            PutFlag(m, f.key, main_.*f.member);
+        for (const auto& stamp : kStampKeys) {
+            std::optional<std::string> current;
+            if (services_.session)
+                current = services_.session->GetMessageStamp(stamp.which);
+            PutString(m, stamp.key, current ? *current : main_.*stamp.member);
+        }
+        PutFlag(m, "SignTrans", main_.signTrans);
+        PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro);
+        PutString(m, "MessageProKeyContainer", main_.messageProKeyContainer);
+        PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
+        for (const auto& f : kOrderFlags)
+            PutFlag(m, f.key, main_.*f.member);
+        PutInt(m, "SubmitTimeout", main_.submitTimeout);
+        PutFlag(m, "AutoLog", main_.autoLog);
+        PutString(m, "OrderIdxPriceCorr", FormatStr("%f", main_.orderIdxPriceCorr));
+        PutFlag(m, "MSDK", feedRunning_);
+        PutMap(m, "mapOD", main_.mapOD);
+        auto* indexDefaults = Data().IndexOrderDefaults();
+        PutMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
+        PutMap(m, "mapEmission", main_.mapEmission);
+        {
+            std::string nicks;
+            std::lock_guard lock(nickMutex_);
+            for (const auto& nick : lastNicks_)
+                nicks.append(nick).push_back('\t');
+            PutString(m, "LastNicks", nicks);
+        }
+        SaveQuoteColors();
+
+        IniSection& ms = userFile_.GetSection(kMetaStock);
+        PutString(ms, "ExportList", FormatExportList(exportList_));
+        PutFlag(ms, "AutoStartExportOnStartup", main_.autoStartExportOnStartup);
+        PutInt(ms, "ChartCloseAction", main_.chartCloseAction);
+
+        IniSection& spectator = userFile_.GetSection(kSpectator);
+        if (services_.alerts)
+            PutString(spectator, "Notifications", services_.alerts->GetRulesText());
+        for (const auto& f : kSpectatorFlags)
+            PutFlag(spectator, f.key, main_.*f.member);
+        PutString(spectator, "SoundPath", main_.soundPath);
+
+        SaveLocalTables();
+        if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
+            SaveTableRows(*groups, kAccountGroups);
+        // Without a data store there is no pocket to save: the stored one stays.
+        if (services_.data) {
+            std::string pocket;
+            for (const auto& order : Data().GetPocketTexts()) {
+                if (!pocket.empty())
+                    pocket.push_back(kPocketSeparator);
+                pocket += order;
+            }
+            PutString(userFile_.GetSection(kMainWindow), "Portfolio", pocket);
+        }
+    }
+
+    if (profileId_ != "0" && (!closing || main_.saveOnClose)) {
+        const std::string section = AddProfileSuffix(kMainWindow);
+        if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
+            SaveWindowPlacement(*mainWindow, section);
+        IniSection& p = userFile_.GetSection(section);
+        for (const auto& b : kBarKeys)
+            PutFlag(p, b.key, Shell().IsBarVisible(b.bar).value_or(main_.*b.member));
+        PutFlag(p, "OnlyActiveOrders", main_.onlyActiveOrders);
+        PutString(p, "RefreshTime", FormatStr("%.3lf", main_.refreshTimeMs / 1000.0));
+        PutString(p, "SaveFilePath", main_.saveFilePath);
+        PutFlag(p, "SaveOnClose", main_.saveOnClose);
+
+        IniSection& extra = userFile_.GetSection(AddProfileSuffix("ExtraAccount"));
+        PutFlag(extra, "bVisible", Shell().IsExtraAccountWindowOpen());
+        PutString(extra, "ExtraAccount", main_.extraAccount);
+        PutString(extra, "ExtraAccountRts", main_.extraAccountRts);
+        PutString(extra, "ExtraAccountForts", main_.extraAccountForts);
+    }
+
+    SaveDocsLayout(closing, false);
+    return 1;
+}
+
+void CConfig::LoadExtraAccounts()
+{
+    RestoreDocsLayout(false);
+    const IniSection* extra = userFile_.FindSection(AddProfileSuffix("ExtraAccount"));
+    const bool profileA = profileId_ == "A";
+    if (!ReadFlag(extra, "bVisible", profileA)) {
+        main_.extraAccount.clear();
+        main_.extraAccountRts.clear();
+        main_.extraAccountForts.clear();
+        return;
+    }
+    main_.extraAccount = ReadString(extra, nullptr, "ExtraAccount");
+    main_.extraAccountRts = ReadString(extra, nullptr, "ExtraAccountRts");
+    main_.extraAccountForts = ReadString(extra, nullptr, "ExtraAccountForts");
+
+    const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts");
+    const int column = accounts ? accounts->FindColumn("memberid") : -1;
+    std::string found;
+    if (column >= 0 && accounts->GetRowCount() > 0) {
+        if (profileA) {
+            found = accounts->GetCellText(0, column);
+        } else {
+            for (int row = 0; row < accounts->GetRowCount(); ++row) {
+                if (accounts->IsRowMarked(row) && accounts->GetCellText(row, column) == main_.extraAccount) {
+                    found = main_.extraAccount;
+                    break;
+                }
+            }
+        }
+    }
+    main_.extraAccount = found;
+    if (!found.empty())
+        Shell().OpenExtraAccountWindow();
+    Shell().RefreshWindowMenu();
+}

@@ -1,0 +1,212 @@
+// Window placement, frame appearance and the list of open windows per profile.
+#include "terminal/core/WindowLayout.h"
+
+#include "terminal/core/Config.h"
+#include "terminal/core/StrUtils.h"
+
+namespace {
+
+constexpr std::string_view kFullScreenSection = "MainWindow";
+constexpr std::string_view kFullScreenKey = "bFullScr";
+
+bool IsMinimized(int showCmd)
+{
+    return showCmd == SW_SHOWMINIMIZED || showCmd == SW_MINIMIZE || showCmd == SW_SHOWMINNOACTIVE;
+}
+
+std::vector<std::string> Split(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string rest(text);
+    while (!rest.empty())
+        parts.push_back(CutToken(rest, separator));
+    return parts;
+}
+
+}  // namespace
+
+std::string FormatWindowRect(const SRect& r) { return FormatStr("%d\t%d\t%d\t%d", r.left, r.top, r.right, r.bottom); }
+
+std::optional<SRect> ParseWindowRect(std::string_view text)
+{
+    const auto parts = Split(text, '\t');
+    if (parts.size() < 4)
+        return std::nullopt;
+    const SRect r{kestra::AtoI(parts[0]), kestra::AtoI(parts[1]), kestra::AtoI(parts[2]), kestra::AtoI(parts[3])};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return std::nullopt;
+    return r;
+}
+
+std::string FormatFrameLook(const SFrameLook& look)
+{
+    std::string text = FormatStr("%d\x01%d\x01%d\x01%d", look.borderWidth, look.captionHeight, look.innerBorder,
+                                 look.optionBits);
+    for (const auto color : look.colors)
+        text += FormatStr("\x01%d", color);
+    return text;
+}
+
+void ApplyFrameLookText(std::string_view text, SFrameLook& look)
+{
+    std::vector<std::string> parts;
+    std::string_view rest = text;
+    for (;;) {
+        const auto at = rest.find('\x01');
+        parts.emplace_back(rest.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        rest.remove_prefix(at + 1);
+    }
+    auto value = [&](std::size_t i) -> std::optional<int> {
+        if (i >= parts.size() || parts[i].empty())
+            return std::nullopt;
+        return kestra::AtoI(parts[i]);
+    };
+    if (const auto v = value(0); v && *v >= 0 && *v <= 3)
+        look.borderWidth = *v;
+    if (const auto v = value(1); v && *v >= 4 && *v <= 26)
+        look.captionHeight = *v;
+    if (const auto v = value(2); v && *v >= 1 && *v <= 19)
+        look.innerBorder = *v;
+    if (const auto v = value(3); v && *v != 0)
+        look.optionBits = *v;
+    for (std::size_t i = 0; i < look.colors.size(); ++i) {
+        if (const auto v = value(4 + i))
+            look.colors[i] = *v;
+    }
+}
+
+void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own, std::string_view fallback)
+{
+    SWindowPlacement placement = window.GetPlacement();
+    const IniSection* ownSection = userFile_.FindSection(own);
+    const IniSection* fallbackSection = userFile_.FindSection(fallback);
+    const bool ownRect = ownSection && own != fallback && ownSection->values.contains("WndRect");
+    const std::string text = ReadString(ownRect ? ownSection : fallbackSection, nullptr, "WndRect");
+    const auto readShow = [&] { return ReadInt(ownSection, fallbackSection, "WndShow", SW_SHOWNORMAL); };
+
+    if (text.empty()) {
+        if (window.GetRole() == WindowRole::Other) {
+            placement.normal.right = placement.normal.left + 300;
+            placement.normal.bottom = placement.normal.top + 200;
+        }
+        placement.showCmd = SW_SHOWNORMAL;
+    } else if (const auto rect = ParseWindowRect(text)) {
+        if (ownRect) {
+            placement.normal = *rect;
+            placement.showCmd = readShow();
+        } else {
+            // A template's rectangle gives the size only.
+            placement.normal.right = placement.normal.left + rect->Width();
+            placement.normal.bottom = placement.normal.top + rect->Height();
+            placement.showCmd = SW_SHOWNORMAL;
+        }
+    } else if (ownRect) {
+        placement.showCmd = readShow();
+    }
+    window.SetPlacement(placement);
+
+    if (window.GetRole() != WindowRole::Main)
+        return;
+    startupRect_ = text;
+    const std::string fullScreen = ReadString(ownSection, nullptr, kFullScreenKey);
+    machineFile_.SetValue(kFullScreenSection, kFullScreenKey, fullScreen);
+    if (fullScreen != "TRUE") {
+        window.SetFramed();
+        window.SetPlacement(placement);
+    } else {
+        window.EnterFullScreen();
+    }
+}
+
+void CConfig::SaveWindowPlacement(IPlacementWindow& window, std::string_view section)
+{
+    IniSection& s = userFile_.GetSection(section);
+    const bool main = window.GetRole() == WindowRole::Main;
+    if (main) {
+        const std::string fullScreen = machineFile_.GetValue(kFullScreenSection, kFullScreenKey);
+        PutString(s, kFullScreenKey, fullScreen);
+        // In full-screen mode the stored normal placement stays as it was.
+        if (fullScreen == "TRUE" && !startupRect_.empty())
+            return;
+    }
+    const SWindowPlacement placement = window.GetPlacement();
+    PutString(s, "WndRect", FormatWindowRect(placement.normal));
+    PutInt(s, "WndShow", main && IsMinimized(placement.showCmd) ? SW_RESTORE : placement.showCmd);
+}
+
+void CConfig::SaveDialogWindow(IFrameWindow& frame, std::string_view section)
+{
+    PutString(userFile_.GetSection(section), "DiaWnd", FormatFrameLook(frame.GetFrameLook()));
+    SaveWindowPlacement(frame, section);
+}
+
+void CConfig::RestoreDialogWindow(IFrameWindow& frame, std::string_view section, std::string_view fallback)
+{
+    const std::string text =
+        ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), "DiaWnd");
+    if (!text.empty()) {
+        SFrameLook look = frame.GetFrameLook();
+        ApplyFrameLookText(text, look);
+        frame.SetFrameLook(look);
+        frame.RecalcCaptionMetrics();
+    }
+    LoadWindowPlacement(frame, section, fallback);
+}
+
+void CConfig::SaveDocsLayout(bool closing, bool noSuffix)
+{
+    if (closing && !main_.saveOnClose)
+        return;
+    std::vector<std::string> items;
+    for (kestra::ILayoutDocument* doc : Shell().GetChildDocumentsTopFirst()) {
+        doc->SaveWindowAndSettings();
+        items.insert(items.begin(), doc->GetKind() + '\x01' + doc->GetName());
+    }
+    // The standard profile's own sections are never written.
+    if (!noSuffix && profileId_ == "0")
+        return;
+    std::string text;
+    for (const auto& item : items)
+        text.append(item).push_back(';');
+    PutString(userFile_.GetSection(AddProfileSuffix("MF", noSuffix)), "Docs", text);
+}
+
+void CConfig::RestoreDocsLayout(bool noSuffix)
+{
+    std::string def;
+    if (profileId_ == "A") {
+        const bool fund = accountType_ == "FUND+";
+        for (const char* table : {"SHORDERS", "STOPORDERS", "DEALS_TIME", "MEMBERSPOSITIONS"}) {
+            if (fund || std::string_view(table) != "STOPORDERS")
+                def += std::string("TBL\x01") + table + ';';
+        }
+    }
+    const std::string text = GetStringWithFallback(AddProfileSuffix("MF", noSuffix), "Docs", "MF", def);
+    for (std::string item : Split(text, ';')) {
+        if (item.empty())
+            continue;
+        std::string kind = CutToken(item, '\x01');
+        OpenLayoutDocument(kind, item);
+    }
+}
+
+void CConfig::OpenLayoutDocument(const std::string& kind, const std::string& name)
+{
+    if (kind == "TBL") {
+        if (name == "!LOG!")
+            Shell().OpenJournalWindow();
+        else if (name.starts_with('~'))
+            Shell().OpenComputedTableWindow(name);
+        else
+            Shell().OpenTableWindow(name);
+    } else if (kind == "CH") {
+        char source = 0;
+        for (const char c : {'F', 'I', 'R'}) {
+            if (name.size() >= 2 && name.ends_with(std::string{'^', c}))
+                source = c;
+        }
+        Shell().OpenChartWindow(name, source);
+    }
+}

@@ -1,0 +1,77 @@
+// Window placement and frame appearance as the settings keep them, and what
+// the settings store asks of the windows it places.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Show states as stored in "WndShow" (the numbers stay so files keep their meaning).
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMINIMIZED = 2;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
+inline constexpr int SW_MINIMIZE = 6;
+inline constexpr int SW_SHOWMINNOACTIVE = 7;
+inline constexpr int SW_RESTORE = 9;
+
+struct SRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    friend bool operator==(const SRect&, const SRect&) = default;
+};
+
+struct SWindowPlacement {
+    SRect normal;  // the window's normal (not minimised or maximised) rectangle
+    int showCmd = SW_SHOWNORMAL;
+    friend bool operator==(const SWindowPlacement&, const SWindowPlacement&) = default;
+};
+
+// "%d\t%d\t%d\t%d": left, top, right, bottom.
+std::string FormatWindowRect(const SRect& rect);
+// The four integers; nullopt unless left < right and top < bottom.
+std::optional<SRect> ParseWindowRect(std::string_view text);
+
+enum class WindowRole { Main, ExtraAccount, Other };
+
+// A window whose placement the store saves and restores.
+class IPlacementWindow {
+public:
+    virtual ~IPlacementWindow() = default;
+    virtual WindowRole GetRole() const { return WindowRole::Other; }
+    virtual SWindowPlacement GetPlacement() const = 0;
+    virtual void SetPlacement(const SWindowPlacement& placement) = 0;
+    // Main window only: give it a border, system menu and sizing frame.
+    virtual void SetFramed() {}
+    // Main window only: enter full-screen mode.
+    virtual void EnterFullScreen() {}
+};
+
+// The appearance of a terminal frame window, in "DiaWnd" order.
+struct SFrameLook {
+    int borderWidth = 0;
+    int captionHeight = 0;
+    int innerBorder = 0;
+    int optionBits = 0;
+    // first and second caption colour, active caption text, inactive caption text, frame
+    std::array<std::int32_t, 5> colors{};
+    friend bool operator==(const SFrameLook&, const SFrameLook&) = default;
+};
+
+// Nine integers joined by the byte 0x01.
+std::string FormatFrameLook(const SFrameLook& look);
+// Applies the values of a "DiaWnd" text that are acceptable: border width
+// 0-3, caption height 4-26, inner border 1-19, option bits not 0, each colour
+// whose text is not empty.
+void ApplyFrameLookText(std::string_view text, SFrameLook& look);
+
+class IFrameWindow : public IPlacementWindow {
+public:
+    virtual SFrameLook GetFrameLook() const = 0;
+    virtual void SetFrameLook(const SFrameLook& look) = 0;
+    virtual void RecalcCaptionMetrics() {}
+};

@@ -1,0 +1,204 @@
+// Settings of table, chart and news windows: their text forms (fonts,
+// column entries, sort lists), the values a table window keeps, and what the
+// settings store asks of the documents that own those windows.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CConfig;
+
+// The parts of a logical font that settings keep.
+struct SLogFont {
+    std::string face;
+    int height = 0;
+    int italic = 0;   // a byte
+    int charSet = 0;  // a byte
+    int weight = 400;
+    friend bool operator==(const SLogFont&, const SLogFont&) = default;
+};
+
+inline constexpr std::size_t kMaxFontFace = 31;
+
+// "%s\t%d\t%d\t%d\t%d": face, height, italic, character set, weight.
+std::string FormatFontText(const SLogFont& font);
+// The font a text gives, starting from `base`: a face of 32 characters or more
+// is cut to 31; each later field replaces the base only when present. An
+// empty text gives the base unchanged.
+SLogFont ParseFontText(std::string_view text, const SLogFont& base);
+
+// "%d" values joined by ",".
+std::string JoinIntList(const std::vector<int>& values);
+// Cut at ',', each piece trimmed and read with atoi; stops at the first empty piece.
+std::vector<int> ParseIntList(std::string_view text);
+
+// What the window layer supplies as system defaults.
+struct SSystemLook {
+    SLogFont guiFont{"Sans", -11, 0, 204, 400};
+    std::int32_t windowText = 0x000000;
+    std::int32_t window = 0xFFFFFF;
+    std::int32_t buttonFace = 0xF0F0F0;
+};
+
+// One grid column: name, whether the table shows it by default, and its layout.
+struct SColumnLayout {
+    std::string name;
+    bool shownByDefault = false;
+    bool shown = false;
+    int width = -1;
+    int position = -1;
+};
+
+// Column entry "%d\t%d\t%d": shown, width, display position.
+std::string FormatColumnEntry(const SColumnLayout& column);
+// Applies the stored entries (null: no entry) to the columns in header order,
+// then renumbers the shown positions 0, 1, 2... in position order; columns
+// without an entry that show by default come after every stored one.
+void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries);
+
+using SortColumns = std::vector<std::pair<int, bool>>;  // column, ascending
+// "%d^%d\t" per sort column.
+std::string FormatSortText(const SortColumns& sort);
+// Entries naming a column outside 0..columnCount-1 are skipped.
+SortColumns ParseSortText(std::string_view text, int columnCount);
+
+// A bid table: a name longer than three characters beginning with "BID".
+bool IsBidTable(std::string_view tableName);
+
+// The grid colour keys, in the order STableWindowSettings keeps them.
+inline constexpr std::array<const char*, 12> kTableColorKeys = {
+    "crText", "crBkrg", "crFixedText", "crFixedBkgr", "crGrid", "crLineInt",
+    "crUpd", "crHgLight", "crBkgrNegPos", "crTextNegPos", "crBkgrPosDown", "crBkgrPosUp"};
+using TableColors = std::array<std::int32_t, 12>;
+TableColors DefaultTableColors(const SSystemLook& look);
+
+// The export targets of a table.
+struct STableExportSettings {
+    bool excelExport = false;
+    std::string excelBook;
+    std::string excelDir;
+    std::string excelSheet;
+    int excelX = 1;
+    int excelY = 1;
+    bool fileExport = false;
+    bool fileTruncate = true;
+    std::string fileName;
+    bool adoExport = false;
+    std::string adoConnect;
+    std::string adoUser;
+    std::string adoPwd;
+    std::string adoProc;
+    std::vector<int> adoExportFields;
+};
+
+// What a history table ("HISTORDERS", "HISTDEALS") does with "DefaultRef".
+enum class HistoryRefAction {
+    None,                // not a history table
+    TakeTableParameter,  // "DefaultRef" became the table's request parameter
+    ReopenWithDefaultRef // the table is re-opened with "DefaultRef" as parameter
+};
+
+// Everything a table window keeps in its sections.
+struct STableWindowSettings {
+    bool showLC = true;
+    bool autoScroll = false;
+    int autoScrollType = 1;
+    std::string defaultRef;
+    HistoryRefAction historyAction = HistoryRefAction::None;
+    int fixedColumns = 0;
+    int fixedRows = 1;
+    int autoSizeColumns = 4;
+    bool resizeTable = false;
+    SLogFont font;
+    int recordsScope = 0;
+    int recordsScopeN = 0;
+    TableColors colors{};
+    std::vector<SColumnLayout> columns;
+    STableExportSettings exports;
+    bool useFilter = false;
+    std::string filterExpr;
+    std::string filterExprScr;
+    std::string filterQSec;
+    std::string filterGroupOrders;
+    std::string orderGroup;
+    SortColumns sort;
+};
+
+// A chart window's stored values that the store reads for it.
+struct SChartWindowSettings {
+    bool metaStockRead = false;  // false while the chart exports: its values stay
+    std::string metaStockSymbol;
+    bool metaStockExport = false;
+    std::optional<SLogFont> font;  // set when "Fnt" is not empty
+};
+
+// The three sections of a window's settings.
+struct SWindowSections {
+    std::string own;
+    std::string plain;
+    std::string tmpl;
+};
+
+class ITableSettingsDocument;
+class IChartSettingsDocument;
+class INewsSettingsDocument;
+
+// A window document whose settings the store loads and saves.
+class IConfigDocument {
+public:
+    virtual ~IConfigDocument() = default;
+    virtual std::string GetSectionName() const = 0;
+    virtual std::string GetTemplateSectionName() const = 0;
+    // Its sections take no profile suffix.
+    virtual bool HasNoProfileSuffix() const = 0;
+    virtual ITableSettingsDocument* AsTable() { return nullptr; }
+    virtual IChartSettingsDocument* AsChart() { return nullptr; }
+    virtual INewsSettingsDocument* AsNews() { return nullptr; }
+};
+
+class ITableSettingsDocument {
+public:
+    virtual ~ITableSettingsDocument() = default;
+    virtual std::string GetTableName() const = 0;
+    // The header's columns in order: names and shown-by-default flags.
+    virtual std::vector<SColumnLayout> GetColumns() const = 0;
+    // The table's request parameter (history tables).
+    virtual std::string GetRequestParameter() const { return {}; }
+    // Applies loaded settings under the table's update lock: window values,
+    // row view, colours, columns, exports, filters, sort (and, for history
+    // tables, the parameter exchange and full reload); then the view takes
+    // the colours and font and the table notifies its windows.
+    virtual void ApplyTableSettings(const STableWindowSettings& settings) = 0;
+    // The current settings, column widths taken from the grid first.
+    virtual STableWindowSettings CollectTableSettings() = 0;
+};
+
+class IChartSettingsDocument {
+public:
+    virtual ~IChartSettingsDocument() = default;
+    virtual std::string GetChartName() const = 0;
+    virtual bool IsMetaStockExporting() const = 0;
+    // Under the chart model's lock: takes the MetaStock values when read,
+    // reads its own keys through the store (own section, template section as
+    // fallback), takes its title, applies the font when given and redraws.
+    virtual void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store,
+                                    const std::string& own, const std::string& tmpl) = 0;
+    virtual std::string GetMetaStockSymbol() const = 0;
+    virtual bool GetMetaStockExport() const = 0;
+    virtual int GetDelta() const = 0;
+    virtual SLogFont GetFont() const = 0;
+    // Writes the chart model's own keys into the section.
+    virtual void SaveChartKeys(CConfig& store, const std::string& section) = 0;
+};
+
+class INewsSettingsDocument {
+public:
+    virtual ~INewsSettingsDocument() = default;
+    virtual void ApplyNewsSettings(const SLogFont& font, bool wrap) = 0;
+    virtual SLogFont GetFont() const = 0;
+    virtual bool GetWrap() const = 0;
+};

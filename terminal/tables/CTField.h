@@ -1,0 +1,44 @@
+// One cell of a row: its column index, changed flag, stored text and an
+// optional override text shown until the cell next changes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CTRow;
+class CTColumn;
+
+class CTField {
+ public:
+  CTField(CTRow* row, int column) : m_column(static_cast<int16_t>(column)), m_row(row) {}
+
+  const std::string& GetText() const { return m_text; }
+  // Stores length bytes of data (all of it when length is negative),
+  // cleaned by the column's kind when normalize is set; marks the cell changed.
+  void SetText(const char* data, int length, bool normalize);
+  void SetText(std::string_view text, bool normalize);
+
+  bool IsChanged() const { return (m_flags & 1) != 0; }
+  // Setting also marks the row changed and drops the override text.
+  void SetChanged(bool changed);
+  // An empty text removes the override.
+  void SetOverrideText(std::string_view text);
+  const std::string* GetOverrideText() const { return m_override.get(); }
+
+  // The override when present, else the display form of the stored text.
+  void GetDisplayText(std::string& out) const;
+  // The override when present, else the fixed-width (normalized) form.
+  void Format(std::string& out, bool normalize) const;
+  int GetColumnWidth() const;
+  int GetColumnIndex() const { return m_column; }
+  CTRow* GetRow() const { return m_row; }
+  const CTColumn& GetColumn() const;
+
+ private:
+  uint8_t m_flags = 0;  // bit 0: changed
+  int16_t m_column;
+  CTRow* m_row;
+  std::string m_text;
+  std::unique_ptr<std::string> m_override;
+};

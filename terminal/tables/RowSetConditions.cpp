@@ -1,0 +1,156 @@
+// The condition language of row sets (alert conditions): terms
+// "<column> <operator> \x03<value>\x03", groups in parentheses and the
+// connectives '&' and '|' applied strictly left to right.
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/Cp1251.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/ValueKinds.h"
+
+namespace {
+
+constexpr char kValueMark = '\x03';
+
+double ReadNumber(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '0')) s.remove_prefix(1);
+  std::string text(s);
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
+int Compare(int kind, std::string_view cell, std::string_view value) {
+  using namespace kestra::tables;
+  switch (kind) {
+    case kKindInteger:
+    case kKindTwoDecimals:
+    case kKindPrice:
+      return CompareValueKeys(cell, value);
+    case kKindAmount:
+    case kKindDecimal: {
+      const double a = ReadNumber(cell), b = ReadNumber(value);
+      if (std::fabs(a - b) < 1e-9) return 0;
+      return a < b ? -1 : 1;
+    }
+    default:
+      return kestra::cp1251::CompareNoCase(cell, value);
+  }
+}
+
+bool ApplyOperator(std::string_view op, int c) {
+  if (op == "=") return c == 0;
+  if (op == "<>") return c != 0;
+  if (op == ">") return c > 0;
+  if (op == "<") return c < 0;
+  if (op == ">=") return c >= 0;
+  if (op == "<=") return c <= 0;
+  return false;
+}
+
+class ConditionReader {
+ public:
+  ConditionReader(const CTRow& row, const CTHeader& header) : m_row(row), m_header(header) {}
+
+  // nullopt: the text is malformed, which makes the whole condition false.
+  std::optional<bool> Evaluate(std::string_view text, bool quote) const {
+    bool result = true;
+    bool andMode = true;
+    size_t i = 0;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == ' ') {
+        ++i;
+        continue;
+      }
+      if (c == '&' || c == '|') {
+        andMode = c == '&';
+        ++i;
+        continue;
+      }
+      if (c == ')') return std::nullopt;
+      bool value;
+      if (c == '(') {
+        const size_t close = FindClose(text, i, quote);
+        if (close == std::string_view::npos) return std::nullopt;
+        const auto group = Evaluate(text.substr(i + 1, close - i - 1), true);
+        if (!group) return std::nullopt;
+        value = *group;
+        i = close + 1;
+      } else {
+        const auto term = ReadTerm(text, i);
+        if (!term) return std::nullopt;
+        value = *term;
+      }
+      if (andMode && !value) result = false;
+      if (!andMode && value) result = true;
+    }
+    return result;
+  }
+
+ private:
+  // The matching ')' of the '(' at open. Values between 0x03 bytes never
+  // count, so a value may hold parentheses; with the quote flag, neither do
+  // parentheses inside double quotes.
+  static size_t FindClose(std::string_view text, size_t open, bool quote) {
+    int depth = 0;
+    bool inQuotes = false, inValue = false;
+    for (size_t j = open; j < text.size(); ++j) {
+      const char ch = text[j];
+      if (ch == kValueMark) {
+        inValue = !inValue;
+      } else if (inValue) {
+        continue;
+      } else if (quote && ch == '"') {
+        inQuotes = !inQuotes;
+      } else if (!inQuotes && ch == '(') {
+        ++depth;
+      } else if (!inQuotes && ch == ')' && --depth == 0) {
+        return j;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  std::optional<bool> ReadTerm(std::string_view text, size_t& i) const {
+    int column = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (column < 100000) column = column * 10 + (text[i] - '0');
+      ++i;
+    }
+    while (i < text.size() && text[i] == ' ') ++i;
+    const size_t opStart = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != kValueMark) ++i;
+    const std::string_view op = text.substr(opStart, i - opStart);
+    const size_t open = text.find(kValueMark, i);
+    if (open == std::string_view::npos) return std::nullopt;
+    const size_t close = text.find(kValueMark, open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view value = text.substr(open + 1, close - open - 1);
+    i = close + 1;
+    // A column the table no longer has matches nothing.
+    if (column >= m_header.GetColumnCount()) return false;
+    const CTColumn& col = *m_header.GetColumn(column);
+    std::string cell;
+    if (const CTField* field = m_row.FindField(column)) {
+      field->Format(cell, true);
+    } else {
+      col.FormatValue(cell, true, m_row.GetDecimals());
+    }
+    return ApplyOperator(op, Compare(col.GetKind(), cell, value));
+  }
+
+  const CTRow& m_row;
+  const CTHeader& m_header;
+};
+
+}  // namespace
+
+bool CTRowSet::EvaluateCondition(int rowIndex, std::string_view condition, bool quote) const {
+  const CTRow* row = GetRow(rowIndex);
+  return ConditionReader(*row, m_header).Evaluate(condition, quote).value_or(false);
+}

@@ -1,0 +1,482 @@
+#include "terminal/core/Config.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/core/UrlLaunch.h"
+#include "tests/terminal/core/ConfigFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using kestra::test::ConfigFixture;
+using kestra::test::ReadFile;
+using kestra::test::WriteNew;
+using namespace std::chrono_literals;
+
+unsigned FileMode(const std::filesystem::path& p)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+
+TEST(ConfigStore, CreatesItsFoldersAndKeepsForeignLogFiles)
+{
+    ConfigFixture f;
+    WriteNew(f.dir / "Logs/notes.txt", "mine");
+    WriteNew(f.dir / "Logs/1A2B.log", "old log");
+    auto config = f.Make();
+    EXPECT_TRUE(std::filesystem::is_directory(f.dir / "Config"));
+    EXPECT_TRUE(std::filesystem::is_directory(f.dir / "NetProfiles"));
+    EXPECT_TRUE(std::filesystem::exists(f.dir / "Logs/notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "Logs/1A2B.log"));
+}
+
+TEST(ConfigStore, FirstLoginWithoutUserFileMarksFirstStart)
+{
+    ConfigFixture f;
+    {
+        auto config = f.Make();
+        EXPECT_FALSE(config->LoadUserFile(2));
+        EXPECT_EQ(config->GetMachineFile().GetValue("Startup", "FirstStart_ivan"), "1");
+        EXPECT_TRUE(f.shell.messages.empty());
+        EXPECT_TRUE(f.files.sleeps.empty());  // a missing file is not tried again
+    }
+    EXPECT_NE(ReadFile(f.dir / "Config/main.icfm").find("FirstStart_ivan=1\n"), std::string::npos);
+}
+
+TEST(ConfigStore, UserFileIsNamedByLoginAndProfileAndLoaded)
+{
+    ConfigFixture f;
+    WriteNew(f.dir / "Config/_ivan_3.icf", "[Startup]\ncfg=A\n");
+    auto config = f.Make();
+    config->GetMachineFile().SetValue("Startup", "FirstStart_ivan", "0");
+    EXPECT_TRUE(config->LoadUserFile(3));
+    EXPECT_EQ(config->GetStartupCfg(), "A");
+    EXPECT_FALSE(config->IsFirstStart());
+}
+
+TEST(ConfigStore, LockedUserFileIsTriedFiveTimesThenNeitherTakenAsEmptyNorOverwritten)
+{
+    ConfigFixture f;
+    const auto file = f.dir / "Config/_ivan_1.icf";
+    const std::string original = "[MainWindow1]\nRefreshTime=0.250\nSaveOnClose=1\n\n";
+    WriteNew(file, original);
+    f.files.busy.insert(file);
+    auto config = f.Make();
+    config->SetProfileNumber(1);
+    config->GetMachineFile().SetValue("Startup", "FirstStart_ivan", "0");
+    f.files.reads.clear();
+    f.files.sleeps.clear();
+
+    EXPECT_FALSE(config->LoadUserFile(1));
+    EXPECT_EQ(std::count(f.files.reads.begin(), f.files.reads.end(), file), 5);
+    EXPECT_EQ(f.files.sleeps, (std::vector<std::chrono::milliseconds>(4, 200ms)));
+    ASSERT_EQ(f.shell.messages.size(), 1u);
+    EXPECT_NE(f.shell.messages[0].find(file.string()), std::string::npos);
+    EXPECT_FALSE(config->IsFirstStart());  // the user has settings; they are just out of reach
+
+    // The lock goes away, but this store works with defaults and must not
+    // write them over the user's file.
+    f.files.busy.clear();
+    config->LoadMainSettings(false);
+    config->SaveIfEnabled();
+    EXPECT_FALSE(config->SaveUserFile());
+    EXPECT_EQ(f.files.CountWrites(file), 0);
+    EXPECT_EQ(ReadFile(file), original);
+}
+
+TEST(ConfigStore, RealLockOfAnotherOpenerMakesTheFileBusy)
+{
+    kestra::test::TempDir dir;
+    const auto file = dir / "_u_0.icf";
+    WriteNew(file, "[S]\nk=v\n");
+    std::vector<std::chrono::milliseconds> sleeps;
+    kestra::LockedSettingsFiles files([&](std::chrono::milliseconds d) { sleeps.push_back(d); });
+
+    const int holder = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::string bytes;
+    EXPECT_EQ(kestra::ReadSettingsFile(files, file, bytes), kestra::FileAccessResult::Busy);
+    EXPECT_EQ(sleeps.size(), 4u);
+    EXPECT_EQ(kestra::WriteSettingsFile(files, file, "x", 0600), kestra::FileAccessResult::Busy);
+    EXPECT_EQ(ReadFile(file), "[S]\nk=v\n");
+
+    ::flock(holder, LOCK_UN);
+    EXPECT_EQ(kestra::ReadSettingsFile(files, file, bytes), kestra::FileAccessResult::Ok);
+    EXPECT_EQ(bytes, "[S]\nk=v\n");
+    ::close(holder);
+}
+
+TEST(ConfigStore, BusyUserFileSaveIsRetriedAndReported)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileNumber(0);
+    const auto file = f.dir / "Config/_ivan_0.icf";
+    f.files.busy.insert(file);
+    EXPECT_FALSE(config->SaveUserFile());
+    EXPECT_EQ(f.files.CountWrites(file), 5);
+    EXPECT_EQ(f.shell.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(ConfigStore, UserFileIsSavedPrivately)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileNumber(4);
+    config->SetString("Startup", "cfg", "2");
+    ASSERT_TRUE(config->SaveUserFile());
+    EXPECT_EQ(ReadFile(f.dir / "Config/_ivan_4.icf"), "[Startup]\ncfg=2\n\n");
+    EXPECT_EQ(FileMode(f.dir / "Config/_ivan_4.icf"), 0600u);
+}
+
+TEST(ConfigStore, ExplicitFileReplacesTheProfileFile)
+{
+    ConfigFixture f;
+    WriteNew(f.dir / "mine.icf", "[Startup]\ncfg=3\n");
+    auto config = f.Make();
+    EXPECT_FALSE(config->LoadExplicitFile());
+    config->SetExplicitFile(f.dir / "mine.icf");
+    ASSERT_TRUE(config->LoadExplicitFile());
+    EXPECT_EQ(config->GetStartupCfg(), "3");
+    config->SetStartupCfg("4");
+    ASSERT_TRUE(config->SaveUserFile());
+    EXPECT_EQ(ReadFile(f.dir / "mine.icf"), "[Startup]\ncfg=4\n\n");
+}
+
+// A save that stops half-way (here: the file size limit) keeps the old file.
+TEST(ConfigStore, InterruptedSaveLeavesTheOldFileIntact)
+{
+    ConfigFixture f;
+    const auto file = f.dir / "Config/_ivan_1.icf";
+    const std::string original = "[Startup]\ncfg=1\n\n";
+    WriteNew(file, original);
+    auto config = f.Make();
+    config->SetProfileNumber(1);
+    ASSERT_TRUE(config->LoadUserFile(1));
+    config->SetString("Big", "data", std::string(64 * 1024, 'x'));
+
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = config->SaveUserFile();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(file), original);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(f.dir / "Config"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"_ivan_1.icf"});
+}
+
+TEST(ConfigStore, MachineFileIsReadAtCreationAndWrittenOncePerStore)
+{
+    ConfigFixture f;
+    const auto machine = f.dir / "Config/main.icfm";
+    {
+        auto first = f.Make();
+        first->SetLastNetProfile("office");
+        EXPECT_EQ(f.files.CountWrites(machine), 0);
+        first->SaveUserFile();
+        EXPECT_EQ(f.files.CountWrites(machine), 0);
+    }
+    EXPECT_EQ(f.files.CountWrites(machine), 1);
+    {
+        auto second = f.Make();
+        EXPECT_EQ(second->GetLastNetProfile(), "office");
+        second->SetLastProfile(3);
+    }
+    EXPECT_EQ(f.files.CountWrites(machine), 2);
+    EXPECT_EQ(f.Make()->GetLastProfile(), 3);
+}
+
+TEST(ConfigStore, UnreadableMachineFileIsNotSavedOver)
+{
+    ConfigFixture f;
+    const auto machine = f.dir / "Config/main.icfm";
+    WriteNew(machine, "[Startup]\nLastProfile=2\n");
+    f.files.busy.insert(machine);
+    {
+        auto config = f.Make();
+        config->SetLastProfile(4);
+    }
+    EXPECT_EQ(f.shell.messages.size(), 1u);
+    EXPECT_EQ(ReadFile(machine), "[Startup]\nLastProfile=2\n");
+}
+
+TEST(ConfigStore, StartupValuesAndDefaults)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    std::string names;
+    for (int i = 0; i <= 5; ++i)
+        names += W("Настройка ") + std::to_string(i) + "\t";
+    EXPECT_EQ(config->GetProfileNames(), names);
+    config->SetProfileNames("a\tb\t");
+    EXPECT_EQ(config->GetMachineFile().GetValue("Startup", "ProfilesNames_ivan"), "a\tb\t");
+
+    const std::pair<const char*, int> lastProfiles[] = {{"9", 0}, {"-1", 0}, {"5", 5}, {"2", 2}, {"x", 0}};
+    for (const auto& [text, expected] : lastProfiles) {
+        config->GetMachineFile().SetValue("Startup", "LastProfile", text);
+        EXPECT_EQ(config->GetLastProfile(), expected) << text;
+    }
+    EXPECT_EQ(config->GetMFScroll(), 1);
+    config->SetMFScroll(0);
+    EXPECT_EQ(config->GetMachineFile().GetValue("startup", "MFScroll"), "0");
+    EXPECT_EQ(config->GetMachineFile().GetValue("Startup", "MFScroll"), "");
+
+    config->ReadStartupFlags();
+    EXPECT_TRUE(config->IsFirstRun());
+    EXPECT_EQ(config->GetMachineFile().GetValue("Startup", "First"), "0");
+    EXPECT_TRUE(config->IsNotifyAlways());
+    EXPECT_EQ(config->GetStartupCfg(), "1");
+}
+
+TEST(ConfigStore, CanSaveProfileTable)
+{
+    struct Case {
+        bool window, closing, saveOnClose;
+        const char* profile;
+        bool expected;
+    };
+    const Case cases[] = {
+        {true, true, true, "0", true},    {true, true, false, "1", false},
+        {true, false, false, "0", true},  {true, false, true, "1", true},
+        {false, false, false, "1", true}, {false, false, true, "0", false},
+        {false, true, true, "1", true},   {false, true, false, "1", false},
+        {false, true, true, "0", false},  {true, true, true, "1", true},
+    };
+    ConfigFixture f;
+    auto config = f.Make();
+    for (const auto& c : cases) {
+        config->Main().saveOnClose = c.saveOnClose;
+        config->SetProfileId(c.profile);
+        EXPECT_EQ(config->CanSaveProfile(c.window, c.closing), c.expected)
+            << c.window << c.closing << c.saveOnClose << c.profile;
+    }
+}
+
+TEST(ConfigStore, SwitchProfileRunsItsStepsInOrder)
+{
+    ConfigFixture f;
+    kestra::test::FakeRowSet boards("boards", {"name"});
+    boards.AddRow("TQBR", {"T+"});
+    f.data.rowSets["boards"] = &boards;
+    f.shell.extraOpen = true;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->LoadMainSettings(false);
+    f.log.calls.clear();
+
+    config->SwitchProfile("2", true);
+    EXPECT_EQ(config->GetProfileId(), "2");
+    EXPECT_EQ(config->GetStartupCfg(), "2");
+    // The old profile's settings were saved before the windows closed.
+    EXPECT_TRUE(config->GetUserFile().FindSection("MainWindow1"));
+    EXPECT_FALSE(config->GetUserFile().FindSection("MainWindow2"));
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ResendFilters",
+                                                     "Wake", "ProfileChanged"}));
+    EXPECT_TRUE(boards.rows[0].marked);  // local tables were restored
+
+    f.log.calls.clear();
+    config->SwitchProfile("3", false);
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ProfileChanged"}));
+}
+
+TEST(ConfigStore, ReloadProfileSavesNothing)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->ReloadProfile(false);
+    EXPECT_FALSE(config->GetUserFile().FindSection("MainWindow"));
+    EXPECT_TRUE(config->Main().saveOnClose);  // read afresh
+}
+
+TEST(ConfigStore, EmptyServerProfileAnswerKeepsTheSettings)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow1", "RefreshTime", "0.500");
+    const std::string before = config->GetUserFile().SaveText();
+    for (const std::optional<std::string>& answer :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("ERROR\n")}) {
+        f.session.storedSettings = answer;
+        EXPECT_FALSE(config->LoadServerProfile("desk"));
+        EXPECT_EQ(config->GetUserFile().SaveText(), before);
+    }
+    EXPECT_EQ(f.session.requested, (std::vector<std::string>(3, "desk")));
+}
+
+TEST(ConfigStore, ServerProfileReplacesTheUserFile)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("Old", "k", "v");
+    f.session.storedSettings = "[Startup]\ncfg=A\n[MainWindowA]\nRefreshTime=2\n";
+    EXPECT_TRUE(config->LoadServerProfile("desk"));
+    EXPECT_EQ(config->GetProfileId(), "A");
+    EXPECT_FALSE(config->GetUserFile().FindSection("Old"));
+    EXPECT_EQ(config->GetRefreshTime(), 2000);
+    EXPECT_EQ(f.log.calls.back(), "BringSettingsWindowToTop");
+}
+
+TEST(ConfigStore, DeleteProfileSections)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("2");
+    for (const char* section : {"MF2", "MainWindow2", "SECURITIES2", "MainWindow", "MF", "F_boards"})
+        config->SetString(section, "k", "v");
+    config->DeleteProfileSections();
+    std::vector<std::string> left;
+    for (const auto& [name, s] : config->GetUserFile().GetSections())
+        left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{"F_boards", "MF", "MainWindow"}));
+}
+
+TEST(ConfigStore, WebHelpAddresses)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "http://h/help/index.asp?page=entinsys.html"}, {10, "http://h/help/index.asp?page=entinsys.html"},
+        {6, "http://h/help/index.asp"},                    {3, "http://h/help/index.asp?page=newability.asp"},
+        {4, "http://h/help/index.asp?page=nazn-up.html"},  {7, "http://h/help/index.asp?page=nastr.html^6-5"},
+        {11, "http://h/help/index.asp?page=nastr.html^6-10"}, {15, "http://h/help/index.asp?page=nastr.html^6-4"},
+        {16, ""}, {-1, ""},
+    };
+    for (const auto& [topic, address] : cases)
+        EXPECT_EQ(CConfig::WebHelpAddress(topic, "h"), address) << topic;
+
+    struct Launcher : kestra::IProgramLauncher {
+        bool Launch(const std::vector<std::string>& argv) override
+        {
+            calls.push_back(argv);
+            return true;
+        }
+        std::vector<std::vector<std::string>> calls;
+    } launcher;
+    ConfigFixture f;
+    auto config = f.Make();
+    config->ShowWebHelp(8, launcher);
+    ASSERT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(launcher.calls[0].back(), "http://trade.example/help/index.asp?page=nastr.html^6-7");
+    config->ShowWebHelp(16, launcher);
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(f.shell.messages, std::vector<std::string>{W("Извините, справочная система находится в стадии разработки.")});
+}
+
+TEST(ConfigStore, ExportListAndFeed)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    EXPECT_TRUE(config->AddExportItem("SBER", "SBER_MS", 1));
+    EXPECT_FALSE(config->AddExportItem("SBER", "OTHER", 0));
+    EXPECT_EQ(config->GetExportList().size(), 1u);
+    EXPECT_EQ(config->FindExportItem("SBER")->symbol, "SBER_MS");
+    EXPECT_TRUE(config->RemoveExportItem("SBER"));
+    EXPECT_FALSE(config->RemoveExportItem("SBER"));
+
+    config->SetMetaStockFeed(true);
+    config->SetMetaStockFeed(true);
+    EXPECT_EQ(f.feed.starts, 1);
+    config->SetMetaStockFeed(false);
+    config->SetMetaStockFeed(false);
+    EXPECT_EQ(f.feed.stops, 1);
+    config->SetMetaStockFeed(true);
+    config.reset();  // the store stops a running feed when it goes
+    EXPECT_EQ(f.feed.stops, 2);
+}
+
+TEST(ConfigStore, BoostAndRefreshWakeTheDataStore)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->StartBoost();
+    config->Main().boost = false;
+    config->StartBoost();
+    config->SetRefreshTime(500);
+    EXPECT_EQ(config->GetRefreshTime(), 500);
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"SetFastCycles 5", "Wake", "Wake", "Wake"}));
+}
+
+TEST(ConfigStore, NickNamesKeepTheTenMostRecent)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    for (int i = 0; i < 12; ++i)
+        config->UseNickName(FormatStr("n%d", i));
+    config->UseNickName("n5");
+    const auto nicks = config->GetLastNicks();
+    ASSERT_EQ(nicks.size(), 10u);
+    EXPECT_EQ(nicks.front(), "n2");
+    EXPECT_EQ(nicks.back(), "n5");
+}
+
+// The message answer handler records nick names on another thread while the
+// window thread saves and reads them.
+TEST(ConfigStore, NickNamesAreSharedSafelyWithAnotherThread)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    std::thread notify([&] {
+        for (int i = 0; i < 200; ++i)
+            config->UseNickName(FormatStr("n%d", i % 15));
+    });
+    for (int i = 0; i < 50; ++i) {
+        config->SaveMainSettings(false);
+        EXPECT_LE(config->GetLastNicks().size(), 10u);
+    }
+    notify.join();
+    EXPECT_EQ(config->GetLastNicks().size(), 10u);
+}
+
+TEST(ConfigStore, RepoAccessByRole)
+{
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"FIRMA", "", true}, {"BROKR", "0", true}, {"CLIEN", "1", true}, {"CLIEN", "0", false},
+        {"SUBRK", "1", true}, {"SUBRK", "", false}, {"GUEST", "1", false}, {"", "1", false},
+    };
+    for (const auto& [role, repo, expected] : cases)
+        EXPECT_EQ(CConfig::RepoAccessForRole(role, repo), expected) << role << repo;
+}
+
+TEST(ConfigStore, RiskPluginLoadsOnlyWithItsEntry)
+{
+    // The test libraries are built beside this test program.
+    const auto built = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::pair<const char*, bool> cases[] = {
+        {"libtest_calcrisks.so", true}, {"libtest_norisks.so", false}, {nullptr, false}};
+    for (const auto& [library, loads] : cases) {
+        ConfigFixture f;
+        if (library)
+            std::filesystem::copy_file(built / library, f.dir / "CalcRisks.so");
+        auto env = f.Env();
+        env.loadRiskPlugin = true;
+        CConfig config(env);
+        ASSERT_EQ(config.GetCalcRisks() != nullptr, loads) << (library ? library : "none");
+        if (loads) {
+            int result = 0;
+            config.GetCalcRisks()("trans", "aspect", &result);
+            EXPECT_EQ(result, 11);
+        }
+    }
+}
+
+}  // namespace

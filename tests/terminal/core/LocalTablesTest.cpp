@@ -1,0 +1,100 @@
+#include "terminal/core/Config.h"
+
+#include "tests/terminal/core/ConfigFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestra::test::ConfigFixture;
+using kestra::test::FakeRowSet;
+
+std::vector<bool> Marks(const FakeRowSet& rows)
+{
+    std::vector<bool> marks;
+    for (const auto& row : rows.rows)
+        marks.push_back(row.marked);
+    return marks;
+}
+
+TEST(LocalTables, FilterMarksRoundTripAndEmptyFilterMarksAll)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeRowSet boards("boards", {"name"});
+    boards.AddRow("TQBR", {}, true);
+    boards.AddRow("EQOB", {}, false);
+    boards.AddRow("TQTF", {}, true);
+    config->SaveLocalTable(boards);
+    EXPECT_EQ(config->GetUserFile().FindSection("F_boards")->values.size(), 2u);
+
+    for (auto& row : boards.rows)
+        row.marked = false;
+    config->RestoreLocalTable(boards);
+    EXPECT_EQ(Marks(boards), (std::vector<bool>{true, false, true}));
+
+    // A section that marks none of the current rows, or no section at all.
+    config->SetString("F_boards", "GONE", "1");
+    config->GetUserFile().GetSection("F_boards", true).values["GONE"] = "1";
+    config->RestoreLocalTable(boards);
+    EXPECT_EQ(Marks(boards), (std::vector<bool>{true, true, true}));
+    FakeRowSet securities("securities", {"code"});
+    securities.AddRow("SBER", {}, false);
+    config->RestoreLocalTable(securities);
+    EXPECT_EQ(Marks(securities), std::vector<bool>{true});
+}
+
+TEST(LocalTables, SavedForEveryFilterTableAndAccounts)
+{
+    ConfigFixture f;
+    FakeRowSet accounts("accounts", {"memberid"});
+    accounts.AddRow("A1", {}, true);
+    FakeRowSet forts("forts_accounts", {"id"});
+    forts.AddRow("F1", {}, false);
+    forts.AddRow("F2", {}, false);
+    f.data.rowSets = {{"accounts", &accounts}, {"forts_accounts", &forts}};
+    auto config = f.Make();
+    config->SaveLocalTables();
+    EXPECT_EQ(config->GetString("F_accounts", "A1"), "1");
+    EXPECT_TRUE(config->GetUserFile().FindSection("F_forts_accounts"));
+
+    config->RestoreLocalTables();  // "accounts" is restored by the data store itself
+    EXPECT_EQ(Marks(forts), (std::vector<bool>{true, true}));
+}
+
+TEST(LocalTables, RowsRoundTripByteForByte)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeRowSet groups("AccountGroups", {"group", "account", "clients"});
+    groups.AddRow("1", {"G1", "ACC1", "C1"});
+    groups.AddRow("2", {"G2", "ACC2", "C2"});
+    groups.AddRow("3", {"", "", "a@b,c@d"});
+    config->SaveTableRows(groups, "AccountGroups");
+    const std::string expected =
+        "1\x01G1\x01" "ACC1\x01" "C1\x01\x02\x01"
+        "2\x01G2\x01" "ACC2\x01" "C2\x01\x02\x01"
+        "3\x01\x01\x01" "a@b,c@d\x01\x02\x01";
+    EXPECT_EQ(config->GetString("AccountGroups", "data"), expected);
+
+    FakeRowSet loaded("AccountGroups", {"group", "account", "clients"});
+    loaded.AddRow("stale", {"x", "y", "z"});
+    config->LoadTableRows(loaded, "AccountGroups");
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded.rows[i].key, groups.rows[i].key);
+        EXPECT_EQ(loaded.rows[i].cells, groups.rows[i].cells);
+    }
+    EXPECT_EQ(CConfig::FormatTableRows(loaded), expected);
+}
+
+TEST(LocalTables, ExtraColumnTextsAreDropped)
+{
+    FakeRowSet rows("T", {"a", "b"});
+    CConfig::ParseTableRows("k\x01" "1\x01" "2\x01" "3\x01\x02\x01" "k2\x01" "9\x01\x02\x01" "k\x01" "5", rows);
+    ASSERT_EQ(rows.rows.size(), 2u);
+    EXPECT_EQ(rows.rows[0].cells, (std::vector<std::string>{"5", "2"}));  // a later row of the same key updates it
+    EXPECT_EQ(rows.rows[1].cells, (std::vector<std::string>{"9", ""}));
+}
+
+}  // namespace

@@ -1,0 +1,378 @@
+#include "terminal/core/Config.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "tests/terminal/core/ConfigFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestra::test::ConfigFixture;
+using kestra::test::FakeRowSet;
+
+struct KeyValue {
+    const char* section;
+    const char* key;
+    std::string value;
+};
+
+std::map<std::string, std::string> SectionOf(const CConfig& config, std::string_view name)
+{
+    const IniSection* s = config.GetUserFile().FindSection(name);
+    return s ? std::map<std::string, std::string>(s->values.begin(), s->values.end())
+             : std::map<std::string, std::string>{};
+}
+
+// What a store with an empty user file writes back: every key at its default.
+TEST(MainSettings, EveryKeyIsWrittenWithItsDefaultWhenAbsent)
+{
+    ConfigFixture f;
+    FakeRowSet groups("AccountGroups", {"group", "account", "clients"});
+    f.data.rowSets["AccountGroups"] = &groups;
+    f.shell.feedDecision = true;  // not the first load after start: "MSDK" decides
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->LoadMainSettings(false);
+    config->SaveMainSettings(false);
+
+    const std::string exportFolder = config->Main().saveFilePath;
+    EXPECT_FALSE(exportFolder.empty());
+    EXPECT_EQ(exportFolder.back(), '/');
+    const std::vector<KeyValue> expected = {
+        {"MainWindow", "SpeedIndMin", "0"},
+        {"MainWindow", "SpeedIndMax", "10"},  // 0 and 0 are reset to 0 and 10 on load
+        {"MainWindow", "DecodeSeccode", "1"},
+        {"MainWindow", "DecodeSecboard", "1"},
+        {"MainWindow", "Replace_CP_BS", "1"},
+        {"MainWindow", "LastMessageTime", ""},
+        {"MainWindow", "LastUserMessageTime", ""},
+        {"MainWindow", "LastBCMessageTime", ""},
+        {"MainWindow", "SignTrans", "0"},
+        {"MainWindow", "SignTransWithMessagePro", "0"},
+        {"MainWindow", "MessageProKeyContainer", ""},
+        {"MainWindow", "MessageProCertificateFile", ""},
+        {"MainWindow", "SubmitFlag", "1"},
+        {"MainWindow", "SubmitTimeout", "0"},
+        {"MainWindow", "AutoCloseOrder", "1"},
+        {"MainWindow", "WndAlign", "1"},
+        {"MainWindow", "Boost", "1"},
+        {"MainWindow", "DelayedOrders", "0"},
+        {"MainWindow", "UserMsgShow", "1"},
+        {"MainWindow", "HighlightOwnBids", "1"},
+        {"MainWindow", "RevertBids", "0"},
+        {"MainWindow", "KillOrderOnEdit", "0"},
+        {"MainWindow", "LastMsgShow", "1"},
+        {"MainWindow", "ClrQuote", "0"},
+        {"MainWindow", "crQuoteBuy", "12320710"},
+        {"MainWindow", "crQuoteBuyDark", "11004850"},
+        {"MainWindow", "crQuoteSell", "12177407"},
+        {"MainWindow", "crQuoteSellDark", "10861547"},
+        {"MainWindow", "AutoLog", "1"},
+        {"MainWindow", "OrderIdxPriceCorr", "1.000000"},
+        {"MainWindow", "MSDK", "0"},
+        {"MainWindow", "mapOD", ""},
+        {"MainWindow", "mapIdxDef", ""},
+        {"MainWindow", "mapEmission", ""},
+        {"MainWindow", "LastNicks", ""},
+        {"MainWindow", "Portfolio", ""},
+        {"MainWindow1", "StatusBar", "1"},
+        {"MainWindow1", "ToolBar", "1"},
+        {"MainWindow1", "ToolBarChart", "1"},
+        {"MainWindow1", "OnlyActiveOrders", "0"},
+        {"MainWindow1", "RefreshTime", "1.000"},
+        {"MainWindow1", "SaveFilePath", exportFolder},
+        {"MainWindow1", "SaveOnClose", "1"},
+        {"MetaStock", "ExportList", ""},
+        {"MetaStock", "AutoStartExportOnStartup", "0"},
+        {"MetaStock", "ChartCloseAction", "2"},
+        {"SecSpectator", "Notifications", ""},
+        {"SecSpectator", "ShowWindowOnAlert", "0"},
+        {"SecSpectator", "ShowTableWindow", "0"},
+        {"SecSpectator", "PlaySoundOnAlert", "1"},
+        {"SecSpectator", "SoundPath", ""},
+        {"ExtraAccount1", "bVisible", "0"},
+        {"ExtraAccount1", "ExtraAccount", ""},
+        {"ExtraAccount1", "ExtraAccountRts", ""},
+        {"ExtraAccount1", "ExtraAccountForts", ""},
+        {"AccountGroups", "data", ""},
+        {"MF1", "Docs", ""},
+    };
+    std::map<std::string, std::map<std::string, std::string>> want;
+    for (const auto& kv : expected)
+        want[kv.section][kv.key] = kv.value;
+    std::map<std::string, std::map<std::string, std::string>> got;
+    for (const auto& [name, section] : config->GetUserFile().GetSections())
+        got[name] = SectionOf(*config, name);
+    EXPECT_EQ(got, want);
+    // The certificate-authority folder is read only: it defaults under the program folder.
+    EXPECT_EQ(config->Main().certificateAuthorityFolder, (f.dir.path() / "CA").string());
+}
+
+TEST(MainSettings, EveryKeyRoundTrips)
+{
+    ConfigFixture f;
+    FakeRowSet groups("AccountGroups", {"group", "account", "clients"});
+    FakeRowSet accounts("accounts", {"memberid"});
+    accounts.AddRow("k1", {"M1"}, true);
+    f.data.rowSets["AccountGroups"] = &groups;
+    f.data.rowSets["accounts"] = &accounts;
+    f.shell.feedDecision = true;
+    f.shell.extraOpen = true;
+    f.shell.certificate = 5;
+    const std::vector<KeyValue> stored = {
+        {"MainWindow", "SpeedIndMin", "2"},
+        {"MainWindow", "SpeedIndMax", "8"},
+        {"MainWindow", "DecodeSeccode", "0"},
+        {"MainWindow", "DecodeSecboard", "0"},
+        {"MainWindow", "Replace_CP_BS", "0"},
+        {"MainWindow", "LastMessageTime", "20240102 101010"},
+        {"MainWindow", "LastUserMessageTime", "20240103 111111"},
+        {"MainWindow", "LastBCMessageTime", "20240104 121212"},
+        {"MainWindow", "SignTrans", "1"},
+        {"MainWindow", "SignTransWithMessagePro", "1"},
+        {"MainWindow", "MessageProKeyContainer", "/keys/a"},
+        {"MainWindow", "MessageProCertificateFile", "/keys/a.pem"},
+        {"MainWindow", "SubmitFlag", "0"},
+        {"MainWindow", "SubmitTimeout", "15"},
+        {"MainWindow", "AutoCloseOrder", "0"},
+        {"MainWindow", "WndAlign", "0"},
+        {"MainWindow", "Boost", "0"},
+        {"MainWindow", "DelayedOrders", "1"},
+        {"MainWindow", "UserMsgShow", "0"},
+        {"MainWindow", "HighlightOwnBids", "0"},
+        {"MainWindow", "RevertBids", "1"},
+        {"MainWindow", "KillOrderOnEdit", "1"},
+        {"MainWindow", "LastMsgShow", "0"},
+        {"MainWindow", "ClrQuote", "1"},
+        {"MainWindow", "crQuoteBuy", "1"},
+        {"MainWindow", "crQuoteBuyDark", "2"},
+        {"MainWindow", "crQuoteSell", "3"},
+        {"MainWindow", "crQuoteSellDark", "4"},
+        {"MainWindow", "AutoLog", "0"},
+        {"MainWindow", "OrderIdxPriceCorr", "1.500000"},
+        {"MainWindow", "MSDK", "1"},
+        {"MainWindow", "mapOD", "Account\x02" "A1\x02" "ExtId\x02" "7\x02"},
+        {"MainWindow", "mapIdxDef", "k\x02v\x02"},
+        {"MainWindow", "mapEmission", "e\x02" "1\x02"},
+        {"MainWindow", "LastNicks", "bob\talice\t"},
+        {"MainWindow", "Portfolio", "order one\x01order two"},
+        {"MainWindow1", "StatusBar", "0"},
+        {"MainWindow1", "ToolBar", "0"},
+        {"MainWindow1", "ToolBarChart", "0"},
+        {"MainWindow1", "OnlyActiveOrders", "1"},
+        {"MainWindow1", "RefreshTime", "0.250"},
+        {"MainWindow1", "SaveFilePath", "/data/out/"},
+        {"MainWindow1", "SaveOnClose", "0"},
+        {"MetaStock", "ExportList", "SBER:SBER_MS:1;GAZP:GZ:0;"},
+        {"MetaStock", "AutoStartExportOnStartup", "1"},
+        {"MetaStock", "ChartCloseAction", "1"},
+        {"SecSpectator", "Notifications", "rule text"},
+        {"SecSpectator", "ShowWindowOnAlert", "1"},
+        {"SecSpectator", "ShowTableWindow", "1"},
+        {"SecSpectator", "PlaySoundOnAlert", "0"},
+        {"SecSpectator", "SoundPath", "/snd/a.wav"},
+        {"ExtraAccount1", "bVisible", "1"},
+        {"ExtraAccount1", "ExtraAccount", "M1"},
+        {"ExtraAccount1", "ExtraAccountRts", "R1"},
+        {"ExtraAccount1", "ExtraAccountForts", "F1"},
+        {"AccountGroups", "data", "G1\x01" "G1\x01" "ACC1\x01" "C1\x01\x02\x01"},
+    };
+    auto config = f.Make();
+    for (const auto& kv : stored)
+        config->SetString(kv.section, kv.key, kv.value);
+    config->SetProfileId("1");
+    config->LoadMainSettings(false);
+    config->LoadExtraAccounts();
+    config->GetUserFile().RemoveAll();
+    config->SaveMainSettings(false);
+    for (const auto& kv : stored)
+        EXPECT_EQ(config->GetString(kv.section, kv.key, "<absent>"), kv.value) << kv.section << "/" << kv.key;
+    EXPECT_EQ(f.data.pocket, (std::vector<std::string>{"order one", "order two"}));
+    EXPECT_EQ(f.alerts.rules, "rule text");
+}
+
+TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
+{
+    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000}, {"2", 2000}, {"0.0004", 0}, {"x", 0}};
+    for (const auto& [text, ms] : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("MainWindow1", "RefreshTime", text);
+        config->LoadMainSettings(false);
+        EXPECT_EQ(config->GetRefreshTime(), ms) << text;
+    }
+    ConfigFixture f;
+    auto config = f.Make();
+    config->Main().refreshTimeMs = 1500;
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("MainWindow1", "RefreshTime"), "1.500");
+}
+
+TEST(MainSettings, StandardProfileSectionIsNeverWritten)
+{
+    for (const bool closing : {false, true}) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetProfileId("0");
+        config->LoadMainSettings(false);
+        config->SaveMainSettings(closing);
+        EXPECT_FALSE(config->GetUserFile().FindSection("MainWindow0")) << closing;
+        EXPECT_FALSE(config->GetUserFile().FindSection("ExtraAccount0")) << closing;
+        EXPECT_FALSE(config->GetUserFile().FindSection("MF0")) << closing;
+        EXPECT_TRUE(config->GetUserFile().FindSection("MainWindow")) << closing;
+    }
+}
+
+TEST(MainSettings, ClosingWithoutSaveOnCloseWritesNothing)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow1", "SaveOnClose", "0");
+    config->LoadMainSettings(false);
+    const std::string before = config->GetUserFile().SaveText();
+    config->SaveMainSettings(true);
+    EXPECT_EQ(config->GetUserFile().SaveText(), before);
+}
+
+TEST(MainSettings, ExportListEntriesNeedTwoColons)
+{
+    const auto list = ParseExportList("SBER:SBER_MS;GAZP:GZ:1;LKOH:LK:x:y;;");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].chartName, "GAZP");
+    EXPECT_EQ(list[0].symbol, "GZ");
+    EXPECT_EQ(list[0].exportOn, 1);
+    EXPECT_EQ(list[1].chartName, "LKOH");
+    EXPECT_EQ(list[1].exportOn, 0);
+    EXPECT_EQ(FormatExportList(list), "GAZP:GZ:1;LKOH:LK:0;");
+}
+
+TEST(MainSettings, LastNicksKeepsTheFirstTen)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += FormatStr("n%d\t\t", i);
+    config->SetString("MainWindow", "LastNicks", text);
+    config->LoadMainSettings(false);
+    const auto nicks = config->GetLastNicks();
+    ASSERT_EQ(nicks.size(), 10u);
+    EXPECT_EQ(nicks.front(), "n0");
+    EXPECT_EQ(nicks.back(), "n9");
+}
+
+TEST(MainSettings, FeedStartsOnFirstLoadThenFollowsMsdk)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow", "MSDK", "0");
+    config->LoadMainSettings(false);
+    EXPECT_EQ(f.feed.starts, 1);
+    EXPECT_TRUE(config->IsMetaStockFeedRunning());
+    EXPECT_TRUE(f.shell.feedDecision);
+    config->SwitchProfile("2", false);  // saves MSDK=1 from the running flag first
+    EXPECT_EQ(f.feed.stops, 0);
+    config->SetString("MainWindow", "MSDK", "0");
+    config->ReloadProfile(false);
+    EXPECT_EQ(f.feed.stops, 1);
+    EXPECT_FALSE(config->IsMetaStockFeedRunning());
+}
+
+TEST(MainSettings, SpeedIndicatorRange)
+{
+    const std::tuple<int, int, std::array<int, 3>> cases[] = {
+        {5, 5, {0, 10000, 0}}, {7, 3, {0, 10000, 0}}, {2, 9, {2000, 9000, 2000}}};
+    for (const auto& [low, high, shown] : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetInt("MainWindow", "SpeedIndMin", low);
+        config->SetInt("MainWindow", "SpeedIndMax", high);
+        config->LoadMainSettings(false);
+        EXPECT_EQ(f.shell.speed, shown) << low << " " << high;
+    }
+}
+
+TEST(MainSettings, SigningWithoutCertificateIsSwitchedOff)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow", "SignTrans", "1");
+    config->LoadMainSettings(false);
+    EXPECT_FALSE(config->Main().signTrans);
+    EXPECT_EQ(f.shell.messages,
+              std::vector<std::string>{W("Подписывание заявок отключено, поскольку не был выбран сертификат!")});
+
+    ConfigFixture g;
+    auto notAllowed = g.Make();
+    notAllowed->SetSigningAllowed(false);
+    notAllowed->SetString("MainWindow", "SignTrans", "1");
+    notAllowed->LoadMainSettings(false);
+    EXPECT_TRUE(g.shell.messages.empty());
+    EXPECT_FALSE(notAllowed->Main().signTrans);
+}
+
+TEST(MainSettings, PocketTakesOnlyOrdersThatParse)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    f.data.pocket = {"stale"};
+    config->SetString("MainWindow", "Portfolio", "a\x01" "bad one\x01\x01" "b");
+    config->LoadMainSettings(false);
+    EXPECT_EQ(f.data.pocket, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(MainSettings, MessageStampsAreOfferedToTheSession)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow", "LastMessageTime", "t1");
+    config->SetString("MainWindow", "LastBCMessageTime", "t3");
+    config->LoadMainSettings(false);
+    EXPECT_EQ(f.session.offered, (std::map<int, std::string>{{0, "t1"}, {1, ""}, {2, "t3"}}));
+}
+
+TEST(MainSettings, ProfileAOpensItsBuiltInWindowsAndFirstMemberAccount)
+{
+    for (const bool fund : {true, false}) {
+        ConfigFixture f;
+        FakeRowSet accounts("accounts", {"memberid"});
+        accounts.AddRow("k1", {"FIRST"});
+        accounts.AddRow("k2", {"SECOND"}, true);
+        f.data.rowSets["accounts"] = &accounts;
+        auto config = f.Make();
+        config->SetAccountType(fund ? "FUND+" : "FO");
+        config->SetProfileId("A");
+        config->LoadMainSettings(false);
+        EXPECT_EQ(f.log.calls.front(), "MaximizeMainWindow");
+        f.log.calls.clear();
+        config->LoadExtraAccounts();
+        std::vector<std::string> want = {"OpenTable SHORDERS", "OpenTable STOPORDERS", "OpenTable DEALS_TIME",
+                                         "OpenTable MEMBERSPOSITIONS", "OpenExtraAccountWindow", "RefreshWindowMenu"};
+        if (!fund)
+            want.erase(want.begin() + 1);
+        EXPECT_EQ(f.log.calls, want);
+        EXPECT_EQ(config->Main().extraAccount, "FIRST");
+    }
+}
+
+TEST(MainSettings, ExtraAccountMustBeAMarkedMember)
+{
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"SECOND", true, "SECOND"}, {"FIRST", false, ""}, {"NONE", true, ""}};
+    for (const auto& [stored, marked, expected] : cases) {
+        ConfigFixture f;
+        FakeRowSet accounts("accounts", {"memberid"});
+        accounts.AddRow("k1", {"FIRST"}, false);
+        accounts.AddRow("k2", {"SECOND"}, marked);
+        f.data.rowSets["accounts"] = &accounts;
+        auto config = f.Make();
+        config->SetString("ExtraAccount1", "bVisible", "1");
+        config->SetString("ExtraAccount1", "ExtraAccount", stored);
+        config->LoadExtraAccounts();
+        EXPECT_EQ(config->Main().extraAccount, expected) << stored;
+        EXPECT_EQ(std::count(f.log.calls.begin(), f.log.calls.end(), "OpenExtraAccountWindow"), *expected ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "terminal/core/WindowLayout.h"
+
+#include "terminal/core/Config.h"
+#include "tests/terminal/core/ConfigFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestra::test::ConfigFixture;
+
+class FakeWindow : public IFrameWindow {
+public:
+    explicit FakeWindow(WindowRole role = WindowRole::Other) : role_(role) {}
+    WindowRole GetRole() const override { return role_; }
+    SWindowPlacement GetPlacement() const override { return placement; }
+    void SetPlacement(const SWindowPlacement& p) override
+    {
+        placement = p;
+        ++placements;
+    }
+    void SetFramed() override { framed = true; }
+    void EnterFullScreen() override { fullScreen = true; }
+    SFrameLook GetFrameLook() const override { return look; }
+    void SetFrameLook(const SFrameLook& l) override { look = l; }
+    void RecalcCaptionMetrics() override { ++recalcs; }
+
+    SWindowPlacement placement{{100, 100, 200, 150}, SW_SHOWNORMAL};
+    SFrameLook look{1, 18, 2, 5, {10, 20, 30, 40, 50}};
+    int placements = 0;
+    int recalcs = 0;
+    bool framed = false;
+    bool fullScreen = false;
+
+private:
+    WindowRole role_;
+};
+
+TEST(WindowLayout, PlacementFallbacksAndValidation)
+{
+    struct Case {
+        const char* name;
+        const char* ownRect;   // null: no key
+        const char* ownShow;
+        const char* tmplRect;
+        WindowRole role;
+        SWindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"template size only", nullptr, nullptr, "10\t10\t410\t310", WindowRole::Other, {{100, 100, 500, 400}, 1}},
+        {"own rectangle and show", "5\t6\t305\t206", "3", "10\t10\t410\t310", WindowRole::Other, {{5, 6, 305, 206}, 3}},
+        {"right before left ignored", "50\t50\t40\t300", "3", nullptr, WindowRole::Other, {{100, 100, 200, 150}, 3}},
+        {"template inverted ignored", nullptr, nullptr, "50\t50\t40\t300", WindowRole::Other, {{100, 100, 200, 150}, 3}},
+        {"nothing stored: 300 x 200", nullptr, nullptr, nullptr, WindowRole::Other, {{100, 100, 400, 300}, 1}},
+        {"nothing stored: extra account keeps size", nullptr, nullptr, nullptr, WindowRole::ExtraAccount,
+         {{100, 100, 200, 150}, 1}},
+        {"too few numbers", "5\t6\t305", "3", nullptr, WindowRole::Other, {{100, 100, 200, 150}, 3}},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        if (c.ownRect)
+            config->SetString("OWN", "WndRect", c.ownRect);
+        if (c.ownShow)
+            config->SetString("OWN", "WndShow", c.ownShow);
+        if (c.tmplRect)
+            config->SetString("TMPL", "WndRect", c.tmplRect);
+        FakeWindow window(c.role);
+        window.placement.showCmd = SW_SHOWMAXIMIZED;
+        config->LoadWindowPlacement(window, "OWN", "TMPL");
+        EXPECT_EQ(window.placement, c.expected) << c.name;
+    }
+}
+
+TEST(WindowLayout, MainWindowMinimisedIsSavedAsRestore)
+{
+    const std::tuple<WindowRole, int, const char*> cases[] = {
+        {WindowRole::Main, SW_SHOWMINIMIZED, "9"}, {WindowRole::Main, SW_SHOWMAXIMIZED, "3"},
+        {WindowRole::Other, SW_SHOWMINIMIZED, "2"}, {WindowRole::Main, SW_SHOWNORMAL, "1"}};
+    for (const auto& [role, show, stored] : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        FakeWindow window(role);
+        window.placement = {{1, 2, 3, 4}, show};
+        config->SaveWindowPlacement(window, "W");
+        EXPECT_EQ(config->GetString("W", "WndShow"), stored);
+        EXPECT_EQ(config->GetString("W", "WndRect"), "1\t2\t3\t4");
+    }
+}
+
+TEST(WindowLayout, FullScreenKeepsTheStoredNormalPlacement)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow1", "WndRect", "0\t0\t800\t600");
+    config->SetString("MainWindow1", "bFullScr", "TRUE");
+    FakeWindow window(WindowRole::Main);
+    config->LoadWindowPlacement(window, "MainWindow1", "MainWindow");
+    EXPECT_TRUE(window.fullScreen);
+    EXPECT_FALSE(window.framed);
+    EXPECT_EQ(config->GetStartupRect(), "0\t0\t800\t600");
+    EXPECT_EQ(config->GetMachineFile().GetValue("MainWindow", "bFullScr"), "TRUE");
+
+    window.placement = {{0, 0, 1920, 1080}, SW_SHOWMAXIMIZED};
+    config->SaveWindowPlacement(window, "MainWindow1");
+    EXPECT_EQ(config->GetString("MainWindow1", "WndRect"), "0\t0\t800\t600");
+
+    // Leaving full-screen mode during work: the next save writes the placement.
+    config->GetMachineFile().SetValue("MainWindow", "bFullScr", "FALSE");
+    config->SaveWindowPlacement(window, "MainWindow1");
+    EXPECT_EQ(config->GetString("MainWindow1", "WndRect"), "0\t0\t1920\t1080");
+    EXPECT_EQ(config->GetString("MainWindow1", "bFullScr"), "FALSE");
+}
+
+TEST(WindowLayout, MainWindowWithoutFullScreenIsFramedAndPlacedAgain)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow1", "WndRect", "0\t0\t800\t600");
+    FakeWindow window(WindowRole::Main);
+    config->LoadWindowPlacement(window, "MainWindow1", "MainWindow");
+    EXPECT_TRUE(window.framed);
+    EXPECT_EQ(window.placements, 2);
+    EXPECT_EQ(config->GetMachineFile().GetValue("MainWindow", "bFullScr", "<absent>"), "");
+}
+
+TEST(WindowLayout, FrameLookAcceptanceRanges)
+{
+    struct Case {
+        const char* text;
+        SFrameLook expected;
+    };
+    const SFrameLook start{1, 18, 2, 5, {10, 20, 30, 40, 50}};
+    const Case cases[] = {
+        {"2\x01" "30\x01" "3\x01" "0\x01" "1\x01" "2\x01" "3\x01" "4\x01" "5", {2, 18, 3, 5, {1, 2, 3, 4, 5}}},
+        {"4\x01" "4\x01" "19\x01" "9", {1, 4, 19, 9, {10, 20, 30, 40, 50}}},
+        {"-1\x01" "3\x01" "0\x01\x01\x01\x01" "7", {1, 18, 2, 5, {10, 20, 7, 40, 50}}},
+        {"0\x01" "26\x01" "20", {0, 26, 2, 5, {10, 20, 30, 40, 50}}},
+    };
+    for (const auto& c : cases) {
+        SFrameLook look = start;
+        ApplyFrameLookText(c.text, look);
+        EXPECT_EQ(look, c.expected) << c.text;
+    }
+}
+
+TEST(WindowLayout, DialogWindowSavesAndRestoresItsLook)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeWindow saved;
+    saved.look = {2, 20, 3, 7, {1, 2, 3, 4, 5}};
+    config->SaveDialogWindow(saved, "ExtraAccount");
+    EXPECT_EQ(config->GetString("ExtraAccount", "DiaWnd"), "2\x01" "20\x01" "3\x01" "7\x01" "1\x01" "2\x01" "3\x01" "4\x01" "5");
+
+    FakeWindow restored;
+    config->RestoreDialogWindow(restored, "ExtraAccount", "DLG");
+    EXPECT_EQ(restored.look, saved.look);
+    EXPECT_EQ(restored.recalcs, 1);
+    EXPECT_EQ(restored.placement.normal, saved.placement.normal);
+
+    FakeWindow untouched;
+    config->RestoreDialogWindow(untouched, "NONE", "DLG");
+    EXPECT_EQ(untouched.recalcs, 0);
+}
+
+class FakeLayoutDoc : public kestra::ILayoutDocument {
+public:
+    FakeLayoutDoc(std::string kind, std::string name, std::vector<std::string>& log)
+        : kind_(std::move(kind)), name_(std::move(name)), log_(log)
+    {
+    }
+    std::string GetKind() const override { return kind_; }
+    std::string GetName() const override { return name_; }
+    void SaveWindowAndSettings() override { log_.push_back("save " + name_); }
+
+private:
+    std::string kind_, name_;
+    std::vector<std::string>& log_;
+};
+
+TEST(WindowLayout, OpenWindowsAreSavedBottomMostFirstAndReopenedInOrder)
+{
+    ConfigFixture f;
+    std::vector<std::string> saves;
+    FakeLayoutDoc top("TBL", "SHORDERS", saves), middle("CH", "SBER^F", saves), bottom("NEWS", "N", saves);
+    f.shell.children = {&top, &middle, &bottom};
+    auto config = f.Make();
+    config->SetProfileId("2");
+    config->SaveDocsLayout(false, false);
+    EXPECT_EQ(saves, (std::vector<std::string>{"save SHORDERS", "save SBER^F", "save N"}));
+    EXPECT_EQ(config->GetString("MF2", "Docs"), "NEWS\x01N;CH\x01SBER^F;TBL\x01SHORDERS;");
+
+    config->SetString("MF2", "Docs", "TBL\x01!LOG!;NEWS\x01N;;CH\x01GAZP;CH\x01LKOH^R;TBL\x01~CALC;TBL\x01SHORDERS;");
+    config->RestoreDocsLayout(false);
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"OpenJournal", "OpenChart GAZP", "OpenChart LKOH^R R",
+                                                     "OpenComputed ~CALC", "OpenTable SHORDERS"}));
+
+    saves.clear();
+    config->Main().saveOnClose = false;
+    config->SetString("MF2", "Docs", "kept");
+    config->SaveDocsLayout(true, false);
+    EXPECT_TRUE(saves.empty());
+    EXPECT_EQ(config->GetString("MF2", "Docs"), "kept");
+}
+
+TEST(WindowLayout, DocsFallBackToThePlainSection)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("3");
+    config->SetString("MF", "Docs", "TBL\x01" "SECURITIES;");
+    config->RestoreDocsLayout(false);
+    config->RestoreDocsLayout(true);
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"OpenTable SECURITIES", "OpenTable SECURITIES"}));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "terminal/core/WindowSettings.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/Config.h"
+#include "tests/terminal/core/ConfigFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestra::test::ConfigFixture;
+
+std::vector<SColumnLayout> Columns(std::initializer_list<std::pair<const char*, bool>> names)
+{
+    std::vector<SColumnLayout> columns;
+    for (const auto& [name, shown] : names)
+        columns.push_back({name, shown});
+    return columns;
+}
+
+class FakeTableDoc : public IConfigDocument, public ITableSettingsDocument {
+public:
+    FakeTableDoc(std::string table, std::vector<SColumnLayout> columns)
+        : table_(std::move(table)), columns_(std::move(columns))
+    {
+    }
+    std::string GetSectionName() const override { return section; }
+    std::string GetTemplateSectionName() const override { return "TBL_TEMPLATE"; }
+    bool HasNoProfileSuffix() const override { return noSuffix; }
+    ITableSettingsDocument* AsTable() override { return this; }
+    std::string GetTableName() const override { return table_; }
+    std::vector<SColumnLayout> GetColumns() const override { return columns_; }
+    std::string GetRequestParameter() const override { return parameter; }
+    void ApplyTableSettings(const STableWindowSettings& s) override { applied = s; }
+    STableWindowSettings CollectTableSettings() override { return current; }
+
+    std::string section = "T_SEC";
+    bool noSuffix = false;
+    std::string parameter;
+    STableWindowSettings applied;
+    STableWindowSettings current;
+
+private:
+    std::string table_;
+    std::vector<SColumnLayout> columns_;
+};
+
+TEST(WindowSettings, ColumnLayoutIsRenumberedWithUnstoredColumnsLast)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->SetString("T_SEC1", "A", "1\t80\t5");
+    config->SetString("T_SEC1", "B", "1\t60\t2");
+    config->SetString("TBL_TEMPLATE", "D", "0\t80\t5");
+    FakeTableDoc doc("SECURITIES", Columns({{"A", false}, {"B", false}, {"C", true}, {"D", true}, {"E", false}}));
+    config->LoadTableSettings(doc, false);
+    const auto& c = doc.applied.columns;
+    ASSERT_EQ(c.size(), 5u);
+    const std::tuple<bool, int, int> expected[] = {
+        {true, 80, 1}, {true, 60, 0}, {true, 50, 2}, {false, -1, -1}, {false, -1, -1}};
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        EXPECT_EQ(c[i].shown, std::get<0>(expected[i])) << c[i].name;
+        EXPECT_EQ(c[i].width, std::get<1>(expected[i])) << c[i].name;
+        EXPECT_EQ(c[i].position, std::get<2>(expected[i])) << c[i].name;
+    }
+    EXPECT_EQ(FormatColumnEntry(c[0]), "1\t80\t1");
+    EXPECT_EQ(FormatColumnEntry(c[3]), "0\t-1\t-1");
+}
+
+TEST(WindowSettings, SortTextBounds)
+{
+    EXPECT_EQ(ParseSortText("3^1\t0^0\t", 10), (SortColumns{{3, true}, {0, false}}));
+    EXPECT_EQ(ParseSortText("99^1\t", 10), SortColumns{});
+    EXPECT_EQ(ParseSortText("10^1\t9^1\t-1^0\t", 10), (SortColumns{{9, true}}));
+    EXPECT_EQ(ParseSortText("", 10), SortColumns{});
+    EXPECT_EQ(FormatSortText({{3, true}, {0, false}}), "3^1\t0^0\t");
+}
+
+TEST(WindowSettings, DefaultsByTableName)
+{
+    struct Case {
+        const char* table;
+        bool autoScroll;
+        int autoScrollType, fixedRows;
+        bool resize;
+    };
+    const Case cases[] = {
+        {"BIDSBER", true, 0, 2, true},   {"BID", false, 1, 1, false},       {"!LOG!", true, 1, 1, false},
+        {"DEALS_TIME", true, 1, 1, false}, {"ALLTRADES", true, 1, 1, false}, {"MESSAGES", true, 1, 1, false},
+        {"SECURITIES", false, 1, 1, false}, {"ABIDS", false, 1, 1, false},
+    };
+    ConfigFixture f;
+    auto config = f.Make();
+    for (const auto& c : cases) {
+        FakeTableDoc doc(c.table, {});
+        config->LoadTableSettings(doc, false);
+        const auto& s = doc.applied;
+        EXPECT_EQ(s.autoScroll, c.autoScroll) << c.table;
+        EXPECT_EQ(s.autoScrollType, c.autoScrollType) << c.table;
+        EXPECT_EQ(s.fixedRows, c.fixedRows) << c.table;
+        EXPECT_EQ(s.resizeTable, c.resize) << c.table;
+        EXPECT_EQ(s.autoSizeColumns, 4);
+        EXPECT_EQ(s.exports.excelBook, W("Данные VOVADE"));
+        EXPECT_EQ(s.exports.excelSheet, c.table);
+        EXPECT_EQ(s.exports.adoProc, std::string("procKestra_") + c.table);
+        EXPECT_EQ(s.exports.fileName, config->Main().saveFilePath + c.table + ".txt");
+        EXPECT_EQ(s.exports.excelDir, (f.dir.path() / "tmp").string() + "/");
+    }
+}
+
+TEST(WindowSettings, DefaultColorsAndStoredOnes)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    SSystemLook look;
+    look.windowText = 1;
+    look.window = 2;
+    look.buttonFace = 3;
+    config->SetSystemLook(look);
+    config->SetString("TBL_TEMPLATE", "crUpd", "42");
+    FakeTableDoc doc("SECURITIES", {});
+    config->LoadTableSettings(doc, false);
+    EXPECT_EQ(doc.applied.colors, (TableColors{1, 2, 1, 3, 3, 15658734, 42, 15592912, -1, 255, 255, 65280}));
+}
+
+TEST(WindowSettings, OwnSectionFirstThenTemplate)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("2");
+    config->SetString("TBL_TEMPLATE", "FixedColumns", "3");
+    config->SetString("TBL_TEMPLATE", "Excel_Sheet", "template sheet");
+    config->SetString("TBL_TEMPLATE", "Sort", "1^1\t");
+    config->SetString("T_SEC2", "AutoSizeColumns", "7");
+    config->SetString("TBL_TEMPLATE", "AutoSizeColumns", "1");
+    config->SetString("T_SEC", "ShowLC", "0");
+    config->SetString("T_SEC2", "ShowLC", "1");
+    FakeTableDoc doc("SECURITIES", Columns({{"A", true}, {"B", true}}));
+    config->LoadTableSettings(doc, false);
+    EXPECT_EQ(doc.applied.fixedColumns, 3);
+    EXPECT_EQ(doc.applied.autoSizeColumns, 7);
+    EXPECT_EQ(doc.applied.exports.excelSheet, "SECURITIES");  // own section only
+    EXPECT_TRUE(doc.applied.sort.empty());                    // own section only
+    EXPECT_FALSE(doc.applied.showLC);                         // the plain section
+
+    // Loading from the template reads the template as the own section.
+    config->LoadTableSettings(doc, true);
+    EXPECT_EQ(doc.applied.exports.excelSheet, "template sheet");
+    EXPECT_EQ(doc.applied.sort, (SortColumns{{1, true}}));
+}
+
+TEST(WindowSettings, TemplateSaveLeavesOutTheWindowsOwnKeys)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    FakeTableDoc doc("SECURITIES", Columns({{"A", true}}));
+    config->LoadTableSettings(doc, false);
+    doc.current = doc.applied;
+    doc.current.sort = {{0, true}};
+    doc.current.useFilter = true;
+
+    config->SaveTableSettings(doc, false, true);
+    config->SaveTableSettings(doc, false, false);
+    const IniSection* tmpl = config->GetUserFile().FindSection("TBL_TEMPLATE");
+    const IniSection* own = config->GetUserFile().FindSection("T_SEC1");
+    ASSERT_TRUE(tmpl && own);
+    const char* ownOnly[] = {"Excel_Sheet", "File_FileName", "ADO_Proc", "UseFilter", "FilterExpr", "FilterExprScr",
+                             "AdoExportFields", "FilterQSec", "FilterGroupOrders", "OrderGroup", "Sort"};
+    for (const char* key : ownOnly) {
+        EXPECT_FALSE(tmpl->values.contains(key)) << key;
+        EXPECT_TRUE(own->values.contains(key)) << key;
+    }
+    for (const char* key : {"DefaultRef", "AutoScroll", "Fnt", "crGrid", "Excel_Book", "ADO_Pwd", "A"})
+        EXPECT_TRUE(tmpl->values.contains(key)) << key;
+    EXPECT_EQ(IniSectionGet(*own, "Sort"), "0^1\t");
+    // Only a normal save writes the plain section.
+    EXPECT_TRUE(config->GetUserFile().FindSection("T_SEC"));
+}
+
+TEST(WindowSettings, StandardProfileKeepsOwnSectionsUnwritten)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("0");
+    FakeTableDoc doc("SECURITIES", {});
+    config->SaveTableSettings(doc, false, false);
+    EXPECT_FALSE(config->GetUserFile().FindSection("T_SEC0"));
+    EXPECT_EQ(config->GetString("T_SEC", "ShowLC"), "1");
+    // A window whose sections take no suffix saves into its plain section.
+    doc.noSuffix = true;
+    doc.current.font = {"Mono", -13, 0, 204, 700};
+    config->SaveTableSettings(doc, false, false);
+    EXPECT_EQ(config->GetString("T_SEC", "Fnt"), "Mono\t-13\t0\t204\t700");
+}
+
+TEST(WindowSettings, HistoryTablesExchangeDefaultRefWithTheirParameter)
+{
+    const std::tuple<const char*, const char*, const char*, HistoryRefAction, const char*> cases[] = {
+        {"HISTORDERS", "", "", HistoryRefAction::TakeTableParameter, ""},
+        {"HISTDEALS", "7", "", HistoryRefAction::ReopenWithDefaultRef, "7"},
+        {"HISTDEALS", "7", "30", HistoryRefAction::TakeTableParameter, "30"},
+        {"SHORDERS", "7", "30", HistoryRefAction::None, "7"},
+    };
+    for (const auto& [table, stored, parameter, action, ref] : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("T_SEC1", "DefaultRef", stored);
+        FakeTableDoc doc(table, {});
+        doc.parameter = parameter;
+        config->LoadTableSettings(doc, false);
+        EXPECT_EQ(doc.applied.historyAction, action) << table << stored << parameter;
+        EXPECT_EQ(doc.applied.defaultRef, ref) << table << stored << parameter;
+    }
+}
+
+TEST(WindowSettings, FontTextParseAndCut)
+{
+    const SLogFont base{"Base", -11, 1, 0, 400};
+    EXPECT_EQ(ParseFontText("Arial\t-12\t0\t204\t700", base), (SLogFont{"Arial", -12, 0, 204, 700}));
+    EXPECT_EQ(ParseFontText("", base), base);
+    EXPECT_EQ(ParseFontText("Times\t-20", base), (SLogFont{"Times", -20, 1, 0, 400}));
+    const std::string longFace(40, 'F');
+    EXPECT_EQ(ParseFontText(longFace + "\t-9", base).face, std::string(31, 'F'));
+    EXPECT_EQ(ParseFontText(std::string(31, 'G'), base).face, std::string(31, 'G'));
+    EXPECT_EQ(FormatFontText({"Arial", -12, 0, 204, 700}), "Arial\t-12\t0\t204\t700");
+}
+
+TEST(WindowSettings, IntLists)
+{
+    EXPECT_EQ(ParseIntList(" 1, 2 ,x,,3"), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(ParseIntList(""), std::vector<int>{});
+    EXPECT_EQ(JoinIntList({4, 0, -2}), "4,0,-2");
+}
+
+class FakeChartDoc : public IConfigDocument, public IChartSettingsDocument {
+public:
+    std::string GetSectionName() const override { return "CH_SBER"; }
+    std::string GetTemplateSectionName() const override { return "CH_TEMPLATE"; }
+    bool HasNoProfileSuffix() const override { return false; }
+    IChartSettingsDocument* AsChart() override { return this; }
+    std::string GetChartName() const override { return name; }
+    bool IsMetaStockExporting() const override { return exporting; }
+    void ApplyChartSettings(const SChartWindowSettings& s, const CConfig&, const std::string& own,
+                            const std::string& tmpl) override
+    {
+        applied = s;
+        sections = {own, tmpl};
+    }
+    std::string GetMetaStockSymbol() const override { return "SYM"; }
+    bool GetMetaStockExport() const override { return true; }
+    int GetDelta() const override { return 12; }
+    SLogFont GetFont() const override { return {"Arial", -10, 0, 204, 400}; }
+    void SaveChartKeys(CConfig& store, const std::string& section) override { store.SetString(section, "PriceMin", "1"); }
+
+    std::string name;
+    bool exporting = false;
+    SChartWindowSettings applied;
+    std::pair<std::string, std::string> sections;
+};
+
+TEST(WindowSettings, ChartKeys)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeChartDoc chart;
+    chart.name = "  SBERBANK_TQBR_1M";
+    config->LoadTableSettings(chart, false);
+    EXPECT_TRUE(chart.applied.metaStockRead);
+    EXPECT_EQ(chart.applied.metaStockSymbol, "BANK_TQBR_1M");
+    EXPECT_FALSE(chart.applied.font);
+    EXPECT_EQ(chart.sections, (std::pair<std::string, std::string>{"CH_SBER1", "CH_TEMPLATE"}));
+
+    chart.name = " SB ";
+    config->SetString("CH_TEMPLATE", "MSDyn", "1");
+    config->SetString("CH_TEMPLATE", "Fnt", "Arial\t-12");
+    config->LoadTableSettings(chart, false);
+    EXPECT_EQ(chart.applied.metaStockSymbol, "SB");
+    EXPECT_TRUE(chart.applied.metaStockExport);
+    ASSERT_TRUE(chart.applied.font);
+    EXPECT_EQ(chart.applied.font->face, "Arial");
+
+    chart.exporting = true;
+    config->LoadTableSettings(chart, false);
+    EXPECT_FALSE(chart.applied.metaStockRead);
+
+    config->SaveTableSettings(chart, false, false);
+    EXPECT_EQ(config->GetString("CH_SBER", "MSSec"), "SYM");
+    EXPECT_EQ(config->GetString("CH_SBER", "MSDyn"), "1");
+    EXPECT_EQ(config->GetString("CH_SBER1", "Delta"), "12");
+    EXPECT_EQ(config->GetString("CH_SBER1", "PriceMin"), "1");
+    EXPECT_EQ(config->GetString("CH_SBER1", "Fnt"), "Arial\t-10\t0\t204\t400");
+}
+
+class FakeNewsDoc : public IConfigDocument, public INewsSettingsDocument {
+public:
+    std::string GetSectionName() const override { return "NEWS"; }
+    std::string GetTemplateSectionName() const override { return "NEWS_TEMPLATE"; }
+    bool HasNoProfileSuffix() const override { return true; }
+    INewsSettingsDocument* AsNews() override { return this; }
+    void ApplyNewsSettings(const SLogFont& f, bool w) override
+    {
+        font = f;
+        wrap = w;
+    }
+    SLogFont GetFont() const override { return font; }
+    bool GetWrap() const override { return wrap; }
+    SLogFont font;
+    bool wrap = false;
+};
+
+TEST(WindowSettings, NewsDefaultsToCourierWithWrap)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeNewsDoc news;
+    config->LoadTableSettings(news, false);
+    SLogFont courier = SSystemLook{}.guiFont;
+    courier.face = "Courier";
+    EXPECT_EQ(news.font, courier);
+    EXPECT_TRUE(news.wrap);
+    news.wrap = false;
+    config->SaveTableSettings(news, true, false);
+    EXPECT_EQ(config->GetString("NEWS", "Wrap"), "0");
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+/* A library without the risk entry. */
+int SomethingElse(void) { return 1; }
