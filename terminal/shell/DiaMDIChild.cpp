@@ -113,6 +113,64 @@ void CDiaMDIChild::RecalcCaptionMetrics()
     update();
 }
 
+SFrameLook CDiaMDIChild::GetFrameLook() const
+{
+    SFrameLook l;
+    l.borderWidth = look_.metrics.borderWidth;
+    l.captionHeight = look_.metrics.captionHeight;
+    l.innerBorder = look_.metrics.sizingZone;
+    l.optionBits = static_cast<int>(look_.titleFormat);
+    l.colors = {static_cast<std::int32_t>(look_.activeCaption), static_cast<std::int32_t>(look_.inactiveCaption),
+                static_cast<std::int32_t>(look_.activeTitle), static_cast<std::int32_t>(look_.inactiveTitle),
+                static_cast<std::int32_t>(look_.border)};
+    return l;
+}
+
+void CDiaMDIChild::SetFrameLook(const SFrameLook& l)
+{
+    look_.metrics.borderWidth = l.borderWidth;
+    look_.metrics.captionHeight = l.captionHeight;
+    look_.metrics.sizingZone = l.innerBorder;
+    look_.titleFormat = static_cast<unsigned>(l.optionBits);
+    look_.activeCaption = static_cast<ColorRef>(l.colors[0]);
+    look_.inactiveCaption = static_cast<ColorRef>(l.colors[1]);
+    look_.activeTitle = static_cast<ColorRef>(l.colors[2]);
+    look_.inactiveTitle = static_cast<ColorRef>(l.colors[3]);
+    look_.border = static_cast<ColorRef>(l.colors[4]);
+}
+
+SWindowPlacement CDiaMDIChild::GetPlacement() const
+{
+    SWindowPlacement p;
+    const QRect r = State() == FrameState::Normal ? geometry() : normalGeometry_;
+    p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    p.showCmd = minimized_ ? SW_SHOWMINIMIZED : isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    return p;
+}
+
+void CDiaMDIChild::SetPlacement(const SWindowPlacement& p)
+{
+    const QRect normal(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height());
+    switch (p.showCmd) {
+    case SW_SHOWMAXIMIZED:
+        RestoreFrame();
+        setGeometry(normal);
+        showMaximized();
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        RestoreFrame();
+        setGeometry(normal);
+        MinimizeFrame();
+        break;
+    default:
+        RestoreFrame();
+        setGeometry(normal);
+        break;
+    }
+}
+
 FrameState CDiaMDIChild::State() const
 {
     if (minimized_)
@@ -277,12 +335,16 @@ void CDiaMDIChild::moveEvent(QMoveEvent* e)
 {
     ChildFrame::moveEvent(e);
     SnapNow();
+    if (State() == FrameState::Normal)
+        normalGeometry_ = geometry();
     FollowPartners();
 }
 
 void CDiaMDIChild::resizeEvent(QResizeEvent* e)
 {
     ChildFrame::resizeEvent(e);
+    if (State() == FrameState::Normal)
+        normalGeometry_ = geometry();
     FollowPartners();
 }
 
@@ -292,7 +354,6 @@ void CDiaMDIChild::MinimizeFrame()
         return;
     if (isMaximized())
         showNormal();
-    normalGeometry_ = geometry();
     // The minimum size limits sizing, not the caption-only state.
     normalMinimum_ = minimumSize();
     setMinimumSize(0, 0);
@@ -313,11 +374,12 @@ void CDiaMDIChild::MinimizeFrame()
 void CDiaMDIChild::RestoreFrame()
 {
     if (minimized_) {
+        const QRect normal = normalGeometry_;  // resizing below records new ones
         minimized_ = false;
         if (widget())
             widget()->show();
         setMinimumSize(normalMinimum_);
-        setGeometry(normalGeometry_);
+        setGeometry(normal);
     } else if (isMaximized()) {
         showNormal();
     }

@@ -8,9 +8,10 @@
 #include <vector>
 #include "platform/ui/Frames.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/WindowLayout.h"
 #include "terminal/shell/DiaFrameGeometry.h"
 
-class CDiaMDIChild : public kestra::ui::ChildFrame {
+class CDiaMDIChild : public kestra::ui::ChildFrame, public IFrameWindow {
     Q_OBJECT
 public:
     using ColorRef = kestra::ui::ColorRef;
@@ -48,7 +49,13 @@ public:
     Appearance& GetAppearance() { return look_; }
     const Appearance& GetAppearance() const { return look_; }
     std::array<ButtonLook, 4>& Buttons() { return buttons_; }  // by kestra::CaptionButton
-    void RecalcCaptionMetrics();
+    void RecalcCaptionMetrics() override;
+
+    // What the settings store reads and writes ("DiaWnd", "WndRect", "WndShow").
+    SFrameLook GetFrameLook() const override;
+    void SetFrameLook(const SFrameLook& look) override;
+    SWindowPlacement GetPlacement() const override;
+    void SetPlacement(const SWindowPlacement& placement) override;
 
     int SnapMode() const { return snapMode_; }
     void SetSnapMode(int mode) { snapMode_ = mode; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include "platform/ui/Document.h"
+#include "terminal/core/WindowSettings.h"
 
 class CDiaMDIChild;
 class CDocumentBase;
@@ -68,7 +69,7 @@ public:
 
 }  // namespace kestra
 
-class CDocumentBase : public kestra::ui::Document {
+class CDocumentBase : public kestra::ui::Document, public IConfigDocument {
 public:
     CDocumentBase();
 
@@ -92,6 +93,11 @@ public:
     bool GetSaveOnClose() const { return saveOnClose_; }
     // The own section: the key, plus the profile id unless profile-independent.
     std::string OwnSection() const;
+    // The settings store's view: own section from the key, template section.
+    std::string GetSectionName() const override { return key_; }
+    std::string GetTemplateSectionName() const override { return templateName_; }
+    bool HasNoProfileSuffix() const override { return profileIndependent_; }
+
     // The frame of the first view, when it is a terminal frame.
     CDiaMDIChild* GetDiaFrame() const;
 
