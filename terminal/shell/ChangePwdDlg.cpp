@@ -7,13 +7,12 @@
 #include <QValidator>
 #include <algorithm>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/InputControls.h"
 
 namespace kestra {
 namespace {
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 // Shows and keeps typed letters in upper case, as the login dialog does.
 class UpperCaseValidator : public QValidator {
@@ -44,7 +43,7 @@ std::optional<std::string> CheckNewPassword(const std::string& password, const s
 
 void SendPasswordChange(IServerCommands& session, const CChangePwdDlg& dialog)
 {
-    session.SendCommand(kCommandChangePassword, {dialog.userId, dialog.oldPassword, dialog.newPassword});
+    session.SendCommand(netcmd::kPassword, {dialog.userId, dialog.oldPassword, dialog.newPassword});
 }
 
 }  // namespace kestra
@@ -53,10 +52,10 @@ using namespace kestra;
 
 CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent) : Dialog(parent), boxes_(boxes)
 {
-    setWindowTitle(Q(W("Смена пароля")));
+    setWindowTitle(ToQt(W("Смена пароля")));
     auto* grid = new QGridLayout(this);
     auto addEdit = [&](int row, int id, const char* label, QLineEdit* edit) {
-        grid->addWidget(new QLabel(Q(W(label)), this), row, 0);
+        grid->addWidget(new QLabel(ToQt(W(label)), this), row, 0);
         ui::SetControlId(edit, id);
         edit->setMaxLength(kPasswordMaxLength);
         grid->addWidget(edit, row, 1);
@@ -73,20 +72,12 @@ CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent) : Di
     auto* fresh = new CPwdEdit(this);
     fresh->SetUpperCase(true);
     addEdit(2, IDC_PWD_NEW, "Новый пароль:", fresh);
-    auto* note = new QLabel(Q(W("В качестве пароля можно использовать выражение (8-12 символов), которое должно "
+    auto* note = new QLabel(ToQt(W("В качестве пароля можно использовать выражение (8-12 символов), которое должно "
                                 "содержать любую комбинацию латинских букв и цифр.")),
                             this);
     note->setWordWrap(true);
     grid->addWidget(note, 4, 0, 1, 2);
-    ok_ = new QPushButton(Q(W("Ввести")), this);
-    ui::SetControlId(ok_, ui::IDOK);
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton(Q(W("Отмена")), this);
-    ui::SetControlId(cancel, ui::IDCANCEL);
-    grid->addWidget(ok_, 5, 0);
-    grid->addWidget(cancel, 5, 1);
-    connect(ok_, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    ok_ = AddOkCancel(*this, grid, 5, W("Ввести"), W("Отмена")).first;
 }
 
 void CChangePwdDlg::DoDataExchange(ui::DataExchange& dx)

@@ -6,40 +6,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "terminal/shell/InputControls.h"
 
 using namespace kestra;
-
-namespace {
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-}  // namespace
 
 CDlgChatMsg::CDlgChatMsg(IServerCommands& session, ui::MessageBoxService& boxes, std::vector<std::string> recentNicks,
                          QWidget* parent)
     : Dialog(parent), session_(session), boxes_(boxes), recentNicks_(std::move(recentNicks))
 {
-    setWindowTitle(Q(W("Отправка сообщения")));
+    setWindowTitle(ToQt(W("Отправка сообщения")));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q(W("Адресат:")), this), 0, 0);
+    grid->addWidget(new QLabel(ToQt(W("Адресат:")), this), 0, 0);
     addresseeBox_ = new CComboBoxCM(this);
     ui::SetControlId(addresseeBox_, IDC_CHAT_ADDRESSEE);
     addresseeBox_->lineEdit()->setMaxLength(kChatAddresseeMaxLength);
     addresseeBox_->lineEdit()->installEventFilter(this);
     grid->addWidget(addresseeBox_, 0, 1);
-    grid->addWidget(new QLabel(Q(W("Сообщение (не более 250 символов):")), this), 1, 0, 1, 2);
+    grid->addWidget(new QLabel(ToQt(W("Сообщение (не более 250 символов):")), this), 1, 0, 1, 2);
     auto* text = new QLineEdit(this);
     ui::SetControlId(text, IDC_CHAT_MESSAGE);
     text->setMaxLength(kChatMessageMaxLength);
     grid->addWidget(text, 2, 0, 1, 2);
-    auto* send = new QPushButton(Q(W("Отправить")), this);
-    ui::SetControlId(send, ui::IDOK);
-    send->setDefault(true);
-    auto* cancel = new QPushButton(Q(W("Отмена")), this);
-    ui::SetControlId(cancel, ui::IDCANCEL);
-    grid->addWidget(send, 3, 0);
-    grid->addWidget(cancel, 3, 1);
-    connect(send, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    AddOkCancel(*this, grid, 3, W("Отправить"), W("Отмена"));
 }
 
 void CDlgChatMsg::DoDataExchange(ui::DataExchange& dx)
@@ -51,11 +40,11 @@ void CDlgChatMsg::DoDataExchange(ui::DataExchange& dx)
 bool CDlgChatMsg::OnInitDialog()
 {
     for (const std::string& nick : recentNicks_) {
-        addresseeBox_->addItem(Q(nick));
+        addresseeBox_->addItem(ToQt(nick));
         if (nick == presetAddressee)
             addresseeBox_->setCurrentIndex(addresseeBox_->count() - 1);
     }
-    addresseeBox_->setEditText(Q(presetAddressee));
+    addresseeBox_->setEditText(ToQt(presetAddressee));
     return true;
 }
 
@@ -82,6 +71,6 @@ void CDlgChatMsg::OnOK()
         boxes_.Show(W("Необходимо ввести текст сообщения!"), {}, ui::MbIcon::Warning);
         return;
     }
-    session_.SendCommand(kCommandUserMessage, {addressee, message});
+    session_.SendCommand(netcmd::kMessage, {addressee, message});
     EndDialog(ui::IDOK);
 }

@@ -71,7 +71,7 @@ WinRect ClientRectFor(const WinRect& w, const FrameMetrics& m, FrameState state)
 int FrameHitTest(int x, int y, const WinRect& w, const FrameMetrics& m, const std::array<bool, 4>& visible,
                  FrameState state, bool resizable)
 {
-    if (!w.Contains(x, y))
+    if (!Contains(w, x, y))
         return HTNOWHERE;
     const int b = m.borderWidth, z = m.sizingZone;
     const WinRect topLeft{w.left, w.top, w.left + z, w.top + z};
@@ -80,39 +80,39 @@ int FrameHitTest(int x, int y, const WinRect& w, const FrameMetrics& m, const st
     const WinRect bottomRight{w.right - z, w.bottom - z, w.right, w.bottom};
     auto edge = [&](int code) { return resizable ? code : HTBORDER; };
 
-    if (WinRect{w.left, w.top, w.left + b + 1, w.bottom + 1}.Contains(x, y)) {
-        if (topLeft.Contains(x, y))
+    if (Contains(WinRect{w.left, w.top, w.left + b + 1, w.bottom + 1}, x, y)) {
+        if (Contains(topLeft, x, y))
             return edge(HTTOPLEFT);
-        if (bottomLeft.Contains(x, y))
+        if (Contains(bottomLeft, x, y))
             return edge(HTBOTTOMLEFT);
         return edge(HTLEFT);
     }
-    if (WinRect{w.right - b - 1, w.top, w.right + 1, w.bottom + 1}.Contains(x, y)) {
-        if (topRight.Contains(x, y))
+    if (Contains(WinRect{w.right - b - 1, w.top, w.right + 1, w.bottom + 1}, x, y)) {
+        if (Contains(topRight, x, y))
             return edge(HTTOPRIGHT);
-        if (bottomRight.Contains(x, y))
+        if (Contains(bottomRight, x, y))
             return edge(HTBOTTOMRIGHT);
         return edge(HTRIGHT);
     }
-    if (WinRect{w.left, w.bottom - b - 1, w.right + 1, w.bottom + 1}.Contains(x, y)) {
-        if (bottomRight.Contains(x, y))
+    if (Contains(WinRect{w.left, w.bottom - b - 1, w.right + 1, w.bottom + 1}, x, y)) {
+        if (Contains(bottomRight, x, y))
             return edge(HTBOTTOMRIGHT);
-        if (bottomLeft.Contains(x, y))
+        if (Contains(bottomLeft, x, y))
             return edge(HTBOTTOMLEFT);
         return edge(HTBOTTOM);
     }
-    if (WinRect{w.left, w.top, w.right + 1, w.top + b + 1}.Contains(x, y)) {
-        if (topRight.Contains(x, y))
+    if (Contains(WinRect{w.left, w.top, w.right + 1, w.top + b + 1}, x, y)) {
+        if (Contains(topRight, x, y))
             return edge(HTTOPRIGHT);
-        if (topLeft.Contains(x, y))
+        if (Contains(topLeft, x, y))
             return edge(HTTOPLEFT);
         return edge(HTTOP);
     }
-    if (WinRect{w.left, w.top, w.right, w.top + m.captionHeight}.Contains(x, y)) {
+    if (Contains(WinRect{w.left, w.top, w.right, w.top + m.captionHeight}, x, y)) {
         static constexpr std::array<std::pair<int, int>, 4> kButtons{
             {{kCloseButton, HTCLOSE}, {kMaxButton, HTMAXBUTTON}, {kMinButton, HTMINBUTTON}, {kSysButton, HTSYSMENU}}};
         for (auto [button, code] : kButtons)
-            if (visible[button] && CaptionButtonRect(w, m, button).Contains(x, y))
+            if (visible[button] && Contains(CaptionButtonRect(w, m, button), x, y))
                 return code;
         return HTCAPTION;
     }
@@ -129,37 +129,37 @@ WinRect SnapToNeighbours(const WinRect& start, std::span<const WinRect> siblings
 
     std::optional<Neighbour> side;
     for (const WinRect& s : siblings) {
-        if (WinRect{s.left - 1, s.top, s.left, s.bottom}.Intersects(rightBand))
+        if (Intersects(WinRect{s.left - 1, s.top, s.left, s.bottom}, rightBand))
             KeepNearest(side, s, start.right - s.left, true);
-        else if (WinRect{s.right, s.top, s.right + 1, s.bottom}.Intersects(leftBand))
+        else if (Intersects(WinRect{s.right, s.top, s.right + 1, s.bottom}, leftBand))
             KeepNearest(side, s, start.left - s.right, false);
     }
     if (side) {
         const WinRect& s = side->rect;
-        r.Offset(side->after ? s.left - r.right : s.right - r.left, 0);
+        Offset(r, side->after ? s.left - r.right : s.right - r.left, 0);
         const int topDiff = std::abs(r.top - s.top), bottomDiff = std::abs(r.bottom - s.bottom);
         if (bottomDiff < topDiff && bottomDiff <= d)
-            r.Offset(0, s.bottom - r.bottom);
+            Offset(r, 0, s.bottom - r.bottom);
         else if (topDiff <= d)
-            r.Offset(0, s.top - r.top);
+            Offset(r, 0, s.top - r.top);
     }
 
     std::optional<Neighbour> vertical;
     for (const WinRect& s : siblings) {
-        if (WinRect{s.left, s.top - 1, s.right, s.top}.Intersects(bottomBand))
+        if (Intersects(WinRect{s.left, s.top - 1, s.right, s.top}, bottomBand))
             KeepNearest(vertical, s, start.bottom - s.top, true);
-        else if (WinRect{s.left, s.bottom, s.right, s.bottom + 1}.Intersects(topBand))
+        else if (Intersects(WinRect{s.left, s.bottom, s.right, s.bottom + 1}, topBand))
             KeepNearest(vertical, s, start.top - s.bottom, false);
     }
     if (vertical) {
         const WinRect& s = vertical->rect;
-        r.Offset(0, vertical->after ? s.top - r.bottom : s.bottom - r.top);
+        Offset(r, 0, vertical->after ? s.top - r.bottom : s.bottom - r.top);
         if (!side) {
             const int leftDiff = std::abs(r.left - s.left), rightDiff = std::abs(r.right - s.right);
             if (rightDiff < leftDiff && rightDiff <= d)
-                r.Offset(s.right - r.right, 0);
+                Offset(r, s.right - r.right, 0);
             else if (leftDiff <= d)
-                r.Offset(s.left - r.left, 0);
+                Offset(r, s.left - r.left, 0);
         }
     }
     return r;

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <span>
+#include "terminal/core/WindowLayout.h"
 
 class CDiaMDIChild;
 
@@ -18,27 +19,21 @@ struct SSnapItem {
 
 namespace kestra {
 
-struct WinRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    bool Intersects(const WinRect& o) const
-    {
-        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
-    void Offset(int dx, int dy)
-    {
-        left += dx;
-        right += dx;
-        top += dy;
-        bottom += dy;
-    }
-    friend bool operator==(const WinRect&, const WinRect&) = default;
-};
+// Window rectangles are the settings store's rectangles.
+using WinRect = ::SRect;
+
+inline bool Contains(const WinRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+inline bool Intersects(const WinRect& a, const WinRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+inline void Offset(WinRect& r, int dx, int dy)
+{
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+}
 
 // Hit-test answers (the numbers the frame code has always used).
 inline constexpr int HTNOWHERE = 0;

@@ -481,7 +481,7 @@ void CDiaMDIChild::mouseReleaseEvent(QMouseEvent* e)
     // A press that leaves its button before the release is given up.
     WinRect r;
     const QPoint p = e->position().toPoint();
-    if (GetCaptionButtonRect(ButtonOfPressed(pressed), r) && r.Contains(p.x(), p.y()))
+    if (GetCaptionButtonRect(ButtonOfPressed(pressed), r) && Contains(r, p.x(), p.y()))
         ActOnButton(pressed, e->globalPosition().toPoint());
     e->accept();
 }

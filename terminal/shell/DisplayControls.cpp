@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/shell/DrawHelpers.h"
 #include "terminal/shell/ShellResources.h"
@@ -13,8 +14,6 @@
 using namespace kestra;
 
 namespace {
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 // Draws one list item: its cells, then the focus frame or the bottom line.
 class FramedItemDelegate : public QStyledItemDelegate {
@@ -30,7 +29,7 @@ public:
         const std::string text = cp1251::FromUtf8(index.data().toString().toStdString());
         for (const Cell& c : FramedListCells(text, r.left(), r.left() + r.width(), list_->ColumnWidth()))
             p->drawText(QRect(c.left, r.top(), c.right - c.left, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        Q(c.text));
+                        ToQt(c.text));
         if (option.state & QStyle::State_HasFocus) {
             p->setPen(QColor(255, 0, 0));
             p->setBrush(Qt::NoBrush);
@@ -116,7 +115,7 @@ void CHyperLink::SetAddress(std::string address)
     update();
 }
 
-QString CHyperLink::ShownText() const { return text().isEmpty() ? Q(address_) : text(); }
+QString CHyperLink::ShownText() const { return text().isEmpty() ? ToQt(address_) : text(); }
 
 void CHyperLink::paintEvent(QPaintEvent*)
 {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
@@ -30,21 +31,17 @@ std::string DownloadLabel(int percent) { return FormatStr(W("Загружено 
 
 using namespace kestra;
 
-namespace {
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-}  // namespace
-
 DlgDownloadProgress::DlgDownloadProgress(std::string address, std::string outputFile, QWidget* parent)
     : Dialog(parent), address_(std::move(address)), outputFile_(std::move(outputFile))
 {
-    setWindowTitle(Q(W("Идёт загрузка обновлений")));
+    setWindowTitle(ToQt(W("Идёт загрузка обновлений")));
     auto* box = new QVBoxLayout(this);
     bar_ = new QProgressBar(this);
     ui::SetControlId(bar_, IDC_DOWNLOAD_PROGRESS);
     bar_->setRange(0, 0);
-    label_ = new QLabel(Q(DownloadLabel(0)), this);
+    label_ = new QLabel(ToQt(DownloadLabel(0)), this);
     ui::SetControlId(label_, IDC_DOWNLOAD_LABEL);
-    auto* cancel = new QPushButton(Q(W("Отмена")), this);
+    auto* cancel = new QPushButton(ToQt(W("Отмена")), this);
     ui::SetControlId(cancel, ui::IDCANCEL);
     box->addWidget(bar_);
     box->addWidget(label_);
@@ -128,7 +125,7 @@ void DlgDownloadProgress::OnProgress(std::int64_t total, bool last)
 {
     if (length_ > 0)
         bar_->setValue(static_cast<int>(std::min<std::int64_t>(total, bar_->maximum())));
-    label_->setText(Q(DownloadLabel(DownloadPercent(total, length_, last))));
+    label_->setText(ToQt(DownloadLabel(DownloadPercent(total, length_, last))));
     if (last)
         EndDialog(ui::IDOK);
 }

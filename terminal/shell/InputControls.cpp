@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "terminal/core/StrUtils.h"
 
 namespace kestra {
@@ -14,8 +15,6 @@ std::function<void()>& Beeper()
     return beep;
 }
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
 // The typed character as one Windows-1251 byte; 0 for keys that type none.
 char TypedChar(const QKeyEvent* e)
@@ -27,14 +26,14 @@ char TypedChar(const QKeyEvent* e)
     const QString t = e->text();
     if (t.size() != 1 || !t[0].isPrint())
         return 0;
-    const std::string b = S(t);
+    const std::string b = FromQt(t);
     return b.size() == 1 ? b[0] : 0;
 }
 
 EditState StateOf(const QLineEdit* edit)
 {
     EditState s;
-    s.text = S(edit->text());
+    s.text = FromQt(edit->text());
     if (edit->hasSelectedText()) {
         s.selStart = edit->selectionStart();
         s.selEnd = s.selStart + static_cast<int>(edit->selectedText().size());
@@ -46,8 +45,8 @@ EditState StateOf(const QLineEdit* edit)
 
 void ApplyState(QLineEdit* edit, const EditState& s)
 {
-    if (S(edit->text()) != s.text)
-        edit->setText(Q(s.text));
+    if (FromQt(edit->text()) != s.text)
+        edit->setText(ToQt(s.text));
     if (s.selStart == s.selEnd)
         edit->setCursorPosition(s.selEnd);
     else
@@ -102,10 +101,10 @@ void CNumEdit::SetValue(double value, double newDecimals)
 {
     if (newDecimals >= 0)
         decimals = static_cast<int>(newDecimals);
-    setText(Q(FormatNumEditValue(value, decimals, groupDigits)));
+    setText(ToQt(FormatNumEditValue(value, decimals, groupDigits)));
 }
 
-bool CNumEdit::IsPositive() const { return IsPositiveNumber(S(text())); }
+bool CNumEdit::IsPositive() const { return IsPositiveNumber(FromQt(text())); }
 
 CDateEdit::CDateEdit(QWidget* parent) : RuleEdit(parent) {}
 
@@ -148,7 +147,7 @@ void CComboBoxAuto::OnTextEdited(const QString&)
         return;
     std::vector<std::string> items;
     for (int i = 0; i < count(); ++i)
-        items.push_back(S(itemText(i)));
+        items.push_back(FromQt(itemText(i)));
     const EditState typed = StateOf(lineEdit());
     const Completion found = CompleteComboText(items, typed);
     if (found.index < 0) {

@@ -3,17 +3,16 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "terminal/core/NetCmd.h"
 
 namespace kestra {
-
-inline constexpr int kCommandChangePassword = 3;  // user name, old password, new password
-inline constexpr int kCommandUserMessage = 12;    // addressee, message
 
 class IServerCommands {
 public:
     virtual ~IServerCommands() = default;
-    // Hands a command with its arguments (Windows-1251) to the session.
-    virtual void SendCommand(int code, std::vector<std::string> args) = 0;
+    // Hands a command (a netcmd code) with its arguments (Windows-1251) to
+    // the session.
+    virtual void SendCommand(unsigned code, std::vector<std::string> args) = 0;
 };
 
 }  // namespace kestra

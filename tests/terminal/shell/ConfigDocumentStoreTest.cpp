@@ -8,34 +8,20 @@
 #include "terminal/shell/ConfigDocumentStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "tests/common/TestSupport.h"
-#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/shell/DocumentTestSupport.h"
 
 using namespace kestra;
 
 namespace {
 
-class KeyedDoc : public CDocumentBase {
-public:
-    explicit KeyedDoc(DocumentKeySpec spec) : spec_(std::move(spec)) {}
-    bool OnNewDocument() override
-    {
-        SetDocumentKey(spec_);
-        return CDocumentBase::OnNewDocument();
-    }
-
-private:
-    DocumentKeySpec spec_;
-};
-
+// A settings store in a scratch folder, seen through the document store.
 struct Desk {
-    test::TempDir dir;
+    kestra::test::TempDir dir;
     std::unique_ptr<CConfig> config;
     std::unique_ptr<ConfigDocumentStore> store;
-    ui::MainFrame main;
-    std::unique_ptr<ui::DocTemplate> tmpl;
-    DocumentKeySpec spec;
+    std::unique_ptr<kestra::test::DocumentDesk> desk;
 
-    Desk(DocumentKeySpec s, std::string profile, bool saveOnClose) : spec(std::move(s))
+    Desk(DocumentKeySpec spec, std::string profile, bool saveOnClose)
     {
         CConfig::Environment env;
         env.programFolder = dir.path();
@@ -45,22 +31,9 @@ struct Desk {
         config->SetProfileId(std::move(profile));
         config->Main().saveOnClose = saveOnClose;
         store = std::make_unique<ConfigDocumentStore>(*config);
-        CDocumentBase::SetStore(store.get());
-        ui::DocTemplate::Factories f;
-        f.document = [this] { return std::make_unique<KeyedDoc>(spec); };
-        f.frame = [] { return new CChildFrame; };
-        f.view = [] { return new CDummyView; };
-        tmpl = std::make_unique<ui::DocTemplate>(1, std::move(f));
-        main.resize(900, 700);
-        main.show();
+        desk = std::make_unique<kestra::test::DocumentDesk>(store.get(), std::move(spec));
     }
-    ~Desk()
-    {
-        tmpl.reset();
-        ui::test::FlushDeletes();
-        CDocumentBase::SetStore(nullptr);
-    }
-    CDocumentBase* Open() { return static_cast<CDocumentBase*>(tmpl->OpenNew(main)); }
+    CDocumentBase* Open() { return desk->Open(); }
     std::string Value(const std::string& section, const std::string& key)
     {
         return config->GetUserFile().GetValue(section, key, "<none>");

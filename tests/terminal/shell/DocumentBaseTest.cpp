@@ -9,7 +9,7 @@
 #include "platform/ui/Frames.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
-#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/shell/DocumentTestSupport.h"
 
 using namespace kestra;
 
@@ -54,55 +54,27 @@ public:
     void RemoveDocFromSettings(CDocumentBase&) override { log.push_back("remove-doc"); }
 };
 
-class KeyedDoc : public CDocumentBase {
-public:
-    explicit KeyedDoc(DocumentKeySpec spec) : spec_(std::move(spec)) {}
-    bool OnNewDocument() override
-    {
-        SetDocumentKey(spec_);
-        return CDocumentBase::OnNewDocument();
-    }
-
-private:
-    DocumentKeySpec spec_;
-};
-
 struct Fixture {
     RecordingStore store;
     bool keepLayout = false;
-    ui::MainFrame main;
-    std::unique_ptr<ui::DocTemplate> tmpl;
-    DocumentKeySpec spec;
+    test::DocumentDesk desk;
 
-    explicit Fixture(DocumentKeySpec s) : spec(std::move(s))
+    explicit Fixture(DocumentKeySpec spec) : desk(&store, std::move(spec))
     {
-        CDocumentBase::SetStore(&store);
         CDocumentBase::SetKeepLayoutQuery([this] { return keepLayout; });
-        ui::DocTemplate::Factories f;
-        f.document = [this] { return std::make_unique<KeyedDoc>(spec); };
-        f.frame = [] { return new CChildFrame; };
-        f.view = [] { return new CDummyView; };
-        tmpl = std::make_unique<ui::DocTemplate>(1, std::move(f));
-        main.resize(800, 600);
-        main.show();
-    }
-    ~Fixture()
-    {
-        tmpl.reset();
-        ui::test::FlushDeletes();
-        CDocumentBase::SetStore(nullptr);
-        CDocumentBase::SetKeepLayoutQuery(nullptr);
     }
     CDocumentBase* Open()
     {
-        auto* doc = static_cast<CDocumentBase*>(tmpl->OpenNew(main));
+        CDocumentBase* doc = desk.Open();
         store.log.clear();
         return doc;
     }
 };
 
-const std::string kSec = "TBL\x01SECURITIES";
+}  // namespace
 
+namespace {
+const std::string kSec = "TBL\x01SECURITIES";
 }  // namespace
 
 TEST(DocumentKeys, TemplateNames)
@@ -126,7 +98,7 @@ TEST(DocumentKeys, TemplateNames)
         {GrainPurchaseDocumentKey(), "ZFORMBUY", "ZFORMBUY\x01ZFORMBUY", "", false},
     };
     for (const Case& c : cases) {
-        KeyedDoc doc(c.spec);
+        test::KeyedDoc doc(c.spec);
         doc.SetDocumentKey(c.spec);
         EXPECT_EQ(doc.GetKind(), c.kind);
         EXPECT_EQ(doc.GetKey(), c.key);
@@ -139,7 +111,7 @@ TEST(DocumentKeys, TemplateNames)
 TEST(DocumentBase, OpeningRestoresFrameThenLoadsSettings)
 {
     Fixture fx(TableDocumentKey("SECURITIES"));
-    auto* doc = static_cast<CDocumentBase*>(fx.tmpl->OpenNew(fx.main));
+    CDocumentBase* doc = fx.desk.Open();
     ASSERT_NE(doc, nullptr);
     const std::vector<std::string> want{"flag " + kSec + "1=1", "restore-frame " + kSec + "1 / TBL", "load-settings 0",
                                         "add-doc"};
@@ -223,7 +195,7 @@ TEST(DocumentBase, WithoutFrameNoPlacementStep)
 {
     RecordingStore store;
     CDocumentBase::SetStore(&store);
-    KeyedDoc doc(TableDocumentKey("SECURITIES"));
+    test::KeyedDoc doc(TableDocumentKey("SECURITIES"));
     doc.SetDocumentKey(TableDocumentKey("SECURITIES"));
     doc.SaveWindowPlacement(false, false);
     doc.SaveWindowPlacement(false, true);

@@ -26,11 +26,11 @@ namespace {
 
 struct RecordingSession : IServerCommands {
     struct Sent {
-        int code;
+        unsigned code;
         std::vector<std::string> args;
     };
     std::vector<Sent> sent;
-    void SendCommand(int code, std::vector<std::string> args) override { sent.push_back({code, std::move(args)}); }
+    void SendCommand(unsigned code, std::vector<std::string> args) override { sent.push_back({code, std::move(args)}); }
 };
 
 void Type(QWidget* dialog, int id, const char* text)
@@ -102,7 +102,7 @@ TEST(ChangePassword, DialogRefusesThenAcceptsUpperCased)
     RecordingSession session;
     SendPasswordChange(session, dlg);
     ASSERT_EQ(session.sent.size(), 1u);
-    EXPECT_EQ(session.sent[0].code, 3);
+    EXPECT_EQ(session.sent[0].code, 3u);
     EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{"USER01", "OLD12345", "ABCD1234"}));
 }
 
@@ -134,7 +134,7 @@ TEST(ChatMessage, SendsCommand12AndCloses)
     box->setEditText("IVAN");
     QTest::mouseClick(qobject_cast<QPushButton*>(ui::FindControl(&dlg, ui::IDOK)), Qt::LeftButton);
     ASSERT_EQ(session.sent.size(), 1u);
-    EXPECT_EQ(session.sent[0].code, 12);
+    EXPECT_EQ(session.sent[0].code, 12u);
     EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{"IVAN", "hello"}));
     EXPECT_EQ(dlg.result(), ui::IDOK);
     EXPECT_FALSE(dlg.isVisible());
