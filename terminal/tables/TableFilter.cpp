@@ -1,17 +1,15 @@
 #include "terminal/tables/TableFilter.h"
 
-#include <cmath>
-
 #include "platform/Cp1251.h"
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
-#include "terminal/tables/ValueKinds.h"
+#include "terminal/tables/TermSyntax.h"
 
 namespace {
 
-constexpr char kValueMark = '\x03';
+constexpr char kValueMark = kestra::tables::kTermValueMark;
 // Journal record type of the terminal's own notices.
 constexpr int kJournalNoticeRecord = 2;
 
@@ -57,45 +55,10 @@ std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text) {
   while (i < text.size() && text[i] == ' ') ++i;
   if (i < text.size() && text[i] == '(') ++i;
   while (i < text.size() && text[i] == ' ') ++i;
-  int column = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    if (column < 100000) column = column * 10 + (text[i] - '0');
-    ++i;
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  const size_t opStart = i;
-  while (i < text.size() && text[i] != ' ' && text[i] != kValueMark) ++i;
-  const std::string_view op = text.substr(opStart, i - opStart);
-  const size_t open = text.find(kValueMark, i);
-  if (open == std::string_view::npos) return nullptr;
-  const size_t close = text.find(kValueMark, open + 1);
-  if (close == std::string_view::npos) return nullptr;
-  return std::make_unique<TableFilter::FilterTerm>(column, TableFilter::FilterTerm::OperatorFromText(op),
-                                                   std::string(text.substr(open + 1, close - open - 1)));
-}
-
-std::string_view SkipBlanksAndZeros(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '0')) s.remove_prefix(1);
-  return s;
-}
-
-int CompareByKind(int kind, std::string_view cell, std::string_view value) {
-  using namespace kestra::tables;
-  switch (kind) {
-    case kKindInteger:
-    case kKindTwoDecimals:
-    case kKindPrice:
-      return CompareValueKeys(cell, value);
-    case kKindAmount:
-    case kKindDecimal: {
-      const double a = ParseDouble(SkipBlanksAndZeros(cell));
-      const double b = ParseDouble(SkipBlanksAndZeros(value));
-      if (std::fabs(a - b) < 1e-9) return 0;
-      return a < b ? -1 : 1;
-    }
-    default:
-      return kestra::cp1251::CompareNoCase(cell, value);
-  }
+  const auto term = kestra::tables::ReadTermText(text, i);
+  if (!term) return nullptr;
+  return std::make_unique<TableFilter::FilterTerm>(term->column, TableFilter::FilterTerm::OperatorFromText(term->op),
+                                                   std::string(term->value));
 }
 
 }  // namespace
@@ -109,14 +72,7 @@ int TableFilter::FilterTerm::OperatorFromText(std::string_view text) {
 
 bool TableFilter::FilterTerm::Match(const CTRow& row, const CTHeader& header) const {
   if (m_column < 0 || m_column >= header.GetColumnCount()) return false;
-  const CTColumn& column = *header.GetColumn(m_column);
-  std::string cell;
-  if (const CTField* field = row.FindField(m_column)) {
-    field->Format(cell, true);
-  } else {
-    column.FormatValue(cell, true, row.GetDecimals());
-  }
-  const int c = CompareByKind(column.GetKind(), cell, m_value);
+  const int c = kestra::tables::CompareTermValue(row, *header.GetColumn(m_column), m_column, m_value);
   switch (m_operator) {
     case kLess: return c < 0;
     case kLessEqual: return c <= 0;
