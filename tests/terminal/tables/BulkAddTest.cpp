@@ -11,7 +11,7 @@ using namespace kestra::tables;
 
 namespace {
 
-struct Spec {
+struct Shape {
   const char* name;
   bool sorted;
   bool keyed;
@@ -42,13 +42,13 @@ std::vector<std::string> Observe(const CTRowSet& set) {
   return seen;
 }
 
-class BulkAdd : public ::testing::TestWithParam<Spec> {
+class BulkAdd : public ::testing::TestWithParam<Shape> {
  protected:
-  static void Prepare(CTRowSet& set, const Spec& spec) {
-    set.GetHeader().AddColumn("code", 6, kKindText, spec.keyed ? 0 : -1);
+  static void Prepare(CTRowSet& set, const Shape& shape) {
+    set.GetHeader().AddColumn("code", 6, kKindText, shape.keyed ? 0 : -1);
     set.GetHeader().AddColumn("qty", 8, kKindInteger, -1);
-    set.SetKeyedMode(spec.keyed);
-    if (spec.sorted) set.RebuildSortIndex({{1, 0}});
+    set.SetKeyedMode(shape.keyed);
+    if (shape.sorted) set.RebuildSortIndex({{1, 0}});
     set.SetChangedAll(false);
   }
   static std::unique_ptr<CTRow> Row(CTRowSet& set, int i) {
@@ -62,11 +62,11 @@ class BulkAdd : public ::testing::TestWithParam<Spec> {
 };
 
 TEST_P(BulkAdd, GivesWhatAddingOneByOneGives) {
-  const Spec spec = GetParam();
+  const Shape shape = GetParam();
   CTRowSet single, bulk;
-  Prepare(single, spec);
-  Prepare(bulk, spec);
-  for (int i = 0; i < spec.existing; ++i) {
+  Prepare(single, shape);
+  Prepare(bulk, shape);
+  for (int i = 0; i < shape.existing; ++i) {
     single.AddRow(Numbered('E', i % 3), Row(single, 1000 + i));
     bulk.AddRow(Numbered('E', i % 3), Row(bulk, 1000 + i));
   }
@@ -76,7 +76,7 @@ TEST_P(BulkAdd, GivesWhatAddingOneByOneGives) {
     single.AddRow(key, i % 50 == 7 ? nullptr : Row(single, i));
     rows.push_back({key, i % 50 == 7 ? nullptr : Row(bulk, i)});
   }
-  EXPECT_EQ(bulk.AddRows(std::move(rows)), spec.existing);
+  EXPECT_EQ(bulk.AddRows(std::move(rows)), shape.existing);
   EXPECT_EQ(Observe(bulk), Observe(single));
 
   // And they go on alike.
@@ -91,9 +91,9 @@ TEST_P(BulkAdd, GivesWhatAddingOneByOneGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, BulkAdd,
-                         ::testing::Values(Spec{"plain", false, false, 0}, Spec{"sorted", true, false, 0},
-                                           Spec{"keyed", false, true, 0}, Spec{"sortedKeyed", true, true, 0},
-                                           Spec{"intoRows", true, false, 5}),
+                         ::testing::Values(Shape{"plain", false, false, 0}, Shape{"sorted", true, false, 0},
+                                           Shape{"keyed", false, true, 0}, Shape{"sortedKeyed", true, true, 0},
+                                           Shape{"intoRows", true, false, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulkAdd, RefusesRowsOfAnotherSet) {
