@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ChangePwdDlg.h"
 #include "terminal/shell/CrashHandler.h"
 
 namespace kestra::shell {
@@ -40,6 +41,16 @@ bool LoginDialogRunner::Run(const LoginDialogSetup& setup, LoginDialogData& data
         data.netProfile = dlg.m_strNetProfile;
     }
     return ok;
+}
+
+std::optional<std::string> ChangePasswordDialog::Ask(const std::string& user, const std::string& oldPassword)
+{
+    CChangePwdDlg dlg(boxes_);
+    dlg.userId = user;
+    dlg.oldPassword = oldPassword;
+    if (dlg.DoModal() != ui::IDOK)
+        return std::nullopt;
+    return dlg.newPassword;
 }
 
 CLoginFlow::CLoginFlow(CBrokerApp& app, LoginFlowServices services) : app_(app), services_(std::move(services))
@@ -211,9 +222,9 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
     if (session.IsPasswordExpired()) {
         Boxes().Show(W("Внимание!!! Срок действия пароля истёк. Требуется смена пароля."), {}, ui::MbIcon::Warning,
                      ui::MbButtons::Ok);
-        std::optional<std::string> changed;
-        if (services_.changePassword)
-            changed = services_.changePassword->Ask(data.user, data.password);
+        ChangePasswordDialog own(Boxes());
+        IChangePasswordDialog& dialog = services_.changePassword ? *services_.changePassword : own;
+        const std::optional<std::string> changed = dialog.Ask(data.user, data.password);
         if (!changed)
             return false;
         session.SendPasswordChange(data.user, data.password, *changed);

@@ -47,11 +47,20 @@ public:
     virtual std::optional<std::string> Ask(const std::string& user, const std::string& oldPassword) = 0;
 };
 
-// Null members fall back to the real dialog, the main frame's boxes and
+// The real one.
+class ChangePasswordDialog : public IChangePasswordDialog {
+public:
+    explicit ChangePasswordDialog(ui::MessageBoxService& boxes) : boxes_(boxes) {}
+    std::optional<std::string> Ask(const std::string& user, const std::string& oldPassword) override;
+
+private:
+    ui::MessageBoxService& boxes_;
+};
+
+// Null members fall back to the real dialogs, the main frame's boxes and
 // queue; other null hooks do nothing.
 struct LoginFlowServices {
     ILoginDialogRunner* dialog = nullptr;
-    // Null: an expired password cannot be changed here, so the dialog comes back.
     IChangePasswordDialog* changePassword = nullptr;
     INetProfileEditor* netProfileEditor = nullptr;
     ui::MessageBoxService* boxes = nullptr;
