@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -98,10 +99,7 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
         if (notify_.editChanged)
             notify_.editChanged();
     });
-    connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (notify_.command)
-            notify_.command(ID_SEARCH_FIND);
-    });
+    box->lineEdit()->installEventFilter(this);
     connect(list, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
         chosen_ = true;
         box_->setCurrentIndex(index.row());
@@ -128,6 +126,20 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
             chosen_ = false;
         });
     };
+}
+
+bool SecurityActionToolbar::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enter is the panel's command; taken here once, the box does not see it again.
+    if (box_ && watched == box_->lineEdit() && e->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (notify_.command)
+                notify_.command(ID_SEARCH_FIND);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void SecurityActionToolbar::WatchListClosing()

@@ -63,6 +63,9 @@ public:
     void CloseList();
     bool IsListOpen() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     struct Quiet;
     void WatchListClosing();
