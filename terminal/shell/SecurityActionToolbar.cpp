@@ -1,7 +1,6 @@
 #include "terminal/shell/SecurityActionToolbar.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
@@ -10,7 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include "platform/Cp1251.h"
-#include "platform/ui/MenuBuilder.h"
+#include "terminal/shell/ToolBarControls.h"
 
 namespace kestra::shell {
 namespace {
@@ -72,20 +71,11 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
     box->setCompleter(nullptr);  // no inline completion: the panel decides what is listed
     box->setFixedWidth(kBoxWidth);
     box->setMaxVisibleItems(kListHeight / std::max(1, box->fontMetrics().height()));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(kFontPixels);
-    font.setStyleHint(QFont::SansSerif);
-    box->setFont(font);
+    box->setFont(BarControlFont(kFontPixels));
     box->lineEdit()->setObjectName(QString::number(kSearchEditId));
     box_ = box;
 
-    QAction* place = actions ? actions->Find(ID_SEARCH_BOX_PLACE) : nullptr;
-    if (place && bar.actions().contains(place)) {
-        bar.insertWidget(place, box);
-        bar.removeAction(place);
-    } else {
-        bar.addWidget(box);
-    }
+    PlaceOverItem(bar, actions, ID_SEARCH_BOX_PLACE, box);
 
     // Typing goes on while the list shows: the list forwards keys to the edit.
     auto* list = new QCompleter(box->model(), box);

@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include "platform/Cp1251.h"
 #include "platform/ui/MenuBuilder.h"
+#include "terminal/shell/ToolBarControls.h"
 
 namespace kestra::shell {
 namespace {
@@ -70,22 +71,13 @@ SpectatorToolbar::~SpectatorToolbar() = default;
 
 void SpectatorToolbar::CreateLabels(QToolBar& bar, ui::ActionRegistry* actions)
 {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(kFontPixels);
-    font.setStyleHint(QFont::SansSerif);
-
+    const QFont font = BarControlFont(kFontPixels);
     auto place = [&](unsigned id, QLabel* label, int width, int indent) {
         label->setObjectName(QString::number(id));
         label->setFont(font);
         label->setFixedWidth(width);
         label->setContentsMargins(indent, 2, 0, 0);
-        QAction* item = actions ? actions->Find(id) : nullptr;
-        if (item && bar.actions().contains(item)) {
-            bar.insertWidget(item, label);
-            bar.removeAction(item);
-        } else {
-            bar.addWidget(label);
-        }
+        PlaceOverItem(bar, actions, id, label);
     };
     count_ = new QLabel(&bar);
     count_->setEnabled(false);

@@ -7,27 +7,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include "platform/Cp1251.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::shell::test {
 
-// Runs the event loop until `done` holds or the time runs out.
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
-{
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ui::test::WaitFor;
 
 inline void Settle()
 {
