@@ -9,16 +9,15 @@
 #include <QVBoxLayout>
 #include <mutex>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "platform/ui/Services.h"
 
 namespace kestra::shell {
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-
 QFont MakeFont(const SLogFont& d)
 {
-    QFont font(Q(d.face));
+    QFont font(ToQt(d.face));
     if (d.height < 0)
         font.setPixelSize(-d.height);
     else if (d.height > 0)
@@ -79,7 +78,7 @@ SLogFont DefaultNewsFont()
     return font;
 }
 
-CNewsDoc::CNewsDoc() = default;
+CNewsDoc::CNewsDoc() { SetDocumentKey(NewsDocumentKey()); }
 
 void CNewsDoc::SetWordWrap(bool on)
 {
@@ -199,12 +198,12 @@ void CNewsEditView::GoToNews(int step)
 
 void CNewsEditView::ShowNewsText(std::string_view text, std::string_view key)
 {
-    edit_->setPlainText(Q(text));
+    edit_->setPlainText(ToQt(text));
     if (CNewsDoc* doc = GetNewsDocument())
         doc->SetCurrentNews(std::string(key));
 }
 
-std::string CNewsEditView::GetText() const { return cp1251::FromUtf8(edit_->toPlainText().toStdString()); }
+std::string CNewsEditView::GetText() const { return FromQt(edit_->toPlainText()); }
 
 void CNewsEditView::OnFont()
 {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include "platform/ui/Document.h"
 #include "terminal/core/WindowSettings.h"
+#include "terminal/shell/DocumentBase.h"
 
 class CTRow;
 class CTRowSet;
@@ -63,8 +63,9 @@ SLogFont DefaultNewsFont();
 
 class CNewsEditView;
 
-// The viewer's document: font description, word wrap and the shown news.
-class CNewsDoc : public ui::Document, public INewsSettingsDocument {
+// The viewer's document ("NEWS", profile-bound): font description, word wrap
+// and the shown news.
+class CNewsDoc : public CDocumentBase, public INewsSettingsDocument {
 public:
     CNewsDoc();
 
@@ -79,6 +80,7 @@ public:
     void SetView(CNewsEditView* view) { view_ = view; }
 
     // The settings store's side.
+    INewsSettingsDocument* AsNews() override { return this; }
     void ApplyNewsSettings(const SLogFont& font, bool wrap) override;
     SLogFont GetFont() const override { return font_; }
     bool GetWrap() const override { return wordWrap_; }

@@ -5,17 +5,19 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/SpectatorAlerts.h"
 
 namespace kestra::shell {
-
-inline constexpr unsigned kDocTemplateResource = 129;
 
 std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::View*()> view, ui::MenuDef sharedMenu,
                                                            std::function<std::unique_ptr<ui::Document>()> document)
 {
     ui::DocTemplate::Factories f;
-    f.document = document ? std::move(document) : [] { return std::make_unique<ui::Document>(); };
+    f.document = document ? std::move(document) : [] { return std::make_unique<CDocumentBase>(); };
+    f.frame = [] { return new CChildFrame; };
     f.view = std::move(view);
     return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f), std::move(sharedMenu));
 }

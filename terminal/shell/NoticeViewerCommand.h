@@ -34,8 +34,9 @@ public:
     virtual void ShowCurrent() = 0;
 };
 
-// The viewer's template: resource 129, the document (a plain one when no
-// factory is given), a child frame and the viewer's view, with the shared menu.
+// The viewer's template: resource 129, the document (the common document base
+// when no factory is given), the terminal's child frame and the viewer's view,
+// with the shared menu of the application's first template.
 std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::View*()> view, ui::MenuDef sharedMenu,
                                                            std::function<std::unique_ptr<ui::Document>()> document = {});
 

@@ -7,11 +7,11 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DocumentBase.h"
 
 namespace kestra::shell {
 namespace {
-
-constexpr unsigned kDocTemplateResource = 129;
 
 bool IsInside(QObject* o, const QWidget* frame)
 {
@@ -42,7 +42,7 @@ private:
     COncePopupFrame* frame_;
 };
 
-COncePopupFrame::COncePopupFrame(QWidget* parent) : ui::ChildFrame(parent) { new EscapeWatcher(this); }
+COncePopupFrame::COncePopupFrame(QWidget* parent) : CDiaMDIChild(true, parent) { new EscapeWatcher(this); }
 
 COncePopupFrame::~COncePopupFrame() = default;
 
@@ -89,7 +89,7 @@ COncePopupFrame* COncePopup::Show(ui::MainFrame* main)
         return nullptr;
 
     ui::DocTemplate::Factories f;
-    f.document = documentFactory ? documentFactory : [] { return std::make_unique<ui::Document>(); };
+    f.document = documentFactory ? documentFactory : [] { return std::make_unique<CDocumentBase>(); };
     f.frame = [] { return new COncePopupFrame; };
     f.view = viewFactory;
     template_ = std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include "platform/ui/Frames.h"
+#include "terminal/shell/DiaMDIChild.h"
 
 class QObject;
 
@@ -23,7 +23,7 @@ class COncePopup;
 
 // The pop-up's frame: knows the COncePopup that showed it, through which a
 // pop-up view reaches its caller (frame, then its COncePopup, then the owner).
-class COncePopupFrame : public ui::ChildFrame {
+class COncePopupFrame : public CDiaMDIChild {
     Q_OBJECT
 public:
     explicit COncePopupFrame(QWidget* parent = nullptr);
@@ -59,7 +59,7 @@ public:
     std::optional<int> anchorY;
     // The view to show (the view class).
     std::function<ui::View*()> viewFactory;
-    // The document (a plain one, keeping no layout, when unset).
+    // The document (one of no kind, keeping no layout, when unset).
     std::function<std::unique_ptr<ui::Document>()> documentFactory;
     // The caller's object, for the view to reach; not owned.
     QObject* owner = nullptr;

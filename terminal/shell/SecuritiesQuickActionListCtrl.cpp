@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "terminal/shell/InstrumentSearch.h"
 
 namespace kestra::shell {
@@ -18,7 +19,7 @@ std::optional<std::string> SecuritiesQuickActionListCtrl::SelectedCode() const
     const QList<QTreeWidgetItem*> items = selectedItems();
     if (items.isEmpty())
         return std::nullopt;
-    return cp1251::FromUtf8(items.front()->text(0).toStdString());
+    return FromQt(items.front()->text(0));
 }
 
 void SecuritiesQuickActionListCtrl::mousePressEvent(QMouseEvent* e)

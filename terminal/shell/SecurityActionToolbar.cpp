@@ -4,11 +4,12 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/InputControls.h"
 #include "terminal/shell/ToolBarControls.h"
 
 namespace kestra::shell {
@@ -18,26 +19,24 @@ constexpr int kBoxWidth = 200;
 constexpr int kListHeight = 150;
 constexpr int kFontPixels = 12;
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string Cp(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
-
-// The box reports its own list opening and closing.
-class SearchComboBox : public QComboBox {
+// The command box (Enter sends "Найти") that also reports its own list
+// opening and closing.
+class SearchComboBox : public CommandComboBox {
 public:
     std::function<void()> aboutToOpen;
     std::function<void()> closed;
 
-    using QComboBox::QComboBox;
+    explicit SearchComboBox(QWidget* parent) : CommandComboBox(ID_SEARCH_FIND, parent) {}
     void showPopup() override
     {
         if (aboutToOpen)
             aboutToOpen();
-        QComboBox::showPopup();
+        CommandComboBox::showPopup();
     }
     void hidePopup() override
     {
         bool wasOpen = view() && view()->isVisible();
-        QComboBox::hidePopup();
+        CommandComboBox::hidePopup();
         if (wasOpen && closed)
             closed();
     }
@@ -66,9 +65,6 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
 {
     auto* box = new SearchComboBox(&bar);
     box->setObjectName(QString::number(kSearchBoxId));
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);  // no inline completion: the panel decides what is listed
     box->setFixedWidth(kBoxWidth);
     box->setMaxVisibleItems(kListHeight / std::max(1, box->fontMetrics().height()));
     box->setFont(BarControlFont(kFontPixels));
@@ -85,11 +81,14 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
     list_ = list;
     WatchListClosing();
 
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    connect(box, &CommandComboBox::EditChanged, this, [this] {
         if (notify_.editChanged)
             notify_.editChanged();
     });
-    box->lineEdit()->installEventFilter(this);
+    connect(box, &CommandComboBox::Command, this, [this](unsigned id) {
+        if (notify_.command)
+            notify_.command(id);
+    });
     connect(list, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
         chosen_ = true;
         box_->setCurrentIndex(index.row());
@@ -118,20 +117,6 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
     };
 }
 
-bool SecurityActionToolbar::eventFilter(QObject* watched, QEvent* e)
-{
-    // Enter is the panel's command; taken here once, the box does not see it again.
-    if (box_ && watched == box_->lineEdit() && e->type() == QEvent::KeyPress) {
-        int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (notify_.command)
-                notify_.command(ID_SEARCH_FIND);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, e);
-}
-
 void SecurityActionToolbar::WatchListClosing()
 {
     class HideWatcher : public QObject {
@@ -156,14 +141,14 @@ void SecurityActionToolbar::WatchListClosing()
 
 std::string SecurityActionToolbar::GetSearchText() const
 {
-    return box_ ? Cp(box_->lineEdit()->text()) : std::string();
+    return box_ ? FromQt(box_->lineEdit()->text()) : std::string();
 }
 
 void SecurityActionToolbar::SetSearchText(std::string_view text)
 {
     if (!box_)
         return;
-    box_->lineEdit()->setText(Q(text));
+    box_->lineEdit()->setText(ToQt(text));
     box_->lineEdit()->setCursorPosition(box_->lineEdit()->text().size());
 }
 
@@ -180,14 +165,14 @@ void SecurityActionToolbar::AddItem(std::string_view text, const InstrumentRef& 
 {
     Quiet quiet(*this);
     if (box_)
-        box_->addItem(Q(text), RefData(ref));
+        box_->addItem(ToQt(text), RefData(ref));
 }
 
 void SecurityActionToolbar::InsertUserText(int index, std::string_view text)
 {
     Quiet quiet(*this);
     if (box_)
-        box_->insertItem(index, Q(text));
+        box_->insertItem(index, ToQt(text));
 }
 
 void SecurityActionToolbar::DeleteItem(int index)
@@ -216,7 +201,7 @@ std::optional<InstrumentRef> SecurityActionToolbar::ItemRef(int index) const
 
 std::string SecurityActionToolbar::ItemText(int index) const
 {
-    return box_ && index >= 0 && index < box_->count() ? Cp(box_->itemText(index)) : std::string();
+    return box_ && index >= 0 && index < box_->count() ? FromQt(box_->itemText(index)) : std::string();
 }
 
 void SecurityActionToolbar::OpenList()

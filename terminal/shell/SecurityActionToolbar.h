@@ -63,9 +63,6 @@ public:
     void CloseList();
     bool IsListOpen() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     struct Quiet;
     void WatchListClosing();

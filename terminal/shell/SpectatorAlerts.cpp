@@ -3,16 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
-
-// Q_INIT_RESOURCE must be used outside any namespace.
-static void RegisterAlertSounds() { Q_INIT_RESOURCE(AlertSounds); }
+#include "terminal/shell/ShellResources.h"
 
 namespace kestra::shell {
 
 std::span<const std::uint8_t> BuiltInAlertWave()
 {
     static const QByteArray wave = [] {
-        RegisterAlertSounds();
+        EnsureShellResources();
         QFile file(QStringLiteral(":/sounds/%1").arg(kBuiltInWaveId));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
@@ -39,7 +37,19 @@ SpectatorOptions SpectatorAlerts::Options() const
     return services_.options ? services_.options() : SpectatorOptions{};
 }
 
-void SpectatorAlerts::OnNotice(const SpectatorNotice& notice)
+void SpectatorAlerts::OnNotice(std::unique_ptr<NoticeRecord> notice)
+{
+    if (notice)
+        OnNotice(*notice);
+}
+
+void SpectatorAlerts::LoadRules(const std::string& text)
+{
+    if (services_.engine)
+        services_.engine->LoadRules(text);
+}
+
+void SpectatorAlerts::OnNotice(const NoticeRecord& notice)
 {
     stopSounds_.store(false);
     unread_.push_back(notice.text);

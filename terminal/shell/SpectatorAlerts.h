@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include "platform/Messages.h"
 #include "platform/ui/Sound.h"
+#include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
 
@@ -23,19 +23,9 @@ inline constexpr unsigned ID_SHOW_UNREAD_NOTICES = 33181;  // "Непрочит�
 inline constexpr unsigned ID_NOTICE_COUNT_PLACE = 33182;
 inline constexpr unsigned ID_NOTICE_TITLE_PLACE = 33185;
 inline constexpr unsigned ID_ALERT_RULES = 33178;
-inline constexpr unsigned kMsgSpectatorNotice = platform::WM_USER + 102;  // a row starts matching a rule
-inline constexpr unsigned kMsgSpectatorClear = platform::WM_USER + 103;   // a row stops matching it
-inline constexpr unsigned kAlertRepeatTimer = 200;
-inline constexpr int kAlertTickMs = 15000;
+inline constexpr int kAlertTickMs = 15000;  // the period of timer 200
 inline constexpr int kMaxAlertSounds = 5;
 inline constexpr unsigned kBuiltInWaveId = 406;
-
-// A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.
-struct SpectatorNotice : platform::MessagePayload {
-    int ruleId = 0;
-    std::string title;
-    std::string text;
-};
 
 // What the frame reads of a rule.
 struct SpectatorRuleInfo {
@@ -55,6 +45,8 @@ public:
     virtual bool HasMatchedRows(int ruleId) = 0;
     // No effect when no rule has that id.
     virtual void SetSoundPlaying(int ruleId, bool playing) = 0;
+    // Replaces all rules by those of the text ("SecSpectator"/"Notifications").
+    virtual void LoadRules(const std::string& text) = 0;
 };
 
 // The main settings of section "SecSpectator" the frame reads.
@@ -86,7 +78,7 @@ public:
 // The built-in alert wave, a short beep of our own.
 std::span<const std::uint8_t> BuiltInAlertWave();
 
-class SpectatorAlerts {
+class SpectatorAlerts : public IAlertNotices {
 public:
     struct Services {
         ISpectatorEngine* engine = nullptr;
@@ -99,16 +91,16 @@ public:
 
     explicit SpectatorAlerts(Services services);
     // Stops the sounds and waits for their threads.
-    ~SpectatorAlerts();
+    ~SpectatorAlerts() override;
     SpectatorAlerts(const SpectatorAlerts&) = delete;
     SpectatorAlerts& operator=(const SpectatorAlerts&) = delete;
 
-    // WM_USER+102.
-    void OnNotice(const SpectatorNotice& notice);
-    // WM_USER+103: the record only goes.
-    void OnNoticeCleared(const SpectatorNotice&) {}
+    // WM_USER+102 (WM_USER+103 only frees its record).
+    void OnNotice(const NoticeRecord& notice);
+    void OnNotice(std::unique_ptr<NoticeRecord> notice) override;
     // Timer 200, every 15 seconds once the data is ready.
-    void OnRepeatTimer();
+    void OnRepeatTimer() override;
+    void LoadRules(const std::string& text) override;
     // Log-out: no repeats, no unread notices, sounds stopped.
     void ClearUnreadAlerts();
     // Command 33181 before the viewer opens: sounds stop until the next notice.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
 #include "platform/ui/MenuBuilder.h"
 #include "terminal/shell/ToolBarControls.h"
 
@@ -15,8 +16,6 @@ constexpr int kBlinkImages[2] = {0, 4};
 constexpr int kCountWidth = 24;
 constexpr int kTitleWidth = 220;
 constexpr int kFontPixels = 14;
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 }  // namespace
 
@@ -82,7 +81,7 @@ void SpectatorToolbar::CreateLabels(QToolBar& bar, ui::ActionRegistry* actions)
     count_ = new QLabel(&bar);
     count_->setEnabled(false);
     place(ID_NOTICE_COUNT_PLACE, count_, kCountWidth + 10, 4);
-    title_ = new QLabel(Q(NoticesCaption()), &bar);
+    title_ = new QLabel(ToQt(NoticesCaption()), &bar);
     place(ID_NOTICE_TITLE_PLACE, title_, kTitleWidth, 15);
     button_ = actions ? actions->Find(ID_SHOW_UNREAD_NOTICES) : nullptr;
     Show();
@@ -116,12 +115,12 @@ void SpectatorToolbar::OnTimer(unsigned id)
 void SpectatorToolbar::Show()
 {
     if (count_) {
-        count_->setText(Q(display_.countText));
+        count_->setText(ToQt(display_.countText));
         count_->setEnabled(display_.countEnabled);
     }
     if (title_) {
-        title_->setText(Q(display_.titleText));
-        title_->setToolTip(Q(display_.toolTip));
+        title_->setText(ToQt(display_.titleText));
+        title_->setToolTip(ToQt(display_.toolTip));
         title_->repaint();
     }
     if (button_ && images_)

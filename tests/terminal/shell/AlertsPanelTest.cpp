@@ -50,6 +50,8 @@ public:
         if (auto it = rules_.find(id); it != rules_.end())
             it->second.soundPlaying = playing;
     }
+    void LoadRules(const std::string& text) override { loaded = text; }
+    std::string loaded;
 
 private:
     std::mutex lock_;  // guards rules_ and matching_
@@ -67,9 +69,9 @@ public:
     void OpenNoticeViewer() override { ++viewerOpened; }
 };
 
-SpectatorNotice Notice(int rule, std::string title, std::string text = "text")
+NoticeRecord Notice(int rule, std::string title, std::string text = "text")
 {
-    SpectatorNotice n;
+    NoticeRecord n;
     n.ruleId = rule;
     n.title = std::move(title);
     n.text = std::move(text);
@@ -192,9 +194,14 @@ TEST(AlertNotices, NoticeIsListedCountedFlashedAndSounded)
     EXPECT_TRUE(a.alerts->UpdateShowUnread());
 
     a.options.showWindowOnAlert = true;
-    a.alerts->OnNotice(Notice(2, "again"));
+    // As the main frame hands it over: the record with the message.
+    a.alerts->OnNotice(std::make_unique<NoticeRecord>(Notice(2, "again")));
+    EXPECT_EQ(a.alerts->Unread().size(), 3u);
     EXPECT_EQ(a.window.viewerOpened, 1);
     EXPECT_EQ(a.alerts->RepeatTable().size(), 2u);  // the pair was updated, not added
+
+    a.alerts->LoadRules("rules text");
+    EXPECT_EQ(a.engine.loaded, "rules text");
 
     a.alerts->ClearUnreadAlerts();
     EXPECT_TRUE(a.alerts->Unread().empty());
