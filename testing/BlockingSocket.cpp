@@ -67,6 +67,11 @@ Fd ListenLoopback(std::uint16_t* port)
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(*port);
+    if (*port != 0) {
+        const int one = 1;
+        ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     socklen_t len = sizeof sa;
     if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.Get(), 64) != 0
         || ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)

@@ -29,7 +29,8 @@ private:
 Fd ConnectLoopback(std::uint16_t port);
 // Connects to an IPv4 address and port, both in host byte order.
 Fd ConnectIpv4(std::uint32_t address, std::uint16_t port);
-// Listens on 127.0.0.1 at an ephemeral port; returns the port in *port.
+// Listens on 127.0.0.1 at the port in *port, or at an ephemeral port when it
+// is 0; returns the port in *port.
 Fd ListenLoopback(std::uint16_t* port);
 
 // Writes all bytes; false when the peer is gone.

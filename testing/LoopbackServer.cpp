@@ -15,8 +15,9 @@ LoopbackServer::~LoopbackServer()
     Stop();
 }
 
-bool LoopbackServer::Start()
+bool LoopbackServer::Start(std::uint16_t port)
 {
+    port_ = port;
     listen_ = ListenLoopback(&port_);
     if (!listen_)
         return false;

@@ -21,8 +21,9 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // Starts listening; false when no port could be had.
-    bool Start();
+    // Starts listening at the port (an ephemeral one when 0); false when it
+    // could not be had.
+    bool Start(std::uint16_t port = 0);
     // Stops accepting, cuts every open connection and waits for the threads.
     // A subclass calls it first thing in its destructor.
     void Stop();

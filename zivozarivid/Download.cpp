@@ -1,17 +1,42 @@
-// The download step of a job. It asks the archive server, through the
-// communicator, for the list of days, creates the output folder and fetches
-// each missing day in range. The communicator joins this program later; until
-// then no list request can be formed and every job ends with that result.
-#include "platform/Cp1251.h"
+// The download step of a job: the settings and the command line become the
+// job's parameters, and the job runs over a communicator whose trace goes to
+// the process's trace logger.
+#include "zivozarivid/ArchiveDownload.h"
+#include "zivozarivid/Logger.h"
 #include "zivozarivid/Tarchiveloader.h"
+
+#include <system_error>
 
 namespace kestra::zivozarivid {
 
 int TArchiveLoader::Download()
 {
-    Log(W("Загрузка идентификаторов файлов"));
-    Log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -1."));
-    return kDownloadNotFormed;
+    zivo::TDownloadParams params;
+    params.Hid = Hid;
+    params.Ip = Ip;
+    params.Port = Port;
+    params.UseProxy = UseProxy;
+    params.ProxyIP = ProxyIP;
+    params.ProxyPort = ProxyPort;
+    params.ProxyAuth = ProxyAuth;
+    params.ProxyLogin = ProxyLogin;
+    params.ProxyPassword = ProxyPassword;
+    params.ProxyType = ProxyType;
+    params.Table = Table;
+    params.Board = Request.board;
+    params.Code = Request.code;
+    params.Period = Request.period;
+    params.From = Request.from.GetValue();
+    params.To = Request.to.GetValue();
+    params.FromDay = Request.from.ToYYYYMMDD();
+    params.ToDay = Request.to.ToYYYYMMDD();
+    params.Reload = Reload;
+    std::error_code ec;
+    params.BaseFolder = zivo::OutputBaseFolder(Directory, std::filesystem::current_path(ec));
+
+    zivo::TCommunicator communicator(
+        [](std::string_view file, std::string_view text) { TKestraLogger::Instance().Log(file, text); });
+    return zivo::DownloadArchive(communicator, params, [this](const std::string& line) { Log(line); });
 }
 
 }  // namespace kestra::zivozarivid

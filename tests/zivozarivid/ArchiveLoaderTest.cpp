@@ -1,6 +1,8 @@
 #include "zivozarivid/Tarchiveloader.h"
 
 #include "platform/Cp1251.h"
+#include "testing/ArchiveFixture.h"
+#include "testing/ArchiveServerDouble.h"
 #include "tests/common/TestSupport.h"
 #include "zivozarivid/vcl/IniFile.h"
 
@@ -263,13 +265,30 @@ TEST_F(ArchiveLoaderTest, RefusedLineHasNoResult)
     EXPECT_EQ(box.shown.size(), 1u);
 }
 
-TEST_F(ArchiveLoaderTest, WithoutACommunicatorNoRequestCanBeFormed)
+TEST_F(ArchiveLoaderTest, TheDownloadStepFetchesTheRangeFromTheServer)
 {
-    EXPECT_EQ(RunArchiveLoader("-code:a -board:b -period:t"), kDownloadNotFormed);
+    TempDir fixture, out;
+    const auto days = testing::WriteDays(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120), 120,
+                                         20240111, 4, 1);
+    testing::ArchiveServerOptions options;
+    options.Root = fixture.path();
+    testing::ArchiveServerDouble server(options);
+    WriteFile(dir_ / "ArchiveLoader.ini", "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                              "\n[Output]\nDirectory=" + out.path().string() + "\n");
+    const std::string range = " -from:" + std::to_string(testing::DayStart(days[1])) +
+                              " -to:" + std::to_string(testing::DayStart(days[3]) + 1);
+    EXPECT_EQ(RunArchiveLoader("-code:sber -board:tqbr -table:all_trades -period:1d" + range), kDownloadDone);
+
+    const auto folder = out / "ALL_TRADES/TQBR/SBER/1 day";
+    EXPECT_FALSE(std::filesystem::exists(folder / std::to_string(days[0])));
+    for (std::size_t i = 1; i < days.size(); ++i)
+        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])),
+                  ReadFile(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120) /
+                           std::to_string(days[i])));
     const std::string log = RunLog();
-    EXPECT_NE(log.find(W("\n|Загрузка идентификаторов файлов"
-                         "\n|Ошибка в процессе загрузки идентификаторов файлов! Код -1.")),
-              std::string::npos);
+    EXPECT_NE(log.find(W("\n|Получен список идентификаторов. Количество: 4")), std::string::npos) << log;
+    EXPECT_NE(log.find(W("\n|Получение данных за период 20240112..20240114")), std::string::npos) << log;
+    EXPECT_EQ(server.Requests().at(0).Board, "ALL_TRADES^TQBR");
 }
 
 }  // namespace

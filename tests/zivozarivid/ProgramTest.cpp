@@ -1,6 +1,8 @@
 // Runs the built program as the terminal does: arguments as a vector, the
 // shared temporary folder given through the environment.
 #include "platform/Cp1251.h"
+#include "testing/ArchiveFixture.h"
+#include "testing/ArchiveServerDouble.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ std::string ProgramPath()
     return (self.parent_path().parent_path().parent_path() / "zivozarivid" / "zivozarivid").string();
 }
 
-int RunProgram(const TempDir& temp, std::vector<std::string> args)
+int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {})
 {
     const std::string program = ProgramPath();
     std::vector<std::string> env{"XDG_RUNTIME_DIR=" + temp.path().string()};
@@ -48,6 +50,8 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -77,6 +81,52 @@ TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
     const std::string log = ReadFile(temp / "ArchiveLoader.log");
     EXPECT_NE(log.find(W("Запуск приложения")), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - W("Загрузка завершена").size()), W("Загрузка завершена"));
+}
+
+// As the terminal runs a job: started in its archive folder with the settings
+// it wrote, the day files land in "Archive" below that folder.
+TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
+{
+    TempDir temp, fixture, terminalArchive;
+    const auto served = testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5);
+    const auto days = testing::WriteDays(served, 5, 20240110, 6, 20);
+    testing::ArchiveServerOptions options;
+    options.Root = fixture.path();
+    testing::ArchiveServerDouble server(options);
+    kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
+                            "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                "\n[Output]\nDirectory=Archive\n");
+    const std::vector<std::string> job{"-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:1M",
+                                       "-to:" + std::to_string(testing::DayStart(days[5]) + 1),
+                                       "-from:" + std::to_string(testing::DayStart(days[1])), "-caller:Kestra"};
+    const auto dayRequests = [&] {
+        int n = 0;
+        for (const auto& r : server.Requests())
+            n += r.Kind == 5;
+        return n;
+    };
+
+    auto args = job;
+    args.push_back("");
+    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
+    const auto folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
+    for (std::size_t i = 1; i < days.size(); ++i)
+        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])), ReadFile(served / std::to_string(days[i])));
+    EXPECT_FALSE(std::filesystem::exists(folder / std::to_string(days[0])));
+    EXPECT_EQ(dayRequests(), 5);
+
+    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
+    EXPECT_EQ(dayRequests(), 5);
+
+    args.back() = "-reload";
+    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
+    EXPECT_EQ(dayRequests(), 10);
+    const auto seen = server.Requests();
+    EXPECT_EQ(seen.front().Id, 1);
+    EXPECT_EQ(seen.front().Hid, 102);
+    EXPECT_EQ(seen.front().SourceHid, 0);
+    EXPECT_NE(ReadFile(temp / "ArchiveLoader.log").find(W("Получен список идентификаторов. Количество: 6")),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "testing/ArchiveServerDouble.h"
+
+#include "testing/BlockingSocket.h"
+
+#include "zivozarivid/Arch.h"
+#include "zivozarivid/ArchiveDownload.h"
+#include "zivozarivid/CommandLine.h"
+#include "zivozarivid/CpMsg.h"
+
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace kestra::testing {
+
+namespace fs = std::filesystem;
+using zivo::Bytes;
+
+namespace {
+
+// Reads one request frame; false when the connection ended or the frame is unreadable.
+bool ReadFrame(int fd, zivo::TCpMsg* msg)
+{
+    std::string bytes;
+    if (!RecvExact(fd, zivo::kFrameHeaderLength, &bytes))
+        return false;
+    const std::int64_t length = zivo::TCpMsg::FrameLength(Bytes(bytes.begin(), bytes.end()));
+    std::string body;
+    if (length < zivo::kFrameHeaderLength ||
+        !RecvExact(fd, static_cast<std::size_t>(length - zivo::kFrameHeaderLength), &body))
+        return false;
+    bytes += body;
+    const Bytes frame(bytes.begin(), bytes.end());
+    try {
+        msg->Unpack(frame);
+    } catch (const zivo::EUnpack&) {
+        return false;
+    }
+    return true;
+}
+
+ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
+{
+    ArchiveRequestSeen seen;
+    seen.connection = connection;
+    seen.Id = msg.Id;
+    seen.Hid = msg.Hid;
+    seen.SourceHid = msg.SourceHid;
+    seen.Flags = msg.Flags;
+    seen.NoReply = msg.NoReply;
+    if (msg.Data.empty())
+        return seen;
+    seen.Kind = msg.Data[0];
+    try {
+        if (seen.Kind == 3) {
+            zivo::TArchReq req;
+            req.Unpack(msg.Data);
+            seen.Code = req.Code;
+            seen.Board = req.Board;
+            seen.Period = req.Period;
+            seen.From = req.From;
+            seen.To = req.To;
+        } else if (seen.Kind == 5) {
+            zivo::TArchDownload req;
+            req.Unpack(msg.Data);
+            seen.Code = req.Code;
+            seen.Board = req.Board;
+            seen.Period = req.Period;
+            seen.DayId = req.Id;
+        }
+    } catch (const zivo::EUnpack&) {
+        seen.Kind = 0;
+    }
+    return seen;
+}
+
+// The folder of the request's days; empty when a name could leave the fixture root.
+fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
+{
+    const auto caret = request.Board.find('^');
+    if (caret == std::string::npos)
+        return {};
+    const std::string table = request.Board.substr(0, caret);
+    const std::string board = request.Board.substr(caret + 1);
+    const std::string period = zivo::PeriodFolderName(request.Period);
+    for (const std::string* part : {&table, &board, &request.Code, &period})
+        if (part->empty() || !zivozarivid::IsSafePathPart(*part))
+            return {};
+    return root / table / board / request.Code / period;
+}
+
+}  // namespace
+
+bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* data) const
+{
+    const fs::path folder = RequestFolder(options_.Root, request);
+    if (request.Kind == 3) {
+        zivo::TRetArchID reply;
+        std::error_code ec;
+        if (!options_.ListedDays.empty()) {
+            reply.Ids = options_.ListedDays;
+        } else if (!folder.empty()) {
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (zivo::IsDayFileName(name))
+                    reply.Ids.push_back(std::stoi(name));
+            }
+            std::sort(reply.Ids.begin(), reply.Ids.end());
+        }
+        reply.Pack();
+        data->assign(reply.Packed().begin(), reply.Packed().end());
+        return true;
+    }
+    if (request.Kind == 5) {
+        zivo::TRetArchDownload reply;
+        const std::string name = std::to_string(request.DayId);
+        if (!folder.empty() && zivo::IsDayFileName(name)) {
+            std::ifstream in(folder / name, std::ios::binary);
+            reply.Block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        reply.Pack();
+        data->assign(reply.Packed().begin(), reply.Packed().end());
+        return true;
+    }
+    return false;
+}
+
+ArchiveServerDouble::ArchiveServerDouble(ArchiveServerOptions options, std::uint16_t port)
+    : options_(std::move(options))
+{
+    if (!Start(port))
+        throw std::runtime_error("archive server double: cannot listen on port " + std::to_string(port));
+}
+
+ArchiveServerDouble::~ArchiveServerDouble() { Stop(); }
+
+void ArchiveServerDouble::SetPolicy(Policy policy)
+{
+    std::lock_guard guard(lock_);
+    policy_ = std::move(policy);
+}
+
+std::vector<ArchiveRequestSeen> ArchiveServerDouble::Requests() const
+{
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+void ArchiveServerDouble::Serve(int fd)
+{
+    const int number = ++connections_;
+    struct Held {
+        ArchiveRequestSeen request;
+        ArchiveAction action;
+    };
+    std::vector<Held> held;
+    const auto answer = [&](const ArchiveRequestSeen& request, ArchiveAction action) {
+        zivo::TCpMsg reply;
+        reply.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
+        reply.Hid = request.SourceHid;
+        reply.SourceHid = request.Hid;
+        if (!ReplyData(request, &reply.Data))
+            return true;  // a kind the double does not know: no reply
+        reply.ChooseCompression(options_.CompressReplies);
+        reply.Pack();
+        return SendAll(fd, std::string_view(reinterpret_cast<const char*>(reply.Packed().data()), reply.Packed().size()));
+    };
+
+    for (;;) {
+        zivo::TCpMsg msg;
+        if (!ReadFrame(fd, &msg))
+            break;
+        const ArchiveRequestSeen seen = Describe(msg, number);
+        Policy policy;
+        {
+            std::lock_guard guard(lock_);
+            requests_.push_back(seen);
+            policy = policy_;
+        }
+        const ArchiveAction action = policy ? policy(seen) : ArchiveAction::Answer;
+        if (action == ArchiveAction::Close)
+            break;
+        if (action == ArchiveAction::Silent)
+            continue;
+        if (options_.HoldBatch > 0) {
+            held.push_back({seen, action});
+            if (static_cast<int>(held.size()) < options_.HoldBatch)
+                continue;
+            bool ok = true;
+            for (auto it = held.rbegin(); ok && it != held.rend(); ++it)
+                ok = answer(it->request, it->action);
+            held.clear();
+            if (!ok)
+                break;
+            continue;
+        }
+        if (!answer(seen, action))
+            break;
+    }
+}
+
+}  // namespace kestra::testing

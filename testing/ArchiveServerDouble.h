@@ -1,0 +1,88 @@
+// A stand-in archive server on a loopback port: it answers day-list requests
+// (kind 3) and day requests (kind 5) from a folder of day files laid out as
+// root/<table>/<board>/<code>/<period folder name>/YYYYMMDD and records what
+// it was asked. Put a ProxyDouble in front of it to be reached through a proxy.
+#pragma once
+#include "testing/LoopbackServer.h"
+#include "zivozarivid/Packdata.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kestra::testing {
+
+// One request frame as the double read it.
+struct ArchiveRequestSeen {
+    int connection = 0;  // 1 for the first accepted connection, and so on
+    std::int32_t Id = 0;
+    std::int32_t Hid = 0;
+    std::int32_t SourceHid = 0;
+    std::uint8_t Flags = 0;
+    std::uint8_t NoReply = 0;
+    std::uint8_t Kind = 0;  // 0 when the data was empty
+    std::string Code;
+    std::string Board;  // as sent: table, "^", board
+    std::uint8_t Period = 0;
+    std::int64_t From = 0;
+    std::int64_t To = 0;
+    std::int32_t DayId = 0;
+};
+
+// What the double does with one request.
+enum class ArchiveAction {
+    Answer,   // reply from the fixture folder
+    WrongId,  // reply, but under a message id nobody asked for
+    Silent,   // never reply
+    Close,    // close the connection without replying
+};
+
+struct ArchiveServerOptions {
+    std::filesystem::path Root;  // the fixture folder
+    bool CompressReplies = false;  // replies above the limit travel compressed
+    // Requests are held until this many have arrived on a connection, then
+    // answered last first (0: answer each at once).
+    int HoldBatch = 0;
+    // When not empty, every day-list request is answered with these ids,
+    // whatever the folder holds.
+    std::vector<std::int32_t> ListedDays;
+};
+
+class ArchiveServerDouble : public LoopbackServer {
+public:
+    using Policy = std::function<ArchiveAction(const ArchiveRequestSeen&)>;
+
+    // Listens on 127.0.0.1 at an ephemeral port (or the given one) at once;
+    // throws std::runtime_error when it cannot.
+    explicit ArchiveServerDouble(ArchiveServerOptions options, std::uint16_t port = 0);
+    // Closes every connection and waits for their threads.
+    ~ArchiveServerDouble() override;
+
+    // Decides per request; without one every request is answered.
+    void SetPolicy(Policy policy);
+
+    std::vector<ArchiveRequestSeen> Requests() const;
+    int Connections() const { return Accepted(); }
+
+    // The reply data for a request: the day ids of the folder, ascending
+    // (kind 3), or the bytes of one day file (kind 5, empty when there is
+    // none); false for other kinds, which get no reply.
+    bool ReplyData(const ArchiveRequestSeen& request, zivo::Bytes* data) const;
+
+protected:
+    void Serve(int fd) override;
+
+private:
+    const ArchiveServerOptions options_;
+    std::atomic<int> connections_{0};
+
+    mutable std::mutex lock_;  // guards policy_ and requests_
+    Policy policy_;
+    std::vector<ArchiveRequestSeen> requests_;
+};
+
+}  // namespace kestra::testing

@@ -1,0 +1,118 @@
+// The archive-server double as a program, for runs of the downloader and the
+// terminal against it. It prints "port <n>" once it listens and serves until
+// it receives SIGINT or SIGTERM.
+//
+//   archive_server_double --root DIR [--port N] [--front socks5|http]
+//                         [--login L --password P] [--compress]
+//                         [--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]
+//
+// --generate writes fixture day files under DIR before serving. With --front a
+// proxy of that kind (asking for the login and password when given) listens
+// too and is printed as "proxy port <n>"; it reaches the double at 127.0.0.1.
+#include "testing/ArchiveFixture.h"
+#include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
+                 "[--login L --password P] [--compress] "
+                 "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using kestra::testing::ArchiveServerOptions;
+    using kestra::testing::ProxyKind;
+    ArchiveServerOptions options;
+    std::optional<ProxyKind> front;
+    kestra::testing::ProxyScript script;
+    int port = 0;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const auto next = [&]() -> std::string {
+                if (i + 1 >= argc)
+                    throw std::invalid_argument(arg);
+                return argv[++i];
+            };
+            if (arg == "--root") {
+                options.Root = next();
+            } else if (arg == "--port") {
+                port = std::stoi(next());
+            } else if (arg == "--front") {
+                const std::string kind = next();
+                if (kind == "socks5")
+                    front = ProxyKind::Socks5;
+                else if (kind == "http")
+                    front = ProxyKind::Http;
+                else
+                    return Usage();
+            } else if (arg == "--login") {
+                script.user = next();
+            } else if (arg == "--password") {
+                script.password = next();
+            } else if (arg == "--compress") {
+                options.CompressReplies = true;
+            } else if (arg == "--generate") {
+                const std::string table = next(), board = next(), code = next();
+                const int period = std::stoi(next());
+                const int first = std::stoi(next());
+                const int days = std::stoi(next());
+                const int records = std::stoi(next());
+                if (options.Root.empty())
+                    return Usage();
+                kestra::testing::WriteDays(kestra::testing::DayFolder(options.Root, table, board, code, period), period,
+                                           first, days, records);
+            } else {
+                return Usage();
+            }
+        }
+        if (options.Root.empty() || port < 0 || port > 65535)
+            return Usage();
+
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+
+        kestra::testing::ArchiveServerDouble server(options, static_cast<std::uint16_t>(port));
+        std::printf("port %u\n", static_cast<unsigned>(server.Port()));
+        std::unique_ptr<kestra::testing::ProxyDouble> proxy;
+        if (front) {
+            proxy = std::make_unique<kestra::testing::ProxyDouble>(*front, script);
+            if (!proxy->Start())
+                throw std::runtime_error("cannot listen for the proxy");
+            std::printf("proxy port %u\n", static_cast<unsigned>(proxy->Port()));
+        }
+        std::fflush(stdout);
+        while (!g_stop)
+            ::usleep(100'000);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "archive_server_double: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "testing/ArchiveServerDouble.h"
+
+#include "testing/ArchiveFixture.h"
+#include "tests/common/TestSupport.h"
+#include "zivozarivid/CpMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace kestra::testing;
+using kestra::test::TempDir;
+using kestra::zivo::Bytes;
+
+namespace {
+
+std::int64_t Get64(const DayBytes& b, std::size_t at)
+{
+    std::int64_t v = 0;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+Bytes Hex(std::string_view hex)
+{
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+// A plain client: connects, writes the bytes, reads one reply frame.
+Bytes Exchange(std::uint16_t port, const Bytes& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    Bytes reply;
+    std::uint8_t buf[4096];
+    while (!kestra::zivo::TCpMsg::IsComplete(reply)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        reply.insert(reply.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return reply;
+}
+
+TEST(ArchiveFixture, BarDayLayout)
+{
+    const DayBytes day = MakeBarDay(20240111, 5, 3);
+    ASSERT_EQ(day.size(), 32u + 3 * 48);
+    const std::int64_t open = DayStart(20240111) + 10 * 3'600'000;
+    EXPECT_EQ(DayStart(20240111), 8776LL * 86'400'000);
+    EXPECT_EQ(Get64(day, 0), open);
+    EXPECT_EQ(Get64(day, 8), open + 2 * 300'000);
+    EXPECT_EQ(day[24], 1);
+    for (std::size_t i : {16u, 17u, 23u, 25u, 31u})
+        EXPECT_EQ(day[i], 0) << i;
+    EXPECT_EQ(Get64(day, 32 + 48), open + 300'000);
+    // Open 251.11 of the second bar: mantissa 25111, two decimals.
+    EXPECT_EQ(Get64(day, 32 + 48 + 8), (25111LL << 4) | 2);
+    EXPECT_EQ(Get64(day, 32 + 48 + 40) & 15, 0);
+}
+
+TEST(ArchiveFixture, TickDayLayout)
+{
+    const DayBytes day = MakeTickDay(20240111, 4);
+    ASSERT_EQ(day.size(), 32u + 4 * 24);
+    EXPECT_EQ(day[24], 0);
+    EXPECT_EQ(Get64(day, 32 + 24), DayStart(20240111) + 10 * 3'600'000 + 1000);
+    EXPECT_EQ(Get64(day, 32 + 24 + 8), (25001LL << 4) | 2);
+}
+
+TEST(ArchiveFixture, CalendarDays)
+{
+    EXPECT_EQ(AddDays(20240228, 1), 20240229);
+    EXPECT_EQ(AddDays(20231231, 1), 20240101);
+    EXPECT_EQ(AddDays(20240301, -1), 20240229);
+}
+
+TEST(ArchiveServerDouble, AnswersTheDayListFrameOfTheWire)
+{
+    TempDir root;
+    WriteDays(DayFolder(root.path(), "ALL_TRADES", "TQBR", "SBER", 120), 120, 20240111, 2, 1);
+    ArchiveServerOptions options;
+    options.Root = root.path();
+    ArchiveServerDouble server(options);
+
+    const Bytes request = Hex("01000000 66000000 00000000 00 00 00 33000000"
+                              "03 53424552 00 414C4C5F5452414445535E54514252 00"
+                              "78 000000000000000000000000 0000000000000000 00509B9FB0000000");
+    const Bytes reply = Exchange(server.Port(), request);
+    EXPECT_EQ(reply, Hex("01000000 00000000 66000000 00 00 00 0D000000 03 02000000 EFD63401 F0D63401"));
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Kind, 3);
+    EXPECT_EQ(seen[0].Board, "ALL_TRADES^TQBR");
+    EXPECT_EQ(seen[0].Period, 120);
+    EXPECT_EQ(seen[0].To, 758592000000);
+}
+
+TEST(ArchiveServerDouble, AnswersADayWithItsFileAndAMissingDayEmpty)
+{
+    TempDir root;
+    const auto folder = DayFolder(root.path(), "ALL_TRADES", "TQBR", "SBER", 120);
+    WriteDays(folder, 120, 20240115, 1, 1);
+    ArchiveServerOptions options;
+    options.Root = root.path();
+    ArchiveServerDouble server(options);
+
+    const Bytes header = Hex("02000000 66000000 00000000 00 00 00 1B000000");
+    const Bytes data = Hex("05 53424552 00 414C4C5F5452414445535E54514252 00 78 F3D63401");
+    Bytes request = header;
+    request.insert(request.end(), data.begin(), data.end());
+    const Bytes reply = Exchange(server.Port(), request);
+    const std::string file = kestra::test::ReadFile(folder / "20240115");
+    ASSERT_EQ(reply.size(), 19u + 5 + file.size());
+    EXPECT_EQ(reply[19], 5);
+    EXPECT_EQ(std::string(reply.begin() + 24, reply.end()), file);
+
+    request[24 + 19] = 0xF4;  // 20240116: no such file
+    const Bytes empty = Exchange(server.Port(), request);
+    EXPECT_EQ(Bytes(empty.begin() + 15, empty.end()), Hex("05000000 05 00000000"));
+}
+
+}  // namespace

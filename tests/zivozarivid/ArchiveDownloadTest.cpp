@@ -1,0 +1,303 @@
+#include "zivozarivid/ArchiveDownload.h"
+
+#include "platform/Cp1251.h"
+#include "testing/ArchiveFixture.h"
+#include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
+#include "tests/common/TestSupport.h"
+#include "tests/zivozarivid/CommTestSupport.h"
+#include "zivozarivid/Tarchiveloader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kestra::zivo;
+using namespace kestra::zivo::test;
+using kestra::test::ReadFile;
+using kestra::test::TempDir;
+using kestra::test::WriteFile;
+using kestra::testing::ArchiveAction;
+using kestra::testing::ArchiveRequestSeen;
+using kestra::testing::ArchiveServerDouble;
+using kestra::testing::ArchiveServerOptions;
+using kestra::testing::ProxyDouble;
+using kestra::testing::ProxyKind;
+using kestra::testing::ProxyScript;
+namespace fs = std::filesystem;
+namespace z = kestra::zivozarivid;
+
+namespace {
+
+constexpr std::int32_t kFirst = 20240110;
+
+// Seven listed days of one-minute bars; the job asks for the middle five.
+class ArchiveDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        served = kestra::testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5);
+        days = kestra::testing::WriteDays(served, 5, kFirst, 7, 30);
+        params.Ip = "127.0.0.1";
+        params.Table = "ALL_TRADES";
+        params.Board = "TQBR";
+        params.Code = "SBER";
+        params.Period = 5;
+        params.From = kestra::testing::DayStart(days[1]);
+        params.To = kestra::testing::DayStart(days[5]) + 1;
+        params.FromDay = days[1];
+        params.ToDay = days[5];
+        params.BaseFolder = out.path();
+        folder = out.path() / "ALL_TRADES" / "TQBR" / "SBER" / "1 minute";
+    }
+
+    ArchiveServerDouble& Server(ArchiveServerOptions options = {})
+    {
+        options.Root = fixture.path();
+        server = std::make_unique<ArchiveServerDouble>(options);
+        params.Port = server->Port();
+        return *server;
+    }
+
+    // One run of the job with a fresh communicator, as one process would do it.
+    int Run()
+    {
+        TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::seconds(5)));
+        return DownloadArchive(comm, params, [this](const std::string& line) { log.push_back(line); });
+    }
+
+    int DayRequests() const
+    {
+        const auto seen = server->Requests();
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.Kind == 5; }));
+    }
+
+    std::vector<std::string> DayFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
+
+    std::string Served(std::int32_t id) const { return ReadFile(served / std::to_string(id)); }
+
+    TempDir fixture, out;
+    fs::path served, folder;
+    std::vector<std::int32_t> days;
+    TDownloadParams params;
+    std::unique_ptr<ArchiveServerDouble> server;
+    TraceCollector trace;
+    std::vector<std::string> log;
+};
+
+TEST_F(ArchiveDownloadTest, AFiveDayRangeWritesFiveFilesAndASecondRunFetchesNothing)
+{
+    Server();
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    ASSERT_EQ(DayFiles().size(), 5u);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])), Served(days[i])) << days[i];
+    EXPECT_EQ(DayRequests(), 5);
+    const auto first = server->Requests().front();
+    EXPECT_EQ(first.Kind, 3);
+    EXPECT_EQ(first.Id, 1);
+    EXPECT_EQ(first.Hid, 102);
+    EXPECT_EQ(first.SourceHid, 0);
+    EXPECT_EQ(first.Board, "ALL_TRADES^TQBR");
+    EXPECT_EQ(first.Code, "SBER");
+    EXPECT_EQ(first.From, params.From);
+    EXPECT_EQ(first.To, params.To);
+    EXPECT_TRUE(Logged(W("Получен список идентификаторов. Количество: 7")));
+    EXPECT_TRUE(Logged(W("Создание каталога ") + folder.string() + "/"));
+    EXPECT_TRUE(Logged(W("Получение данных за период 20240111..20240115")));
+    EXPECT_TRUE(Logged(W("Запрос отменен. Идентификатор 20240110 не удовлетворяет ограничениям по времени.")));
+    EXPECT_TRUE(Logged(W("Получен ответ. Длина: ") + std::to_string(32 + 30 * 48) + W(" байт")));
+    EXPECT_TRUE(Logged(W("Ответ записан в файл ") + folder.string() + "/20240111"));
+
+    log.clear();
+    EXPECT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayRequests(), 5);
+    EXPECT_TRUE(Logged(W("Запрос отменен. Файл ") + folder.string() + W("/20240112 уже существует!")));
+}
+
+TEST_F(ArchiveDownloadTest, AnExistingFileIsKeptEvenOutsideTheRange)
+{
+    Server();
+    fs::create_directories(folder);
+    WriteFile(folder / "20240110", "mine");
+    WriteFile(folder / "20240113", "mine too");
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(ReadFile(folder / "20240113"), "mine too");
+    EXPECT_EQ(DayRequests(), 4);
+    EXPECT_TRUE(Logged(W("Запрос отменен. Файл ") + folder.string() + W("/20240110 уже существует!")));
+}
+
+TEST_F(ArchiveDownloadTest, ReloadDeletesOnlyDayFilesAndFetchesAgain)
+{
+    Server();
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    WriteFile(folder / "20240112", "stale");
+    WriteFile(folder / "notes.txt", "keep");
+    WriteFile(folder / "2024011", "keep");
+    WriteFile(folder / "20240101.bak", "keep");
+    fs::create_directories(folder / "20240199");
+    params.Reload = true;
+    log.clear();
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayRequests(), 10);
+    EXPECT_EQ(ReadFile(folder / "20240112"), Served(days[2]));
+    EXPECT_EQ(ReadFile(folder / "notes.txt"), "keep");
+    EXPECT_EQ(ReadFile(folder / "2024011"), "keep");
+    EXPECT_EQ(ReadFile(folder / "20240101.bak"), "keep");
+    EXPECT_TRUE(fs::is_directory(folder / "20240199"));
+    EXPECT_TRUE(Logged(W("Необходимо перезакачать данные в ") + folder.string() + "/"));
+    EXPECT_TRUE(Logged(W("Удаление 20240112 ОК")));
+    EXPECT_FALSE(Logged(W("Удаление notes.txt ОК")));
+}
+
+TEST_F(ArchiveDownloadTest, AFailedWriteLeavesNoDayFile)
+{
+    Server();
+    // A folder in the way of the temporary file makes that one write fail.
+    fs::create_directories(folder / "20240113.tmp");
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_FALSE(fs::exists(folder / "20240113"));
+    EXPECT_TRUE(Logged(W("Ошибка при записи данных в файл ") + folder.string() + "/20240113"));
+    EXPECT_EQ(ReadFile(folder / "20240114"), Served(days[4]));
+
+    fs::remove(folder / "20240113.tmp");
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(ReadFile(folder / "20240113"), Served(days[3]));
+}
+
+TEST_F(ArchiveDownloadTest, AnEmptyListEndsWithoutAFolder)
+{
+    Server();
+    params.Code = "GAZP";
+    EXPECT_EQ(Run(), z::kDownloadNoDays);
+    EXPECT_FALSE(fs::exists(out.path() / "ALL_TRADES"));
+    EXPECT_TRUE(Logged(W("Получен список идентификаторов. Количество: 0")));
+}
+
+TEST_F(ArchiveDownloadTest, AnUnansweredListFailsTheJob)
+{
+    Server().SetPolicy([](const ArchiveRequestSeen&) { return ArchiveAction::Silent; });
+    params.WaitTimeout = std::chrono::milliseconds(100);
+    EXPECT_EQ(Run(), z::kDownloadFailed);
+    EXPECT_TRUE(Logged(W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")));
+    EXPECT_TRUE(Logged(W("Ошибка в процессе загрузки идентификаторов файлов! Код -2.")));
+    EXPECT_FALSE(fs::exists(out.path() / "ALL_TRADES"));
+}
+
+TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedAndTheRestArrive)
+{
+    Server().SetPolicy([](const ArchiveRequestSeen& r) {
+        return r.DayId == 20240112 ? ArchiveAction::Silent : ArchiveAction::Answer;
+    });
+    params.WaitTimeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(Run(), z::kDownloadDone);
+    EXPECT_FALSE(fs::exists(folder / "20240112"));
+    EXPECT_EQ(DayFiles().size(), 4u);
+}
+
+TEST_F(ArchiveDownloadTest, NoServerFailsTheListWithTheNetworkCode)
+{
+    params.Port = 1;
+    EXPECT_EQ(Run(), z::kDownloadFailed);
+    EXPECT_TRUE(Logged(W("Запрос завершен с ошибкой. Код: 1")));
+}
+
+TEST_F(ArchiveDownloadTest, NamesThatWouldLeaveTheTreeAreRefused)
+{
+    struct Case {
+        std::string table, board, code;
+        int period;
+    } cases[] = {{"ALL_TRADES", "..", "SBER", 5}, {"ALL_TRADES", "TQBR", "A/B", 5}, {"..", "TQBR", "SBER", 5},
+                 {"ALL_TRADES", "TQBR", std::string("S\0B", 3), 5}, {"ALL_TRADES", "TQBR", "SBER", 7}};
+    for (const Case& c : cases) {
+        ArchiveServerOptions options;
+        options.ListedDays = {20240111};
+        Server(options);
+        params.Table = c.table;
+        params.Board = c.board;
+        params.Code = c.code;
+        params.Period = static_cast<std::uint8_t>(c.period);
+        log.clear();
+        EXPECT_EQ(Run(), z::kDownloadNoFolder) << c.board << c.code;
+        EXPECT_TRUE(Logged(W("Ошибка в процессе создание каталога! Код -3.")));
+        EXPECT_EQ(DayRequests(), 0);
+        EXPECT_TRUE(fs::is_empty(out.path())) << c.board << c.code;
+    }
+}
+
+TEST_F(ArchiveDownloadTest, ThroughEachProxy)
+{
+    ArchiveServerOptions options;
+    options.CompressReplies = true;
+    Server(options);
+    for (const ProxyKind kind : {ProxyKind::Socks5, ProxyKind::Http}) {
+        ProxyScript script;
+        script.user = "user";
+        script.password = "pw";
+        ProxyDouble proxy(kind, script);
+        ASSERT_TRUE(proxy.Start());
+        params.UseProxy = true;
+        params.ProxyIP = "127.0.0.1";
+        params.ProxyPort = proxy.Port();
+        params.ProxyAuth = true;
+        params.ProxyLogin = "user";
+        params.ProxyPassword = "pw";
+        params.ProxyType = kind == ProxyKind::Socks5 ? "socks5" : "Http";
+        params.Reload = true;
+        ASSERT_EQ(Run(), z::kDownloadDone);
+        EXPECT_EQ(proxy.Accepted(), 1);
+        EXPECT_EQ(DayFiles().size(), 5u);
+        EXPECT_EQ(ReadFile(folder / "20240115"), Served(days[5]));
+    }
+    EXPECT_EQ(DayRequests(), 10);
+}
+
+TEST(ArchiveDownload, PeriodFolderNames)
+{
+    const std::pair<int, const char*> cases[] = {{0, "Ticks"},      {1, "1 second"},    {5, "1 minute"},
+                                                 {10, "5 minutes"}, {30, "15 minutes"}, {50, "30 minutes"},
+                                                 {60, "1 hour"},    {120, "1 day"},     {2, ""},
+                                                 {159, ""},         {-1, ""}};
+    for (const auto& [period, name] : cases)
+        EXPECT_EQ(PeriodFolderName(period), name) << period;
+}
+
+TEST(ArchiveDownload, BaseFolderFromTheDirectorySetting)
+{
+    const fs::path cwd = "/t";
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/t"},           {".\\Data", "/t/Data"},     {"./Data", "/t/Data"}, {"/d/Hist", "/d/Hist"},
+        {"sub\\x", "/t/sub/x"}, {"Archive", "/t/Archive"},
+    };
+    for (const auto& [value, base] : cases)
+        EXPECT_EQ(OutputBaseFolder(value, cwd), fs::path(base)) << value;
+}
+
+TEST(ArchiveDownload, DayFileNames)
+{
+    EXPECT_TRUE(IsDayFileName("20240111"));
+    for (const char* name : {"2024011", "202401111", "20240111.tmp", "2024011a", "", "........"})
+        EXPECT_FALSE(IsDayFileName(name)) << name;
+}
+
+TEST(ArchiveDownload, SaveReplacesWholeOrNotAtAll)
+{
+    TempDir dir;
+    const Bytes data{1, 2, 3};
+    EXPECT_TRUE(SaveArchiveFile(dir / "20240111", data));
+    EXPECT_EQ(ReadFile(dir / "20240111"), std::string("\1\2\3", 3));
+    EXPECT_FALSE(fs::exists(dir / "20240111.tmp"));
+    EXPECT_FALSE(SaveArchiveFile(dir / "missing" / "20240111", data));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Shared pieces of the communicator and download tests: a trace collector,
+// short time limits and a wait for a query.
+#pragma once
+#include "zivozarivid/Communicator.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestra::zivo::test {
+
+// Collects the communicator's trace lines, from any thread.
+class TraceCollector {
+public:
+    CommLog Sink()
+    {
+        return [this](std::string_view file, std::string_view text) {
+            std::lock_guard guard(lock_);
+            lines_.emplace_back(std::string(file) + "|" + std::string(text));
+        };
+    }
+    // Whether some line of the file holds the text.
+    bool Has(std::string_view file, std::string_view text) const
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& line : lines_)
+            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    int Count(std::string_view file, std::string_view text) const
+    {
+        std::lock_guard guard(lock_);
+        int n = 0;
+        for (const auto& line : lines_)
+            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos)
+                ++n;
+        return n;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+// Time limits short enough for tests, long enough for a loaded machine.
+inline TConTimeouts FastTimeouts(std::chrono::milliseconds expiry = std::chrono::milliseconds(400))
+{
+    TConTimeouts t;
+    t.Receive = std::chrono::milliseconds(3000);
+    t.Expiry = expiry;
+    t.SendSelect = std::chrono::milliseconds(1000);
+    t.RecvSelect = std::chrono::milliseconds(20);
+    t.SenderWait = std::chrono::milliseconds(50);
+    return t;
+}
+
+// Waits until the query is Over (at most ten seconds).
+inline bool WaitOver(const TClientQuery& query)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!query.Over()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace kestra::zivo::test

@@ -1,0 +1,360 @@
+#include "zivozarivid/Communicator.h"
+
+#include "platform/Cp1251.h"
+#include "testing/ArchiveFixture.h"
+#include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
+#include "tests/common/TestSupport.h"
+#include "tests/zivozarivid/CommTestSupport.h"
+#include "zivozarivid/Arch.h"
+#include "zivozarivid/Proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace kestra::zivo;
+using namespace kestra::zivo::test;
+using kestra::testing::ArchiveAction;
+using kestra::testing::ArchiveRequestSeen;
+using kestra::testing::ArchiveServerDouble;
+using kestra::testing::ArchiveServerOptions;
+using kestra::testing::ProxyDouble;
+using kestra::testing::ProxyKind;
+using kestra::testing::ProxyScript;
+
+namespace {
+
+constexpr std::int32_t kHid = 102;
+constexpr std::int32_t kFirstDay = 20240111;
+
+// A fixture of three one-minute days and a double serving them.
+class CommunicatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = kestra::testing::DayFolder(root.path(), "ALL_TRADES", "TQBR", "SBER", 5);
+        days = kestra::testing::WriteDays(folder, 5, kFirstDay, 3, 10);
+    }
+
+    std::unique_ptr<ArchiveServerDouble> Start(ArchiveServerOptions options = {})
+    {
+        options.Root = root.path();
+        return std::make_unique<ArchiveServerDouble>(options);
+    }
+
+    static Bytes DayRequest(std::int32_t id, const std::string& code = "SBER", const std::string& board = "TQBR")
+    {
+        TArchDownload cmd;
+        cmd.Code = code;
+        cmd.Board = "ALL_TRADES^" + board;
+        cmd.Period = 5;
+        cmd.Id = id;
+        cmd.PackChecked();
+        return Bytes(cmd.Packed().begin(), cmd.Packed().end());
+    }
+
+    std::string DayFile(std::int32_t id) const { return kestra::test::ReadFile(folder / std::to_string(id)); }
+
+    static std::string Block(const TClientQuery& query)
+    {
+        TRetArchDownload reply;
+        reply.Unpack(query.Reply().Data);
+        return std::string(reply.Block.begin(), reply.Block.end());
+    }
+
+    kestra::test::TempDir root;
+    std::filesystem::path folder;
+    std::vector<std::int32_t> days;
+    TraceCollector trace;
+};
+
+TEST_F(CommunicatorTest, FirstQueryConnectsAndLaterQueriesReuseTheConnection)
+{
+    auto server = Start();
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    auto first = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(WaitOver(*first));
+    auto second = comm.NewQuery(kHid, DayRequest(days[1]));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitOver(*second));
+
+    EXPECT_EQ(first->ErrorCode(), 0);
+    EXPECT_EQ(Block(*first), DayFile(days[0]));
+    EXPECT_EQ(Block(*second), DayFile(days[1]));
+    const auto seen = server->Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Id, 1);
+    EXPECT_EQ(seen[0].Hid, 102);
+    EXPECT_EQ(seen[0].SourceHid, 0);
+    EXPECT_EQ(seen[0].NoReply, 0);
+    EXPECT_EQ(seen[1].Id, 2);
+    EXPECT_EQ(seen[1].connection, 1);
+    EXPECT_EQ(server->Connections(), 1);
+    EXPECT_EQ(first->Con, second->Con);
+    EXPECT_EQ(first->Con->Id, 1);
+    EXPECT_EQ(trace.Count(kNetLog, W("NewQuery(...) Создан новый DataCon")), 1);
+    EXPECT_TRUE(trace.Has(kNetLog, W("Создан отправляющий поток(CreateSuspended=0 con->Id=1")));
+    EXPECT_TRUE(trace.Has(kNetLog, W("Создан ожидающий поток(CreateSuspended=0 con->Id=1")));
+    EXPECT_TRUE(trace.Has(kNetLog, W("PushSendQuery(...) Положили запрос в очередь на отправку(id=2)")));
+    EXPECT_TRUE(trace.Has(kNetLog, W("NewQuery(...) Формирование нового запроса(hid=102 no_reply=0 dir=0 length=27\n"
+                                     "data=\x05SBER)")));
+    EXPECT_TRUE(trace.Has(kMsgLog, "out 1  "));
+    EXPECT_TRUE(trace.Has(kMsgLog, "in 1  "));
+}
+
+TEST_F(CommunicatorTest, RepliesAreMatchedByIdWhenTheyComeLastFirst)
+{
+    ArchiveServerOptions options;
+    options.HoldBatch = 3;
+    auto server = Start(options);
+    TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::seconds(10)));
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    std::vector<std::shared_ptr<TClientQuery>> queries;
+    for (std::int32_t id : days)
+        queries.push_back(comm.NewQuery(kHid, DayRequest(id)));
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        ASSERT_TRUE(WaitOver(*queries[i]));
+        EXPECT_EQ(queries[i]->ErrorCode(), 0);
+        EXPECT_EQ(Block(*queries[i]), DayFile(days[i])) << i;
+    }
+}
+
+TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
+{
+    auto server = Start();
+    server->SetPolicy([](const ArchiveRequestSeen&) { return ArchiveAction::WrongId; });
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(query->Expired());
+    EXPECT_EQ(query->Con->ParkedCount(), 1u);
+}
+
+TEST_F(CommunicatorTest, AfterTheServerClosesTheNextQueryReconnects)
+{
+    auto server = Start();
+    server->SetPolicy([](const ArchiveRequestSeen& r) { return r.Id == 1 ? ArchiveAction::Close : ArchiveAction::Answer; });
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    auto lost = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*lost));
+    EXPECT_EQ(lost->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(trace.Has(kNetLog, W("Соединение разорвано. Con.Id = 1\n")));
+
+    auto next = comm.NewQuery(kHid, DayRequest(days[1]));
+    ASSERT_TRUE(WaitOver(*next));
+    EXPECT_EQ(next->ErrorCode(), 0);
+    EXPECT_EQ(Block(*next), DayFile(days[1]));
+    EXPECT_GE(server->Connections(), 2);
+    EXPECT_EQ(server->Requests().back().Id, 2);
+}
+
+TEST_F(CommunicatorTest, NoQueryIsFormedForAnUnknownPeerDirectionOrKind)
+{
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", 1);
+    struct Case {
+        std::int32_t hid, kind, dir;
+        std::string error;
+    } cases[] = {
+        {7, 0, 0, W("Сообщение не послано. Нет записи с таким hid(hid=7)")},
+        {kHid, 0, 1, W("Сообщение не послано. Не заполнены поля соединения для направления = 1")},
+        {kHid, 0, -1, W("Сообщение не послано. Не заполнены поля соединения для направления = -1")},
+        {kHid, 1, 0, "CT_SINGLE"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(comm.NewQuery(c.hid, DayRequest(days[0]), false, c.kind, c.dir));
+        EXPECT_EQ(comm.LastError, c.error);
+        EXPECT_TRUE(trace.Has(kNetLog, "NewQuery(...) " + c.error));
+    }
+    comm.LinkList.back()->LinkDirList.clear();
+    EXPECT_FALSE(comm.NewQuery(kHid, DayRequest(days[0])));
+    EXPECT_EQ(comm.LastError, W("Сообщение не послано. Не заполнены поля соединения(ip, port)"));
+}
+
+TEST_F(CommunicatorTest, ANoReplyQueryIsOverOnceSent)
+{
+    auto server = Start();
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.MsgText = "label";
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]), true);
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), 0);
+    EXPECT_TRUE(trace.Has(kDbTraceLog, "QUERY labelquery->Over=true  Msg.NoReply =true"));
+}
+
+TEST_F(CommunicatorTest, AFailedConnectEndsTheQueryWithTheNetworkError)
+{
+    // A port that was just free: nothing listens there.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    ::close(fd);
+
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", ntohs(sa.sin_port));
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_FALSE(query->Expired());
+    EXPECT_TRUE(trace.Has(kNetLog, "connect()== SOCKET_ERROR Con->Id=1 host=127.0.0.1 port="));
+    EXPECT_TRUE(trace.Has(kDbTraceLog, "QUERY query->Over=true  !Connect()"));
+}
+
+TEST_F(CommunicatorTest, AddingALinkAgainReplacesItAndStopsItsConnection)
+{
+    auto server = Start();
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", 1);
+    comm.AddLink(kHid + 1, "127.0.0.1", server->Port());
+    ASSERT_TRUE(WaitOver(*comm.NewQuery(kHid + 1, DayRequest(days[0]))));
+    TLinkDir* replaced = comm.AddLink(kHid + 1, "127.0.0.1", server->Port());
+    ASSERT_EQ(comm.LinkList.size(), 2u);
+    EXPECT_EQ(comm.LinkList.back()->LinkDirList.front().get(), replaced);
+    EXPECT_FALSE(replaced->DataCon);
+
+    auto query = comm.NewQuery(kHid + 1, DayRequest(days[1]));
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), 0);
+    EXPECT_EQ(query->Con->Id, 2);
+}
+
+TEST_F(CommunicatorTest, LongRequestsAndLargeRepliesTravelCompressed)
+{
+    // Folder names stay below the file system's limit; together they pass the compression limit.
+    const std::string code(150, 'Q');
+    const std::string board(150, 'B');
+    const auto longFolder = kestra::testing::DayFolder(root.path(), "ALL_TRADES", board, code, 5);
+    kestra::testing::WriteDays(longFolder, 5, kFirstDay, 1, 50);
+    ArchiveServerOptions options;
+    options.CompressReplies = true;
+    auto server = Start(options);
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    auto query = comm.NewQuery(kHid, DayRequest(kFirstDay, code, board));
+    ASSERT_TRUE(WaitOver(*query));
+    ASSERT_EQ(query->ErrorCode(), 0);
+    EXPECT_EQ(server->Requests().at(0).Flags & kFlagCompressed, kFlagCompressed);
+    EXPECT_EQ(server->Requests().at(0).Code, code);
+    EXPECT_EQ(query->Reply().Flags & kFlagCompressed, kFlagCompressed);
+    EXPECT_EQ(Block(*query), kestra::test::ReadFile(longFolder / std::to_string(kFirstDay)));
+
+    auto small = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*small));
+    EXPECT_EQ(server->Requests().at(1).Flags & kFlagCompressed, 0);
+}
+
+struct ProxyCase {
+    const char* name;
+    ProxyKind kind;
+    std::int32_t type;
+    const char* login;
+};
+
+class CommunicatorProxyTest : public CommunicatorTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(CommunicatorProxyTest, QueriesReachTheServerThroughTheProxy)
+{
+    const ProxyCase& c = GetParam();
+    auto server = Start();
+    ProxyScript script;
+    script.user = c.login;
+    script.password = *c.login ? "pw" : "";
+    ProxyDouble proxy(c.kind, script);
+    ASSERT_TRUE(proxy.Start());
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
+    dir->UseProxy = true;
+    dir->ProxyType = c.type;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    dir->ProxyAuth = *c.login != 0;
+    dir->ProxyLogin = c.login;
+    dir->ProxyPassword = "pw";
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto query = comm.NewQuery(kHid, DayRequest(days[i]));
+        ASSERT_TRUE(WaitOver(*query));
+        ASSERT_EQ(query->ErrorCode(), 0);
+        EXPECT_EQ(Block(*query), DayFile(days[i]));
+    }
+    EXPECT_EQ(proxy.Accepted(), 1);
+    EXPECT_EQ(server->Connections(), 1);
+    ASSERT_EQ(proxy.Handshakes().size(), 1u);
+    const std::string port = std::to_string(server->Port());
+    const std::string handshake = proxy.Handshakes()[0];
+    if (c.kind == ProxyKind::Http)
+        EXPECT_TRUE(handshake.starts_with("CONNECT 127.0.0.1:" + port + " HTTP/1.1\r\nHost: 127.0.0.1:" + port))
+            << handshake;
+    else
+        EXPECT_NE(handshake.find(std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
+                                 char(server->Port() >> 8) + char(server->Port() & 0xFF)),
+                  std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CommunicatorProxyTest,
+                         ::testing::Values(ProxyCase{"Socks5", ProxyKind::Socks5, kProxySocks5, ""},
+                                           ProxyCase{"Socks5Auth", ProxyKind::Socks5, kProxySocks5, "user"},
+                                           ProxyCase{"Http", ProxyKind::Http, kProxyHttp, ""},
+                                           ProxyCase{"HttpAuth", ProxyKind::Http, kProxyHttp, "user"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommunicatorTest, AProxyOfUnknownKindFailsEveryQuery)
+{
+    auto server = Start();
+    ProxyDouble proxy(ProxyKind::Socks5);
+    ASSERT_TRUE(proxy.Start());
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
+    dir->UseProxy = true;
+    dir->ProxyType = 3;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(server->Requests().empty());
+}
+
+TEST_F(CommunicatorTest, ProxyRefusingTheCredentialsFailsTheQuery)
+{
+    auto server = Start();
+    ProxyScript script;
+    script.user = "user";
+    script.password = "right";
+    ProxyDouble proxy(ProxyKind::Socks5, script);
+    ASSERT_TRUE(proxy.Start());
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", server->Port());
+    dir->UseProxy = true;
+    dir->ProxyType = kProxySocks5;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    dir->ProxyAuth = true;
+    dir->ProxyLogin = "user";
+    dir->ProxyPassword = "wrong";
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*query));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_FALSE(trace.Has(kNetLog, "wrong"));
+}
+
+}  // namespace

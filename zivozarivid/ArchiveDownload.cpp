@@ -1,0 +1,275 @@
+#include "zivozarivid/ArchiveDownload.h"
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/CommandLine.h"
+#include "zivozarivid/Proxy.h"
+#include "zivozarivid/Tarchiveloader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace kestra::zivo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Num(long long v) { return std::to_string(v); }
+
+// The folder as the run log shows it: with its closing separator.
+std::string FolderText(const fs::path& folder) { return folder.string() + "/"; }
+
+std::int32_t ProxyKind(const std::string& type)
+{
+    const std::string upper = cp1251::Upper(type);
+    if (upper == "SOCKS5")
+        return kProxySocks5;
+    if (upper == "HTTP")
+        return kProxyHttp;
+    return 0;
+}
+
+// Sends one packed command and waits for its reply; nothing on failure (logged).
+struct Exchange {
+    bool formed = false;
+    std::shared_ptr<TClientQuery> query;
+};
+
+Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log)
+{
+    Exchange e;
+    try {
+        command.PackChecked();
+    } catch (const std::exception& ex) {
+        log(ex.what());
+        return e;
+    }
+    e.query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
+    e.formed = e.query != nullptr;
+    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log))
+        e.query.reset();
+    return e;
+}
+
+// Deletes the day files of the folder, and nothing else.
+void DeleteDayFiles(const fs::path& folder, const RunLogFn& log)
+{
+    log(W("Необходимо перезакачать данные в ") + FolderText(folder));
+    std::error_code ec;
+    std::vector<fs::path> days;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (IsDayFileName(name) && !it->is_directory(typeError))
+            days.push_back(it->path());
+    }
+    std::sort(days.begin(), days.end());
+    for (const fs::path& day : days) {
+        std::error_code removeError;
+        const bool removed = fs::remove(day, removeError);
+        log(W("Удаление ") + day.filename().string() + (removed ? W(" ОК") : W(" Ошибка!")));
+    }
+}
+
+}  // namespace
+
+std::string PeriodFolderName(int period)
+{
+    switch (period) {
+    case 0: return "Ticks";
+    case 1: return "1 second";
+    case 5: return "1 minute";
+    case 10: return "5 minutes";
+    case 30: return "15 minutes";
+    case 50: return "30 minutes";
+    case 60: return "1 hour";
+    case 120: return "1 day";
+    default: return "";
+    }
+}
+
+fs::path OutputBaseFolder(std::string_view directory, const fs::path& current)
+{
+    std::string value(directory);
+    std::replace(value.begin(), value.end(), '\\', '/');
+    if (value.empty())
+        return current;
+    if (value.starts_with("./"))
+        return current / fs::path(value.substr(2));
+    const fs::path path(value);
+    if (path.is_absolute())
+        return path;
+    return current / path;
+}
+
+bool IsDayFileName(std::string_view name)
+{
+    return name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool SaveArchiveFile(const fs::path& name, ByteView data)
+{
+    const fs::path temporary = fs::path(name).concat(".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), name.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log)
+{
+    log(W("Ожидание запроса..."));
+    const auto start = std::chrono::steady_clock::now();
+    std::string failure;
+    for (;;) {
+        if (query.Over()) {
+            if (query.ErrorCode() != 0) {
+                failure = W("Код: ") + Num(query.ErrorCode());
+                break;
+            }
+            log(W("Запрос успешно выполнен"));
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() - start >= timeout) {
+            failure = W("Превышен таймаут ожидания.");
+            break;
+        }
+    }
+    log(W("Запрос завершен с ошибкой. ") + failure);
+    return false;
+}
+
+int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log)
+{
+    log(W("Загрузка идентификаторов файлов"));
+
+    TLinkDir* dir = communicator.AddLink(params.Hid, params.Ip, params.Port);
+    communicator.Compress = true;
+    communicator.CompressLimit = kCompressLimit;
+    dir->UseProxy = params.UseProxy;
+    dir->ProxyIP = params.ProxyIP;
+    dir->ProxyPort = static_cast<std::uint16_t>(params.ProxyPort);
+    dir->ProxyAuth = params.ProxyAuth;
+    dir->ProxyLogin = params.ProxyLogin;
+    dir->ProxyPassword = params.ProxyPassword;
+    dir->ProxyType = ProxyKind(params.ProxyType);
+
+    // The server knows a board by its table; the folder keeps the board alone.
+    const std::string serverBoard = params.Table + "^" + params.Board;
+
+    TArchReq request;
+    request.Code = params.Code;
+    request.Board = serverBoard;
+    request.Period = params.Period;
+    request.From = params.From;
+    request.To = params.To;
+    const Exchange list = Ask(communicator, params, request, log);
+    if (!list.formed) {
+        log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -1."));
+        return zivozarivid::kDownloadNotFormed;
+    }
+    TRetArchID ids;
+    bool listRead = list.query != nullptr;
+    if (listRead) {
+        try {
+            ids.Unpack(list.query->Reply().Data);
+        } catch (const EUnpack&) {
+            log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
+            listRead = false;
+        }
+    }
+    if (!listRead) {
+        log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -2."));
+        return zivozarivid::kDownloadFailed;
+    }
+    log(W("Получен список идентификаторов. Количество: ") + Num(std::ssize(ids.Ids)));
+    if (ids.Ids.empty())
+        return zivozarivid::kDownloadNoDays;
+
+    // Names from the command line become folders: none may climb out of the tree.
+    const std::string periodName = PeriodFolderName(params.Period);
+    for (const std::string* part : {&params.Table, &params.Board, &params.Code, &periodName}) {
+        if (!zivozarivid::IsSafePathPart(*part) || periodName.empty()) {
+            log(W("Недопустимое имя каталога: \"") + *part + "\"");
+            log(W("Ошибка в процессе создание каталога! Код -3."));
+            return zivozarivid::kDownloadNoFolder;
+        }
+    }
+    const fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code / periodName;
+    log(W("Создание каталога ") + FolderText(folder));
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) {
+        log(W("Ошибка в процессе создание каталога! Код -3."));
+        return zivozarivid::kDownloadNoFolder;
+    }
+
+    if (params.Reload)
+        DeleteDayFiles(folder, log);
+
+    char range[96];
+    std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
+    log(W("Получение данных за период ") + range);
+
+    for (const std::int32_t id : ids.Ids) {
+        const std::string dayName = FolderText(folder) + Num(id);
+        log(W("Запрос на получение идентификатора ") + Num(id));
+        if (fs::exists(fs::path(dayName), ec)) {
+            log(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
+            continue;
+        }
+        if (id < params.FromDay || id > params.ToDay) {
+            log(W("Запрос отменен. Идентификатор ") + Num(id) + W(" не удовлетворяет ограничениям по времени."));
+            continue;
+        }
+        TArchDownload ask;
+        ask.Code = params.Code;
+        ask.Board = serverBoard;
+        ask.Period = params.Period;
+        ask.Id = id;
+        const Exchange day = Ask(communicator, params, ask, log);
+        if (!day.formed) {
+            log(W("Запрос не сформирован: ") + communicator.LastError);
+            continue;
+        }
+        if (!day.query)
+            continue;
+        TRetArchDownload reply;
+        try {
+            reply.Unpack(day.query->Reply().Data);
+        } catch (const EUnpack&) {
+            log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
+            continue;
+        }
+        log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
+        if (SaveArchiveFile(dayName, reply.Block))
+            log(W("Ответ записан в файл ") + dayName);
+        else
+            log(W("Ошибка при записи данных в файл ") + dayName);
+    }
+    return zivozarivid::kDownloadDone;
+}
+
+}  // namespace kestra::zivo

@@ -1,0 +1,71 @@
+// One archive job over the communicator: ask the archive server for the days
+// it holds, then fetch every day of the range that has no file yet into the
+// output folder tree "<base>/<table>/<board>/<code>/<period folder>/YYYYMMDD".
+#pragma once
+#include "zivozarivid/Arch.h"
+#include "zivozarivid/Communicator.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kestra::zivo {
+
+// Everything one job needs: where the server is, what to fetch, where to put it.
+struct TDownloadParams {
+    std::int32_t Hid = 102;
+    std::string Ip;
+    std::int32_t Port = 0;
+    bool UseProxy = false;
+    std::string ProxyIP;
+    std::int32_t ProxyPort = 0;
+    bool ProxyAuth = false;
+    std::string ProxyLogin;
+    std::string ProxyPassword;
+    std::string ProxyType;  // "SOCKS5" or "HTTP", compared upper-cased
+
+    std::string Table;  // upper-case, as are board and code
+    std::string Board;
+    std::string Code;
+    std::uint8_t Period = kUnsetPeriod;
+    Time64Value From = 0;
+    Time64Value To = 0;
+    std::int32_t FromDay = 0;  // YYYYMMDD of From and To: days outside are not fetched
+    std::int32_t ToDay = 0;
+    bool Reload = false;  // delete the folder's day files first
+
+    std::filesystem::path BaseFolder;  // see OutputBaseFolder
+    // How long one query is waited for.
+    std::chrono::milliseconds WaitTimeout{20000};
+};
+
+// Receives each run-log line (Windows-1251).
+using RunLogFn = std::function<void(const std::string&)>;
+
+// The job; returns one of the job results kDownload... of Tarchiveloader.h.
+// The communicator should be fresh: the job registers its link.
+int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
+
+// Waits for the query to end, at most the time-out; true when it ended without error.
+bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log);
+
+// The folder name of a period number; empty for a number that is no period.
+std::string PeriodFolderName(int period);
+
+// The base of the output tree from the settings' "Directory" value and the
+// current folder: empty gives the current folder, "./x" and any relative
+// value lie under it, an absolute value stands alone. Backslashes count as
+// folder separators.
+std::filesystem::path OutputBaseFolder(std::string_view directory, const std::filesystem::path& current);
+
+// Whether a file name is a day file's: eight digits, nothing else.
+bool IsDayFileName(std::string_view name);
+
+// Writes the block to a temporary file beside the name and renames it into
+// place once whole; on any failure nothing is left under either name.
+bool SaveArchiveFile(const std::filesystem::path& name, ByteView data);
+
+}  // namespace kestra::zivo

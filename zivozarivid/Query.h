@@ -1,0 +1,74 @@
+// A request to the archive server and its outcome: the caller polls Over and,
+// once it is set, reads the error code and the reply.
+#pragma once
+#include "zivozarivid/CpMsg.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kestra::zivo {
+
+// Where the communicator's trace lines go: the file name ("net.log",
+// "dbtrace.log", "msg.log") and the line. Called from any thread.
+using CommLog = std::function<void(std::string_view fileName, std::string_view text)>;
+
+inline constexpr std::string_view kNetLog = "net.log";
+inline constexpr std::string_view kDbTraceLog = "dbtrace.log";
+inline constexpr std::string_view kMsgLog = "msg.log";
+
+// The frame trace of the message layer, sent on to the communicator's files.
+TraceSink FrameTrace(const CommLog& log);
+
+// Error code of a query that failed: no connection, no send, or no reply in time.
+inline constexpr std::int32_t kQueryNetError = 1;
+
+class TBaseQuery {
+public:
+    TCpMsg Msg;  // the request
+};
+
+class TTcpCon;
+
+class TClientQuery : public TBaseQuery {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TClientQuery(TTcpCon* con) : Con(con), Created(Clock::now()) {}
+    TClientQuery(const TClientQuery&) = delete;
+    TClientQuery& operator=(const TClientQuery&) = delete;
+
+    TTcpCon* const Con;           // the connection that carries it
+    const Clock::time_point Created;
+
+    // Set once the query has ended; the outcome below is readable from then on.
+    bool Over() const { return over_.load(std::memory_order_acquire); }
+    std::int32_t ErrorCode() const { return error_; }
+    bool Expired() const { return expired_; }
+    // The reply (valid once Over with error code 0 on a query that wanted one).
+    const TCpMsg& Reply() const { return reply_; }
+
+    // Ends the query with the outcome, unless it has ended already: the reply
+    // (when given) and the error code are stored before Over is set. Returns
+    // whether this call ended it.
+    bool Finish(std::int32_t errorCode, bool expired = false, TCpMsg* reply = nullptr);
+
+private:
+    std::atomic<bool> claimed_{false};
+    std::atomic<bool> over_{false};
+    std::int32_t error_ = 0;
+    bool expired_ = false;
+    TCpMsg reply_;
+};
+
+// A received message that answered no query, kept with the id of the
+// connection it came on.
+class TServerQuery : public TBaseQuery {
+public:
+    std::int32_t ConId = 0;
+};
+
+}  // namespace kestra::zivo

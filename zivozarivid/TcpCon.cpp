@@ -1,0 +1,433 @@
+#include "zivozarivid/TcpCon.h"
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/Communicator.h"
+#include "zivozarivid/Proxy.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kestra::zivo {
+
+namespace {
+
+std::string Num(long long v) { return std::to_string(v); }
+
+std::string SystemMessage(int err)
+{
+    char buf[256];
+    return strerror_r(err, buf, sizeof buf);
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TTcpCon::Clock::now().time_since_epoch()).count();
+}
+
+timeval ToTimeval(std::chrono::milliseconds ms)
+{
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
+    return tv;
+}
+
+// Parked messages kept at most: nothing reads them, so a peer sending
+// unsolicited frames must not grow them without end.
+constexpr std::size_t kMaxParked = 100;
+
+}  // namespace
+
+// An open socket, closed when the last thread using it lets it go; either
+// thread may shut it down to wake the other from a blocking call.
+class TTcpCon::Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+    void Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+
+private:
+    int fd_;
+};
+
+TTcpCon::TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, CommLog log)
+    : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log))
+{
+    sender_ = std::thread([this] { SendLoop(); });
+    Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + Num(Id));
+    receiver_ = std::thread([this] { RecvLoop(); });
+    Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + Num(Id));
+}
+
+TTcpCon::~TTcpCon()
+{
+    {
+        std::lock_guard g1(sendLock_);
+        std::lock_guard g2(pauseLock_);
+        stop_.store(true);
+    }
+    wake_.notify_all();
+    stopped_.notify_all();
+    Disconnect();
+    sender_.join();
+    receiver_.join();
+}
+
+void TTcpCon::Net(const std::string& text) const
+{
+    if (log_)
+        log_(kNetLog, text);
+}
+
+void TTcpCon::DbTrace(const std::string& text) const
+{
+    if (log_)
+        log_(kDbTraceLog, text);
+}
+
+void TTcpCon::Pause(std::chrono::milliseconds d)
+{
+    std::unique_lock lock(pauseLock_);
+    stopped_.wait_for(lock, d, [this] { return stop_.load(); });
+}
+
+void TTcpCon::PushSendQuery(std::shared_ptr<TClientQuery> query)
+{
+    {
+        std::lock_guard guard(sendLock_);
+        sendQueue_.push_back(std::move(query));
+        event_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool TTcpCon::Connected() const { return CurrentSocket() != nullptr; }
+
+std::size_t TTcpCon::ParkedCount() const
+{
+    std::lock_guard guard(parkedLock_);
+    return parked_.size();
+}
+
+std::shared_ptr<TTcpCon::Socket> TTcpCon::CurrentSocket() const
+{
+    std::lock_guard guard(socketLock_);
+    return socket_;
+}
+
+void TTcpCon::Disconnect(const Socket* which)
+{
+    std::shared_ptr<Socket> old;
+    {
+        std::lock_guard guard(socketLock_);
+        if (which && socket_.get() != which)
+            return;  // already replaced by a newer connection
+        old.swap(socket_);
+    }
+    if (old)
+        old->Shutdown();
+}
+
+// ---- sending side ----
+
+void TTcpCon::SendLoop()
+{
+    Net(W("Oтправляющий поток стартовал(Con->Id=") + Num(Id));
+    while (!stop_.load())
+        ProcessSend();
+}
+
+void TTcpCon::ProcessSend()
+{
+    std::deque<std::shared_ptr<TClientQuery>> work;
+    {
+        std::unique_lock lock(sendLock_);
+        const bool signalled =
+            wake_.wait_for(lock, timeouts_.SenderWait, [this] { return event_ || stop_.load(); });
+        if (stop_.load())
+            return;
+        if (!signalled) {
+            lock.unlock();
+            const std::int64_t idle = idleStamp_.load();
+            if (idle != 0 && NowMs() - idle > timeouts_.IdleClose.count()) {
+                Disconnect();
+                idleStamp_.store(0);
+            }
+            return;
+        }
+        event_ = false;
+        work.swap(sendQueue_);
+    }
+    Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + Num(Id));
+    for (auto& query : work) {
+        // Handed to the receiving side before the bytes leave, so that a fast
+        // reply always finds its query; a query that fails here is Over and
+        // is dropped there.
+        {
+            std::lock_guard guard(sentLock_);
+            sentQueue_.push_back(query);
+        }
+        Send(*query);
+    }
+}
+
+bool TTcpCon::Send(TClientQuery& query)
+{
+    const std::string& text = query.Msg.Text;
+    if (!Connect()) {
+        query.Finish(kQueryNetError);
+        failed_.store(true);
+        DbTrace("QUERY " + text + "query->Over=true  !Connect()");
+        return false;
+    }
+    failed_.store(false);
+    Net("Send(...) query->Id=" + Num(query.Msg.Id));
+    if (!send_data(query.Msg.Packed())) {
+        query.Finish(kQueryNetError);
+        failed_.store(true);
+        DbTrace("QUERY " + text + "query->Over=true  !send_data");
+        return false;
+    }
+    if (query.Msg.NoReply) {
+        query.Finish(0);
+        DbTrace("QUERY " + text + "query->Over=true  Msg.NoReply =true");
+        return false;
+    }
+    return true;
+}
+
+bool TTcpCon::Connect()
+{
+    std::lock_guard guard(connectLock_);
+    if (CurrentSocket())
+        return true;
+    if (stop_.load())
+        return false;
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    auto socket = std::make_shared<Socket>(fd);
+    const timeval tv = ToTimeval(timeouts_.Receive);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+
+    if (dir_.UseProxy) {
+        ProxyParams params;
+        params.ConId = Id;
+        params.ServerIP = dir_.Address;
+        params.ServerPort = dir_.Port;
+        params.ProxyType = dir_.ProxyType;
+        params.ProxyIP = dir_.ProxyIP;
+        params.ProxyPort = dir_.ProxyPort;
+        params.ProxyAuth = dir_.ProxyAuth;
+        params.ProxyLogin = dir_.ProxyLogin;
+        params.ProxyPassword = dir_.ProxyPassword;
+        const ProxyResult result = ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) {
+            Net(line);
+        });
+        if (!result.Ok())
+            return false;
+    } else {
+        const std::string where = " host=" + dir_.Address + " port=" + Num(dir_.Port);
+        Net("Connect() Con->Id=" + Num(Id) + where);
+        std::string error;
+        if (!ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error)) {
+            Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
+            return false;
+        }
+    }
+    std::lock_guard socketGuard(socketLock_);
+    socket_ = std::move(socket);
+    return true;
+}
+
+bool TTcpCon::send_data(ByteView bytes)
+{
+    const auto socket = CurrentSocket();
+    if (!socket)
+        return false;
+    pollfd p{socket->fd(), POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.SendSelect.count()));
+    if (ready <= 0 || !(p.revents & POLLOUT) || (p.revents & (POLLERR | POLLNVAL))) {
+        Disconnect(socket.get());
+        return false;
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket->fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Net("send(...) == SOCKET_ERROR " + SystemMessage(n < 0 ? errno : EPIPE));
+            Disconnect(socket.get());
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    Net("send(...) TcpCon.Id=" + Num(Id));
+    return true;
+}
+
+// ---- receiving side ----
+
+void TTcpCon::RecvLoop()
+{
+    while (!stop_.load())
+        ProcessRecv();
+}
+
+void TTcpCon::ProcessRecv()
+{
+    if (failed_.load()) {
+        Pause(std::chrono::milliseconds(100));
+        return;
+    }
+    idleStamp_.store(pending_.empty() ? NowMs() : 0);
+    if (!pending_.empty())
+        Connect();
+
+    std::optional<Bytes> frame = Receive();
+    MoveSentQueries();
+    if (frame) {
+        TCpMsg msg;
+        msg.Trace = FrameTrace(log_);
+        bool readable = true;
+        try {
+            msg.Unpack(*frame);
+        } catch (const EUnpack&) {
+            readable = false;
+        }
+        if (readable) {
+            MoveSentQueries();
+            if (auto query = FindQuery(msg.Id)) {
+                query->Finish(0, false, &msg);
+            } else {
+                std::lock_guard guard(parkedLock_);
+                TServerQuery& parked = parked_.emplace_back();
+                parked.Msg = std::move(msg);
+                parked.ConId = Id;
+                if (parked_.size() > kMaxParked)
+                    parked_.pop_front();
+            }
+        }
+    }
+    ExpireQueries();
+}
+
+void TTcpCon::ExpireQueries()
+{
+    const auto now = Clock::now();
+    std::erase_if(pending_, [&](const std::shared_ptr<TClientQuery>& query) {
+        if (query->Over())
+            return true;
+        if (now - query->Created > timeouts_.Expiry) {
+            query->Finish(kQueryNetError, true);
+            return true;
+        }
+        return false;
+    });
+}
+
+void TTcpCon::MoveSentQueries()
+{
+    std::deque<std::shared_ptr<TClientQuery>> sent;
+    {
+        std::lock_guard guard(sentLock_);
+        sent.swap(sentQueue_);
+    }
+    for (auto& query : sent)
+        if (!query->Over())
+            pending_.push_back(std::move(query));
+}
+
+std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if ((*it)->Msg.Id == messageId) {
+            auto query = std::move(*it);
+            pending_.erase(it);
+            return query;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Bytes> TTcpCon::Receive()
+{
+    const auto socket = CurrentSocket();
+    if (!socket) {
+        Pause(std::chrono::milliseconds(10));
+        return std::nullopt;
+    }
+    pollfd p{socket->fd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.RecvSelect.count()));
+    if (ready <= 0)
+        return std::nullopt;
+    if (!(p.revents & (POLLIN | POLLHUP))) {
+        Net(W("FD_ERROR.Ожидающий поток. Con.Id = ") + Num(Id));
+        Disconnect(socket.get());
+        return std::nullopt;
+    }
+
+    Net(W("FD_RECV. Ожидающий поток. con.Id = ") + Num(Id));
+    idleStamp_.store(0);
+    Bytes buffer(32);
+    std::size_t have = 0;
+    std::int64_t want = kFrameHeaderLength;
+    const auto readMore = [&] {
+        const std::size_t n = recv_data(*socket, buffer.data() + have, static_cast<std::size_t>(want) - have);
+        if (n != 0) {
+            have += n;
+            Net(W("Прочитано ") + Num(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") + Num(Id));
+        }
+        return n != 0;
+    };
+    if (!readMore())
+        return std::nullopt;
+    for (;;) {
+        const ByteView got(buffer.data(), have);
+        if (TCpMsg::IsComplete(got)) {
+            buffer.resize(have);
+            return buffer;
+        }
+        if (have >= static_cast<std::size_t>(kFrameHeaderLength)) {
+            want = TCpMsg::FrameLength(got);
+            if (want < 0) {
+                // A length no frame can have: the stream cannot be followed any further.
+                Disconnect(socket.get());
+                return std::nullopt;
+            }
+            if (buffer.size() < static_cast<std::size_t>(want))
+                buffer.resize(static_cast<std::size_t>(want));
+        }
+        if (!readMore())
+            return std::nullopt;
+    }
+}
+
+std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::recv(socket.fd(), buffer, count, 0);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        const int err = n == 0 ? ECONNRESET : errno;
+        if (!stop_.load())
+            Net(W("Соединение разорвано. Con.Id = ") + Num(Id) + "\n" + SystemMessage(err));
+        Disconnect(&socket);
+        return 0;
+    }
+}
+
+}  // namespace kestra::zivo

@@ -1,0 +1,123 @@
+// One TCP connection to the archive server: a sending thread that connects on
+// demand and writes queued requests, and a receiving thread that reads reply
+// frames, hands each to the query with the same message id and ends queries
+// that waited too long.
+#pragma once
+#include "zivozarivid/Query.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kestra::zivo {
+
+class TLinkDir;
+
+// The connection's time limits; tests shorten them.
+struct TConTimeouts {
+    // Silence inside a frame before the connection is dropped (also bounds a
+    // connect, a proxy handshake and a blocked write).
+    std::chrono::milliseconds Receive{10000};
+    // A sent query without reply for longer than this ends with the error code.
+    std::chrono::milliseconds Expiry{30000};
+    // Waits for the socket to become writable and readable.
+    std::chrono::milliseconds SendSelect{1005};
+    std::chrono::milliseconds RecvSelect{1001};
+    // The sending thread's wait for work, and how long the receiving thread may
+    // fall silent before the sending thread closes the socket.
+    std::chrono::milliseconds SenderWait{1000};
+    std::chrono::milliseconds IdleClose{5000};
+};
+
+class TTcpCon {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts both threads at once. The direction must outlive the connection.
+    TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, CommLog log);
+    // Stops both threads and waits for them; queries still held stay as they are.
+    ~TTcpCon();
+    TTcpCon(const TTcpCon&) = delete;
+    TTcpCon& operator=(const TTcpCon&) = delete;
+
+    const std::int32_t Id;
+
+    // Queues the query for the sending thread and wakes it.
+    void PushSendQuery(std::shared_ptr<TClientQuery> query);
+
+    // Whether a socket is open now.
+    bool Connected() const;
+    // How many received messages matched no query.
+    std::size_t ParkedCount() const;
+
+private:
+    class Socket;
+
+    void SendLoop();
+    void RecvLoop();
+    void ProcessSend();
+    void ProcessRecv();
+
+    bool Connect();
+    bool Send(TClientQuery& query);
+    std::optional<Bytes> Receive();
+    void MoveSentQueries();
+    std::shared_ptr<TClientQuery> FindQuery(std::int32_t messageId);
+    void ExpireQueries();
+
+    bool send_data(ByteView bytes);
+    // One read of at most count bytes; 0 when the connection ended (it is closed then).
+    std::size_t recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count);
+    std::shared_ptr<Socket> CurrentSocket() const;
+    // Closes the socket; with which given, only when that is still the open one.
+    void Disconnect(const Socket* which = nullptr);
+    // Sleeps, waking early when the connection is stopped.
+    void Pause(std::chrono::milliseconds d);
+
+    void Net(const std::string& text) const;
+    void DbTrace(const std::string& text) const;
+
+    TLinkDir& dir_;
+    const TConTimeouts timeouts_;
+    const CommLog log_;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};  // the last connect or send failed
+    // Steady milliseconds when the receiving thread last found nothing
+    // pending; 0 while queries are pending.
+    std::atomic<std::int64_t> idleStamp_{0};
+
+    // Lock order: connectLock_ before socketLock_; no other lock is held with them.
+    std::mutex connectLock_;           // serialises connects
+    mutable std::mutex socketLock_;    // guards socket_
+    std::shared_ptr<Socket> socket_;
+
+    std::mutex sendLock_;  // guards sendQueue_ and event_
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<TClientQuery>> sendQueue_;
+    bool event_ = true;  // created set, cleared by the sending thread's wait
+
+    std::mutex sentLock_;  // guards sentQueue_ (sending thread to receiving thread)
+    std::deque<std::shared_ptr<TClientQuery>> sentQueue_;
+
+    // Sent queries waiting for their reply, in order of sending; the receiving thread's alone.
+    std::vector<std::shared_ptr<TClientQuery>> pending_;
+
+    mutable std::mutex parkedLock_;  // guards parked_
+    std::deque<TServerQuery> parked_;
+
+    std::mutex pauseLock_;  // for Pause only
+    std::condition_variable stopped_;
+
+    std::thread sender_;
+    std::thread receiver_;
+};
+
+}  // namespace kestra::zivo
