@@ -118,6 +118,7 @@ TEST_F(NetOnDouble, HelloValidation)
     } cases[] = {
         {"X2", "5", false, kLoginBadVersion},
         {"X1", "0", false, kLoginBadVersion},
+        {"X1", "five", false, kLoginBadVersion},
         {"X1", "1", true, kLoginBadVersion},
         {"X1", "3", false, kLoginOk},
     };
@@ -128,7 +129,11 @@ TEST_F(NetOnDouble, HelloValidation)
         Double server(Group(), hello);
         if (c.emptyAnswer)
             server.server.Script("vv ", "");
-        EXPECT_EQ(Make().Login(server.Entry()), c.result) << c.protocol << c.revision;
+        CNetNova& s = Make();
+        EXPECT_EQ(s.Login(server.Entry()), c.result) << c.protocol << c.revision;
+        if (c.result == kLoginBadVersion) {
+            EXPECT_EQ(s.GetLoginErrorText(c.result), W("Версия сервера не поддерживается."));
+        }
     }
 }
 
@@ -212,6 +217,10 @@ TEST_F(NetOnDouble, ProbingPicksByRankingAndStopsAtRefusedCredentials)
         EXPECT_EQ(busy.Logins().size(), 1u);
         EXPECT_TRUE(reserve.Logins().empty());
         EXPECT_TRUE(down.Logins().empty());
+        // Each server was probed on a private connection of its own.
+        EXPECT_EQ(reserve.server.Accepted(), 1);
+        EXPECT_EQ(down.server.Accepted(), 1);
+        EXPECT_EQ(busy.server.Accepted(), 2);
     }
 }
 

@@ -1,9 +1,8 @@
-// The session's hello and login against scripted servers: the version check,
-// the login command's bytes, the answers and their results, the retries, the
-// bounded wait for a silent server and the database session id of the process.
+// The session's hello and login against scripted servers: the login command's
+// bytes, answers the double never gives (a bare "LOGIN OK", every parameter
+// rule at once), error texts and the ways a login finds no connection.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 
 #include "platform/Cp1251.h"
@@ -51,28 +50,6 @@ protected:
     VersionSettings settings;
 };
 
-TEST_F(NetLogin, HelloAnswerDecidesWhetherTheLoginGoesOn)
-{
-    struct Case {
-        std::string hello;
-        int result;
-    } cases[] = {
-        {"abc\nX1\n0", kLoginBadVersion},
-        {"abc\nX1\n1", kLoginOk},
-        {"abc\nX2\n5", kLoginBadVersion},
-        {"", kLoginBadVersion},
-        {"abc\nX1\nfive", kLoginBadVersion},
-    };
-    for (const Case& c : cases) {
-        ScriptedOrionServer server(PlainServer("LOGIN OK\n", c.hello));
-        auto session = MakeSession();
-        EXPECT_EQ(session->Login(server.Entry()), c.result) << c.hello;
-        EXPECT_EQ(session->IsActive(), c.result == kLoginOk);
-        // Only a good hello leads to a login command.
-        EXPECT_EQ(server.Commands('l').size(), c.result == kLoginOk ? 1u : 0u) << c.hello;
-    }
-}
-
 TEST_F(NetLogin, HelloAndLoginBytes)
 {
     ScriptedOrionServer server(PlainServer());
@@ -87,21 +64,6 @@ TEST_F(NetLogin, HelloAndLoginBytes)
     EXPECT_EQ(log[1].payload,
               "ltrader 4d88abbfce21048318a8f0322796bfa8 trader:" + CNetNova::GetClientInstance() + " ");
     EXPECT_EQ(session->GetWebBase(), "http://127.0.0.1");
-}
-
-TEST_F(NetLogin, DbSessionIdGoesWithTheNextLoginOfTheProcess)
-{
-    ScriptedOrionServer server(PlainServer("LOGIN OK\nTEST\nDbSessionId=42\n"));
-    {
-        auto first = MakeSession();
-        ASSERT_EQ(first->Login(server.Entry()), kLoginOk);
-    }
-    auto second = MakeSession();
-    ASSERT_EQ(second->Login(server.Entry()), kLoginOk);
-    const auto logins = server.Commands('l');
-    ASSERT_EQ(logins.size(), 2u);
-    EXPECT_TRUE(logins[0].ends_with(" "));
-    EXPECT_TRUE(logins[1].ends_with(" 42")) << logins[1];
 }
 
 TEST_F(NetLogin, LoginOkAloneGivesTheDefaults)
@@ -146,52 +108,9 @@ TEST_F(NetLogin, LoginOkParametersFillTheRecord)
     EXPECT_EQ(session->GetSessionId(), "");
 }
 
-TEST_F(NetLogin, RetriesUpToTheLimit)
-{
-    for (const int retries : {29, 30}) {
-        std::atomic<int> seen{0};
-        ScriptedOrionServer server([&](int, const std::string& payload) {
-            if (payload.starts_with("vv "))
-                return Reply::Answer(HelloAnswer());
-            return Reply::Answer(++seen <= retries ? "RETRY" : "LOGIN OK\n");
-        });
-        auto session = MakeSession();
-        const int result = session->Login(server.Entry());
-        EXPECT_EQ(result, retries == 29 ? kLoginOk : kLoginRefused) << retries;
-        // Every retry repeats the same login on the same connection.
-        const auto logins = server.Commands('l');
-        EXPECT_EQ(logins.size(), 30u);
-        EXPECT_EQ(std::count(logins.begin(), logins.end(), logins.front()), 30);
-        EXPECT_EQ(server.Connections(), 1);
-    }
-}
-
-TEST_F(NetLogin, RefusalsAndTheirTexts)
-{
-    struct Case {
-        std::string answer;
-        int result;
-        std::string text;
-    } cases[] = {
-        {"USERLIMIT", kLoginUserLimit, W("Превышен лимит пользователей на сервере.")},
-        {"CUSTOMERROR\na\nb\n", kLoginCustomError, "a\nb"},
-        {"LOGIN FAILED", kLoginRefused, W("Неверное имя пользователя или пароль.")},
-        {"", kLoginRefused, W("Неверное имя пользователя или пароль.")},
-    };
-    for (const Case& c : cases) {
-        ScriptedOrionServer server(PlainServer(c.answer));
-        auto session = MakeSession();
-        EXPECT_EQ(session->Login(server.Entry()), c.result) << c.answer;
-        EXPECT_EQ(session->GetLoginErrorText(c.result), c.text) << c.answer;
-        EXPECT_FALSE(session->IsActive());
-    }
-    auto session = MakeSession();
-    EXPECT_EQ(session->GetLoginErrorText(kLoginBadVersion), W("Версия сервера не поддерживается."));
-    EXPECT_EQ(session->GetLoginErrorText(kLoginNoConnection), W("Невозможно установить соединение с сервером."));
-}
-
 TEST_F(NetLogin, CustomErrorTextIsShownForLaterConnectionFailures)
 {
+    EXPECT_EQ(MakeSession()->GetLoginErrorText(kLoginNoConnection), W("Невозможно установить соединение с сервером."));
     ScriptedOrionServer server(PlainServer("CUSTOMERROR\nServer closed for the night"));
     auto session = MakeSession();
     EXPECT_EQ(session->Login(server.Entry()), kLoginCustomError);
@@ -223,20 +142,6 @@ TEST_F(NetLogin, NoConnectionCases)
         EXPECT_EQ(session->Login(server.Entry()), kLoginNoConnection);
         EXPECT_FALSE(session->IsActive());
     }
-}
-
-TEST_F(NetLogin, SilentLoginAnswerFailsWithinTheBoundAndDropsTheConnection)
-{
-    ScriptedOrionServer server([](int, const std::string& payload) {
-        return payload.starts_with("vv ") ? Reply::Answer(HelloAnswer()) : Reply::Silent();
-    });
-    SessionOptions options = QuickOptions();
-    options.timings.answer = 100ms;
-    auto session = MakeSession(options);
-    EXPECT_EQ(session->Login(server.Entry()), kLoginNoConnection);
-    EXPECT_FALSE(session->IsActive());
-    EXPECT_FALSE(session->GetLink().IsConnected());
-    EXPECT_EQ(session->PendingCount(), 0u);
 }
 
 TEST_F(NetLogin, CommandsSentWhileDisconnectedCompleteAtOnce)

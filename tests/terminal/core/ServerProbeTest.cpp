@@ -143,34 +143,6 @@ struct ThreeServers {
     ScriptedOrionServer reserve, main, down;
 };
 
-TEST(ServerChoice, ProbesEveryServerAndLogsInToTheBestRanked)
-{
-    ThreeServers servers;
-    CNetNova session({}, QuickProbing());
-    session.SetUser("u", "p");
-    session.SetServerList(servers.List());
-    EXPECT_EQ(session.ChooseServer(-1, -1), kLoginOk);
-    EXPECT_EQ(session.GetCurrentServer(), servers.main.Entry());
-    EXPECT_EQ(session.GetCurrentPosition().group, 1);
-    // One private probe connection each, then the session's own.
-    EXPECT_EQ(servers.reserve.Connections(), 1);
-    EXPECT_EQ(servers.down.Connections(), 1);
-    EXPECT_EQ(servers.main.Connections(), 2);
-    EXPECT_TRUE(servers.reserve.Commands('l').empty());
-}
-
-TEST(ServerChoice, RefusedCredentialsEndTheSearch)
-{
-    ThreeServers servers("BAD PASSWORD");
-    CNetNova session({}, QuickProbing());
-    session.SetUser("u", "p");
-    session.SetServerList(servers.List());
-    EXPECT_EQ(session.ChooseServer(-1, -1), kLoginRefused);
-    EXPECT_EQ(session.GetCurrentServer(), servers.main.Entry());
-    EXPECT_TRUE(servers.reserve.Commands('l').empty());
-    EXPECT_TRUE(servers.down.Commands('l').empty());
-}
-
 TEST(ServerChoice, OtherRefusalsMoveOnToTheNextCandidate)
 {
     ThreeServers servers("USERLIMIT");
