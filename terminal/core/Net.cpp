@@ -36,7 +36,7 @@ UserRights DefaultUserRights()
 
 namespace {
 
-std::size_t QueueIndex(MessageStamp which)
+std::size_t StampQueue(MessageStamp which)
 {
     switch (which) {
     case MessageStamp::User:
@@ -50,7 +50,11 @@ std::size_t QueueIndex(MessageStamp which)
 
 }  // namespace
 
-CNet::CNet() = default;
+CNet::CNet()
+{
+    for (MessageLineQueue& q : queues_)
+        q.firstLine = true;
+}
 
 CNet::~CNet() = default;
 
@@ -58,13 +62,13 @@ void CNet::Reset()
 {
     active_.store(false);
     std::lock_guard lock(sessionMutex_);
-    for (SMessageQueue& q : messages_.queues) {
+    for (MessageLineQueue& q : queues_) {
         q.lines.clear();
-        q.stamp.clear();
+        q.lastStamp.clear();
         q.firstLine = true;
     }
-    messages_.serverTime.clear();
-    messages_.lastMessage.clear();
+    serverTime_.clear();
+    lastMessage_.clear();
 }
 
 bool CNet::ClearSessionId()
@@ -174,38 +178,40 @@ int CNet::GetBaseTimeout() const
     return baseTimeout_;
 }
 
+MessageLineQueue& CNet::Queue(MessageQueueKind kind) { return queues_[static_cast<std::size_t>(kind) - 1]; }
+
 void CNet::AddMessageLine(MessageQueueKind queue, std::string line)
 {
     std::lock_guard lock(sessionMutex_);
-    messages_.queues[static_cast<std::size_t>(queue)].lines.push_back(std::move(line));
+    Queue(queue).lines.push_back(std::move(line));
 }
 
 void CNet::SetServerTime(std::string text)
 {
     std::lock_guard lock(sessionMutex_);
-    messages_.serverTime = std::move(text);
+    serverTime_ = std::move(text);
 }
 
 std::string CNet::GetServerTime() const
 {
     std::lock_guard lock(sessionMutex_);
-    return messages_.serverTime;
+    return serverTime_;
 }
 
 void CNet::OfferMessageStamp(MessageStamp which, const std::string& text)
 {
     std::lock_guard lock(sessionMutex_);
-    SMessageQueue& q = messages_.queues[QueueIndex(which)];
-    if (!q.stamp.empty() && !q.firstLine)
+    MessageLineQueue& q = queues_[StampQueue(which)];
+    if (!q.lastStamp.empty() && !q.firstLine)
         return;
-    q.stamp = text;
+    q.lastStamp = text;
     q.firstLine = false;
 }
 
 std::optional<std::string> CNet::GetMessageStamp(MessageStamp which) const
 {
     std::lock_guard lock(sessionMutex_);
-    const std::string& stamp = messages_.queues[QueueIndex(which)].stamp;
+    const std::string& stamp = queues_[StampQueue(which)].lastStamp;
     if (stamp.empty())
         return std::nullopt;
     return stamp;
@@ -318,12 +324,12 @@ void CNet::ParseSessionParameters()
     s.rtsFirmName = p.GetString("RtsFirmName");
     s.micexDerivativesFirmId = p.GetString("MicexDerivativesFirmID");
 
-    auto& queues = messages_.queues;
-    const bool anyFirst = std::any_of(queues.begin(), queues.end(), [](const SMessageQueue& q) { return q.firstLine; });
-    if (queues[0].stamp.empty() || anyFirst) {
+    const bool anyFirst =
+        std::any_of(queues_.begin(), queues_.end(), [](const MessageLineQueue& q) { return q.firstLine; });
+    if (queues_[0].lastStamp.empty() || anyFirst) {
         const std::string stamp = p.GetString("CurrentDate") + " " + p.GetString("CurrentTime");
-        for (SMessageQueue& q : queues) {
-            q.stamp = stamp;
+        for (MessageLineQueue& q : queues_) {
+            q.lastStamp = stamp;
             q.firstLine = false;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "terminal/core/ConfigServices.h"
+#include "terminal/core/MessageLines.h"
 #include "terminal/core/NetProfile.h"
 #include "terminal/core/VarStorage.h"
 #include "terminal/core/Version.h"
@@ -21,7 +22,7 @@
 namespace kestra {
 
 // The rights of a login, in the order the login variables fill them.
-enum class UserRight : int {
+enum class UserRight : std::size_t {
     ConfirmTrans = 0,
     OnlyConfirmTrans,
     OnlyConfirmRecv,
@@ -76,23 +77,9 @@ struct SSessionInfo {
 
 // The message queues the main frame drains.
 enum class MessageQueueKind : int {
-    General = 0,    // general messages and the terminal's own lines
-    User = 1,       // "USERMESSAGES"
-    Broadcast = 2,  // "BCMESSAGES" and "FUTSYSMESSAGES"
-};
-
-struct SMessageQueue {
-    std::deque<std::string> lines;
-    std::string stamp;      // "date time" of the last line shown
-    std::string text;       // the last line shown
-    bool firstLine = true;  // the stamp is to be taken afresh
-};
-
-// Everything the message lines share, guarded by the session lock.
-struct SMessageLines {
-    std::array<SMessageQueue, 3> queues;
-    std::string lastMessage;  // the status bar's message line
-    std::string serverTime;   // the last "ETC_TIME" of the trading system
+    General = 1,    // general messages and the terminal's own lines
+    User = 2,       // "USERMESSAGES"
+    Broadcast = 3,  // "BCMESSAGES" and "FUTSYSMESSAGES"
 };
 
 // The network profile's servers, with the one in use.
@@ -140,14 +127,15 @@ public:
     void SetBaseTimeout(int seconds);
     int GetBaseTimeout() const;
 
-    // The message lines. The callable runs under the session lock: it must
-    // not call back into the session.
-    template <class F>
-    auto WithMessages(F&& f)
-    {
-        std::lock_guard lock(sessionMutex_);
-        return f(messages_);
-    }
+    // The session lock: it guards the message queues, the last message and
+    // the server time, which the main frame reads and changes under it.
+    std::recursive_mutex& SessionLock() const { return sessionMutex_; }
+    // Under SessionLock().
+    MessageLineQueue& Queue(MessageQueueKind kind);
+    std::string& LastMessage() { return lastMessage_; }
+    const std::string& ServerTime() const { return serverTime_; }
+    // Each line as the main frame reads it: "%Y-%m-%d %H:%M:%S", a blank and
+    // the text, or "$ " and the text for a line of the terminal's own.
     void AddMessageLine(MessageQueueKind queue, std::string line);
     void SetServerTime(std::string text);
     std::string GetServerTime() const;
@@ -180,8 +168,9 @@ protected:
     std::string GetPassword() const;
     SServerPosition TakeReconnectTarget();
 
-    // Guards every field below and the message lines.
-    mutable std::mutex sessionMutex_;
+    // Guards every field below. Recursive: the main frame holds it while it
+    // drains the queues through calls that take it again.
+    mutable std::recursive_mutex sessionMutex_;
     std::atomic<bool> active_{false};
 
 private:
@@ -193,7 +182,9 @@ private:
     int baseTimeout_ = kDefaultBaseTimeout;
     CVarStorage parameters_;
     SSessionInfo info_;
-    SMessageLines messages_;
+    std::array<MessageLineQueue, 3> queues_;
+    std::string lastMessage_;
+    std::string serverTime_;
     std::vector<SServerGroup> servers_;
     SServerPosition current_;
     SServerPosition reconnect_;

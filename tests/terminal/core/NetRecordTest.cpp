@@ -91,9 +91,13 @@ TEST(NetRecord, MessageStampsFromLoginAndSettings)
     record.SetServerTime("10:00:00");
     record.Reset();
     EXPECT_EQ(record.GetServerTime(), "");
-    EXPECT_TRUE(record.WithMessages([](SMessageLines& m) {
-        return m.queues[0].lines.empty() && m.queues[0].firstLine && m.queues[2].stamp.empty();
-    }));
+    {
+        std::lock_guard lock(record.SessionLock());
+        EXPECT_TRUE(record.Queue(MessageQueueKind::General).lines.empty());
+        EXPECT_TRUE(record.Queue(MessageQueueKind::General).firstLine);
+        EXPECT_EQ(record.Queue(MessageQueueKind::Broadcast).lastStamp, "");
+        EXPECT_EQ(record.LastMessage(), "");
+    }
     record.Answer("CurrentDate=2025-01-01\nCurrentTime=00:00:00\n");
     EXPECT_EQ(record.GetMessageStamp(MessageStamp::Broadcast), "2025-01-01 00:00:00");
 }
