@@ -12,11 +12,13 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/terminal/core/NetCmdFakes.h"
 #include "tests/terminal/core/OrionTestPeer.h"
+#include "tests/terminal/core/SessionFakes.h"
 
 using namespace kestra;
 using namespace kestra::testing;
 using namespace std::chrono_literals;
 using kestra::test::FakeJournal;
+using kestra::test::FakeSessionStore;
 using kestra::test::WaitFor;
 
 namespace {
@@ -54,32 +56,6 @@ struct Double {
     TradingServer server;
 };
 
-class StoreCalls : public SessionDataStore {
-public:
-    void ResetRequestCounters() override
-    {
-        if (onLogin)
-            onLogin();
-    }
-    void RequestFullReset() override { Note("full reset"); }
-    void SendSubscriptionList() override { Note("subscriptions"); }
-    std::vector<std::string> Calls()
-    {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    std::function<void()> onLogin;
-
-private:
-    void Note(std::string c)
-    {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(c));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
-
 class NetOnDouble : public ::testing::Test {
 protected:
     void SetUp() override { CNetNova::SetDbSessionId(""); }
@@ -103,7 +79,7 @@ protected:
         session->SetUser("trader", std::move(password));
         return *session;
     }
-    StoreCalls store;
+    FakeSessionStore store;
     FakeJournal journal;
     std::unique_ptr<CNetNova> session;
 };
@@ -253,7 +229,7 @@ TEST_F(NetOnDouble, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
     ASSERT_TRUE(WaitFor([&] { return journal.Records().size() == 1; }));
     EXPECT_EQ(journal.Records()[0].second, W("Соединение установлено с ") + s.GetCurrentServer());
     EXPECT_EQ(poll->GetAnswer(), nullptr);
-    EXPECT_EQ(store.Calls(), std::vector<std::string>{"subscriptions"});
+    EXPECT_EQ(store.ResumeCalls(), std::vector<std::string>{"subscriptions"});
     EXPECT_EQ(s.GetSessionId(), sessionId);
     EXPECT_EQ(group->Sessions().size(), 1u);
     std::shared_ptr<CNetCmd> cmd;

@@ -12,6 +12,7 @@
 #include "tests/terminal/core/NetCmdFakes.h"
 #include "tests/terminal/core/OrionTestPeer.h"
 #include "tests/terminal/core/ScriptedOrionServer.h"
+#include "tests/terminal/core/SessionFakes.h"
 
 using namespace kestra;
 using namespace kestra::test;
@@ -19,93 +20,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class FakeSessionStore : public SessionDataStore {
-public:
-    void ResetRequestCounters() override
-    {
-        Note("counters");
-        if (onLogin)
-            onLogin();
-    }
-    void SetPollingActive(bool on) override { Note(on ? "polling on" : "polling off"); }
-    void RequestFullReset() override { Note("full reset"); }
-    void SendSubscriptionList() override { Note("subscriptions"); }
-    void WakeWorker() override { Note("wake"); }
-    std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override
-    {
-        std::lock_guard lock(mutex_);
-        if (table != "TSSTATUS" || column != "STATUS")
-            return std::nullopt;
-        return status;
-    }
-    void SetStatus(std::optional<std::vector<std::string>> values)
-    {
-        std::lock_guard lock(mutex_);
-        status = std::move(values);
-    }
-    std::vector<std::string> Calls()
-    {
-        std::lock_guard lock(mutex_);
-        return calls;
-    }
-    std::function<void()> onLogin;
-
-private:
-    void Note(std::string call)
-    {
-        std::lock_guard lock(mutex_);
-        calls.push_back(std::move(call));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> calls;
-    std::optional<std::vector<std::string>> status;
-};
-
 class RefreshSettings : public SessionSettings {
 public:
     int GetRefreshTime() const override { return refresh.load(); }
     std::atomic<int> refresh{1000};
-};
-
-class ThreadSafeMessages : public CommandMessages {
-public:
-    void AddMessage(const std::string& text) override
-    {
-        std::lock_guard lock(mutex_);
-        lines.push_back(text);
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard lock(mutex_);
-        return lines;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines;
-};
-
-// Counts its completions and keeps the answers.
-class CountingCmd : public CNetCmd {
-public:
-    using CNetCmd::CNetCmd;
-    std::vector<std::string> Answers()
-    {
-        std::lock_guard lock(mutex_);
-        return answers_;
-    }
-
-protected:
-    void OnAnswer(const NetCmdServices&) override
-    {
-        const OrionReqPtr answer = GetAnswer();
-        std::lock_guard lock(mutex_);
-        answers_.push_back(answer ? std::string(answer->View()) : "<none>");
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> answers_;
 };
 
 class NetReconnect : public ::testing::Test {
@@ -148,7 +66,7 @@ protected:
     }
 
     FakeJournal journal;
-    ThreadSafeMessages messages;
+    SafeMessages messages;
     FakeSessionStore store;
     RefreshSettings settings;
     std::unique_ptr<CNetNova> session;
@@ -237,16 +155,14 @@ TEST_F(NetReconnect, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
 {
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (payload.starts_with("vv "))
-            return Reply::Answer(HelloAnswer());
-        if (payload.starts_with("l"))
-            return Reply::Answer("LOGIN OK\nTEST\nDbSessionId=42\n");
+        if (auto reply = HelloOrLogin(payload, "LOGIN OK\nTEST\nDbSessionId=42\n"))
+            return *reply;
         if (payload == "x" && dropOnPoll.exchange(false))
             return Reply::Drop();
         return Reply::Answer("OKK");
     });
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
-    auto poll = std::make_shared<CountingCmd>(netcmd::kPoll);
+    auto poll = std::make_shared<RecordingCmd>(netcmd::kPoll);
     ASSERT_EQ(session->Send(poll), CPendingCommands::SendResult::Queued);
     ASSERT_TRUE(WaitForReconnect());
     EXPECT_TRUE(session->IsActive());
@@ -263,7 +179,7 @@ TEST_F(NetReconnect, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
     // The new login carries the first one's database session id.
     EXPECT_TRUE(server.Commands('l').back().ends_with(" 42"));
     // Polls go on over the new connection.
-    auto next = std::make_shared<CountingCmd>(netcmd::kPoll);
+    auto next = std::make_shared<RecordingCmd>(netcmd::kPoll);
     EXPECT_TRUE(session->SendAndWait(next, 5000ms));
     EXPECT_EQ(next->Answers(), (std::vector<std::string>{"OKK"}));
 }
@@ -295,10 +211,8 @@ TEST_F(NetReconnect, CommandSentAfterTheReconnectKeepsItsAnswer)
     std::atomic<bool> release{false};
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int connection, const std::string& payload) {
-        if (payload.starts_with("vv "))
-            return Reply::Answer(HelloAnswer());
-        if (payload.starts_with("l"))
-            return Reply::Answer("LOGIN OK\n");
+        if (auto reply = HelloOrLogin(payload))
+            return *reply;
         if (payload == "x" && dropOnPoll.exchange(false))
             return Reply::Drop();
         if (payload.starts_with("z") && payload.substr(1) == std::to_string(connection)) {
@@ -309,11 +223,11 @@ TEST_F(NetReconnect, CommandSentAfterTheReconnectKeepsItsAnswer)
         return Reply::Answer("OKK");
     });
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
-    std::shared_ptr<CountingCmd> sent;
+    std::shared_ptr<RecordingCmd> sent;
     std::mutex sentMutex;
     store.onLogin = [&] {
         // Sent from inside the reconnect, on the new connection.
-        auto cmd = std::make_shared<CountingCmd>(netcmd::kParamRefresh);
+        auto cmd = std::make_shared<RecordingCmd>(netcmd::kParamRefresh);
         cmd->AddArg(std::to_string(server.Connections() - 1));
         session->Send(cmd);
         std::lock_guard lock(sentMutex);
@@ -322,7 +236,7 @@ TEST_F(NetReconnect, CommandSentAfterTheReconnectKeepsItsAnswer)
     session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
     ASSERT_TRUE(WaitForReconnect());
     release = true;
-    std::shared_ptr<CountingCmd> cmd;
+    std::shared_ptr<RecordingCmd> cmd;
     {
         std::lock_guard lock(sentMutex);
         cmd = sent;
@@ -337,16 +251,14 @@ TEST_F(NetReconnect, NoReconnectWhileSwitchedOff)
 {
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (payload.starts_with("vv "))
-            return Reply::Answer(HelloAnswer());
-        if (payload.starts_with("l"))
-            return Reply::Answer("LOGIN OK\n");
+        if (auto reply = HelloOrLogin(payload))
+            return *reply;
         return dropOnPoll.exchange(false) ? Reply::Drop() : Reply::Answer("OKK");
     });
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
     session->SetAutoReconnect(false);
     const int connections = server.Connections();
-    auto poll = std::make_shared<CountingCmd>(netcmd::kPoll);
+    auto poll = std::make_shared<RecordingCmd>(netcmd::kPoll);
     session->Send(poll);
     ASSERT_TRUE(WaitFor([&] { return !session->IsActive(); }));
     EXPECT_EQ(poll->Answers(), (std::vector<std::string>{"<none>"}));

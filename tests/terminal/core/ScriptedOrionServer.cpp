@@ -58,6 +58,15 @@ std::string HelloAnswer(std::string_view challenge, int load, std::string_view a
            std::string(advertised) + "\n";
 }
 
+std::optional<Reply> HelloOrLogin(const std::string& payload, const std::string& login)
+{
+    if (payload.starts_with("vv "))
+        return Reply::Answer(HelloAnswer());
+    if (payload.starts_with("l"))
+        return Reply::Answer(login);
+    return std::nullopt;
+}
+
 ScriptedOrionServer::Script PlainServer(std::string login, std::string hello)
 {
     return [login = std::move(login), hello = std::move(hello)](int, const std::string& payload) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ private:
 // the advertised servers.
 std::string HelloAnswer(std::string_view challenge = "c0ffee", int load = 0, std::string_view available = "1",
                         std::string_view advertised = "");
+// The usual answer to a hello (HelloAnswer()) or a login (`login`); none for
+// other commands.
+std::optional<Reply> HelloOrLogin(const std::string& payload, const std::string& login = "LOGIN OK\n");
 // A script for a plain server: hello answered with HelloAnswer(), a login
 // with `login`, anything else with "OKK".
 ScriptedOrionServer::Script PlainServer(std::string login = "LOGIN OK\nTEST\nDbSessionId=42\n",
