@@ -171,6 +171,19 @@ TEST(ServerChoice, ConnectServerPrefersTheCurrentServer)
     EXPECT_EQ(session.GetCurrentPosition().address, 1);
 }
 
+TEST(ServerChoice, RefusalTextBelongsToTheLatestChoice)
+{
+    ScriptedOrionServer closed(PlainServer("CUSTOMERROR\nclosed today"));
+    CNetNova session({}, QuickProbing());
+    session.SetServerList({{"G", kServerGroupMain, {closed.Entry()}}});
+    EXPECT_EQ(session.ConnectServer(-1, -1), kLoginNoConnection);
+    EXPECT_EQ(session.GetLoginErrorText(kLoginNoConnection), "closed today");
+    session.SetServerList({{"G", kServerGroupMain, {"127.0.0.1:" + std::to_string(RefusedPort())}}});
+    EXPECT_EQ(session.ConnectServer(-1, -1), kLoginNoConnection);
+    EXPECT_EQ(session.GetLoginErrorText(kLoginNoConnection), session.GetLoginErrorText(99));
+    EXPECT_NE(session.GetLoginErrorText(kLoginNoConnection), "closed today");
+}
+
 TEST(ServerChoice, NothingAnswersGivesNoConnection)
 {
     CNetNova session({}, QuickProbing());
