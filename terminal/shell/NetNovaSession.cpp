@@ -14,8 +14,7 @@ bool NetNovaSession::IsSubBroker() const { return !net_.GetInfo().subrk.empty() 
 const UserRights& NetNovaSession::Rights() const
 {
     std::lock_guard lock(rightsMutex_);
-    const kestra::UserRights r = net_.GetUserRights();
-    std::copy(r.begin(), r.end(), rights_.begin());
+    rights_ = net_.GetUserRights();
     return rights_;
 }
 
