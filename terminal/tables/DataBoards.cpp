@@ -73,7 +73,7 @@ char CDataBoards::Flag(std::string_view board, std::string_view column) const {
   const CTRow* row = FindBoard(board);
   if (!row) return 0;
   const std::string& text = row->GetText(index);
-  return text.empty() ? ' ' : text[0];
+  return text.empty() ? 0 : text[0];
 }
 
 bool CDataBoards::IsRps(std::string_view board) const {

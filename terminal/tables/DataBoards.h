@@ -36,7 +36,8 @@ class CDataBoards : public CTRowSet {
   static bool IsMainOrAuction(std::string_view board);
 
  private:
-  // '1', '0' or 0 for a missing column or row.
+  // '1', '0' or 0 when the row, the column or the value is missing (a
+  // short reference line leaves the last flags empty).
   char Flag(std::string_view board, std::string_view column) const;
 
   // Guards the remembered row, which lookups from any thread update.
