@@ -27,7 +27,7 @@ class TableMerge {
   static constexpr int kLargeBlockLines = 250;
   // Lines merged per hold of the rows lock, so that a painting thread
   // waits for a slice of a block, never for a whole one.
-  static constexpr int kLinesPerLockHold = 32;
+  static constexpr int kLinesPerLockHold = 16;
 
   // Colours the merge gives rows; -1 is none. The rows keep pointers to the
   // negative-position colours, so they stay current when changed.
