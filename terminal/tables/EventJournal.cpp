@@ -1,6 +1,5 @@
 #include "terminal/tables/EventJournal.h"
 
-#include <ctime>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -9,14 +8,7 @@
 
 namespace kestra::tables {
 
-std::string JournalTimeText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%d.%m.%Y %H:%M:%S", &local);
-  return buf;
-}
+std::string JournalTimeText() { return FormatLocalNow("%d.%m.%Y %H:%M:%S"); }
 
 EventJournal::EventJournal(JournalServices* services) : m_services(services), m_merge(m_rows, "!LOG!") {
   m_rows.SetName("!LOG!");

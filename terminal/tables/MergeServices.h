@@ -55,4 +55,7 @@ class MergeHooks {
 // instrument in the reference tables.
 std::string BoardCodeKey(std::string_view board, std::string_view code);
 
+// The current local time in a strftime format.
+std::string FormatLocalNow(const char* format);
+
 }  // namespace kestra::tables

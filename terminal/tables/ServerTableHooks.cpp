@@ -28,14 +28,7 @@ std::string ColumnText(const CTRow& row, int index) { return index >= 0 ? row.Ge
 
 }  // namespace
 
-std::string TableHookServices::TodayText() const {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
-}
+std::string TableHookServices::TodayText() const { return FormatLocalNow("%Y-%m-%d"); }
 
 bool ParseTradingDate(std::string_view text, std::int64_t& localMidnight) {
   if (text.size() != 10 || text[2] != '.' || text[5] != '.') return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,14 @@ std::string BoardCodeKey(std::string_view board, std::string_view code) {
   key.append(code);
   if (code.size() < 12) key.append(12 - code.size(), ' ');
   return key;
+}
+
+std::string FormatLocalNow(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[64];
+  return std::string(buf, std::strftime(buf, sizeof buf, format, &local));
 }
 
 namespace {
