@@ -10,13 +10,15 @@ namespace kestra::tables {
 
 std::string JournalTimeText() { return FormatLocalNow("%d.%m.%Y %H:%M:%S"); }
 
-EventJournal::EventJournal(JournalServices* services) : m_services(services), m_merge(m_rows, "!LOG!") {
-  m_rows.SetName("!LOG!");
-  CTHeader& header = m_rows.GetHeader();
+EventJournal::EventJournal(JournalServices* services)
+    : m_services(services), m_table(std::make_unique<CTableData>("!LOG!")) {
+  m_table->SetCaption(W("Журнал"));
+  m_table->SetClearBeforeUpdate(false);
+  m_table->SetResetOnNextUpdate(false);
+  CTHeader& header = GetRows().GetHeader();
   header.AddColumn("time", W("Время"), 1, kKindText, true, -1)->SetPosition(0);
   header.AddColumn("msg", W("Сообщение"), 1, kKindText, true, -1)->SetPosition(1);
   header.AddColumn("type", W("Тип"), 1, kKindMessageType, true, -1)->SetPosition(2);
-  m_merge.SetClearBeforeUpdate(false);
 }
 
 void EventJournal::AddJournalRecord(int type, const std::string& text) {
@@ -28,30 +30,29 @@ void EventJournal::AddJournalRecord(int type, const std::string& text) {
   block.AddLine({time, text, typeText});
   {
     std::lock_guard record(m_recordLock);
+    CTRowSet& rows = GetRows();
     bool trimmed = false;
     {
-      std::lock_guard rows(m_rows.GetRowsLock());
-      if (m_rows.GetCount() > kMaxRows) {
+      std::lock_guard lock(rows.GetRowsLock());
+      if (rows.GetCount() > kMaxRows) {
         for (int i = 0; i < kDroppedRows; ++i) {
-          m_rows.MarkLinesChanged(m_rows.GetSortedPosition(0), m_rows.GetCount() - 1);
-          m_rows.DeleteRow(0);
+          rows.MarkLinesChanged(rows.GetSortedPosition(0), rows.GetCount() - 1);
+          rows.DeleteRow(0);
         }
         trimmed = true;
       }
     }
-    if (trimmed && m_services) m_services->JournalChanged();
-    m_merge.Apply(&block);
+    if (trimmed) m_table->Reapply();
+    // Appended under the next row number; the journal's windows are told.
+    m_table->ApplyBlock(&block);
   }
-  if (m_services) {
-    m_services->JournalChanged();
-    if (m_services->AutoShowJournal()) m_services->ShowJournalWindow();
-  }
+  if (m_services && m_services->AutoShowJournal()) m_services->ShowJournalWindow();
 }
 
 void EventJournal::Clear() {
   std::lock_guard record(m_recordLock);
-  std::lock_guard rows(m_rows.GetRowsLock());
-  m_rows.Clear();
+  std::lock_guard rows(GetRows().GetRowsLock());
+  GetRows().Clear();
 }
 
 }  // namespace kestra::tables

@@ -4,9 +4,10 @@
 #include <mutex>
 #include <string>
 
+#include <memory>
+
 #include "terminal/core/OrderSigning.h"
-#include "terminal/tables/CTRowSet.h"
-#include "terminal/tables/TableMerge.h"
+#include "terminal/tables/CTableData.h"
 
 namespace kestra::tables {
 
@@ -21,8 +22,6 @@ class JournalServices {
   virtual bool AutoShowJournal() const = 0;
   // Brings the journal window up (command 32840, code 0xFFFE, to the UI thread).
   virtual void ShowJournalWindow() = 0;
-  // The rows changed: re-filter, export and tell the journal's windows.
-  virtual void JournalChanged() = 0;
   // The local time as the journal shows it.
   virtual std::string NowText() const { return JournalTimeText(); }
 };
@@ -39,8 +38,9 @@ class EventJournal : public JournalSink {
 
   // Any thread.
   void AddJournalRecord(int type, const std::string& text) override;
-  // The rows, under their rows lock.
-  CTRowSet& GetRows() { return m_rows; }
+  // The journal table the data store registers; its rows under their lock.
+  CTableData& GetTable() { return *m_table; }
+  CTRowSet& GetRows() { return *m_table->GetRowSet(); }
   // Empties the journal (log-out).
   void Clear();
 
@@ -48,8 +48,7 @@ class EventJournal : public JournalSink {
   JournalServices* m_services;
   // Held for a whole record, so that trimming and appending do not interleave.
   std::mutex m_recordLock;
-  CTRowSet m_rows;
-  TableMerge m_merge;
+  std::unique_ptr<CTableData> m_table;
 };
 
 }  // namespace kestra::tables

@@ -12,10 +12,8 @@ class FakeJournalServices : public JournalServices {
  public:
   bool autoShow = true;
   int shown = 0;
-  int changed = 0;
   bool AutoShowJournal() const override { return autoShow; }
   void ShowJournalWindow() override { ++shown; }
-  void JournalChanged() override { ++changed; }
   std::string NowText() const override { return "12.12.2024 10:00:00"; }
 };
 
@@ -36,7 +34,7 @@ TEST(EventJournalTest, RecordFieldsAndTheWindow) {
   EXPECT_EQ(first.GetText(2), "1");
   EXPECT_EQ(rows.GetRow(1)->GetText(2), "2");
   EXPECT_EQ(services.shown, 1);
-  EXPECT_EQ(services.changed, 2);
+  EXPECT_EQ(journal.GetTable().GetName(), "!LOG!T");
   EXPECT_EQ(rows.GetHeader().GetColumn(2)->GetKind(), 11);
 }
 
