@@ -1,37 +1,54 @@
 // The reference tables of the derivatives market: instruments ("fo_secinfo")
-// and accounts ("fo_accounts"), with an index of the instruments by code.
+// and accounts ("fo_accounts"), read through named columns, with an index of
+// the instruments by code.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/tables/CTIndex.h"
-#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/TableWrapper.h"
 
-// Instruments, keyed by board and code.
-class DerivativesSecInfoTable {
+// A wrapper owning its reference table, with one column reference per column.
+class DerivativesReferenceTable : public TableWrapper {
  public:
-  DerivativesSecInfoTable();
-  virtual ~DerivativesSecInfoTable() = default;
-  CTRowSet& GetRowSet() { return m_rows; }
-  const CTRowSet& GetRowSet() const { return m_rows; }
-  // The wrapped row set's name: the reference load matches blocks by it.
-  const std::string& GetTableName() const { return m_rows.GetName(); }
+  // The wrapped row set's name (the reference load matches block names
+  // against it), or an empty text.
+  std::string GetTableName() const;
+
+ protected:
+  struct ColumnSpec {
+    const char* name;
+    int width;
+    int kind;
+    int keyOrder;
+  };
+  DerivativesReferenceTable(std::string_view name, const std::vector<ColumnSpec>& columns);
+  TableColumnRef& Column(size_t which) { return Use(m_columns.at(which)); }
 
  private:
-  CTRowSet m_rows;
+  std::vector<TableColumnRef> m_columns;
+};
+
+// Instruments, keyed by board and code.
+class DerivativesSecInfoTable : public DerivativesReferenceTable {
+ public:
+  enum Columns : size_t {
+    kSecBoard, kBoardName, kSecCode, kShortName, kSecName, kUnderlyingSecId, kMinStep, kLotSize, kDecimals,
+    kPutCall, kDeliveryType, kPriceMin, kPriceMax,
+  };
+  DerivativesSecInfoTable();
+  ~DerivativesSecInfoTable() override;
+  TableColumnRef& GetColumn(Columns which) { return Column(which); }
 };
 
 // Accounts: keyed mode without key columns, so every row has the empty key.
-class DerivativesAccountsTable {
+class DerivativesAccountsTable : public DerivativesReferenceTable {
  public:
+  enum Columns : size_t { kFoMemberId, kMemberAccount, kMemberId, kMemberName };
   DerivativesAccountsTable();
-  virtual ~DerivativesAccountsTable() = default;
-  CTRowSet& GetRowSet() { return m_rows; }
-  const CTRowSet& GetRowSet() const { return m_rows; }
-  const std::string& GetTableName() const { return m_rows.GetName(); }
-
- private:
-  CTRowSet m_rows;
+  ~DerivativesAccountsTable() override;
+  TableColumnRef& GetColumn(Columns which) { return Column(which); }
 };
 
 namespace kestra::tables {
@@ -54,6 +71,7 @@ class DerivativesTables {
   const CTIndex& GetCodeIndex() const { return m_codes; }
 
  private:
+  // Destroyed in the reverse order: the index, the accounts, the instruments.
   DerivativesSecInfoTable m_secInfo;
   DerivativesAccountsTable m_accounts;
   CTIndex m_codes;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DerivativesTables.h"
 
 using namespace kestra::tables;
@@ -17,7 +18,7 @@ void AddInstrument(CTRowSet& rows, const char* board, const char* code) {
 
 TEST(DerivativesTablesTest, ColumnsAndNames) {
   DerivativesTables tables;
-  const CTHeader& info = tables.GetSecInfo().GetRowSet().GetHeader();
+  const CTHeader& info = tables.GetSecInfo().GetRowSet()->GetHeader();
   EXPECT_EQ(tables.GetSecInfo().GetTableName(), "fo_secinfo");
   EXPECT_EQ(tables.GetAccounts().GetTableName(), "fo_accounts");
   ASSERT_EQ(info.GetColumnCount(), 13);
@@ -25,27 +26,29 @@ TEST(DerivativesTablesTest, ColumnsAndNames) {
   EXPECT_EQ(info.GetColumn(7)->GetKind(), 4);
   EXPECT_EQ(info.GetColumn(7)->GetWidth(), 9);
   EXPECT_EQ(info.GetKeyColumnCount(), 2);
-  EXPECT_EQ(tables.GetAccounts().GetRowSet().GetHeader().GetKeyColumnCount(), 0);
+  EXPECT_EQ(tables.GetAccounts().GetRowSet()->GetHeader().GetKeyColumnCount(), 0);
+  EXPECT_EQ(tables.GetSecInfo().GetColumn(DerivativesSecInfoTable::kPriceMax).GetIndex(), 12);
+  EXPECT_EQ(tables.GetAccounts().GetColumn(DerivativesAccountsTable::kMemberName).GetIndex(), 3);
 }
 
 TEST(DerivativesTablesTest, ReferenceLoadWithoutInstruments) {
   DerivativesTables tables;
-  AddInstrument(tables.GetSecInfo().GetRowSet(), "SPBF", "RIZ4");
+  AddInstrument(*tables.GetSecInfo().GetRowSet(), "SPBF", "RIZ4");
   tables.Rebuild();
   EXPECT_EQ(tables.FindSecurityIndex("RIZ4"), 0);
 
   // A later reference answer that has no "fo_secinfo" block.
   tables.Reset();
   tables.Rebuild();
-  EXPECT_EQ(tables.GetSecInfo().GetRowSet().GetCount(), 0);
-  EXPECT_EQ(tables.GetAccounts().GetRowSet().GetCount(), 0);
+  EXPECT_EQ(tables.GetSecInfo().GetRowSet()->GetCount(), 0);
+  EXPECT_EQ(tables.GetAccounts().GetRowSet()->GetCount(), 0);
   EXPECT_EQ(tables.GetCodeIndex().GetCount(), 0);
   EXPECT_EQ(tables.FindSecurityIndex("RIZ4"), -1);
 }
 
 TEST(DerivativesTablesTest, CodeIndexAfterTheLoad) {
   DerivativesTables tables;
-  CTRowSet& rows = tables.GetSecInfo().GetRowSet();
+  CTRowSet& rows = *tables.GetSecInfo().GetRowSet();
   AddInstrument(rows, "SPBF", "SiZ4");
   AddInstrument(rows, "SPBF", "RIZ4");
   AddInstrument(rows, "SPBO", "RIZ4");
