@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -250,6 +251,8 @@ struct ProxyCase {
     bool auth;
     const char* handshakeStart;
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 
 class ArchiveEndToEndThroughProxy : public ArchiveEndToEnd, public ::testing::WithParamInterface<ProxyCase> {};
 
