@@ -8,7 +8,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
-#include "terminal/shell/SpectatorAlerts.h"
+#include "terminal/shell/AlertNotices.h"
 
 namespace kestra::shell {
 

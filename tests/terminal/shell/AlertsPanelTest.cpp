@@ -11,8 +11,8 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/NoticeViewerCommand.h"
-#include "terminal/shell/SpectatorAlerts.h"
-#include "terminal/shell/SpectatorToolbar.h"
+#include "terminal/shell/AlertNotices.h"
+#include "terminal/shell/AlertsToolbar.h"
 
 namespace kestra::shell {
 namespace {

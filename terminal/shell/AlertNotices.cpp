@@ -1,4 +1,4 @@
-#include "terminal/shell/SpectatorAlerts.h"
+#include "terminal/shell/AlertNotices.h"
 
 #include <QByteArray>
 #include <QFile>

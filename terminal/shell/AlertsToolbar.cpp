@@ -1,4 +1,4 @@
-#include "terminal/shell/SpectatorToolbar.h"
+#include "terminal/shell/AlertsToolbar.h"
 
 #include <QAction>
 #include <QIcon>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 #include "platform/ui/TimerHost.h"
-#include "terminal/shell/SpectatorAlerts.h"
+#include "terminal/shell/AlertNotices.h"
 
 class QIcon;
 class QToolBar;
