@@ -4,8 +4,16 @@
 #include <ctime>
 #include <system_error>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
 #include "platform/Cp1251.h"
+#include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/shell/AppMenus.h"
+#include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/UserRoles.h"
 
@@ -34,6 +42,9 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
         if (loginFlow_)
             loginFlow_->OnLogin();
     });
+    RegisterAppCommands();
+    rebuildMenus_ = [this] { RebuildAppMenus(); };
+    Messages().On(kMsgShowEventLog, [this](ui::Message&) { ShowEventLog(); });
 }
 
 CBrokerApp::~CBrokerApp()
@@ -82,6 +93,15 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         return false;
     }
     SetMainWnd(frame_.get());
+    // Until a session starts the menus are shown whole; an active child
+    // window shows the document menu.
+    mainMenu_ = MainMenu();
+    documentMenu_ = DocumentMenu();
+    ShowFrameMenu(true);
+    QObject::connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, frame_.get(), [this] {
+        if (frame_ && !frame_->IsClosing())
+            ShowFrameMenu(false);
+    });
     frame_->OnUpdateFrameTitle();
     if (parts_.showMainWindow)
         frame_->showNormal();

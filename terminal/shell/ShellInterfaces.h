@@ -82,6 +82,22 @@ public:
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
     virtual void StartMetaStockExports() = 0;
     virtual bool HasRiskPlugin() const = 0;
+
+    // What the global commands read and do (harmless defaults).
+    virtual bool HasRepoAccess() const { return false; }
+    virtual bool IsRtsAvailable() const { return false; }
+    virtual bool IsFortsAvailable() const { return false; }
+    virtual std::string GetAccountType() const { return {}; }
+    virtual bool OnlyActiveOrders() const { return false; }
+    virtual void SetOnlyActiveOrders(bool on) {}
+    // The current settings profile's text ("Startup"/"cfg").
+    virtual std::string CurrentProfile() const { return {}; }
+    virtual void SwitchProfile(const std::string& id) {}
+    virtual void SaveMainSettings() {}
+    // Opens one of the brokerage's web pages by topic number.
+    virtual void ShowWebHelp(int topic) {}
+    // The terminal's file version as read at start-up.
+    virtual std::string ProductVersion() const { return {}; }
 };
 
 // The server session as the shell uses it.
@@ -101,6 +117,13 @@ public:
     virtual std::string RoleCode() const = 0;  // "MemberType"
     virtual bool IsSubBroker() const = 0;
     virtual const UserRights& Rights() const = 0;
+
+    // A login variable ("MicexMarket", "MicexInterface", "SetupUrl"...), empty when absent.
+    virtual std::string Variable(std::string_view name) const { return {}; }
+    virtual std::string UserName() const { return {}; }
+    // The update check run by the user (not at login): true when it told
+    // the user something (an update, or a failure).
+    virtual bool CheckForUpdate() { return false; }
 };
 
 // One open table as timer 100 sees it.
@@ -130,6 +153,13 @@ public:
     virtual void ForEachOpenTable(const std::function<void(IQuietTable&)>& fn) = 0;
     // The "id" of the first row of the server's setting schemes, when any.
     virtual std::optional<std::string> FirstSchemeId() = 0;
+
+    // Rows of a reference table ("accounts", "rts_securities"...); 0 when it is not there.
+    virtual int RowCount(std::string_view table) const { return 0; }
+    // Re-applies every open table's settings (after "OnlyActiveOrders" changed).
+    virtual void ReapplyTableSettings() {}
+    // True when the boards reference marks that code hidden from choice lists.
+    virtual bool IsHiddenCode(std::string_view code) const { return false; }
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.
@@ -162,6 +192,9 @@ public:
     virtual ~ILoginFlow() = default;
     virtual void OnLogin() = 0;
     virtual void Logout() = 0;
+    virtual void Reconnect() {}     // command 33017
+    virtual void Disconnect() {}    // command 33228
+    virtual void SelectServer() {}  // command 33119
 };
 
 }  // namespace kestra::shell
