@@ -118,6 +118,12 @@ public:
     ui::ShellService& Shell();
     ui::FileDialogService& FileDialogs();
     ui::MessageBoxService& Boxes();
+    // The table window's and the chart's pop-ups for the current user.
+    ui::MenuDef TablePopupMenuFor(std::string_view table) const;
+    ui::MenuDef ChartPopupMenuFor() const;
+    // Shows a pop-up at a screen point, owned by the main window; the chosen
+    // item arrives as an ordinary command.
+    void TrackPopupMenu(const ui::MenuDef& menu, int screenX, int screenY);
     // The main and document menus as last built for the user.
     const ui::MenuDef& MainMenuDef() const { return mainMenu_; }
     const ui::MenuDef& DocumentMenuDef() const { return documentMenu_; }

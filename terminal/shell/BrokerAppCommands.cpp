@@ -194,13 +194,28 @@ void CBrokerApp::OnNewOrder(unsigned id)
 
 void CBrokerApp::ShowNewOrderPopup()
 {
+    QPoint at = QCursor::pos();
+    TrackPopupMenu(NewStopOrderPopup(), at.x(), at.y());
+}
+
+void CBrokerApp::TrackPopupMenu(const ui::MenuDef& def, int screenX, int screenY)
+{
     if (!frame_)
         return;
     QMenu menu(frame_.get());
-    ui::BuildMenu(&menu, NewStopOrderPopup(), frame_->Actions());
+    ui::BuildMenu(&menu, def, frame_->Actions());
     PrepareOwnerDrawMenu(&menu);
-    menu.exec(QCursor::pos());
+    menu.exec(QPoint(screenX, screenY));
 }
+
+ui::MenuDef CBrokerApp::TablePopupMenuFor(std::string_view table) const
+{
+    IAlertWindows* alerts = openers_.alerts;
+    return CreateTablePopupMenu(table, GetCommandContext(),
+                                [alerts](std::string_view t) { return alerts && alerts->IsSpectatorTable(t); });
+}
+
+ui::MenuDef CBrokerApp::ChartPopupMenuFor() const { return CreateChartPopupMenu(GetCommandContext()); }
 
 void CBrokerApp::OnCloseAll()
 {

@@ -29,6 +29,16 @@ ui::Document* FindIn(ui::DocTemplate* t, std::string_view wanted, Name name)
     return nullptr;
 }
 
+// The template's first document that is not closing; null when none.
+ui::Document* FirstOpen(ui::DocTemplate* t)
+{
+    if (t)
+        for (ui::Document* d : t->Documents())
+            if (!d->IsClosing())
+                return d;
+    return nullptr;
+}
+
 }  // namespace
 
 ui::Document* CBrokerApp::FindTableDocument(std::string_view table) const
@@ -97,11 +107,9 @@ ui::Document* CBrokerApp::OpenGrainCompanion(std::string_view table)
                   : nullptr;
     if (!t || !frame_)
         return nullptr;
-    for (ui::Document* d : t->Documents()) {
-        if (!d->IsClosing()) {
-            ActivateDocument(d);
-            return d;
-        }
+    if (ui::Document* open = FirstOpen(t)) {
+        ActivateDocument(open);
+        return open;
     }
     ui::Document* doc = t->OpenNew(*frame_);
     if (doc)
@@ -178,11 +186,9 @@ ui::Document* CBrokerApp::ShowNewsWindow()
     ui::DocTemplate* t = GetTemplate(TemplateKind::News);
     if (!t || !frame_)
         return nullptr;
-    for (ui::Document* d : t->Documents()) {
-        if (!d->IsClosing()) {
-            ActivateDocument(d);
-            return d;
-        }
+    if (ui::Document* open = FirstOpen(t)) {
+        ActivateDocument(open);
+        return open;
     }
     return t->OpenNew(*frame_);
 }
@@ -207,13 +213,9 @@ ui::View* CBrokerApp::OpenMembersPositionsForm(ui::DocTemplate* form, const std:
 {
     if (!form || !frame_)
         return nullptr;
-    if (activate) {
-        for (ui::Document* d : form->Documents()) {
-            if (!d->IsClosing() && !d->GetViews().empty()) {
-                ActivateDocument(d);
-                return d->GetViews().front();
-            }
-        }
+    if (ui::Document* open = activate ? FirstOpen(form) : nullptr; open && !open->GetViews().empty()) {
+        ActivateDocument(open);
+        return open->GetViews().front();
     }
     ui::Document* doc = form->OpenNew(*frame_);
     if (!doc || doc->GetViews().empty())

@@ -530,9 +530,29 @@ TEST_F(CommandsApp, RebuildMenusTrimsForTheUser)
     ASSERT_GT(m.size(), kAdministrationPosition);
     EXPECT_EQ(m[kAdministrationPosition].text, AdministrationCaption());
     EXPECT_EQ(app->GetMainFrame()->menuBar()->actions().size(), static_cast<qsizetype>(m.size()));
+    QMenu* first = app->GetMainFrame()->menuBar()->actions().front()->menu();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<OwnerDrawMenuStyle*>(first->style()), nullptr) << "pop-ups are owner-drawn";
     session->role = "CLIEN";
     app->RebuildMenus();
     EXPECT_EQ(FindMenuItemByText(app->GetMainFrame()->GetMenuDef(), AdministrationCaption()), -1);
+}
+
+class SpectatorAlerts : public IAlertWindows {
+public:
+    void ShowAlertRules() override {}
+    void ShowSmsNotifications() override {}
+    bool IsSpectatorTable(std::string_view t) const override { return t == "SECURITIES"; }
+};
+
+TEST_F(CommandsApp, TablePopupAsksTheAlertRulesWhichTablesTheyWatch)
+{
+    SpectatorAlerts alerts;
+    app->SetWindowOpeners({tables.get(), &orders, charts.get(), nullptr, &alerts, nullptr});
+    session->rights[static_cast<std::size_t>(UserRight::Alerts)] = 1;
+    EXPECT_NE(ui::FindCommand(app->TablePopupMenuFor("SECURITIES"), 33180), nullptr);
+    EXPECT_EQ(ui::FindCommand(app->TablePopupMenuFor("ORDERS"), 33180), nullptr);
+    EXPECT_EQ(ui::FindCommand(app->ChartPopupMenuFor(), 33081), nullptr);
 }
 
 TEST_F(CommandsApp, ImportAsksForAFileAndHandsItOn)
