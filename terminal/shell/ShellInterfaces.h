@@ -17,29 +17,16 @@
 #include "platform/Messages.h"
 #include "terminal/core/MessageLines.h"
 
+#include "terminal/core/Net.h"
+
 namespace kestra::shell {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// The fourteen right flags of a login, in the session record's order.
-enum class UserRight : std::size_t {
-    ConfirmTrans,
-    OnlyConfirmTrans,
-    OnlyConfirmRecv,
-    ChangePos,
-    DU,
-    StopOrders,
-    Alerts,
-    TechAnalysis,
-    Export,
-    VirtualScr,
-    ColorSchemes,
-    HistGraph,
-    News,
-    SmsNotifications,
-};
-inline constexpr std::size_t kUserRightCount = 14;
-using UserRights = std::array<std::uint8_t, kUserRightCount>;
+// The fourteen right flags of a login are the session record's.
+using kestra::UserRight;
+using kestra::UserRights;
+using kestra::kUserRightCount;
 
 inline bool HasRight(const UserRights* rights, UserRight r)
 {
