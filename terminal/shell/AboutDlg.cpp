@@ -1,14 +1,15 @@
 #include "terminal/shell/AboutDlg.h"
 
 #include <QDialogButtonBox>
+#include <algorithm>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/shell/DisplayControls.h"
 
 namespace kestra::shell {
 namespace {
@@ -26,9 +27,11 @@ QLabel* AddField(QGridLayout* grid, int row, std::string_view caption, int id)
 
 }  // namespace
 
-AboutFields MakeAboutFields(ISession* session, const std::string& roleName, const std::string& productVersion)
+AboutFields MakeAboutFields(ISession* session, const std::string& roleName, const std::string& productVersion,
+                            std::string siteAddress)
 {
     AboutFields f;
+    f.siteAddress = std::move(siteAddress);
     f.versionText = W("Версия: ") + productVersion;
     if (session && session->IsLoggedIn()) {
         f.memberName = session->Variable("MemberName");
@@ -38,14 +41,15 @@ AboutFields MakeAboutFields(ISession* session, const std::string& roleName, cons
     return f;
 }
 
-CAboutDlg::CAboutDlg(AboutFields fields, std::function<void()> openSite, QWidget* parent)
-    : ui::Dialog(parent), fields_(std::move(fields)), openSite_(std::move(openSite))
+CAboutDlg::CAboutDlg(AboutFields fields, ui::ShellService* shell, QWidget* parent)
+    : ui::Dialog(parent), fields_(std::move(fields))
 {
     setWindowTitle(Q(W("О программе...")));
     auto* layout = new QVBoxLayout(this);
-    auto* picture = new QLabel;
+    auto* picture = new CStaticPicture;
     ui::SetControlId(picture, IDC_PICTURE);
-    picture->setPixmap(QPixmap(":/REGISTRY/LOGIN_TITLE"));
+    picture->Picture().LoadFromResource("LOGIN_TITLE", "REGISTRY");
+    picture->setFixedHeight(std::max(68, picture->Picture().GetSizeInPixels().height()));
     layout->addWidget(picture);
 
     auto* grid = new QGridLayout;
@@ -54,13 +58,9 @@ CAboutDlg::CAboutDlg(AboutFields fields, std::function<void()> openSite, QWidget
     AddField(grid, 2, "Тип пользователя:", IDC_ROLE_NAME);
     layout->addLayout(grid);
 
-    auto* link = new QLabel(QStringLiteral("<a href=\"site\">%1</a>").arg(Q(W("Официальный сайт VOVADE-Брокер"))));
+    auto* link = new CHyperLink(nullptr, shell);
+    link->setText(Q(W("Официальный сайт VOVADE-Брокер")));
     ui::SetControlId(link, IDC_LINK);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(link, &QLabel::linkActivated, this, [this] {
-        if (openSite_)
-            openSite_();
-    });
     layout->addWidget(link);
 
     auto* version = new QLabel(Q(W("Версия ?")));
@@ -76,6 +76,8 @@ CAboutDlg::CAboutDlg(AboutFields fields, std::function<void()> openSite, QWidget
 bool CAboutDlg::OnInitDialog()
 {
     ui::Dialog::OnInitDialog();
+    if (auto* link = Control<CHyperLink>(IDC_LINK))
+        link->SetAddress(fields_.siteAddress);
     if (auto* version = Control<QLabel>(IDC_VERSION))
         version->setText(Q(fields_.versionText));
     m_memberName = fields_.memberName;

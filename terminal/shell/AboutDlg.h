@@ -1,10 +1,10 @@
 // The About box (dialog 100): the title picture, the terminal's version,
 // who is logged in, and a link to the brokerage's web site.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Services.h"
 #include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
@@ -15,8 +15,10 @@ struct AboutFields {
     std::string userName;
     std::string roleName;
     std::string versionText;  // "Версия: " and the file version
+    std::string siteAddress;  // the brokerage's web site
 };
-AboutFields MakeAboutFields(ISession* session, const std::string& roleName, const std::string& productVersion);
+AboutFields MakeAboutFields(ISession* session, const std::string& roleName, const std::string& productVersion,
+                            std::string siteAddress = {});
 
 class CAboutDlg : public ui::Dialog {
     Q_OBJECT
@@ -31,8 +33,8 @@ public:
         IDC_VERSION = 1014,
     };
 
-    // `openSite` follows the link.
-    CAboutDlg(AboutFields fields, std::function<void()> openSite, QWidget* parent = nullptr);
+    // `shell` opens the link (the desktop's when null).
+    explicit CAboutDlg(AboutFields fields, ui::ShellService* shell = nullptr, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -43,7 +45,6 @@ public:
 
 private:
     AboutFields fields_;
-    std::function<void()> openSite_;
 };
 
 }  // namespace kestra::shell

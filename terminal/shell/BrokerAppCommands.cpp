@@ -302,11 +302,10 @@ void CBrokerApp::OnCheckUpdate()
 void CBrokerApp::OnAbout()
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
-    AboutFields fields = MakeAboutFields(session, GetUserRoleName(), settings_ ? settings_->ProductVersion() : std::string());
-    CAboutDlg dlg(std::move(fields), [this] {
-        if (settings_)
-            settings_->ShowWebHelp(5);
-    }, frame_.get());
+    AboutFields fields =
+        MakeAboutFields(session, GetUserRoleName(), settings_ ? settings_->ProductVersion() : std::string(),
+                        settings_ ? settings_->WebPageAddress(5) : std::string());
+    CAboutDlg dlg(std::move(fields), &Shell(), frame_.get());
     dlg.DoModal();
 }
 

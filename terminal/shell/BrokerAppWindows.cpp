@@ -10,6 +10,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/WindowRules.h"
 
 namespace kestra::shell {
@@ -195,8 +196,9 @@ ui::Document* CBrokerApp::ShowNewsWindow()
 
 void CBrokerApp::ShowNewsText(const std::string& text, const std::string& extra)
 {
-    if (auto* news = dynamic_cast<INewsDocument*>(ShowNewsWindow()))
-        news->ShowNews(text, extra);
+    auto* news = dynamic_cast<CNewsDoc*>(ShowNewsWindow());
+    if (CNewsEditView* view = news ? news->GetView() : nullptr)
+        view->ShowNewsText(text, extra);
 }
 
 void CBrokerApp::OnShowSelectAccount()

@@ -43,6 +43,11 @@ public:
     void SwitchProfile(const std::string& id) override { config_->SwitchProfile(id, true); }
     void SaveMainSettings() override { config_->SaveMainSettings(true); }
     void ShowWebHelp(int topic) override { config_->ShowWebHelp(topic); }
+    std::string WebPageAddress(int topic) const override
+    {
+        const kestra::IConfigSession* session = config_->Services().session;
+        return CConfig::WebHelpAddress(topic, session ? session->GetServerHost() : std::string());
+    }
     std::string ProductVersion() const override { return config_->GetProductVersion(); }
 
 private:

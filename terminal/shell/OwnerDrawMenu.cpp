@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "terminal/shell/DrawHelpers.h"
 
 namespace kestra::shell {
 namespace {
@@ -18,14 +19,7 @@ constexpr int kTextLeft = 30;
 constexpr int kShortcutRight = 12;
 constexpr int kExtraWidth = 42;
 
-ShadeFn& MenuShade()
-{
-    static ShadeFn shade;
-    return shade;
-}
-
-QColor Q(ui::ColorRef c) { return QColor(ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c)); }
-ui::ColorRef FromQ(const QColor& c) { return ui::Rgb(c.red(), c.green(), c.blue()); }
+QColor Q(ui::ColorRef c) { return ToQColor(c); }
 
 QFont ItemFont(const QMenu* menu, const QAction* action)
 {
@@ -97,9 +91,7 @@ OwnerDrawMenuStyle* SharedStyle()
 {
     static QPointer<OwnerDrawMenuStyle> style;
     if (!style) {
-        style = new OwnerDrawMenuStyle([](ui::ColorRef c, int p, int q) {
-            return MenuShade() ? MenuShade()(c, p, q) : c;
-        });
+        style = new OwnerDrawMenuStyle(&TintColor);
         style->setParent(qApp);
     }
     return style;
@@ -180,8 +172,8 @@ OwnerDrawMenuStyle::OwnerDrawMenuStyle(ShadeFn shade) : shade_(std::move(shade))
 MenuColors OwnerDrawMenuStyle::Colors() const
 {
     const QPalette pal = QApplication::palette();
-    return MakeMenuColors(FromQ(pal.color(QPalette::Button)), FromQ(pal.color(QPalette::Highlight)),
-                          FromQ(pal.color(QPalette::WindowText)), shade_);
+    return MakeMenuColors(FromQColor(pal.color(QPalette::Button)), FromQColor(pal.color(QPalette::Highlight)),
+                          FromQColor(pal.color(QPalette::WindowText)), shade_);
 }
 
 int OwnerDrawMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
@@ -272,8 +264,6 @@ void OwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption*
     }
     painter->restore();
 }
-
-void SetMenuShade(ShadeFn shade) { MenuShade() = std::move(shade); }
 
 void PrepareOwnerDrawMenu(QMenu* menu)
 {

@@ -56,7 +56,8 @@ MenuColors MakeMenuColors(ui::ColorRef buttonFace, ui::ColorRef highlight, ui::C
 // The proxy style that draws menus this way.
 class OwnerDrawMenuStyle : public QProxyStyle {
 public:
-    explicit OwnerDrawMenuStyle(ShadeFn shade = {});
+    // `shade` is the colour tint (TintColor for the terminal's menus).
+    explicit OwnerDrawMenuStyle(ShadeFn shade);
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
@@ -69,9 +70,6 @@ public:
 private:
     ShadeFn shade_;
 };
-
-// The shade function menus use (the shared colour tint); until set, colours are not shaded.
-void SetMenuShade(ShadeFn shade);
 
 // Gives a pop-up menu and its sub-menus the owner-drawn look and the mnemonic rule.
 void PrepareOwnerDrawMenu(QMenu* menu);

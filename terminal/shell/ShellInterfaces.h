@@ -81,8 +81,9 @@ public:
     virtual std::string CurrentProfile() const { return {}; }
     virtual void SwitchProfile(const std::string& id) {}
     virtual void SaveMainSettings() {}
-    // Opens one of the brokerage's web pages by topic number.
+    // Opens one of the brokerage's web pages by topic number; its address.
     virtual void ShowWebHelp(int topic) {}
+    virtual std::string WebPageAddress(int topic) const { return {}; }
     // The terminal's file version as read at start-up.
     virtual std::string ProductVersion() const { return {}; }
 };

@@ -32,13 +32,6 @@ public:
     virtual std::string ChartName() const = 0;
 };
 
-// The news document shows one news text and keeps a second one.
-class INewsDocument {
-public:
-    virtual ~INewsDocument() = default;
-    virtual void ShowNews(const std::string& text, const std::string& extra) = 0;
-};
-
 // The positions upload form can switch to derivatives limits.
 class IUploadPositionsView {
 public:
@@ -152,7 +145,8 @@ public:
     virtual bool IsSpectatorTable(std::string_view table) const = 0;
 };
 
-// The shell's own shared dialogs made elsewhere.
+// Shell dialogs that need the session's command sender (the message
+// dialog sends through it), supplied with the session.
 class IShellDialogs {
 public:
     virtual ~IShellDialogs() = default;

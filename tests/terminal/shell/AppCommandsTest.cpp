@@ -17,6 +17,7 @@
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/DisplayControls.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/WindowRules.h"
 #include "tests/common/TestSupport.h"
@@ -613,14 +614,15 @@ TEST(AboutBox, UserFieldsOnlyWhileLoggedIn)
     EXPECT_TRUE(MakeAboutFields(nullptr, "Role", "1").userName.empty());
 
     session.loggedIn = true;
-    CAboutDlg dlg(MakeAboutFields(&session, "Role", "5.2.0.1"), {});
+    CAboutDlg dlg(MakeAboutFields(&session, "Role", "5.2.0.1", "http://broker.test/"));
     dlg.OnInitDialog();
     EXPECT_EQ(LabelText(dlg, CAboutDlg::IDC_MEMBER_NAME), "Ivanov");
     EXPECT_EQ(LabelText(dlg, CAboutDlg::IDC_USER_NAME), "U123");
     EXPECT_EQ(LabelText(dlg, CAboutDlg::IDC_ROLE_NAME), "Role");
     EXPECT_EQ(LabelText(dlg, CAboutDlg::IDC_VERSION).toStdString(), kestra::cp1251::ToUtf8(W("Версия: 5.2.0.1")));
+    EXPECT_EQ(dlg.Control<CHyperLink>(CAboutDlg::IDC_LINK)->GetAddress(), "http://broker.test/");
 
-    CAboutDlg empty(MakeAboutFields(nullptr, "Role", "5.2.0.1"), {});
+    CAboutDlg empty(MakeAboutFields(nullptr, "Role", "5.2.0.1"));
     empty.OnInitDialog();
     EXPECT_TRUE(LabelText(empty, CAboutDlg::IDC_MEMBER_NAME).isEmpty());
 }
