@@ -4,8 +4,16 @@
 #include <ctime>
 #include <system_error>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
 #include "platform/Cp1251.h"
+#include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/shell/AppMenus.h"
+#include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/UserRoles.h"
 
@@ -34,25 +42,9 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
         if (loginFlow_)
             loginFlow_->OnLogin();
     });
-    OnUpdate(ID_APP_START, [this](ui::CmdUI& ui) {
-        ui.Enable();
-        ui.SetText(loggedIn_ ? W("Закончить") : W("Закончить сеанс"));
-    });
-    OnCommand(ID_RECONNECT, [this] {
-        if (loginFlow_)
-            loginFlow_->Reconnect();
-    });
-    OnUpdate(ID_RECONNECT, [this](ui::CmdUI& ui) { ui.Enable(loggedIn_); });
-    OnCommand(ID_DISCONNECT, [this] {
-        if (loginFlow_)
-            loginFlow_->Disconnect();
-    });
-    OnUpdate(ID_DISCONNECT, [](ui::CmdUI& ui) { ui.Enable(); });
-    OnCommand(ID_SELECT_SERVER, [this] {
-        if (loginFlow_)
-            loginFlow_->SelectServer();
-    });
-    OnUpdate(ID_SELECT_SERVER, [](ui::CmdUI& ui) { ui.Enable(); });
+    RegisterAppCommands();
+    rebuildMenus_ = [this] { RebuildAppMenus(); };
+    Messages().On(kMsgShowEventLog, [this](ui::Message&) { ShowEventLog(); });
 }
 
 CBrokerApp::~CBrokerApp()
@@ -101,6 +93,15 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         return false;
     }
     SetMainWnd(frame_.get());
+    // Until a session starts the menus are shown whole; an active child
+    // window shows the document menu.
+    mainMenu_ = MainMenu();
+    documentMenu_ = DocumentMenu();
+    ShowFrameMenu(true);
+    QObject::connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, frame_.get(), [this] {
+        if (frame_ && !frame_->IsClosing())
+            ShowFrameMenu(false);
+    });
     frame_->OnUpdateFrameTitle();
     if (parts_.showMainWindow)
         frame_->showNormal();

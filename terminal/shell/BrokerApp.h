@@ -14,9 +14,12 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/MenuDef.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerCommandLine.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellInterfaces.h"
+#include "terminal/shell/WindowOpeners.h"
 
 namespace kestra::shell {
 
@@ -35,6 +38,11 @@ inline constexpr unsigned ID_APP_START = 32771;      // "&Начало..."
 inline constexpr unsigned ID_RECONNECT = 33017;      // "&Переустановить соединение"
 inline constexpr unsigned ID_DISCONNECT = 33228;     // "Разорвать соединение"
 inline constexpr unsigned ID_SELECT_SERVER = 33119;  // "Соединиться с другим сервером..."
+// Thread message to the application: open or activate the event log.
+inline constexpr unsigned kMsgShowEventLog = platform::WM_USER + 99;
+inline constexpr std::string_view kHelpFileName = "kestra_broker.chm";
+inline constexpr std::string_view kMembersPositionsView = "FormSetupMembersPositions";
+inline constexpr std::string_view kUploadPositionsView = "DlgUploadMembersPositions";
 
 // The templates in registration order.
 const std::array<TemplateDesc, 7>& StartupTemplates();
@@ -48,6 +56,8 @@ struct BrokerAppParts {
     std::function<std::unique_ptr<ui::DocTemplate>(std::string_view viewClass)> lazyTemplate;
     MainFrameServices frame;
     ui::MessageBoxService* messageBoxes = nullptr;  // null: the toolkit's boxes
+    ui::ShellService* shell = nullptr;              // null: the desktop's own
+    ui::FileDialogService* fileDialogs = nullptr;   // null: the toolkit's dialogs
     bool installCrashHandler = true;
     bool showMainWindow = true;
 };
@@ -100,6 +110,80 @@ public:
     ui::DocTemplate* GetTemplate(TemplateKind kind) const;
     // A template made on its first use; null when it cannot be made.
     ui::DocTemplate* GetLazyTemplate(std::string_view viewClass);
+
+    // ---- commands (BrokerAppCommands.cpp)
+    // The windows of the other subsystems that commands open.
+    void SetWindowOpeners(WindowOpeners openers) { openers_ = openers; }
+    const WindowOpeners& Openers() const { return openers_; }
+    // What the command rules look at now.
+    CommandContext GetCommandContext() const;
+    // The desktop services the commands use.
+    ui::ShellService& Shell();
+    ui::FileDialogService& FileDialogs();
+    ui::MessageBoxService& Boxes();
+    // The table window's and the chart's pop-ups for the current user.
+    ui::MenuDef TablePopupMenuFor(std::string_view table) const;
+    ui::MenuDef ChartPopupMenuFor() const;
+    // Shows a pop-up at a screen point, owned by the main window; the chosen
+    // item arrives as an ordinary command.
+    void TrackPopupMenu(const ui::MenuDef& menu, int screenX, int screenY);
+    // The main and document menus as last built for the user.
+    const ui::MenuDef& MainMenuDef() const { return mainMenu_; }
+    const ui::MenuDef& DocumentMenuDef() const { return documentMenu_; }
+
+    // ---- window services (BrokerAppWindows.cpp)
+    ui::Document* FindTableDocument(std::string_view table) const;
+    ui::Document* FindChartDocument(std::string_view key) const;
+    void ActivateDocument(ui::Document* doc);
+    // Activates the open window of the table, else opens one; null when none opened.
+    ui::Document* ShowTableWindow(std::string_view table, bool ask = false);
+    ui::Document* OpenTableCopyWindow(std::string_view name, std::string_view title = {});
+    void ReleaseTableCopyNumber(std::string_view table);
+    ui::Document* ShowChart(std::string_view key);
+    ui::Document* ShowEventLog();
+    ui::Document* ShowNewsWindow();
+    void ShowNewsText(const std::string& text, const std::string& extra);
+    void OnShowSelectAccount();
+    ui::DocTemplate* GetMembersPositionsTemplate();
+    ui::DocTemplate* GetUploadPositionsTemplate();
+    ui::View* OpenMembersPositionsForm(ui::DocTemplate* form, const std::string& title, bool activate);
+    // Copies "Config" of the program folder into "KESTRA_CONFIG" of the
+    // private temporary folder; false when nothing could be copied.
+    bool BackupConfigFolder();
+    // The chart and table windows, charts first.
+    std::vector<ui::Document*> ChartAndTableDocuments() const;
+
+private:
+    void RegisterAppCommands();
+    void RegisterNewOrderCommands();
+    void RebuildAppMenus();
+    // Shows the main or the document menu as a child window is active; `force` rebuilds it.
+    void ShowFrameMenu(bool force);
+    void OnNewOrder(unsigned id);
+    void ShowNewOrderPopup();
+    void OnCloseAll();
+    void OnCascade();
+    void OnTile();
+    void OnHelp();
+    void OnUpdatePage();
+    void OnCheckUpdate();
+    void OnAbout();
+    void OnChartByMarket(unsigned id);
+    void OnSwitchProfile(unsigned id);
+    void OnImportOrders();
+    void OnExportStartAll();
+    void OnExportStopAll();
+    void OnAccountsFilter();
+    void OnOpenMembersForm(unsigned id);
+    ui::Document* OpenGrainCompanion(std::string_view table);
+
+    WindowOpeners openers_;
+    std::unique_ptr<ui::ShellService> ownShell_;
+    std::unique_ptr<ui::FileDialogService> ownFileDialogs_;
+    std::unique_ptr<ui::MessageBoxService> ownBoxes_;
+    ui::MenuDef mainMenu_;
+    ui::MenuDef documentMenu_;
+    bool documentMenuShown_ = false;
 
 private:
     BrokerAppParts parts_;

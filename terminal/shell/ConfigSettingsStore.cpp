@@ -89,7 +89,6 @@ void ConfigSettingsStore::SetLastNetProfile(const std::string& name) { config_->
 
 std::string ConfigSettingsStore::GetLastDir() const { return config_->GetLastDir(); }
 
-std::string ConfigSettingsStore::ProductVersion() const { return config_->GetProductVersion(); }
 
 void ConfigSettingsStore::OnSessionStart() { config_->OnSessionStart(); }
 

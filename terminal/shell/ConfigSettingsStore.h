@@ -33,6 +33,22 @@ public:
     void LoadUserDefaults(const std::filesystem::path& file) override;
     void StartMetaStockExports() override;
     bool HasRiskPlugin() const override;
+    bool HasRepoAccess() const override { return config_->HasRepoAccess(); }
+    bool IsRtsAvailable() const override { return config_->IsRtsAvailable(); }
+    bool IsFortsAvailable() const override { return config_->IsFortsAvailable(); }
+    std::string GetAccountType() const override { return config_->GetAccountType(); }
+    bool OnlyActiveOrders() const override { return config_->Main().onlyActiveOrders; }
+    void SetOnlyActiveOrders(bool on) override { config_->Main().onlyActiveOrders = on; }
+    std::string CurrentProfile() const override { return config_->GetProfileId(); }
+    void SwitchProfile(const std::string& id) override { config_->SwitchProfile(id, true); }
+    void SaveMainSettings() override { config_->SaveMainSettings(true); }
+    void ShowWebHelp(int topic) override { config_->ShowWebHelp(topic); }
+    std::string WebPageAddress(int topic) const override
+    {
+        const kestra::IConfigSession* session = config_->Services().session;
+        return CConfig::WebHelpAddress(topic, session ? session->GetServerHost() : std::string());
+    }
+    std::string ProductVersion() const override { return config_->GetProductVersion(); }
 
     void SetUserName(const std::string& user) override;
     int GetLastProfile() const override;
@@ -43,7 +59,6 @@ public:
     std::string GetLastNetProfile() const override;
     void SetLastNetProfile(const std::string& name) override;
     std::string GetLastDir() const override;
-    std::string ProductVersion() const override;
     void OnSessionStart() override;
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override;
     void LoadUserFile() override;

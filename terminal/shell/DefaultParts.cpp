@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 #include "platform/ui/Document.h"
+#include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 
 namespace kestra::shell {
@@ -84,6 +85,7 @@ BrokerAppParts DefaultParts()
         env.services.shell = &frameShell;
         return std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
     };
+    parts.frame.toolBars = MainFrameToolBars();
     parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
     parts.lazyTemplate = [](std::string_view viewClass) { return MakeStandInTemplate(viewClass); };
     return parts;

@@ -97,6 +97,20 @@ public:
     virtual bool SaveOnClose() const { return true; }
     // Log-out's save: the main settings, then the user's file.
     virtual void SaveAtLogout() {}
+    // What the global commands read and do (harmless defaults).
+    virtual bool HasRepoAccess() const { return false; }
+    virtual bool IsRtsAvailable() const { return false; }
+    virtual bool IsFortsAvailable() const { return false; }
+    virtual std::string GetAccountType() const { return {}; }
+    virtual bool OnlyActiveOrders() const { return false; }
+    virtual void SetOnlyActiveOrders(bool on) {}
+    // The current settings profile's text ("Startup"/"cfg").
+    virtual std::string CurrentProfile() const { return {}; }
+    virtual void SwitchProfile(const std::string& id) {}
+    virtual void SaveMainSettings() {}
+    // Opens one of the brokerage's web pages by topic number; its address.
+    virtual void ShowWebHelp(int topic) {}
+    virtual std::string WebPageAddress(int topic) const { return {}; }
 };
 
 // The server session as the shell uses it.
@@ -142,6 +156,12 @@ public:
     virtual void SendLogout(std::chrono::milliseconds wait) {}
     virtual void DropSession(bool forced) {}
     virtual void DisconnectLink() {}
+    // A login variable ("MicexMarket", "MicexInterface", "SetupUrl"...), empty when absent.
+    virtual std::string Variable(std::string_view name) const { return {}; }
+    virtual std::string UserName() const { return {}; }
+    // The update check run by the user (not at login): true when it told
+    // the user something (an update, or a failure).
+    virtual bool CheckForUpdate() { return false; }
 };
 
 // One open table as timer 100 sees it.
@@ -182,6 +202,12 @@ public:
     virtual void ResetHistoryTables() {}
     virtual void StopWorker() {}
     virtual void ReleaseAllTables() {}
+    // Rows of a reference table ("accounts", "rts_securities"...); 0 when it is not there.
+    virtual int RowCount(std::string_view table) const { return 0; }
+    // Re-applies every open table's settings (after "OnlyActiveOrders" changed).
+    virtual void ReapplyTableSettings() {}
+    // True when the boards reference marks that code hidden from choice lists.
+    virtual bool IsHiddenCode(std::string_view code) const { return false; }
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.
