@@ -1,6 +1,7 @@
 #include "terminal/tables/ExcelExportQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestra::tables {
 
@@ -55,8 +56,16 @@ void ExcelExportQueue::Enqueue(ExcelExportTarget* target, SExcelPlacement placem
 }
 
 void ExcelExportQueue::CancelJobs(const ExcelExportTarget* target) {
-  std::lock_guard lock(m_lock);
+  std::unique_lock lock(m_lock);
   std::erase_if(m_jobs, [target](const ExcelExportJob& job) { return job.target == target; });
+  // A pass under way may still carry out or mark the target.
+  const unsigned pass = m_passes;
+  m_idle.wait(lock, [&] { return !m_busy || m_passes != pass; });
+}
+
+size_t ExcelExportQueue::GetQueuedCount() {
+  std::lock_guard lock(m_lock);
+  return m_jobs.size();
 }
 
 void ExcelExportQueue::WaitIdle() {
@@ -68,21 +77,18 @@ void ExcelExportQueue::Run() {
   std::unique_lock lock(m_lock);
   for (;;) {
     m_wake.wait(lock, [this] { return !m_running || !m_jobs.empty(); });
-    if (!m_running) {
-      for (auto& [path, workbook] : m_workbooks) workbook->Close();
-      m_workbooks.clear();
-      m_idle.notify_all();
-      return;
-    }
+    if (!m_running) break;
+    // One pass carries out the jobs queued so far, without the lock, so
+    // that producers never wait for files being written.
+    std::deque<ExcelExportJob> jobs = std::exchange(m_jobs, {});
     m_busy = true;
+    lock.unlock();
+
     // The targets each session wrote for in this pass: a failed flush sends
     // them all back to a full rewrite.
     std::map<std::string, std::vector<ExcelExportTarget*>> touched;
-    while (!m_jobs.empty()) {
-      ExcelExportJob job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-      CarryOut(job, touched);
-    }
+    for (ExcelExportJob& job : jobs) CarryOut(job, touched);
+    jobs.clear();
     for (auto& [path, targets] : touched) {
       const auto it = m_workbooks.find(path);
       if (it == m_workbooks.end()) continue;
@@ -91,9 +97,17 @@ void ExcelExportQueue::Run() {
       if (result == ExcelResult::SessionLost) DropWorkbook(path);
       for (ExcelExportTarget* target : targets) target->fullRewrite = 1;
     }
+
+    lock.lock();
     m_busy = false;
+    ++m_passes;
     m_idle.notify_all();
   }
+  lock.unlock();
+  for (auto& [path, workbook] : m_workbooks) workbook->Close();
+  m_workbooks.clear();
+  lock.lock();
+  m_idle.notify_all();
 }
 
 void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, std::vector<ExcelExportTarget*>>& touched) {

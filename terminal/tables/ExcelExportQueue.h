@@ -70,9 +70,11 @@ class ExcelExportQueue {
   // worker, which is started by the first call. Any thread.
   void Enqueue(ExcelExportTarget* target, SExcelPlacement placement, std::unique_ptr<ExcelRowBlock> rows,
                int columnCount, int rowCount, int lastColumn, bool full);
-  // Drops the target's queued jobs; returns only when none of them is
-  // being carried out, so the target may be freed afterwards.
+  // Drops the target's queued jobs and waits for a pass under way to end,
+  // so the target may be freed afterwards.
   void CancelJobs(const ExcelExportTarget* target);
+  // Jobs waiting for the next pass.
+  size_t GetQueuedCount();
   // Waits until the worker has carried out every job queued so far.
   void WaitIdle();
 
@@ -83,15 +85,16 @@ class ExcelExportQueue {
   void DropWorkbook(const std::string& path);
 
   WorkbookFactory m_factory;
-  // Guards the sessions, the jobs and the worker's state; held by the
-  // worker for a whole pass over the jobs, file writes included.
+  // The sessions by workbook path: used by the worker thread alone.
+  std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
+  // Guards the jobs and the worker's state (not held while jobs are carried out).
   std::mutex m_lock;
   std::condition_variable m_wake;
   std::condition_variable m_idle;
-  std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
   std::deque<ExcelExportJob> m_jobs;
   bool m_running = false;
-  bool m_busy = false;
+  bool m_busy = false;     // a pass is under way
+  unsigned m_passes = 0;   // passes ended
   std::thread m_worker;
 };
 
