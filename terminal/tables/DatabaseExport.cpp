@@ -10,9 +10,12 @@ namespace {
 
 bool IsIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
-// An attribute value in braces: a '}' inside is doubled, so ';' and '='
-// in a user name or password cannot add attributes.
+// An attribute value, in braces when it holds a character that could end
+// it or start another attribute (a '}' inside is then doubled), so a user
+// name or password cannot add attributes. Plain values stay plain: some
+// drivers take braces around a user name literally.
 std::string Braced(std::string_view value) {
+  if (value.find_first_of(";{}=[](),?*!@ ") == std::string_view::npos) return std::string(value);
   std::string out = "{";
   for (char c : value) {
     out += c;
