@@ -36,21 +36,33 @@ ExcelExportQueue& ExcelExportQueue::Global() {
 void ExcelExportQueue::Enqueue(ExcelExportTarget* target, SExcelPlacement placement,
                                std::unique_ptr<ExcelRowBlock> rows, int columnCount, int rowCount, int lastColumn,
                                bool full) {
+  std::vector<ExcelExportJob> jobs(1);
+  ExcelExportJob& job = jobs.front();
+  job.target = target;
+  job.placement = std::move(placement);
+  job.rows = std::move(rows);
+  job.lastColumn = lastColumn;
+  job.columnCount = columnCount;
+  job.rowCount = rowCount;
+  job.full = full;
+  Enqueue(std::move(jobs));
+}
+
+void ExcelExportQueue::Enqueue(std::vector<ExcelExportJob> jobs) {
   {
     std::lock_guard lock(m_lock);
     if (!m_worker.joinable()) {
       m_running = true;
       m_worker = std::thread([this] { Run(); });
     }
-    ExcelExportJob job;
-    job.target = target;
-    job.placement = std::move(placement);
-    job.rows = std::move(rows);
-    job.lastColumn = job.rows ? lastColumn : 0;
-    job.columnCount = columnCount;
-    job.rowCount = rowCount;
-    job.full = job.rows ? full : true;
-    m_jobs.push_back(std::move(job));
+    for (ExcelExportJob& job : jobs) {
+      if (!job.rows) {
+        // A clear job belongs to a full rewrite.
+        job.lastColumn = 0;
+        job.full = true;
+      }
+      m_jobs.push_back(std::move(job));
+    }
   }
   m_wake.notify_one();
 }

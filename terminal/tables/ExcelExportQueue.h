@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "terminal/tables/ExcelWorkbook.h"
 
@@ -70,6 +71,9 @@ class ExcelExportQueue {
   // worker, which is started by the first call. Any thread.
   void Enqueue(ExcelExportTarget* target, SExcelPlacement placement, std::unique_ptr<ExcelRowBlock> rows,
                int columnCount, int rowCount, int lastColumn, bool full);
+  // Queues jobs that one pass carries out together (a clear job and the
+  // rows that follow it), so the file is never written between them.
+  void Enqueue(std::vector<ExcelExportJob> jobs);
   // Drops the target's queued jobs and waits for a pass under way to end,
   // so the target may be freed afterwards.
   void CancelJobs(const ExcelExportTarget* target);

@@ -164,12 +164,13 @@ void CTableExport::ExportToExcel() {
       return true;
     });
   }
-  if (full) m_services.queue->Enqueue(&m_excel, placement, nullptr, columnCount, rowCount, 0, true);
-  m_services.queue->Enqueue(&m_excel, placement, std::move(block), columnCount, rowCount, lastPosition, resend);
-  // Clears only the mark this export has honoured: one the worker set
-  // meanwhile stays for the next export.
-  int expected = 1;
-  if (resend) m_excel.fullRewrite.compare_exchange_strong(expected, 0);
+  // The mark is cleared before the jobs are queued: a failure of one of
+  // them sets it again for the next export.
+  if (resend) m_excel.fullRewrite = 0;
+  std::vector<ExcelExportJob> jobs;
+  if (full) jobs.push_back({&m_excel, placement, nullptr, 0, columnCount, rowCount, true});
+  jobs.push_back({&m_excel, placement, std::move(block), lastPosition, columnCount, rowCount, resend});
+  m_services.queue->Enqueue(std::move(jobs));
 }
 
 void CTableExport::AdoExportBatch() {
