@@ -231,9 +231,9 @@ TEST(ExcelFilePathTest, ABookWithoutExtensionBecomesAnXlsxFile) {
   EXPECT_EQ(ExcelFilePath("/tmp/my.dir/Data"), "/tmp/my.dir/Data.xlsx");
 }
 
-// The sheet XML of a written workbook, read with the system's unzip.
-std::string SheetXml(const std::filesystem::path& file, int sheet) {
-  const std::string command = "unzip -p '" + file.string() + "' xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+// A member of a written workbook, read with the system's unzip.
+std::string ZipMember(const std::filesystem::path& file, const std::string& member) {
+  const std::string command = "unzip -p '" + file.string() + "' " + member;
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -244,17 +244,10 @@ std::string SheetXml(const std::filesystem::path& file, int sheet) {
   return out;
 }
 
-std::string SharedStrings(const std::filesystem::path& file) {
-  const std::string command = "unzip -p '" + file.string() + "' xl/sharedStrings.xml";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
+std::string SheetXml(const std::filesystem::path& file, int sheet) {
+  return ZipMember(file, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
 }
+std::string SharedStrings(const std::filesystem::path& file) { return ZipMember(file, "xl/sharedStrings.xml"); }
 
 TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells) {
   kestra::test::TempDir dir;
@@ -273,6 +266,8 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells) {
 
   const auto file = dir / "Данные.xlsx";
   ASSERT_TRUE(std::filesystem::exists(file));
+  // The mark by which the terminal knows its own workbooks.
+  EXPECT_THAT(ZipMember(file, "docProps/custom.xml"), ::testing::HasSubstr("name=\"KestraTableExport\""));
   EXPECT_TRUE(IsOwnWorkbookFile(file.string()));
   const std::string xml = SheetXml(file, 1);
   // Captions in row 2 from column B; the first marked row in row 3, the
