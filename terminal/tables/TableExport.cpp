@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/TempFolder.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/ExportValues.h"
@@ -33,9 +34,15 @@ void CTableExport::ApplySettings(const STableExportSettings& s) {
   m_fileName = s.fileName;
   m_truncate = s.fileTruncate;
   m_excel.enabled = s.excelExport;
-  m_excel.book = s.excelBook;
-  m_excel.sheet = s.excelSheet;
+  // Unset workbook places: the default book in the temporary folder, on the
+  // sheet named as the table.
+  m_excel.book = s.excelBook.empty() ? W("Данные VOVADE") : s.excelBook;
+  m_excel.sheet = s.excelSheet.empty() ? m_rows.GetName().substr(0, 30) : s.excelSheet;
   m_excel.folder = s.excelDir;
+  if (m_excel.folder.empty()) {
+    const auto temp = kestra::platform::TempFolder();
+    m_excel.folder = temp ? kestra::cp1251::FromUtf8(temp->string()) + "/" : "/";
+  }
   m_excel.x = s.excelX;
   m_excel.y = s.excelY;
   m_excel.fullRewrite = 1;

@@ -131,6 +131,18 @@ TEST_F(ExcelExportTest, AFullExportClearsTheAreaThenWritesCaptionsAndEveryMarked
   EXPECT_EQ(exporter.GetExcelTarget().fullRewrite, 0);
 }
 
+TEST_F(ExcelExportTest, UnsetPlacesGiveTheDefaultBookAndASheetNamedAsTheTable) {
+  set.SetName("SECURITIES");
+  CTableExport exporter(set, Services());
+  exporter.ApplySettings(ExcelSettings("", "", ""));
+  exporter.RunExport();
+  queue.WaitIdle();
+  const std::vector<std::string> calls = recorder.Take();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_TRUE(calls[0].ends_with("/" + W("Данные VOVADE") + ".xlsx")) << calls[0];
+  EXPECT_EQ(calls[3], "EnsureSheet SECURITIES");
+}
+
 TEST_F(ExcelExportTest, APartialExportSendsOnlyChangedRowsAtTheirRowNumbers) {
   CTableExport exporter(set, Services());
   exporter.ApplySettings(ExcelSettings("/tmp/", "book.xlsx", "S1"));
