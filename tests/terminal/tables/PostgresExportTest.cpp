@@ -64,7 +64,8 @@ Rows Query(std::string query, bool fetch) {
   if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, nullptr,
                                      0, nullptr, SQL_DRIVER_NOPROMPT))) {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    const bool ran = SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS));
+    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
+    const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;  // a DELETE of no rows
     EXPECT_TRUE(ran) << query;
     while (ran && fetch && SQL_SUCCEEDED(SQLFetch(stmt))) {
       std::vector<std::string> row;
