@@ -119,6 +119,29 @@ void BM_Snapshot(benchmark::State& state) {
   state.counters["bytes_per_cell"] = bytesPerCell;
 }
 
+// The same snapshot as a merge loads it into an empty table: the rows are
+// built, then added at once so that the indexes are built in one pass.
+void BM_SnapshotBulk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Data& data = MakeData(n, static_cast<int>(state.range(1)));
+  const bool sorted = state.range(2) != 0;
+  for (auto _ : state) {
+    auto set = NewTable(sorted);
+    std::vector<CTRowSet::NewRow> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      auto row = std::make_unique<CTRow>(set.get());
+      for (int c = 0; c < kColumns; ++c) row->SetText(c, data.cells[i][c]);
+      rows.push_back({data.keys[i], std::move(row)});
+    }
+    set->AddRows(std::move(rows));
+    benchmark::DoNotOptimize(set->GetCount());
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
+  }
+}
+
 std::vector<std::pair<int, std::string>> UpdateBlocks(const Data& data, int blocks) {
   std::mt19937 rng(777);
   std::vector<std::pair<int, std::string>> updates;
@@ -381,6 +404,7 @@ void SnapshotArgs(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Snapshot)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapshotBulk)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftingSnapshot)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UpdateBlock)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShiftingUpdateBlock)->Arg(100000)->Unit(benchmark::kMicrosecond);

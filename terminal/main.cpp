@@ -1,8 +1,17 @@
 // Entry point of the trading terminal.
-#include <cstdio>
+#include <QApplication>
+
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
 
 int main(int argc, char** argv)
 {
-    std::printf("Ruzore %s\n", KESTRA_VERSION_TEXT);
-    return 0;
+    QApplication qt(argc, argv);
+    kestra::shell::CBrokerApp app(kestra::shell::DefaultParts());
+    kestra::shell::CLoginFlow login(app);
+    if (!app.InitInstance(argc, argv))
+        return 0;
+    int code = QApplication::exec();
+    return app.ExitInstance(code);
 }

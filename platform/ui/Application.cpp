@@ -58,11 +58,14 @@ Document* DocTemplate::OpenNew(MainFrame& main)
     Document* doc = CreateDocument();
     if (!doc)
         return nullptr;
+    // The hidden frame exists while the document opens, so the document can
+    // give it its stored placement.
+    ChildFrame* frame = CreateFrame(*doc, main);
     if (!doc->OnNewDocument()) {
-        RemoveDocument(doc);
+        // The view goes with its frame, and the document with its last view.
+        std::unique_ptr<ChildFrame> refused(frame);
         return nullptr;
     }
-    ChildFrame* frame = CreateFrame(*doc, main);
     InitialUpdateFrame(frame, *doc, true);
     return doc;
 }

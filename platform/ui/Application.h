@@ -39,7 +39,8 @@ public:
     ChildFrame* CreateFrame(Document& doc, MainFrame& main);
     // Runs the views' first update and shows the frame, activating it if asked.
     void InitialUpdateFrame(ChildFrame* frame, Document& doc, bool activate = true);
-    // Document, OnNewDocument, frame and first update; null when refused.
+    // Document, hidden frame, OnNewDocument and first update; null when
+    // refused (the frame is gone then).
     Document* OpenNew(MainFrame& main);
 
     // Documents in opening order.

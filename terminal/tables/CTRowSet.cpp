@@ -124,6 +124,80 @@ int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row) {
   return n;
 }
 
+int CTRowSet::AddRows(std::vector<NewRow> rows) {
+  const int first = GetCount();
+  if (first > 0) {
+    for (NewRow& added : rows) AddRow(added.key, std::move(added.row));
+    return first;
+  }
+  for (const NewRow& added : rows) {
+    if (added.row && (added.row->m_rowSet != this || added.row->m_slot != RankTree::kNil)) {
+      throw std::invalid_argument("CTRowSet: the row belongs to another row set");
+    }
+  }
+  if (m_slots.capacity() < m_slots.size() + rows.size()) {
+    const size_t want = m_slots.size() + rows.size();
+    m_slots.reserve(want);
+    m_keys.reserve(want);
+    m_sortKeys.reserve(want);
+  }
+  std::vector<uint32_t> order;
+  order.reserve(rows.size());
+  for (NewRow& added : rows) {
+    std::unique_ptr<CTRow> row = added.row ? std::move(added.row) : std::make_unique<CTRow>(this);
+    if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
+    if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);
+    std::string rowKey = m_keyedMode ? row->BuildKey() : std::move(added.key);
+    row->SetKey(rowKey);
+    const uint32_t slot = NewSlot();
+    m_keys[slot] = std::move(rowKey);
+    if (!m_sortColumns.empty()) row->BuildSortKey(m_sortKeys[slot]);
+    row->m_slot = slot;
+    if (row->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
+    m_slots[slot] = std::move(row);
+    order.push_back(slot);
+  }
+  m_rows.BuildFromSorted(order);
+  std::vector<uint32_t> sorted = order;
+  SortSlotsByKey(sorted, m_keys);
+  m_keyIndex.BuildFromSorted(sorted);
+  if (!m_sortColumns.empty()) {
+    sorted = order;
+    SortSlotsByKey(sorted, m_sortKeys);
+    m_sortIndex.BuildFromSorted(sorted);
+  }
+  // Every added row is flagged changed by its key, so, as with AddRow, no
+  // line needs a mark.
+  m_changed = 1;
+  if (!order.empty()) m_rowsMaybeChanged = true;
+  return first;
+}
+
+void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys) {
+  // The first eight bytes of each key, most significant first, decide most
+  // comparisons without reaching the key's text.
+  struct Entry {
+    uint64_t prefix;
+    uint32_t order;
+    uint32_t slot;
+  };
+  std::vector<Entry> entries(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const std::string& key = keys[slots[i]];
+    uint64_t prefix = 0;
+    for (size_t b = 0; b < 8; ++b) {
+      prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+    }
+    entries[i] = {prefix, static_cast<uint32_t>(i), slots[i]};
+  }
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = CompareBytes(keys[a.slot], keys[b.slot]);
+    return c != 0 ? c < 0 : a.order < b.order;
+  });
+  for (size_t i = 0; i < entries.size(); ++i) slots[i] = entries[i].slot;
+}
+
 void CTRowSet::UpdateRowKeys(int index) {
   const uint32_t slot = SlotOf(index);
   if (slot == RankTree::kNil) return;
@@ -206,9 +280,8 @@ void CTRowSet::RebuildSortIndex(const std::vector<SSortColInfo>& columns) {
       m_slots[s]->BuildSortKey(m_sortKeys[s]);
       order.push_back(s);
     }
-    // Stable: equal keys stay in row order, as if added one by one.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return CompareBytes(m_sortKeys[a], m_sortKeys[b]) < 0; });
+    // Equal keys stay in row order, as if added one by one.
+    SortSlotsByKey(order, m_sortKeys);
     m_sortIndex.BuildFromSorted(order);
   } else {
     for (std::string& key : m_sortKeys) std::string().swap(key);

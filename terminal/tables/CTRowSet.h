@@ -16,6 +16,7 @@
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTIndex.h"
 #include "terminal/tables/CTRow.h"
+#include "terminal/tables/FairRecursiveMutex.h"
 #include "terminal/tables/RankTree.h"
 
 class RowFilter;
@@ -33,8 +34,9 @@ class CTRowSet {
   // (as briefly as one paint). Re-entered by merge hooks that call back into
   // the table. Lock order: a source table's rows lock, then the alert
   // engine's lock, then a computed table's rows lock. Reference row sets are
-  // guarded by the data store's lock instead.
-  using RowsMutex = std::recursive_mutex;
+  // guarded by the data store's lock instead. Waiting threads get it in
+  // turn, so a merge working in slices lets a paint in between two slices.
+  using RowsMutex = kestra::tables::FairRecursiveMutex;
 
   CTRowSet();
   virtual ~CTRowSet();
@@ -69,6 +71,14 @@ class CTRowSet {
   // is not looked for. The new line and every line after it are marked
   // changed. Returns the new row's index.
   int AddRow(std::string_view key, std::unique_ptr<CTRow> row = nullptr);
+  // Adds rows in order with the same result as AddRow on each in turn. Into
+  // an empty set (a snapshot) the indexes are built in one pass, which is
+  // several times faster. Returns the index of the first row added.
+  struct NewRow {
+    std::string key;
+    std::unique_ptr<CTRow> row;  // may be null: a new row
+  };
+  int AddRows(std::vector<NewRow> rows);
   // Re-keys and re-sorts a row after its cells changed; marks the lines
   // between its old and new line. An index outside the rows does nothing.
   void UpdateRowKeys(int index);
@@ -156,6 +166,8 @@ class CTRowSet {
   const RankTree& Lines() const { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
   uint32_t InsertKeyed(uint32_t slot);
   uint32_t InsertSorted(uint32_t slot);
+  // The slots in ascending order of their keys, equal keys in the order given.
+  static void SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys);
   bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
   bool AnyRowChanged() const;
   bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }

@@ -9,38 +9,11 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/CTRowSet.h"
-#include "terminal/tables/ValueKinds.h"
+#include "terminal/tables/TermSyntax.h"
 
 namespace {
 
-constexpr char kValueMark = '\x03';
-
-double ReadNumber(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '0')) s.remove_prefix(1);
-  std::string text(s);
-  for (char& c : text) {
-    if (c == ',') c = '.';
-  }
-  return std::strtod(text.c_str(), nullptr);
-}
-
-int Compare(int kind, std::string_view cell, std::string_view value) {
-  using namespace kestra::tables;
-  switch (kind) {
-    case kKindInteger:
-    case kKindTwoDecimals:
-    case kKindPrice:
-      return CompareValueKeys(cell, value);
-    case kKindAmount:
-    case kKindDecimal: {
-      const double a = ReadNumber(cell), b = ReadNumber(value);
-      if (std::fabs(a - b) < 1e-9) return 0;
-      return a < b ? -1 : 1;
-    }
-    default:
-      return kestra::cp1251::CompareNoCase(cell, value);
-  }
-}
+constexpr char kValueMark = kestra::tables::kTermValueMark;
 
 bool ApplyOperator(std::string_view op, int c) {
   if (op == "=") return c == 0;
@@ -117,31 +90,12 @@ class ConditionReader {
   }
 
   std::optional<bool> ReadTerm(std::string_view text, size_t& i) const {
-    int column = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (column < 100000) column = column * 10 + (text[i] - '0');
-      ++i;
-    }
-    while (i < text.size() && text[i] == ' ') ++i;
-    const size_t opStart = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != kValueMark) ++i;
-    const std::string_view op = text.substr(opStart, i - opStart);
-    const size_t open = text.find(kValueMark, i);
-    if (open == std::string_view::npos) return std::nullopt;
-    const size_t close = text.find(kValueMark, open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view value = text.substr(open + 1, close - open - 1);
-    i = close + 1;
+    const auto term = kestra::tables::ReadTermText(text, i);
+    if (!term) return std::nullopt;
     // A column the table no longer has matches nothing.
-    if (column >= m_header.GetColumnCount()) return false;
-    const CTColumn& col = *m_header.GetColumn(column);
-    std::string cell;
-    if (const CTField* field = m_row.FindField(column)) {
-      field->Format(cell, true);
-    } else {
-      col.FormatValue(cell, true, m_row.GetDecimals());
-    }
-    return ApplyOperator(op, Compare(col.GetKind(), cell, value));
+    if (term->column >= m_header.GetColumnCount()) return false;
+    const CTColumn& column = *m_header.GetColumn(term->column);
+    return ApplyOperator(term->op, kestra::tables::CompareTermValue(m_row, column, term->column, term->value));
   }
 
   const CTRow& m_row;

@@ -1,0 +1,194 @@
+#include "terminal/shell/BrokerApp.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/shell/CrashHandler.h"
+#include "terminal/shell/UserRoles.h"
+
+namespace kestra::shell {
+
+const std::array<TemplateDesc, 7>& StartupTemplates()
+{
+    static const std::array<TemplateDesc, 7> kinds{{
+        {TemplateKind::Tables, "CBrokerDoc", "CChildFrame", "CBrokerView"},
+        {TemplateKind::Charts, "CChartDoc", "CChildFrame", "CChartView"},
+        {TemplateKind::News, "CNewsDoc", "CChildFrame", "CNewsEditView"},
+        {TemplateKind::Settings, "CConfigDoc", "CConfigFrame", "CDummyView"},
+        {TemplateKind::Orders, "COrderDoc", "COrderFrame", "CDummyView"},
+        {TemplateKind::GrainBids, "CZernoBidsDoc", "CChildFrame", "CFormZernoBids"},
+        {TemplateKind::GrainPurchase, "CZernoFormBuyDoc", "CChildFrame", "CFormZernoFormBuy"},
+    }};
+    return kinds;
+}
+
+CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
+{
+    // The server choice draws from the process-wide generator.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SetTitle("Ruzore");
+    OnCommand(ID_APP_START, [this] {
+        if (loginFlow_)
+            loginFlow_->OnLogin();
+    });
+    OnUpdate(ID_APP_START, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetText(loggedIn_ ? W("Закончить") : W("Закончить сеанс"));
+    });
+    OnCommand(ID_RECONNECT, [this] {
+        if (loginFlow_)
+            loginFlow_->Reconnect();
+    });
+    OnUpdate(ID_RECONNECT, [this](ui::CmdUI& ui) { ui.Enable(loggedIn_); });
+    OnCommand(ID_DISCONNECT, [this] {
+        if (loginFlow_)
+            loginFlow_->Disconnect();
+    });
+    OnUpdate(ID_DISCONNECT, [](ui::CmdUI& ui) { ui.Enable(); });
+    OnCommand(ID_SELECT_SERVER, [this] {
+        if (loginFlow_)
+            loginFlow_->SelectServer();
+    });
+    OnUpdate(ID_SELECT_SERVER, [](ui::CmdUI& ui) { ui.Enable(); });
+}
+
+CBrokerApp::~CBrokerApp()
+{
+    // The frame refers to the stores: it goes first.
+    frame_.reset();
+    dataStore_.reset();
+    settings_.reset();
+}
+
+CBrokerApp* CBrokerApp::Get() { return dynamic_cast<CBrokerApp*>(ui::Application::Current()); }
+
+bool CBrokerApp::InitInstance(int argc, char** argv)
+{
+    // Thread locale, sockets and OLE need no start here.
+    std::error_code ec;
+    programFolder_ = std::filesystem::current_path(ec);
+    if (ec)
+        programFolder_.clear();
+    // The crash handler writes into the program folder, so it follows it.
+    if (parts_.installCrashHandler)
+        crash::Install(programFolder_);
+    std::optional<std::string> crashReport = crash::TakeNotice();
+
+    commandLine_.Parse(argc, argv);
+
+    if (parts_.settingsStore)
+        settings_ = parts_.settingsStore(programFolder_);
+    if (settings_) {
+        settings_->SetAccountType("FUND+");
+        settings_->ReadStartupFlags();
+    }
+    if (parts_.dataStore)
+        dataStore_ = parts_.dataStore();
+
+    for (std::size_t i = 0; i < StartupTemplates().size(); ++i)
+        if (parts_.docTemplate)
+            if (auto t = parts_.docTemplate(StartupTemplates()[i]))
+                templates_[i] = AddDocTemplate(std::move(t));
+
+    if (!parts_.frame.messageBoxes)
+        parts_.frame.messageBoxes = parts_.messageBoxes;
+    frame_ = std::make_unique<CMainFrame>(*this, parts_.frame);
+    if (!frame_->Create()) {
+        frame_.reset();
+        return false;
+    }
+    SetMainWnd(frame_.get());
+    frame_->OnUpdateFrameTitle();
+    if (parts_.showMainWindow)
+        frame_->showNormal();
+
+    if (crashReport)
+        frame_->Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error, ui::MbButtons::Ok);
+
+    platform::Message start;
+    start.id = ui::WM_COMMAND;
+    start.wparam = ID_APP_START;
+    frame_->Target()->Post(std::move(start));
+    return true;
+}
+
+int CBrokerApp::ExitInstance(int exitCode)
+{
+    if (frame_) {
+        SetMainWnd(nullptr);
+        frame_.reset();
+    }
+    CloseAllDocuments();
+    // The data store stops the session and its threads; the settings store
+    // then writes the machine-wide file.
+    dataStore_.reset();
+    settings_.reset();
+    return exitCode;
+}
+
+WndContext* CBrokerApp::GetUiContext() { return frame_ ? &frame_->GetUiContext() : nullptr; }
+
+void CBrokerApp::AddMessage(std::string_view text)
+{
+    if (frame_)
+        frame_->AddMessage(text);
+}
+
+void CBrokerApp::Logout()
+{
+    if (loginFlow_)
+        loginFlow_->Logout();
+    loggedIn_ = false;
+}
+
+void CBrokerApp::RebuildMenus()
+{
+    if (rebuildMenus_)
+        rebuildMenus_();
+}
+
+std::string CBrokerApp::GetUserRoleName() const
+{
+    ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
+    if (!session || !session->IsLoggedIn())
+        return {};
+    return RoleDisplayName(session->RoleCode(), session->IsSubBroker());
+}
+
+const UserRights* CBrokerApp::GetUserRights() const
+{
+    ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
+    return session ? &session->Rights() : nullptr;
+}
+
+ISettingsStore* CBrokerApp::RecreateSettingsStore()
+{
+    settings_.reset();
+    if (parts_.settingsStore)
+        settings_ = parts_.settingsStore(programFolder_);
+    return settings_.get();
+}
+
+ui::DocTemplate* CBrokerApp::GetTemplate(TemplateKind kind) const
+{
+    return templates_[static_cast<std::size_t>(kind)];
+}
+
+ui::DocTemplate* CBrokerApp::GetLazyTemplate(std::string_view viewClass)
+{
+    if (auto it = lazyTemplates_.find(viewClass); it != lazyTemplates_.end())
+        return it->second;
+    if (!parts_.lazyTemplate)
+        return nullptr;
+    auto made = parts_.lazyTemplate(viewClass);
+    if (!made)
+        return nullptr;
+    ui::DocTemplate* t = AddDocTemplate(std::move(made));
+    lazyTemplates_.emplace(std::string(viewClass), t);
+    return t;
+}
+
+}  // namespace kestra::shell

@@ -1,0 +1,46 @@
+#include "terminal/shell/BrokerCommandLine.h"
+
+#include <cstring>
+#include "platform/Cp1251.h"
+
+using kestra::cp1251::EqualNoCase;
+
+void CBrokerCommandLine::ParseParam(std::string_view param, bool isSwitch, bool /*isLast*/)
+{
+    if (!isSwitch) {
+        if (pending_) {
+            *pending_ = std::string(param);
+            pending_ = nullptr;
+        } else {
+            m_strFileName = std::string(param);
+        }
+        return;
+    }
+    pending_ = nullptr;
+    if (EqualNoCase(param, "Log"))
+        m_bLog = true;
+    else if (EqualNoCase(param, "user") || EqualNoCase(param, "username"))
+        pending_ = &m_strUser;
+    else if (EqualNoCase(param, "password"))
+        pending_ = &m_strPassword;
+    else if (EqualNoCase(param, "netprofile"))
+        pending_ = &m_strNetProfile;
+    else if (EqualNoCase(param, "login"))
+        m_bLogin = true;
+    else if (EqualNoCase(param, "senddump"))
+        pending_ = &m_strDumpFile;
+}
+
+void CBrokerCommandLine::Parse(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        if (!arg)
+            continue;
+        bool isSwitch = arg[0] == '/' || arg[0] == '-';
+        bool takesPassword = !isSwitch && pending_ == &m_strPassword;
+        ParseParam(isSwitch ? std::string_view(arg + 1) : std::string_view(arg), isSwitch, i + 1 == argc);
+        if (takesPassword)
+            std::memset(arg, 'x', std::strlen(arg));  // keep the length: the argument area stays intact
+    }
+}

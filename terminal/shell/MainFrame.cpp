@@ -1,0 +1,548 @@
+#include "terminal/shell/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QToolBar>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageSink.h"
+#include "platform/ui/QtServices.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/SectionLock.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/MainFrameRules.h"
+
+namespace kestra::shell {
+namespace {
+
+enum IconKind { kEnvelope, kConnector, kClock };
+
+// The small status-bar pictures, drawn here.
+QPixmap DrawIcon(int kind)
+{
+    QPixmap pm(10, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(64, 64, 64));
+    switch (kind) {
+    case kEnvelope:
+        p.drawRect(0, 3, 9, 7);
+        p.drawLine(0, 3, 4, 7);
+        p.drawLine(9, 3, 5, 7);
+        break;
+    case kConnector:
+        p.drawLine(2, 1, 2, 5);
+        p.drawLine(7, 1, 7, 5);
+        p.drawRect(1, 5, 7, 4);
+        p.drawLine(4, 9, 4, 13);
+        break;
+    default:
+        p.drawEllipse(0, 2, 9, 9);
+        p.drawLine(4, 6, 4, 3);
+        p.drawLine(4, 6, 7, 6);
+        break;
+    }
+    return pm;
+}
+
+// An icon over a status-bar pane; a double click reaches the frame as the
+// control's notification 1.
+class StatusIcon : public QLabel {
+public:
+    StatusIcon(int kind, unsigned controlId, std::shared_ptr<platform::MessageTarget> frame)
+        : controlId_(controlId), frame_(std::move(frame))
+    {
+        setPixmap(DrawIcon(kind));
+        setAlignment(Qt::AlignCenter);
+        setObjectName(QString::number(controlId));
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        platform::Message m;
+        m.id = ui::WM_COMMAND;
+        m.wparam = (1u << 16) | controlId_;
+        frame_->Post(std::move(m));
+    }
+
+private:
+    unsigned controlId_;
+    std::shared_ptr<platform::MessageTarget> frame_;
+};
+
+// Four integers separated by tabs: left, top, right, bottom.
+bool ParseRectText(const std::string& text, QRect& out)
+{
+    int v[4];
+    std::string rest = text;
+    for (int& x : v) {
+        std::string token = CutToken(rest, '\t');
+        if (token.empty())
+            return false;
+        x = AtoI(token);
+    }
+    if (v[0] >= v[2] || v[1] >= v[3])
+        return false;
+    out = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
+    return true;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
+    : owner_(owner), services_(std::move(services))
+{
+    setObjectName("BrokerMainFrm");
+    target_ = Target();
+    if (!services_.wallNow)
+        services_.wallNow = [] { return std::chrono::system_clock::now(); };
+    if (!services_.steadyNow)
+        services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
+
+    Messages().On(kMsgDataReady, [this](ui::Message&) { OnDataReady(); });
+    Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
+    Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
+    Messages().On(kMsgNotice, [this](ui::Message& m) {
+        std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));
+        if (notice)
+            m.payload.release();
+        if (notice && services_.alerts)
+            services_.alerts->OnNotice(std::move(notice));
+    });
+    Messages().On(kMsgNoticeGone, [](ui::Message&) {});  // the record goes with the message
+
+    OnCommand(ID_REFRESH, [this] {
+        if (IDataStore* data = owner_.DataStore())
+            data->WakeWorker();
+    });
+    OnCommand(ID_FULL_SCREEN, [this] { OnFullScreen(); });
+    OnUpdate(ID_FULL_SCREEN, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(fullScreen_);
+    });
+    auto toggle = [this](unsigned id, int bar) {
+        OnCommand(id, [this, bar] { ShowBar(bars_[bar], !bars_[bar]->isVisible()); });
+    };
+    toggle(ID_VIEW_CHART_BAR, 1);
+    toggle(ID_VIEW_SEARCH_BAR, 2);
+    toggle(ID_VIEW_ALERTS_BAR, 3);
+    OnUpdate(ID_VIEW_CHART_BAR, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(bars_[1] && bars_[1]->isVisible());
+    });
+    OnUpdate(ID_VIEW_SEARCH_BAR, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(bars_[2] && bars_[2]->isVisible());
+    });
+    OnUpdate(ID_VIEW_ALERTS_BAR, [this](ui::CmdUI& ui) {
+        bool allowed = HasRight(owner_.GetUserRights(), UserRight::Alerts);
+        ui.Enable(allowed);
+        if (allowed)
+            ui.SetCheck(bars_[3] && bars_[3]->isVisible());
+    });
+    // Chart windows handle the chart types while they are active.
+    OnUpdateRange(ID_CHART_TYPE_FIRST, ID_CHART_TYPE_LAST, [](ui::CmdUI& ui) {
+        ui.Enable(false);
+        ui.SetCheck(false);
+    });
+}
+
+CMainFrame::~CMainFrame()
+{
+    splash_.reset();
+    uiContext_.reset();  // cancels what is still queued
+}
+
+bool CMainFrame::Create()
+{
+    uiContext_ = std::make_unique<WndContext>(*target_, kMsgUiContext);
+    Messages().On(kMsgUiContext, [this](ui::Message&) {
+        if (uiContext_)
+            uiContext_->OnMessage();
+    });
+
+    // Scroll bars of the client area follow the machine-wide setting.
+    bool scroll = !owner_.Settings() || owner_.Settings()->MFScroll() != 0;
+    MdiArea()->setHorizontalScrollBarPolicy(scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    MdiArea()->setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+
+    static const char* const kBarNames[] = {"ToolBar", "ToolBarChart", "SearchBar", "SpectatorBar"};
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        bars_[i] = AddToolBar(services_.toolBars[i]);
+        if (!bars_[i])
+            return false;
+        bars_[i]->setObjectName(kBarNames[i]);
+        bars_[i]->setAllowedAreas(Qt::TopToolBarArea);
+    }
+    bars_[1]->setVisible(false);
+
+    status_ = std::make_unique<MPCStatusBar>(GetStatusBar());
+    status_->SetIndicators({ui::StatusPane(ID_PANE_MESSAGE, 0, true, false, W("Нет новых сообщений.")),
+                            ui::StatusPane(ID_PANE_TEXT, 200), ui::StatusPane(ID_PANE_TEXT, 50)});
+    InsertIconPane(0, ID_PANE_ENVELOPE, kEnvelope);
+    InsertIconPane(3, ID_PANE_CONNECTOR, kConnector);
+
+    if (!status_->InsertPane(4, ID_PANE_PROGRESS, true))
+        return false;
+    status_->ResizePane(4, 60);
+    auto* progress = new QProgressBar;
+    progress->setObjectName(QString::number(ID_PANE_PROGRESS));
+    progress->setTextVisible(false);
+    progress->setAccessibleName(QString::fromStdString(cp1251::ToUtf8(W("Progress Control for connection speed"))));
+    auto* sink = new ui::MessageSink(progress);
+    QPointer<QProgressBar> weak(progress);
+    sink->On(PBM_SETRANGE32, [weak](ui::Message& m) {
+        if (weak)
+            weak->setRange(static_cast<int>(m.wparam), static_cast<int>(m.lparam));
+    });
+    sink->On(PBM_SETPOS, [weak](ui::Message& m) {
+        if (weak)
+            weak->setValue(static_cast<int>(m.wparam));
+    });
+    if (!status_->HostControl(progress, ID_PANE_PROGRESS, true))
+        return false;
+    progress_ = progress;
+    {
+        std::lock_guard lock(progressLock_);
+        progressTarget_ = sink->Target();
+    }
+    SetProgressRange(0, 10000);
+    SetProgressPos(0);
+
+    InsertIconPane(5, ID_PANE_CLOCK, kClock);
+    DockToolbars();
+    return true;
+}
+
+void CMainFrame::InsertIconPane(int position, unsigned id, int iconKind)
+{
+    status_->InsertPane(position, id, true);
+    status_->ResizePane(position, 10);
+    auto controlId = static_cast<unsigned>(position) + kIconControlBase;
+    status_->HostControl(new StatusIcon(iconKind, controlId, target_), id, true);
+}
+
+ISession* CMainFrame::Session()
+{
+    IDataStore* data = owner_.DataStore();
+    return data ? data->Session() : nullptr;
+}
+
+ui::MessageBoxService& CMainFrame::Boxes()
+{
+    if (services_.messageBoxes)
+        return *services_.messageBoxes;
+    if (!ownBoxes_)
+        ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
+    return *ownBoxes_;
+}
+
+void CMainFrame::PostToSelf(unsigned id, std::uintptr_t wparam)
+{
+    platform::Message m;
+    m.id = id;
+    m.wparam = wparam;
+    target_->Post(std::move(m));
+}
+
+void CMainFrame::AddMessage(std::string_view text)
+{
+    ISession* session = Session();
+    if (!session)
+        return;
+    {
+        CSectionLock lock(session->Lock());
+        session->Queue(kLinesMessages).lines.push_back("$ " + std::string(text));
+    }
+    // A refused post means the window is gone: nothing to retry.
+    PostToSelf(kMsgLines, kLinesMessages);
+}
+
+void CMainFrame::ShowStatusTexts(std::string message, std::string serverTime)
+{
+    status_->Bar().SetPaneText(kPaneTime, serverTime);
+    if (!message.empty())
+        status_->Bar().SetPaneText(kPaneMessage, CutStatusText(message));
+}
+
+void CMainFrame::ShowUserRole()
+{
+    status_->Bar().SetPaneText(kPaneRole, UserRoleText(owner_.GetUserRoleName(), owner_.GetUserRights()));
+}
+
+void CMainFrame::ShowSplash()
+{
+    if (!splash_ && services_.makeSplash)
+        splash_ = services_.makeSplash(this);
+    if (splash_)
+        splash_->show();
+}
+
+void CMainFrame::PostToProgress(unsigned id, int wparam, int lparam)
+{
+    std::lock_guard lock(progressLock_);
+    if (!progressTarget_)
+        return;
+    platform::Message m;
+    m.id = id;
+    m.wparam = static_cast<std::uintptr_t>(wparam);
+    m.lparam = lparam;
+    progressTarget_->Post(std::move(m));
+}
+
+void CMainFrame::SetProgressRange(int minimum, int maximum)
+{
+    progressMin_ = minimum;
+    progressMax_ = maximum;
+    PostToProgress(PBM_SETRANGE32, minimum, maximum);
+}
+
+void CMainFrame::SetProgressPos(int position)
+{
+    progressPos_ = position;
+    PostToProgress(PBM_SETPOS, position, 0);
+}
+
+void CMainFrame::GetProgressRange(int& minimum, int& maximum) const
+{
+    minimum = progressMin_;
+    maximum = progressMax_;
+}
+
+void CMainFrame::UpdateConnectionProgress()
+{
+    IDataStore* data = owner_.DataStore();
+    ISession* session = data ? data->Session() : nullptr;
+    std::optional<std::chrono::milliseconds> inFlight;
+    if (data)
+        if (auto sent = data->PollSendTime())
+            inFlight = std::chrono::duration_cast<std::chrono::milliseconds>(services_.steadyNow() - *sent);
+    SetProgressPos(ConnectionProgressPos(session && session->IsConnected(), inFlight, lastPollDuration_,
+                                         progressMin_, progressMax_));
+}
+
+void CMainFrame::ShowBar(QToolBar* bar, bool show)
+{
+    if (bar)
+        bar->setVisible(show);
+}
+
+void CMainFrame::DockToolbars()
+{
+    // The search panel right of the main tool bar, the alerts panel right of
+    // it; the chart tool bar in a row of its own.
+    std::array<bool, 4> visible{};
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        visible[i] = bars_[i]->isVisibleTo(this) || (!isVisible() && !bars_[i]->isHidden());
+        removeToolBarBreak(bars_[i]);
+        removeToolBar(bars_[i]);
+    }
+    for (int i : {0, 2, 3})
+        addToolBar(Qt::TopToolBarArea, bars_[static_cast<std::size_t>(i)]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, bars_[1]);
+    if (!HasRight(owner_.GetUserRights(), UserRight::Alerts))
+        visible[3] = false;
+    for (std::size_t i = 0; i < bars_.size(); ++i)
+        bars_[i]->setVisible(visible[i]);
+    if (layout())
+        layout()->activate();
+}
+
+void CMainFrame::FitWindowToMonitor()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    if (screen)
+        setGeometry(screen->geometry());
+    show();
+}
+
+void CMainFrame::RestorePlacement()
+{
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    if (savedNormal_.isValid())
+        setGeometry(savedNormal_);
+    if (savedMaximized_)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void CMainFrame::OnFullScreen()
+{
+    ISettingsStore* settings = owner_.Settings();
+    bool full = settings && settings->GetMachineString("MainWindow", "bFullScr") == "TRUE";
+    if (settings) {
+        std::string pending = settings->TakePendingNormalRect();
+        QRect r;
+        if (!pending.empty() && ParseRectText(pending, r)) {
+            savedNormal_ = r;
+            savedMaximized_ = false;
+        }
+    }
+    if (full) {
+        RestorePlacement();
+    } else {
+        savedNormal_ = normalGeometry();
+        savedMaximized_ = isMaximized();
+        if (savedMaximized_)
+            showNormal();
+        FitWindowToMonitor();
+    }
+    fullScreen_ = !full;
+    if (settings)
+        settings->SetMachineString("MainWindow", "bFullScr", full ? "FALSE" : "TRUE");
+    DockToolbars();
+}
+
+void CMainFrame::OnDataReady()
+{
+    SetTimer(kTimerTables, kTablesPeriod);
+    SetTimer(kTimerAlerts, kAlertsPeriod);
+    splash_.reset();
+    const std::string connected = W("Соединение установлено.");
+    AddMessage(connected);
+
+    ISettingsStore* settings = owner_.Settings();
+    IDataStore* data = owner_.DataStore();
+    if (settings)
+        settings->LoadExtraAccounts();
+    if (data) {
+        data->AddJournalRecord(2, connected);
+        if (settings && settings->HasRiskPlugin())
+            data->AddJournalRecord(2, W("Подключена библиотека CalcRisks.dll"));
+        data->WakeWorker();
+    }
+    if (!settings)
+        return;
+    if (settings->IsFirstStart()) {
+        settings->SetFirstStart(false);
+        std::optional<std::string> scheme = data ? data->FirstSchemeId() : std::nullopt;
+        if (scheme)
+            settings->LoadServerProfile(*scheme);
+        else
+            settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
+    }
+    settings->StartMetaStockExports();
+    if (services_.alerts)
+        services_.alerts->LoadRules(settings->GetUserString("SecSpectator", "Notifications"));
+}
+
+void CMainFrame::OnMessageLines(int kind)
+{
+    IDataStore* data = owner_.DataStore();
+    if (data)
+        if (auto sent = data->TakePollSendTime())
+            lastPollDuration_ = std::chrono::duration_cast<std::chrono::milliseconds>(services_.steadyNow() - *sent);
+    UpdateConnectionProgress();
+
+    ISession* session = data ? data->Session() : nullptr;
+    if (!session)
+        return;
+    DrainSettings ds;
+    if (ISettingsStore* settings = owner_.Settings()) {
+        ds.lastMsgShow = settings->LastMsgShow();
+        ds.userMsgShow = settings->UserMsgShow();
+    }
+    std::string now = LocalStamp(services_.wallNow());
+    DrainResult r;
+    std::string message, serverTime;
+    bool serverTimeKnown = false;
+    {
+        CSectionLock lock(session->Lock());
+        if (kind == kLinesServerTime)
+            r.statusChanged = true;
+        else if (kind >= kLinesMessages && kind <= kLinesBroadcast)
+            r = DrainMessageLines(kind, session->Queue(kind), session->LastMessage(), ds, now);
+        if (r.statusChanged) {
+            message = session->LastMessage();
+            serverTime = session->ServerTime();
+        }
+        serverTimeKnown = !session->ServerTime().empty();
+    }
+    if (r.statusChanged)
+        ShowStatusTexts(message, serverTime);
+
+    if (!boxOpen_ && !r.boxText.empty() && serverTimeKnown) {
+        boxOpen_ = true;
+        Boxes().Show(r.boxText, {}, ui::MbIcon::None, ui::MbButtons::Ok);
+        boxOpen_ = false;
+        CSectionLock lock(session->Lock());
+        for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
+            if (!session->Queue(k).lines.empty())
+                PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+    } else if (r.more) {
+        PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
+    }
+}
+
+void CMainFrame::OnSessionStarted()
+{
+    // What the steps need is read first; the key dialog and the message box
+    // are shown with no lock held, so the session's threads keep running.
+    ISettingsStore* settings = owner_.Settings();
+    bool signing = settings && settings->SignTransWithMessagePro();
+    DockToolbars();
+    owner_.RebuildMenus();
+    if (!signing)
+        return;
+    if (services_.messagePro && services_.messagePro->IsLibraryPresent()) {
+        services_.messagePro->ShowKeySetup();
+        return;
+    }
+    Boxes().Show(W("В параметрах приложения задана подпись заявок при помощи Message-PRO,\nно библиотеки "
+                   "Message-PRO не установлены\n\nПодпись заявок будет отключена"),
+                 {}, ui::MbIcon::Error, ui::MbButtons::Ok);
+    if (ISettingsStore* now = owner_.Settings())
+        now->SetSignTransWithMessagePro(false);
+}
+
+void CMainFrame::OnTimer(unsigned id)
+{
+    if (id == kTimerTables) {
+        UpdateConnectionProgress();
+        if (IDataStore* data = owner_.DataStore())
+            RenotifyQuietTables(*data, services_.steadyNow());
+    } else if (id == kTimerAlerts) {
+        if (services_.alerts)
+            services_.alerts->OnRepeatTimer();
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    ui::WaitCursor wait;
+    closing_ = true;
+    KillTimer(kTimerTables);
+    KillTimer(kTimerAlerts);
+    if (fullScreen_)
+        RestorePlacement();  // the normal position is what gets saved
+    if (ISession* session = Session())
+        session->SetAutoReconnect(false);
+    if (owner_.IsLoggedIn())
+        owner_.Logout();
+    ui::MainFrame::closeEvent(e);
+}
+
+void CMainFrame::changeEvent(QEvent* e)
+{
+    ui::MainFrame::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    bool minOrMax = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+    if (wasMinimizedOrMaximized_ && !minOrMax)
+        DockToolbars();
+    wasMinimizedOrMaximized_ = minOrMax;
+}
+
+}  // namespace kestra::shell

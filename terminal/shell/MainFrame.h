@@ -1,0 +1,178 @@
+// The terminal's top-level window: the MDI frame with its tool bars, the
+// status bar with its hosted controls, the message lines of the session, the
+// connection-speed indicator, the periodic timers, full-screen mode and the
+// first steps of closing. Other threads reach it by posting to Target() or
+// through its task queue (GetUiContext).
+#pragma once
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/ui/Frames.h"
+#include "platform/ui/MenuDef.h"
+#include "platform/ui/Services.h"
+#include "terminal/core/WndContext.h"
+#include "terminal/shell/MPCStatusBar.h"
+#include "terminal/shell/ShellInterfaces.h"
+
+class QProgressBar;
+class QToolBar;
+
+namespace kestra::shell {
+
+// What the frame asks of the application object.
+class IMainFrameOwner {
+public:
+    virtual ~IMainFrameOwner() = default;
+    virtual ISettingsStore* Settings() = 0;
+    virtual IDataStore* DataStore() = 0;
+    virtual bool IsLoggedIn() const = 0;
+    virtual void Logout() = 0;
+    // Rebuilds the menus for the logged-in user's rights.
+    virtual void RebuildMenus() = 0;
+    virtual std::string GetUserRoleName() const = 0;
+    virtual const UserRights* GetUserRights() const = 0;
+    virtual std::filesystem::path ProgramFolder() const = 0;
+};
+
+// The frame's other collaborators; null ones are left out.
+struct MainFrameServices {
+    ui::MessageBoxService* messageBoxes = nullptr;  // null: the toolkit's boxes
+    IAlertNotices* alerts = nullptr;
+    IMessageProKeySetup* messagePro = nullptr;      // null: the library is absent
+    std::function<std::unique_ptr<QWidget>(QWidget* parent)> makeSplash;
+    // Tool bars: main, charts, instrument search, alerts.
+    std::array<ui::ToolBarDef, 4> toolBars;
+    // Clocks (tests fix them).
+    std::function<std::chrono::system_clock::time_point()> wallNow;
+    std::function<SteadyTime()> steadyNow;
+};
+
+class CMainFrame : public ui::MainFrame {
+    Q_OBJECT
+public:
+    static constexpr unsigned WM_USER = platform::WM_USER;
+    static constexpr unsigned kMsgDataReady = WM_USER + 13;
+    static constexpr unsigned kMsgLines = WM_USER + 14;
+    static constexpr unsigned kMsgSessionStarted = WM_USER + 101;
+    static constexpr unsigned kMsgNotice = WM_USER + 102;
+    static constexpr unsigned kMsgNoticeGone = WM_USER + 103;
+    static constexpr unsigned kMsgUiContext = WndContext::kDefaultMessage;
+    // Progress-control messages.
+    static constexpr unsigned PBM_SETPOS = WM_USER + 2;
+    static constexpr unsigned PBM_SETRANGE32 = WM_USER + 6;
+
+    static constexpr unsigned kTimerTables = 100;
+    static constexpr unsigned kTimerAlerts = 200;
+    static constexpr std::chrono::milliseconds kTablesPeriod{1000};
+    static constexpr std::chrono::milliseconds kAlertsPeriod{15000};
+
+    static constexpr unsigned ID_REFRESH = 32782;
+    static constexpr unsigned ID_FULL_SCREEN = 32952;
+    static constexpr unsigned ID_VIEW_CHART_BAR = 33079;
+    static constexpr unsigned ID_VIEW_SEARCH_BAR = 33116;
+    static constexpr unsigned ID_VIEW_ALERTS_BAR = 33192;
+    static constexpr unsigned ID_CHART_TYPE_FIRST = 32986;
+    static constexpr unsigned ID_CHART_TYPE_LAST = 33012;
+
+    // Status-bar panes and hosted controls.
+    static constexpr unsigned ID_PANE_MESSAGE = 101;
+    static constexpr unsigned ID_PANE_TEXT = 132;
+    static constexpr unsigned ID_PANE_ENVELOPE = 200;
+    static constexpr unsigned ID_PANE_CONNECTOR = 201;
+    static constexpr unsigned ID_PANE_CLOCK = 202;
+    static constexpr unsigned ID_PANE_PROGRESS = 61446;
+    static constexpr unsigned kIconControlBase = 247;  // icon control id = pane index + 247
+    enum PaneIndex { kPaneEnvelope, kPaneMessage, kPaneRole, kPaneConnector, kPaneProgress, kPaneClock, kPaneTime };
+
+    explicit CMainFrame(IMainFrameOwner& owner, MainFrameServices services = {});
+    ~CMainFrame() override;
+
+    // Builds the bars, the status bar and the task queue; false when a part fails.
+    bool Create();
+
+    WndContext& GetUiContext() { return *uiContext_; }
+    MPCStatusBar& GetStatusPanes() { return *status_; }
+
+    // Any thread: queues "$ <text>" as a message line and asks for it to be shown.
+    void AddMessage(std::string_view text);
+    void ShowStatusTexts(std::string message, std::string serverTime);
+    void ShowUserRole();
+    void ShowSplash();
+
+    // Any thread.
+    void SetProgressRange(int minimum, int maximum);
+    void SetProgressPos(int position);
+    void GetProgressRange(int& minimum, int& maximum) const;
+    int GetProgressPos() const { return progressPos_; }
+    void UpdateConnectionProgress();
+
+    QToolBar* MainToolBar() const { return bars_[0]; }
+    QToolBar* ChartToolBar() const { return bars_[1]; }
+    QToolBar* SearchBar() const { return bars_[2]; }
+    QToolBar* AlertsBar() const { return bars_[3]; }
+    QToolBar* GetBar(QToolBar* bar) const { return bar; }
+    void ShowBar(QToolBar* bar, bool show);
+    void DockToolbars();
+
+    // The message boxes the frame and the application show.
+    ui::MessageBoxService& Boxes();
+
+    bool IsClosing() const { return closing_; }
+    bool IsFullScreen() const { return fullScreen_; }
+    void FitWindowToMonitor();
+    std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
+
+    // Set by the first main-settings load, read by later ones.
+    bool GetFeedDecision() const { return feedDecision_; }
+    void SetFeedDecision(bool on) { feedDecision_ = on; }
+
+protected:
+    void OnTimer(unsigned id) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void OnDataReady();
+    void OnMessageLines(int kind);
+    void OnSessionStarted();
+    void OnFullScreen();
+    void RestorePlacement();
+    void InsertIconPane(int position, unsigned id, int iconKind);
+    ISession* Session();
+    void PostToSelf(unsigned id, std::uintptr_t wparam);
+    void PostToProgress(unsigned id, int wparam, int lparam);
+
+    IMainFrameOwner& owner_;
+    MainFrameServices services_;
+    std::shared_ptr<platform::MessageTarget> target_;
+    std::unique_ptr<ui::MessageBoxService> ownBoxes_;
+
+    // Full-screen placement: the normal rectangle and whether it was maximised.
+    QRect savedNormal_;
+    bool savedMaximized_ = false;
+    bool fullScreen_ = false;
+    std::unique_ptr<QWidget> splash_;
+    std::unique_ptr<MPCStatusBar> status_;
+    std::array<QToolBar*, 4> bars_{};
+    bool boxOpen_ = false;
+    std::chrono::milliseconds lastPollDuration_{0};
+    bool closing_ = false;
+    QPointer<QProgressBar> progress_;
+    std::unique_ptr<WndContext> uiContext_;
+    bool wasMinimizedOrMaximized_ = false;
+    std::atomic<int> progressMin_{0};
+    std::atomic<int> progressMax_{0};
+    std::atomic<int> progressPos_{0};
+    mutable std::mutex progressLock_;  // guards progressTarget_
+    std::shared_ptr<platform::MessageTarget> progressTarget_;
+    bool feedDecision_ = false;
+};
+
+}  // namespace kestra::shell

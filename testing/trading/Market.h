@@ -1,0 +1,119 @@
+// The live market of the trading-server double: the server tables built from
+// a market data file, a simulator that ticks quotes and trades with a fixed
+// random seed, and orders that are accepted or refused by simple rules and
+// then show up in the orders, trades and positions tables. Not thread-safe:
+// its owner (the server group) serializes every call.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/trading/LiveTable.h"
+#include "testing/trading/MarketData.h"
+
+namespace kestra::testing {
+
+// A local calendar time, as the market's clock gives it.
+struct MarketTime {
+    int year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+using MarketClock = std::function<MarketTime()>;
+// The local time now.
+MarketTime LocalMarketTime();
+
+// Names of the tables the market keeps up to date; a table the market data
+// file leaves out is simply not kept.
+namespace tables {
+inline constexpr std::string_view kSecurities = "SECURITIES";
+inline constexpr std::string_view kServerTime = "TESYSTIME";
+inline constexpr std::string_view kOrders = "SHORDERS";
+inline constexpr std::string_view kOwnTrades = "DEALS_TIME";
+inline constexpr std::string_view kAllTrades = "ALL_DEALS";
+inline constexpr std::string_view kPositions = "MEMBERSPOSITIONS";
+}  // namespace tables
+
+class Market {
+public:
+    // The instruments come from the reference block "securities" (fields
+    // etc_secboard, etc_seccode, etc_shortname, etc_lotsize, etc_minstep,
+    // etc_decimals, baseprice).
+    Market(MarketData data, std::uint32_t seed);
+
+    const MarketData& Data() const { return data_; }
+    // The answer of the reference request, built once.
+    const std::string& ReferenceAnswer() const { return reference_; }
+
+    LiveTable* FindTable(std::string_view name);
+    // The number of the last change of any table.
+    std::uint64_t LastChange() const { return seq_; }
+
+    void SetClock(MarketClock clock) { clock_ = std::move(clock); }
+    // Brings the server time table up to the clock.
+    void UpdateClock();
+
+    // One simulator step: `changes` instruments move and trade once each.
+    void Tick(int changes);
+
+    // An order command's text after the letter "o": the answer payload
+    // ("OKK\n", "EEE\n", "EES\n").
+    std::string PlaceOrder(std::string_view user, std::string_view text);
+
+    std::size_t InstrumentCount() const { return instruments_.size(); }
+    // The instrument key (board padded to 4, code to 12) of instrument i.
+    std::string InstrumentKey(std::size_t i) const;
+    // Last price of an instrument in units of its last decimal; -1 when unknown.
+    std::int64_t LastPrice(std::string_view board, std::string_view code) const;
+
+private:
+    struct Instrument {
+        std::string board, code, shortName, key;
+        int decimals = 2;
+        int lot = 1;
+        std::int64_t minStep = 1;
+        std::int64_t last = 0, bid = 0, offer = 0;  // in units of the last decimal
+        std::int64_t volume = 0;
+        std::int64_t trades = 0;
+    };
+    struct Order {
+        std::uint64_t number = 0;
+        std::string owner, account, time;
+        std::size_t instrument = 0;
+        bool buy = true;
+        bool market = false;
+        std::int64_t price = 0;
+        std::int64_t quantity = 0;
+        std::int64_t balance = 0;
+        char status = 'O';  // O active, M matched, W withdrawn
+    };
+
+    std::uint64_t Next() { return ++seq_; }
+    std::uint32_t Random(std::uint32_t n);
+    void PublishInstrument(const Instrument& in);
+    void PublishOrder(const Order& o);
+    // Fills the order when the market crosses it; true when it did.
+    bool TryFill(Order& o);
+    int FindInstrument(std::string_view board, std::string_view codeAndRest, std::size_t* codeWidth) const;
+    std::string Withdraw(std::string_view user, std::string_view fields);
+    std::string FormatTime() const;
+
+    MarketData data_;
+    std::string reference_;
+    std::vector<std::unique_ptr<LiveTable>> tables_;
+    std::vector<Instrument> instruments_;
+    std::vector<Order> orders_;
+    std::mt19937 random_;
+    MarketClock clock_;
+    std::uint64_t seq_ = 0;
+    std::uint64_t nextOrder_ = 1;
+    std::uint64_t nextTrade_ = 1;
+};
+
+// Builds the reference answer: reference blocks, the "tables" block from the
+// table descriptions, the dictionaries, then one column list per table.
+std::string BuildReferenceAnswer(const MarketData& data);
+
+}  // namespace kestra::testing

@@ -1,0 +1,32 @@
+// The config file of the standalone trading-server double: its ports, hello
+// lines, users, session parameters, market data file and simulator pace.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/trading/TradingGroup.h"
+#include "testing/trading/TradingServer.h"
+
+namespace kestra::testing {
+
+struct TradingConfig {
+    TradingGroupSettings group;
+    HelloSettings hello;
+    // One server of the group per port; 0 takes any free port.
+    std::vector<std::uint16_t> ports;
+    std::filesystem::path market;
+    // Simulator period; zero: the market stands still.
+    std::chrono::milliseconds tick{500};
+};
+
+// Reads config text (UTF-8; texts become Windows-1251). A relative market
+// file is taken from `folder`. False with a message when a value is bad.
+bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& folder, TradingConfig* out,
+                        std::string* error);
+bool LoadTradingConfig(const std::filesystem::path& file, TradingConfig* out, std::string* error);
+
+}  // namespace kestra::testing

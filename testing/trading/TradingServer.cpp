@@ -1,0 +1,194 @@
+#include "testing/trading/TradingServer.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <random>
+
+#include "terminal/core/OrionReq.h"
+#include "terminal/core/StrUtils.h"
+
+namespace kestra::testing {
+
+std::string NewChallenge()
+{
+    std::random_device device;
+    const std::uint64_t value = (static_cast<std::uint64_t>(device()) << 32) | device();
+    return FormatStr("%016llx", static_cast<unsigned long long>(value));
+}
+
+TradingServer::TradingServer(std::shared_ptr<TradingGroup> group, HelloSettings hello)
+    : group_(std::move(group)), hello_(std::move(hello))
+{
+}
+
+TradingServer::~TradingServer()
+{
+    Stop();
+}
+
+void TradingServer::SetHello(HelloSettings hello)
+{
+    std::lock_guard lock(mutex_);
+    hello_ = std::move(hello);
+}
+
+void TradingServer::Script(std::string prefix, std::string answer, int times)
+{
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({std::move(prefix), Action::Answer, std::move(answer), times});
+}
+
+void TradingServer::ScriptDrop(std::string prefix)
+{
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({std::move(prefix), Action::Drop, {}, 1});
+}
+
+void TradingServer::ScriptSilence(std::string prefix)
+{
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({std::move(prefix), Action::Silence, {}, 1});
+}
+
+void TradingServer::SetSilent(bool silent)
+{
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
+void TradingServer::DropConnections()
+{
+    std::lock_guard lock(mutex_);
+    for (int fd : open_)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+std::vector<ReceivedCommand> TradingServer::Commands() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::vector<std::string> TradingServer::CommandTexts() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& c : log_)
+        out.push_back(c.payload);
+    return out;
+}
+
+bool TradingServer::WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return logged_.wait_for(lock, timeout, [&] { return log_.size() >= count; });
+}
+
+void TradingServer::ClearCommands()
+{
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::size_t TradingServer::Log(int connection, std::string payload, bool* silent)
+{
+    std::lock_guard lock(mutex_);
+    // Read with the log entry, so a test that saw the entry knows whether it was answered.
+    *silent = silent_;
+    log_.push_back({connection, std::move(payload), false});
+    logged_.notify_all();
+    return log_.size() - 1;
+}
+
+void TradingServer::MarkAnswered(std::size_t index)
+{
+    std::lock_guard lock(mutex_);
+    // A test may have cleared the log meanwhile.
+    if (index < log_.size())
+        log_[index].answered = true;
+}
+
+bool TradingServer::TakeScript(const std::string& payload, ScriptedAnswer* out)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+        if (!payload.starts_with(it->prefix))
+            continue;
+        *out = *it;
+        if (--it->times <= 0)
+            scripts_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::string TradingServer::Hello(const ConnectionState& connection) const
+{
+    std::lock_guard lock(mutex_);
+    return connection.challenge + '\n' + hello_.protocol + '\n' + hello_.revision + '\n' + hello_.load + '\n'
+           + hello_.available + '\n' + hello_.advertised + '\n';
+}
+
+void TradingServer::Serve(int fd)
+{
+    int number;
+    {
+        std::lock_guard lock(mutex_);
+        number = ++connections_;
+        open_.insert(fd);
+    }
+    ConnectionState connection;
+    connection.challenge = NewChallenge();
+    COrionFrameReader reader;
+    std::vector<OrionReqPtr> frames;
+    bool quiet = false;  // this connection answers nothing any more
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        frames.clear();
+        const bool fed = reader.Feed(buf, static_cast<std::size_t>(n), frames);
+        bool cut = false;
+        for (const auto& frame : frames) {
+            std::string payload = frame->Unpack() ? std::string(frame->View()) : std::string();
+            bool silent = false;
+            const std::size_t index = Log(number, payload, &silent);
+            if (silent || quiet)
+                continue;
+            ScriptedAnswer script;
+            std::string answer;
+            if (TakeScript(payload, &script)) {
+                if (script.action == Action::Drop) {
+                    cut = true;
+                    break;
+                }
+                if (script.action == Action::Silence) {
+                    quiet = true;
+                    continue;
+                }
+                answer = std::move(script.answer);
+            } else if (!payload.empty() && payload[0] == 'v') {
+                answer = Hello(connection);
+            } else {
+                answer = group_->Answer(connection, payload);
+            }
+            // Marked first, so that a test that has the answer sees the mark.
+            MarkAnswered(index);
+            if (!SendAll(fd, PackOrionFrame(answer))) {
+                cut = true;
+                break;
+            }
+        }
+        // A frame longer than a reader accepts ends the connection.
+        if (cut || !fed)
+            break;
+    }
+    std::lock_guard lock(mutex_);
+    open_.erase(fd);
+}
+
+}  // namespace kestra::testing

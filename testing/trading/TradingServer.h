@@ -1,0 +1,100 @@
+// One trading-server double on a loopback port: reads Orion frames and
+// answers, per connection and strictly in order, exactly one frame per
+// command. Hello answers are its own; everything else is its group's, unless
+// a test scripted the answer, a drop or silence. It logs every command.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/LoopbackServer.h"
+#include "testing/trading/TradingGroup.h"
+
+namespace kestra::testing {
+
+// The lines of the hello answer after the challenge.
+struct HelloSettings {
+    std::string protocol = "X1";
+    std::string revision = "1";
+    std::string load = "0";
+    std::string available = "1";  // "" or "1": available
+    // Entries "address|group|reserve" joined by ",".
+    std::string advertised;
+};
+
+// One command as the server received it.
+struct ReceivedCommand {
+    int connection = 0;   // 1 for the first connection accepted, and so on
+    std::string payload;  // empty for an empty frame or one that failed to unpack
+    bool answered = false;
+};
+
+class TradingServer : public LoopbackServer {
+public:
+    explicit TradingServer(std::shared_ptr<TradingGroup> group, HelloSettings hello = {});
+    ~TradingServer() override;
+
+    TradingGroup& Group() { return *group_; }
+    const std::shared_ptr<TradingGroup>& SharedGroup() const { return group_; }
+    void SetHello(HelloSettings hello);
+
+    // The next `times` commands whose payload starts with `prefix` (on any
+    // connection) get `answer` as their payload instead of the usual one.
+    void Script(std::string prefix, std::string answer, int times = 1);
+    // The next command starting with `prefix` gets no answer: its connection is cut.
+    void ScriptDrop(std::string prefix);
+    // From the next command starting with `prefix` on, its connection answers nothing.
+    void ScriptSilence(std::string prefix);
+    // While on, no connection answers the commands it receives (they stay unanswered).
+    void SetSilent(bool silent);
+    // Cuts every open connection now.
+    void DropConnections();
+
+    std::vector<ReceivedCommand> Commands() const;
+    // The payloads only, in arrival order.
+    std::vector<std::string> CommandTexts() const;
+    // Waits until at least `count` commands arrived; false when the time ran out.
+    bool WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
+    void ClearCommands();
+
+protected:
+    void Serve(int fd) override;
+
+private:
+    enum class Action { Answer, Drop, Silence };
+    struct ScriptedAnswer {
+        std::string prefix;
+        Action action = Action::Answer;
+        std::string answer;
+        int times = 1;
+    };
+
+    std::string Hello(const ConnectionState& connection) const;
+    // Takes the first script matching the payload; false when none does.
+    bool TakeScript(const std::string& payload, ScriptedAnswer* out);
+    // Logs a command; *silent tells whether the server was silent when it came.
+    std::size_t Log(int connection, std::string payload, bool* silent);
+    void MarkAnswered(std::size_t index);
+
+    std::shared_ptr<TradingGroup> group_;
+
+    mutable std::mutex mutex_;  // guards hello_, scripts_, silent_, open_, log_, connections_
+    mutable std::condition_variable logged_;
+    HelloSettings hello_;
+    std::deque<ScriptedAnswer> scripts_;
+    bool silent_ = false;
+    std::set<int> open_;
+    std::vector<ReceivedCommand> log_;
+    int connections_ = 0;
+};
+
+// A fresh challenge: 16 random hexadecimal digits.
+std::string NewChallenge();
+
+}  // namespace kestra::testing

@@ -1,0 +1,53 @@
+// A main frame with one document template whose documents take a given key,
+// for tests of documents and the settings they save.
+#pragma once
+#include <memory>
+#include "platform/ui/Application.h"
+#include "platform/ui/Frames.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/DocumentBase.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace kestra::test {
+
+// Takes its key when it opens, as the terminal's documents do.
+class KeyedDoc : public CDocumentBase {
+public:
+    explicit KeyedDoc(DocumentKeySpec spec) : spec_(std::move(spec)) {}
+    bool OnNewDocument() override
+    {
+        SetDocumentKey(spec_);
+        return CDocumentBase::OnNewDocument();
+    }
+
+private:
+    DocumentKeySpec spec_;
+};
+
+struct DocumentDesk {
+    ui::MainFrame main;
+    std::unique_ptr<ui::DocTemplate> tmpl;
+    DocumentKeySpec spec;
+
+    DocumentDesk(IDocumentStore* store, DocumentKeySpec s) : spec(std::move(s))
+    {
+        CDocumentBase::SetStore(store);
+        ui::DocTemplate::Factories f;
+        f.document = [this] { return std::make_unique<KeyedDoc>(spec); };
+        f.frame = [] { return new CChildFrame; };
+        f.view = [] { return new CDummyView; };
+        tmpl = std::make_unique<ui::DocTemplate>(1, std::move(f));
+        main.resize(900, 700);
+        main.show();
+    }
+    ~DocumentDesk()
+    {
+        tmpl.reset();
+        ui::test::FlushDeletes();
+        CDocumentBase::SetStore(nullptr);
+        CDocumentBase::SetKeepLayoutQuery(nullptr);
+    }
+    CDocumentBase* Open() { return static_cast<CDocumentBase*>(tmpl->OpenNew(main)); }
+};
+
+}  // namespace kestra::test

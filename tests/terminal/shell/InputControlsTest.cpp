@@ -1,0 +1,242 @@
+// Key rules of the number, time and password edits and the completion of
+// the combo boxes; then the widgets driven by typed keys.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include "platform/Cp1251.h"
+#include "terminal/shell/InputControls.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+using namespace kestra;
+
+namespace {
+
+struct Typed {
+    std::string text;
+    int beeps = 0;
+};
+
+// Types the characters one by one at the end of an initially empty edit.
+Typed TypeNumber(std::string_view keys, const NumEditOptions& o)
+{
+    Typed t;
+    EditState s;
+    for (char c : keys) {
+        KeyOutcome out = NumEditKey(s, c, o);
+        t.beeps += out.beep;
+        if (out.accepted)
+            s = out.state;
+        else
+            EXPECT_EQ(out.state, s);
+    }
+    t.text = s.text;
+    return t;
+}
+
+NumEditOptions Real() { return {false, 9, true, 2, false}; }
+NumEditOptions Whole() { return {false, 9, false, 0, false}; }
+NumEditOptions Signed() { return {true, 9, true, 2, false}; }
+
+struct Beeps {
+    int count = 0;
+    Beeps() { SetInputBeep([this] { ++count; }); }
+    ~Beeps() { SetInputBeep(nullptr); }
+};
+
+}  // namespace
+
+TEST(NumEditKeys, Table)
+{
+    struct Case {
+        const char* keys;
+        NumEditOptions options;
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"1234567", Real(), "1234567", 0},
+        {"12345678", Real(), "1234567", 1},  // seven digits plus two decimals reach nine
+        {"1234567.12", Real(), "1234567.12", 0},
+        {"12.345", Real(), "12.34", 1},
+        {"12.3.", Real(), "12.3", 1},
+        {"12,3,", Real(), "12,3", 1},
+        {"12,.", Real(), "12,", 1},
+        {".5", Real(), "0.5", 0},
+        {"1.2", Whole(), "12", 1},
+        {"1,2", Whole(), "12", 1},
+        {"1a", Real(), "1", 1},
+        {"05", Real(), "5", 0},
+        {"00", Real(), "0", 0},
+        {"1234567890123", Whole(), "1234567890123", 0},  // whole numbers have no digit limit
+        {"-5", Real(), "5", 1},                          // no minus without allow-minus
+        {"-0", Signed(), "-0", 0},
+        {"-", Signed(), "-", 0},
+        {"-12.5", Signed(), "-12.5", 0},
+        {"5-", Signed(), "5", 0},  // a minus after the start is refused silently
+        {"--5", Signed(), "-5", 0},
+    };
+    for (const Case& c : cases) {
+        const Typed t = TypeNumber(c.keys, c.options);
+        EXPECT_EQ(t.text, c.text) << c.keys;
+        EXPECT_EQ(t.beeps, c.beeps) << c.keys;
+    }
+}
+
+TEST(NumEditKeys, BackspaceAndEditingInside)
+{
+    const NumEditOptions o = Real();
+    KeyOutcome out = NumEditKey({"12", 2, 2}, kBackspace, o);
+    EXPECT_TRUE(out.accepted);
+    EXPECT_EQ(out.state, (EditState{"1", 1, 1}));
+    out = NumEditKey({"1", 1, 1}, kBackspace, o);
+    EXPECT_EQ(out.state.text, "");
+    // A full fraction refuses digits after the separator, not before it.
+    out = NumEditKey({"12.34", 5, 5}, '5', o);
+    EXPECT_FALSE(out.accepted);
+    EXPECT_TRUE(out.beep);
+    out = NumEditKey({"12.34", 1, 1}, '5', o);
+    EXPECT_TRUE(out.accepted);
+    EXPECT_EQ(out.state, (EditState{"152.34", 2, 2}));
+    // A minus only at the start, only once.
+    EXPECT_FALSE(NumEditKey({"5", 1, 1}, '-', Signed()).beep);
+    EXPECT_EQ(NumEditKey({"5", 0, 0}, '-', Signed()).state, (EditState{"-5", 1, 1}));
+}
+
+TEST(NumEditKeys, ValueText)
+{
+    EXPECT_EQ(FormatNumEditValue(1234567.891, 2, false), "1234567.89");
+    EXPECT_EQ(FormatNumEditValue(1234567.891, 2, true), "1 234 567.89");
+    EXPECT_EQ(FormatNumEditValue(-5, 0, true), "-5");
+}
+
+TEST(DateEditKeys, DigitsOneToSix)
+{
+    struct Step {
+        char c;
+        const char* text;
+        int caret;
+    };
+    const Step steps[] = {
+        {'1', "1::", 1},      {'2', "12::", 3},     {'3', "12:3:", 4},     {'4', "12:34:", 6},
+        {'5', "12:34:5", 7},  {'6', "12:34:56", 8}, {'7', "12:34:56", 8}, {'x', "12:34:56", 8},
+    };
+    EditState s;
+    for (const Step& step : steps) {
+        KeyOutcome out = DateEditKey(s, step.c);
+        EXPECT_FALSE(out.beep) << step.c;
+        if (out.accepted)
+            s = out.state;
+        EXPECT_EQ(s.text, step.text) << step.c;
+        EXPECT_EQ(s.selStart, step.caret) << step.c;
+        EXPECT_EQ(s.selEnd, step.caret) << step.c;
+    }
+    KeyOutcome back = DateEditKey(s, kBackspace);
+    EXPECT_EQ(back.state.text, "12:34:5");  // backspace is not rebuilt
+}
+
+TEST(PwdEditKeys, LatinLettersAndDigitsOnly)
+{
+    for (char c : std::string("AZaz09") + kBackspace)
+        EXPECT_TRUE(PwdEditAccepts(c)) << c;
+    for (char c : W("Жж") + " -._@")
+        EXPECT_FALSE(PwdEditAccepts(c)) << c;
+}
+
+TEST(ComboCompletion, Table)
+{
+    const std::vector<std::string> items{"ABC", "ABCD", "XY"};
+    struct Case {
+        EditState typed;
+        int index;
+        EditState shown;
+    };
+    const Case cases[] = {
+        {{"A", 1, 1}, 0, {"ABC", 1, 3}},
+        {{"AB", 2, 2}, 0, {"ABC", 2, 3}},
+        {{"ABCD", 4, 4}, 1, {"ABCD", 4, 4}},
+        {{"abc", 3, 3}, 0, {"ABC", 3, 3}},
+        {{"AB", 1, 1}, 0, {"ABC", 1, 1}},  // caret inside the typed text: selection kept
+        {{"Q", 1, 1}, -1, {"Q", 1, 1}},
+        {{"", 0, 0}, -1, {"", 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Completion got = CompleteComboText(items, c.typed);
+        EXPECT_EQ(got.index, c.index) << c.typed.text;
+        EXPECT_EQ(got.state, c.shown) << c.typed.text;
+    }
+}
+
+TEST(InputWidgets, NumberEditTyped)
+{
+    Beeps beeps;
+    CNumEdit edit;
+    edit.realMode = true;
+    edit.decimals = 2;
+    QTest::keyClicks(&edit, "12.345");
+    EXPECT_EQ(edit.text(), "12.34");
+    EXPECT_EQ(beeps.count, 1);
+    EXPECT_TRUE(edit.IsPositive());
+    edit.groupDigits = true;
+    edit.SetValue(98765.4321, 1);
+    EXPECT_EQ(edit.text().toStdString(), "98 765.4");
+    EXPECT_EQ(edit.decimals, 1);
+}
+
+TEST(InputWidgets, TimeEditTyped)
+{
+    CDateEdit edit;
+    QTest::keyClicks(&edit, "1234567");
+    EXPECT_EQ(edit.text(), "12:34:56");
+}
+
+TEST(InputWidgets, PasswordEditRefusesCyrillicAndSpace)
+{
+    Beeps beeps;
+    CPwdEdit edit;
+    QTest::keyClick(&edit, 'a');
+    QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("Ж"));
+    QApplication::sendEvent(&edit, &cyrillic);
+    QTest::keyClicks(&edit, " 1");
+    EXPECT_EQ(edit.text(), "a1");
+    EXPECT_EQ(beeps.count, 2);
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
+    edit.SetUpperCase(true);
+    QTest::keyClicks(&edit, "b");
+    EXPECT_EQ(edit.text(), "a1B");
+}
+
+TEST(InputWidgets, AutoCompletionThenBackspace)
+{
+    CComboBoxAuto box;
+    box.addItems({"ABC", "ABCD"});
+    box.setEditText("");
+    box.show();
+    QTest::keyClicks(box.lineEdit(), "AB");
+    EXPECT_EQ(box.currentText(), "ABC");
+    EXPECT_EQ(box.lineEdit()->selectedText(), "C");
+    EXPECT_EQ(box.RememberedSelection(), 0);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(box.currentText(), "AB");
+    EXPECT_EQ(box.RememberedSelection(), -1);
+    QTest::keyClicks(box.lineEdit(), "CD");
+    EXPECT_EQ(box.currentText(), "ABCD");
+    EXPECT_EQ(box.RememberedSelection(), 1);
+}
+
+TEST(InputWidgets, CommandBoxCompletingAnnouncesAtOnce)
+{
+    CComboBoxCM box;
+    box.addItems({"ABC", "ABCD"});
+    box.setEditText("");
+    QSignalSpy spy(&box, &CComboBoxAuto::SelChange);
+    QTest::keyClicks(box.lineEdit(), "AQ");
+    EXPECT_TRUE(ui::test::WaitFor([&] { return spy.count() == 1; }));  // "A" completed, "AQ" did not
+
+    CommandComboBox command(1529);
+    QSignalSpy commands(&command, &CommandComboBox::Command);
+    QTest::keyClick(command.lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(ui::test::WaitFor([&] { return commands.count() == 1; }));
+    EXPECT_EQ(commands.at(0).at(0).toUInt(), 1529u);
+}

@@ -1,0 +1,325 @@
+#include "terminal/shell/MainFrame.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolBar>
+#include <future>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "tests/terminal/shell/ShellFakes.h"
+#include "terminal/shell/MainFrameRules.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kestra::shell;
+using namespace kestra::shell::testing;
+using kestra::platform::Message;
+
+void Pump()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+void Post(CMainFrame& frame, unsigned id, std::uintptr_t wparam = 0)
+{
+    Message m;
+    m.id = id;
+    m.wparam = wparam;
+    frame.Target()->Post(std::move(m));
+}
+
+// A message box that notes whether the session lock was free while it showed.
+class LockCheckingBoxes : public kestra::ui::testing::FakeMessageBoxService {
+public:
+    using FakeMessageBoxService::Show;
+    explicit LockCheckingBoxes(std::recursive_mutex* lock = nullptr) : lock_(lock) {}
+    kestra::ui::MessageBoxResult Show(const kestra::ui::MessageBoxRequest& r, QWidget* parent) override
+    {
+        if (lock_)
+            lockFree.push_back(std::async(std::launch::async, [this] {
+                                   bool got = lock_->try_lock();
+                                   if (got)
+                                       lock_->unlock();
+                                   return got;
+                               }).get());
+        return FakeMessageBoxService::Show(r, parent);
+    }
+    std::vector<bool> lockFree;
+
+private:
+    std::recursive_mutex* lock_;
+};
+
+struct FrameFixture : ::testing::Test {
+    FrameFixture()
+    {
+        services.messageBoxes = &boxes;
+        services.wallNow = [this] { return wall; };
+        services.steadyNow = [this] { return steady; };
+        frame = std::make_unique<CMainFrame>(owner, services);
+        EXPECT_TRUE(frame->Create());
+    }
+    FakeSession& Session() { return *owner.data.session; }
+
+    FakeOwner owner;
+    LockCheckingBoxes boxes{&owner.data.session->lock};
+    MainFrameServices services;
+    std::chrono::system_clock::time_point wall = std::chrono::system_clock::now();
+    SteadyTime steady = std::chrono::steady_clock::now();
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(FrameFixture, StatusPanesAfterCreation)
+{
+    auto& bar = frame->GetStatusPanes().Bar();
+    struct Pane {
+        unsigned id;
+        int width;
+        bool stretch, noBorder;
+    } expected[] = {{200, 10, false, true}, {101, 0, true, false},   {132, 200, false, false},
+                    {201, 10, false, true}, {61446, 60, false, true}, {202, 10, false, true},
+                    {132, 50, false, false}};
+    ASSERT_EQ(bar.PaneCount(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(bar.Pane(i).id, expected[i].id) << i;
+        EXPECT_EQ(bar.Pane(i).stretch, expected[i].stretch) << i;
+        EXPECT_EQ(bar.Pane(i).noBorder, expected[i].noBorder) << i;
+        if (!expected[i].stretch) {
+            EXPECT_EQ(bar.Pane(i).width, expected[i].width) << i;
+        }
+    }
+    EXPECT_EQ(bar.PaneText(1), W("Нет новых сообщений."));
+    // Icons carry the control ids 247 + pane index; the progress control 61446.
+    for (const char* id : {"247", "250", "252"})
+        EXPECT_NE(frame->findChild<QLabel*>(id), nullptr) << id;
+    auto* progress = frame->findChild<QProgressBar*>("61446");
+    ASSERT_NE(progress, nullptr);
+    Pump();
+    EXPECT_EQ(progress->minimum(), 0);
+    EXPECT_EQ(progress->maximum(), 10000);
+    EXPECT_EQ(progress->value(), 0);
+    for (unsigned id : {200u, 201u, 61446u, 202u})
+        EXPECT_NE(frame->GetStatusPanes().FindHostedControl(id), nullptr) << id;
+    EXPECT_FALSE(frame->ChartToolBar()->isVisibleTo(frame.get()));
+}
+
+TEST_F(FrameFixture, StatusTextIsCutAt128)
+{
+    frame->ShowStatusTexts(std::string(127, 'a'), "12:00:00");
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), std::string(127, 'a'));
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(6), "12:00:00");
+    frame->ShowStatusTexts(std::string(128, 'b'), "12:00:01");
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), std::string(123, 'b') + "...");
+    frame->ShowStatusTexts("", "12:00:02");  // an empty message keeps the last one
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), std::string(123, 'b') + "...");
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(6), "12:00:02");
+}
+
+TEST_F(FrameFixture, UserRoleWithConfirmationMode)
+{
+    owner.roleName = W("Клиент");
+    frame->ShowUserRole();
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(2), W("Клиент"));
+    Session().rights[static_cast<std::size_t>(UserRight::OnlyConfirmTrans)] = 1;
+    frame->ShowUserRole();
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(2), W("Клиент - заявки с подтверждением"));
+    Session().rights[static_cast<std::size_t>(UserRight::OnlyConfirmRecv)] = 1;
+    frame->ShowUserRole();
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(2), W("Клиент - подтверждение заявок"));
+    owner.roleName.clear();
+    frame->ShowUserRole();
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(2), "");
+}
+
+TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
+{
+    Session().serverTime = "10:00:00";
+    for (int i = 0; i < 10; ++i)
+        frame->AddMessage(W("ОШИБКА ") + std::to_string(i));
+    Pump();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(std::count(boxes.calls[0].text.begin(), boxes.calls[0].text.end(), '\n'), 10);
+    EXPECT_EQ(boxes.calls[0].caption, "");  // the application's title
+
+    boxes.calls.clear();
+    for (int i = 0; i < 25; ++i)
+        Session().queues[0].lines.push_back(LocalStamp(wall) + W(" ОШИБКА ") + std::to_string(i));
+    Post(*frame, CMainFrame::kMsgLines, 1);
+    Pump();
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    std::vector<long> counts;
+    for (auto& c : boxes.calls)
+        counts.push_back(std::count(c.text.begin(), c.text.end(), '\n'));
+    EXPECT_EQ(counts, (std::vector<long>{10, 10, 5}));
+    for (bool free : boxes.lockFree)
+        EXPECT_TRUE(free);  // no box while the session lock is held
+}
+
+TEST_F(FrameFixture, NoBoxBeforeTheServerTimeIsKnownAndOnlyErrorsPopUp)
+{
+    frame->AddMessage(W("ОШИБКА раз"));
+    Pump();
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_TRUE(Session().queues[0].lines.empty());  // drained all the same
+    EXPECT_EQ(Session().lastMessage.substr(8), W(" ОШИБКА раз"));
+
+    Session().serverTime = "10:00:00";
+    frame->AddMessage(W("обычная строка"));
+    Pump();
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), LocalStamp(wall).substr(11) + W(" обычная строка"));
+}
+
+TEST_F(FrameFixture, DataReadyStartsTimersAndAnnouncesTheConnection)
+{
+    owner.settings.firstStart = true;
+    owner.settings.riskPlugin = true;
+    Post(*frame, CMainFrame::kMsgDataReady);
+    Pump();
+    EXPECT_TRUE(frame->IsTimerRunning(100));
+    EXPECT_TRUE(frame->IsTimerRunning(200));
+    EXPECT_EQ(Session().lastMessage.substr(8), W(" Соединение установлено."));
+    ASSERT_EQ(owner.data.journal.size(), 2u);
+    EXPECT_EQ(owner.data.journal[0], std::make_pair(2, W("Соединение установлено.")));
+    EXPECT_EQ(owner.data.journal[1], std::make_pair(2, W("Подключена библиотека CalcRisks.dll")));
+    EXPECT_EQ(owner.data.wakes, 1);
+    EXPECT_FALSE(owner.settings.firstStart);
+}
+
+TEST_F(FrameFixture, SessionStartedShowsNoBoxUnderTheSessionLock)
+{
+    owner.settings.signing = true;  // and no signing library
+    {
+        // The login flow posts while it may still hold the session lock.
+        std::lock_guard lock(Session().lock);
+        Post(*frame, CMainFrame::kMsgSessionStarted);
+    }
+    Pump();
+    EXPECT_EQ(owner.menuRebuilds, 1);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].icon, kestra::ui::MbIcon::Error);
+    ASSERT_EQ(boxes.lockFree.size(), 1u);
+    EXPECT_TRUE(boxes.lockFree[0]);
+    EXPECT_FALSE(owner.settings.signing);  // switched off in memory
+}
+
+TEST_F(FrameFixture, AlertsPanelFollowsTheRight)
+{
+    frame->show();
+    Post(*frame, CMainFrame::kMsgSessionStarted);
+    Pump();
+    EXPECT_FALSE(frame->AlertsBar()->isVisible());
+    EXPECT_FALSE(frame->UpdateCommand(CMainFrame::ID_VIEW_ALERTS_BAR).enabled);
+    Session().rights[static_cast<std::size_t>(UserRight::Alerts)] = 1;
+    EXPECT_TRUE(frame->UpdateCommand(CMainFrame::ID_VIEW_ALERTS_BAR).enabled);
+    frame->ExecuteCommand(CMainFrame::ID_VIEW_ALERTS_BAR);
+    EXPECT_TRUE(frame->AlertsBar()->isVisible());
+    EXPECT_EQ(frame->UpdateCommand(CMainFrame::ID_VIEW_ALERTS_BAR).checked, true);
+}
+
+TEST_F(FrameFixture, FullScreenWritesTrueAndFalse)
+{
+    frame->show();
+    EXPECT_EQ(frame->UpdateCommand(CMainFrame::ID_FULL_SCREEN).checked, false);
+    frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+    EXPECT_EQ(owner.settings.machine["MainWindow/bFullScr"], "TRUE");
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_EQ(frame->UpdateCommand(CMainFrame::ID_FULL_SCREEN).checked, true);
+    frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+    EXPECT_EQ(owner.settings.machine["MainWindow/bFullScr"], "FALSE");
+    EXPECT_FALSE(frame->IsFullScreen());
+
+    // The saved layout said full screen: the toggle leaves it for the kept rectangle.
+    owner.settings.machine["MainWindow/bFullScr"] = "TRUE";
+    owner.settings.pendingRect = "10\t20\t810\t620";
+    frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+    EXPECT_EQ(owner.settings.machine["MainWindow/bFullScr"], "FALSE");
+    EXPECT_EQ(frame->geometry().size(), QSize(800, 600));
+}
+
+TEST_F(FrameFixture, CloseLogsOutOnlyWhileLoggedIn)
+{
+    frame->show();
+    Post(*frame, CMainFrame::kMsgDataReady);
+    Pump();
+    frame->close();
+    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_FALSE(frame->IsTimerRunning(100));
+    EXPECT_FALSE(frame->IsTimerRunning(200));
+    EXPECT_EQ(Session().autoReconnect, std::vector<bool>{false});
+    EXPECT_EQ(owner.logouts, 0);
+
+    owner.loggedIn = true;
+    frame->show();
+    frame->close();
+    EXPECT_EQ(owner.logouts, 1);
+}
+
+TEST_F(FrameFixture, PollRoundTripMovesTheIndicator)
+{
+    Session().connected = true;
+    owner.data.pollSent = steady - 3000ms;
+    Post(*frame, CMainFrame::kMsgLines, kLinesPollAnswered);
+    Pump();
+    EXPECT_EQ(frame->LastPollDuration(), 3000ms);
+    EXPECT_EQ(frame->GetProgressPos(), 7000);
+    EXPECT_FALSE(owner.data.pollSent);
+    EXPECT_EQ(frame->findChild<QProgressBar*>("61446")->value(), 7000);
+}
+
+TEST_F(FrameFixture, TimerTouchesOnlyQuietTables)
+{
+    auto add = [&](bool server, bool released, std::chrono::milliseconds age) {
+        owner.data.tables.push_back(std::make_unique<FakeTable>(server, released, steady - age));
+        return owner.data.tables.back().get();
+    };
+    FakeTable* quiet = add(true, false, 2600ms);
+    FakeTable* recent = add(true, false, 2400ms);
+    FakeTable* released = add(true, true, 5000ms);
+    FakeTable* local = add(false, false, 5000ms);
+    EXPECT_EQ(RenotifyQuietTables(owner.data, steady), 1);
+    EXPECT_EQ(quiet->notified, std::vector<int>{2});
+    EXPECT_EQ(quiet->last, steady);
+    EXPECT_TRUE(recent->notified.empty());
+    EXPECT_TRUE(released->notified.empty());
+    EXPECT_TRUE(local->notified.empty());
+    // Just re-notified: quiet again only after more than 2.5 s.
+    EXPECT_EQ(RenotifyQuietTables(owner.data, steady + 2500ms), 1);  // the recent one
+    EXPECT_EQ(quiet->notified.size(), 1u);
+    EXPECT_EQ(recent->notified, std::vector<int>{2});
+    EXPECT_EQ(RenotifyQuietTables(owner.data, steady + 2501ms), 1);
+    EXPECT_EQ(quiet->notified.size(), 2u);
+}
+
+TEST(ConnectionProgress, Table)
+{
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        bool connected;
+        std::optional<ms> inFlight;
+        ms last;
+        int min, max, pos;
+    } cases[] = {
+        {true, std::nullopt, ms(3000), 0, 10000, 7000},
+        {true, std::nullopt, ms(12000), 0, 10000, 0},
+        {false, std::nullopt, ms(3000), 0, 10000, 0},
+        {false, std::nullopt, ms(3000), 1000, 10000, 1000},
+        {true, ms(5000), ms(3000), 0, 10000, 5000},  // a slow poll in flight counts
+        {true, ms(1000), ms(3000), 0, 10000, 7000},
+        {true, std::nullopt, ms(0), 1000, 10000, 10000},  // clamped to the minimum
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ConnectionProgressPos(c.connected, c.inFlight, c.last, c.min, c.max), c.pos)
+            << c.connected << ' ' << c.last.count();
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Recording stand-ins of the stores, the session and the tables for tests of
+// the application object and the main frame.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellInterfaces.h"
+
+namespace kestra::shell::testing {
+
+class FakeSettingsStore : public ISettingsStore {
+public:
+    explicit FakeSettingsStore(std::vector<std::string>* log = nullptr) : log_(log) { Note("settings made"); }
+    ~FakeSettingsStore() override { Note("settings deleted"); }
+
+    void SetAccountType(std::string type) override { accountType = std::move(type); }
+    void ReadStartupFlags() override { Note("startup flags read"); }
+    std::string GetMachineString(std::string_view s, std::string_view k, std::string_view def) const override
+    {
+        auto it = machine.find(std::string(s) + "/" + std::string(k));
+        return it == machine.end() ? std::string(def) : it->second;
+    }
+    void SetMachineString(std::string_view s, std::string_view k, std::string_view v) override
+    {
+        machine[std::string(s) + "/" + std::string(k)] = std::string(v);
+    }
+    std::string GetUserString(std::string_view s, std::string_view k, std::string_view def) const override
+    {
+        auto it = user.find(std::string(s) + "/" + std::string(k));
+        return it == user.end() ? std::string(def) : it->second;
+    }
+    int LastMsgShow() const override { return lastMsgShow; }
+    bool UserMsgShow() const override { return userMsgShow; }
+    bool SignTransWithMessagePro() const override { return signing; }
+    void SetSignTransWithMessagePro(bool on) override { signing = on; }
+    int MFScroll() const override { return 1; }
+    std::string TakePendingNormalRect() override { return std::exchange(pendingRect, {}); }
+    void LoadExtraAccounts() override { Note("extra accounts"); }
+    bool IsFirstStart() const override { return firstStart; }
+    void SetFirstStart(bool first) override { firstStart = first; }
+    bool LoadServerProfile(const std::string& id) override
+    {
+        Note("server profile " + id);
+        return true;
+    }
+    void LoadUserDefaults(const std::filesystem::path& file) override { Note("defaults " + file.filename().string()); }
+    void StartMetaStockExports() override { Note("exports"); }
+    bool HasRiskPlugin() const override { return riskPlugin; }
+
+    std::string accountType;
+    std::map<std::string, std::string> machine, user;
+    int lastMsgShow = 1;
+    bool userMsgShow = true;
+    bool signing = false;
+    std::string pendingRect;
+    bool firstStart = false;
+    bool riskPlugin = false;
+
+private:
+    void Note(const std::string& what)
+    {
+        if (log_)
+            log_->push_back(what);
+    }
+    std::vector<std::string>* log_;
+};
+
+class FakeSession : public ISession {
+public:
+    std::recursive_mutex& Lock() override { return lock; }
+    MessageLineQueue& Queue(int kind) override { return queues.at(static_cast<std::size_t>(kind - 1)); }
+    std::string& LastMessage() override { return lastMessage; }
+    const std::string& ServerTime() override { return serverTime; }
+    bool IsConnected() const override { return connected; }
+    bool IsLoggedIn() const override { return loggedIn; }
+    void SetAutoReconnect(bool on) override { autoReconnect.push_back(on); }
+    std::string RoleCode() const override { return role; }
+    bool IsSubBroker() const override { return subBroker; }
+    const UserRights& Rights() const override { return rights; }
+
+    std::recursive_mutex lock;
+    std::array<MessageLineQueue, 3> queues;
+    std::string lastMessage, serverTime;
+    bool connected = false, loggedIn = false, subBroker = false;
+    std::vector<bool> autoReconnect;
+    std::string role;
+    UserRights rights{};
+};
+
+class FakeTable : public IQuietTable {
+public:
+    FakeTable(bool server, bool released, SteadyTime last) : server(server), released(released), last(last) {}
+    bool IsServerTable() const override { return server; }
+    bool IsMarkedForRelease() const override { return released; }
+    void WithNotifyTime(const std::function<void(SteadyTime&)>& fn) override { fn(last); }
+    void NotifyViews(int wparam, long lparam) override { notified.push_back(wparam); }
+
+    bool server, released;
+    SteadyTime last;
+    std::vector<int> notified;
+};
+
+class FakeDataStore : public IDataStore {
+public:
+    explicit FakeDataStore(std::vector<std::string>* log = nullptr) : log_(log) { Note("data made"); }
+    ~FakeDataStore() override { Note("data deleted"); }
+
+    ISession* Session() override { return session.get(); }
+    void WakeWorker() override { ++wakes; }
+    void AddJournalRecord(int type, const std::string& text) override { journal.emplace_back(type, text); }
+    std::optional<SteadyTime> PollSendTime() const override { return pollSent; }
+    std::optional<SteadyTime> TakePollSendTime() override { return std::exchange(pollSent, std::nullopt); }
+    void ForEachOpenTable(const std::function<void(IQuietTable&)>& fn) override
+    {
+        for (auto& t : tables)
+            fn(*t);
+    }
+    std::optional<std::string> FirstSchemeId() override { return scheme; }
+
+    std::unique_ptr<FakeSession> session = std::make_unique<FakeSession>();
+    int wakes = 0;
+    std::vector<std::pair<int, std::string>> journal;
+    std::optional<SteadyTime> pollSent;
+    std::vector<std::unique_ptr<FakeTable>> tables;
+    std::optional<std::string> scheme;
+
+private:
+    void Note(const std::string& what)
+    {
+        if (log_)
+            log_->push_back(what);
+    }
+    std::vector<std::string>* log_;
+};
+
+// The application's side of the main frame.
+class FakeOwner : public IMainFrameOwner {
+public:
+    ISettingsStore* Settings() override { return &settings; }
+    IDataStore* DataStore() override { return &data; }
+    bool IsLoggedIn() const override { return loggedIn; }
+    void Logout() override { ++logouts; }
+    void RebuildMenus() override { ++menuRebuilds; }
+    std::string GetUserRoleName() const override { return roleName; }
+    const UserRights* GetUserRights() const override { return &data.session->rights; }
+    std::filesystem::path ProgramFolder() const override { return "/opt/ruzore"; }
+
+    FakeSettingsStore settings;
+    FakeDataStore data;
+    bool loggedIn = false;
+    int logouts = 0, menuRebuilds = 0;
+    std::string roleName;
+};
+
+}  // namespace kestra::shell::testing

@@ -1,0 +1,290 @@
+// The session side of the trading-server double: hello, login, pairing of
+// answers, scripted answers, drops and silence, server groups.
+#include "tests/testing/TradingTestClient.h"
+
+#include <chrono>
+
+#include "platform/Cp1251.h"
+
+using namespace kestra::testing;
+using namespace kestra::testing::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TradingServerHello, CarriesChallengeProtocolRevisionLoadAvailabilityAndServers)
+{
+    Double d(MakeGroup(), {"X1", "3", "17", "1", "127.0.0.1:1911|main|0,127.0.0.1:1912|spare|1"});
+    TradingClient a(d.server.Port());
+    TradingClient b(d.server.Port());
+    const std::string hello = a.Hello();
+    const auto lines = Lines(hello);
+    ASSERT_EQ(lines.size(), 6u) << hello;
+    EXPECT_EQ(lines[0].size(), 16u);
+    EXPECT_EQ(lines[0].find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(hello.substr(16), "\nX1\n3\n17\n1\n127.0.0.1:1911|main|0,127.0.0.1:1912|spare|1\n");
+    // Every connection gets a challenge of its own.
+    EXPECT_NE(b.Hello().substr(0, 16), lines[0]);
+}
+
+TEST(TradingServerHello, ScriptedHelloAnswersForTheClientsChecks)
+{
+    Double d;
+    d.server.Script("v", "c0ffee\nX2\n1\n");
+    d.server.Script("v", "");
+    TradingClient c(d.server.Port());
+    EXPECT_EQ(c.Call("vv 1.0.0.0"), "c0ffee\nX2\n1\n");
+    EXPECT_EQ(c.Call("vv 1.0.0.0"), "");
+    EXPECT_EQ(c.Call("vv 1.0.0.0").substr(16, 4), "\nX1\n");
+}
+
+TEST(TradingServerLogin, GoodDigestGetsTheParametersAndANewSession)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.Hello();
+    EXPECT_EQ(c.Login("trader", "secret"),
+              "LOGIN OK\nTEST\nMemberType=CLIEN\nOrderNum=0\nMicexInterface=23.0.0.0\nSessionID=1\nDbSessionId=1\n");
+    EXPECT_EQ(d.group->Sessions(), std::vector<std::uint64_t>{1});
+}
+
+TEST(TradingServerLogin, WrongDigestOrUnknownUserIsRefused)
+{
+    Double d;
+    struct Case { const char* user; const char* password; } cases[] = {
+        {"trader", "wrong"}, {"trader", "SECRET"}, {"nobody", "secret"}};
+    for (const auto& c : cases) {
+        TradingClient client(d.server.Port());
+        client.Hello();
+        const std::string answer = client.Login(c.user, c.password);
+        EXPECT_EQ(answer.substr(0, 8) == "LOGIN OK", false) << c.user << '/' << c.password;
+        EXPECT_EQ(answer.substr(0, 5) == "RETRY", false);
+    }
+    // A digest over another connection's challenge does not log in either.
+    TradingClient first(d.server.Port());
+    TradingClient second(d.server.Port());
+    first.Hello();
+    second.Hello();
+    EXPECT_NE(second.Call(first.LoginText("trader", "secret")).substr(0, 8), "LOGIN OK");
+    EXPECT_TRUE(d.group->Sessions().empty());
+}
+
+TEST(TradingServerLogin, RetriesThenLoginOkOnTheSameConnection)
+{
+    for (int retries : {1, 29, 30}) {
+        auto settings = TestSettings();
+        settings.users["trader"].retries = retries;
+        Double d(MakeGroup(settings));
+        TradingClient c(d.server.Port());
+        c.Hello();
+        const std::string login = c.LoginText("trader", "secret");
+        for (int i = 0; i < retries; ++i)
+            ASSERT_EQ(c.Call(login), "RETRY\n") << i;
+        EXPECT_EQ(c.Call(login).substr(0, 9), "LOGIN OK\n") << retries;
+    }
+}
+
+TEST(TradingServerLogin, RefusalsReplaceLoginOk)
+{
+    struct Case { std::string refusal; } cases[] = {{"USERLIMIT\n"}, {"CUSTOMERROR\n" + W("Сервер на обслуживании\nдо 12:00")}};
+    for (const auto& c : cases) {
+        auto settings = TestSettings();
+        settings.users["trader"].refusal = c.refusal;
+        Double d(MakeGroup(settings));
+        TradingClient client(d.server.Port());
+        client.Hello();
+        EXPECT_EQ(client.Login("trader", "secret"), c.refusal);
+        // A wrong password is still refused as such.
+        EXPECT_EQ(client.Login("trader", "other"), "LOGIN FAILED\n");
+    }
+}
+
+TEST(TradingServerLogin, ScriptedLoginAnswersComeFirst)
+{
+    Double d;
+    d.server.Script("l", "RETRY\n", 2);
+    d.server.Script("l", "CUSTOMERROR\nstop");
+    TradingClient c(d.server.Port());
+    c.Hello();
+    const std::string login = c.LoginText("trader", "secret");
+    EXPECT_EQ(c.Call(login), "RETRY\n");
+    EXPECT_EQ(c.Call(login), "RETRY\n");
+    EXPECT_EQ(c.Call(login), "CUSTOMERROR\nstop");
+    EXPECT_EQ(c.Call(login).substr(0, 9), "LOGIN OK\n");
+}
+
+TEST(TradingServerPairing, OneAnswerPerCommandInOrderEvenWhenPipelined)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    // Everything at once, in one write, including an empty frame, an unknown
+    // letter and a compressed, check-summed command.
+    const std::string longFilter = "fSecBC " + std::string(200, '*');
+    const std::vector<std::string> commands = {"t1000", "fSecBC *", "aSECURITIEST", "x", "", "k?", longFilter,
+                                               "wSECURITIEST", "x", "j2\n{}\n", "q", "x"};
+    std::string bytes;
+    for (const auto& cmd : commands)
+        bytes += kestra::PackOrionFrame(cmd);
+    ASSERT_TRUE(SendAll(c.Fd(), bytes));
+    std::vector<std::string> answers;
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        answers.push_back(c.Receive().value_or("<none>"));
+    EXPECT_EQ(answers[0], "OKK\n");
+    EXPECT_EQ(answers[1], "OKK\n");
+    EXPECT_EQ(answers[2], "OKK\n");
+    EXPECT_EQ(answers[3].substr(0, 5), "\x03S1\n\x01");  // header and SECURITIES flagged
+    EXPECT_EQ(answers[4], "");
+    EXPECT_EQ(answers[5], "");
+    EXPECT_EQ(answers[6], "EEE\n");  // a list of '*' is not a key list
+    EXPECT_EQ(answers[7], "OKK\n");
+    EXPECT_EQ(answers[8], std::string(1, '\0'));
+    EXPECT_EQ(answers[9], "j2\n{}");
+    EXPECT_EQ(answers[10], "OKK\n");
+    EXPECT_EQ(answers[11], std::string(1, '\0'));  // logged out
+    // The log holds every command in arrival order, each answered.
+    const auto log = d.server.Commands();
+    ASSERT_EQ(log.size(), commands.size() + 2);
+    EXPECT_EQ(log[0].payload, "vv 1.0.0.0");
+    EXPECT_EQ(log[1].payload.substr(0, 7), "ltrader");
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(log[i + 2].payload, commands[i]);
+        EXPECT_TRUE(log[i + 2].answered);
+        EXPECT_EQ(log[i + 2].connection, 1);
+    }
+}
+
+TEST(TradingServerFaults, ScriptedDropCutsTheConnectionInsteadOfAnswering)
+{
+    Double d;
+    d.server.ScriptDrop("x");
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    EXPECT_TRUE(c.Send("x"));
+    EXPECT_EQ(c.Receive(), std::nullopt);
+    // The next connection is served as usual, and the session is still there.
+    TradingClient again(d.server.Port());
+    again.Hello();
+    EXPECT_EQ(again.Login("trader", "secret", "1").find("DbSessionId=1\n") != std::string::npos, true);
+}
+
+TEST(TradingServerFaults, DropConnectionsCutsEveryOpenConnection)
+{
+    Double d;
+    TradingClient a(d.server.Port());
+    TradingClient b(d.server.Port());
+    a.Hello();
+    b.Hello();
+    d.server.DropConnections();
+    EXPECT_EQ(a.Receive(), std::nullopt);
+    EXPECT_EQ(b.Receive(), std::nullopt);
+    EXPECT_EQ(d.server.Accepted(), 2);
+}
+
+TEST(TradingServerFaults, SilentServerLogsButNeverAnswers)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.Hello();
+    d.server.SetSilent(true);
+    ASSERT_TRUE(c.Send(c.LoginText("trader", "secret")));
+    ASSERT_TRUE(d.server.WaitForCommands(2, 10s));
+    d.server.SetSilent(false);
+    // The login stays unanswered: the next frame to arrive is the answer to "t".
+    EXPECT_EQ(c.Call("t500"), "EEE\n");
+    const auto log = d.server.Commands();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FALSE(log[1].answered);
+    EXPECT_TRUE(log[2].answered);
+}
+
+TEST(TradingServerFaults, ScriptedSilenceQuietsOneConnectionFromThatCommandOn)
+{
+    Double d;
+    d.server.ScriptSilence("l");
+    TradingClient quiet(d.server.Port());
+    quiet.Hello();
+    ASSERT_TRUE(quiet.Send(quiet.LoginText("trader", "secret")));
+    ASSERT_TRUE(quiet.Send("x"));
+    ASSERT_TRUE(d.server.WaitForCommands(3, 10s));
+    TradingClient other(d.server.Port());
+    other.LogIn();
+    const auto log = d.server.Commands();
+    EXPECT_FALSE(log[1].answered);
+    EXPECT_FALSE(log[2].answered);
+    EXPECT_EQ(log[3].connection, 2);
+    EXPECT_TRUE(log[4].answered);
+}
+
+TEST(TradingServerGroup, TwoServersOfOneGroupShareTheSession)
+{
+    auto group = MakeGroup();
+    TradingServer first(group);
+    TradingServer second(group);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+
+    TradingClient a(first.Port());
+    const std::string id = a.LogIn();
+    EXPECT_EQ(a.Call("aMESSAGEST"), "OKK\n");
+    EXPECT_EQ(a.Call("aTESYSTIMET"), "OKK\n");
+    const std::string poll = a.Call("x");
+    // bitmap, header (S1, token 100), MESSAGES (token 101), TESYSTIME (token 102)
+    EXPECT_EQ(poll, std::string("\x07S1\n\x01\n100\n") + "^10:00:00^" + W("Начало торгов") + "\n\x01\n101\n"
+                        + "123456^12.12.2024\n\x01\n102\n");
+    first.DropConnections();
+
+    // Back on the other server with the session number: same session, and
+    // the re-announced tables go on from the tokens the client holds.
+    TradingClient b(second.Port());
+    EXPECT_EQ(b.LogIn("trader", "secret", id), id);
+    EXPECT_EQ(b.Call(std::string("s100\x01TESYSTIMET\x01") + "102\x01MESSAGEST\x01" + "101\x01"), "OKK\n");
+    EXPECT_EQ(group->SubscriptionList(1), (std::vector<std::string>{"TESYSTIMET", "MESSAGEST"}));
+    EXPECT_EQ(b.Call("x"), std::string("\x01S1\n\x01\n103\n"));  // nothing new, no duplicate rows
+
+    // A login without the number starts another session with its own marker.
+    TradingClient c(second.Port());
+    EXPECT_EQ(c.LogIn(), "2");
+    EXPECT_EQ(c.Call("x"), std::string("\x01S2\n\x01\n100\n"));
+}
+
+TEST(TradingServerGroup, UnknownTokensSendTheTableWhole)
+{
+    Double d;
+    TradingClient a(d.server.Port());
+    const std::string id = a.LogIn();
+    a.Call("aMESSAGEST");
+    a.Call("x");
+    TradingClient b(d.server.Port());
+    b.LogIn("trader", "secret", id);
+    // "-1": the client never took a block of that table.
+    b.Call(std::string("s5\x01MESSAGEST\x01-1\x01"));
+    EXPECT_EQ(b.Call("x"), std::string("\x03S1\n\x01\n102\n^10:00:00^") + W("Начало торгов") + "\n\x01\n103\n");
+}
+
+TEST(TradingServerGroup, AnotherUsersSessionNumberIsNotTaken)
+{
+    auto settings = TestSettings();
+    settings.users["other"].password = "pw";
+    Double d(MakeGroup(settings));
+    TradingClient a(d.server.Port());
+    const std::string id = a.LogIn();
+    TradingClient b(d.server.Port());
+    EXPECT_EQ(b.LogIn("other", "pw", id), "2");
+}
