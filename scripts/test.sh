@@ -8,6 +8,14 @@ preset=release
 [ "${CI:-}" = true ] && preset=ci
 build "$preset"
 status=0
+
+# A private PostgreSQL server for the database export tests: always in CI,
+# elsewhere when KESTRA_TEST_DB=1 (without it those tests are skipped).
+if [ "${CI:-}" = true ] || [ "${KESTRA_TEST_DB:-}" = 1 ]; then
+  source "$ROOT/scripts/test-db.sh" start || status=1
+  trap 'source "$ROOT/scripts/test-db.sh" stop' EXIT
+fi
+
 ctest --preset "$preset" -j "$(jobs)" || status=$?
 
 # The threaded core, the tables and the downloader once more under

@@ -16,6 +16,7 @@ CTableData::CTableData(std::string_view name, TableDataServices* services)
   m_rows->SetName(name);
   m_merge.SetReference(services);
   m_merge.SetHooks(&m_hooks);
+  m_export = std::make_unique<CTableExport>(*m_rows, CTableExport::Services{&m_exportHost, nullptr, nullptr, {}});
 }
 
 CTableData::~CTableData() {
@@ -29,6 +30,19 @@ void CTableData::SetServices(TableDataServices* services) {
   m_services.store(services);
   m_merge.SetReference(services);
   m_tableHooks = ServerTableHooks(GetTableName(), services);
+}
+
+bool CTableData::ExportHost::HasExportRight() const {
+  TableDataServices* services = m_table.m_services.load();
+  return services && services->HasExportRight();
+}
+
+void CTableData::ExportHost::ReportExportStopped(const std::string& text) {
+  if (TableDataServices* services = m_table.m_services.load()) services->ReportExportStopped(text);
+}
+
+void CTableData::ExportHost::ShowFileError(const std::string& text) {
+  if (TableDataServices* services = m_table.m_services.load()) services->ShowExportError(text);
 }
 
 std::string CTableData::GetName() const { return GetTableName() + "T"; }
@@ -64,6 +78,7 @@ bool CTableData::ApplyBlock(const UpdateBlock* block) {
   if (result.changed) {
     m_lastUpdate.store(Clock::now());
     NotifyViews(kRowsChanged, 0);
+    RunExport();
   }
   SetAwaitingData(false);
   return result.IsLarge();

@@ -14,6 +14,7 @@
 #include "terminal/tables/ColumnDefinitions.h"
 #include "terminal/tables/MergeServices.h"
 #include "terminal/tables/ServerTableHooks.h"
+#include "terminal/tables/TableExport.h"
 #include "terminal/tables/TableMerge.h"
 #include "terminal/tables/TableUpdateHook.h"
 #include "terminal/tables/UpdateProcessor.h"
@@ -35,6 +36,13 @@ class TableDataServices : public MergeReference, public TableHookServices {
   virtual bool HasAlertsRight() const = 0;
   // The main frame's alert state keeps watched tables open.
   virtual bool AlertsKeepWatchedTables() const = 0;
+
+  // Table exports. Session right "right_export".
+  virtual bool HasExportRight() const { return false; }
+  // A journal record of type 2 and a message line with the text.
+  virtual void ReportExportStopped(const std::string& text) {}
+  // Shown to the user.
+  virtual void ShowExportError(const std::string& text) {}
 };
 
 }  // namespace kestra::tables
@@ -84,6 +92,13 @@ class CTableData : public CTableProcess {
   // The time of the last merge that changed something.
   Clock::time_point GetLastUpdateTime() const { return m_lastUpdate.load(); }
 
+  // The three exports of the table; the window settings and the export
+  // settings page apply their settings to it.
+  kestra::tables::CTableExport& GetExport() { return *m_export; }
+  // Runs the exports that are on. Called after every merge that changed
+  // something; never with the rows lock held.
+  void RunExport() { m_export->RunExport(); }
+
   // The recomputation of a table derived from this one (owned).
   void SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor);
   UpdateProcessor* GetUpdateProcessor() const { return m_updateProcessor.get(); }
@@ -101,6 +116,18 @@ class CTableData : public CTableProcess {
   void AfterMerge(const ChangedRows& rows);
   bool IsOneShotTable() const;
 
+  class ExportHost : public kestra::tables::TableExportHost {
+   public:
+    explicit ExportHost(CTableData& table) : m_table(table) {}
+    bool HasExportRight() const override;
+    std::string GetCaption() const override { return m_table.GetCaption(); }
+    void ReportExportStopped(const std::string& text) override;
+    void ShowFileError(const std::string& text) override;
+
+   private:
+    CTableData& m_table;
+  };
+
   // Held for a whole merge; taken before the rows lock.
   std::recursive_mutex m_mergeLock;
   std::unique_ptr<CTRowSet> m_rows;
@@ -110,6 +137,9 @@ class CTableData : public CTableProcess {
   kestra::tables::TableMerge m_merge;
   kestra::tables::ServerTableHooks m_tableHooks;
   Hooks m_hooks{*this};
+  ExportHost m_exportHost{*this};
+  // After the row set: it goes first.
+  std::unique_ptr<kestra::tables::CTableExport> m_export;
   bool m_mergingData = false;  // the merge running has data lines (merge lock)
   std::atomic<Clock::time_point> m_lastUpdate;
 };

@@ -6,6 +6,8 @@
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/EnumerationStore.h"
+#include "platform/Cp1251.h"
+#include "tests/common/TestSupport.h"
 
 using namespace kestra::tables;
 using kestra::platform::Message;
@@ -72,6 +74,10 @@ class Services : public TableDataServices {
   TableUpdateHook* GetAlertEngine() const override { return const_cast<AlertEngine*>(&alerts); }
   bool HasAlertsRight() const override { return alertsRight; }
   bool AlertsKeepWatchedTables() const override { return keepWatched; }
+  bool HasExportRight() const override { return exportRight; }
+  void ReportExportStopped(const std::string& text) override { exportStopped.push_back(text); }
+  bool exportRight = true;
+  std::vector<std::string> exportStopped;
 };
 
 class Owner : public TableOwner {
@@ -208,4 +214,34 @@ TEST(TableDataTest, HeaderTakesDictionariesOfTheServices) {
   EXPECT_TRUE(table->ReadHeader(description));
   EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetKind(), 12);
   EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetEnumData(), services.enums.FindEnumeration("Side"));
+}
+
+TEST(TableDataTest, EveryMergeThatChangesRowsRunsTheExports) {
+  Services services;
+  auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
+  orders->SetCaption("Orders");
+  kestra::test::TempDir dir;
+  STableExportSettings settings;
+  settings.fileExport = true;
+  settings.fileTruncate = true;
+  settings.fileName = (dir / "orders.txt").string();
+  settings.adoExport = true;
+  settings.adoProc = "no such; procedure";  // refused before any connection
+  orders->GetExport().ApplySettings(settings);
+
+  CAutoBuffer answer;
+  answer.Append("1^1^10\n2^2^20\n\x01\n41\n");
+  orders->ApplyUpdate(&answer);
+  const std::string text = kestra::test::ReadFile(dir / "orders.txt");
+  EXPECT_TRUE(text.starts_with(W("Время") + "\tN\tQ\r\n")) << text;
+  EXPECT_NE(text.find("\t2\t20\r\n"), std::string::npos) << text;
+  ASSERT_EQ(services.exportStopped.size(), 1u);
+  EXPECT_EQ(services.exportStopped[0], W("Ошибка при экспорте в ADO таблицы 'Orders'. Экспорт остановлен."));
+  // The exports clear the changed flags they consumed.
+  EXPECT_FALSE(orders->GetRowSet()->IsChanged());
+
+  std::filesystem::remove(dir / "orders.txt");
+  answer.Append("\x01\n42\n");  // nothing changes: no export
+  orders->ApplyUpdate(&answer);
+  EXPECT_FALSE(std::filesystem::exists(dir / "orders.txt"));
 }
