@@ -101,7 +101,7 @@ GridCellView GridModel::CellLocked(int row, int column) const
     if (!info || row < 0)
         return cell;
     const int gridRow = row + 1;
-    const bool fixed = column < source_.FixedColumnCount();
+    const bool fixed = column < source_.FixedColumnCount() || gridRow < source_.FixedRowCount();
     if (fixed && ShowsDash(info->name, gridRow))
         cell.text.assign(1, '-');
     else if (!source_.CellText(row, column, cell.text))

@@ -17,8 +17,18 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::OnSectionMoved);
 }
 
+GridView::~GridView()
+{
+    // The model may outlive the grid: it must not ask a gone grid for its
+    // selection.
+    if (model_)
+        model_->SetRowSelected({});
+}
+
 void GridView::SetGridModel(GridModel* model)
 {
+    if (model_ && model_ != model)
+        model_->SetRowSelected({});
     model_ = model;
     setModel(model);
     if (model_)

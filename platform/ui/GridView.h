@@ -2,6 +2,7 @@
 // can be dragged onto another column; the drop goes through a drag
 // controller, which reorders the table's own columns.
 #pragma once
+#include <QPointer>
 #include <QTableView>
 
 namespace kestra::ui {
@@ -13,6 +14,7 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
 
     void SetGridModel(GridModel* model);
     GridModel* GetGridModel() const { return model_; }
@@ -22,7 +24,7 @@ public:
 private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
 
-    GridModel* model_ = nullptr;
+    QPointer<GridModel> model_;
     GridDragDropController* drag_ = nullptr;
 };
 

@@ -96,6 +96,19 @@ TEST(GridModel, FixedCellsShowDashForIncomeRepoRateAndFirstPrice)
     EXPECT_EQ(f.model.Cell(0, 1).text, "100");
 }
 
+TEST(GridModel, CellsOfFixedRowsAreFixedCells)
+{
+    Fixture f;
+    f.source.fixedRows = 2;  // the header and grid row 1
+    f.source.fixedColumns = 0;
+    EXPECT_EQ(f.model.Cell(0, 1).text, "-") << "\"price\" in a fixed grid row 1";
+    EXPECT_EQ(f.model.Cell(1, 1).text, "101");
+    EXPECT_EQ(f.model.Cell(1, 0).back, Rgb(235, 235, 235)) << "grid row 2 is not fixed";
+    f.source.fixedRows = 3;
+    EXPECT_EQ(f.model.Cell(1, 0).back, CLR_DEFAULT) << "fixed cells are not banded";
+    EXPECT_EQ(f.model.Cell(1, 3).text, "-") << "\"Income\" in a fixed row";
+}
+
 TEST(GridModel, ArrowImagesFollowTheSignOfFlaggedColumns)
 {
     Fixture f;
