@@ -21,6 +21,10 @@ public:
     // Enables header dragging through the controller (not owned; null: off).
     void SetDragController(GridDragDropController* controller);
 
+protected:
+    // Reads the cells to paint under one hold of the rows lock, then paints.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
 

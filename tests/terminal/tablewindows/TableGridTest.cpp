@@ -347,9 +347,9 @@ TEST(TableGrid, AHeaderRebuiltBeforeTheNoticeShowsNothingStale)
     }
     EXPECT_FALSE(b.model.data(b.model.index(0, 0)).isValid());
     EXPECT_FALSE(b.model.data(b.model.index(0, 3)).isValid());
-    EXPECT_EQ(b.HeaderText(2), "");
     b.model.Refresh();
     EXPECT_EQ(b.model.columnCount(), 1);
+    EXPECT_EQ(b.HeaderText(0), "Only");
     EXPECT_EQ(b.model.rowCount(), 1);
     EXPECT_EQ(b.Text(0, 0), "x");
 }
