@@ -2,6 +2,7 @@
 #include "terminal/tables/CDataStorage.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/RowSetSettingsView.h"
@@ -11,7 +12,10 @@ using kestra::tables::SubscriptionHandle;
 
 CDataStorage::CDataStorage(DataStoreSetup setup) : m_setup(std::move(setup)) {
   BuildReferenceSets();
-  m_archive = std::make_unique<kestra::ArchiveQueue>(m_setup.archive, *this);
+  kestra::ArchiveQueueSetup archive = m_setup.archive;
+  // The program folder is the current directory unless told otherwise.
+  if (archive.programFolder.empty()) archive.programFolder = std::filesystem::current_path();
+  m_archive = std::make_unique<kestra::ArchiveQueue>(std::move(archive), *this);
 }
 
 CDataStorage::~CDataStorage() {
