@@ -179,6 +179,7 @@ class FakeSettings final : public StoreSettings {
     fortsPresent = forts;
   }
   void RestoreRowMarks(ISettingsRowSet& rows) override {
+    restored.push_back(rows.GetName());
     const auto it = marks.find(rows.GetName());
     for (int row = 0; row < rows.GetRowCount(); ++row) {
       rows.SetRowMarked(row, it == marks.end() || it->second.count(rows.GetRowKey(row)) > 0);
@@ -192,6 +193,7 @@ class FakeSettings final : public StoreSettings {
   bool fortsPresent = false;
   // Keys marked per set; a set not named here gets every row marked.
   std::map<std::string, std::set<std::string>> marks;
+  std::vector<std::string> restored;
 };
 
 // A server table that records its updates and consumes its block.
