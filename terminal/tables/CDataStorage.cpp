@@ -6,6 +6,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/RowSetSettingsView.h"
+#include "terminal/tables/StoreReferenceLookup.h"
 #include "terminal/tables/SubscriptionHandle.h"
 
 using kestra::tables::SubscriptionHandle;
@@ -16,11 +17,13 @@ CDataStorage::CDataStorage(DataStoreSetup setup) : m_setup(std::move(setup)) {
   // The program folder is the current directory unless told otherwise.
   if (archive.programFolder.empty()) archive.programFolder = std::filesystem::current_path();
   m_archive = std::make_unique<kestra::ArchiveQueue>(std::move(archive), *this);
+  m_lookup = std::make_unique<kestra::tables::StoreReferenceLookup>(*this, m_setup.settings);
 }
 
 CDataStorage::~CDataStorage() {
   StopWorker();
   ReleaseAllTables();
+  if (kestra::tables::GetReferenceLookup() == m_lookup.get()) kestra::tables::SetReferenceLookup(nullptr);
 }
 
 void CDataStorage::SetMainWindow(std::weak_ptr<kestra::platform::MessageTarget> window) {

@@ -34,6 +34,7 @@ class CAutoBuffer;
 
 namespace kestra::tables {
 class RowSetSettingsView;
+class StoreReferenceLookup;
 class SubscriptionHandle;
 }  // namespace kestra::tables
 
@@ -176,7 +177,7 @@ class CDataStorage final : public kestra::tables::TableOwner,
   bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
   // A reference row set by name ("securities", "accounts"...), null when none.
   CTRowSet* GetReferenceSet(std::string_view name) const;
-  // The "securities" rows by security code (under the resubscribe lock).
+  // The "securities" rows by security code; read under that set's rows lock.
   const CTIndex& GetSecuritiesCodeIndex() const { return m_codeIndex; }
   bool IsRtsPresent() const { return m_rtsPresent.load(); }
   bool IsFortsPresent() const { return m_fortsPresent.load(); }
@@ -268,7 +269,7 @@ class CDataStorage final : public kestra::tables::TableOwner,
 
   mutable std::mutex m_resubscribeLock;
   std::vector<ReferenceSet> m_referenceSets;  // made by the constructor, never resized
-  CTIndex m_codeIndex;                         // under the resubscribe lock
+  CTIndex m_codeIndex;                         // under the "securities" rows lock
 
   std::array<std::atomic<bool>, kFilterCount> m_filters{};
   std::atomic<bool> m_referenceLoaded{false};
@@ -288,6 +289,8 @@ class CDataStorage final : public kestra::tables::TableOwner,
   std::map<std::string, std::string> m_formValues;
   std::map<std::string, std::string> m_indexOrderDefaults;
   std::unique_ptr<kestra::ArchiveQueue> m_archive;
+  // The value conversions' lookup, installed once reference data is loaded.
+  std::unique_ptr<kestra::tables::StoreReferenceLookup> m_lookup;
 
   // Start and stop come from the UI thread only.
   std::thread m_worker;

@@ -8,6 +8,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/RowSetSettingsView.h"
+#include "terminal/tables/StoreReferenceLookup.h"
 
 namespace netcmd = kestra::netcmd;
 
@@ -192,6 +193,7 @@ bool CDataStorage::LoadReferenceData() {
   CAutoBuffer buffer(answer->GetCount() + 1);
   buffer.Append(answer->View());
   LoadReferenceTables(buffer);
+  kestra::tables::SetReferenceLookup(m_lookup.get());
   m_referenceLoaded.store(true);
   return true;
 }

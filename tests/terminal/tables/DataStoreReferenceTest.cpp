@@ -2,6 +2,7 @@
 // sequence after a login, against a fake session.
 #include <gtest/gtest.h>
 
+#include "terminal/tables/StoreReferenceLookup.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
 namespace kestra::tables::test {
@@ -334,6 +335,25 @@ TEST(DataStoreCycle, NewServerSessionReopensEveryWantedTable) {
   EXPECT_TRUE(f.store.GetServerList().empty());
   EXPECT_EQ(f.session.TakeTexts(), (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "x", "aSECURITIEST",
                                           "aTESYSTIMET"}));
+}
+
+}  // namespace
+}  // namespace kestra::tables::test
+
+namespace kestra::tables::test {
+namespace {
+
+TEST(DataStoreReference, LookupsReadTheReferenceSets) {
+  Fixture f;
+  f.Load();
+  StoreReferenceLookup lookup(f.store, &f.settings);
+  EXPECT_EQ(lookup.BoardName("TQBR"), "Main");
+  EXPECT_EQ(lookup.BoardName("XXXX"), std::nullopt);
+  EXPECT_EQ(lookup.BoardCodeByName("MAIN"), "TQBR");
+  EXPECT_EQ(lookup.SecurityShortName("GAZP"), "Gazp");
+  EXPECT_EQ(lookup.SecurityShortName("NONE"), std::nullopt);
+  EXPECT_EQ(lookup.SecurityCodeByShortName("sber"), "SBER");
+  EXPECT_EQ(lookup.PayConditionName("1"), std::nullopt);
 }
 
 }  // namespace
