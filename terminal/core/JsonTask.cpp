@@ -57,46 +57,15 @@ JsonTask::JsonTask(std::shared_ptr<JsonReplySlot> slot, JsonReplyHandler handler
 
 void JsonTask::Cancel()
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (state_ == State::Running || state_ == State::Done)
-            return;
-        state_ = State::Cancelled;
-    }
+    Task::Cancel();
     if (slot_)
         slot_->Abandon();
-}
-
-bool JsonTask::Run()
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (state_ != State::New && state_ != State::Queued)
-            return false;
-        state_ = State::Running;
-    }
-    try {
-        Execute();
-    } catch (...) {
-        std::lock_guard lock(mutex_);
-        state_ = State::Failed;
-        return true;
-    }
-    std::lock_guard lock(mutex_);
-    state_ = State::Done;
-    return true;
 }
 
 void JsonTask::Execute()
 {
     if (handler_)
         handler_(Answer());
-}
-
-JsonTask::State JsonTask::GetState() const
-{
-    std::lock_guard lock(mutex_);
-    return state_;
 }
 
 JsonAnswer JsonTask::Answer() const
@@ -107,12 +76,12 @@ JsonAnswer JsonTask::Answer() const
 
 bool JsonTask::TakeAnswerAndQueue(JsonAnswer answer)
 {
-    std::lock_guard lock(mutex_);
-    answer_ = std::move(answer);
-    if (state_ != State::New)
-        return false;
-    state_ = State::Queued;
-    return true;
+    {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(answer);
+    }
+    MarkQueued();
+    return GetState() == TaskState::Queued;
 }
 
 JsonAnswer RequestJson(JsonCommandSender& sender, const Json::Value& document, std::chrono::milliseconds wait)
@@ -162,7 +131,13 @@ std::shared_ptr<JsonTask> JsonRequester::RequestJsonAsync(const Json::Value& doc
         std::lock_guard lock(mutex_);
         // A requester going away (end of the session) posts nothing more.
         if (!stopping_ && task->TakeAnswerAndQueue(task->Slot()->Answer()))
-            ui_.Post([task] { task->Run(); });
+            ui_.Post([task] {
+                // A throwing handler leaves its task failed; the UI thread goes on.
+                try {
+                    task->Run();
+                } catch (...) {
+                }
+            });
         *finished = true;
     });
     waiters_.push_back(std::move(waiter));

@@ -14,6 +14,8 @@
 
 #include <json/value.h>
 
+#include "terminal/core/Tasks.h"
+
 namespace kestra {
 
 using JsonAnswer = std::shared_ptr<const Json::Value>;
@@ -64,21 +66,18 @@ public:
 
 using JsonReplyHandler = std::function<void(JsonAnswer)>;
 
-// The reply of one asynchronous JSON request, run on the UI thread.
-class JsonTask {
+// The reply of one asynchronous JSON request, run on the UI thread: a task
+// whose Execute calls the handler with the answer.
+class JsonTask final : public Task {
 public:
-    enum class State { New = 0, Queued = 1, Running = 2, Done = 3, Cancelled = 4, Failed = 5 };
-
     JsonTask(std::shared_ptr<JsonReplySlot> slot, JsonReplyHandler handler, std::chrono::milliseconds wait);
 
-    // The handler will not be called (unless it is already running).
-    void Cancel();
-    // Runs the task at most once: Execute unless cancelled. True when run.
-    bool Run();
+    // The handler will not be called (unless it is already running), and
+    // the waiting side stops waiting.
+    void Cancel() override;
     // Calls the handler with the answer; nothing without a handler.
-    void Execute();
+    void Execute() override;
 
-    State GetState() const;
     JsonAnswer Answer() const;
     std::chrono::milliseconds WaitTime() const { return wait_; }
     const std::shared_ptr<JsonReplySlot>& Slot() const { return slot_; }
@@ -91,8 +90,7 @@ private:
     const std::shared_ptr<JsonReplySlot> slot_;
     const JsonReplyHandler handler_;
     const std::chrono::milliseconds wait_;
-    mutable std::mutex mutex_;  // guards state_ and answer_
-    State state_ = State::New;
+    mutable std::mutex mutex_;  // guards answer_
     JsonAnswer answer_;
 };
 

@@ -34,7 +34,7 @@ public:
     TaskState GetState() const;
     // Stops a task that has not finished: it will not run, or, when running,
     // ends cancelled. A finished or failed task keeps its state.
-    void Cancel();
+    virtual void Cancel();
     // A new task becomes queued; any other state stays.
     void MarkQueued();
 

@@ -34,6 +34,25 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
         if (loginFlow_)
             loginFlow_->OnLogin();
     });
+    OnUpdate(ID_APP_START, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetText(loggedIn_ ? W("Закончить") : W("Закончить сеанс"));
+    });
+    OnCommand(ID_RECONNECT, [this] {
+        if (loginFlow_)
+            loginFlow_->Reconnect();
+    });
+    OnUpdate(ID_RECONNECT, [this](ui::CmdUI& ui) { ui.Enable(loggedIn_); });
+    OnCommand(ID_DISCONNECT, [this] {
+        if (loginFlow_)
+            loginFlow_->Disconnect();
+    });
+    OnUpdate(ID_DISCONNECT, [](ui::CmdUI& ui) { ui.Enable(); });
+    OnCommand(ID_SELECT_SERVER, [this] {
+        if (loginFlow_)
+            loginFlow_->SelectServer();
+    });
+    OnUpdate(ID_SELECT_SERVER, [](ui::CmdUI& ui) { ui.Enable(); });
 }
 
 CBrokerApp::~CBrokerApp()

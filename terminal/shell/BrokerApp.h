@@ -31,7 +31,10 @@ struct TemplateDesc {
 };
 
 inline constexpr unsigned kDocTemplateResource = 129;
-inline constexpr unsigned ID_APP_START = 32771;  // "&Начало..."
+inline constexpr unsigned ID_APP_START = 32771;      // "&Начало..."
+inline constexpr unsigned ID_RECONNECT = 33017;      // "&Переустановить соединение"
+inline constexpr unsigned ID_DISCONNECT = 33228;     // "Разорвать соединение"
+inline constexpr unsigned ID_SELECT_SERVER = 33119;  // "Соединиться с другим сервером..."
 
 // The templates in registration order.
 const std::array<TemplateDesc, 7>& StartupTemplates();

@@ -71,4 +71,45 @@ void ConfigSettingsStore::StartMetaStockExports()
 
 bool ConfigSettingsStore::HasRiskPlugin() const { return config_->GetCalcRisks() != nullptr; }
 
+void ConfigSettingsStore::SetUserName(const std::string& user) { config_->SetUserName(user); }
+
+int ConfigSettingsStore::GetLastProfile() const { return config_->GetLastProfile(); }
+
+void ConfigSettingsStore::SetLastProfile(int profileNumber) { config_->SetLastProfile(profileNumber); }
+
+void ConfigSettingsStore::SetProfileNumber(int profileNumber) { config_->SetProfileNumber(profileNumber); }
+
+int ConfigSettingsStore::HighestProfileNumber() const { return CConfig::kMaxProfileNumber; }
+
+std::string ConfigSettingsStore::GetProfileNames() const { return config_->GetProfileNames(); }
+
+std::string ConfigSettingsStore::GetLastNetProfile() const { return config_->GetLastNetProfile(); }
+
+void ConfigSettingsStore::SetLastNetProfile(const std::string& name) { config_->SetLastNetProfile(name); }
+
+std::string ConfigSettingsStore::GetLastDir() const { return config_->GetLastDir(); }
+
+std::string ConfigSettingsStore::ProductVersion() const { return config_->GetProductVersion(); }
+
+void ConfigSettingsStore::OnSessionStart() { config_->OnSessionStart(); }
+
+bool ConfigSettingsStore::LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile)
+{
+    return config_->LoadNetProfile(file, profile);
+}
+
+void ConfigSettingsStore::LoadUserFile() { config_->LoadUserFile(config_->GetProfileNumber()); }
+
+void ConfigSettingsStore::LoadStartupCfg() { config_->SetProfileId(config_->GetStartupCfg()); }
+
+void ConfigSettingsStore::LoadMainSettings() { config_->LoadMainSettings(true); }
+
+bool ConfigSettingsStore::SaveOnClose() const { return config_->Main().saveOnClose; }
+
+void ConfigSettingsStore::SaveAtLogout()
+{
+    config_->SaveMainSettings(true);
+    config_->SaveUserFile();
+}
+
 }  // namespace kestra::shell

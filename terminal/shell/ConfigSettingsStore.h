@@ -34,6 +34,24 @@ public:
     void StartMetaStockExports() override;
     bool HasRiskPlugin() const override;
 
+    void SetUserName(const std::string& user) override;
+    int GetLastProfile() const override;
+    void SetLastProfile(int profileNumber) override;
+    void SetProfileNumber(int profileNumber) override;
+    int HighestProfileNumber() const override;
+    std::string GetProfileNames() const override;
+    std::string GetLastNetProfile() const override;
+    void SetLastNetProfile(const std::string& name) override;
+    std::string GetLastDir() const override;
+    std::string ProductVersion() const override;
+    void OnSessionStart() override;
+    bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override;
+    void LoadUserFile() override;
+    void LoadStartupCfg() override;
+    void LoadMainSettings() override;
+    bool SaveOnClose() const override;
+    void SaveAtLogout() override;
+
 private:
     std::unique_ptr<CConfig> config_;
     bool rectTaken_ = false;

@@ -78,9 +78,9 @@ void CDocumentBase::SetDocumentKey(std::string_view kind, std::string_view name,
     profileIndependent_ = profileIndependent;
 }
 
-void CDocumentBase::SetDocumentKey(const kestra::DocumentKeySpec& spec)
+void CDocumentBase::SetDocumentKey(const kestra::DocumentKeySpec& key)
 {
-    SetDocumentKey(spec.kind, spec.name, spec.templateName, spec.profileIndependent);
+    SetDocumentKey(key.kind, key.name, key.templateName, key.profileIndependent);
 }
 
 std::string CDocumentBase::OwnSection() const

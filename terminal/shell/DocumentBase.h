@@ -82,7 +82,7 @@ public:
 
     void SetDocumentKey(std::string_view kind, std::string_view name, std::string_view templateName,
                         bool profileIndependent);
-    void SetDocumentKey(const kestra::DocumentKeySpec& spec);
+    void SetDocumentKey(const kestra::DocumentKeySpec& key);
 
     const std::string& GetKind() const { return kind_; }
     const std::string& GetKey() const { return key_; }

@@ -13,33 +13,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "terminal/core/MessageLines.h"
+#include "terminal/core/NetProfile.h"
+
+#include "terminal/core/Net.h"
 
 namespace kestra::shell {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// The fourteen right flags of a login, in the session record's order.
-enum class UserRight : std::size_t {
-    ConfirmTrans,
-    OnlyConfirmTrans,
-    OnlyConfirmRecv,
-    ChangePos,
-    DU,
-    StopOrders,
-    Alerts,
-    TechAnalysis,
-    Export,
-    VirtualScr,
-    ColorSchemes,
-    HistGraph,
-    News,
-    SmsNotifications,
-};
-inline constexpr std::size_t kUserRightCount = 14;
-using UserRights = std::array<std::uint8_t, kUserRightCount>;
+// The fourteen right flags of a login are the session record's.
+using kestra::UserRight;
+using kestra::UserRights;
+using kestra::kUserRightCount;
 
 inline bool HasRight(const UserRights* rights, UserRight r)
 {
@@ -82,6 +71,32 @@ public:
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
     virtual void StartMetaStockExports() = 0;
     virtual bool HasRiskPlugin() const = 0;
+
+    // What the login flow and its dialog read and do (harmless defaults).
+    virtual void SetUserName(const std::string& user) {}
+    virtual int GetLastProfile() const { return 0; }  // 0 when out of range
+    virtual void SetLastProfile(int profileNumber) {}
+    virtual void SetProfileNumber(int profileNumber) {}
+    virtual int HighestProfileNumber() const { return 5; }
+    // The profile names, tab-separated (each followed by a tab).
+    virtual std::string GetProfileNames() const { return {}; }
+    virtual std::string GetLastNetProfile() const { return {}; }
+    virtual void SetLastNetProfile(const std::string& name) {}
+    virtual std::string GetLastDir() const { return {}; }
+    virtual std::string ProductVersion() const { return {}; }
+    virtual void OnSessionStart() {}
+    // Reads the network profile; also writes the history program's settings
+    // file when the profile names an archive server. False when unusable.
+    virtual bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) { return false; }
+    // The user's file of the current profile.
+    virtual void LoadUserFile() {}
+    // "Startup"/"cfg" becomes the current profile id.
+    virtual void LoadStartupCfg() {}
+    // The main settings after a login (placement restored).
+    virtual void LoadMainSettings() {}
+    virtual bool SaveOnClose() const { return true; }
+    // Log-out's save: the main settings, then the user's file.
+    virtual void SaveAtLogout() {}
 };
 
 // The server session as the shell uses it.
@@ -101,6 +116,32 @@ public:
     virtual std::string RoleCode() const = 0;  // "MemberType"
     virtual bool IsSubBroker() const = 0;
     virtual const UserRights& Rights() const = 0;
+
+    // The login flow's part (harmless defaults).
+    // User, password and the derived client identifier; empty texts forget them.
+    virtual void SetUser(const std::string& user, const std::string& password, const std::string& clientId) {}
+    virtual void ApplyNetProfile(const SNetProfile& profile) {}
+    // The current server back to "choose automatically" and the server list read afresh.
+    virtual void PrepareServerList() {}
+    // Connects and logs in, choosing the server itself; 0 is success.
+    virtual int ConnectServer() { return 1; }
+    virtual std::string GetLoginErrorText(int result) const { return {}; }
+    // Per server group in list order, the addresses that could not be reached.
+    virtual std::vector<std::vector<std::string>> UnreachableServers() const { return {}; }
+    // "system_info", waiting no longer than the answer bound; the answer is ignored.
+    virtual void SendSystemInfo() {}
+    virtual bool SendCrashReport(const std::filesystem::path& file) { return false; }
+    // The update check run at login.
+    virtual void CheckForUpdateAtLogin() {}
+    virtual bool IsPasswordExpired() const { return false; }
+    virtual void ClearPasswordExpired() {}
+    // Command 3: user, old password, new password.
+    virtual void SendPasswordChange(const std::string& user, const std::string& oldPassword,
+                                    const std::string& newPassword) {}
+    // Command 11, waiting at most `wait` for its answer.
+    virtual void SendLogout(std::chrono::milliseconds wait) {}
+    virtual void DropSession(bool forced) {}
+    virtual void DisconnectLink() {}
 };
 
 // One open table as timer 100 sees it.
@@ -130,6 +171,17 @@ public:
     virtual void ForEachOpenTable(const std::function<void(IQuietTable&)>& fn) = 0;
     // The "id" of the first row of the server's setting schemes, when any.
     virtual std::optional<std::string> FirstSchemeId() = 0;
+
+    // The login flow's part (harmless defaults).
+    virtual void ClearEnumerations() {}
+    // Under the store's update lock its reset-request and polling-active
+    // flags are set; then its worker starts.
+    virtual void StartWorker() {}
+    // The worker posts WM_USER+13 after the first complete load.
+    virtual void SetReadyNotice() {}
+    virtual void ResetHistoryTables() {}
+    virtual void StopWorker() {}
+    virtual void ReleaseAllTables() {}
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.
@@ -162,6 +214,9 @@ public:
     virtual ~ILoginFlow() = default;
     virtual void OnLogin() = 0;
     virtual void Logout() = 0;
+    virtual void Reconnect() {}     // command 33017
+    virtual void Disconnect() {}    // command 33228
+    virtual void SelectServer() {}  // command 33119
 };
 
 }  // namespace kestra::shell

@@ -16,6 +16,7 @@
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTIndex.h"
 #include "terminal/tables/CTRow.h"
+#include "terminal/tables/FairRecursiveMutex.h"
 #include "terminal/tables/RankTree.h"
 
 class RowFilter;
@@ -33,8 +34,9 @@ class CTRowSet {
   // (as briefly as one paint). Re-entered by merge hooks that call back into
   // the table. Lock order: a source table's rows lock, then the alert
   // engine's lock, then a computed table's rows lock. Reference row sets are
-  // guarded by the data store's lock instead.
-  using RowsMutex = std::recursive_mutex;
+  // guarded by the data store's lock instead. Waiting threads get it in
+  // turn, so a merge working in slices lets a paint in between two slices.
+  using RowsMutex = kestra::tables::FairRecursiveMutex;
 
   CTRowSet();
   virtual ~CTRowSet();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "terminal/tables/FairRecursiveMutex.h"
 
 class CAutoBuffer;
 class CTRowSet;
@@ -33,7 +34,7 @@ class CTableProcess {
  public:
   // Guards the rows of the table and everything derived from them; re-entered
   // by merge hooks that call back into the table.
-  using RowsMutex = std::recursive_mutex;
+  using RowsMutex = kestra::tables::FairRecursiveMutex;
   // A window (or any receiver of posted messages), held weakly: a window that
   // is gone is skipped, and its reference still identifies it to unsubscribe.
   using WindowRef = std::weak_ptr<kestra::platform::MessageTarget>;

@@ -13,6 +13,15 @@ void CEnumData::SetEntry(std::string_view code, std::string_view text) {
   }
 }
 
+void CEnumData::SetEntryLine(std::string_view line) {
+  const size_t caret = line.find('^');
+  if (caret == std::string_view::npos) {
+    SetEntry(line, {});
+  } else {
+    SetEntry(line.substr(0, caret), line.substr(caret + 1));
+  }
+}
+
 const std::string* CEnumData::FindText(std::string_view code) const {
   auto it = m_entries.find(code);
   return it == m_entries.end() ? nullptr : &it->second;

@@ -11,6 +11,9 @@ class CEnumData {
   virtual ~CEnumData() = default;
 
   void SetEntry(std::string_view code, std::string_view text);
+  // Stores an entry line of the server: the code is everything up to the
+  // first '^', the text the rest (empty when there is no '^').
+  void SetEntryLine(std::string_view line);
   // The text of a code, or null when the dictionary lacks it.
   const std::string* FindText(std::string_view code) const;
   // The code of the first entry (in code order) whose text equals the given

@@ -24,7 +24,7 @@ class RankTree {
   explicit RankTree(uint32_t seed = 0x9E3779B9u) : m_seed(seed ? seed : 1) {}
 
   void Clear();
-  void Reserve(size_t slots) { m_nodes.reserve(slots); }
+  void Reserve(size_t count) { m_nodes.reserve(count); }
   uint32_t Size() const { return m_root == kNil ? 0 : m_nodes[m_root].size; }
   bool Contains(uint32_t slot) const { return slot < m_nodes.size() && m_nodes[slot].size != 0; }
 
@@ -49,7 +49,7 @@ class RankTree {
   uint32_t Next(uint32_t slot) const;
 
   // Builds the tree from slots already in order, in O(n). The tree must be empty.
-  void BuildFromSorted(const std::vector<uint32_t>& slots);
+  void BuildFromSorted(const std::vector<uint32_t>& ordered);
 
   // Lazy marks.
   void MarkRange(uint32_t firstRank, uint32_t lastRank);

@@ -3,6 +3,8 @@
 // helpers they share stay in one place.
 #include "terminal/tables/ValueKinds.h"
 
+#include "terminal/core/StrUtils.h"
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -36,78 +38,14 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-// Appends fill characters until the text is width long; a longer text is unchanged.
-void PadRight(std::string& s, int width, char fill) {
-  if (width > 0 && s.size() < static_cast<size_t>(width)) s.append(width - s.size(), fill);
-}
-
-// Puts fill characters in front until the text is width long.
-void PadLeft(std::string& s, int width, char fill) {
-  if (width > 0 && s.size() < static_cast<size_t>(width)) s.insert(0, width - s.size(), fill);
-}
-
-// Cuts a longer text to its first width characters, pads a shorter one on the right.
-void AlignLeft(std::string& s, int width, char fill) {
-  if (width < 0) width = 0;
-  if (s.size() > static_cast<size_t>(width)) {
-    s.resize(width);
-  } else {
-    PadRight(s, width, fill);
-  }
-}
-
-// Inserts a blank every three digits left of the first '.' (or the end),
-// stopping before a leading '-'.
-void GroupThousands(std::string& s) {
-  const size_t dot = s.find('.');
-  long p = static_cast<long>(dot == std::string::npos ? s.size() : dot);
-  const long stop = (!s.empty() && s[0] == '-') ? 1 : 0;
-  for (p -= 3; p > stop; p -= 3) s.insert(static_cast<size_t>(p), 1, ' ');
-}
-
-// Reads a number as the C library's atof would, with ',' taken as '.', and
-// independently of the process locale.
-double ParseDouble(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c == ',') c = '.';
-  }
-  size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  double value = 0;
-  const auto result = std::from_chars(s.data() + i, s.data() + s.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    return (i < s.size() && s[i] == '-') ? -HUGE_VAL : HUGE_VAL;
-  }
-  return result.ec == std::errc() ? value : 0.0;
-}
-
-// atoi / _atoi64: optional blanks and sign, then the leading digits.
-// Saturates instead of overflowing.
-int64_t ParseInt64(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  uint64_t value = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint64_t>(s[i] - '0');
-    if (value > limit) {
-      value = limit;
-      break;
-    }
-  }
-  return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
-}
-
-int ParseInt(std::string_view s) {
-  const int64_t v = ParseInt64(s);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
+// The core helpers return new texts; these keep the in-place form the
+// value-kind code reads best with.
+void PadRight(std::string& s, int width, char fill) { s = ::PadRight(s, width, fill); }
+void PadLeft(std::string& s, int width, char fill) { s = ::PadLeft(s, width, fill); }
+void AlignLeft(std::string& s, int width, char fill) { s = ::AlignLeft(s, width < 0 ? 0 : width, fill); }
+void GroupThousands(std::string& s) { s = ::GroupThousands(s); }
+int64_t ParseInt64(std::string_view s) { return kestra::AtoI64(s); }
+int ParseInt(std::string_view s) { return kestra::AtoI(s); }
 
 std::string Without(std::string_view s, std::string_view chars) {
   std::string out;

@@ -185,10 +185,10 @@ TEST(JsonRequester, HandlerRunsOnTheUiContextWithTheAnswer)
     session.Answer(Doc("A"));
     ui.WaitPosted(1);
     EXPECT_TRUE(replies.empty());  // not before the UI thread runs it
-    EXPECT_EQ(task->GetState(), JsonTask::State::Queued);
+    EXPECT_EQ(task->GetState(), TaskState::Queued);
     ui.RunAll();
     EXPECT_EQ(replies, std::vector<std::string>{"A"});
-    EXPECT_EQ(task->GetState(), JsonTask::State::Done);
+    EXPECT_EQ(task->GetState(), TaskState::Done);
     EXPECT_FALSE(task->Run());  // at most once
     EXPECT_EQ(replies.size(), 1u);
 }
@@ -211,8 +211,8 @@ TEST(JsonRequester, CancelledHandlerNeverRuns)
     late->Cancel();
     ui.RunAll();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(early->GetState(), JsonTask::State::Cancelled);
-    EXPECT_EQ(late->GetState(), JsonTask::State::Cancelled);
+    EXPECT_EQ(early->GetState(), TaskState::Cancelled);
+    EXPECT_EQ(late->GetState(), TaskState::Cancelled);
     EXPECT_EQ(session.Pending(), 0u);
 }
 

@@ -105,4 +105,35 @@ struct FakeServices {
     NetCmdServices Get() { return {&journal, &store, &messages, &settings}; }
 };
 
+// Records each completion of the command.
+class RecordingCmd : public CNetCmd {
+public:
+    using CNetCmd::CNetCmd;
+    int Completions()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(answers_.size());
+    }
+    std::vector<std::string> Answers()
+    {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+
+protected:
+    void OnAnswer(const NetCmdServices& services) override
+    {
+        const OrionReqPtr answer = GetAnswer();
+        {
+            std::lock_guard lock(mutex_);
+            answers_.push_back(answer ? std::string(answer->View()) : std::string("<none>"));
+        }
+        CNetCmd::OnAnswer(services);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> answers_;
+};
+
 }  // namespace kestra::test

@@ -20,6 +20,7 @@ using namespace kestra;
 using namespace kestra::testing;
 using namespace std::chrono_literals;
 using kestra::test::FakeServices;
+using kestra::test::RecordingCmd;
 using kestra::test::PeerFrameReader;
 using kestra::test::SendFrame;
 using kestra::test::WaitFor;
@@ -41,37 +42,6 @@ protected:
         pending.load()->FailThrough(generation);
         ++closedEvents;
     }
-};
-
-// Records each completion of the command.
-class RecordingCmd : public CNetCmd {
-public:
-    using CNetCmd::CNetCmd;
-    int Completions()
-    {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(answers_.size());
-    }
-    std::vector<std::string> Answers()
-    {
-        std::lock_guard lock(mutex_);
-        return answers_;
-    }
-
-protected:
-    void OnAnswer(const NetCmdServices& services) override
-    {
-        const OrionReqPtr answer = GetAnswer();
-        {
-            std::lock_guard lock(mutex_);
-            answers_.push_back(answer ? std::string(answer->View()) : std::string("<none>"));
-        }
-        CNetCmd::OnAnswer(services);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> answers_;
 };
 
 std::shared_ptr<RecordingCmd> Cmd(unsigned code, std::vector<std::string> args = {})

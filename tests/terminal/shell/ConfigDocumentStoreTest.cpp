@@ -21,7 +21,7 @@ struct Desk {
     std::unique_ptr<ConfigDocumentStore> store;
     std::unique_ptr<kestra::test::DocumentDesk> desk;
 
-    Desk(DocumentKeySpec spec, std::string profile, bool saveOnClose)
+    Desk(DocumentKeySpec key, std::string profile, bool saveOnClose)
     {
         CConfig::Environment env;
         env.programFolder = dir.path();
@@ -31,7 +31,7 @@ struct Desk {
         config->SetProfileId(std::move(profile));
         config->Main().saveOnClose = saveOnClose;
         store = std::make_unique<ConfigDocumentStore>(*config);
-        desk = std::make_unique<kestra::test::DocumentDesk>(store.get(), std::move(spec));
+        desk = std::make_unique<kestra::test::DocumentDesk>(store.get(), std::move(key));
     }
     CDocumentBase* Open() { return desk->Open(); }
     std::string Value(const std::string& section, const std::string& key)

@@ -59,7 +59,7 @@ struct Fixture {
     bool keepLayout = false;
     test::DocumentDesk desk;
 
-    explicit Fixture(DocumentKeySpec spec) : desk(&store, std::move(spec))
+    explicit Fixture(DocumentKeySpec key) : desk(&store, std::move(key))
     {
         CDocumentBase::SetKeepLayoutQuery([this] { return keepLayout; });
     }
@@ -80,7 +80,7 @@ const std::string kSec = "TBL\x01SECURITIES";
 TEST(DocumentKeys, TemplateNames)
 {
     struct Case {
-        DocumentKeySpec spec;
+        DocumentKeySpec desc;
         std::string kind, key, templateName;
         bool independent;
     };
@@ -98,8 +98,8 @@ TEST(DocumentKeys, TemplateNames)
         {GrainPurchaseDocumentKey(), "ZFORMBUY", "ZFORMBUY\x01ZFORMBUY", "", false},
     };
     for (const Case& c : cases) {
-        test::KeyedDoc doc(c.spec);
-        doc.SetDocumentKey(c.spec);
+        test::KeyedDoc doc(c.desc);
+        doc.SetDocumentKey(c.desc);
         EXPECT_EQ(doc.GetKind(), c.kind);
         EXPECT_EQ(doc.GetKey(), c.key);
         EXPECT_EQ(doc.GetTemplateName(), c.templateName) << c.key;

@@ -13,27 +13,27 @@ namespace kestra::test {
 // Takes its key when it opens, as the terminal's documents do.
 class KeyedDoc : public CDocumentBase {
 public:
-    explicit KeyedDoc(DocumentKeySpec spec) : spec_(std::move(spec)) {}
+    explicit KeyedDoc(DocumentKeySpec key) : key_(std::move(key)) {}
     bool OnNewDocument() override
     {
-        SetDocumentKey(spec_);
+        SetDocumentKey(key_);
         return CDocumentBase::OnNewDocument();
     }
 
 private:
-    DocumentKeySpec spec_;
+    DocumentKeySpec key_;
 };
 
 struct DocumentDesk {
     ui::MainFrame main;
     std::unique_ptr<ui::DocTemplate> tmpl;
-    DocumentKeySpec spec;
+    DocumentKeySpec key;
 
-    DocumentDesk(IDocumentStore* store, DocumentKeySpec s) : spec(std::move(s))
+    DocumentDesk(IDocumentStore* store, DocumentKeySpec s) : key(std::move(s))
     {
         CDocumentBase::SetStore(store);
         ui::DocTemplate::Factories f;
-        f.document = [this] { return std::make_unique<KeyedDoc>(spec); };
+        f.document = [this] { return std::make_unique<KeyedDoc>(key); };
         f.frame = [] { return new CChildFrame; };
         f.view = [] { return new CDummyView; };
         tmpl = std::make_unique<ui::DocTemplate>(1, std::move(f));

@@ -1,0 +1,288 @@
+// The one server session of the terminal: it owns the Orion link, sends every
+// command in answer order, runs the hello and login, chooses among the
+// trading servers, and keeps the session alive and reconnects from a worker
+// thread of its own.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "terminal/core/JsonDocs.h"
+#include "terminal/core/JsonTask.h"
+#include "terminal/core/Net.h"
+#include "terminal/core/NetCmd.h"
+#include "terminal/core/OrionLink.h"
+#include "terminal/core/PendingCommands.h"
+#include "terminal/core/ServerProbe.h"
+
+class CConfig;
+
+namespace kestra {
+
+class CNetNova;
+
+// Login results.
+enum LoginResult : int {
+    kLoginOk = 0,
+    kLoginNoConnection = 1,
+    kLoginBadVersion = 2,
+    kLoginRefused = 3,
+    kLoginUserLimit = 4,
+    kLoginCustomError = 5,
+};
+
+// What the session asks of the data store. Each call takes the store's own
+// locks; the session calls them holding none of its own.
+class SessionDataStore {
+public:
+    virtual ~SessionDataStore() = default;
+    // After a login: no poll outstanding, the refresh period not sent.
+    virtual void ResetRequestCounters() {}
+    // Polling stops while the session reconnects and starts again after.
+    virtual void SetPollingActive(bool on) {}
+    // The server did not keep the session: the next poll answer's marker
+    // counts as new and every subscription and filter is sent afresh.
+    virtual void RequestFullReset() {}
+    // The server kept the session: the open tables are announced again
+    // with their update tokens.
+    virtual void SendSubscriptionList() {}
+    virtual void WakeWorker() {}
+    // The values of one column of an open table, read under the table's rows
+    // lock; none when the table is not open or has no such column.
+    virtual std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column)
+    {
+        return std::nullopt;
+    }
+};
+
+// What the session asks of the main window.
+class SessionShell {
+public:
+    virtual ~SessionShell() = default;
+    // The connection-speed indicator back to its minimum and the poll
+    // timing reset, so that the next poll shows afresh.
+    virtual void ResetConnectionIndicator() {}
+};
+
+// The settings store's part.
+class SessionSettings {
+public:
+    virtual ~SessionSettings() = default;
+    // The version the hello announces.
+    virtual std::string GetProductVersion() const;
+    // The storage worker's refresh period in ms (0: no polling).
+    virtual int GetRefreshTime() const { return 0; }
+    // The REPO access the last login's role and "Repo" give.
+    virtual void SetRepoAccess(bool on) {}
+};
+
+// The settings store as the session's settings.
+class ConfigSessionSettings final : public SessionSettings {
+public:
+    explicit ConfigSessionSettings(CConfig& config) : config_(config) {}
+    std::string GetProductVersion() const override;
+    int GetRefreshTime() const override;
+    void SetRepoAccess(bool on) override;
+
+private:
+    CConfig& config_;
+};
+
+// Where the session's work goes; any may be null.
+struct SessionServices {
+    NetCmdServices commands;  // answers of commands, message lines, journal
+    SessionDataStore* store = nullptr;
+    SessionShell* shell = nullptr;
+    SessionSettings* settings = nullptr;
+    OrderSigningServices* signing = nullptr;
+    UiExecutor* ui = nullptr;  // reply handlers of JSON requests
+};
+
+// Waits and periods of the session.
+struct SessionTimings {
+    std::chrono::milliseconds connect{2000};
+    std::chrono::milliseconds hello{5000};
+    // Longest wait for a login answer (and any answer the UI thread waits for).
+    std::chrono::milliseconds answer{30000};
+    std::chrono::milliseconds retryDelay{1000};
+    int maxRetries = 30;
+    std::chrono::milliseconds probeConnect{1000};
+    std::chrono::milliseconds probeHello{5000};
+    std::chrono::milliseconds probeWait{5000};
+    std::chrono::milliseconds probeExtra{30};
+    std::chrono::milliseconds keepAlivePeriod{15000};
+    std::chrono::milliseconds reconnectRetry{500};
+    std::chrono::milliseconds tradingSystemGrace{30000};
+};
+
+struct SessionOptions {
+    SessionTimings timings;
+    // The worker runs keep-alive and reconnect; a probe's private session needs none.
+    bool startWorker = true;
+    // Start offsets of probing; none: the process's generator.
+    std::function<unsigned()> random;
+};
+
+// The link's notify thread: answers complete the oldest pending command of
+// their connection, and an ended connection fails its commands and drops the
+// session.
+class CNetNotify final : public CROrionNotifyThread {
+public:
+    void SetSession(CNetNova* session) { session_.store(session); }
+
+protected:
+    void OnReceived() override;
+    void OnClosed(int error, std::uint64_t generation) override;
+
+private:
+    std::atomic<CNetNova*> session_{nullptr};
+};
+
+class CNetNova : public CNet, public JsonCommandSender {
+public:
+    using Clock = std::chrono::steady_clock;
+    using CommandPtr = std::shared_ptr<CNetCmd>;
+
+    explicit CNetNova(SessionServices services = {}, SessionOptions options = {});
+    // Stops the worker, waits for the probes it started, fails what is still
+    // pending and closes the link.
+    ~CNetNova() override;
+
+    // The network profile's time-out, proxy and servers. Call while not connected.
+    void ApplyNetProfile(const SNetProfile& profile);
+
+    // ---- commands
+    // Any thread without the session's locks; see CPendingCommands::Send.
+    CPendingCommands::SendResult Send(const CommandPtr& command);
+    // Waits up to the time (negative: no limit) for the command's completion.
+    // A late command stays pending and goes with its answer.
+    bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);
+    // Completes every pending command without answer, never under a lock.
+    void FailAllPending();
+    std::size_t PendingCount() const;
+
+    // ---- login
+    // Connects to the entry ("host" or "host:port"), says hello and logs in
+    // with the user set by SetUser. Returns a LoginResult.
+    int Login(std::string_view serverEntry);
+    std::string GetLoginErrorText(int code) const;
+    // The text of the last "CUSTOMERROR" answer.
+    std::string GetErrorText() const;
+    // The "DbSessionId" of this process's last successful login.
+    static std::string GetDbSessionId();
+    static void SetDbSessionId(std::string id);
+    // The tick count the process's first session was made at, as text.
+    static const std::string& GetClientInstance();
+
+    // ---- servers
+    // Probes the group (all groups when negative), then logs in to the
+    // preferred address or the best-ranked server; refused credentials stop
+    // the search. Returns 0, 1 or 3.
+    int ChooseServer(int group, int address);
+    // The current server's group first, then all; `groupChanged` tells
+    // whether the group now differs from the one on entry.
+    int ConnectServer(int group, int address, bool* groupChanged = nullptr);
+    // Adds the servers the answering servers advertise.
+    void LoadServerList();
+    // The group of the first available server, -1 when none.
+    int FindAvailableServer();
+
+    // ---- keep-alive and reconnect
+    // Marks the session lost (forced: the server lost it too) and wakes the worker.
+    void DropSession(bool forced);
+    void SetAutoReconnect(bool on);
+    bool IsAutoReconnect() const { return autoReconnect_.load(); }
+    void ExtendTimeout(int seconds);
+    // Seconds both directions may be silent before the keep-alive drops the
+    // session; 0 when polling is off.
+    int GetTimeout() const;
+    // One keep-alive check; true when it dropped the session.
+    bool KeepAlive(Clock::time_point now = Clock::now());
+    // One reconnect attempt; false when it is to be retried.
+    bool Reconnect();
+    bool IsTradingSystemDown() const { return tradingSystemDown_.load(); }
+    void Reset() override;
+
+    // ---- JSON requests
+    // Waits up to the time for the answer; none when it did not come.
+    JsonAnswer RequestJson(const Json::Value& document, std::chrono::milliseconds wait = kJsonNoLimit);
+    // Without a handler: sent and forgotten, no task. With one: the task,
+    // whose handler runs on the UI context unless it was cancelled.
+    std::shared_ptr<JsonTask> RequestJsonAsync(const Json::Value& document, JsonReplyHandler handler,
+                                               std::chrono::milliseconds wait);
+    // The same for a JSON text; nothing is sent when it does not parse (none returned).
+    std::optional<std::shared_ptr<JsonTask>> ParseJson(std::string_view text, JsonReplyHandler handler,
+                                                       std::chrono::milliseconds wait);
+    // "system_info", waiting for the (ignored) answer no longer than the
+    // answer bound. True when an answer came.
+    bool SendSystemInfo(const ScreenInfoSource* screens);
+    bool SendCrashReport(const std::filesystem::path& dumpFile, bool deleteAfter);
+    bool SendJsonCommand(const Json::Value& document, std::shared_ptr<JsonReplySlot> slot) override;
+
+    // IConfigSession: the server-stored settings of that name, waited for
+    // no longer than the answer bound.
+    std::optional<std::string> RequestStoredSettings(const std::string& name) override;
+
+    CROrionLink& GetLink() { return *link_; }
+    CAsyncProxySocketLayer& GetProxyLayer() { return link_->GetProxyLayer(); }
+    const SessionTimings& Timings() const { return options_.timings; }
+
+    // The hello on the current connection: its answer frame, none when none
+    // came within the wait.
+    OrionReqPtr Hello(std::chrono::milliseconds wait);
+
+private:
+    friend class CNetNotify;
+    void OnConnectionClosed(std::uint64_t generation);
+    void WorkerThread();
+    std::string ProductVersion() const;
+    void StartProbe(const ServerProbePtr& probe);
+    void JoinProbeThreads(bool all);
+    unsigned NextRandom();
+    void AddMessage(const std::string& text);
+
+    const SessionServices services_;
+    const SessionOptions options_;
+    CNetNotify* notify_ = nullptr;
+    std::unique_ptr<CROrionLink> link_;
+    std::unique_ptr<CPendingCommands> pending_;
+    std::unique_ptr<JsonRequester> requester_;
+    std::unique_ptr<UiExecutor> ownUi_;
+
+    std::atomic<bool> forcedDrop_{false};
+    std::atomic<bool> tradingSystemDown_{false};
+    std::atomic<bool> autoReconnect_{false};
+    std::atomic<bool> reconnectWanted_{false};
+    std::atomic<bool> running_{true};
+    AutoResetEvent workerEvent_;
+    ManualResetEvent stopEvent_;
+    std::thread worker_;
+    // The connection the logged-in session runs on; 0 when none.
+    std::atomic<std::uint64_t> liveGeneration_{0};
+
+    // Guarded by the session lock.
+    int timeoutExtension_ = 0;
+    Clock::time_point lastConnect_{};
+    std::string errorText_;
+
+    std::mutex randomMutex_;  // guards random_
+    std::function<unsigned()> random_;
+
+    std::mutex probesMutex_;  // guards probeThreads_
+    struct ProbeThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ProbeThread> probeThreads_;
+};
+
+}  // namespace kestra

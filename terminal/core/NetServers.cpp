@@ -1,0 +1,180 @@
+// The session's choice of a trading server: probing every candidate with a
+// private session each, ranking the answers and logging in.
+#include <optional>
+
+#include "terminal/core/NetNova.h"
+
+namespace kestra {
+
+namespace {
+
+// A probe's private session announces the main session's version.
+class FixedVersionSettings final : public SessionSettings {
+public:
+    explicit FixedVersionSettings(std::string version) : version_(std::move(version)) {}
+    std::string GetProductVersion() const override { return version_; }
+
+private:
+    std::string version_;
+};
+
+// One probe on its own thread: connect, hello, and the results all at once.
+void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version,
+              const SessionTimings& timings)
+{
+    const SServerAddress address = ParseServerAddress(probe.Address());
+    FixedVersionSettings settings(version);
+    SessionServices services;
+    services.settings = &settings;
+    SessionOptions options;
+    options.timings = timings;
+    options.startWorker = false;
+    CNetNova session(services, options);
+    session.GetProxyLayer().SetProxy(proxy.type == ProxyType::None ? nullptr : &proxy);
+    const auto start = CNetNova::Clock::now();
+    ServerProbeResult result;
+    if (session.GetLink().Connect(address.host, address.port, timings.probeConnect)) {
+        const OrionReqPtr answer = session.Hello(timings.probeHello);
+        if (answer && answer->GetCount() > 0) {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(CNetNova::Clock::now() - start);
+            result = ParseProbeAnswer(answer->View(), static_cast<int>(elapsed.count()));
+        }
+    }
+    probe.Finish(std::move(result));
+    // The private session and its connection end here, after the set heard.
+}
+
+}  // namespace
+
+void CNetNova::StartProbe(const ServerProbePtr& probe)
+{
+    ProxySettings proxy = GetProxyLayer().GetProxySettings();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([probe, proxy, version = ProductVersion(), timings = options_.timings, done] {
+        try {
+            RunProbe(*probe, proxy, version, timings);
+        } catch (...) {
+            if (!probe->Result().finished)
+                probe->Finish({});
+        }
+        done->store(true);
+    });
+    std::lock_guard lock(probesMutex_);
+    probeThreads_.push_back({std::move(thread), std::move(done)});
+}
+
+void CNetNova::JoinProbeThreads(bool all)
+{
+    std::vector<ProbeThread> ended;
+    {
+        std::lock_guard lock(probesMutex_);
+        const auto keep = std::partition(probeThreads_.begin(), probeThreads_.end(),
+                                         [all](const ProbeThread& p) { return !all && !p.done->load(); });
+        std::move(keep, probeThreads_.end(), std::back_inserter(ended));
+        probeThreads_.erase(keep, probeThreads_.end());
+    }
+    for (ProbeThread& p : ended)
+        p.thread.join();
+}
+
+int CNetNova::ChooseServer(int group, int address)
+{
+    JoinProbeThreads(false);
+    ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
+    if (!set.ProbeServers(GetServerList(), group))
+        return kLoginNoConnection;
+    set.Wait(options_.timings.probeWait, options_.timings.probeExtra);
+    const std::vector<ProbeCandidate> candidates = set.Candidates();
+
+    // Refused credentials end the search: every server would refuse them.
+    const auto attempt = [this](const ProbeCandidate& c) -> std::optional<int> {
+        const int result = Login(c.probe->Address());
+        if (result != kLoginOk && result != kLoginRefused)
+            return std::nullopt;
+        SetCurrentPosition({c.probe->Group(), c.probe->Index()});
+        return result;
+    };
+    if (group >= 0 && address >= 0) {
+        for (const ProbeCandidate& c : candidates) {
+            if (c.probe->Index() != address)
+                continue;
+            if (const auto result = attempt(c))
+                return *result;
+            break;
+        }
+    }
+    for (const ProbeCandidate& c : candidates)
+        if (const auto result = attempt(c))
+            return *result;
+    return kLoginNoConnection;
+}
+
+int CNetNova::ConnectServer(int group, int address, bool* groupChanged)
+{
+    // A refusal text from an earlier attempt must not explain this one.
+    {
+        std::lock_guard lock(sessionMutex_);
+        errorText_.clear();
+    }
+    const SServerPosition entry = GetCurrentPosition();
+    int result = kLoginNoConnection;
+    if (group < 0 && entry.group < 0) {
+        result = ChooseServer(-1, -1);
+    } else {
+        if (group < 0) {
+            group = entry.group;
+            address = entry.address;
+        }
+        if (static_cast<std::size_t>(group) < GetServerGroupCount()) {
+            result = ChooseServer(group, address);
+            if (result == kLoginRefused)
+                return result;
+            if (result != kLoginOk)
+                result = ChooseServer(-1, -1);
+        } else {
+            result = ChooseServer(-1, -1);
+        }
+    }
+    if (result != kLoginOk)
+        return result;
+    if (groupChanged)
+        *groupChanged = entry.group != GetCurrentPosition().group;
+    std::lock_guard lock(sessionMutex_);
+    lastConnect_ = Clock::now();
+    return kLoginOk;
+}
+
+void CNetNova::LoadServerList()
+{
+    JoinProbeThreads(false);
+    ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
+    if (!set.ProbeServers(GetServerList(), -1))
+        return;
+    set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
+    for (const ServerProbePtr& p : set.Probes()) {
+        const ServerProbeResult r = p->Result();
+        if (!r.finished || r.responseTime < 0 || r.advertised.empty())
+            continue;
+        ForEachAdvertisedServer(r.advertised, [this](const std::string& addr, const std::string& name, bool reserve) {
+            AddServer(name, addr, reserve);
+        });
+    }
+}
+
+int CNetNova::FindAvailableServer()
+{
+    JoinProbeThreads(false);
+    ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
+    if (!set.ProbeServers(GetServerList(), -1))
+        return -1;
+    set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
+    for (const ServerProbePtr& p : set.Probes()) {
+        const ServerProbeResult r = p->Result();
+        if (r.finished && r.responseTime >= 0 && r.available)
+            return p->Group();
+    }
+    return -1;
+}
+
+}  // namespace kestra

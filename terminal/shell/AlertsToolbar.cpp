@@ -1,0 +1,130 @@
+#include "terminal/shell/AlertsToolbar.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QToolBar>
+#include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
+#include "platform/ui/MenuBuilder.h"
+#include "terminal/shell/ToolBarControls.h"
+
+namespace kestra::shell {
+namespace {
+
+constexpr int kBlinkImages[2] = {0, 4};
+constexpr int kCountWidth = 24;
+constexpr int kTitleWidth = 220;
+constexpr int kFontPixels = 14;
+
+}  // namespace
+
+std::string CutNoticeTitle(std::string_view title)
+{
+    if (title.size() <= kNoticeTitleLength)
+        return std::string(title);
+    return std::string(title.substr(0, kNoticeTitleLength)) + "...";
+}
+
+std::string NoticesCaption() { return W("Оповещения"); }
+
+void UnreadDisplay::SetUnread(int count, const std::string* title)
+{
+    if (count == shownCount)
+        return;
+    countText = count > 0 ? std::to_string(count) : std::string();
+    countEnabled = count > 0;
+    if (count != 0 && title) {
+        titleText = CutNoticeTitle(*title);
+        toolTip = *title;
+    }
+    if (count > 0) {
+        if (shownCount == 0)
+            blinking = true;
+        shownCount = count;
+        return;
+    }
+    if (count == 0) {
+        titleText = NoticesCaption();
+        toolTip = NoticesCaption();
+    }
+    if (blinking) {
+        blinking = false;
+        buttonImage = 0;
+    }
+    shownCount = count;
+}
+
+void UnreadDisplay::Blink()
+{
+    blinkIndex = blinkIndex == 0 ? 1 : 0;
+    buttonImage = kBlinkImages[blinkIndex];
+}
+
+SpectatorToolbar::SpectatorToolbar(QObject* parent)
+    : QObject(parent), timers_([this](unsigned id) { OnTimer(id); }, this)
+{
+}
+
+SpectatorToolbar::~SpectatorToolbar() = default;
+
+void SpectatorToolbar::CreateLabels(QToolBar& bar, ui::ActionRegistry* actions)
+{
+    const QFont font = BarControlFont(kFontPixels);
+    auto place = [&](unsigned id, QLabel* label, int width, int indent) {
+        label->setObjectName(QString::number(id));
+        label->setFont(font);
+        label->setFixedWidth(width);
+        label->setContentsMargins(indent, 2, 0, 0);
+        PlaceOverItem(bar, actions, id, label);
+    };
+    count_ = new QLabel(&bar);
+    count_->setEnabled(false);
+    place(ID_NOTICE_COUNT_PLACE, count_, kCountWidth + 10, 4);
+    title_ = new QLabel(ToQt(NoticesCaption()), &bar);
+    place(ID_NOTICE_TITLE_PLACE, title_, kTitleWidth, 15);
+    button_ = actions ? actions->Find(ID_SHOW_UNREAD_NOTICES) : nullptr;
+    Show();
+}
+
+void SpectatorToolbar::SetUnread(int count, const std::string* title)
+{
+    const bool wasBlinking = display_.blinking;
+    display_.SetUnread(count, title);
+    if (display_.blinking && !wasBlinking)
+        timers_.SetTimer(kBlinkTimer, std::chrono::milliseconds(kBlinkPeriodMs));
+    else if (!display_.blinking && wasBlinking)
+        timers_.KillTimer(kBlinkTimer);
+    Show();
+}
+
+void SpectatorToolbar::EnableNoticeButton()
+{
+    if (button_)
+        button_->setEnabled(true);
+}
+
+void SpectatorToolbar::OnTimer(unsigned id)
+{
+    if (id != kBlinkTimer)
+        return;
+    display_.Blink();
+    Show();
+}
+
+void SpectatorToolbar::Show()
+{
+    if (count_) {
+        count_->setText(ToQt(display_.countText));
+        count_->setEnabled(display_.countEnabled);
+    }
+    if (title_) {
+        title_->setText(ToQt(display_.titleText));
+        title_->setToolTip(ToQt(display_.toolTip));
+        title_->repaint();
+    }
+    if (button_ && images_)
+        button_->setIcon(images_(display_.buttonImage));
+}
+
+}  // namespace kestra::shell

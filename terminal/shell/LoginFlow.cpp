@@ -1,0 +1,300 @@
+#include "terminal/shell/LoginFlow.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ChangePwdDlg.h"
+#include "terminal/shell/CrashHandler.h"
+
+namespace kestra::shell {
+namespace {
+
+constexpr std::string_view kLimitRole = "LIMIT";
+
+}  // namespace
+
+bool LoginDialogRunner::Run(const LoginDialogSetup& setup, LoginDialogData& data, bool acceptAtOnce)
+{
+    CLoginDlg dlg(setup);
+    dlg.m_strUser = data.user;
+    dlg.m_strPassword = data.password;
+    dlg.m_nSettingsIndex = data.settingsIndex;
+    dlg.m_strNetProfile = data.netProfile;
+    bool ok = false;
+    if (acceptAtOnce) {
+        dlg.CreateModeless();
+        dlg.OnOK();
+        ok = dlg.result() == ui::IDOK;
+        // A field the command line left out: the user completes it.
+        if (!ok)
+            dlg.hide();
+    }
+    if (!ok)
+        ok = dlg.DoModal() == ui::IDOK;
+    if (ok) {
+        data.user = dlg.m_strUser;
+        data.password = dlg.m_strPassword;
+        data.settingsIndex = dlg.m_nSettingsIndex;
+        data.netProfile = dlg.m_strNetProfile;
+    }
+    return ok;
+}
+
+std::optional<std::string> ChangePasswordDialog::Ask(const std::string& user, const std::string& oldPassword)
+{
+    CChangePwdDlg dlg(boxes_);
+    dlg.userId = user;
+    dlg.oldPassword = oldPassword;
+    if (dlg.DoModal() != ui::IDOK)
+        return std::nullopt;
+    return dlg.newPassword;
+}
+
+CLoginFlow::CLoginFlow(CBrokerApp& app, LoginFlowServices services) : app_(app), services_(std::move(services))
+{
+    app_.SetLoginFlow(this);
+}
+
+CLoginFlow::~CLoginFlow() { app_.SetLoginFlow(nullptr); }
+
+ISession* CLoginFlow::Session()
+{
+    IDataStore* data = app_.DataStore();
+    return data ? data->Session() : nullptr;
+}
+
+ui::MessageBoxService& CLoginFlow::Boxes()
+{
+    if (services_.boxes)
+        return *services_.boxes;
+    return app_.GetMainFrame()->Boxes();
+}
+
+void CLoginFlow::Post(unsigned id, std::uintptr_t wparam)
+{
+    if (services_.post) {
+        services_.post(id, wparam);
+        return;
+    }
+    if (CMainFrame* frame = app_.GetMainFrame()) {
+        platform::Message m;
+        m.id = id;
+        m.wparam = wparam;
+        frame->Target()->Post(std::move(m));
+    }
+}
+
+void CLoginFlow::OnLogin()
+{
+    if (app_.IsLoggedIn()) {
+        // The dialog comes back through the posted command, after the log-out.
+        ui::WaitCursor wait;
+        app_.Logout();
+        Post(ui::WM_COMMAND, ID_APP_START);
+        return;
+    }
+    if (CMainFrame* frame = app_.GetMainFrame())
+        frame->ShowUserRole();
+    if (ISettingsStore* settings = app_.Settings())
+        settings->OnSessionStart();
+    LoginLoop();
+    app_.SetRetryMode(false);
+    if (CMainFrame* frame = app_.GetMainFrame())
+        frame->ShowUserRole();
+}
+
+void CLoginFlow::LoginLoop()
+{
+    CBrokerCommandLine& cmd = app_.CommandLine();
+    LoginDialogData data;
+    for (;;) {
+        const bool retry = app_.IsRetryMode();
+        ISettingsStore* settings = app_.Settings();
+        if (!settings)
+            return;
+        if (!retry)
+            data.password.clear();
+        data.settingsIndex = settings->GetLastProfile();
+        settings->SetProfileNumber(data.settingsIndex);
+        data.netProfile = cmd.m_strNetProfile.empty() ? settings->GetLastNetProfile() : cmd.m_strNetProfile;
+        data.user = cmd.m_strUser.empty() ? settings->GetMachineString("Network", "LastLogin") : cmd.m_strUser;
+        data.password = cmd.m_strPassword;
+        if (services_.showMainWindow)
+            if (CMainFrame* frame = app_.GetMainFrame())
+                frame->showNormal();
+
+        if (!retry) {
+            if (IDataStore* store = app_.DataStore())
+                store->ClearEnumerations();
+            LoginDialogSetup setup;
+            setup.programFolder = app_.ProgramFolder();
+            setup.lastDir = settings->GetLastDir();
+            setup.profileNames = settings->GetProfileNames();
+            setup.highestProfile = settings->HighestProfileNumber();
+            setup.version = settings->ProductVersion();
+            setup.netProfileEditor = services_.netProfileEditor;
+            const bool atOnce = std::exchange(cmd.m_bLogin, false);
+            ILoginDialogRunner& dialog = services_.dialog ? *services_.dialog : ownDialog_;
+            if (!dialog.Run(setup, data, atOnce)) {
+                if (ISession* session = Session())
+                    session->SetUser({}, {}, {});
+                Post(ui::WM_CLOSE);
+                return;
+            }
+        }
+
+        std::optional<ui::WaitCursor> wait(std::in_place);
+        ISession* session = Session();
+        if (!retry) {
+            if (session)
+                session->SetUser(data.user, data.password, LoginClientId(data.user));
+            settings = app_.RecreateSettingsStore();
+            if (!settings)
+                return;
+            settings->SetAccountType("FUND+");
+            settings->ReadStartupFlags();
+            settings->SetUserName(data.user);
+            settings->SetProfileNumber(data.settingsIndex);
+            settings->SetLastProfile(data.settingsIndex);
+            settings->SetMachineString("Network", "LastLogin", data.user);
+            settings->SetLastNetProfile(data.netProfile);
+            settings->OnSessionStart();
+            SNetProfile profile;
+            if (!settings->LoadNetProfile(data.netProfile, profile)) {
+                wait.reset();
+                Boxes().Show(NetProfileErrorText(data.netProfile), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
+                continue;
+            }
+            if (session) {
+                session->ApplyNetProfile(profile);
+                session->PrepareServerList();
+            }
+        }
+
+        const int result = session ? session->ConnectServer() : 1;
+        const bool limited = session && session->RoleCode() == kLimitRole;
+        if (result != 0 || limited) {
+            const std::string error = limited ? W("Неверное имя пользователя или пароль.")
+                                      : session ? session->GetLoginErrorText(result)
+                                                : std::string();
+            wait.reset();
+            if (error.empty())
+                continue;
+            const std::string question =
+                RetryQuestion(error, session ? session->UnreachableServers() : std::vector<std::vector<std::string>>{});
+            if (Boxes().Show(question, {}, ui::MbIcon::Error, ui::MbButtons::YesNo, ui::IDNO) != ui::IDYES) {
+                app_.SetRetryMode(false);
+                Post(ui::WM_COMMAND, ID_APP_START);
+                return;
+            }
+            app_.SetRetryMode(true);
+            continue;
+        }
+
+        if (FinishLogin(*session, data, retry))
+            return;
+    }
+}
+
+bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, bool retry)
+{
+    CBrokerCommandLine& cmd = app_.CommandLine();
+    CMainFrame* frame = app_.GetMainFrame();
+    if (!retry) {
+        session.SendSystemInfo();
+        // Sent once: the name is forgotten whatever becomes of it.
+        if (std::string named = std::exchange(cmd.m_strDumpFile, {}); !named.empty()) {
+            if (auto report = crash::SendableReport(app_.ProgramFolder(), named)) {
+                if (frame)
+                    frame->GetStatusPanes().Bar().SetPaneText(CMainFrame::kPaneMessage,
+                                                              W("Отправляется отчёт об ошибке..."));
+                session.SendCrashReport(*report);
+            } else {
+                app_.AddMessage(W("Файл не является отчётом об ошибке терминала и не отправлен: ") + named);
+            }
+        }
+    }
+    session.CheckForUpdateAtLogin();
+
+    if (session.IsPasswordExpired()) {
+        Boxes().Show(W("Внимание!!! Срок действия пароля истёк. Требуется смена пароля."), {}, ui::MbIcon::Warning,
+                     ui::MbButtons::Ok);
+        ChangePasswordDialog own(Boxes());
+        IChangePasswordDialog& dialog = services_.changePassword ? *services_.changePassword : own;
+        const std::optional<std::string> changed = dialog.Ask(data.user, data.password);
+        if (!changed)
+            return false;
+        session.SendPasswordChange(data.user, data.password, *changed);
+        session.ClearPasswordExpired();
+    }
+
+    ISettingsStore* settings = app_.Settings();
+    IDataStore* store = app_.DataStore();
+    settings->LoadUserFile();
+    store->StartWorker();
+    settings->LoadStartupCfg();
+    settings->LoadMainSettings();
+    store->WakeWorker();
+    app_.AddMessage(W("Инициализация..."));
+    app_.SetLoggedIn(true);
+    store->SetReadyNotice();
+    store->ResetHistoryTables();
+    if (!retry && frame)
+        frame->ShowSplash();
+    session.SetAutoReconnect(true);
+    Post(CMainFrame::kMsgSessionStarted);
+    return true;
+}
+
+void CLoginFlow::Logout()
+{
+    ISettingsStore* settings = app_.Settings();
+    if (settings && settings->SaveOnClose() && app_.SaveAtLogout())
+        settings->SaveAtLogout();
+    if (services_.closeExtraAccount)
+        services_.closeExtraAccount();
+    app_.CloseAllDocuments();
+    ISession* session = Session();
+    if (session)
+        session->SendLogout(services_.logoutWait);
+    if (IDataStore* store = app_.DataStore()) {
+        store->StopWorker();
+        store->ReleaseAllTables();
+    }
+    app_.SetLoggedIn(false);
+    if (services_.clearFrame)
+        services_.clearFrame();
+    app_.AddMessage(W("Соединение не установлено."));
+}
+
+void CLoginFlow::Reconnect()
+{
+    if (ISession* session = Session()) {
+        session->SetAutoReconnect(true);
+        session->DropSession(true);
+    }
+}
+
+void CLoginFlow::Disconnect()
+{
+    const std::string text = W("Соединение разорвано");
+    if (ISession* session = Session()) {
+        session->SetAutoReconnect(false);
+        session->DisconnectLink();
+        session->DropSession(false);
+    }
+    app_.AddMessage(text);
+    if (IDataStore* store = app_.DataStore())
+        store->AddJournalRecord(2, text);
+}
+
+void CLoginFlow::SelectServer()
+{
+    if (services_.selectServer)
+        services_.selectServer();
+}
+
+}  // namespace kestra::shell

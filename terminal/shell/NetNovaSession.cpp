@@ -1,0 +1,83 @@
+#include "terminal/shell/NetNovaSession.h"
+
+namespace kestra::shell {
+
+NetNovaSession::NetNovaSession(CNetNova& net, NetNovaSessionServices services)
+    : net_(net), services_(std::move(services))
+{
+}
+
+bool NetNovaSession::IsConnected() const { return net_.GetLink().IsConnected(); }
+
+bool NetNovaSession::IsSubBroker() const { return !net_.GetInfo().subrk.empty() && net_.GetInfo().subrk != "0"; }
+
+const UserRights& NetNovaSession::Rights() const
+{
+    std::lock_guard lock(rightsMutex_);
+    rights_ = net_.GetUserRights();
+    return rights_;
+}
+
+void NetNovaSession::SetUser(const std::string& user, const std::string& password, const std::string& clientId)
+{
+    net_.SetUser(user, password);
+    net_.SetClientId(clientId);
+}
+
+void NetNovaSession::ApplyNetProfile(const SNetProfile& profile) { net_.ApplyNetProfile(profile); }
+
+void NetNovaSession::PrepareServerList()
+{
+    net_.SetCurrentPosition({-1, -1});
+    net_.LoadServerList();
+}
+
+void NetNovaSession::CheckForUpdateAtLogin()
+{
+    if (!services_.updateCheck)
+        return;
+    UpdateParameters p;
+    const CVarStorage vars = net_.GetParameters();
+    const auto read = [&vars](std::string_view name) -> std::optional<std::string> {
+        std::string value;
+        if (!vars.GetVar(name, value))
+            return std::nullopt;
+        return value;
+    };
+    p.latestVersion = read("SetupLatestVersion");
+    p.requiredVersion = read("ClientRequiredVersion");
+    p.setupUrl = read("SetupUrl");
+    p.autoUpdateUrl = read("SetupAutoUpdateUrl");
+    services_.updateCheck(p);
+}
+
+bool NetNovaSession::IsPasswordExpired() const
+{
+    const SSessionInfo info = net_.GetInfo();
+    std::lock_guard lock(rightsMutex_);
+    return info.passwordExpired && info.sessionId != changedSession_;
+}
+
+void NetNovaSession::ClearPasswordExpired()
+{
+    const std::string id = net_.GetSessionId();
+    std::lock_guard lock(rightsMutex_);
+    changedSession_ = id;
+}
+
+void NetNovaSession::SendPasswordChange(const std::string& user, const std::string& oldPassword,
+                                        const std::string& newPassword)
+{
+    auto cmd = std::make_shared<CNetCmd>(netcmd::kPassword);
+    cmd->AddArg(user);
+    cmd->AddArg(oldPassword);
+    cmd->AddArg(newPassword);
+    net_.Send(cmd);
+}
+
+void NetNovaSession::SendLogout(std::chrono::milliseconds wait)
+{
+    net_.SendAndWait(std::make_shared<CNetCmd>(netcmd::kLogout), wait);
+}
+
+}  // namespace kestra::shell

@@ -1,0 +1,62 @@
+// The shell's view of the server session over CNetNova: the session's lock
+// and message lines as they are, and the login flow's steps as the
+// session's calls.
+#pragma once
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "terminal/core/NetNova.h"
+#include "terminal/core/UpdateCheck.h"
+#include "terminal/shell/ShellInterfaces.h"
+
+namespace kestra::shell {
+
+struct NetNovaSessionServices {
+    // The update check with the login's parameters.
+    std::function<void(const UpdateParameters&)> updateCheck;
+    const ScreenInfoSource* screens = nullptr;
+};
+
+class NetNovaSession : public ISession {
+public:
+    explicit NetNovaSession(CNetNova& net, NetNovaSessionServices services = {});
+
+    CNetNova& Net() { return net_; }
+
+    std::recursive_mutex& Lock() override { return net_.SessionLock(); }
+    MessageLineQueue& Queue(int kind) override { return net_.Queue(static_cast<MessageQueueKind>(kind)); }
+    std::string& LastMessage() override { return net_.LastMessage(); }
+    const std::string& ServerTime() override { return net_.ServerTime(); }
+    bool IsConnected() const override;
+    bool IsLoggedIn() const override { return net_.IsActive(); }
+    void SetAutoReconnect(bool on) override { net_.SetAutoReconnect(on); }
+    std::string RoleCode() const override { return net_.GetInfo().role; }
+    bool IsSubBroker() const override;
+    const UserRights& Rights() const override;
+
+    void SetUser(const std::string& user, const std::string& password, const std::string& clientId) override;
+    void ApplyNetProfile(const SNetProfile& profile) override;
+    void PrepareServerList() override;
+    int ConnectServer() override { return net_.ConnectServer(-1, -1); }
+    std::string GetLoginErrorText(int result) const override { return net_.GetLoginErrorText(result); }
+    void SendSystemInfo() override { net_.SendSystemInfo(services_.screens); }
+    bool SendCrashReport(const std::filesystem::path& file) override { return net_.SendCrashReport(file, false); }
+    void CheckForUpdateAtLogin() override;
+    bool IsPasswordExpired() const override;
+    void ClearPasswordExpired() override;
+    void SendPasswordChange(const std::string& user, const std::string& oldPassword,
+                            const std::string& newPassword) override;
+    void SendLogout(std::chrono::milliseconds wait) override;
+    void DropSession(bool forced) override { net_.DropSession(forced); }
+    void DisconnectLink() override { net_.GetLink().Disconnect(); }
+
+private:
+    CNetNova& net_;
+    NetNovaSessionServices services_;
+    mutable std::mutex rightsMutex_;  // guards rights_, changedSession_
+    mutable UserRights rights_{};
+    std::string changedSession_;  // the login whose expired password was changed
+};
+
+}  // namespace kestra::shell

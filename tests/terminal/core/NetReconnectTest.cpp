@@ -1,0 +1,272 @@
+// Keeping the session: the idle time-out, the trading system's status table,
+// the worker's reconnect after a lost connection (same group re-announces,
+// forced or another group starts afresh), and commands of the old connection
+// failing exactly once while those of the new one keep their answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/NetNova.h"
+#include "tests/terminal/core/NetCmdFakes.h"
+#include "tests/terminal/core/OrionTestPeer.h"
+#include "tests/terminal/core/ScriptedOrionServer.h"
+#include "tests/terminal/core/SessionFakes.h"
+
+using namespace kestra;
+using namespace kestra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RefreshSettings : public SessionSettings {
+public:
+    int GetRefreshTime() const override { return refresh.load(); }
+    std::atomic<int> refresh{1000};
+};
+
+class NetReconnect : public ::testing::Test {
+protected:
+    void SetUp() override { CNetNova::SetDbSessionId(""); }
+    void TearDown() override
+    {
+        session.reset();
+        CNetNova::SetDbSessionId("");
+    }
+
+    void Start(std::vector<SServerGroup> servers, bool worker)
+    {
+        SessionServices services;
+        services.commands.journal = &journal;
+        services.commands.messages = &messages;
+        services.store = &store;
+        services.settings = &settings;
+        SessionOptions options;
+        options.startWorker = worker;
+        options.random = [] { return 0u; };
+        options.timings.reconnectRetry = 10ms;
+        options.timings.probeWait = 2000ms;
+        options.timings.probeExtra = 0ms;
+        session = std::make_unique<CNetNova>(services, options);
+        session->SetUser("u", "p");
+        session->SetServerList(std::move(servers));
+        ASSERT_EQ(session->ConnectServer(-1, -1), kLoginOk);
+        session->SetAutoReconnect(true);
+    }
+
+    bool WaitForReconnect()
+    {
+        return WaitFor([&] {
+            for (const auto& r : journal.Records())
+                if (r.second.starts_with(W("Соединение установлено с ")))
+                    return true;
+            return false;
+        });
+    }
+
+    FakeJournal journal;
+    SafeMessages messages;
+    FakeSessionStore store;
+    RefreshSettings settings;
+    std::unique_ptr<CNetNova> session;
+};
+
+TEST_F(NetReconnect, TimeoutFormula)
+{
+    ScriptedOrionServer server(PlainServer());
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, false);
+    settings.refresh = 1000;
+    EXPECT_EQ(session->GetTimeout(), 7);
+    session->ExtendTimeout(300);
+    EXPECT_EQ(session->GetTimeout(), 307);
+    session->ExtendTimeout(-300);
+    SNetProfile profile;
+    profile.timeout = 10;
+    profile.servers = session->GetServerList();
+    session->ApplyNetProfile(profile);
+    settings.refresh = 2500;
+    EXPECT_EQ(session->GetTimeout(), 15);
+    settings.refresh = 0;
+    EXPECT_EQ(session->GetTimeout(), 0);
+}
+
+TEST_F(NetReconnect, IdleCheckNeedsBothDirectionsSilent)
+{
+    ScriptedOrionServer server(PlainServer());
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, false);
+    const auto now = CNetNova::Clock::now();
+    settings.refresh = 0;
+    EXPECT_FALSE(session->KeepAlive(now + 1h));
+    settings.refresh = 1000;
+    EXPECT_FALSE(session->KeepAlive(now + 6s));
+    EXPECT_TRUE(session->IsActive());
+    EXPECT_TRUE(session->KeepAlive(now + 8s));
+    EXPECT_FALSE(session->IsActive());
+    // Not logged in: nothing to check.
+    EXPECT_FALSE(session->KeepAlive(now + 1h));
+}
+
+TEST_F(NetReconnect, TradingSystemStatusRules)
+{
+    ScriptedOrionServer server(PlainServer());
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, false);
+    settings.refresh = 0;
+    const auto now = CNetNova::Clock::now();
+    store.SetStatus(std::vector<std::string>{"1", ""});
+    EXPECT_FALSE(session->KeepAlive(now + 31s));
+    store.SetStatus(std::vector<std::string>{"1", "0"});
+    EXPECT_FALSE(session->KeepAlive(now));  // not yet 30 s since the connect
+    EXPECT_TRUE(session->KeepAlive(now + 31s));
+    EXPECT_TRUE(session->IsTradingSystemDown());
+    EXPECT_TRUE(session->IsActive());
+    // A single group: nowhere else to go, the session stays as it is.
+    const int connections = server.Connections();
+    EXPECT_TRUE(session->Reconnect());
+    EXPECT_FALSE(session->IsTradingSystemDown());
+    EXPECT_TRUE(session->IsActive());
+    EXPECT_TRUE(session->GetLink().IsConnected());
+    EXPECT_EQ(server.Connections(), connections);
+    store.SetStatus(std::nullopt);
+    EXPECT_FALSE(session->KeepAlive(now + 31s));
+}
+
+TEST_F(NetReconnect, TradingSystemFaultMovesToAnAvailableGroup)
+{
+    ScriptedOrionServer first(PlainServer("LOGIN OK\n", HelloAnswer("a", 0, "1")));
+    ScriptedOrionServer second(PlainServer("LOGIN OK\n", HelloAnswer("b", 5, "1")));
+    Start({{"A", kServerGroupMain, {first.Entry()}}, {"B", kServerGroupMain, {second.Entry()}}}, false);
+    ASSERT_EQ(session->GetCurrentPosition().group, 0);
+    settings.refresh = 0;
+    store.SetStatus(std::vector<std::string>{"2"});
+    ASSERT_TRUE(session->KeepAlive(CNetNova::Clock::now() + 31s));
+    // The first group stops saying it is available.
+    ScriptedOrionServer replacement(PlainServer("LOGIN OK\n", HelloAnswer("a", 0, "0")));
+    session->SetServerList({{"A", kServerGroupMain, {replacement.Entry()}}, {"B", kServerGroupMain, {second.Entry()}}});
+    session->SetCurrentPosition({0, 0});
+    EXPECT_TRUE(session->Reconnect());
+    EXPECT_EQ(session->GetCurrentPosition().group, 1);
+    EXPECT_EQ(store.Calls().back(), "wake");
+    const auto calls = store.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "full reset"), calls.end());
+}
+
+TEST_F(NetReconnect, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
+{
+    std::atomic<bool> dropOnPoll{true};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (auto reply = HelloOrLogin(payload, "LOGIN OK\nTEST\nDbSessionId=42\n"))
+            return *reply;
+        if (payload == "x" && dropOnPoll.exchange(false))
+            return Reply::Drop();
+        return Reply::Answer("OKK");
+    });
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
+    auto poll = std::make_shared<RecordingCmd>(netcmd::kPoll);
+    ASSERT_EQ(session->Send(poll), CPendingCommands::SendResult::Queued);
+    ASSERT_TRUE(WaitForReconnect());
+    EXPECT_TRUE(session->IsActive());
+    // The command of the lost connection failed, once.
+    EXPECT_EQ(poll->Answers(), (std::vector<std::string>{"<none>"}));
+    const auto calls = store.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
+              (std::vector<std::string>{"polling off", "counters", "subscriptions", "polling on", "wake"}));
+    const auto lines = messages.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], W("Сервер недоступен."));
+    EXPECT_EQ(lines.back(), W("Соединение установлено с ") + server.Entry());
+    EXPECT_EQ(journal.Records().back().first, kJournalMessageRecord);
+    // The new login carries the first one's database session id.
+    EXPECT_TRUE(server.Commands('l').back().ends_with(" 42"));
+    // Polls go on over the new connection.
+    auto next = std::make_shared<RecordingCmd>(netcmd::kPoll);
+    EXPECT_TRUE(session->SendAndWait(next, 5000ms));
+    EXPECT_EQ(next->Answers(), (std::vector<std::string>{"OKK"}));
+}
+
+TEST_F(NetReconnect, ForcedDropOrAnotherGroupStartsAfresh)
+{
+    ScriptedOrionServer first(PlainServer());
+    ScriptedOrionServer second(PlainServer());
+    Start({{"A", kServerGroupMain, {first.Entry()}}, {"B", kServerGroupMain, {second.Entry()}}}, true);
+    ASSERT_EQ(session->GetCurrentPosition().group, 0);
+    session->DropSession(true);
+    ASSERT_TRUE(WaitForReconnect());
+    EXPECT_EQ(session->GetCurrentPosition().group, 0);
+    auto calls = store.Calls();
+    EXPECT_EQ(calls[calls.size() - 3], "full reset");
+
+    // The server-choice dialog's way: a target in another group.
+    const std::size_t before = journal.Records().size();
+    session->SetReconnectTarget({1, 0});
+    session->DropSession(false);
+    ASSERT_TRUE(WaitFor([&] { return journal.Records().size() > before; }));
+    EXPECT_EQ(session->GetCurrentServer(), second.Entry());
+    calls = store.Calls();
+    EXPECT_EQ(calls[calls.size() - 3], "full reset");
+}
+
+TEST_F(NetReconnect, CommandSentAfterTheReconnectKeepsItsAnswer)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> dropOnPoll{true};
+    ScriptedOrionServer server([&](int connection, const std::string& payload) {
+        if (auto reply = HelloOrLogin(payload))
+            return *reply;
+        if (payload == "x" && dropOnPoll.exchange(false))
+            return Reply::Drop();
+        if (payload.starts_with("z") && payload.substr(1) == std::to_string(connection)) {
+            // Answered only once the reconnect has finished.
+            WaitFor([&] { return release.load(); });
+            return Reply::Answer("LATE");
+        }
+        return Reply::Answer("OKK");
+    });
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
+    std::shared_ptr<RecordingCmd> sent;
+    std::mutex sentMutex;
+    store.onLogin = [&] {
+        // Sent from inside the reconnect, on the new connection.
+        auto cmd = std::make_shared<RecordingCmd>(netcmd::kParamRefresh);
+        cmd->AddArg(std::to_string(server.Connections() - 1));
+        session->Send(cmd);
+        std::lock_guard lock(sentMutex);
+        sent = cmd;
+    };
+    session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+    ASSERT_TRUE(WaitForReconnect());
+    release = true;
+    std::shared_ptr<RecordingCmd> cmd;
+    {
+        std::lock_guard lock(sentMutex);
+        cmd = sent;
+    }
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !cmd->Answers().empty(); }));
+    EXPECT_EQ(cmd->Answers(), (std::vector<std::string>{"LATE"}));
+    EXPECT_EQ(session->PendingCount(), 0u);
+}
+
+TEST_F(NetReconnect, NoReconnectWhileSwitchedOff)
+{
+    std::atomic<bool> dropOnPoll{true};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (auto reply = HelloOrLogin(payload))
+            return *reply;
+        return dropOnPoll.exchange(false) ? Reply::Drop() : Reply::Answer("OKK");
+    });
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
+    session->SetAutoReconnect(false);
+    const int connections = server.Connections();
+    auto poll = std::make_shared<RecordingCmd>(netcmd::kPoll);
+    session->Send(poll);
+    ASSERT_TRUE(WaitFor([&] { return !session->IsActive(); }));
+    EXPECT_EQ(poll->Answers(), (std::vector<std::string>{"<none>"}));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server.Connections(), connections);
+    session->Reset();
+    EXPECT_FALSE(session->IsAutoReconnect());
+    EXPECT_EQ(session->PendingCount(), 0u);
+}
+
+}  // namespace

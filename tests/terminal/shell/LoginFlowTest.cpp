@@ -1,0 +1,392 @@
+#include "terminal/shell/LoginFlow.h"
+
+#include <gtest/gtest.h>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginRules.h"
+#include "tests/terminal/shell/LoginFakes.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace kestra::shell::testing;
+namespace ui = kestra::ui;
+
+class RecordingDocument : public ui::Document {
+public:
+    explicit RecordingDocument(Log& log) : log_(log) {}
+    void OnCloseDocument() override
+    {
+        log_.push_back("document closed");
+        ui::Document::OnCloseDocument();
+    }
+
+private:
+    Log& log_;
+};
+
+std::string PostName(unsigned id, std::uintptr_t wparam)
+{
+    if (id == ui::WM_COMMAND)
+        return "post command " + std::to_string(wparam);
+    if (id == ui::WM_CLOSE)
+        return "post close";
+    if (id == CMainFrame::kMsgSessionStarted)
+        return "post session started";
+    return "post " + std::to_string(id);
+}
+
+LoginDialogData Answer(std::string user = "USER", std::string password = "SECRET", int settings = 0,
+                       std::string netProfile = "/profiles/main.netprof")
+{
+    return {std::move(user), std::move(password), settings, std::move(netProfile)};
+}
+
+struct LoginFlowTest : ::testing::Test {
+    void SetUp() override
+    {
+        BrokerAppParts parts;
+        parts.installCrashHandler = false;
+        parts.showMainWindow = false;
+        parts.messageBoxes = &boxes;
+        parts.settingsStore = [this](const std::filesystem::path&) {
+            auto s = std::make_unique<LoginSettings>(log, machine);
+            settings = s.get();
+            ++storesMade;
+            return s;
+        };
+        parts.dataStore = [this] {
+            auto d = std::make_unique<LoginDataStore>(log);
+            data = d.get();
+            session = d->loginSession;
+            return d;
+        };
+        parts.docTemplate = [this](const TemplateDesc&) {
+            ui::DocTemplate::Factories f;
+            f.document = [this] { return std::make_unique<RecordingDocument>(log); };
+            f.view = [] { return new ui::View; };
+            return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
+        };
+        parts.frame.makeSplash = [this](QWidget*) {
+            log.push_back("splash");
+            return std::make_unique<QWidget>();
+        };
+        app = std::make_unique<CBrokerApp>(std::move(parts));
+        LoginFlowServices services;
+        services.dialog = &dialog;
+        services.changePassword = &changePassword;
+        services.boxes = &boxes;
+        services.post = [this](unsigned id, std::uintptr_t wparam) { log.push_back(PostName(id, wparam)); };
+        services.showMainWindow = false;
+        flow = std::make_unique<CLoginFlow>(*app, std::move(services));
+        std::string a0 = "ruzore";
+        char* argv[] = {a0.data()};
+        ASSERT_TRUE(app->InitInstance(1, argv));
+        storesMade = 0;
+        log.clear();
+    }
+    void TearDown() override
+    {
+        flow.reset();
+        app->ExitInstance();
+    }
+
+    std::vector<std::string> MessageLines() const
+    {
+        const auto& lines = session->queues[0].lines;
+        return {lines.begin(), lines.end()};
+    }
+    int Count(std::string_view entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    Log log;
+    std::map<std::string, std::string> machine;
+    ui::testing::FakeMessageBoxService boxes;
+    ScriptedLoginDialog dialog{log};
+    ScriptedChangePassword changePassword{log};
+    LoginSettings* settings = nullptr;
+    LoginDataStore* data = nullptr;
+    LoginSession* session = nullptr;
+    int storesMade = 0;
+    std::unique_ptr<CBrokerApp> app;
+    std::unique_ptr<CLoginFlow> flow;
+};
+
+TEST(LoginRulesTest, ClientIdIsSevenCharactersAndFiveZeros)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"ABCDEFGHIJ", "ABCDEFG00000"}, {"ABCDEFG", "ABCDEFG00000"}, {"DEMO", "DEMO00000"}, {"", "00000"}};
+    for (const auto& [user, id] : cases)
+        EXPECT_EQ(LoginClientId(user), id) << user;
+}
+
+TEST_F(LoginFlowTest, SuccessStepsRunInOrder)
+{
+    dialog.script.push_back(Answer("USER12345", "PWD", 2, "/profiles/main.netprof"));
+    flow->OnLogin();
+
+    EXPECT_EQ(log, (Log{"session start hook", "enumerations cleared", "dialog shown", "settings deleted",
+                        "settings made", "startup flags read", "session start hook",
+                        "net profile /profiles/main.netprof", "profile applied", "server list", "connect",
+                        "system_info", "update check", "user file 2", "worker started", "cfg", "main settings",
+                        "wake worker", "ready notice", "history reset", "splash", "auto reconnect on",
+                        "post session started"}));
+    EXPECT_TRUE(app->IsLoggedIn());
+    EXPECT_FALSE(app->IsRetryMode());
+    EXPECT_EQ(MessageLines(), (std::vector<std::string>{"$ " + W("Инициализация...")}));
+    // The new store is the user's.
+    EXPECT_EQ(storesMade, 1);
+    EXPECT_EQ(settings->accountType, "FUND+");
+    EXPECT_EQ(settings->userName, "USER12345");
+    EXPECT_EQ(settings->profileNumber, 2);
+    EXPECT_EQ(machine["Network/LastLogin"], "USER12345");
+    EXPECT_EQ(machine["Startup/LastProfile"], "2");
+    EXPECT_EQ(machine["Startup/LastNetProfile"], "/profiles/main.netprof");
+    EXPECT_EQ(session->user, "USER12345");
+    EXPECT_EQ(session->password, "PWD");
+    EXPECT_EQ(session->clientId, "USER12300000");
+}
+
+TEST_F(LoginFlowTest, DialogIsFilledFromTheLastLoginAndTheStore)
+{
+    machine["Network/LastLogin"] = "LASTUSER";
+    machine["Startup/LastProfile"] = "3";
+    machine["Startup/LastNetProfile"] = "/profiles/last.netprof";
+    dialog.script.push_back(std::nullopt);
+    flow->OnLogin();
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].user, "LASTUSER");
+    EXPECT_EQ(dialog.shown[0].password, "");
+    EXPECT_EQ(dialog.shown[0].settingsIndex, 3);
+    EXPECT_EQ(dialog.shown[0].netProfile, "/profiles/last.netprof");
+    EXPECT_EQ(dialog.setups[0].profileNames, "A\tB\t");
+    EXPECT_EQ(dialog.setups[0].version, "1.2.3.4");
+}
+
+TEST_F(LoginFlowTest, CancelledDialogForgetsTheUserAndClosesTheMainWindow)
+{
+    session->SetUser("OLD", "OLDPWD", "OLD00000");
+    dialog.script.push_back(std::nullopt);
+    flow->OnLogin();
+    EXPECT_EQ(session->user, "");
+    EXPECT_EQ(session->password, "");
+    EXPECT_EQ(session->clientId, "");
+    EXPECT_EQ(log.back(), "post close");
+    EXPECT_EQ(Count("connect"), 0);
+    EXPECT_FALSE(app->IsLoggedIn());
+}
+
+TEST_F(LoginFlowTest, RetryQuestionTextAndNoShowsTheDialogAgainThroughThePostedCommand)
+{
+    session->results = {3};
+    session->unreachable = {{"a.example:1911", "b.example:1912"}, {}, {"c.example:1913"}};
+    dialog.script.push_back(Answer());
+    boxes.Script(ui::IDNO);
+    flow->OnLogin();
+
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("refused 3\n\nСервера, с которыми не удалось установить соединение:\n"
+                                     "a.example:1911\nb.example:1912\nc.example:1913\n"
+                                     "Продолжить попытки подключения?"));
+    EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Error);
+    EXPECT_EQ(boxes.calls[0].buttons, ui::MbButtons::YesNo);
+    EXPECT_EQ(boxes.calls[0].defaultButton, ui::IDNO);
+    EXPECT_FALSE(app->IsRetryMode());
+    EXPECT_FALSE(app->IsLoggedIn());
+    EXPECT_EQ(log.back(), "post command 32771");
+}
+
+TEST_F(LoginFlowTest, YesRetriesWithoutTheDialogTheStoreOrTheProfile)
+{
+    session->results = {1, 1, 0};
+    dialog.script.push_back(Answer());
+    boxes.Script(ui::IDYES);
+    boxes.Script(ui::IDYES);
+    flow->OnLogin();
+
+    EXPECT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(Count("dialog shown"), 1);
+    EXPECT_EQ(Count("connect"), 3);
+    EXPECT_EQ(storesMade, 1);
+    EXPECT_EQ(Count("net profile /profiles/main.netprof"), 1);
+    EXPECT_EQ(Count("server list"), 1);
+    // A login reached by retrying sends no system information and shows no splash.
+    EXPECT_EQ(Count("system_info"), 0);
+    EXPECT_EQ(Count("splash"), 0);
+    EXPECT_EQ(Count("post session started"), 1);
+    EXPECT_TRUE(app->IsLoggedIn());
+    EXPECT_FALSE(app->IsRetryMode());
+}
+
+TEST_F(LoginFlowTest, LimitRoleFailsWithTheCredentialsText)
+{
+    session->results = {0};
+    session->roles = {"LIMIT"};
+    dialog.script.push_back(Answer());
+    boxes.Script(ui::IDNO);
+    flow->OnLogin();
+
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text.rfind(W("Неверное имя пользователя или пароль.\n\n"), 0), 0u);
+    EXPECT_FALSE(app->IsLoggedIn());
+    EXPECT_EQ(Count("worker started"), 0);
+    EXPECT_EQ(log.back(), "post command 32771");
+}
+
+TEST_F(LoginFlowTest, FailureWithoutMessageShowsTheDialogAgainAtOnce)
+{
+    session->results = {9, 0};
+    dialog.script = {Answer(), Answer()};
+    flow->OnLogin();
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(Count("dialog shown"), 2);
+    EXPECT_TRUE(app->IsLoggedIn());
+}
+
+TEST_F(LoginFlowTest, UnreadableNetworkProfileSaysSoAndShowsTheDialogAgain)
+{
+    dialog.script = {Answer("USER", "PWD", 0, "/profiles/bad.netprof"), std::nullopt};
+    flow->OnLogin();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Ошибка при чтении файла сетевой настройки:\n") + "/profiles/bad.netprof");
+    EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Error);
+    EXPECT_EQ(Count("dialog shown"), 2);
+    EXPECT_EQ(Count("connect"), 0);
+}
+
+TEST_F(LoginFlowTest, LoginSwitchAcceptsTheDialogOnceWithTheCommandLineValues)
+{
+    CBrokerCommandLine& cmd = app->CommandLine();
+    cmd.m_bLogin = true;
+    cmd.m_strUser = "DEMO";
+    cmd.m_strPassword = "DEMOPWD";
+    cmd.m_strNetProfile = "demo";
+    session->results = {1, 0};
+    dialog.script = {Answer({}, {}, 0, {}), Answer()};
+    boxes.Script(ui::IDNO);
+
+    flow->OnLogin();
+    EXPECT_EQ(log[2], "dialog accepted at once");
+    EXPECT_EQ(dialog.shown[0].user, "DEMO");
+    EXPECT_EQ(dialog.shown[0].password, "DEMOPWD");
+    EXPECT_EQ(dialog.shown[0].netProfile, "demo");
+    EXPECT_FALSE(cmd.m_bLogin);
+    EXPECT_EQ(log.back(), "post command 32771");
+
+    // The posted command comes back: this time the dialog is shown.
+    flow->OnLogin();
+    EXPECT_EQ(Count("dialog accepted at once"), 1);
+    EXPECT_EQ(Count("dialog shown"), 1);
+    EXPECT_TRUE(app->IsLoggedIn());
+}
+
+TEST_F(LoginFlowTest, CrashReportIsSentAfterTheFirstLoginOnly)
+{
+    app->CommandLine().m_strDumpFile = "broker_crash_4321.dmp";
+    dialog.script = {Answer(), Answer()};
+    flow->OnLogin();
+    EXPECT_EQ(Count("crash report broker_crash_4321.dmp"), 1);
+    EXPECT_LT(std::find(log.begin(), log.end(), "system_info"),
+              std::find(log.begin(), log.end(), "crash report broker_crash_4321.dmp"));
+    EXPECT_LT(std::find(log.begin(), log.end(), "crash report broker_crash_4321.dmp"),
+              std::find(log.begin(), log.end(), "update check"));
+
+    // "&Начало..." while logged in logs out and posts the command again.
+    flow->OnLogin();
+    EXPECT_FALSE(app->IsLoggedIn());
+    EXPECT_EQ(log.back(), "post command 32771");
+    flow->OnLogin();
+    EXPECT_TRUE(app->IsLoggedIn());
+    EXPECT_EQ(Count("crash report broker_crash_4321.dmp"), 1);
+    EXPECT_EQ(Count("system_info"), 2);
+}
+
+TEST_F(LoginFlowTest, OnlyTheTerminalsOwnCrashReportIsSent)
+{
+    app->CommandLine().m_strDumpFile = "/etc/passwd";
+    dialog.script.push_back(Answer());
+    flow->OnLogin();
+    EXPECT_TRUE(app->IsLoggedIn());
+    for (const std::string& entry : log)
+        EXPECT_EQ(entry.rfind("crash report", 0), std::string::npos) << entry;
+    const auto lines = MessageLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("/etc/passwd"), std::string::npos);
+    EXPECT_TRUE(app->CommandLine().m_strDumpFile.empty());
+}
+
+TEST_F(LoginFlowTest, ExpiredPasswordMustBeChangedBeforeTheSessionStarts)
+{
+    session->passwordExpired = true;
+    dialog.script = {Answer("USER", "OLDPWD"), Answer("USER", "OLDPWD")};
+    changePassword.script = {std::nullopt, std::string("NEWPWD1")};
+    flow->OnLogin();
+
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text, W("Внимание!!! Срок действия пароля истёк. Требуется смена пароля."));
+    EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Warning);
+    // Refused once: back to the dialog; then changed.
+    EXPECT_EQ(Count("dialog shown"), 2);
+    EXPECT_EQ(Count("change password dialog USER OLDPWD"), 2);
+    EXPECT_EQ(Count("password change USER OLDPWD NEWPWD1"), 1);
+    EXPECT_FALSE(session->passwordExpired);
+    auto changed = std::find(log.begin(), log.end(), "password change USER OLDPWD NEWPWD1");
+    EXPECT_LT(changed, std::find(log.begin(), log.end(), "worker started"));
+    EXPECT_TRUE(app->IsLoggedIn());
+}
+
+TEST_F(LoginFlowTest, LogoutSavesOnlyWhenAllowedThenClosesSendsAndStops)
+{
+    struct Case {
+        bool saveOnClose, saveAtLogout, saved;
+    };
+    for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        dialog.script.push_back(Answer());
+        flow->OnLogin();
+        ASSERT_TRUE(app->IsLoggedIn());
+        app->GetTemplate(TemplateKind::Tables)->OpenNew(*app->GetMainFrame());
+        settings->saveOnClose = c.saveOnClose;
+        app->SetSaveAtLogout(c.saveAtLogout);
+        log.clear();
+        session->queues[0].lines.clear();
+
+        app->Logout();
+        Log expected{"document closed", "logout command 1000", "worker stopped", "tables released"};
+        if (c.saved)
+            expected.insert(expected.begin(), "save main settings and user file");
+        EXPECT_EQ(log, expected) << c.saveOnClose << c.saveAtLogout;
+        EXPECT_FALSE(app->IsLoggedIn());
+        EXPECT_EQ(MessageLines(), (std::vector<std::string>{"$ " + W("Соединение не установлено.")}));
+    }
+}
+
+TEST_F(LoginFlowTest, DisconnectWritesItsMessageAndJournalLine)
+{
+    app->OnCmdMsg(ID_DISCONNECT);
+    EXPECT_EQ(log, (Log{"auto reconnect off", "link disconnect", "drop"}));
+    EXPECT_EQ(MessageLines(), (std::vector<std::string>{"$ " + W("Соединение разорвано")}));
+    ASSERT_EQ(data->journal.size(), 1u);
+    EXPECT_EQ(data->journal[0], std::make_pair(2, W("Соединение разорвано")));
+}
+
+TEST_F(LoginFlowTest, ReconnectForcesADropWithReconnectOnAndIsEnabledOnlyWhileLoggedIn)
+{
+    kestra::ui::CommandTarget* chain[] = {app.get()};
+    EXPECT_FALSE(kestra::ui::UpdateCommand(chain, ID_RECONNECT).enabled);
+    EXPECT_TRUE(kestra::ui::UpdateCommand(chain, ID_DISCONNECT).enabled);
+    EXPECT_TRUE(kestra::ui::UpdateCommand(chain, ID_SELECT_SERVER).enabled);
+    EXPECT_TRUE(kestra::ui::UpdateCommand(chain, ID_APP_START).enabled);
+    dialog.script.push_back(Answer());
+    flow->OnLogin();
+    EXPECT_TRUE(kestra::ui::UpdateCommand(chain, ID_RECONNECT).enabled);
+    log.clear();
+    app->OnCmdMsg(ID_RECONNECT);
+    EXPECT_EQ(log, (Log{"auto reconnect on", "drop forced"}));
+}
+
+}  // namespace
