@@ -94,6 +94,7 @@ void CDataStorage::SetPollingActive(bool on) {
 void CDataStorage::RequestFullReset() {
   std::lock_guard lock(m_updateLock);
   m_resetRequested = true;
+  m_sessionMarker.clear();
 }
 
 void CDataStorage::SetReadyNotice() { m_readyNotice.store(true); }
@@ -273,6 +274,18 @@ std::vector<CDataStorage::TablePtr> CDataStorage::GetOpenTables() const {
 std::vector<CDataStorage::TablePtr> CDataStorage::GetServerList() const {
   std::lock_guard lock(m_tableListLock);
   return m_serverList;
+}
+
+std::optional<std::vector<std::string>> CDataStorage::ReadColumn(std::string_view name, std::string_view column) {
+  const TablePtr table = FindTable(name);
+  const CTRowSet* rows = table ? table->GetRowSet() : nullptr;
+  if (!rows) return std::nullopt;
+  std::lock_guard lock(rows->GetRowsLock());
+  const int index = rows->GetHeader().FindColumn(column);
+  if (index < 0) return std::nullopt;
+  std::vector<std::string> values;
+  rows->ForEachRow([&](const CTRow& row) { values.push_back(row.GetText(index)); });
+  return values;
 }
 
 void CDataStorage::ForEachOpenTable(const std::function<void(CTableProcess&)>& fn) const {

@@ -23,6 +23,7 @@
 #include "terminal/core/ConfigServices.h"
 #include "terminal/core/Events.h"
 #include "terminal/core/NetCmd.h"
+#include "terminal/core/NetNova.h"
 #include "terminal/core/OrderSigning.h"
 #include "terminal/tables/ArchiveQueue.h"
 #include "terminal/tables/CTIndex.h"
@@ -51,6 +52,7 @@ struct DataStoreSetup {
 
 class CDataStorage final : public kestra::tables::TableOwner,
                            public kestra::CommandDataStore,
+                           public kestra::SessionDataStore,
                            public kestra::IJournalSink,
                            public kestra::JournalSink,
                            public kestra::IConfigDataStore {
@@ -103,11 +105,12 @@ class CDataStorage final : public kestra::tables::TableOwner,
   // the cycle it runs and come back to its wait.
   void RestartRefreshCycle(bool wait);
   // No poll outstanding, no refresh period sent.
-  void ResetRequestCounters();
+  void ResetRequestCounters() override;
   // Cycles run only while polling is active (the session clears it while reconnecting).
-  void SetPollingActive(bool on);
-  // The server lost the session: the next cycle resets every subscription.
-  void RequestFullReset();
+  void SetPollingActive(bool on) override;
+  // The server session is new (or the login is): the next cycle resets every
+  // subscription, and the next poll answer's marker is taken as it comes.
+  void RequestFullReset() override;
   // The next cycle past the filters posts the ready message to the main window.
   void SetReadyNotice();
   // One refresh cycle (what the worker runs when its wait ends).
@@ -134,6 +137,8 @@ class CDataStorage final : public kestra::tables::TableOwner,
   void ClearServerList();
   std::vector<TablePtr> GetOpenTables() const;
   std::vector<TablePtr> GetServerList() const;
+  // The stored texts of a column of a registered table, under its rows lock.
+  std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override;
   // Runs `fn` on each registered table under the table-list lock.
   void ForEachOpenTable(const std::function<void(CTableProcess&)>& fn) const;
 
@@ -147,7 +152,7 @@ class CDataStorage final : public kestra::tables::TableOwner,
   void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
   // After a reconnect to a server that kept the session: the filters again,
   // then the update token and each subscription with its token.
-  void SendSubscriptionList();
+  void SendSubscriptionList() override;
   // Every table is taken as closed on the server; history tables resume.
   void ResetHistoryTables();
   void MoveSubscriptionToEnd(kestra::CommandTable& table) override;
