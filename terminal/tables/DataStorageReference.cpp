@@ -3,6 +3,7 @@
 // the permanent tables, and the six filter commands with their texts.
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/core/StrUtils.h"
@@ -27,25 +28,29 @@ struct ColumnDef {
 struct SetDef {
   const char* name;
   bool keyed;
-  std::initializer_list<ColumnDef> columns;
+  std::vector<ColumnDef> columns;
 };
 
+// Columns of the exchange's instrument sets; "securities" adds the base price.
+std::vector<ColumnDef> InstrumentColumns(bool withBasePrice) {
+  std::vector<ColumnDef> columns = {{"etc_secboard", 4, 0, 0},
+                                    {"etc_boardname", 30},
+                                    {"etc_seccode", 12, 0, 1},
+                                    {"etc_shortname", 10},
+                                    {"etc_lotsize"},
+                                    {"etc_minstep"},
+                                    {"etc_decimals"},
+                                    {"opentime"},
+                                    {"closetime"},
+                                    {"facevalue"}};
+  if (withBasePrice) columns.push_back({"baseprice"});
+  return columns;
+}
+
 // The reference row sets with their columns (name, width, kind, key order).
-const std::initializer_list<SetDef> kReferenceSets = {
+const std::vector<SetDef> kReferenceSets = {
     {"tables", true, {{"mtes_Name", 1, 0, 0}, {"mtes_Description"}, {"mtes_TableFlags"}, {"mtes_OutFields"}}},
-    {"securities",
-     true,
-     {{"etc_secboard", 4, 0, 0},
-      {"etc_boardname", 30},
-      {"etc_seccode", 12, 0, 1},
-      {"etc_shortname", 10},
-      {"etc_lotsize"},
-      {"etc_minstep"},
-      {"etc_decimals"},
-      {"opentime"},
-      {"closetime"},
-      {"facevalue"},
-      {"baseprice"}}},
+    {"securities", true, InstrumentColumns(true)},
     {"KestraBoards",
      true,
      {{"etc_secboard", 4, 0, 0},
@@ -56,18 +61,7 @@ const std::initializer_list<SetDef> kReferenceSets = {
       {"calc_price", 4},
       {"marg", 4},
       {"repo_cp", 4}}},
-    {"indexinfo",
-     true,
-     {{"etc_secboard", 4, 0, 0},
-      {"etc_boardname", 30},
-      {"etc_seccode", 12, 0, 1},
-      {"etc_shortname", 10},
-      {"etc_lotsize"},
-      {"etc_minstep"},
-      {"etc_decimals"},
-      {"opentime"},
-      {"closetime"},
-      {"facevalue"}}},
+    {"indexinfo", true, InstrumentColumns(false)},
     {"assetinfo",
      true,
      {{"etc_asset", 12, 0, 1},

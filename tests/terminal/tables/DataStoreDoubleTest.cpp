@@ -19,16 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kestra::testing;
 
-template <class Test>
-bool WaitFor(Test test, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 struct OnDouble {
   std::shared_ptr<TradingGroup> group;
   std::unique_ptr<TradingServer> server;

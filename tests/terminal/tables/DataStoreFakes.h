@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal/core/AutoBuffer.h"
@@ -18,6 +19,17 @@
 #include "terminal/tables/CDataStorage.h"
 
 namespace kestra::tables::test {
+
+// Polls the test until it holds or the time is up.
+template <class Test>
+bool WaitFor(Test test, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // A received answer frame holding the payload.
 inline OrionReqPtr AnswerFrame(std::string_view payload) {

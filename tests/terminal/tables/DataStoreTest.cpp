@@ -48,16 +48,6 @@ struct Fixture {
   }
 };
 
-template <class Test>
-bool WaitFor(Test test, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------- worker
 
 TEST(DataStoreWorker, RefreshTimeZeroCyclesOnlyWhenWoken) {
