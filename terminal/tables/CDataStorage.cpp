@@ -5,13 +5,31 @@
 #include <filesystem>
 
 #include "platform/Cp1251.h"
+#include "terminal/tables/DataBoards.h"
+#include "terminal/tables/DataStoreTableServices.h"
+#include "terminal/tables/DerivativesTables.h"
+#include "terminal/tables/EnumerationStore.h"
+#include "terminal/tables/EventJournal.h"
 #include "terminal/tables/RowSetSettingsView.h"
 #include "terminal/tables/StoreReferenceLookup.h"
 #include "terminal/tables/SubscriptionHandle.h"
+#include "terminal/tables/TableDataFactory.h"
 
 using kestra::tables::SubscriptionHandle;
 
-CDataStorage::CDataStorage(DataStoreSetup setup) : m_setup(std::move(setup)) {
+CDataStorage::CDataStorage(DataStoreSetup setup)
+    : m_setup(std::move(setup)),
+      m_tableServices(std::make_unique<kestra::tables::DataStoreTableServices>(*this)),
+      m_enumerations(std::make_unique<kestra::tables::EnumerationStore>()),
+      m_derivatives(std::make_unique<kestra::tables::DerivativesTables>()) {
+  if (m_setup.tables) {
+    m_factory = m_setup.tables;
+  } else {
+    m_ownFactory =
+        std::make_unique<kestra::tables::TableDataFactory>(m_tableServices.get(), *m_enumerations, *m_derivatives);
+    m_factory = m_ownFactory.get();
+  }
+  m_journal = std::make_unique<kestra::tables::EventJournal>(m_tableServices.get());
   BuildReferenceSets();
   kestra::ArchiveQueueSetup archive = m_setup.archive;
   // The program folder is the current directory unless told otherwise.
@@ -23,6 +41,7 @@ CDataStorage::CDataStorage(DataStoreSetup setup) : m_setup(std::move(setup)) {
 CDataStorage::~CDataStorage() {
   StopWorker();
   ReleaseAllTables();
+  ClearEnumerations();
   if (kestra::tables::GetReferenceLookup() == m_lookup.get()) kestra::tables::SetReferenceLookup(nullptr);
 }
 
@@ -236,6 +255,7 @@ void CDataStorage::ReleaseAllTables() {
   // The tables themselves go with the last reference (a window may still hold one).
   released.clear();
   m_archive->ReleaseAll();
+  m_journal->Clear();
   ClearOrderQueue();
 }
 
@@ -251,6 +271,7 @@ void CDataStorage::RequestParameterRefresh(const std::vector<std::string>* names
 
 void CDataStorage::MarkParameterRefresh(const std::vector<std::string>* names) {
   std::lock_guard lock(m_tableListLock);
+  m_boards->Reset();
   for (const Registered& entry : m_openTables) {
     if (names && std::find(names->begin(), names->end(), entry.table->GetTableName()) == names->end()) continue;
     entry.table->SetParameterRefreshWanted(true);
@@ -295,9 +316,7 @@ void CDataStorage::ForEachOpenTable(const std::function<void(CTableProcess&)>& f
 
 // ---------------------------------------------------------------- journal, archive, pocket
 
-void CDataStorage::AddJournalRecord(int type, const std::string& text) {
-  if (m_setup.journal) m_setup.journal->AddJournalRecord(type, text);
-}
+void CDataStorage::AddJournalRecord(int type, const std::string& text) { m_journal->AddJournalRecord(type, text); }
 
 void CDataStorage::AddJournalLine(std::string_view text) { AddJournalRecord(2, std::string(text)); }
 
@@ -335,4 +354,36 @@ CTRowSet* CDataStorage::GetReferenceSet(std::string_view name) const {
     if (set.name == name) return set.rows.get();
   }
   return nullptr;
+}
+
+// ---------------------------------------------------------------- dictionaries, boards
+
+kestra::tables::TableDataServices& CDataStorage::GetTableServices() { return *m_tableServices; }
+
+void CDataStorage::LoadEnumerations(CAutoBuffer& buffer) { m_enumerations->LoadEnumerations(buffer); }
+
+CEnumData* CDataStorage::FindEnumeration(std::string_view name) const { return m_enumerations->FindEnumeration(name); }
+
+void CDataStorage::ClearEnumerations() { m_enumerations->ClearEnumerations(); }
+
+int CDataStorage::GetBoardMarketFlags(std::string_view board) const {
+  return kestra::tables::GetBoardMarketFlags({GetReferenceSet("boards"), m_boards, GetReferenceSet("securities")},
+                                             board);
+}
+
+int CDataStorage::ClassifySecurityRow(const CTRow* row) const {
+  return kestra::tables::ClassifySecurityRow({GetReferenceSet("boards"), m_boards, GetReferenceSet("securities")},
+                                             row);
+}
+
+int CDataStorage::FindSecurityIndex(std::string_view code, int mask) const {
+  return kestra::tables::FindSecurityIndex({GetReferenceSet("boards"), m_boards, GetReferenceSet("securities")}, code,
+                                           mask);
+}
+
+int CDataStorage::FindDerivativeSecurityIndex(std::string_view code) const {
+  // Another factory keeps derivatives tables of its own, not these.
+  if (m_factory != m_ownFactory.get()) return -1;
+  std::lock_guard lock(m_derivatives->GetSecInfo().GetRowSet()->GetRowsLock());
+  return m_derivatives->FindSecurityIndex(code);
 }

@@ -32,19 +32,30 @@
 #include "terminal/tables/DataStoreServices.h"
 
 class CAutoBuffer;
+class CDataBoards;
+class CEnumData;
+class CTRow;
 
 namespace kestra::tables {
+class DataStoreTableServices;
+class DerivativesTables;
+class EnumerationStore;
+class EventJournal;
 class RowSetSettingsView;
 class StoreReferenceLookup;
 class SubscriptionHandle;
+class TableDataFactory;
+class TableDataServices;
 }  // namespace kestra::tables
 
 // How a store is made; every service may be null (its part is skipped).
 struct DataStoreSetup {
   kestra::tables::StoreSettings* settings = nullptr;
+  // The server tables of the reference answer; null: CTableData tables fed
+  // by the store's own services, dictionaries and derivatives tables.
   kestra::tables::ServerTableFactory* tables = nullptr;
-  // Where journal records go (the event journal "!LOG!").
-  kestra::JournalSink* journal = nullptr;
+  // The news window, export errors and the alert engine.
+  kestra::tables::StoreWindows* windows = nullptr;
   kestra::ArchiveQueueSetup archive;
   // One slice of the worker's wait; the refresh period counts 100 ms per slice.
   std::chrono::milliseconds waitSlice{100};
@@ -68,6 +79,10 @@ class CDataStorage final : public kestra::tables::TableOwner,
   static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
   static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
   static constexpr std::uintptr_t kPollHeaderRead = 100;
+  // The journal window's menu command, posted as a command message with the
+  // notification code 0xFFFE in the high word.
+  static constexpr unsigned kCommandMessage = 0x0111;
+  static constexpr std::uintptr_t kShowJournalCommand = 32840 | (std::uintptr_t{0xFFFE} << 16);
 
   // The six filters, in the order they are sent.
   enum Filter : int {
@@ -191,6 +206,33 @@ class CDataStorage final : public kestra::tables::TableOwner,
   // are re-announced; reference lookups take it to read several sets at once.
   std::mutex& GetResubscribeLock() const { return m_resubscribeLock; }
 
+  // ---- journal, dictionaries, boards
+  // The event journal "!LOG!"; any thread may add records.
+  kestra::tables::EventJournal& GetJournal() { return *m_journal; }
+  // "KestraBoards"; its predicates read rows under its rows lock.
+  CDataBoards& GetBoards() const { return *m_boards; }
+  // Market flags of a board (kestra::tables::BoardMarketFlag bits).
+  int GetBoardMarketFlags(std::string_view board) const;
+  // 0 to 4: see kestra::tables::ClassifySecurityRow. The row's own table
+  // may be locked by the caller.
+  int ClassifySecurityRow(const CTRow* row) const;
+  // The first "securities" row of the code whose board computes prices and
+  // has every flag of the mask, or -1.
+  int FindSecurityIndex(std::string_view code, int mask) const;
+  // The first derivatives instrument of the code, or -1.
+  int FindDerivativeSecurityIndex(std::string_view code) const;
+  kestra::tables::EnumerationStore& GetEnumerations() { return *m_enumerations; }
+  kestra::tables::DerivativesTables& GetDerivatives() { return *m_derivatives; }
+  void LoadEnumerations(CAutoBuffer& buffer);
+  CEnumData* FindEnumeration(std::string_view name) const;
+  // Every dictionary goes (log-in); columns pointing to them must be gone.
+  void ClearEnumerations();
+  // What the server tables need of the store, the session and the main
+  // window; the store's own server tables are made with it.
+  kestra::tables::TableDataServices& GetTableServices();
+  // The server tables' class: the setup's or the store's own.
+  kestra::tables::ServerTableFactory& GetTableFactory() const { return *m_factory; }
+
   // ---- journal, archive, pocket, form values
   void AddJournalRecord(int type, const std::string& text) override;
   void AddJournalLine(std::string_view text) override;
@@ -212,6 +254,8 @@ class CDataStorage final : public kestra::tables::TableOwner,
   bool AddPocketText(const std::string& text) override;
 
  private:
+  friend class kestra::tables::DataStoreTableServices;
+
   struct Registered {
     TablePtr table;
     std::shared_ptr<kestra::tables::SubscriptionHandle> handle;
@@ -253,6 +297,13 @@ class CDataStorage final : public kestra::tables::TableOwner,
 
   const DataStoreSetup m_setup;
   std::atomic<kestra::tables::StoreSession*> m_session{nullptr};
+  // Made first and gone last: the server tables keep pointers to them.
+  std::unique_ptr<kestra::tables::DataStoreTableServices> m_tableServices;
+  std::unique_ptr<kestra::tables::EnumerationStore> m_enumerations;
+  std::unique_ptr<kestra::tables::DerivativesTables> m_derivatives;
+  std::unique_ptr<kestra::tables::TableDataFactory> m_ownFactory;
+  kestra::tables::ServerTableFactory* m_factory = nullptr;
+  std::unique_ptr<kestra::tables::EventJournal> m_journal;
 
   // Lock order (outermost first): resubscribe lock, table-list lock, a row
   // set's rows lock. The update lock nests in none of them and none in it.
@@ -274,6 +325,7 @@ class CDataStorage final : public kestra::tables::TableOwner,
 
   mutable std::mutex m_resubscribeLock;
   std::vector<ReferenceSet> m_referenceSets;  // made by the constructor, never resized
+  CDataBoards* m_boards = nullptr;             // "KestraBoards" of m_referenceSets
   CTIndex m_codeIndex;                         // under the "securities" rows lock
 
   std::array<std::atomic<bool>, kFilterCount> m_filters{};

@@ -25,4 +25,10 @@ bool ConfigStoreSettings::DecodeSecboard() const { return m_config.Main().decode
 
 bool ConfigStoreSettings::DecodeSeccode() const { return m_config.Main().decodeSeccode; }
 
+bool ConfigStoreSettings::ShowAllUserMessages() const { return m_config.Main().userMsgShow; }
+
+bool ConfigStoreSettings::ReplaceCounterpartyBuySell() const { return m_config.Main().replaceCpBs; }
+
+bool ConfigStoreSettings::AutoShowJournal() const { return m_config.Main().autoLog; }
+
 }  // namespace kestra::tables

@@ -16,6 +16,9 @@ class ConfigStoreSettings final : public StoreSettings {
   void RestoreRowMarks(kestra::ISettingsRowSet& rows) override;
   bool DecodeSecboard() const override;
   bool DecodeSeccode() const override;
+  bool ShowAllUserMessages() const override;
+  bool ReplaceCounterpartyBuySell() const override;
+  bool AutoShowJournal() const override;
 
  private:
   CConfig& m_config;

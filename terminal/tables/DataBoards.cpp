@@ -1,6 +1,8 @@
 #include "terminal/tables/DataBoards.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/MergeServices.h"
@@ -139,10 +141,13 @@ bool CDataBoards::IsMainOrAuction(std::string_view board) { return OneOf(board, 
 
 namespace kestra::tables {
 
-int GetBoardMarketFlags(const BoardReference& reference, std::string_view board) {
-  if (!reference.boards || reference.boards->FindRowIndex(BoardKey(board)) < 0) return 0;
+namespace {
+
+// The flags of a board "boards" lists, from "KestraBoards" and the name.
+int ListedBoardFlags(const CDataBoards* kestraBoards, std::string_view board) {
   static const CDataBoards kNoBoards;
-  const CDataBoards& b = reference.kestraBoards ? *reference.kestraBoards : kNoBoards;
+  const CDataBoards& b = kestraBoards ? *kestraBoards : kNoBoards;
+  std::lock_guard lock(b.GetRowsLock());
   if (b.IsRps(board)) return kMarketRps;
   if (b.IsRepo(board)) return kMarketRepo;
   if (b.IsRepoCp(board)) return kMarketRepoCp;
@@ -158,6 +163,22 @@ int GetBoardMarketFlags(const BoardReference& reference, std::string_view board)
   return 0;
 }
 
+}  // namespace
+
+int GetBoardMarketFlags(const BoardReference& reference, std::string_view board) {
+  if (!reference.boards) return 0;
+  {
+    std::lock_guard lock(reference.boards->GetRowsLock());
+    if (reference.boards->FindRowIndex(BoardKey(board)) < 0) return 0;
+  }
+  return ListedBoardFlags(reference.kestraBoards, board);
+}
+
+bool IsCounterpartyRepoBoard(const CDataBoards& boards, std::string_view board) {
+  std::lock_guard lock(boards.GetRowsLock());
+  return boards.IsRepoCp(board) || boards.IsRpsCp(board);
+}
+
 int ClassifySecurityRow(const BoardReference& reference, const CTRow* row) {
   if (!row) return 0;
   const CTHeader& header = row->GetHeader();
@@ -169,6 +190,7 @@ int ClassifySecurityRow(const BoardReference& reference, const CTRow* row) {
   const bool rpsBoard = GetBoardMarketFlags(reference, board) == kMarketRps;
   bool priced = false;
   if (reference.securities) {
+    std::lock_guard lock(reference.securities->GetRowsLock());
     const CTRow* security = reference.securities->FindRow(BoardCodeKey(board, row->GetText(codeColumn)));
     const std::string* basePrice = security ? security->GetTextByName("baseprice") : nullptr;
     priced = basePrice && kestra::AtoF(*basePrice) != 0;
@@ -180,15 +202,25 @@ int ClassifySecurityRow(const BoardReference& reference, const CTRow* row) {
 int FindSecurityIndex(const BoardReference& reference, std::string_view code, int mask) {
   const CTRowSet* securities = reference.securities;
   if (!securities || !reference.kestraBoards) return -1;
-  const int boardColumn = securities->GetHeader().GetBoardColumn();
-  const int codeColumn = securities->GetHeader().GetSecurityColumn();
-  if (boardColumn < 0 || codeColumn < 0) return -1;
-  for (int i = 0; i < securities->GetCount(); ++i) {
-    const CTRow& row = *securities->GetRow(i);
-    if (row.GetText(codeColumn) != code) continue;
-    const std::string& board = row.GetText(boardColumn);
-    if (!reference.kestraBoards->IsCalcPrice(board)) continue;
-    if ((GetBoardMarketFlags(reference, board) & mask) == mask) return i;
+  // The rows with the code first, then their boards: one set's lock at a time.
+  std::vector<std::pair<int, std::string>> candidates;
+  {
+    std::lock_guard lock(securities->GetRowsLock());
+    const int boardColumn = securities->GetHeader().GetBoardColumn();
+    const int codeColumn = securities->GetHeader().GetSecurityColumn();
+    if (boardColumn < 0 || codeColumn < 0) return -1;
+    for (int i = 0; i < securities->GetCount(); ++i) {
+      const CTRow& row = *securities->GetRow(i);
+      if (row.GetText(codeColumn) == code) candidates.emplace_back(i, row.GetText(boardColumn));
+    }
+  }
+  for (const auto& [index, board] : candidates) {
+    bool calcPrice = false;
+    {
+      std::lock_guard lock(reference.kestraBoards->GetRowsLock());
+      calcPrice = reference.kestraBoards->IsCalcPrice(board);
+    }
+    if (calcPrice && (GetBoardMarketFlags(reference, board) & mask) == mask) return index;
   }
   return -1;
 }

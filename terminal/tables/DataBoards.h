@@ -14,7 +14,8 @@ class CDataBoards : public CTRowSet {
   ~CDataBoards() override;
 
   // The board's row (by its code, padded as the key is), or null. The row
-  // found last is remembered.
+  // found last is remembered. The predicates read the rows: call them under
+  // the rows lock.
   const CTRow* FindBoard(std::string_view board) const;
   // Forgets the remembered row (the rows are about to change).
   void Reset();
@@ -61,8 +62,9 @@ enum BoardMarketFlag : int {
   kMarketTransfer = 256,
 };
 
-// The reference sets the classification reads, held under the data store's
-// reference lock while these run.
+// The reference sets the classification reads. The functions below take
+// each set's rows lock in turn and never two at once, so they may run while
+// any server table's rows lock is held (a merge's lookups).
 struct BoardReference {
   const CTRowSet* boards = nullptr;       // "boards", keyed by etc_boardid
   const CDataBoards* kestraBoards = nullptr;
@@ -70,6 +72,8 @@ struct BoardReference {
 };
 
 int GetBoardMarketFlags(const BoardReference& reference, std::string_view board);
+// A REPO or RPS board with the central counterparty.
+bool IsCounterpartyRepoBoard(const CDataBoards& boards, std::string_view board);
 // 0 no security row; 2 transfer board; with a base price 4 (RPS board) or 1;
 // without one 3 (RPS board) or 0.
 int ClassifySecurityRow(const BoardReference& reference, const CTRow* row);

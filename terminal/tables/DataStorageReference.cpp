@@ -8,6 +8,7 @@
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/DataBoards.h"
 #include "terminal/tables/RowSetSettingsView.h"
 #include "terminal/tables/StoreReferenceLookup.h"
 
@@ -51,16 +52,7 @@ std::vector<ColumnDef> InstrumentColumns(bool withBasePrice) {
 const std::vector<SetDef> kReferenceSets = {
     {"tables", true, {{"mtes_Name", 1, 0, 0}, {"mtes_Description"}, {"mtes_TableFlags"}, {"mtes_OutFields"}}},
     {"securities", true, InstrumentColumns(true)},
-    {"KestraBoards",
-     true,
-     {{"etc_secboard", 4, 0, 0},
-      {"stock", 4},
-      {"bond", 4},
-      {"rps", 4},
-      {"repo", 4},
-      {"calc_price", 4},
-      {"marg", 4},
-      {"repo_cp", 4}}},
+    {"KestraBoards", true, {}},  // CDataBoards
     {"indexinfo", true, InstrumentColumns(false)},
     {"assetinfo",
      true,
@@ -162,12 +154,20 @@ std::string QuotedList(const std::vector<std::string>& items) {
 void CDataStorage::BuildReferenceSets() {
   m_referenceSets.reserve(kReferenceSets.size());
   for (const SetDef& def : kReferenceSets) {
-    auto rows = std::make_unique<CTRowSet>();
-    rows->SetName(def.name);
-    for (const ColumnDef& column : def.columns) {
-      rows->GetHeader().AddColumn(column.name, column.width, column.kind, column.key);
+    std::unique_ptr<CTRowSet> rows;
+    if (std::string_view(def.name) == "KestraBoards") {
+      // The boards dictionary defines its own columns and key.
+      auto boards = std::make_unique<CDataBoards>();
+      m_boards = boards.get();
+      rows = std::move(boards);
+    } else {
+      rows = std::make_unique<CTRowSet>();
+      rows->SetName(def.name);
+      for (const ColumnDef& column : def.columns) {
+        rows->GetHeader().AddColumn(column.name, column.width, column.kind, column.key);
+      }
+      rows->SetKeyedMode(def.keyed);
     }
-    rows->SetKeyedMode(def.keyed);
     auto view = std::make_unique<kestra::tables::RowSetSettingsView>(*rows);
     m_referenceSets.push_back({def.name, std::move(rows), std::move(view)});
   }
@@ -193,7 +193,7 @@ bool CDataStorage::LoadReferenceData() {
 }
 
 void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
-  kestra::tables::ServerTableFactory* factory = m_setup.tables;
+  kestra::tables::ServerTableFactory* factory = m_factory;
   std::vector<std::string> tableNames;
   {
     std::lock_guard resubscribe(m_resubscribeLock);
@@ -202,6 +202,7 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
       std::lock_guard lock(set.rows->GetRowsLock());
       set.rows->Clear();
     }
+    m_boards->Reset();
     if (factory) factory->ResetDerivatives();
 
     bool last = false;
@@ -276,7 +277,7 @@ void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last) {
     return;
   }
   CTRowSet* set = GetReferenceSet(line);
-  if (!set && m_setup.tables) set = m_setup.tables->FindDerivativesSet(line);
+  if (!set && m_factory) set = m_factory->FindDerivativesSet(line);
   if (!set) {
     // An unknown block: its rows are read and dropped.
     while (answer.ReadLine(line) && !IsEnd(line)) {

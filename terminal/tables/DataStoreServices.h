@@ -3,11 +3,14 @@
 // around it implement, so the store's cycle runs against stand-ins too.
 #pragma once
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "terminal/core/OrderSigning.h"
+#include "terminal/tables/ServerTableHooks.h"
 
 class CAutoBuffer;
 class CTRowSet;
@@ -19,6 +22,8 @@ class ISettingsRowSet;
 }  // namespace kestra
 
 namespace kestra::tables {
+
+class TableUpdateHook;
 
 // The server session as the data store drives it. The store calls it holding
 // none of its own locks.
@@ -49,6 +54,15 @@ class StoreSession {
   virtual bool IsGrainMarket() const = 0;
   // The right "right_hist_graph".
   virtual bool HasHistGraphRight() const = 0;
+  // The rights "right_alerts" and "right_export".
+  virtual bool HasAlertsRight() const = 0;
+  virtual bool HasExportRight() const = 0;
+  // Runs fn on one of the session's lists of message lines, under the session
+  // lock (server tables call this while they hold their rows lock).
+  virtual void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) = 0;
+  // Stores the server time ("TESYSTIME") under the session lock; true when it
+  // differed from the stored one.
+  virtual bool StoreServerTime(std::string_view time) = 0;
 };
 
 // The settings store's part.
@@ -68,6 +82,29 @@ class StoreSettings {
   // "DecodeSecboard" and "DecodeSeccode".
   virtual bool DecodeSecboard() const { return false; }
   virtual bool DecodeSeccode() const { return false; }
+  // "UserMsgShow": every user message is shown, not only the administrators'.
+  virtual bool ShowAllUserMessages() const { return false; }
+  // "Replace_CP_BS": buy and sell of central-counterparty trades read as the
+  // two legs.
+  virtual bool ReplaceCounterpartyBuySell() const { return false; }
+  // "AutoLog": a journal record brings the journal window up.
+  virtual bool AutoShowJournal() const { return true; }
+};
+
+// What the data store needs of the application's windows and the alert
+// engine. Every call may come from any thread, some with a table's rows lock
+// held: an implementation posts its window work to the UI thread.
+class StoreWindows {
+ public:
+  virtual ~StoreWindows() = default;
+  // The news window (created when needed) shows the text of a news row.
+  virtual void ShowNews(const std::string& text, const std::string& rowKey) = 0;
+  // A table export failed on a file.
+  virtual void ShowExportError(const std::string& text) = 0;
+  // The alert engine; null when there is none.
+  virtual TableUpdateHook* GetAlertEngine() const = 0;
+  // The main frame's alert state keeps tables watched by alert rules open.
+  virtual bool AlertsKeepWatchedTables() const = 0;
 };
 
 // The server table class and what the reference answer feeds besides the

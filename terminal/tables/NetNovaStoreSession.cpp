@@ -33,4 +33,24 @@ bool NetNovaStoreSession::IsGrainMarket() const { return m_session.GetInfo().zer
 
 bool NetNovaStoreSession::HasHistGraphRight() const { return m_session.HasRight(kestra::UserRight::HistGraph); }
 
+bool NetNovaStoreSession::HasAlertsRight() const { return m_session.HasRight(kestra::UserRight::Alerts); }
+
+bool NetNovaStoreSession::HasExportRight() const { return m_session.HasRight(kestra::UserRight::Export); }
+
+void NetNovaStoreSession::WithMessageLines(MessageLines list,
+                                           const std::function<void(std::deque<std::string>&)>& fn) {
+  kestra::MessageQueueKind kind = kestra::MessageQueueKind::General;
+  if (list == MessageLines::kUser) kind = kestra::MessageQueueKind::User;
+  if (list == MessageLines::kSystem) kind = kestra::MessageQueueKind::Broadcast;
+  std::lock_guard lock(m_session.SessionLock());
+  fn(m_session.Queue(kind).lines);
+}
+
+bool NetNovaStoreSession::StoreServerTime(std::string_view time) {
+  std::lock_guard lock(m_session.SessionLock());
+  if (m_session.ServerTime() == time) return false;
+  m_session.SetServerTime(std::string(time));
+  return true;
+}
+
 }  // namespace kestra::tables

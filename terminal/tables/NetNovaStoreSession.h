@@ -22,6 +22,10 @@ class NetNovaStoreSession final : public StoreSession {
   std::string GetParameter(std::string_view name) const override;
   bool IsGrainMarket() const override;
   bool HasHistGraphRight() const override;
+  bool HasAlertsRight() const override;
+  bool HasExportRight() const override;
+  void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override;
+  bool StoreServerTime(std::string_view time) override;
 
  private:
   kestra::CNetNova& m_session;

@@ -1,5 +1,7 @@
 #include "terminal/tables/TableDataFactory.h"
 
+#include <mutex>
+
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DerivativesTables.h"
 #include "terminal/tables/EnumerationStore.h"
@@ -21,7 +23,12 @@ void TableDataFactory::SetBuySellRelabel(CTableProcess& table, bool on) {
 
 void TableDataFactory::LoadEnumerations(CAutoBuffer& buffer) { m_enumerations.LoadEnumerations(buffer); }
 
-void TableDataFactory::ResetDerivatives() { m_derivatives.Reset(); }
+void TableDataFactory::ResetDerivatives() {
+  // Merges of derivatives tables read the instruments meanwhile.
+  std::scoped_lock lock(m_derivatives.GetSecInfo().GetRowSet()->GetRowsLock(),
+                        m_derivatives.GetAccounts().GetRowSet()->GetRowsLock());
+  m_derivatives.Reset();
+}
 
 CTRowSet* TableDataFactory::FindDerivativesSet(std::string_view name) {
   if (name == m_derivatives.GetSecInfo().GetTableName()) return m_derivatives.GetSecInfo().GetRowSet();
@@ -29,6 +36,9 @@ CTRowSet* TableDataFactory::FindDerivativesSet(std::string_view name) {
   return nullptr;
 }
 
-void TableDataFactory::RebuildDerivatives() { m_derivatives.Rebuild(); }
+void TableDataFactory::RebuildDerivatives() {
+  std::lock_guard lock(m_derivatives.GetSecInfo().GetRowSet()->GetRowsLock());
+  m_derivatives.Rebuild();
+}
 
 }  // namespace kestra::tables

@@ -23,9 +23,6 @@ struct OnDouble {
   std::shared_ptr<TradingGroup> group;
   std::unique_ptr<TradingServer> server;
   FakeSettings settings;
-  EnumerationStore enumerations;
-  DerivativesTables derivatives;
-  TableDataFactory factory{nullptr, enumerations, derivatives};
   std::unique_ptr<CDataStorage> store;
   std::unique_ptr<CNetNova> session;
   std::unique_ptr<NetNovaStoreSession> bridge;
@@ -43,7 +40,6 @@ struct OnDouble {
 
     DataStoreSetup setup;
     setup.settings = &settings;
-    setup.tables = &factory;
     setup.waitSlice = 5ms;
     store = std::make_unique<CDataStorage>(setup);
     SessionServices services;

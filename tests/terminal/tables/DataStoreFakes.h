@@ -112,6 +112,26 @@ class FakeSession final : public StoreSession {
   }
   bool IsGrainMarket() const override { return grain; }
   bool HasHistGraphRight() const override { return false; }
+  bool HasAlertsRight() const override { return alertsRight; }
+  bool HasExportRight() const override { return exportRight; }
+  void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override {
+    std::lock_guard lock(mutex_);
+    fn(lines_[static_cast<int>(list)]);
+  }
+  bool StoreServerTime(std::string_view time) override {
+    std::lock_guard lock(mutex_);
+    if (serverTime_ == time) return false;
+    serverTime_ = time;
+    return true;
+  }
+  std::deque<std::string> Lines(MessageLines list) const {
+    std::lock_guard lock(mutex_);
+    return lines_.at(static_cast<int>(list));
+  }
+  std::string ServerTime() const {
+    std::lock_guard lock(mutex_);
+    return serverTime_;
+  }
 
   // Completes the oldest pending command with the answer text.
   void AnswerOldest(std::string_view text) { CompleteOldest(AnswerFrame(text)); }
@@ -156,6 +176,8 @@ class FakeSession final : public StoreSession {
 
   std::map<std::string, std::string> parameters;
   bool grain = false;
+  bool alertsRight = false;
+  bool exportRight = false;
 
  private:
   void CompleteOldest(OrionReqPtr frame) {
@@ -175,6 +197,8 @@ class FakeSession final : public StoreSession {
   std::vector<std::string> texts_;
   std::deque<CommandPtr> pending_;
   std::vector<bool> drops_;
+  std::map<int, std::deque<std::string>> lines_{{0, {}}, {1, {}}, {2, {}}};
+  std::string serverTime_;
   int held_ = 0;
   int resets_ = 0;
   std::atomic<int> timeoutExtension_{0};
