@@ -201,6 +201,8 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
       if (set.name == "AccountGroups") continue;
       std::lock_guard lock(set.rows->GetRowsLock());
       set.rows->Clear();
+      // The code index numbers the rows: it goes with them.
+      if (set.name == "securities") m_codeIndex.Clear();
     }
     m_boards->Reset();
     if (factory) factory->ResetDerivatives();
@@ -218,18 +220,11 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
     if (m_setup.settings) m_setup.settings->SetMarketsPresent(m_rtsPresent.load(), m_fortsPresent.load());
 
     CTRowSet& tables = *GetReferenceSet("tables");
-    CTRowSet& securities = *GetReferenceSet("securities");
     {
       std::lock_guard lock(tables.GetRowsLock());
       m_portfolioPresent.store(tables.FindRowIndex("PORTFOL") >= 0);
       const int nameColumn = std::max(tables.GetHeader().FindColumn("mtes_Name"), 0);
       tables.ForEachRow([&](const CTRow& row) { tableNames.push_back(row.GetText(nameColumn)); });
-    }
-    {
-      std::lock_guard lock(securities.GetRowsLock());
-      m_codeIndex.Clear();
-      const int codeColumn = securities.GetHeader().FindColumn("etc_seccode");
-      if (codeColumn >= 0) securities.BuildColumnIndex(m_codeIndex, codeColumn);
     }
     if (factory) {
       factory->RebuildDerivatives();
@@ -303,6 +298,13 @@ void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last) {
   }
   last = line == kEndOfAll;
   set->AddRows(std::move(rows));
+  if (set == GetReferenceSet("securities")) {
+    // Rebuilt under the same hold of the rows lock, so that no lookup meets
+    // an index of rows that are gone.
+    m_codeIndex.Clear();
+    const int codeColumn = header.FindColumn("etc_seccode");
+    if (codeColumn >= 0) set->BuildColumnIndex(m_codeIndex, codeColumn);
+  }
   const std::string& name = set->GetName();
   if (m_setup.settings && name != "rts_paycond" && name != "tables") {
     // The marks are the user's filter choice, kept by the settings store.

@@ -205,6 +205,24 @@ class FakeSession final : public StoreSession {
   std::atomic<int> trims_{0};
 };
 
+// A main window that records what is posted to it: (message, wparam).
+class Recorder final : public platform::MessageTarget {
+ public:
+  using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
+  bool Post(platform::Message message) override {
+    std::lock_guard lock(mutex);
+    posted.emplace_back(message.id, message.wparam);
+    return true;
+  }
+  bool IsOwningThread() const override { return false; }
+  Posted Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(posted, {});
+  }
+  std::mutex mutex;
+  Posted posted;
+};
+
 class FakeSettings final : public StoreSettings {
  public:
   unsigned GetRefreshTime() const override { return refreshTime.load(); }
@@ -222,7 +240,14 @@ class FakeSettings final : public StoreSettings {
     }
   }
 
+  bool ShowAllUserMessages() const override { return userMsgShow; }
+  bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
+  bool AutoShowJournal() const override { return autoLog; }
+
   std::atomic<unsigned> refreshTime{1000};
+  std::atomic<bool> userMsgShow{false};
+  std::atomic<bool> replaceCp{false};
+  std::atomic<bool> autoLog{true};
   std::string mode;
   bool repo = false;
   bool rtsPresent = false;

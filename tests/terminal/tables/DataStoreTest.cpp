@@ -413,18 +413,6 @@ TEST(DataStorePoll, MarkerChangeDropsTheSession) {
   EXPECT_EQ(f.store.GetSessionMarker(), "S3");
 }
 
-class Recorder final : public platform::MessageTarget {
- public:
-  bool Post(platform::Message message) override {
-    std::lock_guard lock(mutex);
-    posted.emplace_back(message.id, message.wparam);
-    return true;
-  }
-  bool IsOwningThread() const override { return false; }
-  std::mutex mutex;
-  std::vector<std::pair<unsigned, std::uintptr_t>> posted;
-};
-
 TEST(DataStorePoll, EveryAnswerTellsTheMainWindow) {
   Fixture f;
   auto window = std::make_shared<Recorder>();
