@@ -195,6 +195,12 @@ class CDataStorage final : public kestra::tables::TableOwner,
   std::string GetAccountsFilterText(const CTRowSet& accounts) const;
   bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
   bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
+  // A server table's row of "tables": "mtes_Description" and "mtes_TableFlags".
+  struct TableDescription {
+    std::string description;
+    std::string flags;
+  };
+  std::optional<TableDescription> FindTableDescription(std::string_view name) const;
   // A reference row set by name ("securities", "accounts"...), null when none.
   CTRowSet* GetReferenceSet(std::string_view name) const;
   // The "securities" rows by security code; read under that set's rows lock.

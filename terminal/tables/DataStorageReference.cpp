@@ -251,6 +251,9 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
       table->SetRefreshFlag(1);
     }
     const bool lastDescription = factory->ReadHeader(*table, answer);
+    if (const auto description = FindTableDescription(name)) {
+      factory->DescribeTable(*table, description->description, description->flags);
+    }
     const CTRowSet* rows = table->GetRowSet();
     if ((market == 0 || market == 2) && rows && rows->GetHeader().GetBuySellColumn() >= 0 && name != "RPTRADES") {
       factory->SetBuySellRelabel(*table, true);
@@ -259,6 +262,22 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
     Register(table, false);
     if (lastDescription) break;
   }
+}
+
+std::optional<CDataStorage::TableDescription> CDataStorage::FindTableDescription(std::string_view name) const {
+  const CTRowSet& tables = *GetReferenceSet("tables");
+  std::lock_guard lock(tables.GetRowsLock());
+  const CTHeader& header = tables.GetHeader();
+  const int nameColumn = std::max(header.FindColumn("mtes_Name"), 0);
+  const int descriptionColumn = header.FindColumn("mtes_Description");
+  const int flagsColumn = header.FindColumn("mtes_TableFlags");
+  std::optional<TableDescription> found;
+  tables.ForEachRow([&](const CTRow& row) {
+    if (found || row.GetText(nameColumn) != name) return;
+    found = TableDescription{descriptionColumn >= 0 ? row.GetText(descriptionColumn) : std::string(),
+                             flagsColumn >= 0 ? row.GetText(flagsColumn) : std::string()};
+  });
+  return found;
 }
 
 void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last) {

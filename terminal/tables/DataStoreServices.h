@@ -117,6 +117,9 @@ class ServerTableFactory {
   // Reads the table's column definition lines up to their end line; true
   // when that line was 0x02 (the last description).
   virtual bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) = 0;
+  // The caption and snapshot mode ("3": every block with data replaces the
+  // rows) of the table's row of "tables".
+  virtual void DescribeTable(CTableProcess& table, std::string_view description, std::string_view flags) {}
   // The REPO buy/sell relabelling of the table's rows.
   virtual void SetBuySellRelabel(CTableProcess& table, bool on) = 0;
   // Reads the dictionary blocks off the answer.

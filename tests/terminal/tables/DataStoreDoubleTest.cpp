@@ -1,14 +1,21 @@
-// The data store with the real session against the trading-server double.
+// The data store and the real session, without windows, against the
+// trading-server double and its demo market: the login sequence, the
+// reference data, the merged prices, the message lines and server time, and
+// a dropped connection that resumes the same server session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
+#include "platform/Cp1251.h"
 #include "terminal/core/NetNova.h"
-#include "terminal/tables/DerivativesTables.h"
-#include "terminal/tables/EnumerationStore.h"
+#include "terminal/core/NetProfile.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/core/Time64.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tables/EventJournal.h"
 #include "terminal/tables/NetNovaStoreSession.h"
-#include "terminal/tables/TableDataFactory.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
@@ -19,13 +26,16 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kestra::testing;
 
+// Two servers of one group sharing the demo market, the store with the
+// session the way the application wires them, and a recorded main window.
 struct OnDouble {
   std::shared_ptr<TradingGroup> group;
-  std::unique_ptr<TradingServer> server;
+  std::unique_ptr<TradingServer> first, second;
   FakeSettings settings;
   std::unique_ptr<CDataStorage> store;
   std::unique_ptr<CNetNova> session;
   std::unique_ptr<NetNovaStoreSession> bridge;
+  std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
 
   OnDouble() {
     MarketData market;
@@ -34,72 +44,246 @@ struct OnDouble {
     TradingGroupSettings users;
     users.name = "main";
     users.users["trader"].password = "secret";
+    users.parameters = DefaultSessionParameters();
     group = std::make_shared<TradingGroup>(std::move(users), std::move(market));
-    server = std::make_unique<TradingServer>(group);
-    EXPECT_TRUE(server->Start());
+    first = std::make_unique<TradingServer>(group);
+    second = std::make_unique<TradingServer>(group);
+    EXPECT_TRUE(first->Start());
+    EXPECT_TRUE(second->Start());
 
+    settings.refreshTime = 200;
     DataStoreSetup setup;
     setup.settings = &settings;
     setup.waitSlice = 5ms;
     store = std::make_unique<CDataStorage>(setup);
+    store->SetMainWindow(window);
     SessionServices services;
     services.commands.store = store.get();
+    services.commands.journal = store.get();
     services.store = store.get();
     SessionOptions options;
-    options.startWorker = false;
+    options.random = [] { return 0u; };
     options.timings.answer = 5000ms;
+    options.timings.reconnectRetry = 10ms;
     CNetNova::SetDbSessionId("");
     session = std::make_unique<CNetNova>(services, options);
     session->SetUser("trader", "secret");
+    session->SetServerList({{"main", kServerGroupMain, {Entry(*first), Entry(*second)}}});
     bridge = std::make_unique<NetNovaStoreSession>(*session);
     store->SetSession(bridge.get());
   }
   ~OnDouble() {
+    group->StopTicking();
     store->StopWorker();
     store->SetSession(nullptr);
+    session->Reset();
     session.reset();
     store.reset();
     CNetNova::SetDbSessionId("");
   }
-  std::string Entry() const { return "127.0.0.1:" + std::to_string(server->Port()); }
-  std::vector<std::string> Received() const { return server->CommandTexts(); }
+  static std::string Entry(const TradingServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
+  TradingServer& Current() { return session->GetCurrentServer() == Entry(*first) ? *first : *second; }
+
+  // What the login flow does after the session logged in.
+  bool LogIn() {
+    session->SetCurrentPosition({0, 0});
+    if (session->ConnectServer(-1, -1) != kLoginOk) return false;
+    first->ClearCommands();
+    store->SetPollingActive(true);
+    store->RequestFullReset();
+    store->StartWorker();
+    store->SetReadyNotice();
+    store->WakeWorker();
+    session->SetAutoReconnect(true);
+    return true;
+  }
+
+  // A table a window opens: the one registered by the reference data, wanted.
+  std::shared_ptr<CTableProcess> Open(std::string_view name) {
+    auto table = store->AddTable(std::make_shared<CTableData>(name, &store->GetTableServices()));
+    table->Subscribe(window);
+    table->SetRefreshFlag(1);
+    store->WakeWorker();
+    return table;
+  }
+
+  // A column's stored texts, by row key.
+  static std::map<std::string, std::string> Column(CTableProcess& table, std::string_view column) {
+    std::map<std::string, std::string> out;
+    CTRowSet& rows = *table.GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    const int index = rows.GetHeader().FindColumn(column);
+    if (index < 0) return out;
+    rows.ForEachRow([&](const CTRow& row) { out[row.GetKey()] = row.GetText(index); });
+    return out;
+  }
+  static std::string Shown(CTableProcess& table, std::string_view key, std::string_view column) {
+    CTRowSet& rows = *table.GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    const CTRow* row = rows.FindRow(key);
+    const int index = rows.GetHeader().FindColumn(column);
+    return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
+  }
+  // The double's last prices of every instrument, as the client stores them.
+  std::map<std::string, std::string> DoubleLastPrices() {
+    return group->WithMarket([](Market& m) {
+      std::map<std::string, std::string> out;
+      for (std::size_t i = 0; i < m.InstrumentCount(); ++i) {
+        const std::string key = m.InstrumentKey(i);
+        const std::string board = Trim(key.substr(0, 4)), code = Trim(key.substr(4));
+        out[key] = std::to_string(m.LastPrice(board, code));
+      }
+      return out;
+    });
+  }
+  std::size_t DoubleRows(std::string_view table) {
+    return group->WithMarket([&](Market& m) { return m.FindTable(table)->RowCount(); });
+  }
+  std::deque<std::string> Lines(MessageQueueKind kind) {
+    std::lock_guard lock(session->SessionLock());
+    return session->Queue(kind).lines;
+  }
+  // Polling stops, and the client waits for nothing any more.
+  bool Settle() {
+    store->SetPollingActive(false);
+    return WaitFor([&] { return store->GetOutstandingPolls() == 0 && session->PendingCount() == 0; });
+  }
 };
 
-TEST(DataStoreOnDouble, LoginLoadsReferenceOpensAndPolls) {
+bool Contains(const Recorder::Posted& posted, unsigned message, std::uintptr_t wparam) {
+  return std::find(posted.begin(), posted.end(), std::make_pair(message, wparam)) != posted.end();
+}
+
+TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime) {
   OnDouble d;
-  ASSERT_EQ(d.session->Login(d.Entry()), kLoginOk);
-  d.server->ClearCommands();
-  // What the login flow does.
-  d.store->SetPollingActive(true);
-  d.store->RequestFullReset();
-  d.store->StartWorker();
-  d.store->WakeWorker();
+  ASSERT_TRUE(d.LogIn());
   ASSERT_TRUE(WaitFor([&] {
-    const auto texts = d.Received();
+    const auto texts = d.first->CommandTexts();
     return std::count(texts.begin(), texts.end(), "x") >= 2;
   }));
-  const auto texts = d.Received();
+  const auto texts = d.first->CommandTexts();
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[0], "i");
-  size_t i = 1;
-  while (i < texts.size() && texts[i].starts_with("f")) ++i;
-  EXPECT_GE(i, 3u);  // at least the securities and clients filters
-  ASSERT_LT(i + 1, texts.size());
-  EXPECT_EQ(texts[i], "t1000");
-  EXPECT_EQ(texts[i + 1], "x");
+  EXPECT_EQ(texts[1], "fSecBC *");
+  EXPECT_EQ(texts[2], "fClients 'L01-00000F00'");
+  EXPECT_EQ(texts[3], "t200");
+  EXPECT_EQ(texts[4], "x");
+  EXPECT_TRUE(std::find(texts.begin(), texts.end(), "aSECURITIEST") != texts.end());
   EXPECT_TRUE(d.store->IsReferenceLoaded());
-  // The permanent tables were opened and made it into the server list.
-  ASSERT_TRUE(WaitFor([&] { return !d.store->GetServerList().empty(); }));
-  for (const auto& table : d.store->GetServerList()) EXPECT_TRUE(table->IsPermanent()) << table->GetTableName();
-  ASSERT_TRUE(WaitFor([&] { return !d.store->GetSessionMarker().empty(); }));
-  EXPECT_TRUE(d.session->IsActive());
-  // The poll answers fill the opened tables.
+
+  // The permanent tables are open on the server, SECURITIES among them.
   const auto securities = d.store->FindTable("SECURITIES");
   ASSERT_NE(securities, nullptr);
-  EXPECT_TRUE(WaitFor([&] {
-    std::lock_guard lock(securities->GetRowsLock());
-    return securities->GetRowSet()->GetCount() > 0;
+  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
+  for (const auto& table : d.store->GetServerList()) EXPECT_TRUE(table->IsPermanent()) << table->GetTableName();
+  // Prices travel in units of the last decimal; the reference data gives the decimals.
+  struct Case {
+    const char* board;
+    const char* code;
+    std::string shown;
+  } cases[] = {
+      {"TQBR", "KDRE", "145.30"}, {"TQBR", "SVTL", "12.345"},   {"TQBR", "PRIS", "15 420"},
+      {"TQBR", "MRSV", "0.8235"}, {"TQOB", "GRN02", "101.20"}, {"TQTF", "FDEN", "1.2044"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey(c.board, c.code), "ETC_LAST"), c.shown) << c.code;
+  }
+  EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_SHORTNAME"), W("Кедр-Энерго"));
+  EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_STATUS"), W("Торгуется"));
+
+  // The market moves; the merged rows follow the prices the double sent.
+  for (int i = 0; i < 20; ++i) d.group->Tick();
+  EXPECT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices(); }));
+
+  // The hooks: the server's messages, its time and date.
+  ASSERT_TRUE(WaitFor([&] { return d.Lines(MessageQueueKind::General).size() >= 2; }));
+  const auto general = d.Lines(MessageQueueKind::General);
+  EXPECT_NE(general[0].find(W(" 10:00:00 Демонстрационный рынок открыт.")), std::string::npos) << general[0];
+  EXPECT_TRUE(WaitFor([&] { return d.store->GetTradingDate() == TodayMidnight(); }));
+  EXPECT_EQ(d.session->GetServerTime().size(), 6u);
+  const auto broadcast = d.Lines(MessageQueueKind::Broadcast);
+  ASSERT_FALSE(broadcast.empty());
+  EXPECT_NE(broadcast[0].find(W(" Сообщение от Биржа:  Начало основной торговой сессии.")), std::string::npos);
+
+  ASSERT_TRUE(d.Settle());
+  const auto posted = d.window->Take();
+  EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 0));
+  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, CDataStorage::kPollHeaderRead));
+  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerTime));
+  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerMessages));
+  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeSystemMessages));
+  // Every command the double received was answered, one answer each, in order
+  // (a missing or extra answer would have shifted every later one).
+  const auto commands = d.first->Commands();
+  EXPECT_TRUE(std::all_of(commands.begin(), commands.end(), [](const ReceivedCommand& c) { return c.answered; }));
+}
+
+TEST(DataStoreOnDouble, DroppedConnectionResumesTheSessionWithoutDuplicateRows) {
+  OnDouble d;
+  ASSERT_TRUE(d.LogIn());
+  ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));
+  const auto securities = d.store->FindTable("SECURITIES");
+  ASSERT_NE(securities, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
+  // A window opens the trades of the market: an unkeyed table, where a block
+  // sent twice would leave every trade twice.
+  const auto trades = d.Open("ALL_DEALS");
+  d.group->StartTicking(2ms);
+  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= 50; }));
+  const std::string marker = d.store->GetSessionMarker();
+  ASSERT_FALSE(marker.empty());
+
+  TradingServer& dropped = d.Current();
+  const auto sentBefore = dropped.Commands();
+  const int droppedConnection = sentBefore.empty() ? 0 : sentBefore.back().connection;
+  dropped.DropConnections();
+  // The session reconnects within its group, to the same server session.
+  ASSERT_TRUE(WaitFor([&] {
+    CTRowSet& rows = d.store->GetJournal().GetRows();
+    std::lock_guard lock(rows.GetRowsLock());
+    return rows.GetCount() > 0 &&
+           rows.GetRow(rows.GetCount() - 1)->GetText(1).starts_with(W("Соединение установлено с "));
   }));
+  const std::size_t before = OnDouble::Column(*trades, "ETC_TRADENO").size();
+  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= before + 50; }));
+  d.group->StopTicking();
+  EXPECT_EQ(d.group->Sessions().size(), 1u);
+  EXPECT_EQ(d.store->GetSessionMarker(), marker);
+
+  // After the drop: the filters again, then the re-announcement; no second
+  // reference load.
+  std::vector<std::string> resumed;
+  for (TradingServer* server : {d.first.get(), d.second.get()}) {
+    for (const ReceivedCommand& c : server->Commands()) {
+      if (server != &dropped || c.connection > droppedConnection) resumed.push_back(c.payload);
+    }
+  }
+  const auto announce = std::find_if(resumed.begin(), resumed.end(), [](const std::string& p) { return p[0] == 's'; });
+  ASSERT_NE(announce, resumed.end());
+  EXPECT_TRUE(announce->find("SECURITIEST\x01") != std::string::npos);
+  EXPECT_TRUE(announce->find("ALL_DEALST\x01") != std::string::npos);
+  EXPECT_TRUE(std::find(resumed.begin(), resumed.end(), "i") == resumed.end());
+  EXPECT_TRUE(std::find(resumed.begin(), announce, "fSecBC *") != announce);
+
+  // Once quiet, the client holds each trade once and exactly the double's.
+  ASSERT_TRUE(WaitFor([&] {
+    return OnDouble::Column(*trades, "ETC_TRADENO").size() == d.DoubleRows("ALL_DEALS") &&
+           OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices();
+  }));
+  std::set<std::string> numbers;
+  for (const auto& [key, number] : OnDouble::Column(*trades, "ETC_TRADENO")) {
+    EXPECT_TRUE(numbers.insert(number).second) << "trade " << number << " twice";
+  }
+  ASSERT_TRUE(d.Settle());
+  // The connection in use answered everything it was sent.
+  TradingServer& now = d.Current();
+  const auto commands = now.Commands();
+  const int last = commands.empty() ? 0 : commands.back().connection;
+  for (const ReceivedCommand& c : commands) {
+    if (c.connection == last) {
+      EXPECT_TRUE(c.answered) << c.payload;
+    }
+  }
 }
 
 }  // namespace

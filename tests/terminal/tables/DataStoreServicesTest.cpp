@@ -32,7 +32,8 @@ std::string ReferenceAnswer(std::string_view repoBoardFlags = "0^0^0^0^0^0^1") {
   a += "tables\n";
   for (const char* name : {"SECURITIES", "TESYSTIME", "MESSAGES", "BCMESSAGES", "USERMESSAGES", "DEALS_TIME",
                            "FUTPOS", "FO_DEALS"}) {
-    a += std::string(name) + "^" + name + "^0^\n";
+    // The server time is a snapshot table: each block replaces its rows.
+    a += std::string(name) + "^" + name + (std::string_view(name) == "TESYSTIME" ? "^3^\n" : "^0^\n");
   }
   a += "\x02\n";
   a += "SecStatus\nN^Trading\n\n\x02\n";
@@ -190,7 +191,10 @@ TEST(DataStoreServices, ServerTimeAndTradingDateReachTheSessionAndTheStore) {
   f.Load();
   f.Merge("TESYSTIME", "101500^12.12.2024\n");
   f.Merge("TESYSTIME", "101500^12.12.2024\n");  // the same time again: no notice
-  f.Merge("TESYSTIME", "101501^00.00.0000\n");   // no date: the trading date stays
+  CTableData& time = f.Merge("TESYSTIME", "101501^00.00.0000\n");  // no date: the trading date stays
+  EXPECT_EQ(time.GetRowSet()->GetCount(), 1);
+  EXPECT_EQ(time.GetCaption(), "TESYSTIME");
+  EXPECT_FALSE(dynamic_cast<CTableData&>(*f.store.FindTable("MESSAGES")).GetClearBeforeUpdate());
   EXPECT_EQ(f.session.ServerTime(), "101501");
   std::int64_t midnight = 0;
   ASSERT_TRUE(ParseTradingDate("12.12.2024", midnight));
