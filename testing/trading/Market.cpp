@@ -1,5 +1,6 @@
 #include "testing/trading/Market.h"
 
+#include <chrono>
 #include <ctime>
 #include <map>
 
@@ -100,6 +101,8 @@ Market::Market(MarketData data, std::uint32_t seed)
         auto table = std::make_unique<LiveTable>(def);
         for (const auto& row : def.rows)
             table->PutLine(row, start);
+        if (def.name == tables::kSecurities || def.feed == "instruments")
+            instrumentTables_.push_back(table.get());
         tables_.push_back(std::move(table));
     }
     if (const ReferenceBlock* securities = data_.FindReference("securities")) {
@@ -158,21 +161,28 @@ void Market::UpdateClock()
 
 void Market::PublishInstrument(const Instrument& in)
 {
-    LiveTable* table = FindTable(tables::kSecurities);
-    if (!table)
+    if (instrumentTables_.empty())
         return;
-    table->Put({{"ETC_SECBOARD", in.board},
-                {"ETC_SECCODE", in.code},
-                {"ETC_SHORTNAME", in.shortName},
-                {"ETC_DECIMALS", std::to_string(in.decimals)},
-                {"ETC_LOTSIZE", std::to_string(in.lot)},
-                {"ETC_BID", std::to_string(in.bid)},
-                {"ETC_OFFER", std::to_string(in.offer)},
-                {"ETC_LAST", std::to_string(in.last)},
-                {"ETC_VOLTODAY", std::to_string(in.volume)},
-                {"ETC_NUMTRADES", std::to_string(in.trades)},
-                {"ETC_STATUS", "N"}},
-               Next(), {}, in.key);
+    RowValues row{{"ETC_SECBOARD", in.board},
+                  {"ETC_SECCODE", in.code},
+                  {"ETC_SHORTNAME", in.shortName},
+                  {"ETC_DECIMALS", std::to_string(in.decimals)},
+                  {"ETC_LOTSIZE", std::to_string(in.lot)},
+                  {"ETC_BID", std::to_string(in.bid)},
+                  {"ETC_OFFER", std::to_string(in.offer)},
+                  {"ETC_LAST", std::to_string(in.last)},
+                  {"ETC_VOLTODAY", std::to_string(in.volume)},
+                  {"ETC_NUMTRADES", std::to_string(in.trades)},
+                  {"ETC_STATUS", "N"}};
+    if (!stampColumn_.empty()) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        row[stampColumn_] = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    }
+    const std::uint64_t seq = Next();
+    for (LiveTable* table : instrumentTables_) {
+        table->Put(row, seq, {}, in.key);
+        ++publishedRows_;
+    }
 }
 
 void Market::PublishOrder(const Order& o)

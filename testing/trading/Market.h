@@ -58,6 +58,14 @@ public:
     // One simulator step: `changes` instruments move and trade once each.
     void Tick(int changes);
 
+    // Every instrument row published from now on carries, in this column,
+    // the steady-clock time of its change in nanoseconds (for measuring how
+    // long a change takes to reach a client); empty: none.
+    void SetStampColumn(std::string column) { stampColumn_ = std::move(column); }
+    // Instrument rows published since the market was made, counting each
+    // table the row went to.
+    std::uint64_t PublishedRows() const { return publishedRows_; }
+
     // An order command's text after the letter "o": the answer payload
     // ("OKK\n", "EEE\n", "EES\n").
     std::string PlaceOrder(std::string_view user, std::string_view text);
@@ -103,6 +111,10 @@ private:
     MarketData data_;
     std::string reference_;
     std::vector<std::unique_ptr<LiveTable>> tables_;
+    // SECURITIES and the tables fed with instruments.
+    std::vector<LiveTable*> instrumentTables_;
+    std::string stampColumn_;
+    std::uint64_t publishedRows_ = 0;
     std::vector<Instrument> instruments_;
     std::vector<Order> orders_;
     std::mt19937 random_;

@@ -148,6 +148,10 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
                 t.description = std::string(value);
             } else if (attribute && word == "flags") {
                 t.flags = std::string(value);
+            } else if (attribute && word == "feed") {
+                if (value != "instruments")
+                    return fail("unknown feed " + std::string(value));
+                t.feed = std::string(value);
             } else if (attribute && word == "column") {
                 ColumnDef c = ParseColumnDef(value);
                 if (c.name.empty())

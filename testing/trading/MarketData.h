@@ -39,6 +39,9 @@ struct TableDef {
     std::string name;
     std::string description;
     std::string flags = "0";  // "3": the client clears the table before each block
+    // "instruments": the simulator keeps every instrument's row here as it
+    // does in SECURITIES (same column names); empty: none.
+    std::string feed;
     std::vector<ColumnDef> columns;
     std::vector<std::string> rows;  // values in column order, '^'-joined, no key token
 

@@ -280,3 +280,43 @@ TEST(TradingServerMarket, TicksOnItsOwnThreadWhileClientsPoll)
     d.group->StopTicking();
     EXPECT_TRUE(traded);
 }
+
+TEST(TradingServerMarket, FedTablesGetEveryInstrumentRowWithItsStamp)
+{
+    const std::string market = R"([reference securities]
+columns=etc_secboard^etc_boardname^etc_seccode^etc_shortname^etc_lotsize^etc_minstep^etc_decimals^opentime^closetime^facevalue^baseprice
+TQBR^B^AAAA^A^1^0.01^2^0^0^1^100.00
+[table SECURITIES]
+description=d
+column=ETC_SECBOARD^Board^4^120^1^T
+column=ETC_SECCODE^Code^12^121^1^T
+column=ETC_LAST^Last^10^3^0^T
+[table QUOTES1]
+description=d
+feed=instruments
+column=ETC_SECBOARD^Board^4^120^1^T
+column=ETC_SECCODE^Code^12^121^1^T
+column=ETC_LAST^Last^10^3^0^T
+column=STAMP^Stamp^20^0^0^T
+)";
+    auto group = MakeGroup(TestSettings(), market);
+    std::string before;
+    group->WithMarket([&](Market& m) {
+        m.SetStampColumn("STAMP");
+        m.FindTable("QUOTES1")->AppendChanges(0, {"", nullptr}, &before);
+    });
+    EXPECT_EQ(before, kAaaa + "^TQBR^AAAA^10000^\n");  // published before stamps were asked for
+    const auto start = std::chrono::steady_clock::now().time_since_epoch();
+    group->Tick(1);
+    group->WithMarket([&](Market& m) {
+        std::string quotes, securities;
+        m.FindTable("QUOTES1")->AppendChanges(1, {"", nullptr}, &quotes);
+        m.FindTable(tables::kSecurities)->AppendChanges(1, {"", nullptr}, &securities);
+        const auto fields = SplitAt(quotes.substr(0, quotes.size() - 1), '^');
+        ASSERT_EQ(fields.size(), 5u) << quotes;
+        EXPECT_GE(kestra::AtoI64(fields[4]), std::chrono::duration_cast<std::chrono::nanoseconds>(start).count());
+        EXPECT_EQ(securities, quotes.substr(0, quotes.rfind('^')) + "\n");
+        EXPECT_EQ(m.PublishedRows(), 3u * 2u + 2u);  // the start and three changes, into both tables
+    });
+    EXPECT_FALSE(ParseMarketData("[table T]\nfeed=trades\ncolumn=A^a^1^0^0^T\n", nullptr, nullptr));
+}
