@@ -117,13 +117,6 @@ struct OnDouble {
     rows.ForEachRow([&](const CTRow& row) { out[row.GetKey()] = row.GetText(index); });
     return out;
   }
-  static std::string Shown(CTableProcess& table, std::string_view key, std::string_view column) {
-    CTRowSet& rows = *table.GetRowSet();
-    std::lock_guard lock(rows.GetRowsLock());
-    const CTRow* row = rows.FindRow(key);
-    const int index = rows.GetHeader().FindColumn(column);
-    return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
-  }
   // The double's last prices of every instrument, as the client stores them.
   std::map<std::string, std::string> DoubleLastPrices() {
     return group->WithMarket([](Market& m) {
@@ -186,10 +179,10 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime) {
       {"TQBR", "MRSV", "0.8235"}, {"TQOB", "GRN02", "101.20"}, {"TQTF", "FDEN", "1.2044"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey(c.board, c.code), "ETC_LAST"), c.shown) << c.code;
+    EXPECT_EQ(ShownText(*securities, BoardCodeKey(c.board, c.code), "ETC_LAST"), c.shown) << c.code;
   }
-  EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_SHORTNAME"), W("Кедр-Энерго"));
-  EXPECT_EQ(OnDouble::Shown(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_STATUS"), W("Торгуется"));
+  EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_SHORTNAME"), W("Кедр-Энерго"));
+  EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_STATUS"), W("Торгуется"));
 
   // The market moves; the merged rows follow the prices the double sent.
   for (int i = 0; i < 20; ++i) d.group->Tick();

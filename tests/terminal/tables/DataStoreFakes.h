@@ -31,6 +31,15 @@ bool WaitFor(Test test, std::chrono::milliseconds limit = std::chrono::seconds(1
   return true;
 }
 
+// The display text of a column of a table's row, "<none>" without such a row.
+inline std::string ShownText(CTableProcess& table, std::string_view key, std::string_view column) {
+  CTRowSet& rows = *table.GetRowSet();
+  std::lock_guard lock(rows.GetRowsLock());
+  const CTRow* row = rows.FindRow(key);
+  const int index = rows.GetHeader().FindColumn(column);
+  return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
+}
+
 // A received answer frame holding the payload.
 inline OrionReqPtr AnswerFrame(std::string_view payload) {
   const std::string wire = PackOrionFrame(payload, false, false);

@@ -84,13 +84,6 @@ struct Fixture {
     table->ApplyUpdate(&block);
     return *table;
   }
-  static std::string Shown(CTableData& table, std::string_view key, std::string_view column) {
-    CTRowSet& rows = *table.GetRowSet();
-    std::lock_guard lock(rows.GetRowsLock());
-    const CTRow* row = rows.FindRow(key);
-    const int index = rows.GetHeader().FindColumn(column);
-    return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
-  }
   static std::string Stored(CTableData& table, std::string_view key, std::string_view column) {
     CTRowSet& rows = *table.GetRowSet();
     std::lock_guard lock(rows.GetRowsLock());
@@ -107,9 +100,9 @@ TEST(DataStoreServices, NewRowsTakeDecimalsFromTheStoresInstrumentSets) {
   f.Load();
   // SECURITIES: "securities" says 2 decimals although the line says 4.
   CTableData& securities = f.Merge("SECURITIES", kSber + "^TQBR^SBER^4^12340^N\n");
-  EXPECT_EQ(Fixture::Shown(securities, kSber, "ETC_LAST"), "123.40");
+  EXPECT_EQ(ShownText(securities, kSber, "ETC_LAST"), "123.40");
   // The dictionary of the reference answer decodes the status column.
-  EXPECT_EQ(Fixture::Shown(securities, kSber, "ETC_STATUS"), "Trading");
+  EXPECT_EQ(ShownText(securities, kSber, "ETC_STATUS"), "Trading");
   // Board and code, ISIN, and a derivatives table's instruments.
   struct Case {
     const char* table;
@@ -125,7 +118,7 @@ TEST(DataStoreServices, NewRowsTakeDecimalsFromTheStoresInstrumentSets) {
   };
   for (const Case& c : cases) {
     CTableData& table = f.Merge(c.table, c.line);
-    EXPECT_EQ(Fixture::Shown(table, c.key, c.column), c.shown) << c.table << " " << c.key;
+    EXPECT_EQ(ShownText(table, c.key, c.column), c.shown) << c.table << " " << c.key;
   }
 }
 
