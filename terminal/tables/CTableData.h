@@ -206,5 +206,6 @@ class CTableData : public CTableProcess {
   // Under the rows lock.
   TableFilter m_filter;
   kestra::tables::QuickFilter m_quickFilter;
+  bool m_unfiltered = true;  // every row shown by the last re-filter
   std::atomic<Clock::time_point> m_lastUpdate;
 };

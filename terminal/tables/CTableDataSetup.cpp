@@ -140,8 +140,15 @@ SQuickFilterSettings CTableData::QuickFilterSettings() const {
 
 bool CTableData::ApplyFilters(const SQuickFilterSettings& settings) {
   m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
-  m_rows->ApplyFilterPass(&m_quickFilter, false);
-  const bool changed = m_rows->ApplyFilterMark(&m_filter, false);
+  const bool empty = m_quickFilter.IsEmpty() && m_filter.IsEmpty();
+  bool changed = false;
+  // Rows start shown, and only the filters hide them: while there were no
+  // filters and still are none, a merge need not visit every row.
+  if (!(empty && m_unfiltered)) {
+    m_rows->ApplyFilterPass(&m_quickFilter, false);
+    changed = m_rows->ApplyFilterMark(&m_filter, false);
+  }
+  m_unfiltered = empty;
   m_export->SetMarksChanged(changed);
   return changed;
 }

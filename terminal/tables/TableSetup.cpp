@@ -98,36 +98,51 @@ std::string OrderBookCaption(OrderBookKind kind, const SOrderBookInstrument& ins
   return {};
 }
 
-bool IsTemporaryLayoutTable(std::string_view tableName) {
-  return tableName.starts_with("tmpMembersPositions_") || tableName.starts_with("FO_tmp_limits_");
+namespace {
+
+struct TemporaryLayout {
+  std::string_view prefix;
+  std::vector<ColumnDesc> columns;
+};
+
+const std::vector<TemporaryLayout>& TemporaryLayouts() {
+  static const std::vector<TemporaryLayout> layouts = {
+      {"tmpMembersPositions_",
+       {{"firmid", W("Фирма"), 12, kKindText, true},
+        {"memberid", W("Код клиента"), 12, kKindText, true},
+        {"membername", W("Клиент"), 20, kKindText, true},
+        {"curcode", W("Валюта/Торговый счет"), 12, kKindText, true},
+        {"seccode", W("Инструмент"), 12, kKindText, true},
+        {"secname", W("Наименование инструмента"), 20, kKindText, true},
+        {"openbal", W("Входящий"), 16, kKindDecimal, true},
+        {"limit1", W("Кредит"), 16, kKindDecimal, true}}},
+      {"FO_tmp_limits_",
+       {{"tran_type", W("Операция"), 12, kKindText, true},
+        {"account", W("Счет"), 12, kKindText, true},
+        {"currid", W("Валюта"), 8, kKindText, true},
+        {"limit", W("Ограничение"), 16, kKindDecimal, true},
+        {"limitbuy", W("Лимит на покупку"), 16, kKindDecimal, true},
+        {"limitsell", W("Лимит на продажу"), 16, kKindDecimal, true}}},
+  };
+  return layouts;
 }
 
+const TemporaryLayout* FindTemporaryLayout(std::string_view tableName) {
+  for (const TemporaryLayout& layout : TemporaryLayouts()) {
+    if (tableName.starts_with(layout.prefix)) return &layout;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsTemporaryLayoutTable(std::string_view tableName) { return FindTemporaryLayout(tableName) != nullptr; }
+
 bool DefineTemporaryTableColumns(CTHeader& header, std::string_view tableName) {
-  if (tableName.starts_with("tmpMembersPositions_")) {
-    AddColumns(header, {
-                           {"firmid", W("Фирма"), 12, kKindText, true},
-                           {"memberid", W("Код клиента"), 12, kKindText, true},
-                           {"membername", W("Клиент"), 20, kKindText, true},
-                           {"curcode", W("Валюта/Торговый счет"), 12, kKindText, true},
-                           {"seccode", W("Инструмент"), 12, kKindText, true},
-                           {"secname", W("Наименование инструмента"), 20, kKindText, true},
-                           {"openbal", W("Входящий"), 16, kKindDecimal, true},
-                           {"limit1", W("Кредит"), 16, kKindDecimal, true},
-                       });
-    return true;
-  }
-  if (tableName.starts_with("FO_tmp_limits_")) {
-    AddColumns(header, {
-                           {"tran_type", W("Операция"), 12, kKindText, true},
-                           {"account", W("Счет"), 12, kKindText, true},
-                           {"currid", W("Валюта"), 8, kKindText, true},
-                           {"limit", W("Ограничение"), 16, kKindDecimal, true},
-                           {"limitbuy", W("Лимит на покупку"), 16, kKindDecimal, true},
-                           {"limitsell", W("Лимит на продажу"), 16, kKindDecimal, true},
-                       });
-    return true;
-  }
-  return false;
+  const TemporaryLayout* layout = FindTemporaryLayout(tableName);
+  if (!layout) return false;
+  AddColumns(header, layout->columns);
+  return true;
 }
 
 }  // namespace kestra::tables
