@@ -40,6 +40,20 @@ public:
     virtual ui::MessageBoxService& Boxes() = 0;
 };
 
+// The data side of the search, which the main frame hands on: the data
+// store's reference tables and instrument filter, the table windows' row
+// operation and the results dialog. The frame adds the pop-up, the focus and
+// the message boxes to make an ISearchHost of it.
+class ISearchData {
+public:
+    virtual ~ISearchData() = default;
+    virtual void ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader) = 0;
+    virtual std::optional<bool> IsInFilter(const InstrumentRef& ref) = 0;
+    virtual bool AddSecurityToFilter(const InstrumentRef& ref) = 0;
+    virtual bool OpenChartForTableRow(const InstrumentRef& ref, int mode) = 0;
+    virtual void ShowSearchResults(const std::vector<FoundInstrument>& found) = 0;
+};
+
 class InstrumentSearchPanel {
 public:
     // Connects itself to the box's notifications.
