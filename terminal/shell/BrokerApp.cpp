@@ -129,11 +129,12 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
 int CBrokerApp::ExitInstance(int exitCode)
 {
     exiting_ = true;
+    // Windows still open save their layout while their frames exist.
+    CloseAllDocuments();
     if (frame_) {
         SetMainWnd(nullptr);
         frame_.reset();
     }
-    CloseAllDocuments();
     // The data store stops the session and its threads; the settings store
     // then writes the machine-wide file.
     dataStore_.reset();
