@@ -13,6 +13,7 @@
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/SplashDlg.h"
 
 namespace kestra::shell {
 namespace {
@@ -144,6 +145,12 @@ BrokerAppParts DefaultParts()
         return std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
     };
     parts.frame.toolBars = MainFrameToolBars();
+    // Shown from a successful login until the data is ready (or a click).
+    parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
+        auto splash = std::make_unique<CDlgSplash>(parent);
+        splash->CreateModeless();
+        return splash;
+    };
     parts.docTemplate = [](const TemplateDesc& desc) {
         return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
     };

@@ -1,5 +1,5 @@
 // The parts the terminal starts with: the settings store over CConfig, the
-// news viewer, the unread-notice viewer's template, and documents that only
+// splash, the news viewer, the unread-notice viewer's template, and documents that only
 // carry their kind's name while the window kinds of the other subsystems are
 // not there yet. No data store exists yet.
 #pragma once

@@ -24,6 +24,7 @@
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/ShellDialogs.h"
+#include "terminal/shell/SplashDlg.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/shell/LoginFakes.h"
 
@@ -105,6 +106,7 @@ struct WiredApp : ::testing::Test {
         parts.docTemplate = defaults.docTemplate;
         parts.lazyTemplate = defaults.lazyTemplate;
         parts.frame.toolBars = defaults.frame.toolBars;
+        parts.frame.makeSplash = defaults.frame.makeSplash;
         parts.frame.sounds = &sounds;
         parts.frame.trackMenu = [](const ui::MenuDef&) { return 0u; };
         parts.installCrashHandler = false;
@@ -339,6 +341,20 @@ TEST_F(WiredApp, WindowsKeepTheirLayoutOnlyThroughAProfileSwitchOrTheProgramsEnd
     ASSERT_FALSE(saveFlags.empty());
     EXPECT_TRUE(saveFlags.back().second);
     app.reset();
+}
+
+TEST_F(WiredApp, SplashShowsAfterLoginUntilTheDataIsReady)
+{
+    frame->ShowSplash();
+    frame->ShowSplash();  // one splash only
+    QList<CDlgSplash*> splashes = frame->findChildren<CDlgSplash*>();
+    ASSERT_EQ(splashes.size(), 1);
+    EXPECT_TRUE(splashes[0]->isVisible());
+    Message ready;
+    ready.id = CMainFrame::kMsgDataReady;
+    frame->Target()->Post(std::move(ready));
+    Pump();
+    EXPECT_TRUE(frame->findChildren<CDlgSplash*>().isEmpty());
 }
 
 TEST_F(WiredApp, EveryToolBarButtonHasItsPicture)
