@@ -1,5 +1,6 @@
 #include "platform/ui/GridModel.h"
 
+#include <algorithm>
 #include <array>
 #include "platform/Cp1251.h"
 #include "platform/ui/GridRules.h"
@@ -47,6 +48,18 @@ GridModel::GridModel(GridSource& source, Clock clock, QObject* parent)
     RowsLock lock(source_);
     rows_ = source_.RowCount();
     columns_ = source_.ColumnCount();
+    headers_ = HeadersLocked(columns_);
+}
+
+std::vector<std::string> GridModel::HeadersLocked(int columns) const
+{
+    std::vector<std::string> headers;
+    headers.reserve(static_cast<std::size_t>(std::max(columns, 0)));
+    for (int c = 0; c < columns; ++c) {
+        const GridColumnInfo* info = source_.Column(c);
+        headers.push_back(info ? HeaderText(info->caption, info->sortMarker) : std::string());
+    }
+    return headers;
 }
 
 void GridModel::SetHighlightPeriod(std::chrono::milliseconds refreshTime) { period_ = HighlightPeriod(refreshTime); }
@@ -60,15 +73,18 @@ void GridModel::SetImages(QIcon down, QIcon up)
 void GridModel::Refresh()
 {
     int rows, columns;
+    std::vector<std::string> headers;
     {
         RowsLock lock(source_);
         rows = source_.RowCount();
         columns = source_.ColumnCount();
+        headers = HeadersLocked(columns);
     }
     if (columns != columns_) {
         beginResetModel();
         rows_ = rows;
         columns_ = columns;
+        headers_ = std::move(headers);
         endResetModel();
         return;
     }
@@ -82,10 +98,50 @@ void GridModel::Refresh()
         endRemoveRows();
     }
     if (columns_ > 0) {
-        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+        // Most notices change rows only: the header repaints when it changed.
+        if (headers != headers_) {
+            headers_ = std::move(headers);
+            emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+        }
         if (rows_ > 0)
             emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
     }
+}
+
+void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    EndFrame();
+    firstRow = std::max(firstRow, 0);
+    firstColumn = std::max(firstColumn, 0);
+    lastRow = std::min(lastRow, rows_ - 1);
+    lastColumn = std::min(lastColumn, columns_ - 1);
+    if (lastRow < firstRow || lastColumn < firstColumn)
+        return;
+    frame_.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    {
+        RowsLock lock(source_);
+        for (int r = firstRow; r <= lastRow; ++r)
+            for (int c = firstColumn; c <= lastColumn; ++c)
+                frame_.cells.push_back(CellLocked(r, c));
+    }
+    frame_.firstRow = firstRow;
+    frame_.rows = lastRow - firstRow + 1;
+    frame_.firstColumn = firstColumn;
+    frame_.columns = lastColumn - firstColumn + 1;
+}
+
+void GridModel::EndFrame()
+{
+    frame_.rows = frame_.columns = 0;
+    frame_.cells.clear();
+}
+
+const GridCellView* GridModel::FrameCell(int row, int column) const
+{
+    const int r = row - frame_.firstRow, c = column - frame_.firstColumn;
+    if (r < 0 || r >= frame_.rows || c < 0 || c >= frame_.columns)
+        return nullptr;
+    return &frame_.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(frame_.columns) + static_cast<std::size_t>(c)];
 }
 
 GridCellView GridModel::Cell(int row, int column) const
@@ -101,7 +157,7 @@ GridCellView GridModel::CellLocked(int row, int column) const
     if (!info || row < 0)
         return cell;
     const int gridRow = row + 1;
-    const bool fixed = column < source_.FixedColumnCount();
+    const bool fixed = column < source_.FixedColumnCount() || gridRow < source_.FixedRowCount();
     if (fixed && ShowsDash(info->name, gridRow))
         cell.text.assign(1, '-');
     else if (!source_.CellText(row, column, cell.text))
@@ -151,9 +207,8 @@ GridCellView GridModel::CellLocked(int row, int column) const
 
 std::string GridModel::Header(int column) const
 {
-    RowsLock lock(source_);
-    const GridColumnInfo* info = source_.Column(column);
-    return info ? HeaderText(info->caption, info->sortMarker) : std::string();
+    return column >= 0 && column < static_cast<int>(headers_.size()) ? headers_[static_cast<std::size_t>(column)]
+                                                                     : std::string();
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -190,7 +245,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
-    case Qt::DecorationRole: return RoleValue(Cell(index.row(), index.column()), role);
+    case Qt::DecorationRole:
+        if (const GridCellView* cached = FrameCell(index.row(), index.column()))
+            return RoleValue(*cached, role);
+        return RoleValue(Cell(index.row(), index.column()), role);
     default: return {};
     }
 }
@@ -198,11 +256,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
 {
     // One lock and one rules pass serve every role the painter asks for.
-    GridCellView cell;
-    if (index.isValid())
-        cell = Cell(index.row(), index.column());
+    GridCellView read;
+    const GridCellView* cell = index.isValid() ? FrameCell(index.row(), index.column()) : &read;
+    if (!cell) {
+        read = Cell(index.row(), index.column());
+        cell = &read;
+    }
     for (QModelRoleData& rd : roleDataSpan)
-        rd.setData(RoleValue(cell, rd.role()));
+        rd.setData(RoleValue(*cell, rd.role()));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 #include "platform/ui/GridSource.h"
 
 namespace kestra::ui {
@@ -49,9 +51,16 @@ public:
     // told its windows that it changed).
     void Refresh();
 
+    // Reads every cell of the given rows and columns (inclusive) under one
+    // hold of the rows lock; until EndFrame the model answers for them from
+    // this copy, so that a paint takes the lock once, and only to copy.
+    void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void EndFrame();
+
     // The rules applied to one cell (row below the header, display column).
     GridCellView Cell(int row, int column) const;
-    // The header text of a display column (Windows-1251).
+    // The header text of a display column (Windows-1251), as read by the
+    // last Refresh: painting the header takes no lock.
     std::string Header(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -62,6 +71,9 @@ public:
 
 private:
     GridCellView CellLocked(int row, int column) const;
+    // The cell from the current frame, or null outside it.
+    const GridCellView* FrameCell(int row, int column) const;
+    std::vector<std::string> HeadersLocked(int columns) const;
     QVariant RoleValue(const GridCellView& cell, int role) const;
 
     GridSource& source_;
@@ -72,6 +84,11 @@ private:
     QIcon images_[2];
     int rows_ = 0;
     int columns_ = 0;
+    std::vector<std::string> headers_;
+    struct Frame {
+        int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+        std::vector<GridCellView> cells;  // row by row
+    } frame_;
 };
 
 // A Windows-1251 text as a QString, without going through UTF-8.

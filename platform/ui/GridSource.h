@@ -46,6 +46,9 @@ public:
     virtual int ColumnCount() const = 0;
     // Leading columns that stay fixed (not banded, not draggable).
     virtual int FixedColumnCount() const { return 0; }
+    // Rows at the top that stay fixed, the header row counted: with 2 the
+    // first row below the header is fixed too (not banded).
+    virtual int FixedRowCount() const { return 1; }
     // Null when there is no column at that position. Valid while locked.
     virtual const GridColumnInfo* Column(int column) const = 0;
     // The display text; false when there is no row there.

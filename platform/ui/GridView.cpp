@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
@@ -17,8 +18,18 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &GridView::OnSectionMoved);
 }
 
+GridView::~GridView()
+{
+    // The model may outlive the grid: it must not ask a gone grid for its
+    // selection.
+    if (model_)
+        model_->SetRowSelected({});
+}
+
 void GridView::SetGridModel(GridModel* model)
 {
+    if (model_ && model_ != model)
+        model_->SetRowSelected({});
     model_ = model;
     setModel(model);
     if (model_)
@@ -29,6 +40,29 @@ void GridView::SetDragController(GridDragDropController* controller)
 {
     drag_ = controller;
     horizontalHeader()->setSectionsMovable(controller != nullptr);
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    const QRect area = event->rect();
+    const int top = rowAt(area.top());
+    if (!model_ || top < 0) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    int bottom = rowAt(area.bottom());
+    if (bottom < 0)
+        bottom = model_->rowCount() - 1;
+    int left = columnAt(area.left()), right = columnAt(area.right());
+    if (left > right && right >= 0)
+        std::swap(left, right);  // right to left
+    if (left < 0)
+        left = 0;
+    if (right < 0)
+        right = model_->columnCount() - 1;
+    model_->BeginFrame(top, bottom, left, right);
+    QTableView::paintEvent(event);
+    model_->EndFrame();
 }
 
 void GridView::OnSectionMoved(int, int oldVisual, int newVisual)

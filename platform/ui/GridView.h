@@ -2,6 +2,7 @@
 // can be dragged onto another column; the drop goes through a drag
 // controller, which reorders the table's own columns.
 #pragma once
+#include <QPointer>
 #include <QTableView>
 
 namespace kestra::ui {
@@ -13,16 +14,21 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
 
     void SetGridModel(GridModel* model);
     GridModel* GetGridModel() const { return model_; }
     // Enables header dragging through the controller (not owned; null: off).
     void SetDragController(GridDragDropController* controller);
 
+protected:
+    // Reads the cells to paint under one hold of the rows lock, then paints.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
 
-    GridModel* model_ = nullptr;
+    QPointer<GridModel> model_;
     GridDragDropController* drag_ = nullptr;
 };
 

@@ -20,6 +20,7 @@ public:
     int RowCount() const override { return static_cast<int>(rows_.size()); }
     int ColumnCount() const override { return static_cast<int>(order_.size()); }
     int FixedColumnCount() const override { return fixedColumns; }
+    int FixedRowCount() const override { return fixedRows; }
     const GridColumnInfo* Column(int column) const override;
     bool CellText(int row, int column, std::string& text) const override;
     bool CellStyle(int row, int column, GridCellStyle& style) const override;
@@ -30,6 +31,7 @@ public:
 
     // Set-up (call without the lock held, before the grid reads).
     int fixedColumns = 0;
+    int fixedRows = 1;
     bool bidTable = false;
     void SetStyle(int row, int physicalColumn, GridCellStyle style);
     GridCellStyle Style(int row, int physicalColumn) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include "platform/Cp1251.h"
 #include "platform/ui/GridDrag.h"
@@ -94,6 +95,19 @@ TEST(GridModel, FixedCellsShowDashForIncomeRepoRateAndFirstPrice)
     EXPECT_EQ(f.model.Cell(4, 3).text, "-");  // "Income" everywhere
     f.source.fixedColumns = 0;
     EXPECT_EQ(f.model.Cell(0, 1).text, "100");
+}
+
+TEST(GridModel, CellsOfFixedRowsAreFixedCells)
+{
+    Fixture f;
+    f.source.fixedRows = 2;  // the header and grid row 1
+    f.source.fixedColumns = 0;
+    EXPECT_EQ(f.model.Cell(0, 1).text, "-") << "\"price\" in a fixed grid row 1";
+    EXPECT_EQ(f.model.Cell(1, 1).text, "101");
+    EXPECT_EQ(f.model.Cell(1, 0).back, Rgb(235, 235, 235)) << "grid row 2 is not fixed";
+    f.source.fixedRows = 3;
+    EXPECT_EQ(f.model.Cell(1, 0).back, CLR_DEFAULT) << "fixed cells are not banded";
+    EXPECT_EQ(f.model.Cell(1, 3).text, "-") << "\"Income\" in a fixed row";
 }
 
 TEST(GridModel, ArrowImagesFollowTheSignOfFlaggedColumns)
@@ -210,6 +224,49 @@ TEST(GridModel, EveryCellReadTakesAndReleasesTheRowsLock)
     EXPECT_EQ(f.source.Locks(), 1);
     EXPECT_EQ(roles[0].data().toString().toStdString(), "101");
     EXPECT_EQ(roles[1].data().value<QColor>(), QColor(235, 235, 235));
+}
+
+TEST(GridModel, AFrameReadsItsCellsUnderOneLockAndAnswersFromThem)
+{
+    Fixture f;
+    f.source.ResetLockStats();
+    f.model.BeginFrame(2, 20, 1, 2);  // clamped to the 8 rows
+    EXPECT_EQ(f.source.Locks(), 1);
+    f.source.Mutate([](auto& rows) { rows[3][1] = "999"; });
+    auto display = [&](int r, int c) { return f.model.data(f.model.index(r, c)).toString().toStdString(); };
+    EXPECT_EQ(display(3, 1), "103") << "inside the frame: the copy";
+    EXPECT_EQ(f.model.data(f.model.index(2, 1), Qt::BackgroundRole).value<QColor>(), QColor(235, 235, 235));
+    EXPECT_EQ(f.source.Locks(), 1);
+    EXPECT_EQ(display(3, 0), "SEC3") << "outside it: read under the lock";
+    EXPECT_EQ(f.source.Locks(), 2);
+    f.model.EndFrame();
+    EXPECT_EQ(display(3, 1), "999");
+}
+
+TEST(GridView, APaintTakesTheRowsLockOnceAndTheHeaderNone)
+{
+    FakeGridSource source(Columns(), Rows(200));
+    GridModel model(source);
+    GridView view;
+    view.SetGridModel(&model);
+    view.resize(600, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    source.ResetLockStats();
+    view.viewport()->repaint();
+    view.horizontalHeader()->viewport()->repaint();
+    EXPECT_EQ(source.Locks(), 1);
+
+    // A notice that changed rows only leaves the header alone.
+    int headerChanges = 0;
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged, [&] { ++headerChanges; });
+    source.Mutate([](auto& rows) { rows[0][0] = "NEW"; });
+    model.Refresh();
+    EXPECT_EQ(headerChanges, 0);
+    source.MoveColumn(1, 0);
+    model.Refresh();
+    EXPECT_EQ(headerChanges, 1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "Цена");
 }
 
 TEST(GridModel, RefreshFollowsRowsAddedAndRemoved)

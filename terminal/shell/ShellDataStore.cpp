@@ -1,0 +1,85 @@
+#include "terminal/shell/ShellDataStore.h"
+
+#include <set>
+
+namespace kestra::shell {
+
+class ShellDataStore::QuietTable final : public IQuietTable {
+public:
+    QuietTable(ShellDataStore& owner, CTableProcess& table) : owner_(owner), table_(table) {}
+
+    bool IsServerTable() const override { return table_.GetKind() == 1; }
+    bool IsMarkedForRelease() const override { return table_.IsReleaseOnNextUpdate(); }
+    void WithNotifyTime(const std::function<void(SteadyTime& lastNotified)>& fn) override
+    {
+        SteadyTime time;
+        {
+            std::lock_guard lock(owner_.timesMutex_);
+            time = owner_.notified_[&table_];
+        }
+        fn(time);
+        std::lock_guard lock(owner_.timesMutex_);
+        owner_.notified_[&table_] = time;
+    }
+    void NotifyViews(int wparam, long lparam) override
+    {
+        table_.NotifyViews(static_cast<std::uintptr_t>(wparam), static_cast<std::intptr_t>(lparam));
+    }
+
+private:
+    ShellDataStore& owner_;
+    CTableProcess& table_;
+};
+
+ShellDataStore::ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session)
+    : store_(std::move(store)), session_(session)
+{
+}
+
+void ShellDataStore::SetSession(ISession* session)
+{
+    std::lock_guard lock(sessionMutex_);
+    session_ = session;
+}
+
+ISession* ShellDataStore::Session()
+{
+    std::lock_guard lock(sessionMutex_);
+    return session_;
+}
+
+void ShellDataStore::WakeWorker() { store_->WakeWorker(); }
+
+void ShellDataStore::AddJournalRecord(int type, const std::string& text) { store_->AddJournalRecord(type, text); }
+
+std::optional<SteadyTime> ShellDataStore::PollSendTime() const { return store_->GetLastPollTime(); }
+
+std::optional<SteadyTime> ShellDataStore::TakePollSendTime() { return store_->TakeLastPollTime(); }
+
+void ShellDataStore::ForEachOpenTable(const std::function<void(IQuietTable&)>& fn)
+{
+    std::set<const CTableProcess*> seen;
+    store_->ForEachOpenTable([&](CTableProcess& table) {
+        seen.insert(&table);
+        QuietTable quiet(*this, table);
+        fn(quiet);
+    });
+    // Released tables leave no time behind.
+    std::lock_guard lock(timesMutex_);
+    std::erase_if(notified_, [&](const auto& entry) { return !seen.contains(entry.first); });
+}
+
+std::optional<std::string> ShellDataStore::FirstSchemeId()
+{
+    const CTRowSet* schemes = store_->GetReferenceSet("schemes");
+    if (!schemes)
+        return std::nullopt;
+    std::lock_guard lock(schemes->GetRowsLock());
+    const int column = schemes->GetHeader().FindColumn("id");
+    const CTRow* row = schemes->GetCount() > 0 ? schemes->GetRow(0) : nullptr;
+    if (!row || column < 0)
+        return std::nullopt;
+    return row->GetText(column);
+}
+
+}  // namespace kestra::shell

@@ -1,0 +1,36 @@
+#include "terminal/tables/NetNovaStoreSession.h"
+
+#include <mutex>
+
+#include "terminal/core/NetNova.h"
+
+namespace kestra::tables {
+
+void NetNovaStoreSession::Send(const CommandPtr& command) { m_session.Send(command); }
+
+bool NetNovaStoreSession::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) {
+  return m_session.SendAndWait(command, wait);
+}
+
+void NetNovaStoreSession::ExtendTimeout(int seconds) { m_session.ExtendTimeout(seconds); }
+
+void NetNovaStoreSession::DropSession(bool forced) { m_session.DropSession(forced); }
+
+void NetNovaStoreSession::Reset() { m_session.Reset(); }
+
+void NetNovaStoreSession::FailAllPending() { m_session.FailAllPending(); }
+
+void NetNovaStoreSession::TrimMessageLines() {
+  std::lock_guard lock(m_session.SessionLock());
+  auto& general = m_session.Queue(kestra::MessageQueueKind::General).lines;
+  if (general.size() > 1) general.erase(general.begin(), general.end() - 1);
+  m_session.Queue(kestra::MessageQueueKind::User).lines.clear();
+}
+
+std::string NetNovaStoreSession::GetParameter(std::string_view name) const { return m_session.GetParameter(name); }
+
+bool NetNovaStoreSession::IsGrainMarket() const { return m_session.GetInfo().zerno; }
+
+bool NetNovaStoreSession::HasHistGraphRight() const { return m_session.HasRight(kestra::UserRight::HistGraph); }
+
+}  // namespace kestra::tables

@@ -1,0 +1,30 @@
+// The server session as the data store drives it.
+#pragma once
+#include "terminal/tables/DataStoreServices.h"
+
+namespace kestra {
+class CNetNova;
+}
+
+namespace kestra::tables {
+
+class NetNovaStoreSession final : public StoreSession {
+ public:
+  explicit NetNovaStoreSession(kestra::CNetNova& session) : m_session(session) {}
+
+  void Send(const CommandPtr& command) override;
+  bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) override;
+  void ExtendTimeout(int seconds) override;
+  void DropSession(bool forced) override;
+  void Reset() override;
+  void FailAllPending() override;
+  void TrimMessageLines() override;
+  std::string GetParameter(std::string_view name) const override;
+  bool IsGrainMarket() const override;
+  bool HasHistGraphRight() const override;
+
+ private:
+  kestra::CNetNova& m_session;
+};
+
+}  // namespace kestra::tables
