@@ -1,11 +1,19 @@
 #include "terminal/shell/DefaultParts.h"
 
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
+#include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/QtServices.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/NewsViewer.h"
+#include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/SplashDlg.h"
 
 namespace kestra::shell {
 namespace {
@@ -13,6 +21,37 @@ namespace {
 class StandInDocument : public ui::Document {
 public:
     explicit StandInDocument(std::string name) { SetTitle(std::move(name)); }
+};
+
+// Lists the unread notices, newest last, read-only.
+class StandInNoticeViewer : public ui::View, public INoticeViewer {
+public:
+    StandInNoticeViewer()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        text_ = new QPlainTextEdit(this);
+        text_->setReadOnly(true);
+        layout->addWidget(text_);
+    }
+    bool HasMessages() const override { return unread_ != nullptr; }
+    void SetMessages(const std::vector<std::string>* unread) override
+    {
+        unread_ = unread;
+        ShowCurrent();
+    }
+    void ShowCurrent() override
+    {
+        QStringList lines;
+        if (unread_)
+            for (const std::string& text : *unread_)
+                lines << QString::fromStdString(cp1251::ToUtf8(text));
+        text_->setPlainText(lines.join('\n'));
+    }
+
+private:
+    const std::vector<std::string>* unread_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
 };
 
 // What the settings store asks of the main window, answered by the frame of
@@ -75,6 +114,26 @@ std::unique_ptr<ui::DocTemplate> MakeStandInTemplate(std::string_view documentNa
     return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
 }
 
+std::unique_ptr<ui::DocTemplate> MakeNewsTemplate()
+{
+    static ui::QtFontDialogService fonts;
+    static ui::QtPrintService printer;
+    ui::DocTemplate::Factories f;
+    f.document = [] { return std::make_unique<CNewsDoc>(); };
+    f.frame = [] { return new CChildFrame; };
+    f.view = [] {
+        CBrokerApp* app = CBrokerApp::Get();
+        IDataStore* data = app ? app->DataStore() : nullptr;
+        return new CNewsEditView(data ? data->NewsSource() : nullptr, &fonts, &printer);
+    };
+    return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
+}
+
+std::unique_ptr<ui::DocTemplate> MakeStandInNotificationsTemplate()
+{
+    return MakeNotificationsTemplate([] { return new StandInNoticeViewer; }, DocumentMenu());
+}
+
 BrokerAppParts DefaultParts()
 {
     BrokerAppParts parts;
@@ -86,8 +145,19 @@ BrokerAppParts DefaultParts()
         return std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
     };
     parts.frame.toolBars = MainFrameToolBars();
-    parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
-    parts.lazyTemplate = [](std::string_view viewClass) { return MakeStandInTemplate(viewClass); };
+    // Shown from a successful login until the data is ready (or a click).
+    parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
+        auto splash = std::make_unique<CDlgSplash>(parent);
+        splash->CreateModeless();
+        return splash;
+    };
+    parts.docTemplate = [](const TemplateDesc& desc) {
+        return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
+    };
+    parts.lazyTemplate = [](std::string_view viewClass) {
+        return viewClass == kNotificationsViewClass ? MakeStandInNotificationsTemplate()
+                                                    : MakeStandInTemplate(viewClass);
+    };
     return parts;
 }
 
