@@ -1,7 +1,9 @@
 // Entry point of the trading terminal.
 #include <QApplication>
 
+#include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 
@@ -12,6 +14,15 @@ int main(int argc, char** argv)
     kestra::shell::CLoginFlow login(app);
     if (!app.InitInstance(argc, argv))
         return 0;
+    // A termination request closes the main window as the user would: the
+    // session is logged out and the settings saved on the way out.
+    kestra::shell::CloseOnSignal onSignal([&app] {
+        if (kestra::shell::CMainFrame* frame = app.GetMainFrame()) {
+            kestra::platform::Message close;
+            close.id = kestra::ui::WM_CLOSE;
+            frame->Target()->Post(std::move(close));
+        }
+    });
     int code = QApplication::exec();
     return app.ExitInstance(code);
 }

@@ -1,6 +1,7 @@
-// The parts the terminal starts with: the settings store over CConfig, and
-// documents that only carry their kind's name while the window kinds of the
-// other subsystems are not there yet. No data store exists yet.
+// The parts the terminal starts with: the settings store over CConfig, the
+// data store with the server session wired to it, and documents that only
+// carry their kind's name while the window kinds of the other subsystems
+// are not there yet.
 #pragma once
 #include "terminal/shell/BrokerApp.h"
 
