@@ -1,5 +1,6 @@
 // Entry point of the trading terminal.
 #include <QApplication>
+#include <QWidget>
 
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
@@ -15,9 +16,14 @@ int main(int argc, char** argv)
     if (!app.InitInstance(argc, argv))
         return 0;
     // A termination request closes the main window as the user would: the
-    // session is logged out and the settings saved on the way out.
+    // open dialogs are cancelled (again as long as new ones come up), the
+    // session logged out and the settings saved on the way out.
     kestra::shell::CloseOnSignal onSignal([&app] {
-        if (kestra::shell::CMainFrame* frame = app.GetMainFrame()) {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            if (!modal->close())
+                break;
+        kestra::shell::CMainFrame* frame = app.GetMainFrame();
+        if (frame && frame->isVisible()) {
             kestra::platform::Message close;
             close.id = kestra::ui::WM_CLOSE;
             frame->Target()->Post(std::move(close));

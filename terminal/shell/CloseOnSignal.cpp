@@ -1,6 +1,7 @@
 #include "terminal/shell/CloseOnSignal.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -28,8 +29,12 @@ void OnSignal(int)
 
 }  // namespace
 
-CloseOnSignal::CloseOnSignal(std::function<void()> close, QObject* parent) : QObject(parent), close_(std::move(close))
+CloseOnSignal::CloseOnSignal(std::function<void()> close, std::chrono::milliseconds period, QObject* parent)
+    : QObject(parent), close_(std::move(close))
 {
+    repeat_ = new QTimer(this);
+    repeat_->setInterval(period);
+    connect(repeat_, &QTimer::timeout, this, [this] { close_(); });
     if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
         return;
     ::fcntl(g_pipe[0], F_SETFL, ::fcntl(g_pipe[0], F_GETFL) | O_NONBLOCK);
@@ -61,8 +66,10 @@ void CloseOnSignal::OnReadable()
     char buffer[64];
     while (::read(g_pipe[1], buffer, sizeof buffer) > 0) {
     }
-    if (close_)
-        close_();
+    if (!close_ || repeat_->isActive())
+        return;
+    close_();
+    repeat_->start();
 }
 
 }  // namespace kestra::shell

@@ -208,3 +208,28 @@ TEST_F(TerminalOnDouble, LogsInLoadsPollsOpensAndExitsOnTermination)
 }
 
 }  // namespace
+
+TEST_F(TerminalOnDouble, TerminationWhileTheRetryQuestionIsOpenExitsCleanly)
+{
+    TerminalProcess terminal(folder.path(),
+                             {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"});
+    ASSERT_TRUE(terminal.Started());
+    // The refused login is answered; the question whether to go on follows.
+    const auto deadline = std::chrono::steady_clock::now() + kLoginWait;
+    const auto refused = [&] {
+        const auto all = server->Commands();
+        return std::any_of(all.begin(), all.end(),
+                           [](const ReceivedCommand& c) { return c.payload.starts_with('l') && c.answered; });
+    };
+    while (!refused() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(refused()) << Report();
+
+    terminal.Signal(SIGTERM);
+    const std::optional<int> status = terminal.WaitForExit(kExitWait);
+    ASSERT_TRUE(status.has_value()) << "the terminal did not exit\n" << Report();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << Report();
+    const auto texts = SessionCommands();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with('l'); }), 1)
+        << Report();
+}
