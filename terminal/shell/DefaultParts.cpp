@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <atomic>
+#include <mutex>
 
 #include "platform/ui/Document.h"
 #include "terminal/core/Config.h"
@@ -204,7 +206,7 @@ public:
 // The server's and the session's own lines in the main frame's message list.
 class FrameMessages final : public kestra::CommandMessages {
 public:
-    void SetSession(CNetNova* session) { session_ = session; }
+    void SetSession(CNetNova* session) { session_.store(session); }
     void SetWindow(std::weak_ptr<platform::MessageTarget> window)
     {
         std::lock_guard lock(mutex_);
@@ -212,9 +214,10 @@ public:
     }
     void AddMessage(const std::string& text) override
     {
-        if (!session_)
+        CNetNova* session = session_.load();
+        if (!session)
             return;
-        session_->AddMessageLine(MessageQueueKind::General, "$ " + text);
+        session->AddMessageLine(MessageQueueKind::General, "$ " + text);
         std::shared_ptr<platform::MessageTarget> window;
         {
             std::lock_guard lock(mutex_);
@@ -226,8 +229,9 @@ public:
     }
 
 private:
-    CNetNova* session_ = nullptr;  // set before the session runs
-    std::mutex mutex_;             // guards window_
+    // Set once the session is made (its threads may run before).
+    std::atomic<CNetNova*> session_{nullptr};
+    std::mutex mutex_;  // guards window_
     std::weak_ptr<platform::MessageTarget> window_;
 };
 
