@@ -1,7 +1,10 @@
 // Entry point of the trading terminal.
 #include <QApplication>
+#include <QWidget>
 
+#include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
@@ -17,6 +20,20 @@ int main(int argc, char** argv)
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv))
         return 0;
+    // A termination request closes the main window as the user would: the
+    // open dialogs are cancelled (again as long as new ones come up), the
+    // session logged out and the settings saved on the way out.
+    kestra::shell::CloseOnSignal onSignal([&app] {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            if (!modal->close())
+                break;
+        kestra::shell::CMainFrame* frame = app.GetMainFrame();
+        if (frame && frame->isVisible()) {
+            kestra::platform::Message close;
+            close.id = kestra::ui::WM_CLOSE;
+            frame->Target()->Post(std::move(close));
+        }
+    });
     int code = QApplication::exec();
     return app.ExitInstance(code);
 }

@@ -1,7 +1,8 @@
 // The parts the terminal starts with: the settings store over CConfig, the
-// splash, the news viewer, the unread-notice viewer's template, and documents that only
-// carry their kind's name while the window kinds of the other subsystems are
-// not there yet. No data store exists yet.
+// splash, the news viewer, the unread-notice viewer's template, the data
+// store with the server session wired to it, and documents that only carry
+// their kind's name while the window kinds of the other subsystems are not
+// there yet.
 #pragma once
 #include "terminal/shell/BrokerApp.h"
 
