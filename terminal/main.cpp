@@ -1,17 +1,39 @@
 // Entry point of the trading terminal.
 #include <QApplication>
+#include <QWidget>
 
+#include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/ShellDialogs.h"
 
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
     kestra::shell::CBrokerApp app(kestra::shell::DefaultParts());
     kestra::shell::CLoginFlow login(app);
+    kestra::shell::SessionDialogs dialogs(app);
+    kestra::shell::WindowOpeners openers;
+    openers.dialogs = &dialogs;
+    app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv))
         return 0;
+    // A termination request closes the main window as the user would: the
+    // open dialogs are cancelled (again as long as new ones come up), the
+    // session logged out and the settings saved on the way out.
+    kestra::shell::CloseOnSignal onSignal([&app] {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            if (!modal->close())
+                break;
+        kestra::shell::CMainFrame* frame = app.GetMainFrame();
+        if (frame && frame->isVisible()) {
+            kestra::platform::Message close;
+            close.id = kestra::ui::WM_CLOSE;
+            frame->Target()->Post(std::move(close));
+        }
+    });
     int code = QApplication::exec();
     return app.ExitInstance(code);
 }

@@ -13,6 +13,8 @@
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/AppMenus.h"
+#include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/UserRoles.h"
@@ -45,6 +47,9 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
     RegisterAppCommands();
     rebuildMenus_ = [this] { RebuildAppMenus(); };
     Messages().On(kMsgShowEventLog, [this](ui::Message&) { ShowEventLog(); });
+    // Windows closed by a profile switch or by closing the program keep
+    // their saved layout.
+    CDocumentBase::SetKeepLayoutQuery([this] { return profileSwitch_ || exiting_ || (frame_ && frame_->IsClosing()); });
 }
 
 CBrokerApp::~CBrokerApp()
@@ -52,8 +57,12 @@ CBrokerApp::~CBrokerApp()
     // The frame refers to the stores: it goes first.
     frame_.reset();
     dataStore_.reset();
+    CDocumentBase::SetStore(nullptr);
     settings_.reset();
+    CDocumentBase::SetKeepLayoutQuery(nullptr);
 }
+
+void CBrokerApp::AttachDocumentStore() { CDocumentBase::SetStore(settings_ ? settings_->DocumentStore() : nullptr); }
 
 CBrokerApp* CBrokerApp::Get() { return dynamic_cast<CBrokerApp*>(ui::Application::Current()); }
 
@@ -77,6 +86,7 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         settings_->SetAccountType("FUND+");
         settings_->ReadStartupFlags();
     }
+    AttachDocumentStore();
     if (parts_.dataStore)
         dataStore_ = parts_.dataStore();
 
@@ -118,14 +128,17 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
 
 int CBrokerApp::ExitInstance(int exitCode)
 {
+    exiting_ = true;
+    // Windows still open save their layout while their frames exist.
+    CloseAllDocuments();
     if (frame_) {
         SetMainWnd(nullptr);
         frame_.reset();
     }
-    CloseAllDocuments();
     // The data store stops the session and its threads; the settings store
     // then writes the machine-wide file.
     dataStore_.reset();
+    CDocumentBase::SetStore(nullptr);
     settings_.reset();
     return exitCode;
 }
@@ -167,11 +180,15 @@ const UserRights* CBrokerApp::GetUserRights() const
 
 ISettingsStore* CBrokerApp::RecreateSettingsStore()
 {
+    CDocumentBase::SetStore(nullptr);
     settings_.reset();
     if (parts_.settingsStore)
         settings_ = parts_.settingsStore(programFolder_);
+    AttachDocumentStore();
     return settings_.get();
 }
+
+ui::DocTemplate* CBrokerApp::GetNotificationsTemplate() { return GetLazyTemplate(kNotificationsViewClass); }
 
 ui::DocTemplate* CBrokerApp::GetTemplate(TemplateKind kind) const
 {

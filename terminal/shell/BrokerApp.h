@@ -89,6 +89,7 @@ public:
     std::string GetUserRoleName() const override;
     const UserRights* GetUserRights() const override;
     std::filesystem::path ProgramFolder() const override { return programFolder_; }
+    ui::DocTemplate* GetNotificationsTemplate() override;
 
     // The login flow replaces the settings store at each login: the old one
     // goes (writing its machine file) before the new one reads it.
@@ -186,6 +187,9 @@ private:
     bool documentMenuShown_ = false;
 
 private:
+    // The documents save through the store of the current settings store.
+    void AttachDocumentStore();
+
     BrokerAppParts parts_;
     bool retryMode_ = false;
     std::unique_ptr<IDataStore> dataStore_;
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<ISettingsStore> settings_;
     bool saveAtLogout_ = true;
     bool profileSwitch_ = false;
+    bool exiting_ = false;  // the main window has gone: what closes now closes with it
     std::set<int> tableCopyNumbers_;
     CBrokerCommandLine commandLine_;
     std::map<std::string, ui::DocTemplate*, std::less<>> lazyTemplates_;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "terminal/core/Config.h"
+#include "terminal/shell/ConfigDocumentStore.h"
 #include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
@@ -49,6 +50,11 @@ public:
         return CConfig::WebHelpAddress(topic, session ? session->GetServerHost() : std::string());
     }
     std::string ProductVersion() const override { return config_->GetProductVersion(); }
+    IDocumentStore* DocumentStore() override { return &documents_; }
+    bool ShowWindowOnAlert() const override { return config_->Main().showWindowOnAlert; }
+    bool PlaySoundOnAlert() const override { return config_->Main().playSoundOnAlert; }
+    std::string AlertSoundPath() const override { return config_->Main().soundPath; }
+    std::vector<std::string> GetLastNicks() const override { return config_->GetLastNicks(); }
 
     void SetUserName(const std::string& user) override;
     int GetLastProfile() const override;
@@ -69,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<CConfig> config_;
+    ConfigDocumentStore documents_{*config_};
     bool rectTaken_ = false;
 };
 

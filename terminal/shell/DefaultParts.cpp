@@ -1,11 +1,34 @@
 #include "terminal/shell/DefaultParts.h"
 
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <atomic>
+#include <mutex>
 
+#include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/QtServices.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/NetNova.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/LoginUpdateCheck.h"
+#include "terminal/shell/MainFrameRules.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/NewsViewer.h"
+#include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/SplashDlg.h"
+#include "terminal/tables/ConfigStoreSettings.h"
+#include "terminal/tables/DerivativesTables.h"
+#include "terminal/tables/EnumerationStore.h"
+#include "terminal/tables/NetNovaStoreSession.h"
+#include "terminal/tables/TableDataFactory.h"
 
 namespace kestra::shell {
 namespace {
@@ -14,6 +37,43 @@ class StandInDocument : public ui::Document {
 public:
     explicit StandInDocument(std::string name) { SetTitle(std::move(name)); }
 };
+
+// Lists the unread notices, newest last, read-only.
+class StandInNoticeViewer : public ui::View, public INoticeViewer {
+public:
+    StandInNoticeViewer()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        text_ = new QPlainTextEdit(this);
+        text_->setReadOnly(true);
+        layout->addWidget(text_);
+    }
+    bool HasMessages() const override { return unread_ != nullptr; }
+    void SetMessages(const std::vector<std::string>* unread) override
+    {
+        unread_ = unread;
+        ShowCurrent();
+    }
+    void ShowCurrent() override
+    {
+        QStringList lines;
+        if (unread_)
+            for (const std::string& text : *unread_)
+                lines << QString::fromStdString(cp1251::ToUtf8(text));
+        text_->setPlainText(lines.join('\n'));
+    }
+
+private:
+    const std::vector<std::string>* unread_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+};
+
+CMainFrame* Frame()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    return app ? app->GetMainFrame() : nullptr;
+}
 
 // What the settings store asks of the main window, answered by the frame of
 // the running application when there is one.
@@ -55,14 +115,264 @@ public:
         if (CMainFrame* f = Frame())
             f->SetFeedDecision(set);
     }
+};
+
+// The settings store of the current login, as the threads of the data store
+// and of the session reach it: a new store replaces the old one at each
+// login, and the old one leaves here before it goes.
+class CurrentConfig {
+public:
+    void Set(CConfig* config)
+    {
+        std::lock_guard lock(mutex_);
+        config_ = config;
+    }
+    // Runs `fn` on the store under this object's lock; `fallback` without one.
+    template <class R, class F>
+    R With(R fallback, F fn) const
+    {
+        std::lock_guard lock(mutex_);
+        return config_ ? fn(*config_) : fallback;
+    }
+    template <class F>
+    void Do(F fn) const
+    {
+        std::lock_guard lock(mutex_);
+        if (config_)
+            fn(*config_);
+    }
 
 private:
-    static CMainFrame* Frame()
+    mutable std::mutex mutex_;  // guards config_
+    CConfig* config_ = nullptr;
+};
+
+// The data store's view of the current settings store, and the commands'.
+class CurrentStoreSettings final : public tables::StoreSettings, public kestra::CommandSettings {
+public:
+    explicit CurrentStoreSettings(const CurrentConfig& current) : current_(current) {}
+
+    unsigned GetRefreshTime() const override
     {
-        CBrokerApp* app = CBrokerApp::Get();
-        return app ? app->GetMainFrame() : nullptr;
+        return current_.With(0u, [](CConfig& c) { return tables::ConfigStoreSettings(c).GetRefreshTime(); });
+    }
+    std::string GetClientFilterMode() const override
+    {
+        return current_.With(std::string("FUND+"), [](CConfig& c) { return c.GetAccountType(); });
+    }
+    bool HasRepoAccess() const override
+    {
+        return current_.With(false, [](CConfig& c) { return c.HasRepoAccess(); });
+    }
+    void SetMarketsPresent(bool rts, bool forts) override
+    {
+        current_.Do([&](CConfig& c) { tables::ConfigStoreSettings(c).SetMarketsPresent(rts, forts); });
+    }
+    void RestoreRowMarks(kestra::ISettingsRowSet& rows) override
+    {
+        current_.Do([&](CConfig& c) { c.RestoreLocalTable(rows); });
+    }
+    bool DecodeSecboard() const override
+    {
+        return current_.With(false, [](CConfig& c) { return c.Main().decodeSecboard; });
+    }
+    bool DecodeSeccode() const override
+    {
+        return current_.With(false, [](CConfig& c) { return c.Main().decodeSeccode; });
+    }
+
+    void StartBoost() override
+    {
+        current_.Do([](CConfig& c) { c.StartBoost(); });
+    }
+    void NoteRecipient(const std::string& name) override
+    {
+        current_.Do([&](CConfig& c) { c.UseNickName(name); });
+    }
+
+private:
+    const CurrentConfig& current_;
+};
+
+// The session's view of the current settings store.
+class CurrentSessionSettings final : public kestra::SessionSettings {
+public:
+    explicit CurrentSessionSettings(const CurrentConfig& current) : current_(current) {}
+
+    std::string GetProductVersion() const override
+    {
+        return current_.With(SessionSettings::GetProductVersion(), [](CConfig& c) { return c.GetProductVersion(); });
+    }
+    int GetRefreshTime() const override
+    {
+        return current_.With(0, [](CConfig& c) { return c.GetRefreshTime(); });
+    }
+    void SetRepoAccess(bool on) override
+    {
+        current_.Do([&](CConfig& c) { c.SetRepoAccess(on); });
+    }
+
+private:
+    const CurrentConfig& current_;
+};
+
+// The settings store of a login, known to the data store's threads while it lives.
+class WiredSettingsStore final : public ConfigSettingsStore {
+public:
+    WiredSettingsStore(std::unique_ptr<CConfig> config, std::shared_ptr<CurrentConfig> current)
+        : ConfigSettingsStore(std::move(config)), current_(std::move(current))
+    {
+        current_->Set(&Config());
+    }
+    ~WiredSettingsStore() override { current_->Set(nullptr); }
+
+private:
+    std::shared_ptr<CurrentConfig> current_;
+};
+
+// The screens the session reports at login.
+class QtScreenInfo final : public ScreenInfoSource {
+public:
+    std::vector<DisplaySize> Screens() const override
+    {
+        std::vector<DisplaySize> out;
+        for (const QScreen* s : QGuiApplication::screens())
+            out.push_back({s->size().width(), s->size().height()});
+        return out;
     }
 };
+
+// The server's and the session's own lines in the main frame's message list.
+class FrameMessages final : public kestra::CommandMessages {
+public:
+    void SetSession(CNetNova* session) { session_.store(session); }
+    void SetWindow(std::weak_ptr<platform::MessageTarget> window)
+    {
+        std::lock_guard lock(mutex_);
+        window_ = std::move(window);
+    }
+    void AddMessage(const std::string& text) override
+    {
+        CNetNova* session = session_.load();
+        if (!session)
+            return;
+        session->AddMessageLine(MessageQueueKind::General, "$ " + text);
+        std::shared_ptr<platform::MessageTarget> window;
+        {
+            std::lock_guard lock(mutex_);
+            window = window_.lock();
+        }
+        if (window)
+            window->Post(platform::Message{CMainFrame::kMsgLines, static_cast<std::uintptr_t>(kLinesMessages), 0,
+                                           nullptr});
+    }
+
+private:
+    // Set once the session is made (its threads may run before).
+    std::atomic<CNetNova*> session_{nullptr};
+    std::mutex mutex_;  // guards window_
+    std::weak_ptr<platform::MessageTarget> window_;
+};
+
+// What the store is made with; made before it and gone after it.
+struct StoreServices {
+    explicit StoreServices(std::shared_ptr<CurrentConfig> config) : current(std::move(config)) {}
+
+    std::shared_ptr<CurrentConfig> current;
+    CurrentStoreSettings settings{*current};
+    CurrentSessionSettings sessionSettings{*current};
+    tables::EnumerationStore enumerations;
+    tables::DerivativesTables derivatives;
+    tables::TableDataFactory factory{nullptr, enumerations, derivatives};
+    FrameMessages messages;
+    QtScreenInfo screens;
+};
+
+// Points the settings store's services at the store and the session (null: at none).
+void SetConfigServices(kestra::ConfigServices& forNewStores, kestra::IConfigDataStore* data,
+                       kestra::IConfigSession* session)
+{
+    forNewStores.data = data;
+    forNewStores.session = session;
+    if (CBrokerApp* app = CBrokerApp::Get())
+        if (auto* settings = dynamic_cast<ConfigSettingsStore*>(app->Settings())) {
+            settings->Config().Services().data = data;
+            settings->Config().Services().session = session;
+        }
+}
+
+// The session and its adapters; made after the store and gone before it.
+struct SessionParts {
+    std::shared_ptr<kestra::ConfigServices> configServices;
+    std::unique_ptr<CNetNova> net;
+    std::unique_ptr<tables::NetNovaStoreSession> bridge;
+    std::unique_ptr<NetNovaSession> shell;
+
+    ~SessionParts()
+    {
+        // The settings stores forget the session and the store first.
+        SetConfigServices(*configServices, nullptr, nullptr);
+        shell.reset();
+        bridge.reset();
+        net->Reset();
+        net.reset();
+    }
+};
+
+std::weak_ptr<platform::MessageTarget> MainWindowTarget()
+{
+    if (CMainFrame* f = Frame())
+        return f->Target();
+    return {};
+}
+
+// The data store of the running terminal: CDataStorage, then the session
+// wired to it, then the store told of its session.
+std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& current,
+                                          const std::shared_ptr<kestra::ConfigServices>& configServices)
+{
+    auto services = std::make_shared<StoreServices>(current);
+    DataStoreSetup setup;
+    setup.settings = &services->settings;
+    setup.tables = &services->factory;
+    auto store = std::make_unique<CDataStorage>(setup);
+    CDataStorage& storeRef = *store;
+
+    SessionServices sessionServices;
+    sessionServices.commands.journal = store.get();
+    sessionServices.commands.store = store.get();
+    sessionServices.commands.messages = &services->messages;
+    sessionServices.commands.settings = &services->settings;
+    sessionServices.store = store.get();
+    sessionServices.settings = &services->sessionSettings;
+    auto session = std::make_shared<SessionParts>();
+    session->configServices = configServices;
+    session->net = std::make_unique<CNetNova>(sessionServices);
+    services->messages.SetSession(session->net.get());
+    session->bridge = std::make_unique<tables::NetNovaStoreSession>(*session->net);
+    NetNovaSessionServices shellServices;
+    if (CBrokerApp* app = CBrokerApp::Get())
+        shellServices.updateCheck = MakeLoginUpdateCheck(*app);
+    shellServices.screens = &services->screens;
+    session->shell = std::make_unique<NetNovaSession>(*session->net, std::move(shellServices));
+    store->SetSession(session->bridge.get());
+
+    // The settings store made before the store, and those made later, reach both.
+    SetConfigServices(*configServices, &storeRef, session->net.get());
+
+    ISession* shellSession = session->shell.get();
+    StoreServices* raw = services.get();
+    ShellStoreParts parts;
+    parts.clearEnumerations = [raw] { raw->enumerations.ClearEnumerations(); };
+    parts.mainWindow = [raw] {
+        std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
+        raw->messages.SetWindow(window);
+        return window;
+    };
+    parts.services = std::move(services);
+    parts.session = std::move(session);
+    return std::make_unique<ShellDataStore>(std::move(store), shellSession, std::move(parts));
+}
 
 }  // namespace
 
@@ -75,19 +385,54 @@ std::unique_ptr<ui::DocTemplate> MakeStandInTemplate(std::string_view documentNa
     return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
 }
 
+std::unique_ptr<ui::DocTemplate> MakeNewsTemplate()
+{
+    static ui::QtFontDialogService fonts;
+    static ui::QtPrintService printer;
+    ui::DocTemplate::Factories f;
+    f.document = [] { return std::make_unique<CNewsDoc>(); };
+    f.frame = [] { return new CChildFrame; };
+    f.view = [] {
+        CBrokerApp* app = CBrokerApp::Get();
+        IDataStore* data = app ? app->DataStore() : nullptr;
+        return new CNewsEditView(data ? data->NewsSource() : nullptr, &fonts, &printer);
+    };
+    return std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
+}
+
+std::unique_ptr<ui::DocTemplate> MakeStandInNotificationsTemplate()
+{
+    return MakeNotificationsTemplate([] { return new StandInNoticeViewer; }, DocumentMenu());
+}
+
 BrokerAppParts DefaultParts()
 {
     BrokerAppParts parts;
     static FrameConfigShell frameShell;
-    parts.settingsStore = [](const std::filesystem::path& programFolder) {
+    auto current = std::make_shared<CurrentConfig>();
+    auto configServices = std::make_shared<kestra::ConfigServices>();
+    configServices->shell = &frameShell;
+    parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
         kestra::ConfigEnvironment env;
         env.programFolder = programFolder;
-        env.services.shell = &frameShell;
-        return std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
+        env.services = *configServices;
+        return std::make_unique<WiredSettingsStore>(std::make_unique<CConfig>(std::move(env)), current);
     };
+    parts.dataStore = [current, configServices] { return MakeDataStore(current, configServices); };
     parts.frame.toolBars = MainFrameToolBars();
-    parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
-    parts.lazyTemplate = [](std::string_view viewClass) { return MakeStandInTemplate(viewClass); };
+    // Shown from a successful login until the data is ready (or a click).
+    parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
+        auto splash = std::make_unique<CDlgSplash>(parent);
+        splash->CreateModeless();
+        return splash;
+    };
+    parts.docTemplate = [](const TemplateDesc& desc) {
+        return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
+    };
+    parts.lazyTemplate = [](std::string_view viewClass) {
+        return viewClass == kNotificationsViewClass ? MakeStandInNotificationsTemplate()
+                                                    : MakeStandInTemplate(viewClass);
+    };
     return parts;
 }
 

@@ -18,10 +18,11 @@ namespace kestra::shell {
 
 class SecurityActionToolbar;
 
-// What the search asks of the main frame and the data store.
-class ISearchHost {
+// The data side of the search: the data store's reference tables and
+// instrument filter, the table windows' row operation and the results dialog.
+class ISearchData {
 public:
-    virtual ~ISearchHost() = default;
+    virtual ~ISearchData() = default;
     // Calls `reader` under the data store lock with a finder of its
     // reference row sets by name.
     virtual void ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader) = 0;
@@ -34,6 +35,12 @@ public:
     virtual bool OpenChartForTableRow(const InstrumentRef& ref, int mode) = 0;
     // The modal results dialog (388) with the result pairs.
     virtual void ShowSearchResults(const std::vector<FoundInstrument>& found) = 0;
+};
+
+// What the search asks of the main frame besides the data: the main frame
+// hands the data side on and adds the pop-up, the focus and the boxes.
+class ISearchHost : public ISearchData {
+public:
     // Shows a pop-up menu at the mouse position; the chosen command, 0 for none.
     virtual unsigned TrackPopupMenu(const ui::MenuDef& menu) = 0;
     virtual void FocusMainWindow() = 0;

@@ -265,8 +265,12 @@ void CLoginFlow::Logout()
         store->ReleaseAllTables();
     }
     app_.SetLoggedIn(false);
-    if (services_.clearFrame)
+    if (services_.clearFrame) {
         services_.clearFrame();
+    } else if (CMainFrame* frame = app_.GetMainFrame()) {
+        frame->ClearUnreadAlerts();
+        frame->ClearSearch();
+    }
     app_.AddMessage(W("Соединение не установлено."));
 }
 

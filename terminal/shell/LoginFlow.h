@@ -57,8 +57,8 @@ private:
     ui::MessageBoxService& boxes_;
 };
 
-// Null members fall back to the real dialogs, the main frame's boxes and
-// queue; other null hooks do nothing.
+// Null members fall back to the real dialogs, the main frame's boxes,
+// queue and clearing; other null hooks do nothing.
 struct LoginFlowServices {
     ILoginDialogRunner* dialog = nullptr;
     IChangePasswordDialog* changePassword = nullptr;
@@ -67,7 +67,8 @@ struct LoginFlowServices {
     std::function<void(unsigned id, std::uintptr_t wparam)> post;
     std::function<void()> selectServer;       // the server-choice dialog (command 33119)
     std::function<void()> closeExtraAccount;  // log-out, when that window is open
-    // Log-out: the frame's message lists and alert panel emptied, its search panel cleared.
+    // Log-out: the frame's message lists and alert panel emptied, its search
+    // panel cleared (null: the main frame's own).
     std::function<void()> clearFrame;
     bool showMainWindow = true;
     std::chrono::milliseconds logoutWait{1000};

@@ -18,7 +18,10 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/shell/DrawHelpers.h"
+#include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/MainFrameRules.h"
+#include "terminal/shell/ShellResources.h"
 
 namespace kestra::shell {
 namespace {
@@ -78,6 +81,19 @@ private:
     unsigned controlId_;
     std::shared_ptr<platform::MessageTarget> frame_;
 };
+
+// The pictures of a strip, one icon each, the key colour as button face.
+std::vector<QIcon> StripIcons(const std::string& name)
+{
+    EnsureShellResources();
+    const QImage strip(QString::fromStdString(":/bitmap/" + name));
+    std::vector<QIcon> icons;
+    if (strip.isNull())
+        return icons;
+    for (const QImage& image : SplitImageStrip(ReplaceKeyColor(strip, kToolbarKeyColor, ButtonFaceColor())))
+        icons.emplace_back(QPixmap::fromImage(image));
+    return icons;
+}
 
 // Four integers separated by tabs: left, top, right, bottom.
 bool ParseRectText(const std::string& text, QRect& out)
@@ -149,6 +165,16 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         if (allowed)
             ui.SetCheck(bars_[3] && bars_[3]->isVisible());
     });
+    OnCommand(ID_SHOW_UNREAD_NOTICES, [this] {
+        if (panels_)
+            panels_->ShowUnreadNotices();
+    });
+    OnUpdate(ID_SHOW_UNREAD_NOTICES, [this](ui::CmdUI& ui) { ui.Enable(panels_ && panels_->Alerts().UpdateShowUnread()); });
+    OnCommand(ID_SEARCH_FIND, [this] {
+        if (panels_)
+            panels_->Search().OnFind();
+    });
+    OnUpdate(ID_SEARCH_FIND, [](ui::CmdUI& ui) { ui.Enable(); });
     // Chart windows handle the chart types while they are active.
     OnUpdateRange(ID_CHART_TYPE_FIRST, ID_CHART_TYPE_LAST, [](ui::CmdUI& ui) {
         ui.Enable(false);
@@ -158,6 +184,7 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
 
 CMainFrame::~CMainFrame()
 {
+    panels_.reset();
     splash_.reset();
     uiContext_.reset();  // cancels what is still queued
 }
@@ -182,8 +209,26 @@ bool CMainFrame::Create()
             return false;
         bars_[i]->setObjectName(kBarNames[i]);
         bars_[i]->setAllowedAreas(Qt::TopToolBarArea);
+        // A bar without its pictures still works: its buttons show their texts.
+        SetToolbarImages(bars_[i], services_.toolBarImages[i].normal, services_.toolBarImages[i].disabled);
     }
     bars_[1]->setVisible(false);
+
+    MainFramePanels::Services panels;
+    panels.searchData = services_.searchData;
+    panels.engine = services_.spectatorEngine;
+    panels.sounds = services_.sounds;
+    panels.settings = [this] { return owner_.Settings(); };
+    panels.viewerTemplate = [this] { return owner_.GetNotificationsTemplate(); };
+    panels.trackMenu = services_.trackMenu;
+    panels_ = std::make_unique<MainFramePanels>(*this, Boxes(), std::move(panels));
+    std::vector<QIcon> alertIcons = StripIcons(services_.toolBarImages[3].normal);
+    panels_->Place(*bars_[2], *bars_[3], [alertIcons = std::move(alertIcons)](int image) {
+        return image >= 0 && static_cast<std::size_t>(image) < alertIcons.size() ? alertIcons[static_cast<std::size_t>(image)]
+                                                                                 : QIcon();
+    });
+    if (!services_.alerts)
+        services_.alerts = &panels_->Alerts();
 
     status_ = std::make_unique<MPCStatusBar>(GetStatusBar());
     status_->SetIndicators({ui::StatusPane(ID_PANE_MESSAGE, 0, true, false, W("Нет новых сообщений.")),
@@ -221,6 +266,18 @@ bool CMainFrame::Create()
     InsertIconPane(5, ID_PANE_CLOCK, kClock);
     DockToolbars();
     return true;
+}
+
+void CMainFrame::ClearSearch()
+{
+    if (panels_)
+        panels_->Search().ClearSearch();
+}
+
+void CMainFrame::ClearUnreadAlerts()
+{
+    if (panels_)
+        panels_->Alerts().ClearUnreadAlerts();
 }
 
 void CMainFrame::InsertIconPane(int position, unsigned id, int iconKind)

@@ -24,7 +24,16 @@
 class QProgressBar;
 class QToolBar;
 
+namespace kestra::ui {
+class DocTemplate;
+class SoundService;
+}  // namespace kestra::ui
+
 namespace kestra::shell {
+
+class ISearchData;
+class ISpectatorEngine;
+class MainFramePanels;
 
 // What the frame asks of the application object.
 class IMainFrameOwner {
@@ -39,16 +48,31 @@ public:
     virtual std::string GetUserRoleName() const = 0;
     virtual const UserRights* GetUserRights() const = 0;
     virtual std::filesystem::path ProgramFolder() const = 0;
+    // The unread-notice viewer's template, made on first use; null: none.
+    virtual ui::DocTemplate* GetNotificationsTemplate() { return nullptr; }
+};
+
+// The pictures of a tool bar: the resource names of its normal and disabled strips.
+struct ToolBarImages {
+    std::string normal;
+    std::string disabled;
 };
 
 // The frame's other collaborators; null ones are left out.
 struct MainFrameServices {
     ui::MessageBoxService* messageBoxes = nullptr;  // null: the toolkit's boxes
+    // Null: the frame's own alerts panel takes the notices.
     IAlertNotices* alerts = nullptr;
+    ISpectatorEngine* spectatorEngine = nullptr;  // null: no alert rules
+    ui::SoundService* sounds = nullptr;           // null: sounds through SDL
+    ISearchData* searchData = nullptr;            // null: the search finds nothing
+    // The chosen command of the search's pop-up menu; null: shown at the mouse.
+    std::function<unsigned(const ui::MenuDef&)> trackMenu;
     IMessageProKeySetup* messagePro = nullptr;      // null: the library is absent
     std::function<std::unique_ptr<QWidget>(QWidget* parent)> makeSplash;
     // Tool bars: main, charts, instrument search, alerts.
     std::array<ui::ToolBarDef, 4> toolBars;
+    std::array<ToolBarImages, 4> toolBarImages{{{"419", "420"}, {"421", "423"}, {"427", "428"}, {"424", "425"}}};
     // Clocks (tests fix them).
     std::function<std::chrono::system_clock::time_point()> wallNow;
     std::function<SteadyTime()> steadyNow;
@@ -118,6 +142,12 @@ public:
     QToolBar* SearchBar() const { return bars_[2]; }
     QToolBar* AlertsBar() const { return bars_[3]; }
     QToolBar* GetBar(QToolBar* bar) const { return bar; }
+    // The search box and the alerts panel on their bars, with what drives them.
+    MainFramePanels& Panels() { return *panels_; }
+    // Log-out: the search box's text and list emptied.
+    void ClearSearch();
+    // Log-out: no unread notices, no repeats, sounds stopped.
+    void ClearUnreadAlerts();
     void ShowBar(QToolBar* bar, bool show);
     void DockToolbars();
 
@@ -161,6 +191,7 @@ private:
     std::unique_ptr<QWidget> splash_;
     std::unique_ptr<MPCStatusBar> status_;
     std::array<QToolBar*, 4> bars_{};
+    std::unique_ptr<MainFramePanels> panels_;
     bool boxOpen_ = false;
     std::chrono::milliseconds lastPollDuration_{0};
     bool closing_ = false;

@@ -68,10 +68,14 @@ void NetNovaSession::ClearPasswordExpired()
 void NetNovaSession::SendPasswordChange(const std::string& user, const std::string& oldPassword,
                                         const std::string& newPassword)
 {
-    auto cmd = std::make_shared<CNetCmd>(netcmd::kPassword);
-    cmd->AddArg(user);
-    cmd->AddArg(oldPassword);
-    cmd->AddArg(newPassword);
+    SendCommand(netcmd::kPassword, {user, oldPassword, newPassword});
+}
+
+void NetNovaSession::SendCommand(unsigned code, std::vector<std::string> args)
+{
+    auto cmd = std::make_shared<CNetCmd>(code);
+    for (std::string& arg : args)
+        cmd->AddArg(std::move(arg));
     net_.Send(cmd);
 }
 

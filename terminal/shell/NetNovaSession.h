@@ -1,6 +1,6 @@
 // The shell's view of the server session over CNetNova: the session's lock
-// and message lines as they are, and the login flow's steps as the
-// session's calls.
+// and message lines as they are, the login flow's steps as the session's
+// calls, and the sender the shell's dialogs hand their commands to.
 #pragma once
 #include <functional>
 #include <mutex>
@@ -8,6 +8,7 @@
 
 #include "terminal/core/NetNova.h"
 #include "terminal/core/UpdateCheck.h"
+#include "terminal/shell/ServerCommands.h"
 #include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
@@ -18,7 +19,7 @@ struct NetNovaSessionServices {
     const ScreenInfoSource* screens = nullptr;
 };
 
-class NetNovaSession : public ISession {
+class NetNovaSession : public ISession, public IServerCommands {
 public:
     explicit NetNovaSession(CNetNova& net, NetNovaSessionServices services = {});
 
@@ -50,6 +51,10 @@ public:
     void SendLogout(std::chrono::milliseconds wait) override;
     void DropSession(bool forced) override { net_.DropSession(forced); }
     void DisconnectLink() override { net_.GetLink().Disconnect(); }
+    IServerCommands* Commands() override { return this; }
+
+    // IServerCommands: sent without waiting; the answer is handled by the command itself.
+    void SendCommand(unsigned code, std::vector<std::string> args) override;
 
 private:
     CNetNova& net_;

@@ -31,9 +31,25 @@ private:
     CTableProcess& table_;
 };
 
-ShellDataStore::ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session)
-    : store_(std::move(store)), session_(session)
+ShellDataStore::ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session, ShellStoreParts parts)
+    : services_(std::move(parts.services)),
+      store_(std::move(store)),
+      sessionParts_(std::move(parts.session)),
+      clearEnumerations_(std::move(parts.clearEnumerations)),
+      mainWindow_(std::move(parts.mainWindow)),
+      session_(session)
 {
+}
+
+ShellDataStore::~ShellDataStore()
+{
+    // The session's answers call the store and the store's worker calls the
+    // session: the worker ends first, then the session goes, then the store.
+    store_->StopWorker();
+    store_->SetSession(nullptr);
+    SetSession(nullptr);
+    sessionParts_.reset();
+    store_.reset();
 }
 
 void ShellDataStore::SetSession(ISession* session)
@@ -46,6 +62,30 @@ ISession* ShellDataStore::Session()
 {
     std::lock_guard lock(sessionMutex_);
     return session_;
+}
+
+void ShellDataStore::ClearEnumerations()
+{
+    if (clearEnumerations_)
+        clearEnumerations_();
+}
+
+void ShellDataStore::StartWorker()
+{
+    if (mainWindow_)
+        store_->SetMainWindow(mainWindow_());
+    store_->SetPollingActive(true);
+    store_->RequestFullReset();
+    store_->StartWorker();
+}
+
+int ShellDataStore::RowCount(std::string_view table) const
+{
+    const CTRowSet* rows = store_->GetReferenceSet(table);
+    if (!rows)
+        return 0;
+    std::lock_guard lock(rows->GetRowsLock());
+    return rows->GetCount();
 }
 
 void ShellDataStore::WakeWorker() { store_->WakeWorker(); }

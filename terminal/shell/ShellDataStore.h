@@ -1,17 +1,39 @@
-// The data store as the application object and the main frame use it.
+// The data store as the application object, the main frame and the login
+// flow use it.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/Messages.h"
 #include "terminal/shell/ShellInterfaces.h"
 #include "terminal/tables/CDataStorage.h"
 
 namespace kestra::shell {
 
+// What the running terminal's store is made with besides the CDataStorage.
+struct ShellStoreParts {
+    // Made before the store and gone after it: what the store calls.
+    std::shared_ptr<void> services;
+    // Made after the store and gone before it, once the worker has stopped:
+    // the session and what it calls.
+    std::shared_ptr<void> session;
+    // Empties the dictionaries of the reference answer.
+    std::function<void()> clearEnumerations;
+    // The main window told of ready data and of poll answers; asked each
+    // time the worker starts, when the window exists.
+    std::function<std::weak_ptr<platform::MessageTarget>()> mainWindow;
+};
+
 class ShellDataStore final : public IDataStore {
 public:
-    explicit ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session = nullptr);
+    explicit ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session = nullptr,
+                            ShellStoreParts parts = {});
+    // The worker stops; the session goes before the store.
+    ~ShellDataStore() override;
+    ShellDataStore(const ShellDataStore&) = delete;
+    ShellDataStore& operator=(const ShellDataStore&) = delete;
 
     CDataStorage& Store() { return *store_; }
     // The session is made after the store.
@@ -27,10 +49,24 @@ public:
     void ForEachOpenTable(const std::function<void(IQuietTable&)>& fn) override;
     std::optional<std::string> FirstSchemeId() override;
 
+    void ClearEnumerations() override;
+    void StartWorker() override;
+    void SetReadyNotice() override { store_->SetReadyNotice(); }
+    void ResetHistoryTables() override { store_->ResetHistoryTables(); }
+    void StopWorker() override { store_->StopWorker(); }
+    void ReleaseAllTables() override { store_->ReleaseAllTables(); }
+    int RowCount(std::string_view table) const override;
+    void ReapplyTableSettings() override { store_->ReapplyTableSettings(); }
+
 private:
     class QuietTable;
 
+    // Declared first: goes last.
+    std::shared_ptr<void> services_;
     std::unique_ptr<CDataStorage> store_;
+    std::shared_ptr<void> sessionParts_;
+    std::function<void()> clearEnumerations_;
+    std::function<std::weak_ptr<platform::MessageTarget>()> mainWindow_;
     std::mutex sessionMutex_;  // guards session_
     ISession* session_ = nullptr;
     // Comes after the table-list lock; nothing is called while it is held.

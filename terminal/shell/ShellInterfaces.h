@@ -21,7 +21,14 @@
 
 #include "terminal/core/Net.h"
 
+namespace kestra {
+class IDocumentStore;
+class IServerCommands;
+}  // namespace kestra
+
 namespace kestra::shell {
+
+class INewsSource;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -111,6 +118,14 @@ public:
     // Opens one of the brokerage's web pages by topic number; its address.
     virtual void ShowWebHelp(int topic) {}
     virtual std::string WebPageAddress(int topic) const { return {}; }
+    // What the documents save and restore through; it lives as long as this store.
+    virtual IDocumentStore* DocumentStore() { return nullptr; }
+    // The alert settings of the main settings ("SecSpectator").
+    virtual bool ShowWindowOnAlert() const { return false; }
+    virtual bool PlaySoundOnAlert() const { return true; }
+    virtual std::string AlertSoundPath() const { return {}; }
+    // The recent correspondents of the message dialog, oldest first.
+    virtual std::vector<std::string> GetLastNicks() const { return {}; }
 };
 
 // The server session as the shell uses it.
@@ -162,6 +177,9 @@ public:
     // The update check run by the user (not at login): true when it told
     // the user something (an update, or a failure).
     virtual bool CheckForUpdate() { return false; }
+    // What the shell's dialogs send their commands through; null when the
+    // session cannot send.
+    virtual IServerCommands* Commands() { return nullptr; }
 };
 
 // One open table as timer 100 sees it.
@@ -208,6 +226,8 @@ public:
     virtual void ReapplyTableSettings() {}
     // True when the boards reference marks that code hidden from choice lists.
     virtual bool IsHiddenCode(std::string_view code) const { return false; }
+    // What the news viewer steps through; null when there is nothing to read.
+    virtual INewsSource* NewsSource() { return nullptr; }
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.

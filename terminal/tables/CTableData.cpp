@@ -59,7 +59,7 @@ int CTableData::ApplyUpdate(CAutoBuffer* buffer) {
   // The copies get this table's block before it is read.
   CTableProcess::ApplyUpdate(buffer);
   UpdateBlock block;
-  const bool haveBlock = buffer && ReadUpdateBlock(*buffer, block);
+  const bool haveBlock = buffer && (IsBidTable() ? ReadOrderBookBlock(*buffer, block) : ReadUpdateBlock(*buffer, block));
   if (haveBlock && block.IsComplete()) SetUpdateToken(block.GetUpdateToken());
   return ApplyBlock(haveBlock ? &block : nullptr) ? 1 : 0;
 }
@@ -77,6 +77,8 @@ bool CTableData::ApplyBlock(const UpdateBlock* block) {
   const TableMerge::Result result = m_merge.Apply(block, flags);
   if (result.changed) {
     m_lastUpdate.store(Clock::now());
+    // New and changed rows go through the filters like the others.
+    RefilterRows(true);
     NotifyViews(kRowsChanged, 0);
     RunExport();
   }

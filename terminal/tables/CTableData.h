@@ -7,15 +7,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTRowSetView.h"
 #include "terminal/tables/CTableProcess.h"
 #include "terminal/tables/ColumnDefinitions.h"
 #include "terminal/tables/MergeServices.h"
+#include "terminal/tables/QuickFilter.h"
+#include "terminal/tables/SellAllOrders.h"
 #include "terminal/tables/ServerTableHooks.h"
 #include "terminal/tables/TableExport.h"
+#include "terminal/tables/TableFilter.h"
 #include "terminal/tables/TableMerge.h"
+#include "terminal/tables/TableSetup.h"
 #include "terminal/tables/TableUpdateHook.h"
 #include "terminal/tables/UpdateProcessor.h"
 
@@ -25,8 +30,9 @@ class UpdateBlock;
 
 // Everything a server table needs of the data store, the session and the
 // main frame; the data store implements it. Called on the merging thread
-// with the table's rows lock held (see the two base interfaces).
-class TableDataServices : public MergeReference, public TableHookServices {
+// with the table's rows lock held (see the first two base interfaces); the
+// set-up services without it.
+class TableDataServices : public MergeReference, public TableHookServices, public TableSetupServices {
  public:
   // The dictionaries enumeration columns point to.
   virtual const EnumerationSource* GetEnumerations() const = 0;
@@ -99,9 +105,60 @@ class CTableData : public CTableProcess {
   // something; never with the rows lock held.
   void RunExport() { m_export->RunExport(); }
 
-  // The recomputation of a table derived from this one (owned).
+  // The recomputation of this table from another one (owned).
   void SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor);
   UpdateProcessor* GetUpdateProcessor() const { return m_updateProcessor.get(); }
+  // Lets the update processor recompute this table from the source's rows
+  // (changed rows empty: all of them), then re-filters, exports and notifies
+  // the windows. Nothing without a processor. Called with no rows lock held:
+  // it takes the source's rows lock, then this table's.
+  void RunUpdateProcessor(CTableProcess& source, const ChangedRows& changedRows);
+
+  // Set-up when the data store registers the table: an order book gets its
+  // columns, its instrument's decimals and step, its caption and snapshot
+  // mode; a temporary position or limit table its columns; any other table
+  // its caption and snapshot mode from its row of "tables".
+  void OnAdded() override;
+
+  // Filters. A row is shown (marked) when it passes the quick filter (the
+  // settings' client terms and, for own-orders tables, the active-orders
+  // term) and the user's filter.
+  //
+  // Rebuilds the quick filter from the settings and applies both filters.
+  // With lock, takes the rows lock, else the caller holds it. Returns whether
+  // any row's mark changed; the next workbook export learns it too.
+  bool RefilterRows(bool lock = true);
+  // After settings changed: marks everything changed, re-filters, notifies
+  // the windows and exports.
+  void Reapply() override;
+  // The user's filter text (terms joined by '&' and '|'): re-filters and
+  // marks everything changed, notifies the windows (filtered view changed
+  // when a mark changed) and exports. A filter naming a column the table
+  // lacks is dropped with a journal notice.
+  void SetFilter(std::string_view text);
+  std::string GetFilterText() const;
+
+  // A copy window's table takes the source's columns and sort columns; its
+  // own rows are dropped and it is no snapshot table.
+  void CopyLayoutFrom(const CTableData& source);
+  // Takes the sort columns when they differ from the current ones (columns
+  // the header lacks are left out), re-sorts and notifies the windows. True
+  // when taken.
+  bool SetSortColumns(const std::vector<SSortColInfo>& columns);
+
+  // The first row, in row order, whose "MEMBERID", "CURRCODE" and
+  // "ETC_SECCODE" equal the values without regard to case; null also when a
+  // column is missing. The caller holds the rows lock while it uses the row.
+  CTRow* FindPositionRow(std::string_view member, std::string_view currency, std::string_view security) const;
+  // The first row whose "MEMBERID" equals the value without regard to case.
+  CTRow* FindRowByMember(std::string_view member) const;
+  // Sell-all orders of a positions table (see BuildSellAllOrders in
+  // SellAllOrders.h), built under the rows lock; the journal records and the
+  // orders are handed on, in their order, after the lock is released, so the
+  // order layer may ask the user or take other tables' locks. Returns the
+  // number of orders sent.
+  int BuildSellAllOrders(std::string_view currencyFilter, std::string_view clientFilter,
+                         kestra::tables::SellAllServices& orders);
 
  private:
   class Hooks : public kestra::tables::MergeHooks {
@@ -115,6 +172,11 @@ class CTableData : public CTableProcess {
   };
   void AfterMerge(const ChangedRows& rows);
   bool IsOneShotTable() const;
+  // An order book's block is put in price order before it is merged.
+  bool ReadOrderBookBlock(CAutoBuffer& buffer, kestra::tables::UpdateBlock& block);
+  // The rows lock is held.
+  bool ApplyFilters(const kestra::tables::SQuickFilterSettings& settings);
+  kestra::tables::SQuickFilterSettings QuickFilterSettings() const;
 
   class ExportHost : public kestra::tables::TableExportHost {
    public:
@@ -141,5 +203,9 @@ class CTableData : public CTableProcess {
   // After the row set: it goes first.
   std::unique_ptr<kestra::tables::CTableExport> m_export;
   bool m_mergingData = false;  // the merge running has data lines (merge lock)
+  // Under the rows lock.
+  TableFilter m_filter;
+  kestra::tables::QuickFilter m_quickFilter;
+  bool m_unfiltered = true;  // every row shown by the last re-filter
   std::atomic<Clock::time_point> m_lastUpdate;
 };

@@ -175,6 +175,14 @@ std::string CTableProcess::GetNameTail() const {
   return std::string(tail);
 }
 
+std::shared_ptr<CTableProcess> CTableProcess::FindOrdersTableForBids(const kestra::tables::TableFinder& tables) const {
+  const std::string_view name = m_name;
+  if (name.starts_with("BIDS")) return tables.FindTable("SHORDERS");
+  if (name.starts_with("BIDD")) return tables.FindTable("FO_SHORDERS");
+  if (name.starts_with("BIDF")) return tables.FindTable("FUTORDER");
+  return nullptr;
+}
+
 bool CTableProcess::Revive() {
   if (!m_zombie.exchange(false)) return false;
   m_revived.store(true);

@@ -28,6 +28,14 @@ class TableOwner {
   virtual void MakeZombie(CTableProcess& table) = 0;
 };
 
+// The open tables of the data store, found by name.
+class TableFinder {
+ public:
+  virtual ~TableFinder() = default;
+  // The registered table of that name, or null.
+  virtual std::shared_ptr<CTableProcess> FindTable(std::string_view name) const = 0;
+};
+
 }  // namespace kestra::tables
 
 class CTableProcess {
@@ -118,6 +126,14 @@ class CTableProcess {
   // The table name without its first four characters, trailing blanks removed
   // (the key of an order book "BIDS" + key).
   std::string GetNameTail() const;
+
+  // An order book: a name of at least 4 characters beginning "BID".
+  static bool IsBidTable(std::string_view name) { return name.size() >= 4 && name.starts_with("BID"); }
+  bool IsBidTable() const { return IsBidTable(m_name); }
+  // The open table of the user's own orders that an order book shows:
+  // "SHORDERS" for "BIDS", "FO_SHORDERS" for "BIDD", "FUTORDER" for "BIDF";
+  // null for other tables or when it is not open.
+  std::shared_ptr<CTableProcess> FindOrdersTableForBids(const kestra::tables::TableFinder& tables) const;
 
   // The zombie mark is taken off; true when it was set (the revived flag then
   // tells the next update to mark the header changed).

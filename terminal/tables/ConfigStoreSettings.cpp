@@ -31,4 +31,13 @@ bool ConfigStoreSettings::ReplaceCounterpartyBuySell() const { return m_config.M
 
 bool ConfigStoreSettings::AutoShowJournal() const { return m_config.Main().autoLog; }
 
+SQuickFilterSettings ConfigStoreSettings::GetQuickFilterSettings() const {
+  SQuickFilterSettings filters;
+  filters.fundPlusMode = m_config.GetAccountType() == "FUND+";
+  filters.onlyActiveOrders = m_config.Main().onlyActiveOrders;
+  return filters;
+}
+
+bool ConfigStoreSettings::RevertBids() const { return m_config.Main().revertBids; }
+
 }  // namespace kestra::tables

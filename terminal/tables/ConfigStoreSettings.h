@@ -19,6 +19,8 @@ class ConfigStoreSettings final : public StoreSettings {
   bool ShowAllUserMessages() const override;
   bool ReplaceCounterpartyBuySell() const override;
   bool AutoShowJournal() const override;
+  SQuickFilterSettings GetQuickFilterSettings() const override;
+  bool RevertBids() const override;
 
  private:
   CConfig& m_config;

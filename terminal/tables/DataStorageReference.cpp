@@ -251,9 +251,6 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer) {
       table->SetRefreshFlag(1);
     }
     const bool lastDescription = factory->ReadHeader(*table, answer);
-    if (const auto description = FindTableDescription(name)) {
-      factory->DescribeTable(*table, description->description, description->flags);
-    }
     const CTRowSet* rows = table->GetRowSet();
     if ((market == 0 || market == 2) && rows && rows->GetHeader().GetBuySellColumn() >= 0 && name != "RPTRADES") {
       factory->SetBuySellRelabel(*table, true);

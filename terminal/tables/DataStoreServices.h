@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "terminal/core/OrderSigning.h"
+#include "terminal/tables/QuickFilter.h"
 #include "terminal/tables/ServerTableHooks.h"
 
 class CAutoBuffer;
@@ -89,6 +90,11 @@ class StoreSettings {
   virtual bool ReplaceCounterpartyBuySell() const { return false; }
   // "AutoLog": a journal record brings the journal window up.
   virtual bool AutoShowJournal() const { return true; }
+  // The quick filters of the tables (client, "EXT_ID" and "KOD" filters, the
+  // client filter mode, "OnlyActiveOrders"); read under a table's rows lock.
+  virtual SQuickFilterSettings GetQuickFilterSettings() const { return {}; }
+  // "RevertBids": order books in descending price order.
+  virtual bool RevertBids() const { return false; }
 };
 
 // What the data store needs of the application's windows and the alert
@@ -117,9 +123,6 @@ class ServerTableFactory {
   // Reads the table's column definition lines up to their end line; true
   // when that line was 0x02 (the last description).
   virtual bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) = 0;
-  // The caption and snapshot mode ("3": every block with data replaces the
-  // rows) of the table's row of "tables".
-  virtual void DescribeTable(CTableProcess& table, std::string_view description, std::string_view flags) {}
   // The REPO buy/sell relabelling of the table's rows.
   virtual void SetBuySellRelabel(CTableProcess& table, bool on) = 0;
   // Reads the dictionary blocks off the answer.

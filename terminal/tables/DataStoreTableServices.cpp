@@ -138,6 +138,55 @@ void DataStoreTableServices::ShowExportError(const std::string& text) {
   if (m_store.m_setup.windows) m_store.m_setup.windows->ShowExportError(text);
 }
 
+std::optional<SOrderBookInstrument> DataStoreTableServices::FindOrderBookInstrument(OrderBookKind kind,
+                                                                                  std::string_view key) const {
+  const CTRowSet* set = nullptr;
+  if (kind == OrderBookKind::kStock) set = m_store.GetReferenceSet("securities");
+  if (kind == OrderBookKind::kRts) set = m_store.GetReferenceSet("rts_securities");
+  if (kind == OrderBookKind::kDerivatives) set = m_store.GetTableFactory().FindDerivativesSet("fo_secinfo");
+  if (!set) return std::nullopt;
+  SOrderBookInstrument instrument;
+  std::string board;
+  {
+    std::lock_guard lock(set->GetRowsLock());
+    const CTRow* row = set->FindRow(key);
+    if (!row) return std::nullopt;
+    const auto text = [row](const char* column) {
+      const std::string* value = row->GetTextByName(column);
+      return value ? *value : std::string();
+    };
+    instrument.code = text("etc_seccode");
+    instrument.shortName = text("etc_shortname");
+    instrument.boardName = text("etc_boardname");
+    instrument.caption = text("etc_secname");
+    instrument.decimals = row->GetDecimals();
+    instrument.minStep = row->GetMinStep();
+    board = text("etc_secboard");
+  }
+  if (kind == OrderBookKind::kStock) {
+    const int flags = m_store.GetBoardMarketFlags(board);
+    instrument.repo = (flags & (kMarketRepo | kMarketRepoCp)) != 0;
+    instrument.counterpartyRepo = (flags & kMarketRepoCp) != 0;
+  }
+  return instrument;
+}
+
+std::optional<STableDescription> DataStoreTableServices::FindTableDescription(std::string_view name) const {
+  const auto found = m_store.FindTableDescription(name);
+  if (!found) return std::nullopt;
+  return STableDescription{found->description, found->flags};
+}
+
+SQuickFilterSettings DataStoreTableServices::GetQuickFilterSettings() const {
+  return m_store.m_setup.settings ? m_store.m_setup.settings->GetQuickFilterSettings() : SQuickFilterSettings{};
+}
+
+bool DataStoreTableServices::RevertBids() const {
+  return m_store.m_setup.settings && m_store.m_setup.settings->RevertBids();
+}
+
+kestra::JournalSink* DataStoreTableServices::GetJournal() const { return &m_store; }
+
 bool DataStoreTableServices::AutoShowJournal() const {
   return !m_store.m_setup.settings || m_store.m_setup.settings->AutoShowJournal();
 }

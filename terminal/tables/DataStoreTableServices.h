@@ -50,6 +50,13 @@ class DataStoreTableServices final : public TableDataServices, public JournalSer
   void ReportExportStopped(const std::string& text) override;
   void ShowExportError(const std::string& text) override;
 
+  // ---- set-up of tables as they are registered
+  std::optional<SOrderBookInstrument> FindOrderBookInstrument(OrderBookKind kind, std::string_view key) const override;
+  std::optional<STableDescription> FindTableDescription(std::string_view name) const override;
+  SQuickFilterSettings GetQuickFilterSettings() const override;
+  bool RevertBids() const override;
+  kestra::JournalSink* GetJournal() const override;
+
   // ---- the journal
   bool AutoShowJournal() const override;
   void ShowJournalWindow() override;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DerivativesTables.h"
 #include "terminal/tables/EnumerationStore.h"
@@ -16,13 +15,6 @@ std::shared_ptr<CTableProcess> TableDataFactory::CreateServerTable(std::string_v
 bool TableDataFactory::ReadHeader(CTableProcess& table, CAutoBuffer& buffer) {
   if (auto* data = dynamic_cast<CTableData*>(&table)) return data->ReadHeader(buffer);
   return true;
-}
-
-void TableDataFactory::DescribeTable(CTableProcess& table, std::string_view description, std::string_view flags) {
-  auto* data = dynamic_cast<CTableData*>(&table);
-  if (!data) return;
-  data->SetCaption(description);
-  data->SetClearBeforeUpdate(kestra::AtoI(flags) == 3);
 }
 
 void TableDataFactory::SetBuySellRelabel(CTableProcess& table, bool on) {

@@ -17,7 +17,6 @@ class TableDataFactory final : public ServerTableFactory {
 
   std::shared_ptr<CTableProcess> CreateServerTable(std::string_view name) override;
   bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) override;
-  void DescribeTable(CTableProcess& table, std::string_view description, std::string_view flags) override;
   void SetBuySellRelabel(CTableProcess& table, bool on) override;
   void LoadEnumerations(CAutoBuffer& buffer) override;
   void ResetDerivatives() override;

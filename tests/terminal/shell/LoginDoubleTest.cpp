@@ -13,6 +13,7 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/shell/LoginFakes.h"
 
 namespace {
@@ -168,6 +169,21 @@ TEST_F(LoginOnDouble, WrongPasswordAsksWhetherToGoOn)
     EXPECT_FALSE(app->IsLoggedIn());
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_NE(boxes.calls[0].text.find(W("Продолжить попытки подключения?")), std::string::npos);
+}
+
+TEST_F(LoginOnDouble, MessageDialogsCommandReachesTheServerThroughTheSession)
+{
+    Start();
+    dialog.script.push_back(LoginDialogData{"DEMO", "DEMO", 0, profile.string()});
+    flow->OnLogin();
+    ASSERT_TRUE(app->IsLoggedIn());
+    kestra::IServerCommands* commands = data->adapter->Commands();
+    ASSERT_EQ(commands, data->adapter.get());
+    commands->SendCommand(kestra::netcmd::kMessage, {"TRADER", "hello"});
+    ASSERT_TRUE(kestra::ui::test::WaitFor([&] {
+        const auto texts = server->CommandTexts();
+        return std::find(texts.begin(), texts.end(), "cTRADER hello") != texts.end();
+    }));
 }
 
 }  // namespace

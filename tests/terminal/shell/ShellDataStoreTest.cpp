@@ -4,6 +4,7 @@
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/shell/MainFrameRules.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "tests/terminal/tables/DataStoreFakes.h"
 
 namespace kestra::shell {
 namespace {
@@ -42,6 +43,70 @@ TEST(ShellDataStore, PollTimeAndSchemes)
     data.Store().LoadReferenceTables(answer);
     EXPECT_EQ(data.FirstSchemeId(), "7");
     EXPECT_EQ(data.Session(), nullptr);
+}
+
+class Recorder final : public platform::MessageTarget {
+public:
+    bool Post(platform::Message message) override
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(message.id);
+        return true;
+    }
+    bool IsOwningThread() const override { return false; }
+    bool Got(unsigned id) const
+    {
+        std::lock_guard lock(mutex_);
+        return std::find(posted_.begin(), posted_.end(), id) != posted_.end();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<unsigned> posted_;
+};
+
+// Leaves its name in the log when it goes.
+struct GoneMarker {
+    std::vector<std::string>& log;
+    std::string name;
+    ~GoneMarker() { log.push_back(name); }
+};
+
+TEST(ShellDataStore, WorkerStartTellsTheMainWindowOfReadyDataAndTheSessionGoesBeforeTheStore)
+{
+    std::vector<std::string> gone;
+    auto window = std::make_shared<Recorder>();
+    DataStoreSetup setup;
+    setup.waitSlice = std::chrono::milliseconds(1);
+    auto storage = std::make_unique<CDataStorage>(setup);
+    tables::test::FakeSession session(*storage);
+    storage->SetSession(&session);
+    int cleared = 0;
+    int windowAsked = 0;
+    ShellStoreParts parts;
+    parts.services = std::make_shared<GoneMarker>(gone, "services");
+    parts.session = std::make_shared<GoneMarker>(gone, "session");
+    parts.clearEnumerations = [&] { ++cleared; };
+    parts.mainWindow = [&]() -> std::weak_ptr<platform::MessageTarget> {
+        ++windowAsked;
+        return window;
+    };
+    {
+        ShellDataStore data(std::move(storage), nullptr, std::move(parts));
+        data.ClearEnumerations();
+        EXPECT_EQ(cleared, 1);
+        EXPECT_EQ(data.RowCount("securities"), 0);
+        EXPECT_EQ(data.RowCount("no such set"), 0);
+        data.SetReadyNotice();
+        data.StartWorker();
+        data.WakeWorker();
+        EXPECT_EQ(windowAsked, 1);
+        // The worker loads the reference data, sends the filters and tells the window.
+        EXPECT_TRUE(tables::test::WaitFor([&] { return window->Got(CDataStorage::kReadyMessage); }))
+            << ::testing::PrintToString(session.Texts());
+        EXPECT_EQ(session.Texts().at(0), "i");
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"session", "services"}));
 }
 
 }  // namespace

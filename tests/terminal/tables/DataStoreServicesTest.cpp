@@ -278,3 +278,37 @@ TEST(DataStoreServices, ReloadsMergesAndLookupsRunTogether) {
 
 }  // namespace
 }  // namespace kestra::tables::test
+
+namespace kestra::tables::test {
+namespace {
+
+TEST(DataStoreServices, OrderBooksFindTheirInstrumentAndTablesTheirDescription) {
+  Fixture f;
+  f.Load();
+  TableDataServices& services = f.store.GetTableServices();
+  const auto repo = services.FindOrderBookInstrument(OrderBookKind::kStock, BoardCodeKey("EQRP", "SBER"));
+  ASSERT_TRUE(repo.has_value());
+  EXPECT_EQ(repo->code, "SBER");
+  EXPECT_EQ(repo->shortName, "Sber");
+  EXPECT_EQ(repo->boardName, "Repo");
+  EXPECT_EQ(repo->decimals, 3);
+  EXPECT_TRUE(repo->repo);
+  EXPECT_TRUE(repo->counterpartyRepo);
+  const auto stock = services.FindOrderBookInstrument(OrderBookKind::kStock, kSber);
+  ASSERT_TRUE(stock.has_value());
+  EXPECT_FALSE(stock->repo);
+  const auto future = services.FindOrderBookInstrument(OrderBookKind::kDerivatives, BoardCodeKey("FOBR", "SiZ4"));
+  ASSERT_TRUE(future.has_value());
+  EXPECT_EQ(future->caption, "Si-12.24");
+  EXPECT_EQ(future->decimals, 4);
+  EXPECT_FALSE(services.FindOrderBookInstrument(OrderBookKind::kRts, kSber).has_value());
+  EXPECT_FALSE(services.FindOrderBookInstrument(OrderBookKind::kStock, BoardCodeKey("TQBR", "NONE")).has_value());
+  const auto description = services.FindTableDescription("TESYSTIME");
+  ASSERT_TRUE(description.has_value());
+  EXPECT_EQ(description->flags, "3");
+  EXPECT_FALSE(services.FindTableDescription("NONE").has_value());
+  EXPECT_EQ(services.GetJournal(), static_cast<JournalSink*>(&f.store));
+}
+
+}  // namespace
+}  // namespace kestra::tables::test

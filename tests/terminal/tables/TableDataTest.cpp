@@ -1,100 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
-
-#include "terminal/core/AutoBuffer.h"
-#include "terminal/tables/CTableData.h"
-#include "terminal/tables/EnumerationStore.h"
 #include "platform/Cp1251.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/tables/TableDataFakes.h"
 
 using namespace kestra::tables;
-using kestra::platform::Message;
-using kestra::platform::MessageTarget;
-
-namespace {
-
-class Window : public MessageTarget {
- public:
-  bool Post(Message message) override {
-    wparams.push_back(message.wparam);
-    return true;
-  }
-  bool IsOwningThread() const override { return true; }
-  std::vector<std::uintptr_t> wparams;
-};
-
-class AlertEngine : public TableUpdateHook {
- public:
-  std::vector<std::pair<std::string, ChangedRows>> updates;
-  bool watched = false;
-  int detached = 0;
-  void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) override {
-    updates.emplace_back(table.GetTableName(), rows);
-  }
-  bool HasEnabledRules(const CTableProcess&) const override { return watched; }
-  void DetachTable(CTableProcess&) override { ++detached; }
-};
-
-class Services : public TableDataServices {
- public:
-  AlertEngine alerts;
-  EnumerationStore enums;
-  bool alertsRight = true;
-  bool keepWatched = true;
-  std::string serverTime;
-  std::vector<int> notices;
-  std::map<MessageLines, std::deque<std::string>> lines;
-
-  std::optional<InstrumentSteps> FindInstrumentSteps(std::string_view, std::string_view, bool) const override {
-    return std::nullopt;
-  }
-  std::optional<InstrumentSteps> FindFortsInstrumentSteps(std::string_view) const override { return std::nullopt; }
-  int GetMicexMarket() const override { return 0; }
-  bool ReplaceCounterpartyBuySell() const override { return false; }
-  bool IsCounterpartyRepoBoard(std::string_view) const override { return false; }
-  int ClassifySecurityRow(const CTRow&) const override { return 0; }
-  bool StoreServerTime(std::string_view time) override {
-    if (serverTime == time) return false;
-    serverTime = time;
-    return true;
-  }
-  void SetTradingDate(std::int64_t) override {}
-  bool AppendMessageLine(MessageLines list, std::string line) override {
-    lines[list].push_back(std::move(line));
-    return lines[list].size() == 1;
-  }
-  bool ExtendLastMessageLine(MessageLines, std::string_view) override { return false; }
-  bool HasMessageLines(MessageLines list) const override { return lines.contains(list); }
-  void PostMessageNotice(MessageNotice notice) override { notices.push_back(notice); }
-  bool ShowAllUserMessages() const override { return false; }
-  void ShowNews(const std::string&, const std::string&) override {}
-  const EnumerationSource* GetEnumerations() const override { return &enums; }
-  TableUpdateHook* GetAlertEngine() const override { return const_cast<AlertEngine*>(&alerts); }
-  bool HasAlertsRight() const override { return alertsRight; }
-  bool AlertsKeepWatchedTables() const override { return keepWatched; }
-  bool HasExportRight() const override { return exportRight; }
-  void ReportExportStopped(const std::string& text) override { exportStopped.push_back(text); }
-  bool exportRight = true;
-  std::vector<std::string> exportStopped;
-};
-
-class Owner : public TableOwner {
- public:
-  std::vector<std::string> zombies;
-  void MakeZombie(CTableProcess& table) override { zombies.push_back(table.GetTableName()); }
-};
-
-std::unique_ptr<CTableData> Table(const char* name, const std::string& description, Services& services) {
-  auto table = std::make_unique<CTableData>(name, &services);
-  CAutoBuffer buffer;
-  buffer.Append(description + "\x01\n");
-  table->ReadHeader(buffer);
-  return table;
-}
-
-}  // namespace
+using namespace kestra::tables::test;
 
 TEST(TableDataTest, PollAnswerBlocksGoToTheirTables) {
   Services services;

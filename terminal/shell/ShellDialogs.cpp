@@ -1,0 +1,26 @@
+#include "terminal/shell/ShellDialogs.h"
+
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ChatMsgDlg.h"
+
+namespace kestra::shell {
+
+SessionDialogs::SessionDialogs(CBrokerApp& app, Runner run) : app_(app), run_(std::move(run)) {}
+
+void SessionDialogs::ShowChatMessage()
+{
+    IDataStore* data = app_.DataStore();
+    ISession* session = data ? data->Session() : nullptr;
+    IServerCommands* commands = session ? session->Commands() : nullptr;
+    if (!commands)
+        return;
+    ISettingsStore* settings = app_.Settings();
+    CDlgChatMsg dlg(*commands, app_.Boxes(), settings ? settings->GetLastNicks() : std::vector<std::string>{},
+                    app_.GetMainFrame());
+    if (run_)
+        run_(dlg);
+    else
+        dlg.DoModal();
+}
+
+}  // namespace kestra::shell
