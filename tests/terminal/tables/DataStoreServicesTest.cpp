@@ -276,12 +276,6 @@ TEST(DataStoreServices, ReloadsMergesAndLookupsRunTogether) {
   EXPECT_EQ(f.store.GetBoardMarketFlags("EQRP"), kMarketRepoCp);
 }
 
-}  // namespace
-}  // namespace kestra::tables::test
-
-namespace kestra::tables::test {
-namespace {
-
 TEST(DataStoreServices, OrderBooksFindTheirInstrumentAndTablesTheirDescription) {
   Fixture f;
   f.Load();
