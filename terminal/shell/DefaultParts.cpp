@@ -11,6 +11,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/NetNova.h"
@@ -274,6 +275,64 @@ private:
     std::weak_ptr<platform::MessageTarget> window_;
 };
 
+// Work the store's threads hand to the UI thread: a closure carried by a
+// message to the main window, dropped with the message when the window is gone.
+struct UiCall final : platform::MessagePayload {
+    explicit UiCall(std::function<void()> f) : fn(std::move(f)) {}
+    std::function<void()> fn;
+};
+inline constexpr unsigned kMsgUiCall = platform::WM_USER + 260;
+
+void InstallUiCalls(CMainFrame& frame)
+{
+    frame.Messages().On(kMsgUiCall, [](platform::Message& m) {
+        if (auto* call = dynamic_cast<UiCall*>(m.payload.get()))
+            call->fn();
+    });
+}
+
+// The windows the store reaches from its threads: the news window and the
+// export error line run on the UI thread; there is no alert engine yet.
+class FrameStoreWindows final : public tables::StoreWindows {
+public:
+    void SetWindow(std::weak_ptr<platform::MessageTarget> window)
+    {
+        std::lock_guard lock(mutex_);
+        window_ = std::move(window);
+    }
+    void ShowNews(const std::string& text, const std::string& rowKey) override
+    {
+        Post([text, rowKey] {
+            if (CBrokerApp* app = CBrokerApp::Get())
+                app->ShowNewsText(text, rowKey);
+        });
+    }
+    void ShowExportError(const std::string& text) override
+    {
+        Post([text] {
+            if (CMainFrame* f = Frame())
+                f->AddMessage(text);
+        });
+    }
+    tables::TableUpdateHook* GetAlertEngine() const override { return nullptr; }
+    bool AlertsKeepWatchedTables() const override { return false; }
+
+private:
+    void Post(std::function<void()> fn)
+    {
+        std::shared_ptr<platform::MessageTarget> window;
+        {
+            std::lock_guard lock(mutex_);
+            window = window_.lock();
+        }
+        if (window)
+            window->Post(platform::Message{kMsgUiCall, 0, 0, std::make_unique<UiCall>(std::move(fn))});
+    }
+
+    std::mutex mutex_;  // guards window_
+    std::weak_ptr<platform::MessageTarget> window_;
+};
+
 // What the store is made with; made before it and gone after it.
 struct StoreServices {
     explicit StoreServices(std::shared_ptr<CurrentConfig> config) : current(std::move(config)) {}
@@ -281,9 +340,7 @@ struct StoreServices {
     std::shared_ptr<CurrentConfig> current;
     CurrentStoreSettings settings{*current};
     CurrentSessionSettings sessionSettings{*current};
-    tables::EnumerationStore enumerations;
-    tables::DerivativesTables derivatives;
-    tables::TableDataFactory factory{nullptr, enumerations, derivatives};
+    FrameStoreWindows windows;
     FrameMessages messages;
     QtScreenInfo screens;
 };
@@ -334,7 +391,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     auto services = std::make_shared<StoreServices>(current);
     DataStoreSetup setup;
     setup.settings = &services->settings;
-    setup.tables = &services->factory;
+    setup.windows = &services->windows;
     auto store = std::make_unique<CDataStorage>(setup);
     CDataStorage& storeRef = *store;
 
@@ -363,10 +420,13 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     ISession* shellSession = session->shell.get();
     StoreServices* raw = services.get();
     ShellStoreParts parts;
-    parts.clearEnumerations = [raw] { raw->enumerations.ClearEnumerations(); };
+    parts.clearEnumerations = [&storeRef] { storeRef.ClearEnumerations(); };
     parts.mainWindow = [raw] {
+        if (CMainFrame* f = Frame())
+            InstallUiCalls(*f);
         std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
         raw->messages.SetWindow(window);
+        raw->windows.SetWindow(window);
         return window;
     };
     parts.services = std::move(services);
