@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +41,9 @@ timeval ToTimeval(std::chrono::milliseconds ms)
 // Parked messages kept at most: nothing reads them, so a peer sending
 // unsolicited frames must not grow them without end.
 constexpr std::size_t kMaxParked = 100;
+
+// The least a frame's buffer grows by while its bytes arrive.
+constexpr std::size_t kReceiveStep = 1 << 20;
 
 }  // namespace
 
@@ -384,7 +388,8 @@ std::optional<Bytes> TTcpCon::Receive()
     std::size_t have = 0;
     std::int64_t want = kFrameHeaderLength;
     const auto readMore = [&] {
-        const std::size_t n = recv_data(*socket, buffer.data() + have, static_cast<std::size_t>(want) - have);
+        const std::size_t upTo = std::min(buffer.size(), static_cast<std::size_t>(want));
+        const std::size_t n = recv_data(*socket, buffer.data() + have, upTo - have);
         if (n != 0) {
             have += n;
             Net(W("Прочитано ") + Num(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") + Num(Id));
@@ -406,8 +411,11 @@ std::optional<Bytes> TTcpCon::Receive()
                 Disconnect(socket.get());
                 return std::nullopt;
             }
-            if (buffer.size() < static_cast<std::size_t>(want))
-                buffer.resize(static_cast<std::size_t>(want));
+            // The buffer grows with what arrives, not with what the header
+            // announces: a peer must send the bytes it makes us hold.
+            const std::size_t room = std::min(static_cast<std::size_t>(want), std::max(2 * have, kReceiveStep));
+            if (buffer.size() < room)
+                buffer.resize(room);
         }
         if (!readMore())
             return std::nullopt;
