@@ -80,6 +80,11 @@ TTcpCon::~TTcpCon()
     }
     wake_.notify_all();
     stopped_.notify_all();
+    {
+        std::lock_guard guard(socketLock_);
+        if (connecting_)
+            connecting_->Shutdown();
+    }
     Disconnect();
     sender_.join();
     receiver_.join();
@@ -220,10 +225,17 @@ bool TTcpCon::Connect()
     if (fd < 0)
         return false;
     auto socket = std::make_shared<Socket>(fd);
+    {
+        std::lock_guard socketGuard(socketLock_);
+        if (stop_.load())
+            return false;
+        connecting_ = socket;
+    }
     const timeval tv = ToTimeval(timeouts_.Receive);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
+    bool connected = false;
     if (dir_.UseProxy) {
         ProxyParams params;
         params.ConId = Id;
@@ -238,18 +250,19 @@ bool TTcpCon::Connect()
         const ProxyResult result = ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) {
             Net(line);
         });
-        if (!result.Ok())
-            return false;
+        connected = result.Ok();
     } else {
         const std::string where = " host=" + dir_.Address + " port=" + Num(dir_.Port);
         Net("Connect() Con->Id=" + Num(Id) + where);
         std::string error;
-        if (!ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error)) {
+        connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
+        if (!connected)
             Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
-            return false;
-        }
     }
     std::lock_guard socketGuard(socketLock_);
+    connecting_.reset();
+    if (!connected || stop_.load())
+        return false;  // failed, or shut down while connecting
     socket_ = std::move(socket);
     return true;
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -194,6 +196,32 @@ TEST_F(CommunicatorTest, AFrameAnnouncingHugeDataHoldsOnlyWhatArrived)
 
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
     EXPECT_LT(PeakResidentKb() - before, 100'000);
+}
+
+TEST_F(CommunicatorTest, ClosingDoesNotWaitForAProxyThatNeverAnswers)
+{
+    // The proxy takes the connection and stays silent; the time limit of
+    // the handshake is longer than the test waits for the close.
+    kestra::testing::LoopbackFunctionServer proxy([](int fd) { kestra::testing::RecvAll(fd); });
+    ASSERT_TRUE(proxy.Start());
+    TConTimeouts timeouts = FastTimeouts();
+    timeouts.Receive = std::chrono::seconds(60);
+    auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
+    TLinkDir* dir = comm->AddLink(kHid, "127.0.0.1", 1);
+    dir->UseProxy = true;
+    dir->ProxyType = kProxySocks5;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    auto query = comm->NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(query);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (proxy.Accepted() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(proxy.Accepted(), 1);
+
+    auto closed = std::async(std::launch::async, [&comm] { comm.reset(); });
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(query->Over());
 }
 
 TEST_F(CommunicatorTest, NoQueryIsFormedForAnUnknownPeerDirectionOrKind)
