@@ -19,6 +19,9 @@ std::optional<std::filesystem::path> TempFolder(std::string* error)
         struct stat st {};
         if (::stat(xdg, &st) != 0 || !S_ISDIR(st.st_mode))
             return fail(std::string("no folder ") + xdg);
+        // Settings with a proxy password pass through this folder.
+        if (st.st_uid != ::getuid())
+            return fail(std::string(xdg) + " belongs to another user");
         return std::filesystem::path(xdg);
     }
     const char* tmp = std::getenv("TMPDIR");

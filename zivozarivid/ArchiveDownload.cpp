@@ -1,15 +1,13 @@
 #include "zivozarivid/ArchiveDownload.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -115,26 +113,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    const fs::path temporary = fs::path(name).concat(".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), name.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return platform::WriteFileAtomically(
+        name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log)

@@ -1,7 +1,7 @@
 #include "zivozarivid/Proxy.h"
 
+#include "platform/Base64.h"
 #include "platform/Cp1251.h"
-#include "zivozarivid/Base64.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -186,7 +186,7 @@ std::string HttpConnectRequest(const ProxyParams& params)
     const std::string target = params.ServerIP + ":" + Num(params.ServerPort);
     std::string text = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
     if (params.ProxyAuth)
-        text += "Proxy-Authorization: Basic " + Base64Encode(params.ProxyLogin + ":" + params.ProxyPassword) + "\r\n";
+        text += "Proxy-Authorization: Basic " + platform::EncodeBase64(params.ProxyLogin + ":" + params.ProxyPassword) + "\r\n";
     return text + "\r\n";
 }
 

@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +41,9 @@ timeval ToTimeval(std::chrono::milliseconds ms)
 // Parked messages kept at most: nothing reads them, so a peer sending
 // unsolicited frames must not grow them without end.
 constexpr std::size_t kMaxParked = 100;
+
+// The least a frame's buffer grows by while its bytes arrive.
+constexpr std::size_t kReceiveStep = 1 << 20;
 
 }  // namespace
 
@@ -76,6 +80,11 @@ TTcpCon::~TTcpCon()
     }
     wake_.notify_all();
     stopped_.notify_all();
+    {
+        std::lock_guard guard(socketLock_);
+        if (connecting_)
+            connecting_->Shutdown();
+    }
     Disconnect();
     sender_.join();
     receiver_.join();
@@ -216,10 +225,17 @@ bool TTcpCon::Connect()
     if (fd < 0)
         return false;
     auto socket = std::make_shared<Socket>(fd);
+    {
+        std::lock_guard socketGuard(socketLock_);
+        if (stop_.load())
+            return false;
+        connecting_ = socket;
+    }
     const timeval tv = ToTimeval(timeouts_.Receive);
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
+    bool connected = false;
     if (dir_.UseProxy) {
         ProxyParams params;
         params.ConId = Id;
@@ -234,18 +250,19 @@ bool TTcpCon::Connect()
         const ProxyResult result = ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) {
             Net(line);
         });
-        if (!result.Ok())
-            return false;
+        connected = result.Ok();
     } else {
         const std::string where = " host=" + dir_.Address + " port=" + Num(dir_.Port);
         Net("Connect() Con->Id=" + Num(Id) + where);
         std::string error;
-        if (!ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error)) {
+        connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
+        if (!connected)
             Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
-            return false;
-        }
     }
     std::lock_guard socketGuard(socketLock_);
+    connecting_.reset();
+    if (!connected || stop_.load())
+        return false;  // failed, or shut down while connecting
     socket_ = std::move(socket);
     return true;
 }
@@ -384,7 +401,8 @@ std::optional<Bytes> TTcpCon::Receive()
     std::size_t have = 0;
     std::int64_t want = kFrameHeaderLength;
     const auto readMore = [&] {
-        const std::size_t n = recv_data(*socket, buffer.data() + have, static_cast<std::size_t>(want) - have);
+        const std::size_t upTo = std::min(buffer.size(), static_cast<std::size_t>(want));
+        const std::size_t n = recv_data(*socket, buffer.data() + have, upTo - have);
         if (n != 0) {
             have += n;
             Net(W("Прочитано ") + Num(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") + Num(Id));
@@ -406,8 +424,11 @@ std::optional<Bytes> TTcpCon::Receive()
                 Disconnect(socket.get());
                 return std::nullopt;
             }
-            if (buffer.size() < static_cast<std::size_t>(want))
-                buffer.resize(static_cast<std::size_t>(want));
+            // The buffer grows with what arrives, not with what the header
+            // announces: a peer must send the bytes it makes us hold.
+            const std::size_t room = std::min(static_cast<std::size_t>(want), std::max(2 * have, kReceiveStep));
+            if (buffer.size() < room)
+                buffer.resize(room);
         }
         if (!readMore())
             return std::nullopt;

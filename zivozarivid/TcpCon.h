@@ -96,8 +96,11 @@ private:
 
     // Lock order: connectLock_ before socketLock_; no other lock is held with them.
     std::mutex connectLock_;           // serialises connects
-    mutable std::mutex socketLock_;    // guards socket_
+    mutable std::mutex socketLock_;    // guards socket_ and connecting_
     std::shared_ptr<Socket> socket_;
+    // The socket of a connect (or proxy handshake) under way, shut down by
+    // the destructor so that closing never waits for a silent peer.
+    std::shared_ptr<Socket> connecting_;
 
     std::mutex sendLock_;  // guards sendQueue_ and event_
     std::condition_variable wake_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Base64.h"
+
 namespace kestra {
 
 // Standard Base64 with "\r\n" after every 72 encoded characters.
@@ -16,8 +18,7 @@ public:
 };
 
 // Standard Base64 ("=" padding) on one line.
-std::string EncodeBase64(const void* data, std::size_t length);
-inline std::string EncodeBase64(std::string_view bytes) { return EncodeBase64(bytes.data(), bytes.size()); }
+using platform::EncodeBase64;
 // Room an encoding on one line needs, with a spare group: length / 3 * 4 + 4.
 inline std::size_t Base64Size(std::size_t length) { return length / 3 * 4 + 4; }
 

@@ -142,14 +142,7 @@ bool CRSocketLayer::Connect(std::string_view host, unsigned port)
         net::SetLastSocketError(net::WSAENOTSOCK);
         return false;
     } else {
-        in_addr resolved{};
-        if (!net::ResolveHost(host, resolved))
-            return false;
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<std::uint16_t>(port));
-        sa.sin_addr = resolved;
-        ok = net::SysConnect(owner_->GetSocketHandle(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+        ok = net::SysConnectHost(owner_->GetSocketHandle(), host, port);
     }
     if (ok || net::LastSocketError() == net::WSAEWOULDBLOCK)
         SetLayerState(LayerState::Connecting);

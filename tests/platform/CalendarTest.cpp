@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/common/TestSupport.h"
 
@@ -46,6 +47,32 @@ TEST(TempFolder, CreatedPrivateUnderTmpdir)
     if (oldXdg)
         setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
     unsetenv("TMPDIR");
+}
+
+TEST(TempFolder, ARuntimeFolderOfAnotherUserIsRefused)
+{
+    kestra::test::TempDir tmp;
+    std::filesystem::path other = tmp.path() / "other";
+    std::filesystem::create_directory(other);
+    ::chmod(other.c_str(), 0700);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(other.c_str(), 4242, 4242), 0);
+    else
+        other = "/";
+    const char* oldXdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    std::string error;
+    const auto dir = TempFolder(&error);
+    setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    const auto own = TempFolder();
+    if (oldXdg)
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(dir);
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    EXPECT_EQ(own, tmp.path());
 }
 
 TEST(TestEnvironment, CTestGivesTheTreePaths)

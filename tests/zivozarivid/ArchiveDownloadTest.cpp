@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <thread>
 
 using namespace kestra::zivo;
 using namespace kestra::zivo::test;
@@ -161,15 +165,27 @@ TEST_F(ArchiveDownloadTest, ReloadDeletesOnlyDayFilesAndFetchesAgain)
 
 TEST_F(ArchiveDownloadTest, AFailedWriteLeavesNoDayFile)
 {
+    // One day too big for the file size limit set for the run: its write
+    // fails part way, the others fit.
+    WriteFile(served / "20240113", std::string(256 * 1024, 'x'));
     Server();
-    // A folder in the way of the temporary file makes that one write fail.
-    fs::create_directories(folder / "20240113.tmp");
-    ASSERT_EQ(Run(), z::kDownloadDone);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = Run();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_EQ(result, z::kDownloadDone);
     EXPECT_FALSE(fs::exists(folder / "20240113"));
     EXPECT_TRUE(Logged(W("Ошибка при записи данных в файл ") + folder.string() + "/20240113"));
     EXPECT_EQ(ReadFile(folder / "20240114"), Served(days[4]));
 
-    fs::remove(folder / "20240113.tmp");
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_TRUE(IsDayFileName(entry.path().filename().string())) << entry.path();
+
     ASSERT_EQ(Run(), z::kDownloadDone);
     EXPECT_EQ(ReadFile(folder / "20240113"), Served(days[3]));
 }
@@ -298,6 +314,24 @@ TEST(ArchiveDownload, SaveReplacesWholeOrNotAtAll)
     EXPECT_FALSE(fs::exists(dir / "20240111.tmp"));
     EXPECT_FALSE(SaveArchiveFile(dir / "missing" / "20240111", data));
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(ArchiveDownload, TwoSavesOfOneDayAtOnceBothSucceedWithoutMixing)
+{
+    TempDir dir;
+    const Bytes first(1 << 20, 'a');
+    const Bytes second(1 << 20, 'b');
+    const std::string firstText(first.begin(), first.end());
+    const std::string secondText(second.begin(), second.end());
+    for (int round = 0; round < 20; ++round) {
+        bool firstSaved = false;
+        std::thread other([&] { firstSaved = SaveArchiveFile(dir / "20240111", first); });
+        const bool secondSaved = SaveArchiveFile(dir / "20240111", second);
+        other.join();
+        EXPECT_TRUE(firstSaved && secondSaved) << round;
+        const std::string saved = ReadFile(dir / "20240111");
+        EXPECT_TRUE(saved == firstText || saved == secondText) << round;
+    }
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -158,6 +161,67 @@ TEST_F(CommunicatorTest, AfterTheServerClosesTheNextQueryReconnects)
     EXPECT_EQ(Block(*next), DayFile(days[1]));
     EXPECT_GE(server->Connections(), 2);
     EXPECT_EQ(server->Requests().back().Id, 2);
+}
+
+// Peak resident memory of the process so far, in kilobytes.
+long PeakResidentKb()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(CommunicatorTest, AFrameAnnouncingHugeDataHoldsOnlyWhatArrived)
+{
+    // The peer answers with a header announcing 600 MB (below the frame
+    // limit), sends a few bytes of it and ends the connection.
+    kestra::testing::LoopbackFunctionServer server([](int fd) {
+        std::string request;
+        if (!kestra::testing::RecvExact(fd, 1, &request))
+            return;
+        Bytes header(kFrameHeaderFields, 0);
+        header[0] = 1;  // the id of the first query
+        std::int32_t at = kFrameHeaderFields;
+        PackInt(header, at, 600'000'000);
+        header.resize(header.size() + 4096, 'x');
+        kestra::testing::SendAll(fd, std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
+    });
+    ASSERT_TRUE(server.Start());
+    const long before = PeakResidentKb();
+
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server.Port());
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(WaitOver(*query));
+
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_LT(PeakResidentKb() - before, 100'000);
+}
+
+TEST_F(CommunicatorTest, ClosingDoesNotWaitForAProxyThatNeverAnswers)
+{
+    // The proxy takes the connection and stays silent; the time limit of
+    // the handshake is longer than the test waits for the close.
+    kestra::testing::LoopbackFunctionServer proxy([](int fd) { kestra::testing::RecvAll(fd); });
+    ASSERT_TRUE(proxy.Start());
+    TConTimeouts timeouts = FastTimeouts();
+    timeouts.Receive = std::chrono::seconds(60);
+    auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
+    TLinkDir* dir = comm->AddLink(kHid, "127.0.0.1", 1);
+    dir->UseProxy = true;
+    dir->ProxyType = kProxySocks5;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    auto query = comm->NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(query);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (proxy.Accepted() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(proxy.Accepted(), 1);
+
+    auto closed = std::async(std::launch::async, [&comm] { comm.reset(); });
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(query->Over());
 }
 
 TEST_F(CommunicatorTest, NoQueryIsFormedForAnUnknownPeerDirectionOrKind)

@@ -1,7 +1,6 @@
 #include "zivozarivid/Proxy.h"
 
 #include "platform/Cp1251.h"
-#include "zivozarivid/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -290,16 +289,6 @@ TEST(Proxy, HttpConnectRequestTexts)
     const std::string text = HttpConnectRequest(p);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
-}
-
-TEST(Proxy, Base64)
-{
-    const std::pair<const char*, const char*> table[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"},
-    };
-    for (auto [in, out] : table)
-        EXPECT_EQ(Base64Encode(in), out) << in;
 }
 
 TEST(Proxy, HttpStatusDecidesTheHandshake)

@@ -1,14 +1,12 @@
 #include "zivozarivid/vcl/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestra::zivozarivid {
 namespace {
@@ -119,22 +117,9 @@ bool TIniFile::UpdateFile() const
         for (const Entry& e : sections_[i].entries)
             text << e.key << '=' << e.value << '\n';
     }
-    const std::string bytes = text.str();
-    const std::string temp = fileName_.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), fileName_.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    // Written whole or not at all, readable by its owner only: the terminal
+    // puts the proxy password in this file.
+    return platform::WriteFileAtomically(fileName_, text.str(), platform::kPrivateFileMode);
 }
 
 }  // namespace kestra::zivozarivid

@@ -1,4 +1,4 @@
-#include "terminal/core/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kestra {
+namespace kestra::platform {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
@@ -112,4 +112,4 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
     return out;
 }
 
-}  // namespace kestra
+}  // namespace kestra::platform

@@ -1,4 +1,4 @@
-#include "terminal/core/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include "tests/common/TestSupport.h"
 
@@ -11,6 +11,7 @@ namespace {
 using kestra::test::ReadFile;
 using kestra::test::TempDir;
 using kestra::test::WriteFile;
+namespace platform = kestra::platform;
 
 int Entries(const std::filesystem::path& folder)
 {
@@ -25,10 +26,10 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile)
     TempDir dir;
     WriteFile(dir / "f", std::string(5000, 'o'));
     const std::string bytes("new\0bytes\n", 10);
-    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "f", bytes));
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "f", bytes));
     EXPECT_EQ(ReadFile(dir / "f"), bytes);
     EXPECT_EQ(Entries(dir.path()), 1);
-    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "g", ""));
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "g", ""));
     EXPECT_EQ(ReadFile(dir / "g"), "");
 }
 
@@ -37,7 +38,7 @@ TEST(AtomicFile, PrivateModeGivesOwnerOnlyFile)
     TempDir dir;
     WriteFile(dir / "secret", "old");
     ::chmod((dir / "secret").c_str(), 0644);
-    ASSERT_TRUE(kestra::WriteFileAtomically(dir / "secret", "pw", kestra::kPrivateFileMode));
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "secret", "pw", platform::kPrivateFileMode));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "secret").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -49,7 +50,7 @@ TEST(AtomicFile, FailureKeepsTheOldFile)
     WriteFile(dir / "f", "old");
     ::chmod(dir.path().c_str(), 0500);
     std::error_code ec;
-    const bool ok = kestra::WriteFileAtomically(dir / "f", "new", kestra::kNormalFileMode, &ec);
+    const bool ok = platform::WriteFileAtomically(dir / "f", "new", platform::kNormalFileMode, &ec);
     ::chmod(dir.path().c_str(), 0700);
     if (::geteuid() != 0) {  // root writes anyway
         EXPECT_FALSE(ok);
@@ -63,11 +64,11 @@ TEST(AtomicFile, ReadWholeFileReportsWhy)
 {
     TempDir dir;
     std::error_code ec;
-    EXPECT_FALSE(kestra::ReadWholeFile(dir / "none", &ec));
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "none", &ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
     const std::string big(200000, 'z');
     WriteFile(dir / "big", big);
-    EXPECT_EQ(kestra::ReadWholeFile(dir / "big", &ec), big);
+    EXPECT_EQ(platform::ReadWholeFile(dir / "big", &ec), big);
     EXPECT_FALSE(ec);
 }
 

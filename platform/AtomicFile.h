@@ -1,0 +1,28 @@
+// Replacing a file safely: the new bytes go to a temporary file beside the
+// target, are flushed to disk and renamed over it, so a crash leaves either
+// the old file or the new one, never half of one.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace kestra::platform {
+
+// Permission bits of new files (the process umask still applies).
+inline constexpr unsigned kNormalFileMode = 0666;
+// Files that hold a password: readable by their owner only.
+inline constexpr unsigned kPrivateFileMode = 0600;
+
+// Writes `bytes` as the new content of `target`. False (with the reason in
+// *ec) when any step fails; the old file is then untouched and no temporary
+// file is left behind.
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         unsigned mode = kNormalFileMode, std::error_code* ec = nullptr);
+
+// The whole content of a file; nullopt with the reason in *ec when it cannot
+// be read (std::errc::no_such_file_or_directory when it does not exist).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::error_code* ec = nullptr);
+
+}  // namespace kestra::platform
