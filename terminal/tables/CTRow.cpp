@@ -22,7 +22,9 @@ void CTField::SetText(const char* data, int length, bool normalize) {
 
 void CTField::SetText(std::string_view text, bool normalize) {
   if (normalize) {
-    kestra::tables::CleanStoredTextTo(GetColumn().GetKind(), text, m_text);
+    // The cell's column exists: no range check on this path.
+    const int kind = m_row->GetHeader().GetColumns()[static_cast<size_t>(m_column)]->GetKind();
+    kestra::tables::CleanStoredTextTo(kind, text, m_text);
   } else {
     m_text.assign(text);
   }

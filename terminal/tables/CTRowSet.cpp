@@ -216,11 +216,22 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<st
     size_t j = i + 1;
     while (j < n && entries[j].prefix == entries[i].prefix) ++j;
     if (j - i > 1) {
-      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j),
-                       [&](const Entry& a, const Entry& b) {
-                         return CompareBytes(std::string_view(keys[a.slot]).substr(common),
-                                             std::string_view(keys[b.slot]).substr(common)) < 0;
-                       });
+      const auto less = [&](const Entry& a, const Entry& b) {
+        return CompareBytes(std::string_view(keys[a.slot]).substr(common),
+                            std::string_view(keys[b.slot]).substr(common)) < 0;
+      };
+      if (j - i <= 16) {
+        // Short runs are the rule: an insertion sort needs no buffer.
+        for (size_t k = i + 1; k < j; ++k) {
+          const Entry e = entries[k];
+          size_t m = k;
+          for (; m > i && less(e, entries[m - 1]); --m) entries[m] = entries[m - 1];
+          entries[m] = e;
+        }
+      } else {
+        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                         entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+      }
     }
     i = j;
   }
