@@ -2,7 +2,6 @@
 // optional override text shown until the cell next changes.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +23,7 @@ class CTField {
   void SetChanged(bool changed);
   // An empty text removes the override.
   void SetOverrideText(std::string_view text);
-  const std::string* GetOverrideText() const { return m_override.get(); }
+  const std::string* GetOverrideText() const;
 
   // The override when present, else the display form of the stored text.
   void GetDisplayText(std::string& out) const;
@@ -36,9 +35,12 @@ class CTField {
   const CTColumn& GetColumn() const;
 
  private:
-  uint8_t m_flags = 0;  // bit 0: changed
+  static constexpr uint8_t kChanged = 1;
+  static constexpr uint8_t kHasOverride = 2;  // the text is kept by the row
+  void DropOverride();
+
+  uint8_t m_flags = 0;
   int16_t m_column;
   CTRow* m_row;
   std::string m_text;
-  std::unique_ptr<std::string> m_override;
 };

@@ -6,7 +6,6 @@
 #include "terminal/tables/ValueKinds.h"
 
 using kestra::tables::BuildSortKeyPart;
-using kestra::tables::CleanStoredText;
 
 namespace {
 const std::string kEmpty;
@@ -23,7 +22,9 @@ void CTField::SetText(const char* data, int length, bool normalize) {
 
 void CTField::SetText(std::string_view text, bool normalize) {
   if (normalize) {
-    m_text = CleanStoredText(GetColumn().GetKind(), text);
+    // The cell's column exists: no range check on this path.
+    const int kind = m_row->GetHeader().GetColumns()[static_cast<size_t>(m_column)]->GetKind();
+    kestra::tables::CleanStoredTextTo(kind, text, m_text);
   } else {
     m_text.assign(text);
   }
@@ -32,35 +33,47 @@ void CTField::SetText(std::string_view text, bool normalize) {
 
 void CTField::SetChanged(bool changed) {
   if (changed) {
-    m_flags |= 1;
+    m_flags |= kChanged;
     m_row->SetChanged(true);
-    m_override.reset();
+    if (m_flags & kHasOverride) DropOverride();
   } else {
-    m_flags &= static_cast<uint8_t>(~1);
+    m_flags &= static_cast<uint8_t>(~kChanged);
   }
+}
+
+void CTField::DropOverride() {
+  m_flags &= static_cast<uint8_t>(~kHasOverride);
+  if (m_row->m_overrides) m_row->m_overrides->erase(m_column);
 }
 
 void CTField::SetOverrideText(std::string_view text) {
   if (text.empty()) {
-    m_override.reset();
-  } else if (m_override) {
-    m_override->assign(text);
-  } else {
-    m_override = std::make_unique<std::string>(text);
+    if (m_flags & kHasOverride) DropOverride();
+    return;
   }
+  auto& overrides = m_row->m_overrides;
+  if (!overrides) overrides = std::make_unique<std::map<int, std::string>>();
+  (*overrides)[m_column].assign(text);
+  m_flags |= kHasOverride;
+}
+
+const std::string* CTField::GetOverrideText() const {
+  if (!(m_flags & kHasOverride)) return nullptr;
+  const auto found = m_row->m_overrides->find(m_column);
+  return &found->second;
 }
 
 void CTField::GetDisplayText(std::string& out) const {
-  if (m_override) {
-    out = *m_override;
+  if (const std::string* text = GetOverrideText()) {
+    out = *text;
     return;
   }
   GetColumn().DecodeValue(out, m_text, m_row->GetDecimals());
 }
 
 void CTField::Format(std::string& out, bool normalize) const {
-  if (m_override) {
-    out = *m_override;
+  if (const std::string* text = GetOverrideText()) {
+    out = *text;
     return;
   }
   out = m_text;
@@ -219,6 +232,7 @@ void CTRow::SetAllFieldsChanged(bool changed) {
 
 void CTRow::InitFields() {
   m_fields.clear();
+  m_overrides.reset();
   GrowFields();
   SetChanged(true);
 }

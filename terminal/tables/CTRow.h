@@ -3,6 +3,8 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +99,7 @@ class CTRow {
 
  private:
   friend class CTRowSet;
+  friend class CTField;
   void GrowFields();
 
   uint32_t m_changedStamp;  // changed when equal to the row set's current stamp
@@ -115,4 +118,7 @@ class CTRow {
   const int* m_backColour = nullptr;
   std::string m_key;
   std::vector<CTField> m_fields;
+  // Override texts by column: few cells ever have one, so the cells do not
+  // carry room for it.
+  std::unique_ptr<std::map<int, std::string>> m_overrides;
 };

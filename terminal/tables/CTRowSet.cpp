@@ -174,28 +174,68 @@ int CTRowSet::AddRows(std::vector<NewRow> rows) {
 }
 
 void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys) {
-  // The first eight bytes of each key, most significant first, decide most
-  // comparisons without reaching the key's text.
+  const size_t n = slots.size();
+  if (n < 2) return;
+  // Bytes that every key shares decide nothing; the eight after them,
+  // most significant first, decide most places. They are sorted by a stable
+  // radix pass per byte, and only runs of keys equal in those eight bytes
+  // are compared on the rest of their text.
+  const std::string& first = keys[slots[0]];
+  size_t common = first.size();
+  for (size_t i = 1; i < n && common > 0; ++i) {
+    const std::string& key = keys[slots[i]];
+    const size_t limit = std::min(common, key.size());
+    common = static_cast<size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit),
+                                               key.begin()).first - first.begin());
+  }
   struct Entry {
     uint64_t prefix;
-    uint32_t order;
     uint32_t slot;
   };
-  std::vector<Entry> entries(slots.size());
-  for (size_t i = 0; i < slots.size(); ++i) {
+  std::vector<Entry> entries(n), spare(n);
+  for (size_t i = 0; i < n; ++i) {
     const std::string& key = keys[slots[i]];
     uint64_t prefix = 0;
-    for (size_t b = 0; b < 8; ++b) {
+    for (size_t b = common; b < common + 8; ++b) {
       prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
     }
-    entries[i] = {prefix, static_cast<uint32_t>(i), slots[i]};
+    entries[i] = {prefix, slots[i]};
   }
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = CompareBytes(keys[a.slot], keys[b.slot]);
-    return c != 0 ? c < 0 : a.order < b.order;
-  });
-  for (size_t i = 0; i < entries.size(); ++i) slots[i] = entries[i].slot;
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t counts[257] = {};
+    for (const Entry& e : entries) ++counts[((e.prefix >> shift) & 0xFF) + 1];
+    if (counts[((entries[0].prefix >> shift) & 0xFF) + 1] == n) continue;  // one value: no move
+    for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
+    for (const Entry& e : entries) spare[counts[(e.prefix >> shift) & 0xFF]++] = e;
+    entries.swap(spare);
+  }
+  // Equal prefixes (short keys are padded with zero bytes, so the lengths
+  // may still differ): the texts after the shared bytes decide, then the
+  // order given.
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && entries[j].prefix == entries[i].prefix) ++j;
+    if (j - i > 1) {
+      const auto less = [&](const Entry& a, const Entry& b) {
+        return CompareBytes(std::string_view(keys[a.slot]).substr(common),
+                            std::string_view(keys[b.slot]).substr(common)) < 0;
+      };
+      if (j - i <= 16) {
+        // Short runs are the rule: an insertion sort needs no buffer.
+        for (size_t k = i + 1; k < j; ++k) {
+          const Entry e = entries[k];
+          size_t m = k;
+          for (; m > i && less(e, entries[m - 1]); --m) entries[m] = entries[m - 1];
+          entries[m] = e;
+        }
+      } else {
+        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                         entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+      }
+    }
+    i = j;
+  }
+  for (size_t i = 0; i < n; ++i) slots[i] = entries[i].slot;
 }
 
 void CTRowSet::UpdateRowKeys(int index) {

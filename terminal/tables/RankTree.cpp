@@ -1,5 +1,7 @@
 #include "terminal/tables/RankTree.h"
 
+#include <algorithm>
+
 namespace kestra::tables::detail {
 
 void RankTree::Clear() {
@@ -186,34 +188,42 @@ uint32_t RankTree::Next(uint32_t slot) const {
 
 void RankTree::BuildFromSorted(const std::vector<uint32_t>& slots) {
   // A Cartesian tree over the random priorities: the treap these keys would
-  // have grown into, built with one stack pass.
-  std::vector<uint32_t> stack;
-  for (uint32_t slot : slots) {
-    PrepareSlot(slot);
-    uint32_t last = kNil;
-    while (!stack.empty() && m_nodes[stack.back()].priority < m_nodes[slot].priority) {
-      last = stack.back();
+  // have grown into, built with one stack pass. A node leaves the stack once
+  // its subtree is complete, and that subtree is the run of slots from the
+  // start of its left subtree to the slot that pushed it out, which gives
+  // its size without visiting the children again.
+  uint32_t top = 0;
+  for (uint32_t slot : slots) top = std::max(top, slot + 1);
+  if (m_nodes.size() < top) m_nodes.resize(top);
+  struct Open {
+    uint32_t slot;
+    uint32_t start;  // position of the first slot of its subtree
+  };
+  std::vector<Open> stack;
+  stack.reserve(64);
+  const auto count = static_cast<uint32_t>(slots.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t slot = slots[i];
+    Node& node = m_nodes[slot];
+    node = Node{};
+    node.priority = NextPriority();
+    uint32_t last = kNil, start = i;
+    while (!stack.empty() && m_nodes[stack.back().slot].priority < node.priority) {
+      last = stack.back().slot;
+      start = stack.back().start;
+      m_nodes[last].size = i - start;
       stack.pop_back();
     }
-    m_nodes[slot].left = last;
+    node.left = last;
     if (last != kNil) m_nodes[last].parent = slot;
     if (!stack.empty()) {
-      m_nodes[stack.back()].right = slot;
-      m_nodes[slot].parent = stack.back();
+      m_nodes[stack.back().slot].right = slot;
+      node.parent = stack.back().slot;
     }
-    stack.push_back(slot);
+    stack.push_back({slot, start});
   }
-  m_root = stack.empty() ? kNil : stack.front();
-  // Subtree sizes, children before parents: a breadth-first order read backwards.
-  std::vector<uint32_t> order(slots.size());
-  size_t filled = 0;
-  if (m_root != kNil) order[filled++] = m_root;
-  for (size_t i = 0; i < filled; ++i) {
-    const Node& n = m_nodes[order[i]];
-    if (n.left != kNil) order[filled++] = n.left;
-    if (n.right != kNil) order[filled++] = n.right;
-  }
-  for (size_t i = filled; i-- > 0;) Fix(order[i]);
+  m_root = stack.empty() ? kNil : stack.front().slot;
+  for (const Open& open : stack) m_nodes[open.slot].size = count - open.start;
 }
 
 void RankTree::MarkRec(uint32_t n, uint32_t lo, uint32_t first, uint32_t last) {

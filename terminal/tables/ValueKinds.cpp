@@ -317,33 +317,59 @@ const ReferenceLookup* GetReferenceLookup() { return g_lookup.load(); }
 
 bool IsNumericKind(int kind) { return kind >= kKindInteger && kind <= kKindDecimal; }
 
-std::string CleanStoredText(int kind, std::string_view text) {
+void CleanStoredTextTo(int kind, std::string_view text, std::string& out) {
+  // assign() copes with text that is a view of out itself.
   if (IsNumericKind(kind)) {
     std::string_view s = Trim(text);
     while (!s.empty() && s.front() == '0') s.remove_prefix(1);
     if (!s.empty() && s.front() == '.') {
-      if (ParseDouble(s) == 0.0) return {};
+      if (ParseDouble(s) == 0.0) {
+        out.clear();
+        return;
+      }
       std::string withZero(1, '0');
       withZero.append(s.data(), s.size());
-      return withZero;
+      out = std::move(withZero);
+      return;
     }
-    return std::string(s);
+    out.assign(s);
+    return;
   }
   switch (kind) {
     case kKindDate:
-      return text.size() == 8 ? std::string(text) : std::string("00000000");
+      if (text.size() == 8) {
+        out.assign(text);
+      } else {
+        out.assign("00000000");
+      }
+      return;
     case kKindTime: {
-      if (text.size() == 6) return std::string(text);
+      if (text.size() == 6) {
+        out.assign(text);
+        return;
+      }
       std::string s(TrimRight(text));
-      if (s.size() > 5) return "000000";
+      if (s.size() > 5) {
+        out.assign("000000");
+        return;
+      }
       PadLeft(s, 6, '0');
-      return s;
+      out = std::move(s);
+      return;
     }
     case kKindEnumeration:
-      return std::string(text);
+      out.assign(text);
+      return;
     default:
-      return std::string(TrimRight(text));
+      out.assign(TrimRight(text));
+      return;
   }
+}
+
+std::string CleanStoredText(int kind, std::string_view text) {
+  std::string out;
+  CleanStoredTextTo(kind, text, out);
+  return out;
 }
 
 std::string BuildSortKeyPart(int kind, int width, std::string_view normalized,

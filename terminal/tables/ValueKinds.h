@@ -28,6 +28,8 @@ bool IsNumericKind(int kind);  // kinds 1 to 5
 // Cleaning of a text stored into a cell of the given kind (leading zeros of
 // numbers dropped, dates and times brought to their fixed lengths).
 std::string CleanStoredText(int kind, std::string_view text);
+// The same into out, reusing its buffer; text may be a view of out.
+void CleanStoredTextTo(int kind, std::string_view text, std::string& out);
 
 // Part of a sort key for one column: from the cell's normalized form (kinds
 // 1, 2, 3, 5 and others) or its display text (kind 4), numbers made

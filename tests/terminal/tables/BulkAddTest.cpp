@@ -8,6 +8,7 @@
 #include "terminal/tables/ValueKinds.h"
 
 using namespace kestra::tables;
+using kestra::tables::detail::CompareBytes;
 
 namespace {
 
@@ -95,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(Sets, BulkAdd,
                                            Shape{"keyed", false, true, 0}, Shape{"sortedKeyed", true, true, 0},
                                            Shape{"intoRows", true, false, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that share a long beginning, differ only far in, differ only in
+// length or by zero bytes, and long runs of one key: the bulk order must
+// still be the byte order of the keys, equal keys in the order given.
+TEST(BulkAdd, KeysAlikeInTheirFirstBytesKeepTheByteOrder) {
+  using namespace std::string_literals;
+  const std::vector<std::string> shapes = {
+      "00000000000000000012"s, "0000000000000000001"s, "00000000000000000011"s, "000000000000000000"s,
+      "0000000000000000000"s,  "00000000\0"s,         "00000000"s,            "00000000\0\0"s,
+      "00000000\x01"s,        "0000000000000000002"s, "000000000000000000\xFF"s, "00000000000000000012"s};
+  CTRowSet single, bulk;
+  for (CTRowSet* set : {&single, &bulk}) {
+    set->GetHeader().AddColumn("code", 6, kKindText, -1);
+    set->GetHeader().AddColumn("qty", 8, kKindInteger, -1);
+  }
+  std::vector<CTRowSet::NewRow> rows;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 400; ++i) {
+    // One key in four is the same, making a run of about a hundred.
+    const std::string& key = i % 4 == 0 ? shapes[0] : shapes[rng() % shapes.size()];
+    auto one = std::make_unique<CTRow>(&single);
+    auto other = std::make_unique<CTRow>(&bulk);
+    one->SetText(0, Numbered('R', i));
+    other->SetText(0, Numbered('R', i));
+    single.AddRow(key, std::move(one));
+    rows.push_back({key, std::move(other)});
+  }
+  bulk.AddRows(std::move(rows));
+  EXPECT_EQ(Observe(bulk), Observe(single));
+  std::string previous;
+  for (int line = 0; line < bulk.GetCount(); ++line) {
+    const std::string& key = bulk.GetKeyText(bulk.GetSortedRow(line));
+    EXPECT_LE(CompareBytes(previous, key), 0) << line;
+    previous = key;
+  }
+}
 
 TEST(BulkAdd, RefusesRowsOfAnotherSet) {
   CTRowSet set, other;
