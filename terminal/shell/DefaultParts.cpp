@@ -291,34 +291,16 @@ void InstallUiCalls(CMainFrame& frame)
     });
 }
 
-// The windows the store reaches from its threads: the news window and the
-// export error line run on the UI thread; there is no alert engine yet.
-class FrameStoreWindows final : public tables::StoreWindows {
+// Hands closures to the UI thread through the main window's messages; with no
+// window (yet, or any more) they are dropped.
+class FrameCalls final : public UiExecutor {
 public:
     void SetWindow(std::weak_ptr<platform::MessageTarget> window)
     {
         std::lock_guard lock(mutex_);
         window_ = std::move(window);
     }
-    void ShowNews(const std::string& text, const std::string& rowKey) override
-    {
-        Post([text, rowKey] {
-            if (CBrokerApp* app = CBrokerApp::Get())
-                app->ShowNewsText(text, rowKey);
-        });
-    }
-    void ShowExportError(const std::string& text) override
-    {
-        Post([text] {
-            if (CMainFrame* f = Frame())
-                f->AddMessage(text);
-        });
-    }
-    tables::TableUpdateHook* GetAlertEngine() const override { return nullptr; }
-    bool AlertsKeepWatchedTables() const override { return false; }
-
-private:
-    void Post(std::function<void()> fn)
+    void Post(std::function<void()> fn) override
     {
         std::shared_ptr<platform::MessageTarget> window;
         {
@@ -329,8 +311,35 @@ private:
             window->Post(platform::Message{kMsgUiCall, 0, 0, std::make_unique<UiCall>(std::move(fn))});
     }
 
+private:
     std::mutex mutex_;  // guards window_
     std::weak_ptr<platform::MessageTarget> window_;
+};
+
+// The windows the store reaches from its threads: the news window and the
+// export error line run on the UI thread; there is no alert engine yet.
+class FrameStoreWindows final : public tables::StoreWindows {
+public:
+    explicit FrameStoreWindows(FrameCalls& calls) : calls_(calls) {}
+    void ShowNews(const std::string& text, const std::string& rowKey) override
+    {
+        calls_.Post([text, rowKey] {
+            if (CBrokerApp* app = CBrokerApp::Get())
+                app->ShowNewsText(text, rowKey);
+        });
+    }
+    void ShowExportError(const std::string& text) override
+    {
+        calls_.Post([text] {
+            if (CMainFrame* f = Frame())
+                f->AddMessage(text);
+        });
+    }
+    tables::TableUpdateHook* GetAlertEngine() const override { return nullptr; }
+    bool AlertsKeepWatchedTables() const override { return false; }
+
+private:
+    FrameCalls& calls_;
 };
 
 // What the store is made with; made before it and gone after it.
@@ -340,7 +349,8 @@ struct StoreServices {
     std::shared_ptr<CurrentConfig> current;
     CurrentStoreSettings settings{*current};
     CurrentSessionSettings sessionSettings{*current};
-    FrameStoreWindows windows;
+    FrameCalls calls;
+    FrameStoreWindows windows{calls};
     FrameMessages messages;
     QtScreenInfo screens;
 };
@@ -402,6 +412,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     sessionServices.commands.settings = &services->settings;
     sessionServices.store = store.get();
     sessionServices.settings = &services->sessionSettings;
+    sessionServices.ui = &services->calls;
     auto session = std::make_shared<SessionParts>();
     session->configServices = configServices;
     session->net = std::make_unique<CNetNova>(sessionServices);
@@ -426,7 +437,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
             InstallUiCalls(*f);
         std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
         raw->messages.SetWindow(window);
-        raw->windows.SetWindow(window);
+        raw->calls.SetWindow(window);
         return window;
     };
     parts.services = std::move(services);
