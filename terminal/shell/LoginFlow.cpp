@@ -115,13 +115,14 @@ void CLoginFlow::LoginLoop()
         ISettingsStore* settings = app_.Settings();
         if (!settings)
             return;
-        if (!retry)
-            data.password.clear();
         data.settingsIndex = settings->GetLastProfile();
         settings->SetProfileNumber(data.settingsIndex);
         data.netProfile = cmd.m_strNetProfile.empty() ? settings->GetLastNetProfile() : cmd.m_strNetProfile;
         data.user = cmd.m_strUser.empty() ? settings->GetMachineString("Network", "LastLogin") : cmd.m_strUser;
-        data.password = cmd.m_strPassword;
+        // A retry keeps the password the dialog gave: the session still has
+        // it, and an expired one is the old password of the change.
+        if (!retry)
+            data.password = cmd.m_strPassword;
         if (services_.showMainWindow)
             if (CMainFrame* frame = app_.GetMainFrame())
                 frame->showNormal();

@@ -183,6 +183,26 @@ std::shared_ptr<CTableProcess> CTableProcess::FindOrdersTableForBids(const kestr
   return nullptr;
 }
 
+std::string CTableProcess::GetUpdateToken() const {
+  std::lock_guard lock(m_textLock);
+  return m_updateToken;
+}
+
+void CTableProcess::SetUpdateToken(std::string_view token) {
+  std::lock_guard lock(m_textLock);
+  m_updateToken.assign(token);
+}
+
+std::string CTableProcess::GetParameterText() const {
+  std::lock_guard lock(m_textLock);
+  return m_parameterText;
+}
+
+void CTableProcess::SetParameterText(std::string_view text) {
+  std::lock_guard lock(m_textLock);
+  m_parameterText.assign(text);
+}
+
 bool CTableProcess::Revive() {
   if (!m_zombie.exchange(false)) return false;
   m_revived.store(true);

@@ -139,16 +139,19 @@ class CTableProcess {
   // tells the next update to mark the header changed).
   bool Revive();
 
-  // Texts are set before the table is registered, or by the data store under
-  // its table-list lock.
+  // Name and caption are set before the table is registered, or by the data
+  // store under its table-list lock.
   const std::string& GetTableName() const { return m_name; }
   void SetTableName(std::string_view name) { m_name.assign(name); }
   const std::string& GetCaption() const { return m_caption; }
   void SetCaption(std::string_view caption) { m_caption.assign(caption); }
-  const std::string& GetUpdateToken() const { return m_updateToken; }
-  void SetUpdateToken(std::string_view token) { m_updateToken.assign(token); }
-  const std::string& GetParameterText() const { return m_parameterText; }
-  void SetParameterText(std::string_view text) { m_parameterText.assign(text); }
+  // The token is stored by the thread applying a poll answer while the
+  // storage worker or a reconnect reads both texts: they are copied under a
+  // lock of their own.
+  std::string GetUpdateToken() const;
+  void SetUpdateToken(std::string_view token);
+  std::string GetParameterText() const;
+  void SetParameterText(std::string_view text);
 
   unsigned GetMessage() const { return m_message.load(); }
   void SetMessage(unsigned message) { m_message.store(message); }
@@ -191,6 +194,7 @@ class CTableProcess {
   std::atomic<bool> m_zombie{false};
   std::atomic<kestra::tables::TableOwner*> m_owner{nullptr};
   std::string m_name;
+  mutable std::mutex m_textLock;  // guards m_updateToken and m_parameterText; nothing nests in it
   std::string m_updateToken = "-1";
   std::string m_parameterText;
   std::atomic<bool> m_parameterRefreshWanted{false};

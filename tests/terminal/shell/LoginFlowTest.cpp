@@ -340,6 +340,21 @@ TEST_F(LoginFlowTest, ExpiredPasswordMustBeChangedBeforeTheSessionStarts)
     EXPECT_TRUE(app->IsLoggedIn());
 }
 
+TEST_F(LoginFlowTest, ExpiredPasswordAfterARetryIsChangedFromTheTypedOne)
+{
+    session->passwordExpired = true;
+    session->results = {1, 0};
+    dialog.script = {Answer("USER", "OLDPWD")};
+    boxes.Script(ui::IDYES);
+    changePassword.script = {std::string("NEWPWD1")};
+    flow->OnLogin();
+
+    EXPECT_EQ(Count("dialog shown"), 1);
+    EXPECT_EQ(Count("change password dialog USER OLDPWD"), 1);
+    EXPECT_EQ(Count("password change USER OLDPWD NEWPWD1"), 1);
+    EXPECT_TRUE(app->IsLoggedIn());
+}
+
 TEST_F(LoginFlowTest, LogoutSavesOnlyWhenAllowedThenClosesSendsAndStops)
 {
     struct Case {

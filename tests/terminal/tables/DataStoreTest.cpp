@@ -2,6 +2,7 @@
 // fake session.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/terminal/tables/DataStoreFakes.h"
@@ -455,6 +456,33 @@ TEST(DataStorePoll, SubscriptionListTextByteForByte) {
   // Subscribed tables send their token back with their next refresh; history tables keep their own.
   EXPECT_EQ(tables[0]->GetParameterText(), "");
   EXPECT_EQ(tables[2]->GetParameterText(), "h9");
+}
+
+// A poll answer applied on the session's thread stores each table's token
+// while a reconnect re-announces the subscriptions from another thread.
+TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced) {
+  Fixture f;
+  auto tables = f.Subscribe({"ALL_DEALS", "HISTDEALS"});
+  std::atomic<bool> done{false};
+  std::thread answers([&] {
+    for (int i = 0; i < 200; ++i) {
+      // Tokens longer than any short-string buffer, so each one is allocated.
+      const std::string token = std::string(40, 'a' + i % 26) + std::to_string(i);
+      f.store.ApplyTableUpdates(
+          AnswerFrame(std::string("\x06", 1) + "\x01\n" + token + "\n" + "\x01\n" + token + "\n"));
+    }
+    done.store(true);
+  });
+  int announced = 0;
+  while (!done.load() || announced == 0) {
+    f.store.SendSubscriptionList();
+    ++announced;
+  }
+  answers.join();
+  f.store.SendSubscriptionList();
+  const std::string last = std::string(40, 'a' + 199 % 26) + "199";
+  EXPECT_EQ(tables[0]->GetUpdateToken(), last);
+  EXPECT_EQ(tables[1]->GetParameterText(), last);
 }
 
 // ---------------------------------------------------------------- settings side
