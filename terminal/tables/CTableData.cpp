@@ -20,6 +20,9 @@ CTableData::CTableData(std::string_view name, TableDataServices* services)
 }
 
 CTableData::~CTableData() {
+  // A copy leaves its source's copies before its rows go: the source may be
+  // handing it a poll answer on another thread (it waits for that to end).
+  if (CTableProcess* source = GetSource()) source->RemoveDependent(this);
   if (TableDataServices* services = m_services.load()) {
     if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->DetachTable(*this);
   }

@@ -60,7 +60,7 @@ class CTableData : public CTableProcess {
   // Services may be given later (before the first merge) or never (a table
   // the terminal fills itself).
   explicit CTableData(std::string_view name, kestra::tables::TableDataServices* services = nullptr);
-  // Detaches the table from the alert engine first.
+  // Leaves its source's copies, then detaches the table from the alert engine.
   ~CTableData() override;
 
   void SetServices(kestra::tables::TableDataServices* services);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/Cp1251.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/tables/TableDataFakes.h"
@@ -155,4 +158,28 @@ TEST(TableDataTest, EveryMergeThatChangesRowsRunsTheExports) {
   answer.Append("\x01\n42\n");  // nothing changes: no export
   orders->ApplyUpdate(&answer);
   EXPECT_FALSE(std::filesystem::exists(dir / "orders.txt"));
+}
+
+// A copy closing while its source merges a poll answer on another thread
+// leaves the source's copies before any of its own parts go.
+TEST(TableDataTest, CopyDestroyedWhileItsSourceMerges) {
+  Services services;
+  auto source = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
+  std::atomic<bool> stop{false};
+  std::thread merging([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      CAutoBuffer answer;
+      answer.Append(std::to_string(i % 50) + "^" + std::to_string(i) + "\n\x01\n" + std::to_string(i) + "\n");
+      source->ApplyUpdate(&answer);
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    auto copy = Table("~1~ORDERS", "NUM^N^8^1^1^T\n", services);
+    copy->SetSource(source.get(), 1);
+    while (copy->GetUpdateToken() == "-1") std::this_thread::yield();
+    copy.reset();
+    EXPECT_EQ(source->GetDependentCount(), 0);
+  }
+  stop.store(true);
+  merging.join();
 }
