@@ -42,18 +42,24 @@ ReaderResult ReadUntil(CConfig& config, const std::atomic<bool>& stop)
     return result;
 }
 
+// Profile 1 with the values the readers check.
+void Prepare(CConfig& config)
+{
+    config.SetProfileId("1");
+    config.SetProfileNumber(1);
+    config.SetString("MainWindow", "DecodeSecboard", "0");
+    config.SetString("MainWindow", "AutoLog", "0");
+    config.SetString("MainWindow", "RevertBids", "1");
+    config.SetString("MainWindow1", "RefreshTime", "2.5");
+    config.SetString("MainWindow1", "OnlyActiveOrders", "1");
+    config.SetString("F_boards", "TQBR", "1");
+}
+
 TEST(ConfigThreads, ReadersSeeWholeSettingsWhileTheUserFileAndMainSettingsReload)
 {
     ConfigFixture f;
     auto config = f.Make(false);
-    config->SetProfileId("1");
-    config->SetProfileNumber(1);
-    config->SetString("MainWindow", "DecodeSecboard", "0");
-    config->SetString("MainWindow", "AutoLog", "0");
-    config->SetString("MainWindow", "RevertBids", "1");
-    config->SetString("MainWindow1", "RefreshTime", "2.5");
-    config->SetString("MainWindow1", "OnlyActiveOrders", "1");
-    config->SetString("F_boards", "TQBR", "1");
+    Prepare(*config);
     ASSERT_TRUE(config->SaveUserFile());
     config->SetAccountType("FUND+");
     config->LoadMainSettings(false);
@@ -80,14 +86,7 @@ TEST(ConfigThreads, ReadersSeeWholeSettingsWhileProfilesAreSavedAndSwitched)
 {
     ConfigFixture f;
     auto config = f.Make(false);
-    config->SetProfileId("1");
-    config->SetProfileNumber(1);
-    config->SetString("MainWindow", "DecodeSecboard", "0");
-    config->SetString("MainWindow", "AutoLog", "0");
-    config->SetString("MainWindow", "RevertBids", "1");
-    config->SetString("MainWindow1", "RefreshTime", "2.5");
-    config->SetString("MainWindow1", "OnlyActiveOrders", "1");
-    config->SetString("F_boards", "TQBR", "1");
+    Prepare(*config);
     config->SetAccountType("FUND+");
     config->LoadMainSettings(false);
 
