@@ -125,8 +125,12 @@ bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& f
 
 void CConfig::LoadMachineFile()
 {
+    CIniFile loaded;
     bool missing = false;
-    ReadSettings(GetMachineFilePath(), machineFile_, missing);
+    if (ReadSettings(GetMachineFilePath(), loaded, missing)) {
+        auto lock = WriteLock();
+        machineFile_ = std::move(loaded);
+    }
 }
 
 void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFile_, kestra::kNormalFileMode); }
@@ -134,9 +138,15 @@ void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFil
 bool CConfig::LoadUserFile(int profileNumber)
 {
     const auto file = GetUserFilePath(profileNumber);
-    userFile_.RemoveAll();
+    // Read aside and swapped in at once: other threads read the user file meanwhile.
+    CIniFile loaded;
     bool missing = false;
-    if (ReadSettings(file, userFile_, missing))
+    const bool read = ReadSettings(file, loaded, missing);
+    {
+        auto lock = WriteLock();
+        userFile_ = std::move(loaded);
+    }
+    if (read)
         return true;
     if (missing)
         SetFirstStart(true);
@@ -164,6 +174,7 @@ bool CConfig::LoadExplicitFile()
     bool missing = false;
     if (!ReadSettings(explicitFile_, loaded, missing))
         return false;
+    auto lock = WriteLock();
     userFile_ = std::move(loaded);
     return true;
 }
@@ -176,10 +187,23 @@ void CConfig::SaveIfEnabled()
     SaveUserFile();
 }
 
+void CConfig::ReplaceUserFile(CIniFile file)
+{
+    auto lock = WriteLock();
+    userFile_ = std::move(file);
+}
+
+void CConfig::SetSectionSave(std::string_view section, bool save)
+{
+    auto lock = WriteLock();
+    userFile_.GetSection(section).save = save;
+}
+
 // ---- typed accessors
 
 void CConfig::SetString(std::string_view section, std::string_view key, std::string_view text, CIniFile* file)
 {
+    auto lock = WriteLock();
     (file ? *file : userFile_).SetValue(section, key, text);
 }
 
@@ -191,11 +215,13 @@ void CConfig::SetInt(std::string_view section, std::string_view key, int value, 
 std::string CConfig::GetString(std::string_view section, std::string_view key, std::string_view def,
                                const CIniFile* file) const
 {
+    std::shared_lock lock(stateMutex_);
     return (file ? *file : userFile_).GetValue(section, key, def);
 }
 
 int CConfig::GetInt(std::string_view section, std::string_view key, int def, const CIniFile* file) const
 {
+    std::shared_lock lock(stateMutex_);
     const IniSection* found = (file ? *file : userFile_).FindSection(section);
     return ReadInt(found, nullptr, key, def);
 }
@@ -203,6 +229,7 @@ int CConfig::GetInt(std::string_view section, std::string_view key, int def, con
 std::string CConfig::GetStringWithFallback(std::string_view section, std::string_view key,
                                            std::string_view fallback, std::string_view def) const
 {
+    std::shared_lock lock(stateMutex_);
     return ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), key, def);
 }
 
@@ -263,6 +290,18 @@ void CConfig::SplitToMap(std::string_view text, std::map<std::string, std::strin
 }
 
 // ---- user and login flags
+
+void CConfig::SetAccountType(std::string type)
+{
+    auto lock = WriteLock();
+    accountType_ = std::move(type);
+}
+
+std::string CConfig::GetAccountType() const
+{
+    std::shared_lock lock(stateMutex_);
+    return accountType_;
+}
 
 bool CConfig::RepoAccessForRole(std::string_view role, std::string_view repoParameter)
 {

@@ -2,6 +2,12 @@
 // the logged-in user's file "Config/_<login>_<profile>.icf", the profiles,
 // the main settings, window settings and layout, locally kept tables and the
 // reading of network profiles. One exists at a time, replaced at each login.
+// The UI thread alone changes the two files, the main settings and the account
+// type, under the state lock; the data store's worker and the session's
+// threads read them through the locked accessors (GetString, GetInt,
+// GetStringWithFallback, ReadMain, GetRefreshTime, GetAccountType,
+// RestoreLocalTable). GetUserFile(), GetMachineFile() and Main() hand out the
+// objects themselves and are for the UI thread only.
 #pragma once
 #include "terminal/core/ConfigFiles.h"
 #include "terminal/core/ConfigServices.h"
@@ -19,8 +25,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestra {
@@ -71,6 +79,10 @@ public:
     const CIniFile& GetUserFile() const { return userFile_; }
     CIniFile& GetMachineFile() { return machineFile_; }
     const CIniFile& GetMachineFile() const { return machineFile_; }
+    // Puts another user file in place of this one at once (UI thread).
+    void ReplaceUserFile(CIniFile file);
+    // Whether a section of the user file is written when it is saved (UI thread).
+    void SetSectionSave(std::string_view section, bool save);
     // The shared temporary folder with a trailing '/', empty when there is none.
     std::string GetTempFolderText() const;
 
@@ -96,8 +108,8 @@ public:
     // ---- user and login flags
     void SetUserName(std::string name) { userName_ = std::move(name); }
     const std::string& GetUserName() const { return userName_; }
-    void SetAccountType(std::string type) { accountType_ = std::move(type); }
-    const std::string& GetAccountType() const { return accountType_; }
+    void SetAccountType(std::string type);
+    std::string GetAccountType() const;
     // The REPO flag: 1 for roles "FIRMA" and "BROKR", for "CLIEN" and "SUBRK"
     // the login's "Repo" being "1", else 0.
     static bool RepoAccessForRole(std::string_view role, std::string_view repoParameter);
@@ -163,7 +175,7 @@ public:
     void SetMetaStockFeed(bool on);
     bool IsMetaStockFeedRunning() const { return feedRunning_; }
     void SetRefreshTime(int milliseconds);
-    int GetRefreshTime() const { return main_.refreshTimeMs; }
+    int GetRefreshTime() const { return ReadMain(&SMainSettings::refreshTimeMs); }
     void StartBoost();
     int SelectCertificate();
     void SetCertificateMarker(int marker) { certificateMarker_ = marker; }
@@ -187,8 +199,23 @@ public:
     void OnOrderFormOption() {}
 
     // ---- main settings
+    // The main settings themselves, for the UI thread (the only one that changes them).
     SMainSettings& Main() { return main_; }
     const SMainSettings& Main() const { return main_; }
+    // One main setting read under the state lock: what other threads use.
+    template <class T>
+    T ReadMain(T SMainSettings::*member) const
+    {
+        std::shared_lock lock(stateMutex_);
+        return main_.*member;
+    }
+    // Changes one main setting under the state lock (UI thread), for settings other threads read.
+    template <class T, class V>
+    void WriteMain(T SMainSettings::*member, V&& value)
+    {
+        std::unique_lock lock(stateMutex_);
+        main_.*member = std::forward<V>(value);
+    }
     void LoadMainSettings(bool restorePlacement);
     int SaveMainSettings(bool closing);
     void LoadQuoteColors(bool defaults);
@@ -253,6 +280,7 @@ private:
     void LoadMainWindowKeys();
     void SaveMainWindowKeys();
     void ApplyFeedDecision();
+    std::unique_lock<std::shared_mutex> WriteLock() { return std::unique_lock(stateMutex_); }
 
     kestra::ConfigServices services_;
     std::unique_ptr<kestra::ISettingsFileAccess> ownFiles_;
@@ -290,6 +318,9 @@ private:
     std::string startupRect_;
     SSystemLook look_;
 
+    // Guards userFile_, machineFile_, main_ and accountType_; never held while
+    // calling the shell, the session, the alerts or the data store.
+    mutable std::shared_mutex stateMutex_;
     // Lock order: the export lock comes before a table's rows lock.
     mutable std::mutex nickMutex_;  // guards lastNicks_ (changed on the notify thread)
     std::vector<std::string> lastNicks_;

@@ -47,7 +47,7 @@ void CConfig::SwitchProfile(const std::string& id, bool reloadTables)
 void CConfig::ReloadProfile(bool reloadTables)
 {
     // Nothing is saved while reloading; the reload reads "SaveOnClose" afresh.
-    main_.saveOnClose = false;
+    WriteMain(&SMainSettings::saveOnClose, false);
     SwitchProfile(profileId_, reloadTables);
 }
 
@@ -77,7 +77,10 @@ bool CConfig::LoadServerProfile(const std::string& name)
     if (loaded.GetSections().empty())
         return false;
     SaveIfEnabled();
-    userFile_ = std::move(loaded);
+    {
+        auto lock = WriteLock();
+        userFile_ = std::move(loaded);
+    }
     profileId_ = GetStartupCfg();
     ReloadProfile(true);
     Shell().BringSettingsWindowToTop();
@@ -86,6 +89,7 @@ bool CConfig::LoadServerProfile(const std::string& name)
 
 void CConfig::DeleteProfileSections()
 {
+    auto lock = WriteLock();
     userFile_.RemoveSection("MF" + profileId_);
     if (profileId_.empty())
         return;
@@ -164,13 +168,13 @@ void CConfig::SetMetaStockFeed(bool on)
 
 void CConfig::SetRefreshTime(int milliseconds)
 {
-    main_.refreshTimeMs = milliseconds;
+    WriteMain(&SMainSettings::refreshTimeMs, milliseconds);
     Data().Wake();
 }
 
 void CConfig::StartBoost()
 {
-    if (main_.boost)
+    if (ReadMain(&SMainSettings::boost))
         Data().SetFastCycles(5);
     Data().Wake();
 }

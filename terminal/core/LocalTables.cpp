@@ -23,20 +23,34 @@ const std::array<std::string_view, 13>& CConfig::LocalFilterTables()
 
 void CConfig::SaveLocalTable(const kestra::ISettingsRowSet& rows)
 {
-    IniSection& section = userFile_.GetSection(MarksSection(rows), true);
+    // The rows are read before the state lock is taken: it is never held while calling the data store.
+    std::vector<std::string> marked;
     for (int row = 0; row < rows.GetRowCount(); ++row) {
         if (rows.IsRowMarked(row))
-            PutString(section, rows.GetRowKey(row), "1");
+            marked.push_back(rows.GetRowKey(row));
     }
+    const std::string name = MarksSection(rows);
+    auto lock = WriteLock();
+    IniSection& section = userFile_.GetSection(name, true);
+    for (const auto& key : marked)
+        PutString(section, key, "1");
 }
 
 void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
 {
+    // The marks are copied under the state lock and applied after it is released.
+    std::optional<IniSection> marks;
+    {
+        const std::string name = MarksSection(rows);
+        std::shared_lock lock(stateMutex_);
+        if (const IniSection* section = userFile_.FindSection(name))
+            marks = *section;
+    }
     const int count = rows.GetRowCount();
     bool anyMarked = false;
-    if (const IniSection* section = userFile_.FindSection(MarksSection(rows))) {
+    if (marks) {
         for (int row = 0; row < count; ++row) {
-            const bool marked = ReadInt(section, nullptr, rows.GetRowKey(row), 0) != 0;
+            const bool marked = ReadInt(&*marks, nullptr, rows.GetRowKey(row), 0) != 0;
             rows.SetRowMarked(row, marked);
             anyMarked = anyMarked || marked;
         }
@@ -101,7 +115,9 @@ void CConfig::ParseTableRows(std::string_view text, kestra::ISettingsRowSet& row
 
 void CConfig::SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_view section)
 {
-    PutString(userFile_.GetSection(section), "data", FormatTableRows(rows));
+    std::string text = FormatTableRows(rows);
+    auto lock = WriteLock();
+    PutString(userFile_.GetSection(section), "data", text);
 }
 
 void CConfig::LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section)

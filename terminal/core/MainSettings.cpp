@@ -7,6 +7,9 @@
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 
+#include <array>
+#include <optional>
+
 namespace {
 
 constexpr std::string_view kMainWindow = "MainWindow";
@@ -119,16 +122,18 @@ void CConfig::LoadQuoteColors(bool defaults)
 {
     const IniSection* s = defaults ? nullptr : userFile_.FindSection(kMainWindow);
     const SQuoteColors d;
-    auto& q = main_.quoteColors;
+    SQuoteColors q;
     q.scheme = ReadInt(s, nullptr, "ClrQuote", d.scheme);
     q.buy = ReadInt(s, nullptr, "crQuoteBuy", d.buy);
     q.buyDark = ReadInt(s, nullptr, "crQuoteBuyDark", d.buyDark);
     q.sell = ReadInt(s, nullptr, "crQuoteSell", d.sell);
     q.sellDark = ReadInt(s, nullptr, "crQuoteSellDark", d.sellDark);
+    WriteMain(&SMainSettings::quoteColors, q);
 }
 
 void CConfig::SaveQuoteColors()
 {
+    auto lock = WriteLock();
     IniSection& s = userFile_.GetSection(kMainWindow);
     const auto& q = main_.quoteColors;
     PutInt(s, "ClrQuote", q.scheme);
@@ -141,6 +146,7 @@ void CConfig::SaveQuoteColors()
 void CConfig::ApplySpeedIndicator()
 {
     if (main_.speedIndMin >= main_.speedIndMax) {
+        auto lock = WriteLock();
         main_.speedIndMin = 0;
         main_.speedIndMax = 10;
     }
@@ -155,19 +161,26 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             LoadWindowPlacement(*mainWindow, profileSection, kMainWindow);
     }
     const IniSection* p = userFile_.FindSection(profileSection);
+    // Only this thread changes the user file, so it reads it unlocked; the
+    // changes to the main settings are made under the state lock, which is
+    // released before each call to the shell, the session or the data store.
     for (const auto& b : kBarKeys) {
-        main_.*b.member = ReadFlag(p, b.key, true);
-        Shell().ShowBar(b.bar, main_.*b.member);
+        const bool shown = ReadFlag(p, b.key, true);
+        WriteMain(b.member, shown);
+        Shell().ShowBar(b.bar, shown);
     }
     Shell().RecalcMainLayout();
 
     const IniSection* m = userFile_.FindSection(kMainWindow);
-    for (const auto& f : kDecodeFlags)
-        main_.*f.member = ReadFlag(m, f.key, f.def);
-
-    for (const auto& stamp : kStampKeys) {
-        main_.*stamp.member = ReadString(m, nullptr, stamp.key);
-        if (services_.session)
+    {
+        auto lock = WriteLock();
+        for (const auto& f : kDecodeFlags)
+            main_.*f.member = ReadFlag(m, f.key, f.def);
+        for (const auto& stamp : kStampKeys)
+            main_.*stamp.member = ReadString(m, nullptr, stamp.key);
+    }
+    if (services_.session) {
+        for (const auto& stamp : kStampKeys)
             services_.session->OfferMessageStamp(stamp.which, main_.*stamp.member);
     }
 
@@ -175,56 +188,68 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         Shell().MaximizeMainWindow();
 
     if (signingAllowed_) {
-        main_.signTrans = ReadFlag(m, "SignTrans", false);
-        main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
-        main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
-        if (main_.certificateAuthorityFolder.empty())
-            main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
-        main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
-        main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
+        {
+            auto lock = WriteLock();
+            main_.signTrans = ReadFlag(m, "SignTrans", false);
+            main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
+            main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
+            if (main_.certificateAuthorityFolder.empty())
+                main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+            main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
+            main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
+        }
         if (main_.signTrans && certificateMarker_ == 0 && SelectCertificate() == 0) {
-            main_.signTrans = false;
+            WriteMain(&SMainSettings::signTrans, false);
             Shell().ShowMessage(W("Подписывание заявок отключено, поскольку не был выбран сертификат!"));
         }
     }
 
-    for (const auto& f : kOrderFlags)
-        main_.*f.member = ReadFlag(m, f.key, f.def);
-    main_.submitTimeout = ReadInt(m, nullptr, "SubmitTimeout", 0);
+    {
+        auto lock = WriteLock();
+        for (const auto& f : kOrderFlags)
+            main_.*f.member = ReadFlag(m, f.key, f.def);
+        main_.submitTimeout = ReadInt(m, nullptr, "SubmitTimeout", 0);
+    }
     Shell().SetWindowSnapping(main_.wndAlign);
 
     LoadQuoteColors(false);
 
-    // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
-    const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
-    main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
+    const IniSection* ms = userFile_.FindSection(kMetaStock);
+    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
+    std::string rules;
+    {
+        auto lock = WriteLock();
+        // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
+        const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
+        main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
     main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
     main_.autoLog = ReadFlag(m, "AutoLog", true);
     main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
     main_.saveOnClose = ReadFlag(p, "SaveOnClose", true);
     main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
     main_.speedIndMin = ReadInt(m, nullptr, "SpeedIndMin", 0);
-    main_.speedIndMax = ReadInt(m, nullptr, "SpeedIndMax", 0);
+        main_.speedIndMax = ReadInt(m, nullptr, "SpeedIndMax", 0);
 
-    const IniSection* ms = userFile_.FindSection(kMetaStock);
-    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
-    main_.autoStartExportOnStartup = ReadFlag(ms, "AutoStartExportOnStartup", false);
-    main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
+        main_.autoStartExportOnStartup = ReadFlag(ms, "AutoStartExportOnStartup", false);
+        main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
 
-    const IniSection& spectator = userFile_.GetSection(kSpectator);
+        const IniSection& spectator = userFile_.GetSection(kSpectator);
+        rules = ReadString(&spectator, nullptr, "Notifications");
+        for (const auto& f : kSpectatorFlags)
+            main_.*f.member = ReadFlag(&spectator, f.key, f.def);
+        main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
+
+        LoadMap(m, "mapOD", main_.mapOD);
+        LoadMap(m, "mapEmission", main_.mapEmission);
+    }
     if (services_.alerts)
-        services_.alerts->LoadRules(ReadString(&spectator, nullptr, "Notifications"));
-    for (const auto& f : kSpectatorFlags)
-        main_.*f.member = ReadFlag(&spectator, f.key, f.def);
-    main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
+        services_.alerts->LoadRules(rules);
 
     if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
         LoadTableRows(*groups, kAccountGroups);
 
-    LoadMap(m, "mapOD", main_.mapOD);
     auto* indexDefaults = Data().IndexOrderDefaults();
     LoadMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
-    LoadMap(m, "mapEmission", main_.mapEmission);
 
     if (services_.data) {
         Data().ClearPocket();
@@ -266,52 +291,67 @@ void CConfig::ApplyFeedDecision()
 
 int CConfig::SaveMainSettings(bool closing)
 {
+    // What the session, the alerts, the data store and the shell hold is
+    // asked first; the user file is then written under the state lock.
     if (!closing || main_.saveOnClose) {
-        IniSection& m = userFile_.GetSection(kMainWindow);
-        PutInt(m, "SpeedIndMin", main_.speedIndMin);
-        PutInt(m, "SpeedIndMax", main_.speedIndMax);
-        for (const auto& f : kDecodeFlags)
-            PutFlag(m, f.key, main_.*f.member);
-        for (const auto& stamp : kStampKeys) {
+        std::array<std::string, std::size(kStampKeys)> stamps;
+        for (std::size_t i = 0; i < stamps.size(); ++i) {
             std::optional<std::string> current;
             if (services_.session)
-                current = services_.session->GetMessageStamp(stamp.which);
-            PutString(m, stamp.key, current ? *current : main_.*stamp.member);
+                current = services_.session->GetMessageStamp(kStampKeys[i].which);
+            stamps[i] = current ? *current : main_.*kStampKeys[i].member;
         }
-        PutFlag(m, "SignTrans", main_.signTrans);
-        PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro);
-        PutString(m, "MessageProKeyContainer", main_.messageProKeyContainer);
-        PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
-        for (const auto& f : kOrderFlags)
-            PutFlag(m, f.key, main_.*f.member);
-        PutInt(m, "SubmitTimeout", main_.submitTimeout);
-        PutFlag(m, "AutoLog", main_.autoLog);
-        PutString(m, "OrderIdxPriceCorr", FormatStr("%f", main_.orderIdxPriceCorr));
-        PutFlag(m, "MSDK", feedRunning_);
-        PutMap(m, "mapOD", main_.mapOD);
-        auto* indexDefaults = Data().IndexOrderDefaults();
-        PutMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
-        PutMap(m, "mapEmission", main_.mapEmission);
+        auto* dataIndexDefaults = Data().IndexOrderDefaults();
+        const std::map<std::string, std::string> indexDefaults =
+            dataIndexDefaults ? *dataIndexDefaults : localIndexDefaults_;
+        std::string nicks;
         {
-            std::string nicks;
             std::lock_guard lock(nickMutex_);
             for (const auto& nick : lastNicks_)
                 nicks.append(nick).push_back('\t');
+        }
+        std::optional<std::string> rules;
+        if (services_.alerts)
+            rules = services_.alerts->GetRulesText();
+        {
+            auto lock = WriteLock();
+            IniSection& m = userFile_.GetSection(kMainWindow);
+            PutInt(m, "SpeedIndMin", main_.speedIndMin);
+            PutInt(m, "SpeedIndMax", main_.speedIndMax);
+            for (const auto& f : kDecodeFlags)
+                PutFlag(m, f.key, main_.*f.member);
+            for (std::size_t i = 0; i < stamps.size(); ++i)
+                PutString(m, kStampKeys[i].key, stamps[i]);
+            PutFlag(m, "SignTrans", main_.signTrans);
+            PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro);
+            PutString(m, "MessageProKeyContainer", main_.messageProKeyContainer);
+            PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
+            for (const auto& f : kOrderFlags)
+                PutFlag(m, f.key, main_.*f.member);
+            PutInt(m, "SubmitTimeout", main_.submitTimeout);
+            PutFlag(m, "AutoLog", main_.autoLog);
+            PutString(m, "OrderIdxPriceCorr", FormatStr("%f", main_.orderIdxPriceCorr));
+            PutFlag(m, "MSDK", feedRunning_);
+            PutMap(m, "mapOD", main_.mapOD);
+            PutMap(m, "mapIdxDef", indexDefaults);
+            PutMap(m, "mapEmission", main_.mapEmission);
             PutString(m, "LastNicks", nicks);
         }
         SaveQuoteColors();
+        {
+            auto lock = WriteLock();
+            IniSection& ms = userFile_.GetSection(kMetaStock);
+            PutString(ms, "ExportList", FormatExportList(exportList_));
+            PutFlag(ms, "AutoStartExportOnStartup", main_.autoStartExportOnStartup);
+            PutInt(ms, "ChartCloseAction", main_.chartCloseAction);
 
-        IniSection& ms = userFile_.GetSection(kMetaStock);
-        PutString(ms, "ExportList", FormatExportList(exportList_));
-        PutFlag(ms, "AutoStartExportOnStartup", main_.autoStartExportOnStartup);
-        PutInt(ms, "ChartCloseAction", main_.chartCloseAction);
-
-        IniSection& spectator = userFile_.GetSection(kSpectator);
-        if (services_.alerts)
-            PutString(spectator, "Notifications", services_.alerts->GetRulesText());
-        for (const auto& f : kSpectatorFlags)
-            PutFlag(spectator, f.key, main_.*f.member);
-        PutString(spectator, "SoundPath", main_.soundPath);
+            IniSection& spectator = userFile_.GetSection(kSpectator);
+            if (rules)
+                PutString(spectator, "Notifications", *rules);
+            for (const auto& f : kSpectatorFlags)
+                PutFlag(spectator, f.key, main_.*f.member);
+            PutString(spectator, "SoundPath", main_.soundPath);
+        }
 
         SaveLocalTables();
         if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
@@ -324,7 +364,7 @@ int CConfig::SaveMainSettings(bool closing)
                     pocket.push_back(kPocketSeparator);
                 pocket += order;
             }
-            PutString(userFile_.GetSection(kMainWindow), "Portfolio", pocket);
+            SetString(kMainWindow, "Portfolio", pocket);
         }
     }
 
@@ -332,16 +372,23 @@ int CConfig::SaveMainSettings(bool closing)
         const std::string section = AddProfileSuffix(kMainWindow);
         if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
             SaveWindowPlacement(*mainWindow, section);
+        std::array<bool, std::size(kBarKeys)> bars{};
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            bars[i] = Shell().IsBarVisible(kBarKeys[i].bar).value_or(main_.*kBarKeys[i].member);
+        const bool extraOpen = Shell().IsExtraAccountWindowOpen();
+        const std::string extraSection = AddProfileSuffix("ExtraAccount");
+
+        auto lock = WriteLock();
         IniSection& p = userFile_.GetSection(section);
-        for (const auto& b : kBarKeys)
-            PutFlag(p, b.key, Shell().IsBarVisible(b.bar).value_or(main_.*b.member));
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            PutFlag(p, kBarKeys[i].key, bars[i]);
         PutFlag(p, "OnlyActiveOrders", main_.onlyActiveOrders);
         PutString(p, "RefreshTime", FormatStr("%.3lf", main_.refreshTimeMs / 1000.0));
         PutString(p, "SaveFilePath", main_.saveFilePath);
         PutFlag(p, "SaveOnClose", main_.saveOnClose);
 
-        IniSection& extra = userFile_.GetSection(AddProfileSuffix("ExtraAccount"));
-        PutFlag(extra, "bVisible", Shell().IsExtraAccountWindowOpen());
+        IniSection& extra = userFile_.GetSection(extraSection);
+        PutFlag(extra, "bVisible", extraOpen);
         PutString(extra, "ExtraAccount", main_.extraAccount);
         PutString(extra, "ExtraAccountRts", main_.extraAccountRts);
         PutString(extra, "ExtraAccountForts", main_.extraAccountForts);
@@ -357,14 +404,18 @@ void CConfig::LoadExtraAccounts()
     const IniSection* extra = userFile_.FindSection(AddProfileSuffix("ExtraAccount"));
     const bool profileA = profileId_ == "A";
     if (!ReadFlag(extra, "bVisible", profileA)) {
+        auto lock = WriteLock();
         main_.extraAccount.clear();
         main_.extraAccountRts.clear();
         main_.extraAccountForts.clear();
         return;
     }
-    main_.extraAccount = ReadString(extra, nullptr, "ExtraAccount");
-    main_.extraAccountRts = ReadString(extra, nullptr, "ExtraAccountRts");
-    main_.extraAccountForts = ReadString(extra, nullptr, "ExtraAccountForts");
+    {
+        auto lock = WriteLock();
+        main_.extraAccount = ReadString(extra, nullptr, "ExtraAccount");
+        main_.extraAccountRts = ReadString(extra, nullptr, "ExtraAccountRts");
+        main_.extraAccountForts = ReadString(extra, nullptr, "ExtraAccountForts");
+    }
 
     const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts");
     const int column = accounts ? accounts->FindColumn("memberid") : -1;
@@ -381,7 +432,7 @@ void CConfig::LoadExtraAccounts()
             }
         }
     }
-    main_.extraAccount = found;
+    WriteMain(&SMainSettings::extraAccount, found);
     if (!found.empty())
         Shell().OpenExtraAccountWindow();
     Shell().RefreshWindowMenu();

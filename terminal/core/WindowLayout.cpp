@@ -111,7 +111,7 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
         return;
     startupRect_ = text;
     const std::string fullScreen = ReadString(ownSection, nullptr, kFullScreenKey);
-    machineFile_.SetValue(kFullScreenSection, kFullScreenKey, fullScreen);
+    SetString(kFullScreenSection, kFullScreenKey, fullScreen, &machineFile_);
     if (fullScreen != "TRUE") {
         window.SetFramed();
         window.SetPlacement(placement);
@@ -122,23 +122,24 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
 
 void CConfig::SaveWindowPlacement(IPlacementWindow& window, std::string_view section)
 {
-    IniSection& s = userFile_.GetSection(section);
     const bool main = window.GetRole() == WindowRole::Main;
     if (main) {
         const std::string fullScreen = machineFile_.GetValue(kFullScreenSection, kFullScreenKey);
-        PutString(s, kFullScreenKey, fullScreen);
+        SetString(section, kFullScreenKey, fullScreen);
         // In full-screen mode the stored normal placement stays as it was.
         if (fullScreen == "TRUE" && !startupRect_.empty())
             return;
     }
     const SWindowPlacement placement = window.GetPlacement();
+    auto lock = WriteLock();
+    IniSection& s = userFile_.GetSection(section);
     PutString(s, "WndRect", FormatWindowRect(placement.normal));
     PutInt(s, "WndShow", main && IsMinimized(placement.showCmd) ? SW_RESTORE : placement.showCmd);
 }
 
 void CConfig::SaveDialogWindow(IFrameWindow& frame, std::string_view section)
 {
-    PutString(userFile_.GetSection(section), "DiaWnd", FormatFrameLook(frame.GetFrameLook()));
+    SetString(section, "DiaWnd", FormatFrameLook(frame.GetFrameLook()));
     SaveWindowPlacement(frame, section);
 }
 
@@ -170,7 +171,7 @@ void CConfig::SaveDocsLayout(bool closing, bool noSuffix)
     std::string text;
     for (const auto& item : items)
         text.append(item).push_back(';');
-    PutString(userFile_.GetSection(AddProfileSuffix("MF", noSuffix)), "Docs", text);
+    SetString(AddProfileSuffix("MF", noSuffix), "Docs", text);
 }
 
 void CConfig::RestoreDocsLayout(bool noSuffix)

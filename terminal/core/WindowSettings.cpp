@@ -285,6 +285,7 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
 void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWindowSections& sections,
                                        bool writePlain, bool writeOwn, bool asTemplate)
 {
+    auto lock = WriteLock();
     if (writePlain && !asTemplate)
         PutFlag(userFile_.GetSection(sections.plain), "ShowLC", t.showLC);
     if (!writeOwn)
@@ -371,20 +372,18 @@ void CConfig::SaveTableSettings(IConfigDocument& doc, bool closing, bool asTempl
     const bool writeOwn = CanSaveProfile(doc.HasNoProfileSuffix(), closing) || asTemplate;
     if (IChartSettingsDocument* chart = doc.AsChart()) {
         if (writePlain) {
-            IniSection& plain = userFile_.GetSection(sections.plain);
-            PutString(plain, "MSSec", chart->GetMetaStockSymbol());
-            PutFlag(plain, "MSDyn", chart->GetMetaStockExport());
+            SetString(sections.plain, "MSSec", chart->GetMetaStockSymbol());
+            SetInt(sections.plain, "MSDyn", chart->GetMetaStockExport() ? 1 : 0);
         }
         if (writeOwn) {
-            PutInt(userFile_.GetSection(sections.own), "Delta", chart->GetDelta());
+            SetInt(sections.own, "Delta", chart->GetDelta());
             chart->SaveChartKeys(*this, sections.own);
-            PutString(userFile_.GetSection(sections.own), "Fnt", FormatFontText(chart->GetFont()));
+            SetString(sections.own, "Fnt", FormatFontText(chart->GetFont()));
         }
     } else if (INewsSettingsDocument* news = doc.AsNews()) {
         if (writeOwn) {
-            IniSection& own = userFile_.GetSection(sections.own);
-            PutString(own, "Fnt", FormatFontText(news->GetFont()));
-            PutFlag(own, "Wrap", news->GetWrap());
+            SetString(sections.own, "Fnt", FormatFontText(news->GetFont()));
+            SetInt(sections.own, "Wrap", news->GetWrap() ? 1 : 0);
         }
     } else if (ITableSettingsDocument* table = doc.AsTable()) {
         if (writePlain || writeOwn)
@@ -395,6 +394,5 @@ void CConfig::SaveTableSettings(IConfigDocument& doc, bool closing, bool asTempl
 void CConfig::SaveResizeTable(IConfigDocument& doc)
 {
     if (ITableSettingsDocument* table = doc.AsTable())
-        PutFlag(userFile_.GetSection(SectionsFor(doc, false).own), "ResizeTable",
-                table->CollectTableSettings().resizeTable);
+        SetInt(SectionsFor(doc, false).own, "ResizeTable", table->CollectTableSettings().resizeTable ? 1 : 0);
 }

@@ -175,7 +175,10 @@ std::string CBrokerApp::GetUserRoleName() const
 const UserRights* CBrokerApp::GetUserRights() const
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
-    return session ? &session->Rights() : nullptr;
+    if (!session)
+        return nullptr;
+    userRights_ = session->Rights();
+    return &userRights_;
 }
 
 ISettingsStore* CBrokerApp::RecreateSettingsStore()

@@ -193,6 +193,8 @@ private:
     BrokerAppParts parts_;
     bool retryMode_ = false;
     std::unique_ptr<IDataStore> dataStore_;
+    // The rights last read from the session, handed out by pointer (UI thread only).
+    mutable UserRights userRights_{};
     bool loggedIn_ = false;
     std::filesystem::path programFolder_;
     std::array<ui::DocTemplate*, 7> templates_{};

@@ -51,7 +51,7 @@ void ConfigDocumentStore::SaveResizeTable(CDocumentBase& doc, const std::string&
 
 void ConfigDocumentStore::SetSectionSaveFlag(const std::string& section, bool save)
 {
-    config_.GetUserFile().GetSection(section).save = save;
+    config_.SetSectionSave(section, save);
 }
 
 void ConfigDocumentStore::SaveDocumentSettings(CDocumentBase& doc, bool onClose, bool toTemplate)

@@ -33,7 +33,7 @@ bool ConfigSettingsStore::UserMsgShow() const { return config_->Main().userMsgSh
 
 bool ConfigSettingsStore::SignTransWithMessagePro() const { return config_->Main().signTransWithMessagePro; }
 
-void ConfigSettingsStore::SetSignTransWithMessagePro(bool on) { config_->Main().signTransWithMessagePro = on; }
+void ConfigSettingsStore::SetSignTransWithMessagePro(bool on) { config_->WriteMain(&SMainSettings::signTransWithMessagePro, on); }
 
 int ConfigSettingsStore::MFScroll() const { return config_->GetMFScroll(); }
 
@@ -55,9 +55,9 @@ bool ConfigSettingsStore::LoadServerProfile(const std::string& id) { return conf
 
 void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
 {
-    CIniFile& user = config_->GetUserFile();
-    user.RemoveAll();
+    CIniFile user;
     user.Load(file);  // a missing file leaves the settings empty
+    config_->ReplaceUserFile(std::move(user));
 }
 
 void ConfigSettingsStore::StartMetaStockExports()

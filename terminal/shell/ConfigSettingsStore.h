@@ -39,7 +39,7 @@ public:
     bool IsFortsAvailable() const override { return config_->IsFortsAvailable(); }
     std::string GetAccountType() const override { return config_->GetAccountType(); }
     bool OnlyActiveOrders() const override { return config_->Main().onlyActiveOrders; }
-    void SetOnlyActiveOrders(bool on) override { config_->Main().onlyActiveOrders = on; }
+    void SetOnlyActiveOrders(bool on) override { config_->WriteMain(&SMainSettings::onlyActiveOrders, on); }
     std::string CurrentProfile() const override { return config_->GetProfileId(); }
     void SwitchProfile(const std::string& id) override { config_->SwitchProfile(id, true); }
     void SaveMainSettings() override { config_->SaveMainSettings(true); }

@@ -175,11 +175,11 @@ public:
     }
     bool DecodeSecboard() const override
     {
-        return current_.With(false, [](CConfig& c) { return c.Main().decodeSecboard; });
+        return current_.With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::decodeSecboard); });
     }
     bool DecodeSeccode() const override
     {
-        return current_.With(false, [](CConfig& c) { return c.Main().decodeSeccode; });
+        return current_.With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::decodeSeccode); });
     }
 
     void StartBoost() override
@@ -269,7 +269,7 @@ public:
     }
 
 private:
-    // Set once the session is made (its threads may run before).
+    // Set once the session is made (its threads may run before), cleared before it goes.
     std::atomic<CNetNova*> session_{nullptr};
     std::mutex mutex_;  // guards window_
     std::weak_ptr<platform::MessageTarget> window_;
@@ -371,6 +371,8 @@ void SetConfigServices(kestra::ConfigServices& forNewStores, kestra::IConfigData
 // The session and its adapters; made after the store and gone before it.
 struct SessionParts {
     std::shared_ptr<kestra::ConfigServices> configServices;
+    // The messages that reach the session; they outlive it (the store holds them).
+    FrameMessages* messages = nullptr;
     std::unique_ptr<CNetNova> net;
     std::unique_ptr<tables::NetNovaStoreSession> bridge;
     std::unique_ptr<NetNovaSession> shell;
@@ -379,6 +381,8 @@ struct SessionParts {
     {
         // The settings stores forget the session and the store first.
         SetConfigServices(*configServices, nullptr, nullptr);
+        if (messages)
+            messages->SetSession(nullptr);
         shell.reset();
         bridge.reset();
         net->Reset();
@@ -417,6 +421,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     session->configServices = configServices;
     session->net = std::make_unique<CNetNova>(sessionServices);
     services->messages.SetSession(session->net.get());
+    session->messages = &services->messages;
     session->bridge = std::make_unique<tables::NetNovaStoreSession>(*session->net);
     NetNovaSessionServices shellServices;
     if (CBrokerApp* app = CBrokerApp::Get())

@@ -11,12 +11,7 @@ bool NetNovaSession::IsConnected() const { return net_.GetLink().IsConnected(); 
 
 bool NetNovaSession::IsSubBroker() const { return !net_.GetInfo().subrk.empty() && net_.GetInfo().subrk != "0"; }
 
-const UserRights& NetNovaSession::Rights() const
-{
-    std::lock_guard lock(rightsMutex_);
-    rights_ = net_.GetUserRights();
-    return rights_;
-}
+UserRights NetNovaSession::Rights() const { return net_.GetUserRights(); }
 
 void NetNovaSession::SetUser(const std::string& user, const std::string& password, const std::string& clientId)
 {

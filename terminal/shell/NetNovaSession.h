@@ -34,7 +34,7 @@ public:
     void SetAutoReconnect(bool on) override { net_.SetAutoReconnect(on); }
     std::string RoleCode() const override { return net_.GetInfo().role; }
     bool IsSubBroker() const override;
-    const UserRights& Rights() const override;
+    UserRights Rights() const override;
 
     void SetUser(const std::string& user, const std::string& password, const std::string& clientId) override;
     void ApplyNetProfile(const SNetProfile& profile) override;
@@ -59,8 +59,7 @@ public:
 private:
     CNetNova& net_;
     NetNovaSessionServices services_;
-    mutable std::mutex rightsMutex_;  // guards rights_, changedSession_
-    mutable UserRights rights_{};
+    mutable std::mutex rightsMutex_;  // guards changedSession_
     std::string changedSession_;  // the login whose expired password was changed
 };
 

@@ -144,7 +144,7 @@ public:
     virtual void SetAutoReconnect(bool on) = 0;
     virtual std::string RoleCode() const = 0;  // "MemberType"
     virtual bool IsSubBroker() const = 0;
-    virtual const UserRights& Rights() const = 0;
+    virtual UserRights Rights() const = 0;
 
     // The login flow's part (harmless defaults).
     // User, password and the derived client identifier; empty texts forget them.

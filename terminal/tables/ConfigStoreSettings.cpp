@@ -21,23 +21,23 @@ void ConfigStoreSettings::SetMarketsPresent(bool rts, bool forts) {
 
 void ConfigStoreSettings::RestoreRowMarks(kestra::ISettingsRowSet& rows) { m_config.RestoreLocalTable(rows); }
 
-bool ConfigStoreSettings::DecodeSecboard() const { return m_config.Main().decodeSecboard; }
+bool ConfigStoreSettings::DecodeSecboard() const { return m_config.ReadMain(&SMainSettings::decodeSecboard); }
 
-bool ConfigStoreSettings::DecodeSeccode() const { return m_config.Main().decodeSeccode; }
+bool ConfigStoreSettings::DecodeSeccode() const { return m_config.ReadMain(&SMainSettings::decodeSeccode); }
 
-bool ConfigStoreSettings::ShowAllUserMessages() const { return m_config.Main().userMsgShow; }
+bool ConfigStoreSettings::ShowAllUserMessages() const { return m_config.ReadMain(&SMainSettings::userMsgShow); }
 
-bool ConfigStoreSettings::ReplaceCounterpartyBuySell() const { return m_config.Main().replaceCpBs; }
+bool ConfigStoreSettings::ReplaceCounterpartyBuySell() const { return m_config.ReadMain(&SMainSettings::replaceCpBs); }
 
-bool ConfigStoreSettings::AutoShowJournal() const { return m_config.Main().autoLog; }
+bool ConfigStoreSettings::AutoShowJournal() const { return m_config.ReadMain(&SMainSettings::autoLog); }
 
 SQuickFilterSettings ConfigStoreSettings::GetQuickFilterSettings() const {
   SQuickFilterSettings filters;
   filters.fundPlusMode = m_config.GetAccountType() == "FUND+";
-  filters.onlyActiveOrders = m_config.Main().onlyActiveOrders;
+  filters.onlyActiveOrders = m_config.ReadMain(&SMainSettings::onlyActiveOrders);
   return filters;
 }
 
-bool ConfigStoreSettings::RevertBids() const { return m_config.Main().revertBids; }
+bool ConfigStoreSettings::RevertBids() const { return m_config.ReadMain(&SMainSettings::revertBids); }
 
 }  // namespace kestra::tables

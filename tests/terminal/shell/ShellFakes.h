@@ -79,7 +79,7 @@ public:
     void SetAutoReconnect(bool on) override { autoReconnect.push_back(on); }
     std::string RoleCode() const override { return role; }
     bool IsSubBroker() const override { return subBroker; }
-    const UserRights& Rights() const override { return rights; }
+    UserRights Rights() const override { return rights; }
 
     std::recursive_mutex lock;
     std::array<MessageLineQueue, 3> queues;
