@@ -99,6 +99,16 @@ bool SysConnect(int handle, const sockaddr* address, socklen_t length)
     return false;
 }
 
+bool SysConnectHost(int handle, std::string_view host, unsigned port)
+{
+    sockaddr_in sa{};
+    if (!ResolveHost(host, sa.sin_addr))
+        return false;
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
+    return SysConnect(handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
 int SysSend(int handle, const void* data, int length, int flags)
 {
     if (length < 0) {

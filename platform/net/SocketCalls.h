@@ -44,6 +44,8 @@ bool SysBind(int handle, unsigned port, std::string_view address);
 // Starts a connect. A started connect fails with WSAEWOULDBLOCK and its outcome
 // arrives as the connect notification, also when the system finished it at once.
 bool SysConnect(int handle, const sockaddr* address, socklen_t length);
+// SysConnect to a dotted address or a resolved host name (unresolvable: WSAEINVAL).
+bool SysConnectHost(int handle, std::string_view host, unsigned port);
 int SysSend(int handle, const void* data, int length, int flags);
 // Bytes read, 0 at the end of the stream, SOCKET_ERROR on failure.
 int SysRecv(int handle, void* buffer, int size, int flags);

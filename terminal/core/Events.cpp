@@ -2,61 +2,39 @@
 
 namespace kestra {
 
-bool AutoResetEvent::Wait(std::chrono::milliseconds timeout)
+bool SignalEvent::Wait(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     if (!cv_.wait_for(lock, timeout, [this] { return signalled_; }))
         return false;
-    signalled_ = false;
+    if (autoReset_)
+        signalled_ = false;
     return true;
 }
 
-bool AutoResetEvent::Wait()
+bool SignalEvent::Wait()
 {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return signalled_; });
-    signalled_ = false;
+    if (autoReset_)
+        signalled_ = false;
     return true;
 }
 
-void AutoResetEvent::Set()
+void SignalEvent::Set()
 {
     {
         std::lock_guard lock(mutex_);
         signalled_ = true;
     }
-    cv_.notify_one();
+    // One waiter can take an auto-reset signal; all may pass a manual one.
+    if (autoReset_)
+        cv_.notify_one();
+    else
+        cv_.notify_all();
 }
 
-void AutoResetEvent::Reset()
-{
-    std::lock_guard lock(mutex_);
-    signalled_ = false;
-}
-
-bool ManualResetEvent::Wait(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [this] { return signalled_; });
-}
-
-bool ManualResetEvent::Wait()
-{
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return signalled_; });
-    return true;
-}
-
-void ManualResetEvent::Set()
-{
-    {
-        std::lock_guard lock(mutex_);
-        signalled_ = true;
-    }
-    cv_.notify_all();
-}
-
-void ManualResetEvent::Reset()
+void SignalEvent::Reset()
 {
     std::lock_guard lock(mutex_);
     signalled_ = false;

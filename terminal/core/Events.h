@@ -18,39 +18,37 @@ public:
     virtual void Reset() = 0;
 };
 
-// Created non-signalled. A signal releases exactly one waiter (or the next one
-// to wait) and resets itself.
-class AutoResetEvent final : public Event {
+// The two kinds differ only in whether a successful wait resets the signal.
+class SignalEvent : public Event {
 public:
-    AutoResetEvent() = default;
-    AutoResetEvent(const AutoResetEvent&) = delete;
-    AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+    SignalEvent(const SignalEvent&) = delete;
+    SignalEvent& operator=(const SignalEvent&) = delete;
     bool Wait(std::chrono::milliseconds timeout) override;
     bool Wait() override;
     void Set() override;
     void Reset() override;
 
+protected:
+    explicit SignalEvent(bool autoReset) : autoReset_(autoReset) {}
+
 private:
+    const bool autoReset_;
     std::mutex mutex_;  // guards signalled_
     std::condition_variable cv_;
     bool signalled_ = false;
 };
 
-// Created non-signalled. Once set, every wait succeeds until Reset.
-class ManualResetEvent final : public Event {
+// Created non-signalled. A signal releases exactly one waiter (or the next one
+// to wait) and resets itself.
+class AutoResetEvent final : public SignalEvent {
 public:
-    ManualResetEvent() = default;
-    ManualResetEvent(const ManualResetEvent&) = delete;
-    ManualResetEvent& operator=(const ManualResetEvent&) = delete;
-    bool Wait(std::chrono::milliseconds timeout) override;
-    bool Wait() override;
-    void Set() override;
-    void Reset() override;
+    AutoResetEvent() : SignalEvent(true) {}
+};
 
-private:
-    std::mutex mutex_;  // guards signalled_
-    std::condition_variable cv_;
-    bool signalled_ = false;
+// Created non-signalled. Once set, every wait succeeds until Reset.
+class ManualResetEvent final : public SignalEvent {
+public:
+    ManualResetEvent() : SignalEvent(false) {}
 };
 
 }  // namespace kestra

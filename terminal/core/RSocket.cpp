@@ -1,7 +1,5 @@
 #include "terminal/core/RSocket.h"
 
-#include <arpa/inet.h>
-
 #include "terminal/core/SocketLayer.h"
 
 namespace kestra {
@@ -114,14 +112,7 @@ bool CRSocket::Connect(std::string_view host, unsigned port)
 {
     if (firstLayer_)
         return firstLayer_->Connect(host, port);
-    in_addr resolved{};
-    if (!net::ResolveHost(host, resolved))
-        return false;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    sa.sin_addr = resolved;
-    return net::SysConnect(handle_.load(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    return net::SysConnectHost(handle_.load(), host, port);
 }
 
 bool CRSocket::Connect(const sockaddr* address, socklen_t length)

@@ -1,7 +1,5 @@
 #include "terminal/core/SocketLayer.h"
 
-#include <arpa/inet.h>
-
 #include "terminal/core/RSocket.h"
 
 namespace kestra {
@@ -68,45 +66,20 @@ int CRSocketLayer::Receive(void* buffer, int size, int flags)
     return net::SysRecv(owner_->GetSocketHandle(), buffer, size, flags);
 }
 
-void CRSocketLayer::OnSend(int error)
+void CRSocketLayer::PassUp(void (CRSocketLayer::*layerHandler)(int), void (CRSocket::*socketHandler)(int),
+                           unsigned event, int error)
 {
     if (prev_)
-        prev_->OnSend(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_WRITE))
-        owner_->OnSend(error);
+        (prev_->*layerHandler)(error);
+    else if (owner_ && (owner_->GetEventMask() & event))
+        (owner_->*socketHandler)(error);
 }
 
-void CRSocketLayer::OnReceive(int error)
-{
-    if (prev_)
-        prev_->OnReceive(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_READ))
-        owner_->OnReceive(error);
-}
-
-void CRSocketLayer::OnConnect(int error)
-{
-    if (prev_)
-        prev_->OnConnect(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_CONNECT))
-        owner_->OnConnect(error);
-}
-
-void CRSocketLayer::OnClose(int error)
-{
-    if (prev_)
-        prev_->OnClose(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_CLOSE))
-        owner_->OnClose(error);
-}
-
-void CRSocketLayer::OnAccept(int error)
-{
-    if (prev_)
-        prev_->OnAccept(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_ACCEPT))
-        owner_->OnAccept(error);
-}
+void CRSocketLayer::OnSend(int error) { PassUp(&CRSocketLayer::OnSend, &CRSocket::OnSend, net::FD_WRITE, error); }
+void CRSocketLayer::OnReceive(int error) { PassUp(&CRSocketLayer::OnReceive, &CRSocket::OnReceive, net::FD_READ, error); }
+void CRSocketLayer::OnConnect(int error) { PassUp(&CRSocketLayer::OnConnect, &CRSocket::OnConnect, net::FD_CONNECT, error); }
+void CRSocketLayer::OnClose(int error) { PassUp(&CRSocketLayer::OnClose, &CRSocket::OnClose, net::FD_CLOSE, error); }
+void CRSocketLayer::OnAccept(int error) { PassUp(&CRSocketLayer::OnAccept, &CRSocket::OnAccept, net::FD_ACCEPT, error); }
 
 bool CRSocketLayer::Listen(int backlog)
 {
@@ -142,14 +115,7 @@ bool CRSocketLayer::Connect(std::string_view host, unsigned port)
         net::SetLastSocketError(net::WSAENOTSOCK);
         return false;
     } else {
-        in_addr resolved{};
-        if (!net::ResolveHost(host, resolved))
-            return false;
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(static_cast<std::uint16_t>(port));
-        sa.sin_addr = resolved;
-        ok = net::SysConnect(owner_->GetSocketHandle(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+        ok = net::SysConnectHost(owner_->GetSocketHandle(), host, port);
     }
     if (ok || net::LastSocketError() == net::WSAEWOULDBLOCK)
         SetLayerState(LayerState::Connecting);

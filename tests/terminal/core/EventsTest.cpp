@@ -24,6 +24,17 @@ bool Eventually(F condition)
     return true;
 }
 
+std::vector<std::thread> StartWaiters(Event& event, std::atomic<int>& released)
+{
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            event.Wait();
+            ++released;
+        });
+    return waiters;
+}
+
 }  // namespace
 
 TEST(Events, NotSignalledAtFirst)
@@ -38,12 +49,7 @@ TEST(AutoResetEvent, EachSignalReleasesExactlyOneWaiter)
 {
     AutoResetEvent event;
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
-        waiters.emplace_back([&] {
-            event.Wait();
-            ++released;
-        });
+    std::vector<std::thread> waiters = StartWaiters(event, released);
     for (int expected = 1; expected <= 3; ++expected) {
         event.Set();
         ASSERT_TRUE(Eventually([&] { return released.load() == expected; }));
@@ -71,12 +77,7 @@ TEST(ManualResetEvent, ReleasesAllWaitersAndStaysSetUntilReset)
 {
     ManualResetEvent event;
     std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
-        waiters.emplace_back([&] {
-            event.Wait();
-            ++released;
-        });
+    std::vector<std::thread> waiters = StartWaiters(event, released);
     event.Set();
     for (auto& t : waiters)
         t.join();

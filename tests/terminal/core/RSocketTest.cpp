@@ -1,9 +1,11 @@
 #include "terminal/core/RSocket.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ThreadMessageLoop.h"
 #include "terminal/core/SocketLayer.h"
 
 using namespace kestra;
@@ -157,16 +160,22 @@ struct Listener {
     }
 };
 
+// A client with a pass-through layer and a listener to connect to.
+struct LayeredClient {
+    Log log;
+    Listener listener{log};
+    Log clientLog;
+    RecSocket client{"client", clientLog};
+    PassLayer layer;
+    LayeredClient() { client.AddLayer(&layer); }
+};
+
 }  // namespace
 
 TEST(RSocket, LoopbackConversationThroughALayerInTheSystemsOrder)
 {
-    Log log;
-    Listener listener(log);
-    Log clientLog;
-    RecSocket client("client", clientLog);
-    PassLayer layer;
-    client.AddLayer(&layer);
+    LayeredClient fixture;
+    auto& [log, listener, clientLog, client, layer] = fixture;
     EXPECT_EQ(layer.GetOwner(), &client);
 
     ASSERT_TRUE(client.Create());
@@ -287,12 +296,8 @@ TEST(RSocket, LayerEventsForTheSocketNeedTheEventInItsMaskSystemEventsDoNot)
 
 TEST(RSocket, CriticalErrorLatchHoldsUntilClose)
 {
-    Log log;
-    Listener listener(log);
-    Log clientLog;
-    RecSocket client("client", clientLog);
-    PassLayer layer;
-    client.AddLayer(&layer);
+    LayeredClient fixture;
+    auto& [log, listener, clientLog, client, layer] = fixture;
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", listener.port);
     ASSERT_TRUE(PumpUntil([&] { return client.Has("send 0"); }));
@@ -410,4 +415,53 @@ TEST(RSocket, CreateFailsWhenTheThreadsTableIsFull)
         socket.Close();
         SocketReactor::ReleaseForThisThread();
     }).join();
+}
+
+TEST(RSocket, AThreadMessageLoopServesTheThreadsSocketsWhileItWaits)
+{
+    // The listener is a plain socket: the system completes the handshake.
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    const unsigned port = LocalPort(listening);
+
+    struct Connecting : CRSocket {
+        platform::ThreadMessageLoop* loop = nullptr;
+        int result = -1;
+        void OnConnect(int error) override
+        {
+            result = error;
+            loop->Quit(1);
+        }
+    };
+    std::atomic<int> result{-1};
+    std::atomic<int> exitCode{-1};
+    std::atomic<platform::ThreadMessageLoop*> started{nullptr};
+    std::thread socketThread([&] {
+        platform::ThreadMessageLoop loop;
+        std::unique_ptr<Connecting> socket;
+        loop.SetHandler(platform::WM_USER + 2, [&](platform::Message&) {
+            socket = std::make_unique<Connecting>();
+            socket->loop = &loop;
+            socket->Create();
+            socket->Connect("127.0.0.1", port);
+        });
+        started = &loop;
+        exitCode = loop.Run();
+        result = socket ? socket->result : -2;
+        socket.reset();
+        EXPECT_EQ(SocketReactor::ForThisThread(), nullptr);
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    platform::Message connect;
+    connect.id = platform::WM_USER + 2;
+    started.load()->Post(std::move(connect));
+    socketThread.join();
+    EXPECT_EQ(exitCode.load(), 1);
+    EXPECT_EQ(result.load(), 0);
+    ::close(listening);
 }
