@@ -1,7 +1,5 @@
 #include "terminal/core/RSocket.h"
 
-#include <arpa/inet.h>
-
 #include "terminal/core/SocketLayer.h"
 
 namespace kestra {

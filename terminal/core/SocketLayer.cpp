@@ -1,7 +1,5 @@
 #include "terminal/core/SocketLayer.h"
 
-#include <arpa/inet.h>
-
 #include "terminal/core/RSocket.h"
 
 namespace kestra {
@@ -68,45 +66,20 @@ int CRSocketLayer::Receive(void* buffer, int size, int flags)
     return net::SysRecv(owner_->GetSocketHandle(), buffer, size, flags);
 }
 
-void CRSocketLayer::OnSend(int error)
+void CRSocketLayer::PassUp(void (CRSocketLayer::*layerHandler)(int), void (CRSocket::*socketHandler)(int),
+                           unsigned event, int error)
 {
     if (prev_)
-        prev_->OnSend(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_WRITE))
-        owner_->OnSend(error);
+        (prev_->*layerHandler)(error);
+    else if (owner_ && (owner_->GetEventMask() & event))
+        (owner_->*socketHandler)(error);
 }
 
-void CRSocketLayer::OnReceive(int error)
-{
-    if (prev_)
-        prev_->OnReceive(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_READ))
-        owner_->OnReceive(error);
-}
-
-void CRSocketLayer::OnConnect(int error)
-{
-    if (prev_)
-        prev_->OnConnect(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_CONNECT))
-        owner_->OnConnect(error);
-}
-
-void CRSocketLayer::OnClose(int error)
-{
-    if (prev_)
-        prev_->OnClose(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_CLOSE))
-        owner_->OnClose(error);
-}
-
-void CRSocketLayer::OnAccept(int error)
-{
-    if (prev_)
-        prev_->OnAccept(error);
-    else if (owner_ && (owner_->GetEventMask() & net::FD_ACCEPT))
-        owner_->OnAccept(error);
-}
+void CRSocketLayer::OnSend(int error) { PassUp(&CRSocketLayer::OnSend, &CRSocket::OnSend, net::FD_WRITE, error); }
+void CRSocketLayer::OnReceive(int error) { PassUp(&CRSocketLayer::OnReceive, &CRSocket::OnReceive, net::FD_READ, error); }
+void CRSocketLayer::OnConnect(int error) { PassUp(&CRSocketLayer::OnConnect, &CRSocket::OnConnect, net::FD_CONNECT, error); }
+void CRSocketLayer::OnClose(int error) { PassUp(&CRSocketLayer::OnClose, &CRSocket::OnClose, net::FD_CLOSE, error); }
+void CRSocketLayer::OnAccept(int error) { PassUp(&CRSocketLayer::OnAccept, &CRSocket::OnAccept, net::FD_ACCEPT, error); }
 
 bool CRSocketLayer::Listen(int backlog)
 {

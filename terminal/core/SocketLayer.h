@@ -82,6 +82,9 @@ protected:
 private:
     friend class CRSocket;
     bool CheckCanTransfer();
+    // To the previous layer's handler, or to the owner's when it asked for the event.
+    void PassUp(void (CRSocketLayer::*layerHandler)(int), void (CRSocket::*socketHandler)(int), unsigned event,
+                int error);
 
     CRSocket* owner_ = nullptr;
     int criticalError_ = 0;
