@@ -4,16 +4,16 @@
 // table under its rows lock.
 #include <benchmark/benchmark.h>
 
+#include "bench/GuiBenchMain.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/testing/FakeGridSource.h"
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QScrollBar>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
-#include "bench/GuiBenchMain.h"
-#include "platform/ui/GridModel.h"
-#include "platform/ui/GridView.h"
-#include "platform/ui/testing/FakeGridSource.h"
 
 namespace {
 
@@ -49,22 +49,23 @@ std::unique_ptr<FakeGridSource> MakeSource()
 // Merges a block of 250 lines about every millisecond until stopped.
 class Merger {
 public:
-    explicit Merger(FakeGridSource& source) : thread_([this, &source] {
-        const std::string up = "2", down = "-1";
-        int base = 0, tick = 0;
-        while (!stop_) {
-            source.Mutate([&](auto& rows) {
-                for (int i = 0; i < kBlock; ++i) {
-                    auto& row = rows[static_cast<std::size_t>((base + i) % kRows)];
-                    row[1] = Cat("", tick + i, ".50");
-                    row[3] = (tick + i) % 2 ? down : up;
-                }
-            });
-            base = (base + kBlock * 7) % kRows;
-            ++tick;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    })
+    explicit Merger(FakeGridSource& source)
+        : thread_([this, &source] {
+              const std::string up = "2", down = "-1";
+              int base = 0, tick = 0;
+              while (!stop_) {
+                  source.Mutate([&](auto& rows) {
+                      for (int i = 0; i < kBlock; ++i) {
+                          auto& row = rows[static_cast<std::size_t>((base + i) % kRows)];
+                          row[1] = Cat("", tick + i, ".50");
+                          row[3] = (tick + i) % 2 ? down : up;
+                      }
+                  });
+                  base = (base + kBlock * 7) % kRows;
+                  ++tick;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
     {
     }
     ~Merger()
@@ -95,8 +96,8 @@ void BM_GridDataFullScreen(benchmark::State& state)
         benchmark::DoNotOptimize(roles[0].data());
         top = (top + 997) % (kRows - kScreenRows);
     }
-    state.counters["cells_per_s"] = benchmark::Counter(double(state.iterations()) * kScreenRows * kColumns,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["cells_per_s"] =
+        benchmark::Counter(double(state.iterations()) * kScreenRows * kColumns, benchmark::Counter::kIsRate);
     state.counters["screens_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["lock_us_per_screen"] =
         double(source->HeldFor().count()) / 1000.0 / double(std::max<std::int64_t>(1, state.iterations()));

@@ -65,7 +65,9 @@ public:
             auto row = std::make_unique<CTRow>(&rows);
             row->SetDecimals(2);
             for (int c = 0; c < kColumns; ++c)
-                row->SetText(c, c == 0 ? Cat("SEC", r) : c == 1 ? Cat(W("Бумага "), r) : Cat("", (r * 7L + c) % 100000));
+                row->SetText(c, c == 0   ? Cat("SEC", r)
+                                : c == 1 ? Cat(W("Бумага "), r)
+                                         : Cat("", (r * 7L + c) % 100000));
             added.push_back({{}, std::move(row)});
         }
         rows.AddRows(std::move(added));
@@ -105,30 +107,31 @@ private:
 // highlights them), releases it and tells the table's windows.
 class Merger {
 public:
-    explicit Merger(Table& table) : thread_([this, &table] {
-        long tick = 0;
-        int base = 0;
-        while (!stop_) {
-            {
-                std::lock_guard lock(table.GetRowsLock());
-                const auto start = Clock::now();
-                for (int i = 0; i < kBlock; ++i) {
-                    const int index = (base + i * 397) % kRows;
-                    CTRow* row = table.rows.GetRow(index);
-                    row->SetText(kLast, Cat("", (tick * 31 + i * 7919) % 100000));
-                    row->SetText(5, (tick + i) % 2 ? "-12" : "7");
-                    row->SetForeHighlight(255);
-                    table.rows.UpdateRowKeys(index);
-                }
-                heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-            }
-            table.NotifyViews(CTableProcess::kRowsChanged);
-            base = (base + kBlock) % kRows;
-            ++tick;
-            ++blocks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    })
+    explicit Merger(Table& table)
+        : thread_([this, &table] {
+              long tick = 0;
+              int base = 0;
+              while (!stop_) {
+                  {
+                      std::lock_guard lock(table.GetRowsLock());
+                      const auto start = Clock::now();
+                      for (int i = 0; i < kBlock; ++i) {
+                          const int index = (base + i * 397) % kRows;
+                          CTRow* row = table.rows.GetRow(index);
+                          row->SetText(kLast, Cat("", (tick * 31 + i * 7919) % 100000));
+                          row->SetText(5, (tick + i) % 2 ? "-12" : "7");
+                          row->SetForeHighlight(255);
+                          table.rows.UpdateRowKeys(index);
+                      }
+                      heldNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+                  }
+                  table.NotifyViews(CTableProcess::kRowsChanged);
+                  base = (base + kBlock) % kRows;
+                  ++tick;
+                  ++blocks;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
     {
     }
     ~Merger()
@@ -160,7 +163,10 @@ struct Grid {
     Grid()
     {
         widget.SetGridModel(&model);
-        sink.On(table.GetMessage(), [this](auto&) { ++refreshes; model.Refresh(); });
+        sink.On(table.GetMessage(), [this](auto&) {
+            ++refreshes;
+            model.Refresh();
+        });
         table.Subscribe(target);
     }
     ~Grid() { table.Unsubscribe(target); }
@@ -179,8 +185,7 @@ void DataFullScreen(benchmark::State& state, bool frame)
     int top = 0;
     grid.source.Reset();
     for (auto _ : state) {
-        if (frame)
-            model.BeginFrame(top, top + kScreenRows - 1, 0, kColumns - 1);
+        if (frame) model.BeginFrame(top, top + kScreenRows - 1, 0, kColumns - 1);
         for (int r = top; r < top + kScreenRows; ++r)
             for (int c = 0; c < kColumns; ++c)
                 model.multiData(model.index(r, c), roles);

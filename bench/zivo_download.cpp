@@ -53,7 +53,8 @@ void Report(benchmark::State& state, const Fixture& days)
 {
     state.SetBytesProcessed(state.iterations() * days.bytes);
     state.SetItemsProcessed(state.iterations() * kDays);
-    state.counters["days/s"] = benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["days/s"] =
+        benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The server of the fixture's days.
@@ -91,8 +92,7 @@ void BM_DownloadJob(benchmark::State& state)
         state.ResumeTiming();
         zivo::TCommunicator comm;
         const int result = zivo::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
-        if (result != 0)
-            state.SkipWithError("the job failed");
+        if (result != 0) state.SkipWithError("the job failed");
     }
     Report(state, days);
 }

@@ -17,8 +17,7 @@ bool WriteAll(int fd, std::string_view bytes)
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -65,8 +64,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     }
 
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok)
-        err = LastError();
+    if (!ok) err = LastError();
     if (::close(fd) != 0 && ok) {
         err = LastError();
         ok = false;
@@ -98,14 +96,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             err = LastError();
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);

@@ -18,8 +18,8 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // Writes `bytes` as the new content of `target`. False (with the reason in
 // *ec) when any step fails; the old file is then untouched and no temporary
 // file is left behind.
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         unsigned mode = kNormalFileMode, std::error_code* ec = nullptr);
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
+                         std::error_code* ec = nullptr);
 
 // The whole content of a file; nullopt with the reason in *ec when it cannot
 // be read (std::errc::no_such_file_or_directory when it does not exist).

@@ -8,10 +8,7 @@ namespace kestra::platform {
 
 inline constexpr std::int64_t kMsPerDay = 86'400'000;
 
-constexpr bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+constexpr bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 constexpr int DaysInMonth(int year, int month)
 {

@@ -8,12 +8,10 @@
 
 namespace kestra::platform {
 
-ThreadMessageLoop::ThreadMessageLoop()
-    : owner_(std::this_thread::get_id())
+ThreadMessageLoop::ThreadMessageLoop() : owner_(std::this_thread::get_id())
 {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0)
-        throw std::runtime_error("cannot create a message loop");
+    if (wakeFd_ < 0) throw std::runtime_error("cannot create a message loop");
 }
 
 ThreadMessageLoop::~ThreadMessageLoop() { ::close(wakeFd_); }
@@ -22,8 +20,7 @@ bool ThreadMessageLoop::Post(Message message)
 {
     {
         std::lock_guard lock(queueMutex_);
-        if (quit_.load())
-            return false;
+        if (quit_.load()) return false;
         queue_.push_back(std::move(message));
     }
     const std::uint64_t one = 1;
@@ -64,8 +61,7 @@ bool ThreadMessageLoop::DeliverQueued()
         Message message;
         {
             std::lock_guard lock(queueMutex_);
-            if (queue_.empty())
-                break;
+            if (queue_.empty()) break;
             message = std::move(queue_.front());
             queue_.pop_front();
             if (message.id == WM_QUIT) {
@@ -105,15 +101,13 @@ int ThreadMessageLoop::Run()
 bool ThreadMessageLoop::RunFor(std::chrono::milliseconds timeout)
 {
     owner_.store(std::this_thread::get_id());
-    if (quit_.load())
-        return false;
+    if (quit_.load()) return false;
     bool pending = false;
     {
         std::lock_guard lock(queueMutex_);
         pending = !queue_.empty();
     }
-    if (!pending)
-        Wait(timeout);
+    if (!pending) Wait(timeout);
     return DeliverQueued();
 }
 

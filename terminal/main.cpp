@@ -18,15 +18,13 @@ int main(int argc, char** argv)
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
     app.SetWindowOpeners(openers);
-    if (!app.InitInstance(argc, argv))
-        return 0;
+    if (!app.InitInstance(argc, argv)) return 0;
     // A termination request closes the main window as the user would: the
     // open dialogs are cancelled (again as long as new ones come up), the
     // session logged out and the settings saved on the way out.
     kestra::shell::CloseOnSignal onSignal([&app] {
         while (QWidget* modal = QApplication::activeModalWidget())
-            if (!modal->close())
-                break;
+            if (!modal->close()) break;
         kestra::shell::CMainFrame* frame = app.GetMainFrame();
         if (frame && frame->isVisible()) {
             kestra::platform::Message close;

@@ -108,8 +108,7 @@ std::vector<std::int32_t> WriteDays(const std::filesystem::path& folder, int per
             period == 0 ? MakeTickDay(id, recordsPerDay) : MakeBarDay(id, BarMinutes(period), recordsPerDay);
         std::ofstream out(folder / std::to_string(id), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + (folder / std::to_string(id)).string());
+        if (!out) throw std::runtime_error("cannot write " + (folder / std::to_string(id)).string());
         ids.push_back(id);
     }
     return ids;

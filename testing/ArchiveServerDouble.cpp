@@ -7,7 +7,6 @@
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/CpMsg.h"
 
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -24,8 +23,7 @@ namespace {
 bool ReadFrame(int fd, zivo::TCpMsg* msg)
 {
     std::string bytes;
-    if (!RecvExact(fd, zivo::kFrameHeaderLength, &bytes))
-        return false;
+    if (!RecvExact(fd, zivo::kFrameHeaderLength, &bytes)) return false;
     const std::int64_t length = zivo::TCpMsg::FrameLength(Bytes(bytes.begin(), bytes.end()));
     std::string body;
     if (length < zivo::kFrameHeaderLength ||
@@ -50,8 +48,7 @@ ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
     seen.SourceHid = msg.SourceHid;
     seen.Flags = msg.Flags;
     seen.NoReply = msg.NoReply;
-    if (msg.Data.empty())
-        return seen;
+    if (msg.Data.empty()) return seen;
     seen.Kind = msg.Data[0];
     try {
         if (seen.Kind == 3) {
@@ -80,14 +77,12 @@ ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
 fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
 {
     const auto caret = request.Board.find('^');
-    if (caret == std::string::npos)
-        return {};
+    if (caret == std::string::npos) return {};
     const std::string table = request.Board.substr(0, caret);
     const std::string board = request.Board.substr(caret + 1);
     const std::string period = zivo::PeriodFolderName(request.Period);
     for (const std::string* part : {&table, &board, &request.Code, &period})
-        if (part->empty() || !zivozarivid::IsSafePathPart(*part))
-            return {};
+        if (part->empty() || !zivozarivid::IsSafePathPart(*part)) return {};
     return root / table / board / request.Code / period;
 }
 
@@ -104,8 +99,7 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* da
         } else if (!folder.empty()) {
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (zivo::IsDayFileName(name))
-                    reply.Ids.push_back(std::stoi(name));
+                if (zivo::IsDayFileName(name)) reply.Ids.push_back(std::stoi(name));
             }
             std::sort(reply.Ids.begin(), reply.Ids.end());
         }
@@ -130,8 +124,7 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* da
 ArchiveServerDouble::ArchiveServerDouble(ArchiveServerOptions options, std::uint16_t port)
     : options_(std::move(options))
 {
-    if (!Start(port))
-        throw std::runtime_error("archive server double: cannot listen on port " + std::to_string(port));
+    if (!Start(port)) throw std::runtime_error("archive server double: cannot listen on port " + std::to_string(port));
 }
 
 ArchiveServerDouble::~ArchiveServerDouble() { Stop(); }
@@ -161,17 +154,16 @@ void ArchiveServerDouble::Serve(int fd)
         reply.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
         reply.Hid = request.SourceHid;
         reply.SourceHid = request.Hid;
-        if (!ReplyData(request, &reply.Data))
-            return true;  // a kind the double does not know: no reply
+        if (!ReplyData(request, &reply.Data)) return true;  // a kind the double does not know: no reply
         reply.ChooseCompression(options_.CompressReplies);
         reply.Pack();
-        return SendAll(fd, std::string_view(reinterpret_cast<const char*>(reply.Packed().data()), reply.Packed().size()));
+        return SendAll(fd,
+                       std::string_view(reinterpret_cast<const char*>(reply.Packed().data()), reply.Packed().size()));
     };
 
     for (;;) {
         zivo::TCpMsg msg;
-        if (!ReadFrame(fd, &msg))
-            break;
+        if (!ReadFrame(fd, &msg)) break;
         const ArchiveRequestSeen seen = Describe(msg, number);
         Policy policy;
         {
@@ -180,24 +172,19 @@ void ArchiveServerDouble::Serve(int fd)
             policy = policy_;
         }
         const ArchiveAction action = policy ? policy(seen) : ArchiveAction::Answer;
-        if (action == ArchiveAction::Close)
-            break;
-        if (action == ArchiveAction::Silent)
-            continue;
+        if (action == ArchiveAction::Close) break;
+        if (action == ArchiveAction::Silent) continue;
         if (options_.HoldBatch > 0) {
             held.push_back({seen, action});
-            if (static_cast<int>(held.size()) < options_.HoldBatch)
-                continue;
+            if (static_cast<int>(held.size()) < options_.HoldBatch) continue;
             bool ok = true;
             for (auto it = held.rbegin(); ok && it != held.rend(); ++it)
                 ok = answer(it->request, it->action);
             held.clear();
-            if (!ok)
-                break;
+            if (!ok) break;
             continue;
         }
-        if (!answer(seen, action))
-            break;
+        if (!answer(seen, action)) break;
     }
 }
 

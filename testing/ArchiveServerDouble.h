@@ -42,7 +42,7 @@ enum class ArchiveAction {
 };
 
 struct ArchiveServerOptions {
-    std::filesystem::path Root;  // the fixture folder
+    std::filesystem::path Root;    // the fixture folder
     bool CompressReplies = false;  // replies above the limit travel compressed
     // Requests are held until this many have arrived on a connection, then
     // answered last first (0: answer each at once).

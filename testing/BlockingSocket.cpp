@@ -29,16 +29,14 @@ int Fd::Release()
 
 void Fd::Close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
 Fd ConnectIpv4(std::uint32_t address, std::uint16_t port)
 {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return fd;
+    if (!fd) return fd;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
@@ -47,23 +45,18 @@ Fd ConnectIpv4(std::uint32_t address, std::uint16_t port)
     do
         rc = ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return Fd();
+    if (rc != 0) return Fd();
     const int one = 1;
     ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
 }
 
-Fd ConnectLoopback(std::uint16_t port)
-{
-    return ConnectIpv4(INADDR_LOOPBACK, port);
-}
+Fd ConnectLoopback(std::uint16_t port) { return ConnectIpv4(INADDR_LOOPBACK, port); }
 
 Fd ListenLoopback(std::uint16_t* port)
 {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return fd;
+    if (!fd) return fd;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -73,8 +66,8 @@ Fd ListenLoopback(std::uint16_t* port)
         ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
     socklen_t len = sizeof sa;
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.Get(), 64) != 0
-        || ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.Get(), 64) != 0 ||
+        ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
         return Fd();
     *port = ntohs(sa.sin_port);
     return fd;
@@ -84,10 +77,8 @@ bool SendAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -96,8 +87,7 @@ bool SendAll(int fd, std::string_view bytes)
 bool SendBytewise(int fd, std::string_view bytes)
 {
     for (char c : bytes)
-        if (!SendAll(fd, std::string_view(&c, 1)))
-            return false;
+        if (!SendAll(fd, std::string_view(&c, 1))) return false;
     return true;
 }
 
@@ -107,10 +97,8 @@ bool RecvExact(int fd, std::size_t n, std::string* out)
     char buf[4096];
     while (out->size() < n) {
         const ssize_t got = ::recv(fd, buf, std::min(sizeof buf, n - out->size()), 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
         out->append(buf, static_cast<std::size_t>(got));
     }
     return true;
@@ -119,13 +107,12 @@ bool RecvExact(int fd, std::size_t n, std::string* out)
 bool RecvUntil(int fd, std::string_view delimiter, std::string* out)
 {
     out->clear();
-    while (out->size() < delimiter.size() || out->compare(out->size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
+    while (out->size() < delimiter.size() ||
+           out->compare(out->size() - delimiter.size(), delimiter.size(), delimiter) != 0) {
         char c;
         const ssize_t got = ::recv(fd, &c, 1, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
         out->push_back(c);
     }
     return true;
@@ -137,10 +124,8 @@ std::string RecvAll(int fd)
     char buf[4096];
     for (;;) {
         const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return out;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return out;
         out.append(buf, static_cast<std::size_t>(got));
     }
 }

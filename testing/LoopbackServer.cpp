@@ -10,29 +10,22 @@
 
 namespace kestra::testing {
 
-LoopbackServer::~LoopbackServer()
-{
-    Stop();
-}
+LoopbackServer::~LoopbackServer() { Stop(); }
 
 bool LoopbackServer::Start(std::uint16_t port)
 {
     port_ = port;
     listen_ = ListenLoopback(&port_);
-    if (!listen_)
-        return false;
+    if (!listen_) return false;
     acceptor_ = std::thread([this] { AcceptLoop(); });
     return true;
 }
 
 void LoopbackServer::Stop()
 {
-    if (stopping_.exchange(true))
-        return;
-    if (listen_)
-        ::shutdown(listen_.Get(), SHUT_RDWR);
-    if (acceptor_.joinable())
-        acceptor_.join();
+    if (stopping_.exchange(true)) return;
+    if (listen_) ::shutdown(listen_.Get(), SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(connectionsMutex_);
@@ -49,8 +42,7 @@ void LoopbackServer::Track(int fd)
 {
     std::lock_guard lock(connectionsMutex_);
     open_.insert(fd);
-    if (stopping_.load())
-        ::shutdown(fd, SHUT_RDWR);
+    if (stopping_.load()) ::shutdown(fd, SHUT_RDWR);
 }
 
 void LoopbackServer::Forget(int fd)
@@ -64,8 +56,7 @@ void LoopbackServer::AcceptLoop()
     for (;;) {
         const int fd = ::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
         if (stopping_.load()) {
@@ -91,16 +82,13 @@ void Relay(int a, int b)
     char buf[16384];
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0)
-                continue;
+            if (fds[i].revents == 0) continue;
             const ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
-            if (n <= 0 || !SendAll(fds[1 - i].fd, std::string_view(buf, static_cast<std::size_t>(n))))
-                return;
+            if (n <= 0 || !SendAll(fds[1 - i].fd, std::string_view(buf, static_cast<std::size_t>(n)))) return;
         }
     }
 }
@@ -110,10 +98,8 @@ void LoopbackEchoPeer::Serve(int fd)
     char buf[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || !SendAll(fd, std::string_view(buf, static_cast<std::size_t>(n))))
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !SendAll(fd, std::string_view(buf, static_cast<std::size_t>(n)))) return;
     }
 }
 

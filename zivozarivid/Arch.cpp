@@ -5,8 +5,7 @@ namespace kestra::zivo {
 namespace {
 
 // The security, board and period that both requests start with.
-void PackTarget(Bytes& buf, std::int32_t& pos, const std::string& code, const std::string& board,
-                std::uint8_t period)
+void PackTarget(Bytes& buf, std::int32_t& pos, const std::string& code, const std::string& board, std::uint8_t period)
 {
     PackText(buf, pos, code);
     PackText(buf, pos, board);
@@ -36,10 +35,7 @@ void TArchKindCmd::Unpack(ByteView data)
 
 // TArchReq: the reserved numbers travel ahead of the two times.
 
-std::int64_t TArchReq::GetParamLng() const
-{
-    return TextLng(Code) + 1 + TextLng(Board) + 29;
-}
+std::int64_t TArchReq::GetParamLng() const { return TextLng(Code) + 1 + TextLng(Board) + 29; }
 
 void TArchReq::Pack()
 {
@@ -63,10 +59,7 @@ void TArchReq::Unpack(ByteView data)
 
 // TRetArchID
 
-std::int64_t TRetArchID::GetParamLng() const
-{
-    return 1 + 4 + 4 * static_cast<std::int64_t>(Ids.size());
-}
+std::int64_t TRetArchID::GetParamLng() const { return 1 + 4 + 4 * static_cast<std::int64_t>(Ids.size()); }
 
 void TRetArchID::Pack()
 {
@@ -91,10 +84,7 @@ void TRetArchID::Unpack(ByteView data)
 
 // TArchDownload
 
-std::int64_t TArchDownload::GetParamLng() const
-{
-    return TextLng(Code) + 1 + TextLng(Board) + 5;
-}
+std::int64_t TArchDownload::GetParamLng() const { return TextLng(Code) + 1 + TextLng(Board) + 5; }
 
 void TArchDownload::Pack()
 {
@@ -112,10 +102,7 @@ void TArchDownload::Unpack(ByteView data)
 
 // TRetArchDownload
 
-std::int64_t TRetArchDownload::GetParamLng() const
-{
-    return 1 + 4 + static_cast<std::int64_t>(Block.size());
-}
+std::int64_t TRetArchDownload::GetParamLng() const { return 1 + 4 + static_cast<std::int64_t>(Block.size()); }
 
 void TRetArchDownload::Pack()
 {
@@ -132,15 +119,9 @@ void TRetArchDownload::Unpack(ByteView data)
 
 // Archive records
 
-void TArchItem::Pack(Bytes& buf, std::int32_t& pos) const
-{
-    PackByte(buf, pos, Kind);
-}
+void TArchItem::Pack(Bytes& buf, std::int32_t& pos) const { PackByte(buf, pos, Kind); }
 
-void TArchItem::Unpack(ByteView data, std::int32_t& pos)
-{
-    Kind = UnpackByte(data, pos);
-}
+void TArchItem::Unpack(ByteView data, std::int32_t& pos) { Kind = UnpackByte(data, pos); }
 
 void TBar::Pack(Bytes& buf, std::int32_t& pos) const
 {

@@ -6,7 +6,6 @@
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
@@ -26,10 +25,8 @@ std::string FolderText(const fs::path& folder) { return folder.string() + "/"; }
 std::int32_t ProxyKind(const std::string& type)
 {
     const std::string upper = cp1251::Upper(type);
-    if (upper == "SOCKS5")
-        return kProxySocks5;
-    if (upper == "HTTP")
-        return kProxyHttp;
+    if (upper == "SOCKS5") return kProxySocks5;
+    if (upper == "HTTP") return kProxyHttp;
     return 0;
 }
 
@@ -50,8 +47,7 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
     }
     e.query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
     e.formed = e.query != nullptr;
-    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log))
-        e.query.reset();
+    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log)) e.query.reset();
     return e;
 }
 
@@ -64,8 +60,7 @@ void DeleteDayFiles(const fs::path& folder, const RunLogFn& log)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (IsDayFileName(name) && !it->is_directory(typeError))
-            days.push_back(it->path());
+        if (IsDayFileName(name) && !it->is_directory(typeError)) days.push_back(it->path());
     }
     std::sort(days.begin(), days.end());
     for (const fs::path& day : days) {
@@ -96,13 +91,10 @@ fs::path OutputBaseFolder(std::string_view directory, const fs::path& current)
 {
     std::string value(directory);
     std::replace(value.begin(), value.end(), '\\', '/');
-    if (value.empty())
-        return current;
-    if (value.starts_with("./"))
-        return current / fs::path(value.substr(2));
+    if (value.empty()) return current;
+    if (value.starts_with("./")) return current / fs::path(value.substr(2));
     const fs::path path(value);
-    if (path.is_absolute())
-        return path;
+    if (path.is_absolute()) return path;
     return current / path;
 }
 
@@ -113,8 +105,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    return platform::WriteFileAtomically(
-        name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return platform::WriteFileAtomically(name,
+                                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log)
@@ -185,8 +177,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadFailed;
     }
     log(W("Получен список идентификаторов. Количество: ") + Num(std::ssize(ids.Ids)));
-    if (ids.Ids.empty())
-        return zivozarivid::kDownloadNoDays;
+    if (ids.Ids.empty()) return zivozarivid::kDownloadNoDays;
 
     // Names from the command line become folders: none may climb out of the tree.
     const std::string periodName = PeriodFolderName(params.Period);
@@ -206,8 +197,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadNoFolder;
     }
 
-    if (params.Reload)
-        DeleteDayFiles(folder, log);
+    if (params.Reload) DeleteDayFiles(folder, log);
 
     char range[96];
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
@@ -234,8 +224,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             log(W("Запрос не сформирован: ") + communicator.LastError);
             continue;
         }
-        if (!day.query)
-            continue;
+        if (!day.query) continue;
         TRetArchDownload reply;
         try {
             reply.Unpack(day.query->Reply().Data);

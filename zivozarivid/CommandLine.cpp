@@ -22,12 +22,10 @@ std::string_view TrimControl(std::string_view s)
 // The whole text as a signed 64-bit decimal number, or nothing.
 std::optional<std::int64_t> StrictInt64(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -35,8 +33,7 @@ std::optional<std::int64_t> StrictInt64(std::string_view text)
 std::optional<std::string_view> ValueAfter(std::string_view word, std::string_view keyword)
 {
     const auto at = word.find(keyword);
-    if (at == word.npos)
-        return std::nullopt;
+    if (at == word.npos) return std::nullopt;
     return word.substr(at + keyword.size());
 }
 
@@ -51,8 +48,7 @@ std::string JoinCommandLine(int argc, const char* const* argv)
 {
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
+        if (i > 1) line += ' ';
         line += argv[i];
     }
     return line;
@@ -65,8 +61,7 @@ std::vector<std::string> SplitCommandWords(std::string_view line)
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (c == ' ' || c == '\r' || c == '\n') {
-            if (!word.empty())
-                words.push_back(std::exchange(word, {}));
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
             continue;
         }
         word += c;
@@ -77,19 +72,23 @@ std::vector<std::string> SplitCommandWords(std::string_view line)
             i = end - 1;
         }
     }
-    if (!word.empty())
-        words.push_back(std::move(word));
+    if (!word.empty()) words.push_back(std::move(word));
     return words;
 }
 
 std::optional<int> PeriodNumber(std::string_view code)
 {
     static constexpr std::array<std::pair<std::string_view, int>, 7> kPeriods{{
-        {"T", 0}, {"1M", 5}, {"5M", 10}, {"15M", 30}, {"30M", 50}, {"1H", 60}, {"1D", 120},
+        {"T", 0},
+        {"1M", 5},
+        {"5M", 10},
+        {"15M", 30},
+        {"30M", 50},
+        {"1H", 60},
+        {"1D", 120},
     }};
     for (const auto& [text, number] : kPeriods)
-        if (code == text)
-            return number;
+        if (code == text) return number;
     return std::nullopt;
 }
 
@@ -115,8 +114,8 @@ bool ParseArchiveCommandLine(std::string_view line, CommandLineJob& job, std::st
         std::string_view keyword;
         std::string* target;
     };
-    const std::array<Named, 4> texts{{
-        {"-code:", &job.code}, {"-board:", &job.board}, {"-table:", &job.table}, {"-caller:", &job.caller}}};
+    const std::array<Named, 4> texts{
+        {{"-code:", &job.code}, {"-board:", &job.board}, {"-table:", &job.table}, {"-caller:", &job.caller}}};
 
     for (const std::string& word : SplitCommandWords(lower)) {
         bool taken = false;
@@ -127,8 +126,7 @@ bool ParseArchiveCommandLine(std::string_view line, CommandLineJob& job, std::st
                 break;
             }
         }
-        if (taken)
-            continue;
+        if (taken) continue;
         if (auto value = ValueAfter(word, "-period:")) {
             const std::string code = cp1251::Upper(TrimControl(*value));
             const auto number = PeriodNumber(code);
@@ -146,8 +144,7 @@ bool ParseArchiveCommandLine(std::string_view line, CommandLineJob& job, std::st
         };
         for (const Moment& m : {Moment{"-from:", &job.from, &job.fromGiven}, Moment{"-to:", &job.to, &job.toGiven}}) {
             const auto value = ValueAfter(word, m.keyword);
-            if (!value)
-                continue;
+            if (!value) continue;
             const auto ms = StrictInt64(TrimControl(*value));
             if (!ms) {
                 error = BadParameter(m.keyword);
@@ -156,8 +153,7 @@ bool ParseArchiveCommandLine(std::string_view line, CommandLineJob& job, std::st
             *m.value = Time64::FromValue(*ms);
             *m.given = true;
         }
-        if (word.find("-reload") != word.npos)
-            job.reload = true;
+        if (word.find("-reload") != word.npos) job.reload = true;
     }
 
     // Code, board and table become folder names and the caller part of a file

@@ -15,19 +15,16 @@ std::string Num(long long v) { return std::to_string(v); }
 
 TraceSink FrameTrace(const CommLog& log)
 {
-    if (!log)
-        return {};
+    if (!log) return {};
     return [log](TraceLog which, const std::string& text) { log(which == TraceLog::Net ? kNetLog : kMsgLog, text); };
 }
 
 bool TClientQuery::Finish(std::int32_t errorCode, bool expired, TCpMsg* reply)
 {
-    if (claimed_.exchange(true, std::memory_order_acq_rel))
-        return false;
+    if (claimed_.exchange(true, std::memory_order_acq_rel)) return false;
     error_ = errorCode;
     expired_ = expired;
-    if (reply)
-        reply_ = std::move(*reply);
+    if (reply) reply_ = std::move(*reply);
     over_.store(true, std::memory_order_release);
     return true;
 }
@@ -53,17 +50,14 @@ TCommunicator::~TCommunicator()
 
 void TCommunicator::Net(const std::string& text) const
 {
-    if (log_)
-        log_(kNetLog, text);
+    if (log_) log_(kNetLog, text);
 }
 
 TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, std::int32_t port)
 {
-    Net(W("AddLink(...) Добавление параметров соединения(hid=") + Num(hid) + " host=" + address +
-        " port=" + Num(port));
+    Net(W("AddLink(...) Добавление параметров соединения(hid=") + Num(hid) + " host=" + address + " port=" + Num(port));
     const auto old = std::find_if(LinkList.begin(), LinkList.end(), [hid](const auto& l) { return l->Hid == hid; });
-    if (old != LinkList.end())
-        LinkList.erase(old);
+    if (old != LinkList.end()) LinkList.erase(old);
     auto link = std::make_unique<TLink>(hid);
     Net(W("AddLink(...) Создан новый link"));
     link->LinkDirList.push_back(std::make_unique<TLinkDir>(*link, address, port));
@@ -72,16 +66,15 @@ TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, s
     return dir;
 }
 
-std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView data, bool noReply,
-                                                      std::int32_t kind, std::int32_t dir)
+std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView data, bool noReply, std::int32_t kind,
+                                                      std::int32_t dir)
 {
     std::lock_guard guard(lock_);
     if (log_) {
         // The data as text: it ends at its first zero byte (for an archive command, after the code).
         const auto end = std::find(data.begin(), data.end(), std::uint8_t{0});
         Net(W("NewQuery(...) Формирование нового запроса(hid=") + Num(hid) + " no_reply=" + (noReply ? "-1" : "0") +
-            " dir=" + Num(dir) + " length=" + Num(std::ssize(data)) + "\ndata=" + std::string(data.begin(), end) +
-            ")");
+            " dir=" + Num(dir) + " length=" + Num(std::ssize(data)) + "\ndata=" + std::string(data.begin(), end) + ")");
     }
 
     const auto refuse = [this](std::string error) {
@@ -90,20 +83,16 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
         return std::shared_ptr<TClientQuery>();
     };
     const auto found = std::find_if(LinkList.begin(), LinkList.end(), [hid](const auto& l) { return l->Hid == hid; });
-    if (found == LinkList.end())
-        return refuse(W("Сообщение не послано. Нет записи с таким hid(hid=") + Num(hid) + ")");
+    if (found == LinkList.end()) return refuse(W("Сообщение не послано. Нет записи с таким hid(hid=") + Num(hid) + ")");
     TLink& link = **found;
-    if (link.LinkDirList.empty())
-        return refuse(W("Сообщение не послано. Не заполнены поля соединения(ip, port)"));
+    if (link.LinkDirList.empty()) return refuse(W("Сообщение не послано. Не заполнены поля соединения(ip, port)"));
     if (dir < 0 || dir > std::ssize(link.LinkDirList) - 1)
         return refuse(W("Сообщение не послано. Не заполнены поля соединения для направления = ") + Num(dir));
-    if (kind != 0)
-        return refuse("CT_SINGLE");
+    if (kind != 0) return refuse("CT_SINGLE");
 
     TLinkDir& direction = *link.LinkDirList[static_cast<std::size_t>(dir)];
     if (!direction.DataCon) {
-        if (++lastConId_ == 0)
-            ++lastConId_;
+        if (++lastConId_ == 0) ++lastConId_;
         direction.DataCon = std::make_unique<TTcpCon>(direction, lastConId_, timeouts_, log_);
         Net(W("NewQuery(...) Создан новый DataCon"));
     }

@@ -63,8 +63,8 @@ public:
     // Forms a request for the peer and queues it on the connection of the
     // direction (connection kind 0; other kinds are not served). None, with
     // LastError set, when the host id, the direction or the kind is unknown.
-    std::shared_ptr<TClientQuery> NewQuery(std::int32_t hid, ByteView data, bool noReply = false,
-                                           std::int32_t kind = 0, std::int32_t dir = 0);
+    std::shared_ptr<TClientQuery> NewQuery(std::int32_t hid, ByteView data, bool noReply = false, std::int32_t kind = 0,
+                                           std::int32_t dir = 0);
 
     std::int32_t HostId = 0;  // sent as the source host id of every request
     std::string LastError;    // why the last NewQuery formed no query
@@ -78,7 +78,7 @@ private:
 
     CommLog log_;
     TConTimeouts timeouts_;
-    std::mutex lock_;             // serialises NewQuery
+    std::mutex lock_;  // serialises NewQuery
     std::int32_t nextMessageId_ = 1;
     std::int32_t lastConId_ = 0;  // increased before use, skipping 0
 };

@@ -31,15 +31,11 @@ std::int32_t AddTo(std::atomic<std::int32_t>& counter, std::int32_t n)
 std::int32_t BytesOut() { return g_bytesOut.load(std::memory_order_relaxed); }
 std::int32_t BytesIn() { return g_bytesIn.load(std::memory_order_relaxed); }
 
-TCpMsg::TCpMsg(TCpMsg&& other) noexcept
-{
-    *this = std::move(other);
-}
+TCpMsg::TCpMsg(TCpMsg&& other) noexcept { *this = std::move(other); }
 
 TCpMsg& TCpMsg::operator=(TCpMsg&& other) noexcept
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     TBaseCmd::operator=(std::move(other));
     Text = std::move(other.Text);
     Id = other.Id;
@@ -80,8 +76,8 @@ void TCpMsg::Pack()
             Log(TraceLog::Net, W("Pack. Сообщение ") + Num(Id) + W(" зажато до ") + Num(std::ssize(compressed)));
         } else {
             // A half-made stream would reach the peer as garbage: send the data plain instead.
-            Log(TraceLog::Net, W("compress(...)!=Z_OK. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") +
-                                   Num(plainLength));
+            Log(TraceLog::Net,
+                W("compress(...)!=Z_OK. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") + Num(plainLength));
             compressed.clear();
             Flags = static_cast<std::uint8_t>(Flags & ~kFlagCompressed);
         }
@@ -109,8 +105,7 @@ void TCpMsg::Unpack(ByteView frame)
 {
     TBaseCmd::Unpack(frame);
     Data.clear();
-    if (FrameLength(frame) < 0)
-        throw EUnpack();
+    if (FrameLength(frame) < 0) throw EUnpack();
     Id = UnpackInt(frame, position_);
     Hid = UnpackInt(frame, position_);
     SourceHid = UnpackInt(frame, position_);
@@ -128,8 +123,7 @@ void TCpMsg::Unpack(ByteView frame)
         Bytes plain(static_cast<std::size_t>(plainLength));
         uLongf size = static_cast<uLongf>(plainLength);
         const int rc = uncompress(plain.data(), &size, frame.data() + position_, static_cast<uLong>(streamLength));
-        if (rc != Z_OK || size != static_cast<uLongf>(plainLength))
-            throw EUnpack();
+        if (rc != Z_OK || size != static_cast<uLongf>(plainLength)) throw EUnpack();
         position_ += static_cast<std::int32_t>(streamLength);
         Data = std::move(plain);
     } else {
@@ -143,12 +137,10 @@ void TCpMsg::Unpack(ByteView frame)
 
 std::int64_t TCpMsg::FrameLength(ByteView received)
 {
-    if (received.size() < static_cast<std::size_t>(kFrameHeaderLength))
-        return kFrameHeaderLength;
+    if (received.size() < static_cast<std::size_t>(kFrameHeaderLength)) return kFrameHeaderLength;
     std::int32_t at = kFrameHeaderFields;
     const std::int32_t length = UnpackInt(received, at);
-    if (length < 0 || length > kMaxPackedLength)
-        return -1;
+    if (length < 0 || length > kMaxPackedLength) return -1;
     return kFrameHeaderLength + static_cast<std::int64_t>(length);
 }
 

@@ -37,7 +37,7 @@ public:
     std::uint8_t Reserved = 0;
     std::uint8_t Flags = 0;
     std::uint8_t NoReply = 0;
-    Bytes Data;  // always the plain data: Pack compresses into the frame only
+    Bytes Data;       // always the plain data: Pack compresses into the frame only
     TraceSink Trace;  // where trace lines go; none when empty
 
     std::int32_t DataLength() const { return static_cast<std::int32_t>(Data.size()); }
@@ -67,8 +67,7 @@ public:
 private:
     void Log(TraceLog log, const std::string& text) const
     {
-        if (Trace)
-            Trace(log, text);
+        if (Trace) Trace(log, text);
     }
 };
 

@@ -19,8 +19,7 @@ void* vq_buffer::Take()
 {
     const int index = (read + 1) % size;
     void* p = slots[index].load(std::memory_order_acquire);
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     // Clearing the slot hands it back to the producer.
     slots[index].store(nullptr, std::memory_order_release);
     read = index;
@@ -42,8 +41,7 @@ void_queue::~void_queue()
 
 void void_queue::push(void* p)
 {
-    if (!p)
-        return;
+    if (!p) return;
     if (tail_->Full()) {
         auto block = std::make_unique<vq_buffer>(blockSize_);
         block->Put(p);
@@ -60,8 +58,7 @@ void* void_queue::pop()
 {
     if (head_->Empty()) {
         vq_buffer* next = head_->next.load(std::memory_order_acquire);
-        if (!next)
-            return nullptr;
+        if (!next) return nullptr;
         // The producer filled the block to the end before linking the next one;
         // look again, now that every one of its puts is visible, before freeing it.
         if (head_->Empty()) {

@@ -17,13 +17,11 @@ public:
     // Enters the section when one is given; a null section makes the guard do nothing.
     explicit TCSObj(TCriticalSection* cs) : cs_(cs)
     {
-        if (cs_)
-            cs_->lock();
+        if (cs_) cs_->lock();
     }
     ~TCSObj()
     {
-        if (cs_)
-            cs_->unlock();
+        if (cs_) cs_->unlock();
     }
     TCSObj(const TCSObj&) = delete;
     TCSObj& operator=(const TCSObj&) = delete;

@@ -29,8 +29,7 @@ BasicTKestraLogger::BasicTKestraLogger(const std::string& fileName, bool append)
         name_ = path.filename().string();
     }
     file_.reset(std::fopen(fileName.c_str(), append ? "a" : "w"));
-    if (!file_)
-        throw std::runtime_error("Unable to create file " + fileName);
+    if (!file_) throw std::runtime_error("Unable to create file " + fileName);
 }
 
 void BasicTKestraLogger::WriteLine(std::string_view line)
@@ -105,8 +104,7 @@ void TKestraLogger::WriterLoop()
         {
             std::unique_lock lock(queueLock_);
             queueChanged_.wait(lock, [&] { return stopping_ || !MessageQueue_.empty(); });
-            if (MessageQueue_.empty())
-                return;
+            if (MessageQueue_.empty()) return;
             item = std::move(MessageQueue_.front());
             MessageQueue_.pop_front();
         }

@@ -64,8 +64,7 @@ public:
     void Flush();
 
     // The stamped form of a line, from the local time parts and the counter.
-    static std::string FormatLine(const std::tm& local, int millisecond, std::int64_t counterMs,
-                                  std::string_view text);
+    static std::string FormatLine(const std::tm& local, int millisecond, std::int64_t counterMs, std::string_view text);
 
 private:
     void WriterLoop();

@@ -12,8 +12,7 @@ namespace {
 std::uint8_t* Room(Bytes& buf, std::int32_t pos, std::size_t n)
 {
     const std::size_t end = static_cast<std::size_t>(pos) + n;
-    if (buf.size() < end)
-        buf.resize(end);
+    if (buf.size() < end) buf.resize(end);
     return buf.data() + pos;
 }
 
@@ -33,16 +32,14 @@ void PutLittleEndian(Bytes& buf, std::int32_t& pos, T value)
 // What is left of data after pos; throws when pos is outside it.
 std::size_t Left(ByteView data, std::int32_t pos)
 {
-    if (pos < 0 || static_cast<std::size_t>(pos) > data.size())
-        throw EUnpack();
+    if (pos < 0 || static_cast<std::size_t>(pos) > data.size()) throw EUnpack();
     return data.size() - static_cast<std::size_t>(pos);
 }
 
 template <typename T>
 T GetLittleEndian(ByteView data, std::int32_t& pos)
 {
-    if (Left(data, pos) < sizeof(T))
-        throw EUnpack();
+    if (Left(data, pos) < sizeof(T)) throw EUnpack();
     using U = std::make_unsigned_t<T>;
     U u = 0;
     for (std::size_t i = sizeof(T); i-- > 0;)
@@ -68,8 +65,7 @@ void PackInt64(Bytes& buf, std::int32_t& pos, std::int64_t value) { PutLittleEnd
 void PackBlock(Bytes& buf, std::int32_t& pos, ByteView block)
 {
     PackInt(buf, pos, static_cast<std::int32_t>(block.size()));
-    if (!block.empty())
-        std::memcpy(Room(buf, pos, block.size()), block.data(), block.size());
+    if (!block.empty()) std::memcpy(Room(buf, pos, block.size()), block.data(), block.size());
     pos += static_cast<std::int32_t>(block.size());
 }
 
@@ -78,8 +74,7 @@ std::string UnpackText(ByteView data, std::int32_t& pos)
     const std::size_t left = Left(data, pos);
     const auto* begin = data.data() + pos;
     const void* zero = left ? std::memchr(begin, 0, left) : nullptr;
-    if (!zero)
-        throw EUnpack();
+    if (!zero) throw EUnpack();
     const auto len = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - begin);
     std::string text(reinterpret_cast<const char*>(begin), len);
     pos += static_cast<std::int32_t>(len + 1);
@@ -94,8 +89,7 @@ Bytes UnpackBlock(ByteView data, std::int32_t& pos)
 {
     std::int32_t p = pos;
     const std::int32_t count = UnpackInt(data, p);
-    if (count < 0 || static_cast<std::size_t>(count) > Left(data, p))
-        throw EUnpack();
+    if (count < 0 || static_cast<std::size_t>(count) > Left(data, p)) throw EUnpack();
     Bytes block(data.begin() + p, data.begin() + p + count);
     pos = p + count;
     return block;
@@ -107,10 +101,7 @@ void TBaseCmd::Pack()
     position_ = 0;
 }
 
-void TBaseCmd::Unpack(ByteView)
-{
-    Clear();
-}
+void TBaseCmd::Unpack(ByteView) { Clear(); }
 
 void TBaseCmd::PackChecked()
 {
@@ -123,8 +114,7 @@ void TBaseCmd::PackChecked()
 
 void TBaseCmd::SetLength(std::int64_t n)
 {
-    if (n < 0)
-        throw EVelmorProtocolExcept(W("Длина передаваемых данных < 0"));
+    if (n < 0) throw EVelmorProtocolExcept(W("Длина передаваемых данных < 0"));
     if (n > kMaxPackedLength)
         throw EVelmorProtocolExcept(W("Длина передаваемых данных > ") + std::to_string(kMaxPackedLength));
     buffer_.resize(static_cast<std::size_t>(n));

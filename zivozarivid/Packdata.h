@@ -35,8 +35,8 @@ public:
 void PackText(Bytes& buf, std::int32_t& pos, std::string_view text);  // bytes, then a zero byte
 void PackInt(Bytes& buf, std::int32_t& pos, std::int32_t value);
 void PackByte(Bytes& buf, std::int32_t& pos, std::uint8_t value);
-void PackInt64(Bytes& buf, std::int32_t& pos, std::int64_t value);     // low half first
-void PackBlock(Bytes& buf, std::int32_t& pos, ByteView block);         // 32-bit count, then the bytes
+void PackInt64(Bytes& buf, std::int32_t& pos, std::int64_t value);  // low half first
+void PackBlock(Bytes& buf, std::int32_t& pos, ByteView block);      // 32-bit count, then the bytes
 
 // Readers: take the value at pos and advance pos; throw EUnpack when the value
 // would run past the end of data (a text without its zero byte, a block whose

@@ -41,12 +41,9 @@ int Wait(int fd, short events, Clock::time_point deadline)
     for (;;) {
         pollfd p{fd, events, 0};
         const int rc = poll(&p, 1, MsLeft(deadline));
-        if (rc > 0)
-            return 0;
-        if (rc == 0)
-            return ETIMEDOUT;
-        if (errno != EINTR)
-            return errno;
+        if (rc > 0) return 0;
+        if (rc == 0) return ETIMEDOUT;
+        if (errno != EINTR) return errno;
     }
 }
 
@@ -60,12 +57,10 @@ IoResult SendAll(int fd, const void* data, std::size_t size, Clock::time_point d
     IoResult r;
     const auto* p = static_cast<const char*>(data);
     while (r.count < size) {
-        if ((r.error = Wait(fd, POLLOUT, deadline)) != 0)
-            return r;
+        if ((r.error = Wait(fd, POLLOUT, deadline)) != 0) return r;
         const ssize_t n = send(fd, p + r.count, size - r.count, MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             r.error = errno;
             return r;
         }
@@ -79,46 +74,37 @@ IoResult ReadExact(int fd, std::uint8_t* data, std::size_t size, Clock::time_poi
 {
     IoResult r;
     while (r.count < size) {
-        if ((r.error = Wait(fd, POLLIN, deadline)) != 0)
-            return r;
+        if ((r.error = Wait(fd, POLLIN, deadline)) != 0) return r;
         const ssize_t n = recv(fd, data + r.count, size - r.count, 0);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             r.error = errno;
             return r;
         }
-        if (n == 0)
-            return r;
+        if (n == 0) return r;
         r.count += static_cast<std::size_t>(n);
     }
     return r;
 }
 
 // The message for a read that brought nothing: the system's, or the peer's close.
-std::string ReadFailure(const IoResult& r)
-{
-    return SystemMessage(r.error ? r.error : ECONNRESET);
-}
+std::string ReadFailure(const IoResult& r) { return SystemMessage(r.error ? r.error : ECONNRESET); }
 
 std::string Num(long long v) { return std::to_string(v); }
 
 // Builds a failure, traced when trace lines are wanted for it.
 ProxyResult Fail(ProxyError error, std::string text, const NetTrace& trace, bool traced = true)
 {
-    if (traced && trace)
-        trace(text);
+    if (traced && trace) trace(text);
     return ProxyResult{error, 0, std::move(text)};
 }
 
 // A host text that can stand in a request line: no blanks or control bytes.
 bool PrintableHost(std::string_view host)
 {
-    if (host.empty())
-        return false;
+    if (host.empty()) return false;
     for (char c : host)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            return false;
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
     return true;
 }
 
@@ -128,11 +114,9 @@ std::string ConId(const ProxyParams& p) { return ". Con.Id = " + Num(p.ConId); }
 bool StatusIs200(std::string_view reply)
 {
     const std::string_view line = reply.substr(0, reply.find("\r\n"));
-    if (line.substr(0, 5) != "HTTP/")
-        return false;
+    if (line.substr(0, 5) != "HTTP/") return false;
     std::size_t at = line.find(' ');
-    if (at == std::string_view::npos)
-        return false;
+    if (at == std::string_view::npos) return false;
     while (at < line.size() && line[at] == ' ')
         ++at;
     const std::string_view rest = line.substr(at);
@@ -158,15 +142,11 @@ std::string Socks5ReplyText(int code)
     }
 }
 
-Bytes Socks5Greeting(bool auth)
-{
-    return auth ? Bytes{5, 2, 2, 0} : Bytes{5, 1, 0};
-}
+Bytes Socks5Greeting(bool auth) { return auth ? Bytes{5, 2, 2, 0} : Bytes{5, 1, 0}; }
 
 std::optional<Bytes> Socks5Credentials(std::string_view login, std::string_view password)
 {
-    if (login.size() > 255 || password.size() > 255)
-        return std::nullopt;
+    if (login.size() > 255 || password.size() > 255) return std::nullopt;
     Bytes b{1, static_cast<std::uint8_t>(login.size())};
     b.insert(b.end(), login.begin(), login.end());
     b.push_back(static_cast<std::uint8_t>(password.size()));
@@ -177,7 +157,15 @@ std::optional<Bytes> Socks5Credentials(std::string_view login, std::string_view 
 Bytes Socks5ConnectRequest(const std::array<std::uint8_t, 4>& address, std::int32_t port)
 {
     const auto p = static_cast<std::uint16_t>(port);
-    return {5, 1, 0, 1, address[0], address[1], address[2], address[3], static_cast<std::uint8_t>(p >> 8),
+    return {5,
+            1,
+            0,
+            1,
+            address[0],
+            address[1],
+            address[2],
+            address[3],
+            static_cast<std::uint8_t>(p >> 8),
             static_cast<std::uint8_t>(p & 0xFF)};
 }
 
@@ -186,7 +174,8 @@ std::string HttpConnectRequest(const ProxyParams& params)
     const std::string target = params.ServerIP + ":" + Num(params.ServerPort);
     std::string text = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
     if (params.ProxyAuth)
-        text += "Proxy-Authorization: Basic " + platform::EncodeBase64(params.ProxyLogin + ":" + params.ProxyPassword) + "\r\n";
+        text += "Proxy-Authorization: Basic " + platform::EncodeBase64(params.ProxyLogin + ":" + params.ProxyPassword) +
+                "\r\n";
     return text + "\r\n";
 }
 
@@ -198,8 +187,7 @@ std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host)
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
-        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-            return std::nullopt;
+        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::nullopt;
         const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
         a = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     }
@@ -213,8 +201,7 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
 {
     const auto address = ResolveIPv4(host);
     if (!address) {
-        if (error)
-            *error = SystemMessage(EHOSTUNREACH);
+        if (error) *error = SystemMessage(EHOSTUNREACH);
         return false;
     }
     sockaddr_in sa{};
@@ -226,8 +213,7 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
     // then give the socket back its blocking mode.
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
-        if (error)
-            *error = SystemMessage(errno);
+        if (error) *error = SystemMessage(errno);
         return false;
     }
     int err = 0;
@@ -237,69 +223,57 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
             err = Wait(fd, POLLOUT, Clock::now() + timeout);
             if (err == 0) {
                 socklen_t len = sizeof err;
-                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-                    err = errno;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
             }
         }
     }
     fcntl(fd, F_SETFL, flags);
-    if (err != 0 && error)
-        *error = SystemMessage(err);
+    if (err != 0 && error) *error = SystemMessage(err);
     return err == 0;
 }
 
-ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                            const NetTrace& trace)
+ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     const auto recvFailed = [&](const IoResult& r) {
-        return Fail(ProxyError::Receive,
-                    "Socks5, recv == SOCKET_ERROR" + ConId(params) + "\n" + ReadFailure(r), trace);
+        return Fail(ProxyError::Receive, "Socks5, recv == SOCKET_ERROR" + ConId(params) + "\n" + ReadFailure(r), trace);
     };
     const auto sendMessage = [&](const Bytes& b, ProxyResult* failure) {
         const IoResult r = SendAll(fd, b.data(), b.size(), Clock::now() + timeout);
-        if (r.error == 0)
-            return true;
+        if (r.error == 0) return true;
         *failure = Fail(ProxyError::Send, "send(...) == SOCKET_ERROR " + SystemMessage(r.error), trace);
         return false;
     };
     ProxyResult failure;
 
     // Method choice.
-    if (!sendMessage(Socks5Greeting(params.ProxyAuth), &failure))
-        return failure;
+    if (!sendMessage(Socks5Greeting(params.ProxyAuth), &failure)) return failure;
     std::uint8_t reply[262];
     IoResult r = ReadExact(fd, reply, 2, Clock::now() + timeout);
-    if (r.count == 0)
-        return recvFailed(r);
+    if (r.count == 0) return recvFailed(r);
     if (r.count != 2)
-        return Fail(ProxyError::ShortReply, "Socks5, Error: recv_ret=" + Num(static_cast<long long>(r.count)) +
-                                                ConId(params),
-                    trace);
+        return Fail(ProxyError::ShortReply,
+                    "Socks5, Error: recv_ret=" + Num(static_cast<long long>(r.count)) + ConId(params), trace);
     if (reply[0] != 5)
         return Fail(ProxyError::BadVersion,
                     W("Socks5, Error: Соединение через socks5 не поддерживается, Ответ = ") + Num(reply[0]) +
                         ConId(params),
                     trace);
     switch (reply[1]) {
-    case 0:
-        break;
+    case 0: break;
     case 2: {
         if (!params.ProxyAuth)
-            return Fail(ProxyError::NoCredentials, W("Socks5, Error: Нет настроек авторизации") + ConId(params),
-                        trace);
+            return Fail(ProxyError::NoCredentials, W("Socks5, Error: Нет настроек авторизации") + ConId(params), trace);
         const auto credentials = Socks5Credentials(params.ProxyLogin, params.ProxyPassword);
         if (!credentials)
             return Fail(ProxyError::CredentialsTooLong,
                         W("Socks5, Error: Логин или пароль прокси длиннее 255 байт") + ConId(params), trace);
-        if (!sendMessage(*credentials, &failure))
-            return failure;
+        if (!sendMessage(*credentials, &failure)) return failure;
         r = ReadExact(fd, reply, 2, Clock::now() + timeout);
         if (r.count != 2 || reply[1] != 0)
             return Fail(ProxyError::AuthFailed, W("Socks5, Error: Авторизация не пройдена") + ConId(params), trace);
         break;
     }
-    case 255:
-        return Fail(ProxyError::AuthRequired, "Socks5, Error: Auth Required" + ConId(params), trace);
+    case 255: return Fail(ProxyError::AuthRequired, "Socks5, Error: Auth Required" + ConId(params), trace);
     default:
         return Fail(ProxyError::UnknownMethod,
                     W("Socks5, Error: Неизвестный метод. Метод = ") + Num(reply[1]) + ConId(params), trace);
@@ -310,18 +284,14 @@ ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::mill
     if (!address)
         return Fail(ProxyError::BadTarget,
                     W("Socks5, Error: Не удалось определить адрес сервера ") + params.ServerIP + ConId(params), trace);
-    if (!sendMessage(Socks5ConnectRequest(*address, params.ServerPort), &failure))
-        return failure;
+    if (!sendMessage(Socks5ConnectRequest(*address, params.ServerPort), &failure)) return failure;
     r = ReadExact(fd, reply, 5, Clock::now() + timeout);
-    if (r.count == 0)
-        return recvFailed(r);
+    if (r.count == 0) return recvFailed(r);
     if (reply[0] != 5 && reply[0] != 0)
         return Fail(ProxyError::BadReply, W("Socks5, Ошибка в ответе") + ConId(params), trace);
-    if (r.count != 5)
-        return recvFailed(r);
+    if (r.count != 5) return recvFailed(r);
     const int code = static_cast<std::int8_t>(reply[1]);
-    if (trace)
-        trace(Socks5ReplyText(code));
+    if (trace) trace(Socks5ReplyText(code));
     if (code != 0) {
         ProxyResult refused{ProxyError::Refused, code, Socks5ReplyText(code)};
         return refused;
@@ -334,17 +304,14 @@ ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::mill
     case 1: rest = 5; break;
     case 3: rest = reply[4] + 2u; break;
     case 4: rest = 17; break;
-    default:
-        return Fail(ProxyError::AddressType, W("Socks5, Error: Неизвестный тип адреса."), trace);
+    default: return Fail(ProxyError::AddressType, W("Socks5, Error: Неизвестный тип адреса."), trace);
     }
     r = ReadExact(fd, reply + 5, rest, Clock::now() + timeout);
-    if (r.count != rest)
-        return recvFailed(r);
+    if (r.count != rest) return recvFailed(r);
     return {};
 }
 
-ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                          const NetTrace& trace)
+ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     // The server's address goes into the request line as it is: nothing that
     // could end the line or add a header may pass.
@@ -365,13 +332,10 @@ ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::millis
     const Clock::time_point deadline = Clock::now() + timeout;
     while (head.size() < kMaxReply && head.find("\r\n\r\n") == std::string::npos) {
         char chunk[kMaxReply];
-        if (Wait(fd, POLLIN, deadline) != 0)
-            break;
+        if (Wait(fd, POLLIN, deadline) != 0) break;
         const ssize_t n = recv(fd, chunk, kMaxReply - head.size(), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;
         head.append(chunk, static_cast<std::size_t>(n));
     }
     if (head.empty())
@@ -403,26 +367,22 @@ ProxyResult ConnectThen(const char* name, Handshake handshake, int fd, const Pro
 
 }  // namespace
 
-ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                          const NetTrace& trace)
+ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     return ConnectThen("Socks5", Socks5Handshake, fd, params, timeout, trace);
 }
 
-ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                        const NetTrace& trace)
+ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     return ConnectThen("Http", HttpHandshake, fd, params, timeout, trace);
 }
 
-ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                         const NetTrace& trace)
+ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     switch (params.ProxyType) {
     case kProxySocks5: return ConnectSocks5(fd, params, timeout, trace);
     case kProxyHttp: return ConnectHttp(fd, params, timeout, trace);
-    default:
-        return Fail(ProxyError::UnknownType, W("Неизвестный тип прокси: ") + Num(params.ProxyType), trace, false);
+    default: return Fail(ProxyError::UnknownType, W("Неизвестный тип прокси: ") + Num(params.ProxyType), trace, false);
     }
 }
 

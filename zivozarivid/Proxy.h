@@ -18,11 +18,11 @@ inline constexpr std::int32_t kProxyHttp = 2;
 
 // What a handshake reads of the connection's direction.
 struct ProxyParams {
-    std::int32_t ConId = 0;       // connection id, for the trace
-    std::string ServerIP;         // the archive server (dotted address or host name)
+    std::int32_t ConId = 0;  // connection id, for the trace
+    std::string ServerIP;    // the archive server (dotted address or host name)
     std::int32_t ServerPort = 0;
-    std::int32_t ProxyType = 0;   // kProxySocks5 or kProxyHttp
-    std::string ProxyIP;          // the proxy (dotted address or host name)
+    std::int32_t ProxyType = 0;  // kProxySocks5 or kProxyHttp
+    std::string ProxyIP;         // the proxy (dotted address or host name)
     std::int32_t ProxyPort = 0;
     bool ProxyAuth = false;
     std::string ProxyLogin;
@@ -31,22 +31,22 @@ struct ProxyParams {
 
 enum class ProxyError {
     None,
-    Connect,             // the proxy could not be reached
+    Connect,  // the proxy could not be reached
     Send,
-    Receive,             // an error, the end of the connection or the time-out while reading
-    ShortReply,          // the proxy closed in the middle of a reply
-    BadVersion,          // not a SOCKS5 proxy
-    AuthRequired,        // no offered method is acceptable to the proxy
+    Receive,       // an error, the end of the connection or the time-out while reading
+    ShortReply,    // the proxy closed in the middle of a reply
+    BadVersion,    // not a SOCKS5 proxy
+    AuthRequired,  // no offered method is acceptable to the proxy
     UnknownMethod,
     NoCredentials,       // the proxy asks for user and password and none are set
     CredentialsTooLong,  // a login or password above 255 bytes
     AuthFailed,
     BadReply,
-    Refused,             // a non-zero SOCKS5 reply code (in ReplyCode)
+    Refused,  // a non-zero SOCKS5 reply code (in ReplyCode)
     AddressType,
-    BadTarget,           // the server address cannot be put in the request
-    HttpStatus,          // the HTTP proxy did not answer 200
-    UnknownType,         // a proxy type other than SOCKS5 and HTTP
+    BadTarget,    // the server address cannot be put in the request
+    HttpStatus,   // the HTTP proxy did not answer 200
+    UnknownType,  // a proxy type other than SOCKS5 and HTTP
 };
 
 struct ProxyResult {
@@ -80,17 +80,13 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
 // at most the time-out. The caller closes the socket after a failure.
 ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
                             const NetTrace& trace);
-ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                          const NetTrace& trace);
+ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace);
 
 // Connect the socket to the proxy, then run the handshake.
-ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                          const NetTrace& trace);
-ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                        const NetTrace& trace);
+ProxyResult ConnectSocks5(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace);
+ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace);
 // ConnectSocks5 or ConnectHttp by the proxy type; UnknownType (and the socket
 // left unconnected) for any other type.
-ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout,
-                         const NetTrace& trace);
+ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace);
 
 }  // namespace kestra::zivo

@@ -41,7 +41,7 @@ public:
     TClientQuery(const TClientQuery&) = delete;
     TClientQuery& operator=(const TClientQuery&) = delete;
 
-    TTcpCon* const Con;           // the connection that carries it
+    TTcpCon* const Con;  // the connection that carries it
     const Clock::time_point Created;
 
     // Set once the query has ended; the outcome below is readable from then on.

@@ -27,22 +27,18 @@ void ShowOnStderr(const std::string& caption, const std::string& text)
 }  // namespace
 
 TArchiveLoader::TArchiveLoader()
-    : random_(static_cast<std::mt19937::result_type>(
-          std::chrono::steady_clock::now().time_since_epoch().count() ^
-          std::chrono::system_clock::now().time_since_epoch().count())),
+    : random_(static_cast<std::mt19937::result_type>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                                     std::chrono::system_clock::now().time_since_epoch().count())),
       messageBox_(ShowOnStderr)
 {
     const std::filesystem::path name = RunLogName();
-    if (name.empty())
-        return;
+    if (name.empty()) return;
     // The folder is private to the user; the log is still never followed
     // through a link and is readable by its owner only.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     runLog_.reset(::fdopen(fd, "w"));
-    if (!runLog_)
-        ::close(fd);
+    if (!runLog_) ::close(fd);
 }
 
 TArchiveLoader::~TArchiveLoader()
@@ -61,8 +57,7 @@ std::filesystem::path TArchiveLoader::RunLogName()
 
 void TArchiveLoader::Log(std::string_view text)
 {
-    if (!runLog_)
-        return;
+    if (!runLog_) return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -81,8 +76,7 @@ int TArchiveLoader::ParseCommandLine(std::string_view line)
     CommandLineJob job;
     std::string error;
     if (!ParseArchiveCommandLine(line, job, error)) {
-        if (messageBox_)
-            messageBox_(std::string(kCaption), error);
+        if (messageBox_) messageBox_(std::string(kCaption), error);
         return 0;
     }
     Table = job.table;
@@ -106,13 +100,11 @@ int TArchiveLoader::SetRequest(const std::string& code, const std::string& board
 std::filesystem::path TArchiveLoader::SettingsFileName() const
 {
     const auto folder = platform::TempFolder();
-    if (!folder)
-        return {};
+    if (!folder) return {};
     const std::string name = Caller + std::string(kSettingsSuffix);
     const std::filesystem::path exact = *folder / name;
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec)))
-        return exact;
+    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
     // The terminal and the command line need not agree on the letter case of the caller.
     std::vector<std::filesystem::path> matches;
     for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
@@ -120,22 +112,17 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
         if (entry.is_regular_file(typeError) && cp1251::EqualNoCase(entry.path().filename().string(), name))
             matches.push_back(entry.path());
     }
-    if (matches.empty())
-        return exact;
+    if (matches.empty()) return exact;
     return *std::min_element(matches.begin(), matches.end());
 }
 
-int TArchiveLoader::RandomPort()
-{
-    return std::uniform_int_distribution<int>(1024, 65534)(random_);
-}
+int TArchiveLoader::RandomPort() { return std::uniform_int_distribution<int>(1024, 65534)(random_); }
 
 void TArchiveLoader::WriteDefaultSettings()
 {
     const std::filesystem::path name = SettingsFileName();
     std::error_code ec;
-    if (name.empty() || std::filesystem::exists(std::filesystem::symlink_status(name, ec)))
-        return;
+    if (name.empty() || std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return;
     TIniFile ini(name);
     ini.WriteInteger("Network", "HID", 102);
     ini.WriteString("Network", "IP", "127.0.0.1");
@@ -183,13 +170,10 @@ std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader
 {
     try {
         TArchiveLoader loader;
-        if (messageBox)
-            loader.SetMessageBox(std::move(messageBox));
-        if (download)
-            loader.SetDownloadStep(std::move(download));
+        if (messageBox) loader.SetMessageBox(std::move(messageBox));
+        if (download) loader.SetDownloadStep(std::move(download));
         try {
-            if (loader.ParseCommandLine(commandLine) != 1)
-                return std::nullopt;
+            if (loader.ParseCommandLine(commandLine) != 1) return std::nullopt;
             return loader.Run();
         } catch (const std::exception& e) {
             loader.Log(W("Загрузка прервана ошибкой: ") + e.what());

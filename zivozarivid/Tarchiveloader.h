@@ -18,11 +18,11 @@
 namespace kestra::zivozarivid {
 
 // Results of a job (the process exit code stays 0 whatever they are).
-inline constexpr int kDownloadDone = 0;         // the day loop ran to its end
-inline constexpr int kDownloadNoDays = 1;       // the server listed no day
-inline constexpr int kDownloadNotFormed = -1;   // the list request could not be formed
-inline constexpr int kDownloadFailed = -2;      // the list request failed
-inline constexpr int kDownloadNoFolder = -3;    // the output folder could not be created
+inline constexpr int kDownloadDone = 0;        // the day loop ran to its end
+inline constexpr int kDownloadNoDays = 1;      // the server listed no day
+inline constexpr int kDownloadNotFormed = -1;  // the list request could not be formed
+inline constexpr int kDownloadFailed = -2;     // the list request failed
+inline constexpr int kDownloadNoFolder = -3;   // the output folder could not be created
 
 // The job as the command line gives it; the download step packs it into the
 // archive list request.

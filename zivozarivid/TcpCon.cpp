@@ -82,8 +82,7 @@ TTcpCon::~TTcpCon()
     stopped_.notify_all();
     {
         std::lock_guard guard(socketLock_);
-        if (connecting_)
-            connecting_->Shutdown();
+        if (connecting_) connecting_->Shutdown();
     }
     Disconnect();
     sender_.join();
@@ -92,14 +91,12 @@ TTcpCon::~TTcpCon()
 
 void TTcpCon::Net(const std::string& text) const
 {
-    if (log_)
-        log_(kNetLog, text);
+    if (log_) log_(kNetLog, text);
 }
 
 void TTcpCon::DbTrace(const std::string& text) const
 {
-    if (log_)
-        log_(kDbTraceLog, text);
+    if (log_) log_(kDbTraceLog, text);
 }
 
 void TTcpCon::Pause(std::chrono::milliseconds d)
@@ -137,12 +134,10 @@ void TTcpCon::Disconnect(const Socket* which)
     std::shared_ptr<Socket> old;
     {
         std::lock_guard guard(socketLock_);
-        if (which && socket_.get() != which)
-            return;  // already replaced by a newer connection
+        if (which && socket_.get() != which) return;  // already replaced by a newer connection
         old.swap(socket_);
     }
-    if (old)
-        old->Shutdown();
+    if (old) old->Shutdown();
 }
 
 // ---- sending side ----
@@ -159,10 +154,8 @@ void TTcpCon::ProcessSend()
     std::deque<std::shared_ptr<TClientQuery>> work;
     {
         std::unique_lock lock(sendLock_);
-        const bool signalled =
-            wake_.wait_for(lock, timeouts_.SenderWait, [this] { return event_ || stop_.load(); });
-        if (stop_.load())
-            return;
+        const bool signalled = wake_.wait_for(lock, timeouts_.SenderWait, [this] { return event_ || stop_.load(); });
+        if (stop_.load()) return;
         if (!signalled) {
             lock.unlock();
             const std::int64_t idle = idleStamp_.load();
@@ -216,19 +209,15 @@ bool TTcpCon::Send(TClientQuery& query)
 bool TTcpCon::Connect()
 {
     std::lock_guard guard(connectLock_);
-    if (CurrentSocket())
-        return true;
-    if (stop_.load())
-        return false;
+    if (CurrentSocket()) return true;
+    if (stop_.load()) return false;
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     auto socket = std::make_shared<Socket>(fd);
     {
         std::lock_guard socketGuard(socketLock_);
-        if (stop_.load())
-            return false;
+        if (stop_.load()) return false;
         connecting_ = socket;
     }
     const timeval tv = ToTimeval(timeouts_.Receive);
@@ -247,22 +236,19 @@ bool TTcpCon::Connect()
         params.ProxyAuth = dir_.ProxyAuth;
         params.ProxyLogin = dir_.ProxyLogin;
         params.ProxyPassword = dir_.ProxyPassword;
-        const ProxyResult result = ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) {
-            Net(line);
-        });
+        const ProxyResult result =
+            ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) { Net(line); });
         connected = result.Ok();
     } else {
         const std::string where = " host=" + dir_.Address + " port=" + Num(dir_.Port);
         Net("Connect() Con->Id=" + Num(Id) + where);
         std::string error;
         connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
-        if (!connected)
-            Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
+        if (!connected) Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
     }
     std::lock_guard socketGuard(socketLock_);
     connecting_.reset();
-    if (!connected || stop_.load())
-        return false;  // failed, or shut down while connecting
+    if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
     socket_ = std::move(socket);
     return true;
 }
@@ -270,8 +256,7 @@ bool TTcpCon::Connect()
 bool TTcpCon::send_data(ByteView bytes)
 {
     const auto socket = CurrentSocket();
-    if (!socket)
-        return false;
+    if (!socket) return false;
     pollfd p{socket->fd(), POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.SendSelect.count()));
     if (ready <= 0 || !(p.revents & POLLOUT) || (p.revents & (POLLERR | POLLNVAL))) {
@@ -281,8 +266,7 @@ bool TTcpCon::send_data(ByteView bytes)
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(socket->fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Net("send(...) == SOCKET_ERROR " + SystemMessage(n < 0 ? errno : EPIPE));
             Disconnect(socket.get());
@@ -309,8 +293,7 @@ void TTcpCon::ProcessRecv()
         return;
     }
     idleStamp_.store(pending_.empty() ? NowMs() : 0);
-    if (!pending_.empty())
-        Connect();
+    if (!pending_.empty()) Connect();
 
     std::optional<Bytes> frame = Receive();
     MoveSentQueries();
@@ -332,8 +315,7 @@ void TTcpCon::ProcessRecv()
                 TServerQuery& parked = parked_.emplace_back();
                 parked.Msg = std::move(msg);
                 parked.ConId = Id;
-                if (parked_.size() > kMaxParked)
-                    parked_.pop_front();
+                if (parked_.size() > kMaxParked) parked_.pop_front();
             }
         }
     }
@@ -344,8 +326,7 @@ void TTcpCon::ExpireQueries()
 {
     const auto now = Clock::now();
     std::erase_if(pending_, [&](const std::shared_ptr<TClientQuery>& query) {
-        if (query->Over())
-            return true;
+        if (query->Over()) return true;
         if (now - query->Created > timeouts_.Expiry) {
             query->Finish(kQueryNetError, true);
             return true;
@@ -362,8 +343,7 @@ void TTcpCon::MoveSentQueries()
         sent.swap(sentQueue_);
     }
     for (auto& query : sent)
-        if (!query->Over())
-            pending_.push_back(std::move(query));
+        if (!query->Over()) pending_.push_back(std::move(query));
 }
 
 std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)
@@ -387,8 +367,7 @@ std::optional<Bytes> TTcpCon::Receive()
     }
     pollfd p{socket->fd(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.RecvSelect.count()));
-    if (ready <= 0)
-        return std::nullopt;
+    if (ready <= 0) return std::nullopt;
     if (!(p.revents & (POLLIN | POLLHUP))) {
         Net(W("FD_ERROR.Ожидающий поток. Con.Id = ") + Num(Id));
         Disconnect(socket.get());
@@ -409,8 +388,7 @@ std::optional<Bytes> TTcpCon::Receive()
         }
         return n != 0;
     };
-    if (!readMore())
-        return std::nullopt;
+    if (!readMore()) return std::nullopt;
     for (;;) {
         const ByteView got(buffer.data(), have);
         if (TCpMsg::IsComplete(got)) {
@@ -427,11 +405,9 @@ std::optional<Bytes> TTcpCon::Receive()
             // The buffer grows with what arrives, not with what the header
             // announces: a peer must send the bytes it makes us hold.
             const std::size_t room = std::min(static_cast<std::size_t>(want), std::max(2 * have, kReceiveStep));
-            if (buffer.size() < room)
-                buffer.resize(room);
+            if (buffer.size() < room) buffer.resize(room);
         }
-        if (!readMore())
-            return std::nullopt;
+        if (!readMore()) return std::nullopt;
     }
 }
 
@@ -439,13 +415,10 @@ std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t
 {
     for (;;) {
         const ssize_t n = ::recv(socket.fd(), buffer, count, 0);
-        if (n > 0)
-            return static_cast<std::size_t>(n);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n > 0) return static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR) continue;
         const int err = n == 0 ? ECONNRESET : errno;
-        if (!stop_.load())
-            Net(W("Соединение разорвано. Con.Id = ") + Num(Id) + "\n" + SystemMessage(err));
+        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + Num(Id) + "\n" + SystemMessage(err));
         Disconnect(&socket);
         return 0;
     }

@@ -95,8 +95,8 @@ private:
     std::atomic<std::int64_t> idleStamp_{0};
 
     // Lock order: connectLock_ before socketLock_; no other lock is held with them.
-    std::mutex connectLock_;           // serialises connects
-    mutable std::mutex socketLock_;    // guards socket_ and connecting_
+    std::mutex connectLock_;         // serialises connects
+    mutable std::mutex socketLock_;  // guards socket_ and connecting_
     std::shared_ptr<Socket> socket_;
     // The socket of a connect (or proxy handshake) under way, shut down by
     // the destructor so that closing never waits for a silent peer.

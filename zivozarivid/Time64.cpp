@@ -22,26 +22,19 @@ void Time64::Decode(std::int32_t* year, std::uint8_t* month, std::uint8_t* day, 
         --days;
     }
     const platform::CivilDate date = platform::DateFromDays(days);
-    if (!year)
-        return;
+    if (!year) return;
     *year = date.year;
-    if (!month)
-        return;
+    if (!month) return;
     *month = static_cast<std::uint8_t>(date.month);
-    if (!day)
-        return;
+    if (!day) return;
     *day = static_cast<std::uint8_t>(date.day);
-    if (!hour)
-        return;
+    if (!hour) return;
     *hour = static_cast<std::uint8_t>(rest / 3'600'000);
-    if (!minute)
-        return;
+    if (!minute) return;
     *minute = static_cast<std::uint8_t>(rest / 60'000 % 60);
-    if (!second)
-        return;
+    if (!second) return;
     *second = static_cast<std::uint8_t>(rest / 1000 % 60);
-    if (!millisecond)
-        return;
+    if (!millisecond) return;
     *millisecond = static_cast<std::uint16_t>(rest % 1000);
 }
 

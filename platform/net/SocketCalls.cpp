@@ -37,16 +37,14 @@ void SetLastSocketError(int error) { tlLastSocketError = error; }
 
 bool ParseDottedAddress(std::string_view text, in_addr& address)
 {
-    if (text.empty() || text.size() > 15)
-        return false;
+    if (text.empty() || text.size() > 15) return false;
     const std::string copy(text);
     return ::inet_pton(AF_INET, copy.c_str(), &address) == 1;
 }
 
 bool ResolveHost(std::string_view host, in_addr& address)
 {
-    if (ParseDottedAddress(host, address))
-        return true;
+    if (ParseDottedAddress(host, address)) return true;
     if (host.empty() || host.find('\0') != std::string_view::npos) {
         SetLastSocketError(WSAEINVAL);
         return false;
@@ -68,8 +66,7 @@ bool ResolveHost(std::string_view host, in_addr& address)
 int SysSocket(int type)
 {
     const int handle = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (handle < 0)
-        return FailWithErrno();
+    if (handle < 0) return FailWithErrno();
     return handle;
 }
 
@@ -83,18 +80,15 @@ bool SysBind(int handle, unsigned port, std::string_view address)
         SetLastSocketError(WSAEINVAL);
         return false;
     }
-    if (::bind(handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-        return FailedWithErrno();
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) return FailedWithErrno();
     return true;
 }
 
 bool SysConnect(int handle, const sockaddr* address, socklen_t length)
 {
-    if (::connect(handle, address, length) != 0 && errno != EINPROGRESS && errno != EINTR)
-        return FailedWithErrno();
+    if (::connect(handle, address, length) != 0 && errno != EINPROGRESS && errno != EINTR) return FailedWithErrno();
     // Finished or not, the outcome is reported through the connect notification.
-    if (auto* r = Reactor())
-        r->NoteConnecting(handle);
+    if (auto* r = Reactor()) r->NoteConnecting(handle);
     SetLastSocketError(WSAEWOULDBLOCK);
     return false;
 }
@@ -102,8 +96,7 @@ bool SysConnect(int handle, const sockaddr* address, socklen_t length)
 bool SysConnectHost(int handle, std::string_view host, unsigned port)
 {
     sockaddr_in sa{};
-    if (!ResolveHost(host, sa.sin_addr))
-        return false;
+    if (!ResolveHost(host, sa.sin_addr)) return false;
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<std::uint16_t>(port));
     return SysConnect(handle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
@@ -115,11 +108,11 @@ int SysSend(int handle, const void* data, int length, int flags)
         SetLastSocketError(WSAEINVAL);
         return SOCKET_ERROR;
     }
-    const ssize_t sent = ::send(handle, data, static_cast<size_t>(length), (flags & (MSG_OOB | MSG_DONTROUTE)) | MSG_NOSIGNAL);
+    const ssize_t sent =
+        ::send(handle, data, static_cast<size_t>(length), (flags & (MSG_OOB | MSG_DONTROUTE)) | MSG_NOSIGNAL);
     if (sent < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            if (auto* r = Reactor())
-                r->NoteSendBlocked(handle);
+            if (auto* r = Reactor()) r->NoteSendBlocked(handle);
         return FailWithErrno();
     }
     return static_cast<int>(sent);
@@ -127,55 +120,46 @@ int SysSend(int handle, const void* data, int length, int flags)
 
 int SysRecv(int handle, void* buffer, int size, int flags)
 {
-    if (auto* r = Reactor())
-        r->NoteReceiveCalled(handle, (flags & MSG_OOB) != 0);
+    if (auto* r = Reactor()) r->NoteReceiveCalled(handle, (flags & MSG_OOB) != 0);
     if (size < 0) {
         SetLastSocketError(WSAEINVAL);
         return SOCKET_ERROR;
     }
     const ssize_t got = ::recv(handle, buffer, static_cast<size_t>(size), flags & (MSG_OOB | MSG_PEEK));
-    if (got < 0)
-        return FailWithErrno();
+    if (got < 0) return FailWithErrno();
     return static_cast<int>(got);
 }
 
 bool SysListen(int handle, int backlog)
 {
-    if (::listen(handle, backlog) != 0)
-        return FailedWithErrno();
-    if (auto* r = Reactor())
-        r->NoteListening(handle);
+    if (::listen(handle, backlog) != 0) return FailedWithErrno();
+    if (auto* r = Reactor()) r->NoteListening(handle);
     return true;
 }
 
 int SysAccept(int handle, sockaddr* address, socklen_t* length)
 {
-    if (auto* r = Reactor())
-        r->NoteAcceptCalled(handle);
+    if (auto* r = Reactor()) r->NoteAcceptCalled(handle);
     const int accepted = ::accept4(handle, address, length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (accepted < 0)
-        return FailWithErrno();
+    if (accepted < 0) return FailWithErrno();
     return accepted;
 }
 
 bool SysShutdown(int handle, int how)
 {
-    if (::shutdown(handle, how) != 0)
-        return FailedWithErrno();
+    if (::shutdown(handle, how) != 0) return FailedWithErrno();
     return true;
 }
 
 bool SysGetPeerName(int handle, sockaddr* address, socklen_t* length)
 {
-    if (::getpeername(handle, address, length) != 0)
-        return FailedWithErrno();
+    if (::getpeername(handle, address, length) != 0) return FailedWithErrno();
     return true;
 }
 
 void SysClose(int handle)
 {
-    if (handle >= 0)
-        ::close(handle);
+    if (handle >= 0) ::close(handle);
 }
 
 }  // namespace kestra::platform::net

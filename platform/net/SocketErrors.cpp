@@ -57,11 +57,9 @@ constexpr std::pair<int, int> kErrnoTable[] = {
 
 int SocketErrorFromErrno(int err)
 {
-    if (err == 0)
-        return NO_SOCKET_ERROR;
+    if (err == 0) return NO_SOCKET_ERROR;
     for (const auto& [from, to] : kErrnoTable)
-        if (from == err)
-            return to;
+        if (from == err) return to;
     return WSAEINVAL;
 }
 

@@ -21,8 +21,7 @@ thread_local std::unique_ptr<SocketReactor> tlReactor;
 
 int ToPollTimeout(std::chrono::milliseconds timeout)
 {
-    if (timeout.count() < 0)
-        return -1;
+    if (timeout.count() < 0) return -1;
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
 }
 
@@ -31,8 +30,7 @@ int PendingError(int handle)
 {
     int err = 0;
     socklen_t len = sizeof err;
-    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
-        err = errno;
+    if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
     return SocketErrorFromErrno(err);
 }
 
@@ -61,18 +59,15 @@ struct DepthGuard {
 
 SocketReactor& SocketReactor::AcquireForThisThread()
 {
-    if (!tlReactor)
-        tlReactor.reset(new SocketReactor());
+    if (!tlReactor) tlReactor.reset(new SocketReactor());
     ++tlReactor->users_;
     return *tlReactor;
 }
 
 void SocketReactor::ReleaseForThisThread()
 {
-    if (!tlReactor || tlReactor->users_ == 0)
-        return;
-    if (--tlReactor->users_ == 0 && tlReactor->depth_ == 0)
-        tlReactor.reset();
+    if (!tlReactor || tlReactor->users_ == 0) return;
+    if (--tlReactor->users_ == 0 && tlReactor->depth_ == 0) tlReactor.reset();
 }
 
 SocketReactor* SocketReactor::ForThisThread() { return tlReactor.get(); }
@@ -87,25 +82,21 @@ bool SocketReactor::RunOnThisThread(std::chrono::milliseconds timeout, int extra
     }
     const bool ready = reactor->RunOnce(ToPollTimeout(timeout), extraFd);
     // The last socket went away during the delivery: the reactor goes now.
-    if (reactor->users_ == 0 && reactor->depth_ == 0 && tlReactor.get() == reactor)
-        tlReactor.reset();
+    if (reactor->users_ == 0 && reactor->depth_ == 0 && tlReactor.get() == reactor) tlReactor.reset();
     return ready;
 }
 
-SocketReactor::SocketReactor()
-    : table_(kInitialSlots)
+SocketReactor::SocketReactor() : table_(kInitialSlots)
 {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0)
-        throw std::runtime_error("CRSocketHelperWnd::CRSocketHelperWnd() failed");
+    if (wakeFd_ < 0) throw std::runtime_error("CRSocketHelperWnd::CRSocketHelperWnd() failed");
 }
 
 SocketReactor::~SocketReactor() { ::close(wakeFd_); }
 
 int SocketReactor::AddSocket(SocketNotifySink* sink)
 {
-    if (socketCount_ >= kMaxSockets)
-        return -1;
+    if (socketCount_ >= kMaxSockets) return -1;
     const int size = TableSize();
     if (socketCount_ == size) {
         table_.resize(static_cast<std::size_t>(std::min(size + kSlotGrowth, kMaxSockets)));
@@ -118,40 +109,33 @@ int SocketReactor::AddSocket(SocketNotifySink* sink)
         return slot;
     };
     for (int i = hint_; i < TableSize(); ++i)
-        if (!table_[static_cast<std::size_t>(i)].sink)
-            return take(i);
+        if (!table_[static_cast<std::size_t>(i)].sink) return take(i);
     for (int i = 0; i < hint_ && i < TableSize(); ++i)
-        if (!table_[static_cast<std::size_t>(i)].sink)
-            return take(i);
+        if (!table_[static_cast<std::size_t>(i)].sink) return take(i);
     return -1;
 }
 
 SocketNotifySink* SocketReactor::RemoveSocket(int slot)
 {
-    if (slot < 0 || slot >= TableSize())
-        return nullptr;
+    if (slot < 0 || slot >= TableSize()) return nullptr;
     Slot& entry = table_[static_cast<std::size_t>(slot)];
     SocketNotifySink* old = entry.sink;
-    if (auto it = watches_.find(entry.handle); it != watches_.end() && it->second.slot == slot)
-        watches_.erase(it);
-    if (old)
-        --socketCount_;
+    if (auto it = watches_.find(entry.handle); it != watches_.end() && it->second.slot == slot) watches_.erase(it);
+    if (old) --socketCount_;
     entry = Slot{};
     return old;
 }
 
 bool SocketReactor::AsyncSelect(int slot, int handle, unsigned events)
 {
-    if (slot < 0 || slot >= TableSize() || !table_[static_cast<std::size_t>(slot)].sink || handle < 0)
-        return false;
+    if (slot < 0 || slot >= TableSize() || !table_[static_cast<std::size_t>(slot)].sink || handle < 0) return false;
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags | O_NONBLOCK) != 0) {
         return false;
     }
     Slot& entry = table_[static_cast<std::size_t>(slot)];
     if (entry.handle != handle) {
-        if (auto it = watches_.find(entry.handle); it != watches_.end() && it->second.slot == slot)
-            watches_.erase(it);
+        if (auto it = watches_.find(entry.handle); it != watches_.end() && it->second.slot == slot) watches_.erase(it);
         entry.handle = handle;
     }
     auto [it, added] = watches_.try_emplace(handle);
@@ -219,31 +203,25 @@ void SocketReactor::NoteReceiveCalled(int handle, bool outOfBand)
 
 void SocketReactor::NoteSendBlocked(int handle)
 {
-    if (Watch* w = Find(handle))
-        w->writeArmed = true;
+    if (Watch* w = Find(handle)) w->writeArmed = true;
 }
 
 void SocketReactor::NoteAcceptCalled(int handle)
 {
-    if (Watch* w = Find(handle))
-        w->acceptArmed = true;
+    if (Watch* w = Find(handle)) w->acceptArmed = true;
 }
 
 short SocketReactor::PollEventsFor(const Watch& w) const
 {
     const short read = w.readArmed ? short(POLLIN | POLLRDHUP) : short(0);
     switch (w.phase) {
-    case Phase::Connecting:
-        return short(POLLOUT | read);
+    case Phase::Connecting: return short(POLLOUT | read);
     case Phase::Connected:
-        if (!w.readArmed && w.hangUpSeen)
-            return -1;
+        if (!w.readArmed && w.hangUpSeen) return -1;
         return short(read | (w.writeArmed ? POLLOUT : 0) | (w.oobArmed ? POLLPRI : 0));
-    case Phase::Listening:
-        return w.acceptArmed ? short(POLLIN) : short(-1);
+    case Phase::Listening: return w.acceptArmed ? short(POLLIN) : short(-1);
     case Phase::Idle:
-    case Phase::Finished:
-        break;
+    case Phase::Finished: break;
     }
     return -1;
 }
@@ -275,11 +253,9 @@ void SocketReactor::Collect(int handle, Watch& w, short revents, std::vector<Ite
     const short readable = POLLIN | POLLRDHUP | POLLHUP;
     switch (w.phase) {
     case Phase::Connecting: {
-        if (!(revents & (POLLOUT | POLLERR | POLLHUP)))
-            return;
+        if (!(revents & (POLLOUT | POLLERR | POLLHUP))) return;
         int err = PendingError(handle);
-        if (err == 0 && !IsConnected(handle))
-            err = WSAENOTCONN;
+        if (err == 0 && !IsConnected(handle)) err = WSAENOTCONN;
         if (err != 0) {
             w.phase = Phase::Finished;
             emit(FD_CONNECT, err);
@@ -289,8 +265,7 @@ void SocketReactor::Collect(int handle, Watch& w, short revents, std::vector<Ite
         emit(FD_CONNECT, 0);
         w.writeArmed = false;
         emit(FD_WRITE, 0);
-        if (w.readArmed && (revents & readable))
-            collectRead();
+        if (w.readArmed && (revents & readable)) collectRead();
         return;
     }
     case Phase::Connected:
@@ -321,8 +296,7 @@ void SocketReactor::Collect(int handle, Watch& w, short revents, std::vector<Ite
         }
         return;
     case Phase::Idle:
-    case Phase::Finished:
-        return;
+    case Phase::Finished: return;
     }
 }
 
@@ -338,8 +312,7 @@ bool SocketReactor::RunOnce(int timeoutMs, int extraFd)
     std::vector<Polled> polled;
     polled.reserve(watches_.size());
     for (const auto& [handle, w] : watches_)
-        if (const short events = PollEventsFor(w); events >= 0)
-            polled.push_back(Polled{w.slot, handle, events});
+        if (const short events = PollEventsFor(w); events >= 0) polled.push_back(Polled{w.slot, handle, events});
     // Sockets are served in slot order, as the system would number them.
     std::sort(polled.begin(), polled.end(), [](const Polled& a, const Polled& b) { return a.slot < b.slot; });
 
@@ -347,16 +320,14 @@ bool SocketReactor::RunOnce(int timeoutMs, int extraFd)
     fds.reserve(polled.size() + 2);
     fds.push_back(pollfd{wakeFd_, POLLIN, 0});
     const std::size_t extraIndex = fds.size();
-    if (extraFd >= 0)
-        fds.push_back(pollfd{extraFd, POLLIN, 0});
+    if (extraFd >= 0) fds.push_back(pollfd{extraFd, POLLIN, 0});
     const std::size_t firstWatch = fds.size();
     for (const Polled& p : polled)
         fds.push_back(pollfd{p.handle, p.events, 0});
 
     {
         std::lock_guard lock(queueMutex_);
-        if (!queue_.empty())
-            timeoutMs = 0;
+        if (!queue_.empty()) timeoutMs = 0;
     }
     const int n = ::poll(fds.data(), fds.size(), timeoutMs);
     bool extraReady = false;
@@ -365,13 +336,11 @@ bool SocketReactor::RunOnce(int timeoutMs, int extraFd)
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t r = ::read(wakeFd_, &count, sizeof count);
         }
-        if (extraFd >= 0 && fds[extraIndex].revents)
-            extraReady = true;
+        if (extraFd >= 0 && fds[extraIndex].revents) extraReady = true;
         std::vector<Item> found;
         for (std::size_t i = firstWatch; i < fds.size(); ++i)
             if (fds[i].revents)
-                if (Watch* w = Find(fds[i].fd))
-                    Collect(fds[i].fd, *w, fds[i].revents, found);
+                if (Watch* w = Find(fds[i].fd)) Collect(fds[i].fd, *w, fds[i].revents, found);
         if (!found.empty()) {
             std::lock_guard lock(queueMutex_);
             queue_.insert(queue_.end(), found.begin(), found.end());
@@ -389,13 +358,11 @@ bool SocketReactor::RunOnce(int timeoutMs, int extraFd)
         Item item{};
         {
             std::lock_guard lock(queueMutex_);
-            if (queue_.empty())
-                break;
+            if (queue_.empty()) break;
             item = queue_.front();
             queue_.pop_front();
         }
-        if (item.slot < 0 || item.slot >= TableSize())
-            continue;
+        if (item.slot < 0 || item.slot >= TableSize()) continue;
         if (SocketNotifySink* sink = table_[static_cast<std::size_t>(item.slot)].sink)
             sink->OnSocketNotification(item.wparam, item.lparam);
     }

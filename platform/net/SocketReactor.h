@@ -37,7 +37,10 @@ constexpr std::intptr_t MakeSelectReply(unsigned event, int error)
     return static_cast<std::intptr_t>((event & 0xFFFFu) | ((static_cast<unsigned>(error) & 0xFFFFu) << 16));
 }
 constexpr unsigned SelectEvent(std::intptr_t lparam) { return static_cast<unsigned>(lparam) & 0xFFFFu; }
-constexpr int SelectError(std::intptr_t lparam) { return static_cast<int>((static_cast<unsigned>(lparam) >> 16) & 0xFFFFu); }
+constexpr int SelectError(std::intptr_t lparam)
+{
+    return static_cast<int>((static_cast<unsigned>(lparam) >> 16) & 0xFFFFu);
+}
 
 // Receives the notifications of one slot, on the reactor's thread.
 class SocketNotifySink {

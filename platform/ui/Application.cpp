@@ -1,12 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/Document.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/MessageSink.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <algorithm>
-#include "platform/ui/Document.h"
-#include "platform/ui/Frames.h"
-#include "platform/ui/MessageSink.h"
 
 namespace kestra::ui {
 namespace {
@@ -22,11 +22,9 @@ DocTemplate::~DocTemplate() { CloseAllDocuments(); }
 
 Document* DocTemplate::CreateDocument()
 {
-    if (!factories_.document)
-        return nullptr;
+    if (!factories_.document) return nullptr;
     auto doc = factories_.document();
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     doc->template_ = this;
     docs_.push_back(std::move(doc));
     return docs_.back().get();
@@ -45,19 +43,16 @@ ChildFrame* DocTemplate::CreateFrame(Document& doc, MainFrame& main)
 void DocTemplate::InitialUpdateFrame(ChildFrame* frame, Document& doc, bool activate)
 {
     for (View* v : std::vector<View*>(doc.GetViews()))
-        if (v->GetParentFrame() == frame)
-            v->OnInitialUpdate();
+        if (v->GetParentFrame() == frame) v->OnInitialUpdate();
     frame->OnUpdateFrameTitle();
     frame->show();
-    if (activate && frame->mdiArea())
-        frame->mdiArea()->setActiveSubWindow(frame);
+    if (activate && frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
 }
 
 Document* DocTemplate::OpenNew(MainFrame& main)
 {
     Document* doc = CreateDocument();
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     // The hidden frame exists while the document opens, so the document can
     // give it its stored placement.
     ChildFrame* frame = CreateFrame(*doc, main);
@@ -82,37 +77,30 @@ void DocTemplate::CloseAllDocuments()
 {
     for (Document* d : Documents()) {
         bool stillOpen = std::any_of(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == d; });
-        if (stillOpen && !d->IsClosing())
-            d->OnCloseDocument();
+        if (stillOpen && !d->IsClosing()) d->OnCloseDocument();
     }
     // The frames were scheduled for deletion; finish it now so the documents
     // go with their views before this returns.
-    if (QCoreApplication::instance())
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     docs_.clear();
 }
 
 void DocTemplate::RemoveDocument(Document* doc)
 {
     auto it = std::find_if(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == doc; });
-    if (it == docs_.end())
-        return;
+    if (it == docs_.end()) return;
     // Move it out first: the document's destructor must not see itself listed.
     std::unique_ptr<Document> gone = std::move(*it);
     docs_.erase(it);
 }
 
-Application::Application() : messages_(std::make_unique<MessageSink>())
-{
-    g_current = this;
-}
+Application::Application() : messages_(std::make_unique<MessageSink>()) { g_current = this; }
 
 Application::~Application()
 {
     CloseAllDocuments();
     templates_.clear();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_current == this) g_current = nullptr;
 }
 
 Application* Application::Current() { return g_current; }
@@ -126,8 +114,7 @@ DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> t)
 void Application::RemoveDocTemplate(DocTemplate* t)
 {
     auto it = std::find_if(templates_.begin(), templates_.end(), [&](auto& p) { return p.get() == t; });
-    if (it != templates_.end())
-        templates_.erase(it);
+    if (it != templates_.end()) templates_.erase(it);
 }
 
 void Application::CloseAllDocuments()

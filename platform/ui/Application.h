@@ -2,12 +2,12 @@
 // templates and knows the main frame) and the document templates that make a
 // document, its child frame and its view for one kind of window.
 #pragma once
+#include "platform/ui/Commands.h"
+#include "platform/ui/MenuDef.h"
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/ui/Commands.h"
-#include "platform/ui/MenuDef.h"
 
 namespace kestra::ui {
 

@@ -34,11 +34,9 @@ bool CommandTarget::OnUpdateCmdUI(CmdUI& ui)
 
 bool CommandTarget::HasHandler(unsigned id) const
 {
-    if (handlers_.count(id))
-        return true;
+    if (handlers_.count(id)) return true;
     for (auto& r : ranges_)
-        if (r.handler && id >= r.first && id <= r.last)
-            return true;
+        if (r.handler && id >= r.first && id <= r.last) return true;
     return false;
 }
 
@@ -59,8 +57,7 @@ void CommandTarget::OnUpdateRange(unsigned first, unsigned last, UpdateRule rule
 bool RouteCommand(CommandChain chain, unsigned id)
 {
     for (CommandTarget* t : chain)
-        if (t && t->OnCmdMsg(id))
-            return true;
+        if (t && t->OnCmdMsg(id)) return true;
     return false;
 }
 
@@ -71,8 +68,7 @@ CmdUI UpdateCommand(CommandChain chain, unsigned id)
     // A rule starts from "enabled" and narrows it down.
     ui.enabled = true;
     for (CommandTarget* t : chain)
-        if (t && t->OnUpdateCmdUI(ui))
-            return ui;
+        if (t && t->OnUpdateCmdUI(ui)) return ui;
     ui.enabled = false;
     for (CommandTarget* t : chain) {
         if (t && t->HasHandler(id)) {

@@ -17,7 +17,7 @@ namespace kestra::ui {
 struct CmdUI {
     unsigned id = 0;
     bool enabled = false;
-    std::optional<bool> checked;     // unset: leave the check mark as it is
+    std::optional<bool> checked;      // unset: leave the check mark as it is
     std::optional<std::string> text;  // Windows-1251; unset: keep the label
 
     void Enable(bool on = true) { enabled = on; }

@@ -1,5 +1,7 @@
 #include "platform/ui/Dialog.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -9,8 +11,6 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
-#include "platform/Cp1251.h"
-#include "platform/ui/WinIds.h"
 
 namespace kestra::ui {
 namespace {
@@ -23,13 +23,11 @@ std::optional<long long> ParseInt(const std::string& text)
     std::string t = text;
     t.erase(0, t.find_first_not_of(' '));
     t.erase(t.find_last_not_of(' ') + 1);
-    if (t.empty())
-        return std::nullopt;
+    if (t.empty()) return std::nullopt;
     std::size_t used = 0;
     try {
         long long v = std::stoll(t, &used, 10);
-        if (used != t.size())
-            return std::nullopt;
+        if (used != t.size()) return std::nullopt;
         return v;
     } catch (...) {
         return std::nullopt;
@@ -48,27 +46,22 @@ QWidget* FindControl(const QWidget* root, int id)
 QWidget* DataExchange::Control(int id)
 {
     QWidget* w = dialog_.Control(id);
-    if (!w)
-        Fail(id);
+    if (!w) Fail(id);
     return w;
 }
 
 void DataExchange::Fail(int id)
 {
-    if (!failedId_)
-        failedId_ = id;
+    if (!failedId_) failedId_ = id;
 }
 
 void DataExchange::Text(int id, std::string& value, int maxLength)
 {
-    if (Failed())
-        return;
+    if (Failed()) return;
     QWidget* w = Control(id);
-    if (!w)
-        return;
+    if (!w) return;
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (maxLength > 0)
-            e->setMaxLength(maxLength);
+        if (maxLength > 0) e->setMaxLength(maxLength);
         if (saving_)
             value = S(e->text());
         else
@@ -112,11 +105,9 @@ void DataExchange::Text(int id, std::string& value, int maxLength)
 template <class Spin, class T, class Format, class Parse>
 void DataExchange::Number(int id, T& value, Format format, Parse parse)
 {
-    if (Failed())
-        return;
+    if (Failed()) return;
     QWidget* w = Control(id);
-    if (!w)
-        return;
+    if (!w) return;
     if (auto* s = qobject_cast<Spin*>(w)) {
         if (saving_)
             value = s->value();
@@ -125,11 +116,9 @@ void DataExchange::Number(int id, T& value, Format format, Parse parse)
         return;
     }
     std::string text;
-    if (!saving_)
-        text = format(value);
+    if (!saving_) text = format(value);
     Text(id, text);
-    if (!saving_ || Failed())
-        return;
+    if (!saving_ || Failed()) return;
     if (auto v = parse(text))
         value = *v;
     else
@@ -142,8 +131,7 @@ void DataExchange::Int(int id, int& value)
         id, value, [](int v) { return std::to_string(v); },
         [](const std::string& text) -> std::optional<int> {
             auto v = ParseInt(text);
-            if (!v || *v < INT32_MIN || *v > INT32_MAX)
-                return std::nullopt;
+            if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
             return static_cast<int>(*v);
         });
 }
@@ -161,8 +149,7 @@ void DataExchange::Double(int id, double& value)
 
 void DataExchange::Check(int id, bool& value)
 {
-    if (Failed())
-        return;
+    if (Failed()) return;
     auto* b = qobject_cast<QAbstractButton*>(Control(id));
     if (!b) {
         Fail(id);
@@ -176,8 +163,7 @@ void DataExchange::Check(int id, bool& value)
 
 void DataExchange::Index(int id, int& value)
 {
-    if (Failed())
-        return;
+    if (Failed()) return;
     QWidget* w = Control(id);
     if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (saving_)
@@ -219,8 +205,7 @@ bool Dialog::UpdateData(bool saveAndValidate)
     DataExchange dx(*this, saveAndValidate);
     DoDataExchange(dx);
     if (dx.Failed()) {
-        if (QWidget* w = Control(*dx.FailedControl()))
-            w->setFocus();
+        if (QWidget* w = Control(*dx.FailedControl())) w->setFocus();
         return false;
     }
     return true;
@@ -234,8 +219,7 @@ bool Dialog::OnInitDialog()
 
 void Dialog::OnOK()
 {
-    if (UpdateData(true))
-        EndDialog(IDOK);
+    if (UpdateData(true)) EndDialog(IDOK);
 }
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }

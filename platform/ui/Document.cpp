@@ -1,8 +1,8 @@
 #include "platform/ui/Document.h"
 
-#include <algorithm>
 #include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
+#include <algorithm>
 
 namespace kestra::ui {
 
@@ -26,8 +26,7 @@ std::vector<ChildFrame*> Document::GetFrames() const
     std::vector<ChildFrame*> frames;
     for (View* v : views_) {
         ChildFrame* f = v->GetParentFrame();
-        if (f && std::find(frames.begin(), frames.end(), f) == frames.end())
-            frames.push_back(f);
+        if (f && std::find(frames.begin(), frames.end(), f) == frames.end()) frames.push_back(f);
     }
     return frames;
 }
@@ -40,21 +39,18 @@ void Document::OnCloseDocument()
         f->deleteLater();
     }
     // Without views nothing else will release the document.
-    if (views_.empty() && template_)
-        template_->RemoveDocument(this);
+    if (views_.empty() && template_) template_->RemoveDocument(this);
 }
 
 void Document::UpdateAllViews(View* sender, long hint)
 {
     for (View* v : std::vector<View*>(views_))
-        if (v != sender)
-            v->OnUpdate(sender, hint);
+        if (v != sender) v->OnUpdate(sender, hint);
 }
 
 void Document::AddView(View* view)
 {
-    if (view->document_)
-        view->document_->RemoveView(view);
+    if (view->document_) view->document_->RemoveView(view);
     view->document_ = this;
     views_.push_back(view);
 }
@@ -62,28 +58,24 @@ void Document::AddView(View* view)
 void Document::RemoveView(View* view)
 {
     auto it = std::find(views_.begin(), views_.end(), view);
-    if (it == views_.end())
-        return;
+    if (it == views_.end()) return;
     views_.erase(it);
     view->document_ = nullptr;
     // A document lives as long as its views; this may delete `this`.
-    if (views_.empty() && template_)
-        template_->RemoveDocument(this);
+    if (views_.empty() && template_) template_->RemoveDocument(this);
 }
 
 View::View(QWidget* parent) : QWidget(parent) {}
 
 View::~View()
 {
-    if (document_)
-        document_->RemoveView(this);
+    if (document_) document_->RemoveView(this);
 }
 
 ChildFrame* View::GetParentFrame() const
 {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* f = qobject_cast<ChildFrame*>(w))
-            return f;
+        if (auto* f = qobject_cast<ChildFrame*>(w)) return f;
     return nullptr;
 }
 

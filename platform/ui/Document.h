@@ -2,10 +2,10 @@
 // its views; a View is the widget that shows it inside a ChildFrame. A
 // document belongs to its DocTemplate and goes away with its last view.
 #pragma once
+#include "platform/ui/Commands.h"
 #include <QWidget>
 #include <string>
 #include <vector>
-#include "platform/ui/Commands.h"
 
 namespace kestra::ui {
 

@@ -1,9 +1,5 @@
 #include "platform/ui/Frames.h"
 
-#include <QCloseEvent>
-#include <QMdiArea>
-#include <QTimer>
-#include <QToolBar>
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
@@ -12,6 +8,10 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QTimer>
+#include <QToolBar>
 
 namespace kestra::ui {
 namespace {
@@ -51,19 +51,16 @@ Document* ChildFrame::GetActiveDocument() const { return view_ ? view_->GetDocum
 
 void ChildFrame::OnUpdateFrameTitle()
 {
-    if (Document* d = GetActiveDocument())
-        setWindowTitle(Q(d->GetTitle()));
+    if (Document* d = GetActiveDocument()) setWindowTitle(Q(d->GetTitle()));
     // The main frame's caption shows the active document's title.
     if (QMdiArea* area = mdiArea(); area && area->currentSubWindow() == this)
-        if (auto* main = qobject_cast<MainFrame*>(area->window()))
-            main->OnUpdateFrameTitle();
+        if (auto* main = qobject_cast<MainFrame*>(area->window())) main->OnUpdateFrameTitle();
 }
 
 void ChildFrame::closeEvent(QCloseEvent* e)
 {
     Document* doc = GetActiveDocument();
-    if (doc && !doc->IsClosing() && doc->GetFrames().size() == 1)
-        doc->OnCloseDocument();
+    if (doc && !doc->IsClosing() && doc->GetFrames().size() == 1) doc->OnCloseDocument();
     QMdiSubWindow::closeEvent(e);
 }
 
@@ -93,8 +90,7 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
 
 MainFrame::~MainFrame()
 {
-    if (Application* app = Application::Current(); app && app->GetMainWnd() == this)
-        app->SetMainWnd(nullptr);
+    if (Application* app = Application::Current(); app && app->GetMainWnd() == this) app->SetMainWnd(nullptr);
 }
 
 void MainFrame::AddChild(ChildFrame* frame) { mdi_->addSubWindow(frame); }
@@ -109,8 +105,7 @@ std::vector<ChildFrame*> MainFrame::Children() const
 {
     std::vector<ChildFrame*> out;
     for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::StackingOrder))
-        if (auto* f = qobject_cast<ChildFrame*>(w))
-            out.push_back(f);
+        if (auto* f = qobject_cast<ChildFrame*>(w)) out.push_back(f);
     return out;
 }
 
@@ -120,14 +115,12 @@ std::vector<CommandTarget*> MainFrame::CommandChainNow() const
     if (ChildFrame* child = ActiveChild()) {
         if (View* v = child->GetActiveView()) {
             chain.push_back(v);
-            if (Document* d = v->GetDocument())
-                chain.push_back(d);
+            if (Document* d = v->GetDocument()) chain.push_back(d);
         }
         chain.push_back(child);
     }
     chain.push_back(const_cast<MainFrame*>(this));
-    if (Application* app = Application::Current())
-        chain.push_back(app);
+    if (Application* app = Application::Current()) chain.push_back(app);
     return chain;
 }
 
@@ -157,11 +150,9 @@ QToolBar* MainFrame::AddToolBar(const ToolBarDef& def)
     addToolBar(Qt::TopToolBarArea, bar);
     std::vector<unsigned> ids;
     for (unsigned id : def.ids)
-        if (id != 0)
-            ids.push_back(id);
+        if (id != 0) ids.push_back(id);
     toolBars_.emplace_back(bar, std::move(ids));
-    if (!toolBarUpdates_->isActive())
-        toolBarUpdates_->start(kToolBarUpdatePeriod);
+    if (!toolBarUpdates_->isActive()) toolBarUpdates_->start(kToolBarUpdatePeriod);
     return bar;
 }
 
@@ -184,8 +175,7 @@ void MainFrame::OnUpdateFrameTitle()
 void MainFrame::UpdateToolBars()
 {
     for (auto& [bar, ids] : toolBars_)
-        if (bar->isVisible())
-            actions_->UpdateActions(ids);
+        if (bar->isVisible()) actions_->UpdateActions(ids);
 }
 
 }  // namespace kestra::ui

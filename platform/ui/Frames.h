@@ -3,15 +3,15 @@
 // hold the views. Commands from menus and posted WM_COMMAND messages travel
 // view -> document -> child frame -> main frame -> application.
 #pragma once
+#include "platform/Messages.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MenuDef.h"
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/Messages.h"
-#include "platform/ui/Commands.h"
-#include "platform/ui/MenuDef.h"
 
 class QMdiArea;
 class QTimer;

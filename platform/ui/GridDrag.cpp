@@ -13,8 +13,7 @@ bool TableDragController::IsFixedColumn(int column) const
 int TableDragController::OnBeginDrag(GridCellRef cell)
 {
     // Only column headers can be dragged.
-    if (cell.row < 0 || cell.row >= fixedRows_ || cell.column < 0 || IsFixedColumn(cell.column))
-        return DROPEFFECT_NONE;
+    if (cell.row < 0 || cell.row >= fixedRows_ || cell.column < 0 || IsFixedColumn(cell.column)) return DROPEFFECT_NONE;
     start_ = cell;
     dragging_ = true;
     return DROPEFFECT_MOVE;
@@ -22,18 +21,15 @@ int TableDragController::OnBeginDrag(GridCellRef cell)
 
 int TableDragController::OnDragOver(unsigned, GridCellRef cell)
 {
-    if (!dragging_)
-        return DROPEFFECT_NONE;
+    if (!dragging_) return DROPEFFECT_NONE;
     return cell.column >= 0 && !IsFixedColumn(cell.column) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
 }
 
 bool TableDragController::OnDrop(int, GridCellRef cell)
 {
-    if (!dragging_)
-        return false;
+    if (!dragging_) return false;
     dragging_ = false;
-    if (cell == start_ || cell.column == start_.column || cell.column < 0 || IsFixedColumn(cell.column))
-        return false;
+    if (cell == start_ || cell.column == start_.column || cell.column < 0 || IsFixedColumn(cell.column)) return false;
     return source_.MoveColumn(start_.column, cell.column);
 }
 

@@ -1,9 +1,9 @@
 #include "platform/ui/GridModel.h"
 
-#include <algorithm>
-#include <array>
 #include "platform/Cp1251.h"
 #include "platform/ui/GridRules.h"
+#include <algorithm>
+#include <array>
 
 namespace kestra::ui {
 namespace {
@@ -23,8 +23,7 @@ const std::array<char16_t, 256>& Cp1251Table()
 
 QVariant ColorVariant(ColorRef c)
 {
-    if (!IsColor(c))
-        return {};
+    if (!IsColor(c)) return {};
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
@@ -43,8 +42,7 @@ QString FromCp1251(std::string_view text)
 GridModel::GridModel(GridSource& source, Clock clock, QObject* parent)
     : QAbstractTableModel(parent), source_(source), clock_(std::move(clock))
 {
-    if (!clock_)
-        clock_ = [] { return std::chrono::steady_clock::now(); };
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
     RowsLock lock(source_);
     rows_ = source_.RowCount();
     columns_ = source_.ColumnCount();
@@ -103,8 +101,7 @@ void GridModel::Refresh()
             headers_ = std::move(headers);
             emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
         }
-        if (rows_ > 0)
-            emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+        if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
     }
 }
 
@@ -115,9 +112,9 @@ void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastC
     firstColumn = std::max(firstColumn, 0);
     lastRow = std::min(lastRow, rows_ - 1);
     lastColumn = std::min(lastColumn, columns_ - 1);
-    if (lastRow < firstRow || lastColumn < firstColumn)
-        return;
-    frame_.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    if (lastRow < firstRow || lastColumn < firstColumn) return;
+    frame_.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
+                         static_cast<std::size_t>(lastColumn - firstColumn + 1));
     {
         RowsLock lock(source_);
         for (int r = firstRow; r <= lastRow; ++r)
@@ -139,9 +136,9 @@ void GridModel::EndFrame()
 const GridCellView* GridModel::FrameCell(int row, int column) const
 {
     const int r = row - frame_.firstRow, c = column - frame_.firstColumn;
-    if (r < 0 || r >= frame_.rows || c < 0 || c >= frame_.columns)
-        return nullptr;
-    return &frame_.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(frame_.columns) + static_cast<std::size_t>(c)];
+    if (r < 0 || r >= frame_.rows || c < 0 || c >= frame_.columns) return nullptr;
+    return &frame_.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(frame_.columns) +
+                         static_cast<std::size_t>(c)];
 }
 
 GridCellView GridModel::Cell(int row, int column) const
@@ -154,8 +151,7 @@ GridCellView GridModel::CellLocked(int row, int column) const
 {
     GridCellView cell;
     const GridColumnInfo* info = source_.Column(column);
-    if (!info || row < 0)
-        return cell;
+    if (!info || row < 0) return cell;
     const int gridRow = row + 1;
     const bool fixed = column < source_.FixedColumnCount() || gridRow < source_.FixedRowCount();
     if (fixed && ShowsDash(info->name, gridRow))
@@ -169,10 +165,8 @@ GridCellView GridModel::CellLocked(int row, int column) const
     source_.CellStyle(row, column, style);
     const auto now = clock_();
     auto current = [&](ColorRef c, GridCellStyle::TimePoint since, Highlight which) {
-        if (!IsColor(c))
-            return false;
-        if (now - since <= period_)
-            return true;
+        if (!IsColor(c)) return false;
+        if (now - since <= period_) return true;
         source_.ClearHighlight(row, column, which);
         return false;
     };
@@ -199,8 +193,7 @@ GridCellView GridModel::CellLocked(int row, int column) const
     }
 
     if (info->flagged) {
-        if (auto image = ArrowImage(cell.text))
-            cell.image = *image;
+        if (auto image = ArrowImage(cell.text)) cell.image = *image;
     }
     return cell;
 }
@@ -217,19 +210,18 @@ int GridModel::columnCount(const QModelIndex& parent) const { return parent.isVa
 
 QVariant GridModel::RoleValue(const GridCellView& cell, int role) const
 {
-    if (!cell.valid)
-        return {};
+    if (!cell.valid) return {};
     switch (role) {
     case Qt::DisplayRole: return FromCp1251(cell.text);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment((cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     case Qt::ForegroundRole: return ColorVariant(cell.fore);
     case Qt::BackgroundRole: return ColorVariant(cell.back);
     case Qt::DecorationRole:
         if (cell.image == 0 || cell.image == 1) {
             const QIcon& icon = images_[cell.image];
-            if (!icon.isNull())
-                return icon;
+            if (!icon.isNull()) return icon;
         }
         return {};
     default: return {};
@@ -238,16 +230,14 @@ QVariant GridModel::RoleValue(const GridCellView& cell, int role) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid())
-        return {};
+    if (!index.isValid()) return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::TextAlignmentRole:
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case Qt::DecorationRole:
-        if (const GridCellView* cached = FrameCell(index.row(), index.column()))
-            return RoleValue(*cached, role);
+        if (const GridCellView* cached = FrameCell(index.row(), index.column())) return RoleValue(*cached, role);
         return RoleValue(Cell(index.row(), index.column()), role);
     default: return {};
     }
@@ -268,12 +258,9 @@ void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataS
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole)
-        return FromCp1251(Header(section));
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) return FromCp1251(Header(section));
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }
 

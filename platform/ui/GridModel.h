@@ -4,13 +4,13 @@
 // expire on a steady clock, lasting colours, selection, quote and band
 // colours, sort marker, arrow images).
 #pragma once
+#include "platform/ui/GridSource.h"
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
-#include "platform/ui/GridSource.h"
 
 namespace kestra::ui {
 

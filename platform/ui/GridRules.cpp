@@ -1,8 +1,8 @@
 #include "platform/ui/GridRules.h"
 
+#include "platform/Cp1251.h"
 #include <algorithm>
 #include <charconv>
-#include "platform/Cp1251.h"
 
 namespace kestra::ui {
 
@@ -40,22 +40,16 @@ std::optional<int> ArrowImage(std::string_view text)
 {
     std::string digits;
     for (char c : text)
-        if (c != ' ')
-            digits += c;
-    if (digits.empty())
-        return std::nullopt;
+        if (c != ' ') digits += c;
+    if (digits.empty()) return std::nullopt;
     // Locale-free: the process locale may use another decimal point.
     const char* first = digits.data();
-    if (*first == '+')
-        ++first;
+    if (*first == '+') ++first;
     double v = 0;
     auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), v);
-    if (ec != std::errc() || end == first)
-        return std::nullopt;
-    if (v < 0)
-        return 0;
-    if (v > 0)
-        return 1;
+    if (ec != std::errc() || end == first) return std::nullopt;
+    if (v < 0) return 0;
+    if (v > 0) return 1;
     return std::nullopt;
 }
 

@@ -34,8 +34,7 @@ std::optional<int> ArrowImage(std::string_view text);
 template <class T>
 void MoveEntry(std::vector<T>& v, std::size_t from, std::size_t to)
 {
-    if (from >= v.size() || to >= v.size() || from == to)
-        return;
+    if (from >= v.size() || to >= v.size() || from == to) return;
     T e = std::move(v[from]);
     v.erase(v.begin() + static_cast<std::ptrdiff_t>(from));
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(to), std::move(e));

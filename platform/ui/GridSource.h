@@ -3,19 +3,19 @@
 // which it reads. A table adapts its rows to this; the grid's Qt model
 // (GridModel.h) adds the display rules.
 #pragma once
+#include "platform/ui/WinIds.h"
 #include <chrono>
 #include <optional>
 #include <string>
-#include "platform/ui/WinIds.h"
 
 namespace kestra::ui {
 
 struct GridColumnInfo {
-    std::string name;     // as the table names it
-    std::string caption;  // Windows-1251
-    int kind = 0;         // value kind: 1 to 5 are numbers, shown right-aligned
-    bool flagged = false; // shows an up or down arrow by the sign of its value
-    int sortMarker = 0;   // first sort column: 1 ascending, -1 descending; else 0
+    std::string name;      // as the table names it
+    std::string caption;   // Windows-1251
+    int kind = 0;          // value kind: 1 to 5 are numbers, shown right-aligned
+    bool flagged = false;  // shows an up or down arrow by the sign of its value
+    int sortMarker = 0;    // first sort column: 1 ascending, -1 descending; else 0
 };
 
 enum class Highlight { Fore, Back };

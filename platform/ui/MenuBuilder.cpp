@@ -1,11 +1,11 @@
 #include "platform/ui/MenuBuilder.h"
 
+#include "platform/Cp1251.h"
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
-#include "platform/Cp1251.h"
 
 namespace kestra::ui {
 namespace {
@@ -26,8 +26,7 @@ void AddItems(QMenu* menu, const MenuDef& def, ActionRegistry& actions)
                              [sub, &actions] { actions.UpdateActions(MenuCommandIds(sub)); });
         } else {
             QAction* a = actions.Action(item.id);
-            if (!item.text.empty())
-                actions.SetText(item.id, item.text);
+            if (!item.text.empty()) actions.SetText(item.id, item.text);
             a->setEnabled(!item.grayed);
             if (item.checked) {
                 a->setCheckable(true);
@@ -44,13 +43,11 @@ ActionRegistry::ActionRegistry(QObject* parent) : QObject(parent) {}
 
 QAction* ActionRegistry::Action(unsigned id)
 {
-    if (auto* a = Find(id))
-        return a;
+    if (auto* a = Find(id)) return a;
     auto* a = new QAction(this);
     a->setProperty(kIdProperty, id);
     connect(a, &QAction::triggered, this, [this, id] {
-        if (dispatch_)
-            dispatch_(id);
+        if (dispatch_) dispatch_(id);
     });
     actions_[id] = a;
     return a;
@@ -67,8 +64,7 @@ void ActionRegistry::SetText(unsigned id, std::string_view cp1251Text)
     MenuText t = SplitMenuText(cp1251Text);
     QAction* a = Action(id);
     a->setText(Q(t.label));
-    if (!t.shortcut.empty())
-        a->setShortcut(QKeySequence(Q(t.shortcut)));
+    if (!t.shortcut.empty()) a->setShortcut(QKeySequence(Q(t.shortcut)));
 }
 
 void ActionRegistry::SetPrompt(unsigned id, std::string_view cp1251Prompt)
@@ -76,14 +72,12 @@ void ActionRegistry::SetPrompt(unsigned id, std::string_view cp1251Prompt)
     QAction* a = Action(id);
     auto nl = cp1251Prompt.find('\n');
     a->setStatusTip(Q(cp1251Prompt.substr(0, nl)));
-    if (nl != std::string_view::npos)
-        a->setToolTip(Q(cp1251Prompt.substr(nl + 1)));
+    if (nl != std::string_view::npos) a->setToolTip(Q(cp1251Prompt.substr(nl + 1)));
 }
 
 void ActionRegistry::UpdateActions(const std::vector<unsigned>& ids)
 {
-    if (!update_)
-        return;
+    if (!update_) return;
     if (ids.empty()) {
         for (auto& [id, a] : actions_)
             Apply(update_(id));
@@ -96,15 +90,13 @@ void ActionRegistry::UpdateActions(const std::vector<unsigned>& ids)
 void ActionRegistry::Apply(const CmdUI& ui)
 {
     QAction* a = Find(ui.id);
-    if (!a)
-        return;
+    if (!a) return;
     a->setEnabled(ui.enabled);
     if (ui.checked) {
         a->setCheckable(true);
         a->setChecked(*ui.checked);
     }
-    if (ui.text)
-        SetText(ui.id, *ui.text);
+    if (ui.text) SetText(ui.id, *ui.text);
 }
 
 void BuildMenu(QMenu* menu, const MenuDef& def, ActionRegistry& actions)

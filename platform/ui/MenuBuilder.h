@@ -3,11 +3,11 @@
 // and before a menu shows, its actions are brought up to date by the update
 // function (the command chain's rules).
 #pragma once
+#include "platform/ui/Commands.h"
+#include "platform/ui/MenuDef.h"
 #include <QObject>
 #include <functional>
 #include <map>
-#include "platform/ui/Commands.h"
-#include "platform/ui/MenuDef.h"
 
 class QAction;
 class QMenu;

@@ -11,10 +11,8 @@ template <class Menu, class Item>
 Item* FindIn(Menu& menu, unsigned id)
 {
     for (auto& item : menu) {
-        if (!item.separator && !item.IsPopup() && item.id == id)
-            return &item;
-        if (auto* found = FindIn<Menu, Item>(item.children, id))
-            return found;
+        if (!item.separator && !item.IsPopup() && item.id == id) return &item;
+        if (auto* found = FindIn<Menu, Item>(item.children, id)) return found;
     }
     return nullptr;
 }
@@ -52,9 +50,8 @@ int RemoveCommand(MenuDef& menu, unsigned id)
     int n = 0;
     for (auto& item : menu)
         n += RemoveCommand(item.children, id);
-    auto end = std::remove_if(menu.begin(), menu.end(), [&](const MenuItem& m) {
-        return !m.separator && !m.IsPopup() && m.id == id;
-    });
+    auto end = std::remove_if(menu.begin(), menu.end(),
+                              [&](const MenuItem& m) { return !m.separator && !m.IsPopup() && m.id == id; });
     n += static_cast<int>(menu.end() - end);
     menu.erase(end, menu.end());
     return n;
@@ -65,13 +62,11 @@ bool RemoveItemAfter(MenuDef& menu, unsigned id)
     for (std::size_t i = 0; i < menu.size(); ++i) {
         auto& item = menu[i];
         if (!item.separator && !item.IsPopup() && item.id == id) {
-            if (i + 1 >= menu.size())
-                return false;
+            if (i + 1 >= menu.size()) return false;
             menu.erase(menu.begin() + static_cast<std::ptrdiff_t>(i + 1));
             return true;
         }
-        if (RemoveItemAfter(item.children, id))
-            return true;
+        if (RemoveItemAfter(item.children, id)) return true;
     }
     return false;
 }
@@ -85,21 +80,17 @@ void InsertItem(MenuDef& menu, std::size_t position, MenuItem item)
 std::optional<std::size_t> FindText(const MenuDef& menu, std::string_view text)
 {
     for (std::size_t i = 0; i < menu.size(); ++i)
-        if (!menu[i].separator && SameText(menu[i].text, text))
-            return i;
+        if (!menu[i].separator && SameText(menu[i].text, text)) return i;
     return std::nullopt;
 }
 
 bool RemoveText(MenuDef& menu, std::string_view text)
 {
     auto at = FindText(menu, text);
-    if (!at)
-        return false;
+    if (!at) return false;
     std::size_t first = *at;
-    if (first > 0 && menu[first - 1].separator)
-        --first;
-    menu.erase(menu.begin() + static_cast<std::ptrdiff_t>(first),
-               menu.begin() + static_cast<std::ptrdiff_t>(*at + 1));
+    if (first > 0 && menu[first - 1].separator) --first;
+    menu.erase(menu.begin() + static_cast<std::ptrdiff_t>(first), menu.begin() + static_cast<std::ptrdiff_t>(*at + 1));
     return true;
 }
 
@@ -117,8 +108,7 @@ std::vector<unsigned> CommandIds(const MenuDef& menu)
 {
     std::vector<unsigned> ids;
     for (auto& item : menu) {
-        if (!item.separator && !item.IsPopup())
-            ids.push_back(item.id);
+        if (!item.separator && !item.IsPopup()) ids.push_back(item.id);
         auto sub = CommandIds(item.children);
         ids.insert(ids.end(), sub.begin(), sub.end());
     }
@@ -128,8 +118,7 @@ std::vector<unsigned> CommandIds(const MenuDef& menu)
 MenuText SplitMenuText(std::string_view text)
 {
     auto tab = text.find('\t');
-    if (tab == std::string_view::npos)
-        return {std::string(text), {}};
+    if (tab == std::string_view::npos) return {std::string(text), {}};
     return {std::string(text.substr(0, tab)), std::string(text.substr(tab + 1))};
 }
 

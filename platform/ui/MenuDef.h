@@ -11,8 +11,8 @@
 namespace kestra::ui {
 
 struct MenuItem {
-    unsigned id = 0;              // 0 for pop-ups and separators
-    std::string text;             // Windows-1251
+    unsigned id = 0;   // 0 for pop-ups and separators
+    std::string text;  // Windows-1251
     bool separator = false;
     bool grayed = false;
     bool checked = false;

@@ -31,8 +31,7 @@ struct MessageSink::State : platform::MessageTarget {
     bool Post(Message message) override
     {
         std::lock_guard lock(mutex);
-        if (!sink)
-            return false;
+        if (!sink) return false;
         // postEvent is thread-safe and takes ownership of the event.
         QCoreApplication::postEvent(sink, new MessageEvent(std::move(message)));
         return true;
@@ -71,8 +70,7 @@ void MessageSink::Send(Message& message)
 
 bool MessageSink::event(QEvent* e)
 {
-    if (e->type() != kMessageEvent)
-        return QObject::event(e);
+    if (e->type() != kMessageEvent) return QObject::event(e);
     Send(static_cast<MessageEvent*>(e)->message);
     return true;
 }

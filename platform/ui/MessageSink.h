@@ -3,11 +3,11 @@
 // Messages are delivered in order as Qt events on the window's thread; once
 // the window is gone, posts are refused and their payloads freed.
 #pragma once
+#include "platform/Messages.h"
 #include <QObject>
 #include <functional>
 #include <map>
 #include <memory>
-#include "platform/Messages.h"
 
 namespace kestra::ui {
 

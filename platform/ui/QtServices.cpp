@@ -1,7 +1,8 @@
 #include "platform/ui/QtServices.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
 #include <QCheckBox>
-#include <QPushButton>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,11 +11,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QUrl>
 #include <cmath>
-#include "platform/Cp1251.h"
-#include "platform/ui/Application.h"
 
 namespace kestra::ui {
 namespace {
@@ -22,7 +22,10 @@ namespace {
 QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 // Paths are bytes of the file system, not Windows-1251.
-QString QPath(std::string_view path) { return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))); }
+QString QPath(std::string_view path)
+{
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
 std::string SPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 const char* const kResultProperty = "kestraResult";
@@ -58,8 +61,7 @@ QFont ToQFont(const LogFont& f)
 {
     QFont q(Q(f.face));
     int px = std::abs(f.height);
-    if (px > 0)
-        q.setPixelSize(px);
+    if (px > 0) q.setPixelSize(px);
     q.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
     q.setItalic(f.italic);
     q.setUnderline(f.underline);
@@ -72,8 +74,7 @@ LogFont FromQFont(const QFont& q, int charSet)
     LogFont f;
     f.face = S(q.family());
     int px = q.pixelSize();
-    if (px <= 0)
-        px = static_cast<int>(std::lround(q.pointSizeF() * 96.0 / 72.0));
+    if (px <= 0) px = static_cast<int>(std::lround(q.pointSizeF() * 96.0 / 72.0));
     f.height = -px;
     f.weight = q.bold() ? 700 : 400;
     f.italic = q.italic();
@@ -87,8 +88,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& 
 {
     auto box = std::make_unique<QMessageBox>(parent);
     std::string caption = r.caption;
-    if (caption.empty() && Application::Current())
-        caption = Application::Current()->Title();
+    if (caption.empty() && Application::Current()) caption = Application::Current()->Title();
     box->setWindowTitle(Q(caption));
     box->setText(Q(r.text));
     box->setIcon(IconOf(r.icon));
@@ -96,8 +96,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& 
     for (auto [button, id] : ButtonsOf(r.buttons)) {
         QAbstractButton* b = box->addButton(button);
         b->setProperty(kResultProperty, id);
-        if ((r.defaultButton == 0 && first) || r.defaultButton == id)
-            box->setDefaultButton(button);
+        if ((r.defaultButton == 0 && first) || r.defaultButton == id) box->setDefaultButton(button);
         first = false;
     }
     if (!r.checkText.empty()) {
@@ -111,8 +110,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& 
 int QtMessageBoxService::ResultOf(const QMessageBox& box)
 {
     QAbstractButton* b = box.clickedButton();
-    if (!b)
-        return IDCANCEL;
+    if (!b) return IDCANCEL;
     return b->property(kResultProperty).toInt();
 }
 
@@ -131,14 +129,10 @@ std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& 
     QFileDialog dialog(parent, Q(r.title));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!r.filter.empty())
-        dialog.setNameFilter(Q(ConvertFileFilter(r.filter)));
-    if (!r.defaultExt.empty())
-        dialog.setDefaultSuffix(Q(r.defaultExt));
-    if (!r.initialPath.empty())
-        dialog.selectFile(QPath(r.initialPath));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!r.filter.empty()) dialog.setNameFilter(Q(ConvertFileFilter(r.filter)));
+    if (!r.defaultExt.empty()) dialog.setDefaultSuffix(Q(r.defaultExt));
+    if (!r.initialPath.empty()) dialog.selectFile(QPath(r.initialPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return SPath(dialog.selectedFiles().front());
 }
 
@@ -146,8 +140,7 @@ std::optional<LogFont> QtFontDialogService::Choose(const LogFont& current, QWidg
 {
     bool ok = false;
     QFont chosen = QFontDialog::getFont(&ok, ToQFont(current), parent, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     LogFont f = FromQFont(chosen, current.charSet);
     // The dialog offers no effects: underline and strike-out stay as they were.
     f.underline = current.underline;
@@ -159,8 +152,7 @@ std::optional<ColorRef> QtColorDialogService::Choose(ColorRef current, QWidget* 
 {
     QColor initial(RedOf(current), GreenOf(current), BlueOf(current));
     QColor c = QColorDialog::getColor(initial, parent);
-    if (!c.isValid())
-        return std::nullopt;
+    if (!c.isValid()) return std::nullopt;
     return Rgb(c.red(), c.green(), c.blue());
 }
 
@@ -169,8 +161,7 @@ bool QtPrintService::PrintText(std::string_view text, const LogFont& font, std::
     QPrinter printer;
     printer.setDocName(Q(title));
     QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (dialog.exec() != QDialog::Accepted) return false;
     QTextDocument doc;
     doc.setDefaultFont(ToQFont(font));
     doc.setPlainText(Q(text));
@@ -180,12 +171,14 @@ bool QtPrintService::PrintText(std::string_view text, const LogFont& font, std::
 
 bool QtShellService::OpenUrl(std::string_view url)
 {
-    if (!IsWebAddress(url))
-        return false;
+    if (!IsWebAddress(url)) return false;
     return QDesktopServices::openUrl(QUrl(Q(url)));
 }
 
-bool QtShellService::OpenFile(std::string_view path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(QPath(path))); }
+bool QtShellService::OpenFile(std::string_view path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QPath(path)));
+}
 
 std::optional<std::int64_t> QtShellService::StartProcess(std::string_view program, const std::vector<std::string>& args,
                                                          std::string_view workingDir)
@@ -194,8 +187,7 @@ std::optional<std::int64_t> QtShellService::StartProcess(std::string_view progra
     for (auto& a : args)
         list << QPath(a);
     qint64 pid = 0;
-    if (!QProcess::startDetached(QPath(program), list, QPath(workingDir), &pid))
-        return std::nullopt;
+    if (!QProcess::startDetached(QPath(program), list, QPath(workingDir), &pid)) return std::nullopt;
     return pid;
 }
 

@@ -1,9 +1,9 @@
 // The desktop services on Qt: message boxes, file, font and colour dialogs,
 // printing and the shell (addresses, files, programs).
 #pragma once
+#include "platform/ui/Services.h"
 #include <QFont>
 #include <memory>
-#include "platform/ui/Services.h"
 
 class QMessageBox;
 

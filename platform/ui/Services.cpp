@@ -30,21 +30,17 @@ std::string ConvertFileFilter(std::string_view filter)
     std::size_t pos = 0;
     while (pos <= filter.size()) {
         std::size_t bar = filter.find('|', pos);
-        if (bar == std::string_view::npos)
-            bar = filter.size();
+        if (bar == std::string_view::npos) bar = filter.size();
         parts.push_back(filter.substr(pos, bar - pos));
         pos = bar + 1;
     }
     std::string out;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty() && parts[i + 1].empty())
-            break;
+        if (parts[i].empty() && parts[i + 1].empty()) break;
         std::string patterns(parts[i + 1]);
         for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
-        if (!out.empty())
-            out += ";;";
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
         out += parts[i];
         out += " (";
         out += patterns;

@@ -4,6 +4,7 @@
 // Qt implementations are in QtServices.h; recording fakes in testing/.
 // All texts are Windows-1251; paths are the file system's own bytes.
 #pragma once
+#include "platform/ui/WinIds.h"
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include "platform/ui/WinIds.h"
 
 class QWidget;
 

@@ -19,8 +19,7 @@ SoundLimiter::Slot SoundLimiter::TryAcquire()
 {
     int n = playing_.load();
     while (n < limit_) {
-        if (playing_.compare_exchange_weak(n, n + 1))
-            return Slot(this);
+        if (playing_.compare_exchange_weak(n, n + 1)) return Slot(this);
     }
     return Slot();
 }
@@ -29,8 +28,7 @@ struct SdlSoundService::Chunk {
     Mix_Chunk* chunk = nullptr;
     ~Chunk()
     {
-        if (chunk)
-            Mix_FreeChunk(chunk);
+        if (chunk) Mix_FreeChunk(chunk);
     }
 };
 
@@ -50,8 +48,7 @@ SdlSoundService::~SdlSoundService()
 bool SdlSoundService::OpenDevice()
 {
     std::lock_guard lock(deviceMutex_);
-    if (opened_ || failed_)
-        return opened_;
+    if (opened_ || failed_) return opened_;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failed_ = true;
         return false;
@@ -69,11 +66,9 @@ bool SdlSoundService::OpenDevice()
 
 bool SdlSoundService::Play(Chunk& c, const std::atomic<bool>* stop)
 {
-    if (!c.chunk)
-        return false;
+    if (!c.chunk) return false;
     int channel = Mix_PlayChannel(-1, c.chunk, 0);
-    if (channel < 0)
-        return false;
+    if (channel < 0) return false;
     while (Mix_Playing(channel)) {
         if (stop && stop->load()) {
             Mix_HaltChannel(channel);
@@ -87,8 +82,7 @@ bool SdlSoundService::Play(Chunk& c, const std::atomic<bool>* stop)
 bool SdlSoundService::PlayFile(std::string_view path, const std::atomic<bool>* stop)
 {
     SoundLimiter::Slot slot = limiter_.TryAcquire();
-    if (!slot || !OpenDevice())
-        return false;
+    if (!slot || !OpenDevice()) return false;
     Chunk c;
     c.chunk = Mix_LoadWAV(std::string(path).c_str());
     return Play(c, stop);
@@ -97,11 +91,9 @@ bool SdlSoundService::PlayFile(std::string_view path, const std::atomic<bool>* s
 bool SdlSoundService::PlayMemory(std::span<const std::uint8_t> data, const std::atomic<bool>* stop)
 {
     SoundLimiter::Slot slot = limiter_.TryAcquire();
-    if (!slot || !OpenDevice())
-        return false;
+    if (!slot || !OpenDevice()) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    if (!rw)
-        return false;
+    if (!rw) return false;
     Chunk c;
     c.chunk = Mix_LoadWAV_RW(rw, 1);
     return Play(c, stop);

@@ -2,10 +2,10 @@
 // atomically; a sixth request is skipped. Playing blocks the calling worker
 // until the sound ends or its stop flag turns true.
 #pragma once
+#include "platform/ui/Services.h"
 #include <atomic>
 #include <mutex>
 #include <utility>
-#include "platform/ui/Services.h"
 
 namespace kestra::ui {
 
@@ -31,8 +31,7 @@ public:
     private:
         void Release()
         {
-            if (owner_)
-                owner_->playing_.fetch_sub(1);
+            if (owner_) owner_->playing_.fetch_sub(1);
             owner_ = nullptr;
         }
         SoundLimiter* owner_ = nullptr;

@@ -1,16 +1,15 @@
 #include "platform/ui/StatusBar.h"
 
+#include "platform/Cp1251.h"
 #include <QHBoxLayout>
 #include <QLabel>
-#include "platform/Cp1251.h"
 
 namespace kestra::ui {
 
 std::vector<PaneSpan> LayoutPanes(const std::vector<StatusPane>& panes, int total, int gap)
 {
     std::vector<PaneSpan> spans(panes.size());
-    if (panes.empty())
-        return spans;
+    if (panes.empty()) return spans;
     int fixed = gap * static_cast<int>(panes.size() - 1);
     int stretching = 0;
     for (auto& p : panes) {

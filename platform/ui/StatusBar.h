@@ -18,10 +18,10 @@ struct StatusPane {
     }
 
     unsigned id = 0;
-    int width = 0;          // pixels; ignored when stretching
+    int width = 0;  // pixels; ignored when stretching
     bool stretch = false;
     bool noBorder = false;
-    std::string text;       // Windows-1251
+    std::string text;  // Windows-1251
 };
 
 struct PaneSpan {

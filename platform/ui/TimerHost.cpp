@@ -12,15 +12,13 @@ void TimerHost::SetTimer(unsigned id, std::chrono::milliseconds period)
 {
     KillTimer(id);
     int qtId = startTimer(period, Qt::PreciseTimer);
-    if (qtId != 0)
-        byId_[id] = qtId;
+    if (qtId != 0) byId_[id] = qtId;
 }
 
 bool TimerHost::KillTimer(unsigned id)
 {
     auto it = byId_.find(id);
-    if (it == byId_.end())
-        return false;
+    if (it == byId_.end()) return false;
     killTimer(it->second);
     byId_.erase(it);
     return true;
@@ -41,8 +39,7 @@ void TimerHost::timerEvent(QTimerEvent* e)
         if (qtId == e->timerId()) {
             // Copy: the handler may kill or restart this timer.
             unsigned ours = id;
-            if (handler_)
-                handler_(ours);
+            if (handler_) handler_(ours);
             return;
         }
     }

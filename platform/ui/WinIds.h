@@ -1,8 +1,8 @@
 // Numbers the window code keeps from the system it was written against:
 // message numbers, dialog results, and colours as 0x00BBGGRR values.
 #pragma once
-#include <cstdint>
 #include "platform/Messages.h"
+#include <cstdint>
 
 namespace kestra::ui {
 

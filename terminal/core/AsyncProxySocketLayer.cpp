@@ -17,8 +17,7 @@ namespace net = platform::net;
 CAsyncProxySocketLayer::CAsyncProxySocketLayer()
     : resolver_([](std::string_view host, std::uint32_t& address) {
           in_addr a{};
-          if (!net::ResolveHost(host, a))
-              return false;
+          if (!net::ResolveHost(host, a)) return false;
           address = ntohl(a.s_addr);
           return true;
       })
@@ -61,8 +60,7 @@ int CAsyncProxySocketLayer::Receive(void* buffer, int size, int flags)
 
 bool CAsyncProxySocketLayer::Connect(std::string_view host, unsigned port)
 {
-    if (!HasProxy())
-        return CRSocketLayer::Connect(host, port);
+    if (!HasProxy()) return CRSocketLayer::Connect(host, port);
     ProxyTarget target;
     target.port = static_cast<std::uint16_t>(port);
     target.name = std::string(host);
@@ -80,8 +78,7 @@ bool CAsyncProxySocketLayer::Connect(std::string_view host, unsigned port)
 
 bool CAsyncProxySocketLayer::Connect(const sockaddr* address, socklen_t length)
 {
-    if (!HasProxy())
-        return CRSocketLayer::Connect(address, length);
+    if (!HasProxy()) return CRSocketLayer::Connect(address, length);
     if (!address || length < static_cast<socklen_t>(sizeof(sockaddr_in)) || address->sa_family != AF_INET) {
         net::SetLastSocketError(net::WSAEINVAL);
         return false;
@@ -114,8 +111,7 @@ void CAsyncProxySocketLayer::OnConnect(int error)
         CRSocketLayer::OnConnect(error);
         return;
     }
-    if (operation_ == 0)
-        return;
+    if (operation_ == 0) return;
     if (error) {
         Report(kProxyCannotReach, {});
         TriggerEvent(net::FD_CONNECT, error, true);
@@ -123,8 +119,7 @@ void CAsyncProxySocketLayer::OnConnect(int error)
         operation_ = 0;
         return;
     }
-    if (handshake_)
-        return;
+    if (handshake_) return;
     handshake_.emplace(settings_, target_);
     if (handshake_->Start() == CProxyHandshake::Outcome::Failed) {
         Fail(handshake_->Report(), net::WSAECONNABORTED, handshake_->Text());
@@ -137,12 +132,10 @@ bool CAsyncProxySocketLayer::SendRequest()
 {
     const std::string& bytes = handshake_->ToSend();
     const int sent = CRSocketLayer::Send(bytes.data(), static_cast<int>(bytes.size()), 0);
-    if (sent == static_cast<int>(bytes.size()))
-        return true;
+    if (sent == static_cast<int>(bytes.size())) return true;
     // A request goes out whole or the handshake is over.
     int error = net::WSAECONNABORTED;
-    if (sent < 0 && net::LastSocketError() != net::WSAEWOULDBLOCK)
-        error = net::LastSocketError();
+    if (sent < 0 && net::LastSocketError() != net::WSAEWOULDBLOCK) error = net::LastSocketError();
     Fail(kProxyRequestFailed, error);
     return false;
 }
@@ -153,14 +146,12 @@ void CAsyncProxySocketLayer::OnReceive(int error)
         CRSocketLayer::OnReceive(error);
         return;
     }
-    if (!handshake_ || handshake_->Want() == 0)
-        return;
+    if (!handshake_ || handshake_->Want() == 0) return;
     char buffer[256];
     const int want = static_cast<int>(std::min(sizeof buffer, handshake_->Want()));
     const int got = CRSocketLayer::Receive(buffer, want, 0);
     if (got < 0) {
-        if (net::LastSocketError() != net::WSAEWOULDBLOCK)
-            Fail(kProxyRequestFailed, net::LastSocketError());
+        if (net::LastSocketError() != net::WSAEWOULDBLOCK) Fail(kProxyRequestFailed, net::LastSocketError());
         return;
     }
     if (got == 0) {  // the proxy hung up in the middle of its reply
@@ -168,17 +159,10 @@ void CAsyncProxySocketLayer::OnReceive(int error)
         return;
     }
     switch (handshake_->Feed(buffer, static_cast<std::size_t>(got))) {
-    case CProxyHandshake::Outcome::More:
-        break;
-    case CProxyHandshake::Outcome::Send:
-        SendRequest();
-        break;
-    case CProxyHandshake::Outcome::Connected:
-        Succeed();
-        break;
-    case CProxyHandshake::Outcome::Failed:
-        Fail(handshake_->Report(), net::WSAECONNABORTED, handshake_->Text());
-        break;
+    case CProxyHandshake::Outcome::More: break;
+    case CProxyHandshake::Outcome::Send: SendRequest(); break;
+    case CProxyHandshake::Outcome::Connected: Succeed(); break;
+    case CProxyHandshake::Outcome::Failed: Fail(handshake_->Report(), net::WSAECONNABORTED, handshake_->Text()); break;
     }
 }
 
@@ -206,8 +190,7 @@ void CAsyncProxySocketLayer::Report(int code, const std::string& text)
 
 bool CAsyncProxySocketLayer::Listen(int backlog)
 {
-    if (!HasProxy())
-        return CRSocketLayer::Listen(backlog);
+    if (!HasProxy()) return CRSocketLayer::Listen(backlog);
     // The terminal never listens through a proxy.
     net::SetLastSocketError(net::WSAEOPNOTSUPP);
     return false;
@@ -215,16 +198,14 @@ bool CAsyncProxySocketLayer::Listen(int backlog)
 
 bool CAsyncProxySocketLayer::Accept(CRSocket& newSocket, sockaddr* address, socklen_t* length)
 {
-    if (!HasProxy())
-        return CRSocketLayer::Accept(newSocket, address, length);
+    if (!HasProxy()) return CRSocketLayer::Accept(newSocket, address, length);
     net::SetLastSocketError(net::WSAEOPNOTSUPP);
     return false;
 }
 
 bool CAsyncProxySocketLayer::GetPeerName(sockaddr* address, socklen_t* length)
 {
-    if (!HasProxy())
-        return CRSocketLayer::GetPeerName(address, length);
+    if (!HasProxy()) return CRSocketLayer::GetPeerName(address, length);
     if (!GetOwner() || GetOwner()->GetSocketHandle() == net::INVALID_SOCKET) {
         net::SetLastSocketError(net::WSAENOTSOCK);
         return false;

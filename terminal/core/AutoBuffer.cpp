@@ -13,31 +13,26 @@ CAutoBuffer::CAutoBuffer(CAutoBuffer&& other) noexcept : step_(other.initialStep
 
 CAutoBuffer& CAutoBuffer::operator=(CAutoBuffer&& other) noexcept
 {
-    if (this != &other)
-        TakeOver(other);
+    if (this != &other) TakeOver(other);
     return *this;
 }
 
 void CAutoBuffer::Grow(std::size_t n, bool exact)
 {
     const std::size_t need = offset_ + count_ + n;
-    if (need <= capacity_)
-        return;
+    if (need <= capacity_) return;
     const std::size_t size = exact ? need : need + step_;
     char* p = static_cast<char*>(std::realloc(data_.get(), size));
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     data_.release();
     data_.reset(p);
     capacity_ = size;
-    if (!exact && step_ <= 0xFFFF)
-        step_ *= 2;
+    if (!exact && step_ <= 0xFFFF) step_ *= 2;
 }
 
 void CAutoBuffer::Append(const void* bytes, std::size_t n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     std::memcpy(Reserve(n), bytes, n);
     count_ += n;
 }
@@ -45,8 +40,7 @@ void CAutoBuffer::Append(const void* bytes, std::size_t n)
 void CAutoBuffer::AppendLine(std::string_view text)
 {
     char* at = Reserve(text.size() + 1);
-    if (!text.empty())
-        std::memcpy(at, text.data(), text.size());
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
     at[text.size()] = '\n';
     count_ += text.size() + 1;
 }
@@ -59,13 +53,10 @@ void CAutoBuffer::AppendLines(std::span<const std::string> lines)
 
 void CAutoBuffer::AppendFrom(CAutoBuffer& other, std::size_t n, bool consume)
 {
-    if (&other == this || other.count_ == 0)
-        return;
-    if (n == 0 || n > other.count_)
-        n = other.count_;
+    if (&other == this || other.count_ == 0) return;
+    if (n == 0 || n > other.count_) n = other.count_;
     Append(other.GetReadPtr(), n);
-    if (consume)
-        other.Consume(n);
+    if (consume) other.Consume(n);
 }
 
 char* CAutoBuffer::Reserve(std::size_t n, bool exact)
@@ -88,8 +79,7 @@ void CAutoBuffer::Skip(std::size_t n) { Consume(n); }
 bool CAutoBuffer::ReadLine(std::string& line)
 {
     line.clear();
-    if (count_ == 0)
-        return false;
+    if (count_ == 0) return false;
     const char* begin = GetReadPtr();
     const char* end = begin + count_;
     const char* stop = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\0'; });
@@ -117,8 +107,7 @@ void CAutoBuffer::Reset(bool freeMemory)
 
 void CAutoBuffer::TakeOver(CAutoBuffer& other)
 {
-    if (&other == this)
-        return;
+    if (&other == this) return;
     data_ = std::move(other.data_);
     step_ = other.step_;
     capacity_ = other.capacity_;

@@ -33,15 +33,13 @@ std::string DefaultExportFolder(const std::filesystem::path& programFolder)
 {
     const char* home = std::getenv("HOME");
     std::string folder = home && *home ? std::string(home) : programFolder.string();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
 
 }  // namespace
 
-CConfig::CConfig(Environment env)
-    : services_(env.services), files_(env.files), tempFolder_(std::move(env.tempFolder))
+CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), tempFolder_(std::move(env.tempFolder))
 {
     if (!files_) {
         ownFiles_ = std::make_unique<kestra::LockedSettingsFiles>();
@@ -64,8 +62,7 @@ CConfig::CConfig(Environment env)
 
 CConfig::~CConfig()
 {
-    if (feedRunning_ && services_.feed)
-        services_.feed->StopServer();
+    if (feedRunning_ && services_.feed) services_.feed->StopServer();
     feedRunning_ = false;
     riskPlugin_.reset();
     SaveMachineFile();
@@ -86,8 +83,7 @@ std::string CConfig::GetTempFolderText() const
         text = tempFolder_->string();
     else if (const auto folder = kestra::platform::TempFolder())
         text = folder->string();
-    if (!text.empty() && text.back() != '/')
-        text += '/';
+    if (!text.empty() && text.back() != '/') text += '/';
     return text;
 }
 
@@ -115,10 +111,8 @@ bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bo
 
 bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode)
 {
-    if (unreadable_.contains(file))
-        return false;
-    if (kestra::WriteSettingsFile(*files_, file, from.SaveText(), mode) == kestra::FileAccessResult::Ok)
-        return true;
+    if (unreadable_.contains(file)) return false;
+    if (kestra::WriteSettingsFile(*files_, file, from.SaveText(), mode) == kestra::FileAccessResult::Ok) return true;
     Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + file.string());
     return false;
 }
@@ -146,10 +140,8 @@ bool CConfig::LoadUserFile(int profileNumber)
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
-    if (read)
-        return true;
-    if (missing)
-        SetFirstStart(true);
+    if (read) return true;
+    if (missing) SetFirstStart(true);
     return false;
 }
 
@@ -161,19 +153,16 @@ bool CConfig::SaveUserFileForProfile(int profileNumber)
 
 bool CConfig::SaveUserFile()
 {
-    if (!explicitFile_.empty())
-        return WriteSettings(explicitFile_, userFile_, kestra::kPrivateFileMode);
+    if (!explicitFile_.empty()) return WriteSettings(explicitFile_, userFile_, kestra::kPrivateFileMode);
     return SaveUserFileForProfile(profileNumber_);
 }
 
 bool CConfig::LoadExplicitFile()
 {
-    if (explicitFile_.empty())
-        return false;
+    if (explicitFile_.empty()) return false;
     CIniFile loaded;
     bool missing = false;
-    if (!ReadSettings(explicitFile_, loaded, missing))
-        return false;
+    if (!ReadSettings(explicitFile_, loaded, missing)) return false;
     auto lock = WriteLock();
     userFile_ = std::move(loaded);
     return true;
@@ -181,8 +170,7 @@ bool CConfig::LoadExplicitFile()
 
 void CConfig::SaveIfEnabled()
 {
-    if (!main_.saveOnClose)
-        return;
+    if (!main_.saveOnClose) return;
     SaveMainSettings(true);
     SaveUserFile();
 }
@@ -226,8 +214,8 @@ int CConfig::GetInt(std::string_view section, std::string_view key, int def, con
     return ReadInt(found, nullptr, key, def);
 }
 
-std::string CConfig::GetStringWithFallback(std::string_view section, std::string_view key,
-                                           std::string_view fallback, std::string_view def) const
+std::string CConfig::GetStringWithFallback(std::string_view section, std::string_view key, std::string_view fallback,
+                                           std::string_view def) const
 {
     std::shared_lock lock(stateMutex_);
     return ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), key, def);
@@ -247,11 +235,9 @@ namespace {
 const std::string* FindKey(const IniSection* first, const IniSection* second, std::string_view key)
 {
     for (const IniSection* section : {first, second}) {
-        if (!section)
-            continue;
+        if (!section) continue;
         const auto it = section->values.find(key);
-        if (it != section->values.end())
-            return &it->second;
+        if (it != section->values.end()) return &it->second;
     }
     return nullptr;
 }
@@ -284,8 +270,7 @@ void CConfig::SplitToMap(std::string_view text, std::map<std::string, std::strin
     while (!rest.empty()) {
         std::string key = CutToken(rest, separator);
         std::string value = CutToken(rest, separator);
-        if (!key.empty())
-            map.insert_or_assign(std::move(key), std::move(value));
+        if (!key.empty()) map.insert_or_assign(std::move(key), std::move(value));
     }
 }
 
@@ -305,10 +290,8 @@ std::string CConfig::GetAccountType() const
 
 bool CConfig::RepoAccessForRole(std::string_view role, std::string_view repoParameter)
 {
-    if (role == "FIRMA" || role == "BROKR")
-        return true;
-    if (role == "CLIEN" || role == "SUBRK")
-        return repoParameter == "1";
+    if (role == "FIRMA" || role == "BROKR") return true;
+    if (role == "CLIEN" || role == "SUBRK") return repoParameter == "1";
     return false;
 }
 
@@ -360,15 +343,13 @@ void CConfig::ReadStartupFlags()
 std::string CConfig::AddProfileSuffix(std::string_view section, bool noSuffix) const
 {
     std::string name(section);
-    if (!noSuffix)
-        name += profileId_;
+    if (!noSuffix) name += profileId_;
     return name;
 }
 
 bool CConfig::CanSaveProfile(bool windowFlag, bool closing) const
 {
     const bool standard = profileId_ == "0";
-    if (windowFlag)
-        return closing ? main_.saveOnClose : true;
+    if (windowFlag) return closing ? main_.saveOnClose : true;
     return closing ? main_.saveOnClose && !standard : !standard;
 }

@@ -39,7 +39,7 @@ class IProgramLauncher;
 namespace kestra {
 // Where a settings store lives and what it talks to.
 struct ConfigEnvironment {
-    std::filesystem::path programFolder;              // empty: the current directory
+    std::filesystem::path programFolder;  // empty: the current directory
     ConfigServices services;
     ISettingsFileAccess* files = nullptr;             // null: the real files, locked
     std::optional<std::filesystem::path> tempFolder;  // unset: the shared temporary folder

@@ -24,13 +24,11 @@ public:
         do {
             rc = ::flock(fd_, lockKind | LOCK_NB);
         } while (rc != 0 && errno == EINTR);
-        if (rc != 0)
-            result_ = errno == EWOULDBLOCK ? FileAccessResult::Busy : FileAccessResult::Failed;
+        if (rc != 0) result_ = errno == EWOULDBLOCK ? FileAccessResult::Busy : FileAccessResult::Failed;
     }
     ~LockedFd()
     {
-        if (fd_ >= 0)
-            ::close(fd_);  // closing releases the lock
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     }
     LockedFd(const LockedFd&) = delete;
     LockedFd& operator=(const LockedFd&) = delete;
@@ -47,11 +45,9 @@ FileAccessResult WithRetries(ISettingsFileAccess& access, bool missingIsFinal, A
 {
     FileAccessResult result = FileAccessResult::Failed;
     for (int i = 0; i < kSettingsFileTries; ++i) {
-        if (i > 0)
-            access.Sleep(kSettingsFileRetryPause);
+        if (i > 0) access.Sleep(kSettingsFileRetryPause);
         result = attempt();
-        if (result == FileAccessResult::Ok || (missingIsFinal && result == FileAccessResult::Missing))
-            break;
+        if (result == FileAccessResult::Ok || (missingIsFinal && result == FileAccessResult::Missing)) break;
     }
     return result;
 }
@@ -63,19 +59,16 @@ LockedSettingsFiles::LockedSettingsFiles(Sleeper sleeper) : sleeper_(std::move(s
 FileAccessResult LockedSettingsFiles::Read(const std::filesystem::path& file, std::string& bytes)
 {
     LockedFd lock(file, LOCK_SH);
-    if (lock.result() != FileAccessResult::Ok)
-        return lock.result();
+    if (lock.result() != FileAccessResult::Ok) return lock.result();
     std::string out;
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(lock.fd(), chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return FileAccessResult::Failed;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(chunk, static_cast<std::size_t>(n));
     }
     bytes = std::move(out);
@@ -85,8 +78,7 @@ FileAccessResult LockedSettingsFiles::Read(const std::filesystem::path& file, st
 FileAccessResult LockedSettingsFiles::Write(const std::filesystem::path& file, std::string_view bytes, unsigned mode)
 {
     LockedFd lock(file, LOCK_EX);
-    if (lock.result() == FileAccessResult::Busy)
-        return FileAccessResult::Busy;
+    if (lock.result() == FileAccessResult::Busy) return FileAccessResult::Busy;
     // A missing or unopenable old file holds no lock to respect; the atomic
     // replace below decides whether the save works.
     return WriteFileAtomically(file, bytes, mode) ? FileAccessResult::Ok : FileAccessResult::Failed;

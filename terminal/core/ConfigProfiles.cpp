@@ -27,19 +27,16 @@ private:
 void CConfig::SwitchProfile(const std::string& id, bool reloadTables)
 {
     SetStartupCfg(id);
-    if (main_.saveOnClose)
-        SaveMainSettings(true);
+    if (main_.saveOnClose) SaveMainSettings(true);
     Shell().CloseAllWindows();
     profileId_ = id;
-    if (Shell().IsExtraAccountWindowOpen())
-        Shell().RefreshExtraAccountWindow();
+    if (Shell().IsExtraAccountWindowOpen()) Shell().RefreshExtraAccountWindow();
     if (reloadTables) {
         RestoreLocalTables();
         Data().ResendFilters();
     }
     LoadMainSettings(false);
-    if (reloadTables)
-        Data().Wake();
+    if (reloadTables) Data().Wake();
     LoadExtraAccounts();
     Data().ProfileChanged();
 }
@@ -65,17 +62,14 @@ bool CConfig::LoadServerProfile(const std::string& name)
     std::optional<std::string> answer;
     {
         BusyCursor busy(Shell());
-        if (services_.session)
-            answer = services_.session->RequestStoredSettings(name);
+        if (services_.session) answer = services_.session->RequestStoredSettings(name);
     }
-    if (!answer || answer->empty())
-        return false;
+    if (!answer || answer->empty()) return false;
     CIniFile loaded;
     loaded.LoadText(*answer);
     // An answer without a single section is an error text, not settings:
     // taking it would wipe the user's settings.
-    if (loaded.GetSections().empty())
-        return false;
+    if (loaded.GetSections().empty()) return false;
     SaveIfEnabled();
     {
         auto lock = WriteLock();
@@ -91,12 +85,10 @@ void CConfig::DeleteProfileSections()
 {
     auto lock = WriteLock();
     userFile_.RemoveSection("MF" + profileId_);
-    if (profileId_.empty())
-        return;
+    if (profileId_.empty()) return;
     std::vector<std::string> doomed;
     for (const auto& [name, section] : userFile_.GetSections()) {
-        if (name.ends_with(profileId_))
-            doomed.push_back(name);
+        if (name.ends_with(profileId_)) doomed.push_back(name);
     }
     for (const auto& name : doomed)
         userFile_.RemoveSection(name);
@@ -149,18 +141,15 @@ void CConfig::ShowWebHelp(int topic, kestra::IProgramLauncher& launcher)
 
 void CConfig::SetMetaStockFeed(bool on)
 {
-    if (on == feedRunning_)
-        return;
+    if (on == feedRunning_) return;
     if (on) {
-        if (!services_.feed)
-            return;
+        if (!services_.feed) return;
         if (const auto thread = services_.feed->StartServer()) {
             feedRunning_ = true;
             feedThreadId_ = *thread;
         }
     } else {
-        if (services_.feed)
-            services_.feed->StopServer();
+        if (services_.feed) services_.feed->StopServer();
         feedRunning_ = false;
         feedThreadId_ = 0;
     }
@@ -174,8 +163,7 @@ void CConfig::SetRefreshTime(int milliseconds)
 
 void CConfig::StartBoost()
 {
-    if (ReadMain(&SMainSettings::boost))
-        Data().SetFastCycles(5);
+    if (ReadMain(&SMainSettings::boost)) Data().SetFastCycles(5);
     Data().Wake();
 }
 
@@ -194,8 +182,7 @@ MetaStockExportEntry* CConfig::FindExportItem(std::string_view chartName)
 
 bool CConfig::AddExportItem(std::string_view name, std::string_view symbol, int exportOn)
 {
-    if (FindExportItem(name))
-        return false;
+    if (FindExportItem(name)) return false;
     exportList_.push_back({std::string(name), std::string(symbol), exportOn});
     return true;
 }
@@ -203,8 +190,7 @@ bool CConfig::AddExportItem(std::string_view name, std::string_view symbol, int 
 bool CConfig::RemoveExportItem(std::string_view name)
 {
     const MetaStockExportEntry* found = FindExportItem(name);
-    if (!found)
-        return false;
+    if (!found) return false;
     exportList_.erase(exportList_.begin() + (found - exportList_.data()));
     return true;
 }
@@ -217,8 +203,7 @@ std::vector<std::string> CConfig::GetLastNicks() const
 
 void CConfig::UseNickName(const std::string& name)
 {
-    if (name.empty())
-        return;
+    if (name.empty()) return;
     std::lock_guard lock(nickMutex_);
     std::erase(lastNicks_, name);
     lastNicks_.push_back(name);

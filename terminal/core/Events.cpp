@@ -5,10 +5,8 @@ namespace kestra {
 bool SignalEvent::Wait(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, timeout, [this] { return signalled_; }))
-        return false;
-    if (autoReset_)
-        signalled_ = false;
+    if (!cv_.wait_for(lock, timeout, [this] { return signalled_; })) return false;
+    if (autoReset_) signalled_ = false;
     return true;
 }
 
@@ -16,8 +14,7 @@ bool SignalEvent::Wait()
 {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return signalled_; });
-    if (autoReset_)
-        signalled_ = false;
+    if (autoReset_) signalled_ = false;
     return true;
 }
 

@@ -51,8 +51,7 @@ int CIniFile::SetValue(std::string_view section, std::string_view key, std::stri
 bool CIniFile::RemoveSection(std::string_view name)
 {
     const auto it = sections_.find(name);
-    if (it == sections_.end())
-        return false;
+    if (it == sections_.end()) return false;
     sections_.erase(it);
     return true;
 }
@@ -63,14 +62,12 @@ void CIniFile::LoadText(std::string_view bytes)
 {
     IniSection* current = nullptr;
     auto takeLine = [&](std::string_view line) {
-        if (line.size() < 2)
-            return;
+        if (line.size() < 2) return;
         if (line.front() == '[' && line.back() == ']') {
             current = &GetSection(line.substr(1, line.size() - 2));
             return;
         }
-        if (line.front() == ';' || !current)
-            return;
+        if (line.front() == ';' || !current) return;
         const std::size_t eq = line.find('=');
         if (eq != std::string_view::npos)
             current->values.insert_or_assign(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
@@ -79,23 +76,19 @@ void CIniFile::LoadText(std::string_view bytes)
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
+        if (c != '\r' && c != '\n') continue;
         takeLine(bytes.substr(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
         start = i + 1;
     }
     // A last line without a line end still counts.
-    if (start < bytes.size())
-        takeLine(bytes.substr(start));
+    if (start < bytes.size()) takeLine(bytes.substr(start));
 }
 
 bool CIniFile::Load(const std::filesystem::path& file, std::error_code* ec)
 {
     const auto bytes = kestra::ReadWholeFile(file, ec);
-    if (!bytes)
-        return false;
+    if (!bytes) return false;
     LoadText(*bytes);
     return true;
 }
@@ -116,8 +109,7 @@ std::string CIniFile::SaveText() const
 {
     std::string out;
     for (const auto& [name, section] : sections_) {
-        if (!section.save)
-            continue;
+        if (!section.save) continue;
         out += '[';
         AppendOneLine(out, name);
         out += "]\n";
@@ -127,8 +119,7 @@ std::string CIniFile::SaveText() const
             AppendOneLine(out, value);
             out += '\n';
         }
-        if (!section.values.empty())
-            out += '\n';
+        if (!section.values.empty()) out += '\n';
     }
     return out;
 }

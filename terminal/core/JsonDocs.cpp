@@ -6,9 +6,9 @@
 #include <memory>
 
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <net/if_arp.h>
 #include <netpacket/packet.h>
-#include <net/if.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -36,8 +36,7 @@ std::string Join(const std::vector<std::string>& parts)
 {
     std::string out;
     for (const std::string& p : parts) {
-        if (!out.empty())
-            out += "; ";
+        if (!out.empty()) out += "; ";
         out += p;
     }
     return out;
@@ -48,13 +47,11 @@ std::string Join(const std::vector<std::string>& parts)
 std::optional<std::vector<NetworkAdapter>> ReadNetworkAdapters()
 {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return std::nullopt;
+    if (getifaddrs(&list) != 0) return std::nullopt;
     std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> holder(list, &freeifaddrs);
     std::vector<NetworkAdapter> adapters;
     for (const ifaddrs* it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK))
-            continue;
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK)) continue;
         const auto* ll = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
         NetworkAdapter adapter;
         if (ll->sll_hatype == ARPHRD_ETHER)
@@ -76,14 +73,12 @@ std::string GetMacAddresses(const std::optional<std::vector<NetworkAdapter>>& ad
     std::vector<std::string> taken;
     for (int pass = 1; adapters && pass <= 3 && taken.empty(); ++pass) {
         for (const NetworkAdapter& a : *adapters) {
-            if (taken.size() == 5)
-                break;
+            if (taken.size() == 5) break;
             const bool take = pass == 3 || (wiredOrWireless(a) && (pass == 2 || a.address[0] >= 0x10));
-            if (!take)
-                continue;
+            if (!take) continue;
             char text[24];
-            std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a.address[0], a.address[1],
-                          a.address[2], a.address[3], a.address[4], a.address[5]);
+            std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a.address[0], a.address[1], a.address[2],
+                          a.address[3], a.address[4], a.address[5]);
             taken.emplace_back(text);
         }
     }
@@ -93,16 +88,14 @@ std::string GetMacAddresses(const std::optional<std::vector<NetworkAdapter>>& ad
 std::string OsVersionText()
 {
     utsname name{};
-    if (uname(&name) != 0)
-        return {};
+    if (uname(&name) != 0) return {};
     return std::string(name.sysname) + " " + name.release;
 }
 
 int TotalMemoryMiB()
 {
     struct sysinfo info {};
-    if (sysinfo(&info) != 0)
-        return 0;
+    if (sysinfo(&info) != 0) return 0;
     const unsigned long long bytes = static_cast<unsigned long long>(info.totalram) * info.mem_unit;
     return static_cast<int>(bytes >> 20);
 }
@@ -150,11 +143,9 @@ Json::Value BuildCrashReportJson(std::string_view dump)
 std::optional<Json::Value> ReadCrashReport(const fs::path& dumpFile)
 {
     std::ifstream in(dumpFile, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
+    if (in.bad()) return std::nullopt;
     return BuildCrashReportJson(bytes);
 }
 
@@ -181,8 +172,7 @@ std::optional<Json::Value> ParseJsonText(std::string_view text)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-        return std::nullopt;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
     return value;
 }
 

@@ -31,11 +31,11 @@ public:
 
 // The client's system information; texts are Windows-1251.
 struct SystemInfo {
-    std::string os;          // "Linux <kernel release>"; empty when unknown
-    std::string theme;       // visual style name; empty when none
-    int memory = 0;          // total physical memory, MiB; 0 when unknown
-    int displays = 0;        // number of monitors
-    std::string resolution;  // "%dx%d" per monitor, joined by "; "
+    std::string os;                           // "Linux <kernel release>"; empty when unknown
+    std::string theme;                        // visual style name; empty when none
+    int memory = 0;                           // total physical memory, MiB; 0 when unknown
+    int displays = 0;                         // number of monitors
+    std::string resolution;                   // "%dx%d" per monitor, joined by "; "
     std::vector<std::string> dotnetVersions;  // always empty here
     std::string macAddresses;                 // see GetMacAddresses
 };

@@ -10,8 +10,7 @@ void JsonReplySlot::Complete(JsonAnswer answer)
 {
     {
         std::lock_guard lock(mutex_);
-        if (complete_)
-            return;
+        if (complete_) return;
         complete_ = true;
         answer_ = std::move(answer);
     }
@@ -58,14 +57,12 @@ JsonTask::JsonTask(std::shared_ptr<JsonReplySlot> slot, JsonReplyHandler handler
 void JsonTask::Cancel()
 {
     Task::Cancel();
-    if (slot_)
-        slot_->Abandon();
+    if (slot_) slot_->Abandon();
 }
 
 void JsonTask::Execute()
 {
-    if (handler_)
-        handler_(Answer());
+    if (handler_) handler_(Answer());
 }
 
 JsonAnswer JsonTask::Answer() const
@@ -87,8 +84,7 @@ bool JsonTask::TakeAnswerAndQueue(JsonAnswer answer)
 JsonAnswer RequestJson(JsonCommandSender& sender, const Json::Value& document, std::chrono::milliseconds wait)
 {
     auto slot = std::make_shared<JsonReplySlot>();
-    if (!sender.SendJsonCommand(document, slot))
-        return nullptr;
+    if (!sender.SendJsonCommand(document, slot)) return nullptr;
     // When the wait ends first, the command stays pending and its late
     // answer completes the slot that nobody reads any more.
     slot->Wait(wait);
@@ -167,8 +163,7 @@ std::size_t JsonRequester::PendingWaiters()
 bool SendCrashReport(JsonCommandSender& sender, const std::filesystem::path& dumpFile, bool deleteAfter)
 {
     const std::optional<Json::Value> report = ReadCrashReport(dumpFile);
-    if (!report)
-        return false;
+    if (!report) return false;
     RequestJson(sender, *report, std::chrono::milliseconds(30000));
     if (deleteAfter) {
         std::error_code ec;

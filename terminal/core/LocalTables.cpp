@@ -16,8 +16,8 @@ std::string MarksSection(const kestra::ISettingsRowSet& rows) { return "F_" + ro
 const std::array<std::string_view, 13>& CConfig::LocalFilterTables()
 {
     static constexpr std::array<std::string_view, 13> kTables = {
-        "boards", "rts_boards", "rts_securities", "rts_accounts", "securities", "assetinfo", "currency",
-        "tags", "bankaccid", "indexinfo", "forts_securities", "forts_boards", "forts_accounts"};
+        "boards", "rts_boards", "rts_securities", "rts_accounts",     "securities",   "assetinfo",     "currency",
+        "tags",   "bankaccid",  "indexinfo",      "forts_securities", "forts_boards", "forts_accounts"};
     return kTables;
 }
 
@@ -26,8 +26,7 @@ void CConfig::SaveLocalTable(const kestra::ISettingsRowSet& rows)
     // The rows are read before the state lock is taken: it is never held while calling the data store.
     std::vector<std::string> marked;
     for (int row = 0; row < rows.GetRowCount(); ++row) {
-        if (rows.IsRowMarked(row))
-            marked.push_back(rows.GetRowKey(row));
+        if (rows.IsRowMarked(row)) marked.push_back(rows.GetRowKey(row));
     }
     const std::string name = MarksSection(rows);
     auto lock = WriteLock();
@@ -43,8 +42,7 @@ void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
     {
         const std::string name = MarksSection(rows);
         std::shared_lock lock(stateMutex_);
-        if (const IniSection* section = userFile_.FindSection(name))
-            marks = *section;
+        if (const IniSection* section = userFile_.FindSection(name)) marks = *section;
     }
     const int count = rows.GetRowCount();
     bool anyMarked = false;
@@ -65,19 +63,16 @@ void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
 void CConfig::RestoreLocalTables()
 {
     for (const auto name : LocalFilterTables()) {
-        if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name))
-            RestoreLocalTable(*rows);
+        if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) RestoreLocalTable(*rows);
     }
 }
 
 void CConfig::SaveLocalTables()
 {
     for (const auto name : LocalFilterTables()) {
-        if (const kestra::ISettingsRowSet* rows = Data().FindRowSet(name))
-            SaveLocalTable(*rows);
+        if (const kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) SaveLocalTable(*rows);
     }
-    if (const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts"))
-        SaveLocalTable(*accounts);
+    if (const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts")) SaveLocalTable(*accounts);
 }
 
 std::string CConfig::FormatTableRows(const kestra::ISettingsRowSet& rows)

@@ -33,8 +33,7 @@ std::string CMTLogger::FileNameFor(std::uint64_t threadId) const
     std::string name = GetPattern();
     // Substituted as text: the folder part may itself hold '%'.
     const std::size_t at = name.rfind("%X");
-    if (at != std::string::npos)
-        name.replace(at, 2, hex);
+    if (at != std::string::npos) name.replace(at, 2, hex);
     return name;
 }
 
@@ -53,8 +52,8 @@ bool CMTLogger::Write(std::string_view line)
         return false;
     }
     std::FILE* f = data->file.get();
-    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF &&
-                    std::fflush(f) == 0;
+    const bool ok =
+        std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF && std::fflush(f) == 0;
     return ok;
 }
 
@@ -84,11 +83,9 @@ std::uint64_t CurrentThreadNumber() { return static_cast<std::uint64_t>(::syscal
 bool IsThreadLogName(std::string_view fileName)
 {
     constexpr std::string_view ext = ".log";
-    if (fileName.size() <= ext.size() || fileName.substr(fileName.size() - ext.size()) != ext)
-        return false;
+    if (fileName.size() <= ext.size() || fileName.substr(fileName.size() - ext.size()) != ext) return false;
     for (const char c : fileName.substr(0, fileName.size() - ext.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
-            return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
     return true;
 }
 
@@ -98,16 +95,14 @@ bool PrepareLogFolder(CMTLogger& logger, const std::filesystem::path& folder, st
     std::error_code& err = ec ? *ec : local;
     err.clear();
     std::filesystem::create_directories(folder, err);
-    if (err)
-        return false;
+    if (err) return false;
     std::filesystem::directory_iterator it(folder, err);
     for (; !err && it != std::filesystem::directory_iterator(); it.increment(err)) {
         std::error_code ignored;
         if (it->is_regular_file(ignored) && IsThreadLogName(it->path().filename().string()))
             std::filesystem::remove(it->path(), ignored);
     }
-    if (err)
-        return false;
+    if (err) return false;
     logger.SetPattern((folder / std::string(CMTLogger::kDefaultPattern)).string());
     logger.CloseAll();
     return true;

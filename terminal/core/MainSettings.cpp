@@ -81,8 +81,7 @@ void LoadMap(const IniSection* section, std::string_view key, std::map<std::stri
 {
     map.clear();
     const std::string text = CConfig::ReadString(section, nullptr, key);
-    if (!text.empty())
-        CConfig::SplitToMap(text, map, kMapSeparator);
+    if (!text.empty()) CConfig::SplitToMap(text, map, kMapSeparator);
 }
 
 void PutMap(IniSection& section, std::string_view key, const std::map<std::string, std::string>& map)
@@ -110,8 +109,7 @@ std::vector<MetaStockExportEntry> ParseExportList(std::string_view text)
         std::string entry = CutToken(rest, ';');
         const auto first = entry.find(':');
         const auto second = first == std::string::npos ? first : entry.find(':', first + 1);
-        if (second == std::string::npos)
-            continue;
+        if (second == std::string::npos) continue;
         list.push_back({entry.substr(0, first), entry.substr(first + 1, second - first - 1),
                         kestra::AtoI(std::string_view(entry).substr(second + 1))});
     }
@@ -184,8 +182,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             services_.session->OfferMessageStamp(stamp.which, main_.*stamp.member);
     }
 
-    if (profileId_ == "A")
-        Shell().MaximizeMainWindow();
+    if (profileId_ == "A") Shell().MaximizeMainWindow();
 
     if (signingAllowed_) {
         {
@@ -222,12 +219,12 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
         const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
         main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
-    main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
-    main_.autoLog = ReadFlag(m, "AutoLog", true);
-    main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
-    main_.saveOnClose = ReadFlag(p, "SaveOnClose", true);
-    main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
-    main_.speedIndMin = ReadInt(m, nullptr, "SpeedIndMin", 0);
+        main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
+        main_.autoLog = ReadFlag(m, "AutoLog", true);
+        main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
+        main_.saveOnClose = ReadFlag(p, "SaveOnClose", true);
+        main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
+        main_.speedIndMin = ReadInt(m, nullptr, "SpeedIndMin", 0);
         main_.speedIndMax = ReadInt(m, nullptr, "SpeedIndMax", 0);
 
         main_.autoStartExportOnStartup = ReadFlag(ms, "AutoStartExportOnStartup", false);
@@ -242,11 +239,9 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         LoadMap(m, "mapOD", main_.mapOD);
         LoadMap(m, "mapEmission", main_.mapEmission);
     }
-    if (services_.alerts)
-        services_.alerts->LoadRules(rules);
+    if (services_.alerts) services_.alerts->LoadRules(rules);
 
-    if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
-        LoadTableRows(*groups, kAccountGroups);
+    if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups)) LoadTableRows(*groups, kAccountGroups);
 
     auto* indexDefaults = Data().IndexOrderDefaults();
     LoadMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
@@ -256,8 +251,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         std::string pocket = ReadString(m, nullptr, "Portfolio");
         while (!pocket.empty()) {
             const std::string order = CutToken(pocket, kPocketSeparator);
-            if (!order.empty())
-                Data().AddPocketText(order);
+            if (!order.empty()) Data().AddPocketText(order);
         }
         Shell().RefreshPocketView();
     }
@@ -268,8 +262,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         lastNicks_.clear();
         while (!nicks.empty() && lastNicks_.size() < kMaxLastNicks) {
             std::string nick = CutToken(nicks, '\t');
-            if (!nick.empty())
-                lastNicks_.push_back(std::move(nick));
+            if (!nick.empty()) lastNicks_.push_back(std::move(nick));
         }
     }
 
@@ -297,8 +290,7 @@ int CConfig::SaveMainSettings(bool closing)
         std::array<std::string, std::size(kStampKeys)> stamps;
         for (std::size_t i = 0; i < stamps.size(); ++i) {
             std::optional<std::string> current;
-            if (services_.session)
-                current = services_.session->GetMessageStamp(kStampKeys[i].which);
+            if (services_.session) current = services_.session->GetMessageStamp(kStampKeys[i].which);
             stamps[i] = current ? *current : main_.*kStampKeys[i].member;
         }
         auto* dataIndexDefaults = Data().IndexOrderDefaults();
@@ -311,8 +303,7 @@ int CConfig::SaveMainSettings(bool closing)
                 nicks.append(nick).push_back('\t');
         }
         std::optional<std::string> rules;
-        if (services_.alerts)
-            rules = services_.alerts->GetRulesText();
+        if (services_.alerts) rules = services_.alerts->GetRulesText();
         {
             auto lock = WriteLock();
             IniSection& m = userFile_.GetSection(kMainWindow);
@@ -346,22 +337,19 @@ int CConfig::SaveMainSettings(bool closing)
             PutInt(ms, "ChartCloseAction", main_.chartCloseAction);
 
             IniSection& spectator = userFile_.GetSection(kSpectator);
-            if (rules)
-                PutString(spectator, "Notifications", *rules);
+            if (rules) PutString(spectator, "Notifications", *rules);
             for (const auto& f : kSpectatorFlags)
                 PutFlag(spectator, f.key, main_.*f.member);
             PutString(spectator, "SoundPath", main_.soundPath);
         }
 
         SaveLocalTables();
-        if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups))
-            SaveTableRows(*groups, kAccountGroups);
+        if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups)) SaveTableRows(*groups, kAccountGroups);
         // Without a data store there is no pocket to save: the stored one stays.
         if (services_.data) {
             std::string pocket;
             for (const auto& order : Data().GetPocketTexts()) {
-                if (!pocket.empty())
-                    pocket.push_back(kPocketSeparator);
+                if (!pocket.empty()) pocket.push_back(kPocketSeparator);
                 pocket += order;
             }
             SetString(kMainWindow, "Portfolio", pocket);
@@ -370,8 +358,7 @@ int CConfig::SaveMainSettings(bool closing)
 
     if (profileId_ != "0" && (!closing || main_.saveOnClose)) {
         const std::string section = AddProfileSuffix(kMainWindow);
-        if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
-            SaveWindowPlacement(*mainWindow, section);
+        if (IPlacementWindow* mainWindow = Shell().GetMainWindow()) SaveWindowPlacement(*mainWindow, section);
         std::array<bool, std::size(kBarKeys)> bars{};
         for (std::size_t i = 0; i < bars.size(); ++i)
             bars[i] = Shell().IsBarVisible(kBarKeys[i].bar).value_or(main_.*kBarKeys[i].member);
@@ -433,7 +420,6 @@ void CConfig::LoadExtraAccounts()
         }
     }
     WriteMain(&SMainSettings::extraAccount, found);
-    if (!found.empty())
-        Shell().OpenExtraAccountWindow();
+    if (!found.empty()) Shell().OpenExtraAccountWindow();
     Shell().RefreshWindowMenu();
 }

@@ -23,8 +23,7 @@ CMD5Checksum::~CMD5Checksum() = default;
 
 void CMD5Checksum::Update(const void* data, std::size_t length)
 {
-    if (length != 0)
-        EVP_DigestUpdate(context_->ctx.get(), data, length);
+    if (length != 0) EVP_DigestUpdate(context_->ctx.get(), data, length);
 }
 
 std::string CMD5Checksum::Final()

@@ -12,9 +12,9 @@ struct MessageLineQueue {
     // Each line: a 19-character stamp "%Y-%m-%d %H:%M:%S", a blank and the
     // text; a local line begins with "$ " instead and gets its stamp when shown.
     std::deque<std::string> lines;
-    std::string lastStamp;  // stamp of the last line shown; empty: none yet
-    std::string lastText;   // text of the last line shown
-    bool firstLine = false; // the next line is shown whatever its stamp
+    std::string lastStamp;   // stamp of the last line shown; empty: none yet
+    std::string lastText;    // text of the last line shown
+    bool firstLine = false;  // the next line is shown whatever its stamp
 };
 
 }  // namespace kestra

@@ -18,10 +18,8 @@ namespace {
 
 fs::path ConfigFolder()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "kestra";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".config" / "kestra";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "kestra";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "kestra";
     return {};
 }
 
@@ -32,35 +30,30 @@ bool NamesToken(std::string_view path) { return cp1251::EqualNoCase(path, kToken
 MessageProEnvironment DefaultMessageProEnvironment()
 {
     const fs::path folder = ConfigFolder();
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     MessageProEnvironment env{folder / "token.p12", folder / "ca"};
     std::error_code ec;
-    if (!fs::exists(env.authorities, ec))
-        env.authorities.clear();
+    if (!fs::exists(env.authorities, ec)) env.authorities.clear();
     return env;
 }
 
 std::optional<std::string> MessageProKeyName(std::string_view keyPath)
 {
-    if (NamesToken(keyPath))
-        return std::string(keyPath) + "0001";
+    if (NamesToken(keyPath)) return std::string(keyPath) + "0001";
     return std::nullopt;
 }
 
 std::string MessageProCertificateName(std::string_view certificatePath)
 {
     std::string name(certificatePath);
-    if (NamesToken(certificatePath))
-        name += "ce01";
+    if (NamesToken(certificatePath)) name += "ce01";
     return name;
 }
 
 CMessageProSigner::CMessageProSigner(MessageProEnvironment environment, Clock clock)
     : environment_(std::move(environment)), clock_(std::move(clock))
 {
-    if (!clock_)
-        clock_ = [] { return std::time(nullptr); };
+    if (!clock_) clock_ = [] { return std::time(nullptr); };
 }
 
 CMessageProSigner::~CMessageProSigner() = default;
@@ -118,8 +111,7 @@ int CMessageProSigner::DoSetup(std::string_view keyPath, std::string_view certif
     if (code == se::kOk && X509_check_private_key(identity->certificate.get(), identity->key.get()) != 1)
         code = se::kKeyDoesNotMatch;
     ERR_clear_error();
-    if (code == se::kOk)
-        code = CheckValidity(identity->certificate.get(), clock_());
+    if (code == se::kOk) code = CheckValidity(identity->certificate.get(), clock_());
     if (code != se::kOk) {
         error = W("Регистрация сертификата: ") + GetMessageProErrorText(code);
         return code;
@@ -162,8 +154,7 @@ bool CMessageProSigner::Sign(std::string_view data, std::string& signedBytes)
         int code = se::kNotInitialised;
         if (context_) {
             code = CheckValidity(context_->certificate.get(), clock_());
-            if (code == se::kOk)
-                code = SignPkcs7(*context_, data, signedBytes);
+            if (code == se::kOk) code = SignPkcs7(*context_, data, signedBytes);
         }
         if (code != se::kOk) {
             lastError_ = GetMessageProErrorText(code);

@@ -39,12 +39,9 @@ namespace {
 std::size_t StampQueue(MessageStamp which)
 {
     switch (which) {
-    case MessageStamp::User:
-        return 1;
-    case MessageStamp::Broadcast:
-        return 2;
-    default:
-        return 0;
+    case MessageStamp::User: return 1;
+    case MessageStamp::Broadcast: return 2;
+    default: return 0;
     }
 }
 
@@ -202,8 +199,7 @@ void CNet::OfferMessageStamp(MessageStamp which, const std::string& text)
 {
     std::lock_guard lock(sessionMutex_);
     MessageLineQueue& q = queues_[StampQueue(which)];
-    if (!q.lastStamp.empty() && !q.firstLine)
-        return;
+    if (!q.lastStamp.empty() && !q.firstLine) return;
     q.lastStamp = text;
     q.firstLine = false;
 }
@@ -212,8 +208,7 @@ std::optional<std::string> CNet::GetMessageStamp(MessageStamp which) const
 {
     std::lock_guard lock(sessionMutex_);
     const std::string& stamp = queues_[StampQueue(which)].lastStamp;
-    if (stamp.empty())
-        return std::nullopt;
+    if (stamp.empty()) return std::nullopt;
     return stamp;
 }
 
@@ -223,10 +218,8 @@ void CNet::AddServer(const std::string& groupName, const std::string& address, b
 {
     std::lock_guard lock(sessionMutex_);
     for (SServerGroup& g : servers_) {
-        if (g.name != groupName)
-            continue;
-        if (std::find(g.addresses.begin(), g.addresses.end(), address) != g.addresses.end())
-            return;
+        if (g.name != groupName) continue;
+        if (std::find(g.addresses.begin(), g.addresses.end(), address) != g.addresses.end()) return;
     }
     if (!groupName.empty()) {
         for (SServerGroup& g : servers_) {
@@ -271,8 +264,7 @@ std::string CNet::GetCurrentServer() const
     if (current_.group < 0 || current_.address < 0 || static_cast<std::size_t>(current_.group) >= servers_.size())
         return {};
     const auto& addresses = servers_[static_cast<std::size_t>(current_.group)].addresses;
-    if (static_cast<std::size_t>(current_.address) >= addresses.size())
-        return {};
+    if (static_cast<std::size_t>(current_.address) >= addresses.size()) return {};
     return addresses[static_cast<std::size_t>(current_.address)];
 }
 
@@ -341,20 +333,16 @@ void CNet::ParseSessionParameters()
     s.zerno = p.GetString("Zerno") == "1";
 
     std::string value;
-    if (p.GetVar("FaceValueType", value))
-        s.faceValueType = p.GetInt("FaceValueType");
-    if (s.faceValueType == 0)
-        s.faceValueType = 1;
+    if (p.GetVar("FaceValueType", value)) s.faceValueType = p.GetInt("FaceValueType");
+    if (s.faceValueType == 0) s.faceValueType = 1;
     if (p.GetVar("RepoRateType", value))
         s.repoRateType = p.GetInt("RepoRateType");
     else if (s.faceValueType == 3)
         s.repoRateType = 3;
-    if (s.repoRateType == 0)
-        s.repoRateType = 2;
+    if (s.repoRateType == 0) s.repoRateType = 2;
 
     s.brokerTag = p.GetString("BrokerTag");
-    if (!s.brokerTag.empty())
-        s.brokerTagPresent = true;
+    if (!s.brokerTag.empty()) s.brokerTagPresent = true;
     s.tariffsLink = p.GetString("tariffs_link");
     s.passwordExpired = p.GetInt("PwdExpired") != 0;
     s.micexMarket = p.GetInt("MicexMarket");

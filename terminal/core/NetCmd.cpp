@@ -16,16 +16,14 @@ namespace {
 std::size_t SplitLine(std::string_view bytes, std::string& line)
 {
     line.clear();
-    if (bytes.empty())
-        return 0;
+    if (bytes.empty()) return 0;
     const auto stop = std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == '\n' || c == '\0'; });
     if (stop == bytes.end()) {
         line.assign(bytes);
         return bytes.size();
     }
     auto textEnd = stop;
-    if (textEnd != bytes.begin() && textEnd[-1] == '\r')
-        --textEnd;
+    if (textEnd != bytes.begin() && textEnd[-1] == '\r') --textEnd;
     line.assign(bytes.begin(), textEnd);
     return static_cast<std::size_t>(stop - bytes.begin()) + 1;
 }
@@ -78,12 +76,11 @@ CNetCmd::~CNetCmd() = default;
 
 OrderTextKind CNetCmd::ComposeOrderText(OrderSigningServices* signing)
 {
-    if (code_ != netcmd::kOrder)
-        return OrderTextKind::Plain;
+    if (code_ != netcmd::kOrder) return OrderTextKind::Plain;
     const std::string name = args_.size() > 1 ? args_[1] : std::string();
     const std::string text = args_.size() > 2 ? args_[2] : std::string();
-    OrderText composed = signing ? ::kestra::ComposeOrderText(*signing, name, text)
-                                 : OrderText{OrderTextKind::Plain, name + " " + text};
+    OrderText composed =
+        signing ? ::kestra::ComposeOrderText(*signing, name, text) : OrderText{OrderTextKind::Plain, name + " " + text};
     signingRefused_ = composed.kind == OrderTextKind::SigningFailed;
     if (signingRefused_)
         orderText_.reset();
@@ -104,74 +101,44 @@ std::string CNetCmd::CommandText() const
     switch (code_) {
     case netcmd::kLogin:
         out = "l" + first + " " + CMD5Checksum::GetMD5(challenge_ + arg(1));
-        if (args_.size() > 2)
-            out += " " + arg(2);
-        if (args_.size() > 3)
-            out += " " + arg(3);
+        if (args_.size() > 2) out += " " + arg(2);
+        if (args_.size() > 3) out += " " + arg(3);
         break;
-    case netcmd::kFilter:
-        out = "f" + first + " " + arg(1);
-        break;
+    case netcmd::kFilter: out = "f" + first + " " + arg(1); break;
     case netcmd::kOrder:
         out = "o";
         out += first.empty() ? 's' : cp1251::ToLower(first.front());
         out += orderText_ ? *orderText_ : arg(1) + " " + arg(2);
         break;
-    case netcmd::kPassword:
-        out = "p" + first + " " + arg(1) + " " + arg(2);
-        break;
+    case netcmd::kPassword: out = "p" + first + " " + arg(1) + " " + arg(2); break;
     case netcmd::kRefresh:
         out = "r" + first;
-        if (args_.size() > 1)
-            out += "\t" + arg(1);
+        if (args_.size() > 1) out += "\t" + arg(1);
         break;
     case netcmd::kOpen:
         out = "a" + first;
-        if (args_.size() > 1 && !arg(1).empty())
-            out += "\t" + arg(1);
+        if (args_.size() > 1 && !arg(1).empty()) out += "\t" + arg(1);
         break;
-    case netcmd::kClose:
-        out = "w" + first;
-        break;
-    case netcmd::kParamRefresh:
-        out = "z" + first;
-        break;
-    case netcmd::kPoll:
-        out = "x";
-        break;
-    case netcmd::kSubscriptionList:
-        out = "s" + first;
-        break;
-    case netcmd::kReference:
-        out = "i";
-        break;
-    case netcmd::kLogout:
-        out = "q";
-        break;
-    case netcmd::kMessage:
-        out = "c" + first + " " + last;
-        break;
-    case netcmd::kStoredSettings:
-        out = "g" + first;
-        break;
-    case netcmd::kRefreshPeriod:
-        out = "t" + first;
-        break;
+    case netcmd::kClose: out = "w" + first; break;
+    case netcmd::kParamRefresh: out = "z" + first; break;
+    case netcmd::kPoll: out = "x"; break;
+    case netcmd::kSubscriptionList: out = "s" + first; break;
+    case netcmd::kReference: out = "i"; break;
+    case netcmd::kLogout: out = "q"; break;
+    case netcmd::kMessage: out = "c" + first + " " + last; break;
+    case netcmd::kStoredSettings: out = "g" + first; break;
+    case netcmd::kRefreshPeriod: out = "t" + first; break;
     case netcmd::kHello:
         out = "v";
-        if (!args_.empty())
-            out += first + " " + last;
+        if (!args_.empty()) out += first + " " + last;
         break;
     case netcmd::kUpload:
         out = "m\n";
         for (const std::string& a : args_)
             out.append(a).append(1, '\n');
         break;
-    case netcmd::kJson:
-        out = FormatJsonRequest(body_);
-        break;
-    default:
-        break;
+    case netcmd::kJson: out = FormatJsonRequest(body_); break;
+    default: break;
     }
     return out;
 }
@@ -194,8 +161,7 @@ OrionReqPtr CNetCmd::BuildRequest() const
 
 void CNetCmd::Complete(OrionReqPtr answer, const NetCmdServices& services)
 {
-    if (answer && !answer->Unpack())
-        answer.reset();  // a frame that failed its checksum or inflation is no answer
+    if (answer && !answer->Unpack()) answer.reset();  // a frame that failed its checksum or inflation is no answer
     {
         std::lock_guard lock(mutex_);
         answer_ = std::move(answer);
@@ -208,10 +174,8 @@ void CNetCmd::Complete(OrionReqPtr answer, const NetCmdServices& services)
         slot = replySlot_;
         event = waitEvent_;
     }
-    if (slot)
-        slot->Complete(GetJsonAnswer());
-    if (event)
-        event->Set();
+    if (slot) slot->Complete(GetJsonAnswer());
+    if (event) event->Set();
 }
 
 bool CNetCmd::IsAnswerOk()
@@ -222,8 +186,7 @@ bool CNetCmd::IsAnswerOk()
         answer = std::move(answer_);
         answer_.reset();
     }
-    if (!answer || !answer->Unpack())
-        return false;
+    if (!answer || !answer->Unpack()) return false;
     std::string line;
     return ReadAnswerLine(*answer, line) && line == "OKK";
 }
@@ -266,9 +229,7 @@ void CNetCmd::SetReplySlot(std::shared_ptr<JsonReplySlot> slot)
 void CNetCmd::OnAnswer(const NetCmdServices& services)
 {
     switch (code_) {
-    case netcmd::kOrder:
-        OnOrderAnswer(services);
-        break;
+    case netcmd::kOrder: OnOrderAnswer(services); break;
     case netcmd::kPassword:
         if (const bool ok = IsAnswerOk(); services.messages)
             services.messages->AddMessage(ok ? W("Пароль был успешно изменен") : W("Ошибка при изменении пароля"));
@@ -276,29 +237,20 @@ void CNetCmd::OnAnswer(const NetCmdServices& services)
     case netcmd::kRefresh:
     case netcmd::kOpen:
     case netcmd::kClose:
-    case netcmd::kParamRefresh:
-        OnTableAnswer(services);
-        break;
+    case netcmd::kParamRefresh: OnTableAnswer(services); break;
     case netcmd::kPoll:
-        if (services.store)
-            services.store->ApplyTableUpdates(GetAnswer());
+        if (services.store) services.store->ApplyTableUpdates(GetAnswer());
         break;
-    case netcmd::kMessage:
-        OnMessageAnswer(services);
-        break;
-    case netcmd::kJson:
-        OnJsonAnswer();
-        break;
-    default:
-        break;
+    case netcmd::kMessage: OnMessageAnswer(services); break;
+    case netcmd::kJson: OnJsonAnswer(); break;
+    default: break;
     }
 }
 
 void CNetCmd::OnOrderAnswer(const NetCmdServices& services)
 {
     // An order whose signing failed was never sent; its journal line is written.
-    if (signingRefused_)
-        return;
+    if (signingRefused_) return;
     std::optional<std::string> firstLine;
     if (const OrionReqPtr answer = GetAnswer(); answer && answer->GetCount() > 0) {
         firstLine.emplace();
@@ -306,10 +258,8 @@ void CNetCmd::OnOrderAnswer(const NetCmdServices& services)
     }
     if (services.journal)
         services.journal->AddJournalRecord(kJournalOrderRecord, OrderAnswerText(firstLine, LastArg()));
-    if (services.store)
-        services.store->WakeWorker();
-    if (services.settings)
-        services.settings->StartBoost();
+    if (services.store) services.store->WakeWorker();
+    if (services.settings) services.settings->StartBoost();
 }
 
 void CNetCmd::OnTableAnswer(const NetCmdServices& services)
@@ -321,8 +271,7 @@ void CNetCmd::OnTableAnswer(const NetCmdServices& services)
     case netcmd::kOpen:
     case netcmd::kRefresh:
         if (!ok) {
-            if (table)
-                table->SetOpenOnServer(false);
+            if (table) table->SetOpenOnServer(false);
             return;
         }
         if (table && code_ == netcmd::kOpen) {
@@ -330,39 +279,32 @@ void CNetCmd::OnTableAnswer(const NetCmdServices& services)
             table->SetResetOnNextUpdate(true);
         }
         // The list keeps the order in which the server holds the tables.
-        if (table && store)
-            store->MoveSubscriptionToEnd(*table);
-        if (store)
-            store->WakeWorker();
+        if (table && store) store->MoveSubscriptionToEnd(*table);
+        if (store) store->WakeWorker();
         break;
     case netcmd::kClose:
-        if (!table || !store)
-            return;
+        if (!table || !store) return;
         if (ok)
             store->RemoveSubscription(*table);
         else
             table->SetOpenOnServer(store->IsSubscribed(*table));
         break;
     case netcmd::kParamRefresh:
-        if (table && store && !store->IsSubscribed(*table))
-            ok = true;
+        if (table && store && !store->IsSubscribed(*table)) ok = true;
         if (table) {
             table->SetResetOnNextUpdate(ok);
             table->SetParamRefreshWanted(!ok);
         }
-        if (store)
-            store->WakeWorker();
+        if (store) store->WakeWorker();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void CNetCmd::OnMessageAnswer(const NetCmdServices& services)
 {
     const bool ok = IsAnswerOk();
-    if (ok && services.settings && !args_.empty())
-        services.settings->NoteRecipient(args_.front());
+    if (ok && services.settings && !args_.empty()) services.settings->NoteRecipient(args_.front());
     if (services.journal)
         services.journal->AddJournalRecord(
             kJournalMessageRecord,
@@ -373,8 +315,7 @@ void CNetCmd::OnJsonAnswer()
 {
     const OrionReqPtr answer = GetAnswer();
     std::string line;
-    if (!answer || !ReadAnswerLine(*answer, line) || line.size() < 2 || line.front() != 'j')
-        return;
+    if (!answer || !ReadAnswerLine(*answer, line) || line.size() < 2 || line.front() != 'j') return;
     const std::string_view rest = std::string_view(line).substr(1);
     std::optional<Json::Value> parsed;
     if (IsDigit(rest.front())) {
@@ -391,8 +332,7 @@ void CNetCmd::OnJsonAnswer()
         parsed = ParseJsonText(rest);
     }
     auto document = std::make_shared<Json::Value>();
-    if (parsed)
-        *document = std::move(*parsed);
+    if (parsed) *document = std::move(*parsed);
     std::lock_guard lock(mutex_);
     jsonAnswer_ = std::move(document);
 }

@@ -43,15 +43,13 @@ void ConfigSessionSettings::SetRepoAccess(bool on) { config_.SetRepoAccess(on); 
 
 void CNetNotify::OnReceived()
 {
-    if (CNetNova* session = session_.load())
-        session->pending_->Deliver(TakeFrames());
+    if (CNetNova* session = session_.load()) session->pending_->Deliver(TakeFrames());
 }
 
 void CNetNotify::OnClosed(int, std::uint64_t generation)
 {
     CNetNova* session = session_.load();
-    if (!session)
-        return;
+    if (!session) return;
     session->pending_->Deliver(TakeFrames());
     session->pending_->FailThrough(generation);
     session->OnConnectionClosed(generation);
@@ -74,8 +72,7 @@ CNetNova::CNetNova(SessionServices services, SessionOptions options)
     requester_ = std::make_unique<JsonRequester>(*pending_, *ui);
     GetClientInstance();
     notify_->SetSession(this);
-    if (options_.startWorker)
-        worker_ = std::thread([this] { WorkerThread(); });
+    if (options_.startWorker) worker_ = std::thread([this] { WorkerThread(); });
 }
 
 CNetNova::~CNetNova()
@@ -83,8 +80,7 @@ CNetNova::~CNetNova()
     running_.store(false);
     stopEvent_.Set();
     workerEvent_.Set();
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.joinable()) worker_.join();
     JoinProbeThreads(true);
     requester_.reset();
     pending_->FailAll();
@@ -94,8 +90,7 @@ CNetNova::~CNetNova()
 
 void CNetNova::ApplyNetProfile(const SNetProfile& profile)
 {
-    if (profile.timeout)
-        SetBaseTimeout(*profile.timeout);
+    if (profile.timeout) SetBaseTimeout(*profile.timeout);
     ProxySettings proxy;
     proxy.type = static_cast<kestra::ProxyType>(static_cast<int>(profile.proxyType));
     proxy.host = profile.proxyHost;
@@ -116,15 +111,13 @@ std::string CNetNova::ProductVersion() const
 
 void CNetNova::AddMessage(const std::string& text)
 {
-    if (services_.commands.messages)
-        services_.commands.messages->AddMessage(text);
+    if (services_.commands.messages) services_.commands.messages->AddMessage(text);
 }
 
 unsigned CNetNova::NextRandom()
 {
     std::lock_guard lock(randomMutex_);
-    if (random_)
-        return random_();
+    if (random_) return random_();
     static std::mt19937 generator{std::random_device{}()};
     return static_cast<unsigned>(generator() % 32768u);
 }
@@ -172,14 +165,10 @@ std::string CNetNova::GetErrorText() const
 std::string CNetNova::GetLoginErrorText(int code) const
 {
     switch (code) {
-    case kLoginBadVersion:
-        return W("Версия сервера не поддерживается.");
-    case kLoginRefused:
-        return W("Неверное имя пользователя или пароль.");
-    case kLoginUserLimit:
-        return W("Превышен лимит пользователей на сервере.");
-    default:
-        break;
+    case kLoginBadVersion: return W("Версия сервера не поддерживается.");
+    case kLoginRefused: return W("Неверное имя пользователя или пароль.");
+    case kLoginUserLimit: return W("Превышен лимит пользователей на сервере.");
+    default: break;
     }
     std::string text = GetErrorText();
     return text.empty() ? W("Невозможно установить соединение с сервером.") : text;
@@ -190,8 +179,7 @@ OrionReqPtr CNetNova::Hello(std::chrono::milliseconds wait)
     auto command = std::make_shared<CNetCmd>(netcmd::kHello);
     command->AddArg("v");
     command->AddArg(ProductVersion());
-    if (!pending_->SendAndWait(command, wait))
-        return nullptr;
+    if (!pending_->SendAndWait(command, wait)) return nullptr;
     return command->GetAnswer();
 }
 
@@ -207,19 +195,16 @@ int CNetNova::Login(std::string_view serverEntry)
         active_.store(false);
         return result;
     };
-    if (!link_->Connect(address.host, address.port, options_.timings.connect))
-        return fail(kLoginNoConnection);
+    if (!link_->Connect(address.host, address.port, options_.timings.connect)) return fail(kLoginNoConnection);
     const std::uint64_t generation = link_->GetGeneration();
 
     const OrionReqPtr hello = Hello(options_.timings.hello);
-    if (!hello)
-        return fail(kLoginNoConnection);
+    if (!hello) return fail(kLoginNoConnection);
     std::string challenge, protocol, revision;
     ReadAnswerLine(*hello, challenge);
     ReadAnswerLine(*hello, protocol);
     ReadAnswerLine(*hello, revision);
-    if (AtoI(revision) < 1 || protocol != "X1")
-        return fail(kLoginBadVersion);
+    if (AtoI(revision) < 1 || protocol != "X1") return fail(kLoginBadVersion);
 
     const std::string user = GetUserName();
     auto command = std::make_shared<CNetCmd>(netcmd::kLogin);
@@ -235,8 +220,7 @@ int CNetNova::Login(std::string_view serverEntry)
         // accepts the connection but never answers must not hang the caller.
         const bool completed = pending_->SendAndWait(command, options_.timings.answer);
         const OrionReqPtr answer = completed ? command->GetAnswer() : nullptr;
-        if (!answer)
-            return fail(kLoginNoConnection);
+        if (!answer) return fail(kLoginNoConnection);
         std::string first;
         ReadAnswerLine(*answer, first);
         if (first == "LOGIN OK") {
@@ -264,8 +248,7 @@ int CNetNova::Login(std::string_view serverEntry)
         } else if (first == "CUSTOMERROR") {
             std::string text, line;
             for (bool firstLine = true; ReadAnswerLine(*answer, line); firstLine = false) {
-                if (!firstLine)
-                    text += '\n';
+                if (!firstLine) text += '\n';
                 text += line;
             }
             std::lock_guard lock(sessionMutex_);
@@ -281,13 +264,10 @@ int CNetNova::Login(std::string_view serverEntry)
     // The connection's end from now on drops the session; one that ended
     // already fails the login.
     liveGeneration_.store(generation);
-    if (!link_->IsConnected() || link_->GetGeneration() != generation)
-        return fail(kLoginNoConnection);
+    if (!link_->IsConnected() || link_->GetGeneration() != generation) return fail(kLoginNoConnection);
     active_.store(true);
-    if (services_.settings)
-        services_.settings->SetRepoAccess(GetInfo().repoAccess);
-    if (services_.store)
-        services_.store->ResetRequestCounters();
+    if (services_.settings) services_.settings->SetRepoAccess(GetInfo().repoAccess);
+    if (services_.store) services_.store->ResetRequestCounters();
     return kLoginOk;
 }
 
@@ -296,16 +276,14 @@ int CNetNova::Login(std::string_view serverEntry)
 void CNetNova::OnConnectionClosed(std::uint64_t generation)
 {
     std::uint64_t live = generation;
-    if (generation != 0 && liveGeneration_.compare_exchange_strong(live, 0))
-        DropSession(false);
+    if (generation != 0 && liveGeneration_.compare_exchange_strong(live, 0)) DropSession(false);
 }
 
 void CNetNova::DropSession(bool forced)
 {
     {
         std::lock_guard lock(sessionMutex_);
-        if (forced)
-            forcedDrop_.store(true);
+        if (forced) forcedDrop_.store(true);
         active_.store(false);
     }
     reconnectWanted_.store(true);
@@ -315,8 +293,7 @@ void CNetNova::DropSession(bool forced)
 void CNetNova::SetAutoReconnect(bool on)
 {
     autoReconnect_.store(on);
-    if (!on)
-        SetReconnectTarget({});
+    if (!on) SetReconnectTarget({});
 }
 
 void CNetNova::ExtendTimeout(int seconds)
@@ -328,8 +305,7 @@ void CNetNova::ExtendTimeout(int seconds)
 int CNetNova::GetTimeout() const
 {
     const int refresh = services_.settings ? services_.settings->GetRefreshTime() : 0;
-    if (refresh == 0)
-        return 0;
+    if (refresh == 0) return 0;
     const int base = GetBaseTimeout();
     std::lock_guard lock(sessionMutex_);
     return refresh * 2 / 1000 + timeoutExtension_ + base;
@@ -337,8 +313,7 @@ int CNetNova::GetTimeout() const
 
 bool CNetNova::KeepAlive(Clock::time_point now)
 {
-    if (!active_.load())
-        return false;
+    if (!active_.load()) return false;
     const CROrionLinkContext& context = link_->GetContext();
     if (const auto received = context.GetLastReceiveTime()) {
         const int timeout = GetTimeout();
@@ -358,8 +333,8 @@ bool CNetNova::KeepAlive(Clock::time_point now)
     }
     if (now - lastConnect > options_.timings.tradingSystemGrace && services_.store) {
         const auto status = services_.store->ReadColumn("TSSTATUS", "STATUS");
-        if (status && std::any_of(status->begin(), status->end(),
-                                  [](const std::string& v) { return !v.empty() && v != "1"; })) {
+        if (status &&
+            std::any_of(status->begin(), status->end(), [](const std::string& v) { return !v.empty() && v != "1"; })) {
             tradingSystemDown_.store(true);
             DropSession(false);
             // The connection itself is fine: only another group may help.
@@ -374,8 +349,7 @@ bool CNetNova::Reconnect()
 {
     SServerPosition target = TakeReconnectTarget();
     if (tradingSystemDown_.exchange(false)) {
-        if (GetServerGroupCount() > 1)
-            target = {FindAvailableServer(), -1};
+        if (GetServerGroupCount() > 1) target = {FindAvailableServer(), -1};
         if (target.group < 0) {
             std::lock_guard lock(sessionMutex_);
             lastConnect_ = Clock::now();
@@ -384,14 +358,11 @@ bool CNetNova::Reconnect()
         active_.store(false);
     }
     AddMessage(W("Сервер недоступен."));
-    if (services_.shell)
-        services_.shell->ResetConnectionIndicator();
-    if (services_.store)
-        services_.store->SetPollingActive(false);
+    if (services_.shell) services_.shell->ResetConnectionIndicator();
+    if (services_.store) services_.store->SetPollingActive(false);
 
     bool groupChanged = false;
-    if (ConnectServer(target.group, target.address, &groupChanged) != kLoginOk)
-        return false;
+    if (ConnectServer(target.group, target.address, &groupChanged) != kLoginOk) return false;
     // The login failed every command of the old connection already; what
     // was sent on the new one since must keep its answer.
     const bool forced = forcedDrop_.exchange(false);
@@ -405,8 +376,7 @@ bool CNetNova::Reconnect()
     }
     const std::string line = W("Соединение установлено с ") + GetCurrentServer();
     AddMessage(line);
-    if (services_.commands.journal)
-        services_.commands.journal->AddJournalRecord(kJournalMessageRecord, line);
+    if (services_.commands.journal) services_.commands.journal->AddJournalRecord(kJournalMessageRecord, line);
     return true;
 }
 
@@ -414,16 +384,14 @@ void CNetNova::WorkerThread()
 {
     while (running_.load()) {
         const bool signalled = workerEvent_.Wait(options_.timings.keepAlivePeriod);
-        if (!running_.load())
-            break;
+        if (!running_.load()) break;
         try {
             if (!signalled) {
                 KeepAlive();
                 continue;
             }
             const bool wanted = reconnectWanted_.exchange(false);
-            if (!wanted || !autoReconnect_.load())
-                continue;
+            if (!wanted || !autoReconnect_.load()) continue;
             if (!Reconnect()) {
                 stopEvent_.Wait(options_.timings.reconnectRetry);
                 reconnectWanted_.store(true);
@@ -461,8 +429,7 @@ std::optional<std::shared_ptr<JsonTask>> CNetNova::ParseJson(std::string_view te
                                                              std::chrono::milliseconds wait)
 {
     const std::optional<Json::Value> document = ParseJsonText(text);
-    if (!document)
-        return std::nullopt;
+    if (!document) return std::nullopt;
     return RequestJsonAsync(*document, std::move(handler), wait);
 }
 
@@ -485,11 +452,9 @@ std::optional<std::string> CNetNova::RequestStoredSettings(const std::string& na
 {
     auto command = std::make_shared<CNetCmd>(netcmd::kStoredSettings);
     command->AddArg(name);
-    if (!SendAndWait(command, options_.timings.answer))
-        return std::nullopt;
+    if (!SendAndWait(command, options_.timings.answer)) return std::nullopt;
     const OrionReqPtr answer = command->GetAnswer();
-    if (!answer)
-        return std::nullopt;
+    if (!answer) return std::nullopt;
     return std::string(answer->View());
 }
 

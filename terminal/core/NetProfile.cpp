@@ -18,22 +18,17 @@ bool IsGroupSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 ProxyType ParseProxyType(std::string_view text)
 {
     using kestra::cp1251::EqualNoCase;
-    if (EqualNoCase(text, "SOCKS4"))
-        return ProxyType::Socks4;
-    if (EqualNoCase(text, "SOCKS4A"))
-        return ProxyType::Socks4A;
-    if (EqualNoCase(text, "SOCKS5"))
-        return ProxyType::Socks5;
-    if (EqualNoCase(text, "HTTP11"))
-        return ProxyType::Http11;
+    if (EqualNoCase(text, "SOCKS4")) return ProxyType::Socks4;
+    if (EqualNoCase(text, "SOCKS4A")) return ProxyType::Socks4A;
+    if (EqualNoCase(text, "SOCKS5")) return ProxyType::Socks5;
+    if (EqualNoCase(text, "HTTP11")) return ProxyType::Http11;
     return ProxyType::None;
 }
 
 SServerAddress ParseServerAddress(std::string_view entry)
 {
     const auto colon = entry.find(':');
-    if (colon == std::string_view::npos)
-        return {std::string(entry), kDefaultServerPort};
+    if (colon == std::string_view::npos) return {std::string(entry), kDefaultServerPort};
     return {std::string(entry.substr(0, colon)), kestra::AtoI(entry.substr(colon + 1))};
 }
 
@@ -42,8 +37,7 @@ void ParseAddressList(std::string_view text, SServerGroup& group)
     std::string rest(text);
     while (!rest.empty()) {
         std::string address = CutToken(rest, '#');
-        if (!address.empty())
-            group.addresses.push_back(std::move(address));
+        if (!address.empty()) group.addresses.push_back(std::move(address));
     }
 }
 
@@ -56,21 +50,18 @@ void ParseServerGroups(std::string_view text, std::vector<SServerGroup>& groups,
         const std::size_t start = i;
         while (i < text.size() && !IsGroupSeparator(text[i]))
             ++i;
-        if (i == start)
-            continue;
+        if (i == start) continue;
         SServerGroup group;
         group.reserve = kind;
         ParseAddressList(text.substr(start, i - start), group);
-        if (!group.addresses.empty())
-            groups.push_back(std::move(group));
+        if (!group.addresses.empty()) groups.push_back(std::move(group));
     }
 }
 
 bool SNetProfile::HasMainServers() const
 {
     for (const auto& group : servers) {
-        if (group.reserve == kServerGroupMain)
-            return true;
+        if (group.reserve == kServerGroupMain) return true;
     }
     return false;
 }
@@ -86,8 +77,7 @@ NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile)
     const IniSection& proxy = found ? *found : kEmpty;
 
     profile = SNetProfile{};
-    if (network.values.contains("Timeout"))
-        profile.timeout = kestra::AtoI(IniSectionGetTrimmed(network, "Timeout"));
+    if (network.values.contains("Timeout")) profile.timeout = kestra::AtoI(IniSectionGetTrimmed(network, "Timeout"));
 
     profile.proxyHost = IniSectionGetTrimmed(proxy, "Host");
     profile.proxyPortText = IniSectionGetTrimmed(proxy, "Port", "3128");
@@ -98,8 +88,7 @@ NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile)
     profile.proxyType = ParseProxyType(IniSectionGetTrimmed(proxy, "Type"));
 
     ParseServerGroups(IniSectionGetTrimmed(network, "Servers"), profile.servers, kServerGroupMain);
-    if (profile.servers.empty())
-        return NetProfileStatus::NoMainServers;
+    if (profile.servers.empty()) return NetProfileStatus::NoMainServers;
     ParseServerGroups(IniSectionGetTrimmed(network, "ReserveServers"), profile.servers, kServerGroupReserve);
 
     SServerGroup archive;
@@ -116,8 +105,7 @@ NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile)
 NetProfileStatus ReadNetProfile(const std::filesystem::path& file, SNetProfile& profile)
 {
     const auto bytes = kestra::ReadWholeFile(file);
-    if (!bytes)
-        return NetProfileStatus::Unreadable;
+    if (!bytes) return NetProfileStatus::Unreadable;
     return ParseNetProfile(*bytes, profile);
 }
 
@@ -157,18 +145,14 @@ bool WriteArchiveLoaderIni(const std::filesystem::path& folder, const SNetProfil
 bool CConfig::LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile)
 {
     std::string bytes;
-    if (kestra::ReadSettingsFile(*files_, file, bytes) != kestra::FileAccessResult::Ok)
-        return false;
-    if (ParseNetProfile(bytes, profile) != NetProfileStatus::Ok)
-        return false;
+    if (kestra::ReadSettingsFile(*files_, file, bytes) != kestra::FileAccessResult::Ok) return false;
+    if (ParseNetProfile(bytes, profile) != NetProfileStatus::Ok) return false;
     if (profile.archiveHost) {
         // A downloader file that cannot be written leaves history downloads
         // with the previous one; the login goes on.
         std::optional<std::filesystem::path> folder = tempFolder_;
-        if (!folder)
-            folder = kestra::platform::TempFolder();
-        if (folder)
-            WriteArchiveLoaderIni(*folder, profile);
+        if (!folder) folder = kestra::platform::TempFolder();
+        if (folder) WriteArchiveLoaderIni(*folder, profile);
     }
     return true;
 }

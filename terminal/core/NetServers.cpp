@@ -19,8 +19,7 @@ private:
 };
 
 // One probe on its own thread: connect, hello, and the results all at once.
-void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version,
-              const SessionTimings& timings)
+void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version, const SessionTimings& timings)
 {
     const SServerAddress address = ParseServerAddress(probe.Address());
     FixedVersionSettings settings(version);
@@ -36,8 +35,7 @@ void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string&
     if (session.GetLink().Connect(address.host, address.port, timings.probeConnect)) {
         const OrionReqPtr answer = session.Hello(timings.probeHello);
         if (answer && answer->GetCount() > 0) {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(CNetNova::Clock::now() - start);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(CNetNova::Clock::now() - start);
             result = ParseProbeAnswer(answer->View(), static_cast<int>(elapsed.count()));
         }
     }
@@ -55,8 +53,7 @@ void CNetNova::StartProbe(const ServerProbePtr& probe)
         try {
             RunProbe(*probe, proxy, version, timings);
         } catch (...) {
-            if (!probe->Result().finished)
-                probe->Finish({});
+            if (!probe->Result().finished) probe->Finish({});
         }
         done->store(true);
     });
@@ -82,31 +79,26 @@ int CNetNova::ChooseServer(int group, int address)
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), group))
-        return kLoginNoConnection;
+    if (!set.ProbeServers(GetServerList(), group)) return kLoginNoConnection;
     set.Wait(options_.timings.probeWait, options_.timings.probeExtra);
     const std::vector<ProbeCandidate> candidates = set.Candidates();
 
     // Refused credentials end the search: every server would refuse them.
     const auto attempt = [this](const ProbeCandidate& c) -> std::optional<int> {
         const int result = Login(c.probe->Address());
-        if (result != kLoginOk && result != kLoginRefused)
-            return std::nullopt;
+        if (result != kLoginOk && result != kLoginRefused) return std::nullopt;
         SetCurrentPosition({c.probe->Group(), c.probe->Index()});
         return result;
     };
     if (group >= 0 && address >= 0) {
         for (const ProbeCandidate& c : candidates) {
-            if (c.probe->Index() != address)
-                continue;
-            if (const auto result = attempt(c))
-                return *result;
+            if (c.probe->Index() != address) continue;
+            if (const auto result = attempt(c)) return *result;
             break;
         }
     }
     for (const ProbeCandidate& c : candidates)
-        if (const auto result = attempt(c))
-            return *result;
+        if (const auto result = attempt(c)) return *result;
     return kLoginNoConnection;
 }
 
@@ -128,18 +120,14 @@ int CNetNova::ConnectServer(int group, int address, bool* groupChanged)
         }
         if (static_cast<std::size_t>(group) < GetServerGroupCount()) {
             result = ChooseServer(group, address);
-            if (result == kLoginRefused)
-                return result;
-            if (result != kLoginOk)
-                result = ChooseServer(-1, -1);
+            if (result == kLoginRefused) return result;
+            if (result != kLoginOk) result = ChooseServer(-1, -1);
         } else {
             result = ChooseServer(-1, -1);
         }
     }
-    if (result != kLoginOk)
-        return result;
-    if (groupChanged)
-        *groupChanged = entry.group != GetCurrentPosition().group;
+    if (result != kLoginOk) return result;
+    if (groupChanged) *groupChanged = entry.group != GetCurrentPosition().group;
     std::lock_guard lock(sessionMutex_);
     lastConnect_ = Clock::now();
     return kLoginOk;
@@ -149,13 +137,11 @@ void CNetNova::LoadServerList()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), -1))
-        return;
+    if (!set.ProbeServers(GetServerList(), -1)) return;
     set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
     for (const ServerProbePtr& p : set.Probes()) {
         const ServerProbeResult r = p->Result();
-        if (!r.finished || r.responseTime < 0 || r.advertised.empty())
-            continue;
+        if (!r.finished || r.responseTime < 0 || r.advertised.empty()) continue;
         ForEachAdvertisedServer(r.advertised, [this](const std::string& addr, const std::string& name, bool reserve) {
             AddServer(name, addr, reserve);
         });
@@ -166,13 +152,11 @@ int CNetNova::FindAvailableServer()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), -1))
-        return -1;
+    if (!set.ProbeServers(GetServerList(), -1)) return -1;
     set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
     for (const ServerProbePtr& p : set.Probes()) {
         const ServerProbeResult r = p->Result();
-        if (r.finished && r.responseTime >= 0 && r.available)
-            return p->Group();
+        if (r.finished && r.responseTime >= 0 && r.available) return p->Group();
     }
     return -1;
 }

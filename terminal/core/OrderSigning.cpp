@@ -68,8 +68,7 @@ std::string SignOrderMessagePro(OrderSigningServices& services, std::string_view
 
 bool SignOrderCapicom(OrderSigningServices& services, std::string& io, std::string_view text)
 {
-    if (!services.switches.SignTransOn())
-        return false;
+    if (!services.switches.SignTransOn()) return false;
     const std::string name = io;
     std::string der;
     int code;
@@ -104,12 +103,10 @@ OrderText ComposeOrderText(OrderSigningServices& services, std::string_view name
 {
     if (services.switches.MessageProSigningOn()) {
         const std::string signature = SignOrderMessagePro(services, name, text);
-        if (!signature.empty())
-            return {OrderTextKind::Signed, std::string(kMessageProPrefix) + signature};
+        if (!signature.empty()) return {OrderTextKind::Signed, std::string(kMessageProPrefix) + signature};
     } else if (services.switches.SignTransOn()) {
         std::string io(name);
-        if (SignOrderCapicom(services, io, text))
-            return {OrderTextKind::Signed, std::string(kSignedPrefix) + io};
+        if (SignOrderCapicom(services, io, text)) return {OrderTextKind::Signed, std::string(kSignedPrefix) + io};
         services.ui.ShowError(W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
     } else {
         return {OrderTextKind::Plain, std::string(name) + " " + std::string(text)};

@@ -27,8 +27,7 @@ CROrionSocket* CROrionContext::GetSocket() const
 CROrionSocket& CROrionContext::CreateSocket(CRSocketLayer* layer)
 {
     auto socket = std::make_unique<CROrionSocket>(this);
-    if (layer)
-        socket->AddLayer(layer);
+    if (layer) socket->AddLayer(layer);
     CROrionSocket& result = *socket;
     std::lock_guard lock(mutex_);
     ownedSocket_ = std::move(socket);
@@ -51,8 +50,7 @@ OrionReqPtr CROrionContext::NewReceiveFrame() { return CROrionReq::Create(); }
 
 void CROrionContext::FrameReceived(OrionReqPtr frame, bool discarded)
 {
-    if (discarded || !frame)
-        return;
+    if (discarded || !frame) return;
     // No receive limit: every frame is handed on as soon as it is complete.
     OnFrame(std::move(frame));
 }
@@ -95,8 +93,7 @@ void CROrionContext::Reset(int code)
         std::lock_guard lock(mutex_);
         writerIdle_ = false;
     }
-    if (code != 0)
-        ResetCounters();
+    if (code != 0) ResetCounters();
 }
 
 void CROrionContext::ResetCounters()
@@ -109,8 +106,7 @@ void CROrionContext::ResetCounters()
 
 void CROrionContext::OnClosed(int /*error*/)
 {
-    if (CROrionSocket* socket = GetSocket())
-        socket->ResetStreams(0);
+    if (CROrionSocket* socket = GetSocket()) socket->ResetStreams(0);
 }
 
 void CROrionContext::OnError(int /*error*/)
@@ -135,8 +131,7 @@ void CROrionContext::QueueSendLocked(OrionReqPtr frame, bool atFront)
         sendQueue_.push_back(std::move(frame));
     if (writerIdle_) {
         writerIdle_ = false;
-        if (socket_)
-            socket_->RequestSend();
+        if (socket_) socket_->RequestSend();
     }
 }
 
@@ -222,11 +217,9 @@ bool CROrionLinkContext::QueueIfConnected(OrionReqPtr frame,
                                           const std::function<void(std::uint64_t generation)>& queued)
 {
     std::lock_guard lock(mutex_);
-    if (state_.load() != OrionLinkState::Connected)
-        return false;
+    if (state_.load() != OrionLinkState::Connected) return false;
     QueueSendLocked(std::move(frame), false);
-    if (queued)
-        queued(generation_);
+    if (queued) queued(generation_);
     return true;
 }
 

@@ -60,8 +60,7 @@ void CROrionNotifyThread::Start(CROrionLink* link)
 
 void CROrionNotifyThread::Stop()
 {
-    if (!thread_.joinable())
-        return;
+    if (!thread_.joinable()) return;
     loop_.Quit();
     thread_.join();
 }
@@ -91,9 +90,7 @@ void CROrionNotifyThread::PostEvent(std::uintptr_t event, int error, std::uint64
 void CROrionNotifyThread::Dispatch(platform::Message& message)
 {
     switch (message.wparam) {
-    case kNotifyFrames:
-        Guarded([&] { OnReceived(); });
-        break;
+    case kNotifyFrames: Guarded([&] { OnReceived(); }); break;
     case kNotifyConnected:
         Guarded([&] { OnConnected(GenerationOf(message)); });
         link_->connectEvent_.Set();
@@ -111,8 +108,7 @@ void CROrionNotifyThread::Dispatch(platform::Message& message)
         link_->ackEvent_.Set();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -130,8 +126,7 @@ void CROrionThread::Start()
 
 void CROrionThread::Stop()
 {
-    if (!thread_.joinable())
-        return;
+    if (!thread_.joinable()) return;
     loop_.Quit();
     thread_.join();
 }
@@ -166,10 +161,8 @@ void CROrionThread::ConnectToTarget()
 {
     CROrionLinkContext& context = *link_.context_;
     CROrionSocket* socket = context.GetSocket();
-    if (!socket)
-        socket = &context.CreateSocket(link_.proxyLayer_.get());
-    if (socket->GetSocketHandle() != net::INVALID_SOCKET)
-        socket->Close();
+    if (!socket) socket = &context.CreateSocket(link_.proxyLayer_.get());
+    if (socket->GetSocketHandle() != net::INVALID_SOCKET) socket->Close();
     socket->ResetStreams(0);
     context.BeginConnection();
 
@@ -207,10 +200,8 @@ void CROrionThread::DisconnectSocket()
 // The link.
 
 CROrionLink::CROrionLink(std::unique_ptr<CROrionNotifyThread> notify)
-    : proxyLayer_(std::make_unique<CAsyncProxySocketLayer>()),
-      notify_(std::move(notify)),
-      context_(std::make_unique<CROrionLinkContext>(*notify_)),
-      socketThread_(std::make_unique<CROrionThread>(*this))
+    : proxyLayer_(std::make_unique<CAsyncProxySocketLayer>()), notify_(std::move(notify)),
+      context_(std::make_unique<CROrionLinkContext>(*notify_)), socketThread_(std::make_unique<CROrionThread>(*this))
 {
     notify_->Start(this);
     socketThread_->Start();
@@ -228,13 +219,10 @@ bool CROrionLink::Connect(std::string_view host, int port, std::chrono::millisec
     DisconnectLocked();
     socketThread_->SetTarget(host, port);
     const bool wait = timeout.count() > 0;
-    if (wait)
-        connectEvent_.Reset();
+    if (wait) connectEvent_.Reset();
     socketThread_->Post(kSocketConnect);
-    if (!wait)
-        return true;
-    if (!connectEvent_.Wait(timeout))
-        return false;  // the attempt goes on in the background
+    if (!wait) return true;
+    if (!connectEvent_.Wait(timeout)) return false;  // the attempt goes on in the background
     return IsConnected();
 }
 
@@ -248,11 +236,9 @@ std::uint64_t CROrionLink::DisconnectLocked()
 {
     // After the wait the disconnect goes on regardless of the acknowledgements.
     ackEvent_.Reset();
-    if (socketThread_->Post(kSocketDisconnect))
-        ackEvent_.Wait(kOrionDisconnectWait);
+    if (socketThread_->Post(kSocketDisconnect)) ackEvent_.Wait(kOrionDisconnectWait);
     ackEvent_.Reset();
-    if (PostTo(notify_->loop_, kOrionNotifyMessage, kNotifyDrop, 0))
-        ackEvent_.Wait(kOrionDisconnectWait);
+    if (PostTo(notify_->loop_, kOrionNotifyMessage, kNotifyDrop, 0)) ackEvent_.Wait(kOrionDisconnectWait);
     ackEvent_.Reset();
     context_->ResetState();
     return context_->GetGeneration();

@@ -27,12 +27,9 @@ std::uint32_t GetLe(const std::uint8_t* at, std::size_t width)
 
 std::uint8_t OrionWidthCode(std::uint32_t n)
 {
-    if (n == 0)
-        return 0;
-    if (n <= 0xFF)
-        return 1;
-    if (n <= 0xFFFF)
-        return 2;
+    if (n == 0) return 0;
+    if (n <= 0xFF) return 1;
+    if (n <= 0xFFFF) return 2;
     return 3;
 }
 
@@ -50,8 +47,7 @@ std::uint16_t OrionChecksum(const std::uint8_t* data, std::size_t n)
     std::size_t i = 0;
     for (; i + 1 < n; i += 2)
         acc += static_cast<std::uint32_t>(data[i]) | (static_cast<std::uint32_t>(data[i + 1]) << 8);
-    if (i < n)
-        acc += data[i];
+    if (i < n) acc += data[i];
     const auto sum = static_cast<std::int32_t>(acc);
     const std::int32_t t = (sum >> 16) + (sum & 0xFFFF);
     const std::int32_t u = (t >> 16) + t;
@@ -66,20 +62,14 @@ void CROrionReq::Append(const void* data, std::size_t n)
     buf_.insert(buf_.end(), p, p + n);
 }
 
-void CROrionReq::Skip(std::size_t n)
-{
-    read_ += std::min(n, GetCount());
-}
+void CROrionReq::Skip(std::size_t n) { read_ += std::min(n, GetCount()); }
 
 bool CROrionReq::Pack()
 {
-    if (state_ != OrionReqState::New)
-        return false;
+    if (state_ != OrionReqState::New) return false;
     std::size_t n = GetCount() - kReserved;
-    if (n > 0xFFFFFFFFu - 16)
-        return false;
-    if (n == 0)
-        compress_ = checksum_ = false;
+    if (n > 0xFFFFFFFFu - 16) return false;
+    if (n == 0) compress_ = checksum_ = false;
 
     std::uint8_t flags = 0;
     if (compress_) {
@@ -88,8 +78,9 @@ bool CROrionReq::Pack()
         uLongf room = compressBound(static_cast<uLong>(n));
         std::vector<std::uint8_t> packed(kReserved + prefix + room);
         PutLe(packed.data() + kReserved, static_cast<std::uint32_t>(n), prefix);
-        if (compress(packed.data() + kReserved + prefix, &room, GetReadPtr() + kReserved, static_cast<uLong>(n)) == Z_OK
-            && prefix + room <= 0xFFFFFFFFu - 2) {
+        if (compress(packed.data() + kReserved + prefix, &room, GetReadPtr() + kReserved, static_cast<uLong>(n)) ==
+                Z_OK &&
+            prefix + room <= 0xFFFFFFFFu - 2) {
             packed.resize(kReserved + prefix + room);
             buf_ = std::move(packed);
             read_ = 0;
@@ -139,10 +130,8 @@ std::uint8_t* CROrionReq::ReserveBody(std::size_t n)
 
 bool CROrionReq::Unpack()
 {
-    if (state_ == OrionReqState::Unpacked)
-        return true;
-    if (state_ != OrionReqState::Received)
-        return false;
+    if (state_ == OrionReqState::Unpacked) return true;
+    if (state_ != OrionReqState::Received) return false;
     // Whatever happens below, the frame is never unpacked twice; a failure sticks.
     state_ = OrionReqState::Failed;
     Skip(kReserved);
@@ -151,24 +140,19 @@ bool CROrionReq::Unpack()
         return true;
     }
     if (checksum_) {
-        if (GetCount() < 2)
-            return false;
+        if (GetCount() < 2) return false;
         const auto stored = static_cast<std::uint16_t>(GetLe(GetReadPtr(), 2));
         Skip(2);
-        if (stored != GetChecksum())
-            return false;
+        if (stored != GetChecksum()) return false;
     }
     if (compress_) {
-        if (GetCount() < prefixWidth_)
-            return false;
+        if (GetCount() < prefixWidth_) return false;
         const std::uint32_t length = GetLe(GetReadPtr(), prefixWidth_);
         Skip(prefixWidth_);
-        if (length > kOrionMaxInflated)
-            return false;
+        if (length > kOrionMaxInflated) return false;
         uLongf outLength = static_cast<uLongf>(length) + 8;
         std::vector<std::uint8_t> out(outLength);
-        if (uncompress(out.data(), &outLength, GetReadPtr(), static_cast<uLong>(GetCount())) != Z_OK)
-            return false;
+        if (uncompress(out.data(), &outLength, GetReadPtr(), static_cast<uLong>(GetCount())) != Z_OK) return false;
         out.resize(outLength);
         buf_ = std::move(out);
         read_ = 0;
@@ -200,10 +184,7 @@ OrionReqPtr COrionFrameReader::Reset()
     return std::move(frame_);
 }
 
-void COrionFrameReader::SetFrame(OrionReqPtr frame)
-{
-    frame_ = std::move(frame);
-}
+void COrionFrameReader::SetFrame(OrionReqPtr frame) { frame_ = std::move(frame); }
 
 void COrionFrameReader::Prepare()
 {
@@ -242,14 +223,12 @@ bool COrionFrameReader::Complete(OrionReqPtr* frame)
         break;
     case Step::Body:
         frame_->SetState(OrionReqState::Received);
-        if (frame)
-            *frame = std::move(frame_);
+        if (frame) *frame = std::move(frame_);
         frame_.reset();
         step_ = Step::Flags;
         delivered = true;
         break;
-    case Step::Refused:
-        break;
+    case Step::Refused: break;
     }
     Prepare();
     return delivered;
@@ -259,8 +238,7 @@ COrionFrameReader::Result COrionFrameReader::Commit(std::size_t n, OrionReqPtr* 
 {
     done_ += std::min(n, Missing());
     while (step_ != Step::Refused && done_ == size_) {
-        if (Complete(frame))
-            return Result::Frame;
+        if (Complete(frame)) return Result::Frame;
     }
     return step_ == Step::Refused ? Result::Refused : Result::More;
 }
@@ -269,13 +247,10 @@ bool COrionFrameReader::Feed(const void* data, std::size_t n, std::vector<OrionR
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
     for (;;) {
-        if (step_ == Step::Refused)
-            return false;
-        if (!frame_)
-            frame_ = CROrionReq::Create();
+        if (step_ == Step::Refused) return false;
+        if (!frame_) frame_ = CROrionReq::Create();
         const std::size_t take = std::min(n, Missing());
-        if (take != 0)
-            std::memcpy(Destination(), p, take);
+        if (take != 0) std::memcpy(Destination(), p, take);
         p += take;
         n -= take;
         OrionReqPtr done;

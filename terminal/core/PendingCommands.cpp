@@ -13,8 +13,7 @@ CPendingCommands::~CPendingCommands() { FailAll(); }
 
 CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command)
 {
-    if (command->owner_.load())
-        return SendResult::AlreadyPending;
+    if (command->owner_.load()) return SendResult::AlreadyPending;
     // No signing (and no dialogs) for an order that cannot go out anyway.
     if (!link_.IsConnected()) {
         Finish(command, nullptr);
@@ -30,8 +29,7 @@ CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command)
         command->owner_.store(this);
         entries_.push_back({command, generation});
     });
-    if (queued)
-        return SendResult::Queued;
+    if (queued) return SendResult::Queued;
     Finish(command, nullptr);
     return SendResult::NotConnected;
 }
@@ -48,8 +46,7 @@ bool CPendingCommands::SendAndWait(const CommandPtr& command, std::chrono::milli
     const bool completed = wait.count() < 0 ? event->Wait() : event->Wait(wait);
     command->SetWaitEvent(nullptr);
     // Late: the command stays pending for its answer and goes with it.
-    if (!completed)
-        command->SetAutoDelete(true);
+    if (!completed) command->SetAutoDelete(true);
     return completed;
 }
 
@@ -58,8 +55,7 @@ CPendingCommands::CommandPtr CPendingCommands::TakeFirst(Test test)
 {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(entries_.begin(), entries_.end(), test);
-    if (it == entries_.end())
-        return nullptr;
+    if (it == entries_.end()) return nullptr;
     CommandPtr command = std::move(it->command);
     entries_.erase(it);
     command->owner_.store(nullptr);
@@ -74,8 +70,7 @@ void CPendingCommands::Finish(const CommandPtr& command, OrionReqPtr answer)
 bool CPendingCommands::CompleteOldest(OrionReqPtr frame, std::uint64_t generation)
 {
     const CommandPtr command = TakeFirst([generation](const Entry& e) { return e.generation == generation; });
-    if (!command)
-        return false;  // nothing asked for it: the frame is dropped
+    if (!command) return false;  // nothing asked for it: the frame is dropped
     Finish(command, std::move(frame));
     return true;
 }

@@ -79,7 +79,7 @@ private:
 
     ProxySettings settings_;
     ProxyTarget target_;
-    std::string reply_;      // the reply being collected
+    std::string reply_;       // the reply being collected
     std::size_t needed_ = 0;  // bytes the current SOCKS reply needs in all
     std::string send_;
     int step_ = 0;

@@ -14,11 +14,9 @@ std::string NormalizePath(std::string_view path)
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos)
-            end = path.size();
+        if (end == std::string_view::npos) end = path.size();
         if (end > start) {
-            if (!out.empty())
-                out += '\\';
+            if (!out.empty()) out += '\\';
             out.append(path.substr(start, end - start));
         }
         start = end + 1;
@@ -29,8 +27,7 @@ std::string NormalizePath(std::string_view path)
 std::string JoinPath(std::string_view parent, std::string_view child)
 {
     std::string p(parent);
-    if (!p.empty())
-        p += '\\';
+    if (!p.empty()) p += '\\';
     p.append(child);
     return NormalizePath(p);
 }
@@ -43,11 +40,11 @@ namespace kestra {
 
 struct RegistryStore::Impl {
     struct Node {
-        std::string name;                                  // last segment, as first written
-        std::map<std::string, std::string> values;         // upper-case name -> value
+        std::string name;                           // last segment, as first written
+        std::map<std::string, std::string> values;  // upper-case name -> value
     };
-    using Key = std::pair<int, std::string>;               // root, upper-case path
-    mutable std::mutex mutex;                              // guards keys
+    using Key = std::pair<int, std::string>;  // root, upper-case path
+    mutable std::mutex mutex;                 // guards keys
     std::map<Key, Node> keys;
 
     static Key KeyOf(RegistryKey::Root root, std::string_view path)
@@ -77,13 +74,11 @@ void RegistryStore::CreateKey(RegistryKey::Root root, std::string_view path)
     std::size_t start = 0;
     while (start < normalized.size()) {
         std::size_t end = normalized.find('\\', start);
-        if (end == std::string::npos)
-            end = normalized.size();
+        if (end == std::string::npos) end = normalized.size();
         const std::string segment = normalized.substr(start, end - start);
         partial = JoinPath(partial, segment);
         auto& node = s.keys[Impl::KeyOf(root, partial)];
-        if (node.name.empty())
-            node.name = segment;
+        if (node.name.empty()) node.name = segment;
         start = end + 1;
     }
 }
@@ -106,8 +101,7 @@ void RegistryStore::Clear()
 
 bool RegistryStore::KeyExists(RegistryKey::Root root, std::string_view path) const
 {
-    if (NormalizePath(path).empty())
-        return true;  // the roots always exist
+    if (NormalizePath(path).empty()) return true;  // the roots always exist
     Impl& s = impl();
     std::lock_guard lock(s.mutex);
     return s.keys.count(Impl::KeyOf(root, path)) != 0;
@@ -119,11 +113,9 @@ std::optional<std::string> RegistryStore::GetValue(RegistryKey::Root root, std::
     Impl& s = impl();
     std::lock_guard lock(s.mutex);
     const auto key = s.keys.find(Impl::KeyOf(root, path));
-    if (key == s.keys.end())
-        return std::nullopt;
+    if (key == s.keys.end()) return std::nullopt;
     const auto value = key->second.values.find(cp1251::Upper(name));
-    if (value == key->second.values.end())
-        return std::nullopt;
+    if (value == key->second.values.end()) return std::nullopt;
     return value->second;
 }
 
@@ -137,12 +129,10 @@ std::optional<std::string> RegistryStore::SubkeyAt(RegistryKey::Root root, std::
     std::size_t n = 0;
     for (auto it = s.keys.lower_bound({parent.first, prefix}); it != s.keys.end(); ++it) {
         const auto& [k, node] = *it;
-        if (k.first != parent.first || k.second.compare(0, prefix.size(), prefix) != 0)
-            break;
+        if (k.first != parent.first || k.second.compare(0, prefix.size(), prefix) != 0) break;
         if (k.second.size() == prefix.size() || k.second.find('\\', prefix.size()) != std::string::npos)
             continue;  // a deeper key
-        if (n++ == index)
-            return node.name;
+        if (n++ == index) return node.name;
     }
     return std::nullopt;
 }
@@ -179,8 +169,7 @@ RegistryKey::~RegistryKey() { Release(); }
 
 void RegistryKey::Release()
 {
-    if (owned_)
-        open_ = false;
+    if (owned_) open_ = false;
 }
 
 const RegistryKey& RegistryKey::CurrentUser()
@@ -203,8 +192,7 @@ const RegistryKey& RegistryKey::ClassesRoot()
 
 RegistryKey RegistryKey::Open(std::string_view subkey, std::uint32_t access) const
 {
-    if (!open_)
-        throw RegistryException(ERROR_INVALID_HANDLE, "registry key is closed");
+    if (!open_) throw RegistryException(ERROR_INVALID_HANDLE, "registry key is closed");
     std::string path = JoinPath(path_, subkey);
     if (!kestra::RegistryStore::Instance().KeyExists(root_, path))
         throw RegistryException(ERROR_FILE_NOT_FOUND, "registry key not found: " + path);
@@ -213,8 +201,7 @@ RegistryKey RegistryKey::Open(std::string_view subkey, std::uint32_t access) con
 
 std::optional<std::string> RegistryKey::GetValue(std::string_view name) const
 {
-    if (!open_)
-        return std::nullopt;
+    if (!open_) return std::nullopt;
     return kestra::RegistryStore::Instance().GetValue(root_, path_, name);
 }
 
@@ -235,8 +222,7 @@ RegistrySubkeyIterator& RegistrySubkeyIterator::operator++()
 
 void RegistrySubkeyIterator::Read()
 {
-    if (index_ < 0)
-        return;
+    if (index_ < 0) return;
     std::optional<std::string> name;
     if (key_ && key_->open_)
         name = kestra::RegistryStore::Instance().SubkeyAt(key_->root_, key_->path_, static_cast<std::size_t>(index_));

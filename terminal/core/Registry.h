@@ -84,10 +84,7 @@ public:
     RegistrySubkeyIterator(const RegistryKey* key, std::int32_t index);
     std::string operator*() const { return name_; }
     RegistrySubkeyIterator& operator++();
-    bool operator==(const RegistrySubkeyIterator& other) const
-    {
-        return key_ == other.key_ && index_ == other.index_;
-    }
+    bool operator==(const RegistrySubkeyIterator& other) const { return key_ == other.key_ && index_ == other.index_; }
 
 private:
     void Read();

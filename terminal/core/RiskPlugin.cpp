@@ -8,11 +8,9 @@ namespace kestra {
 std::unique_ptr<RiskPlugin> RiskPlugin::Load(const std::filesystem::path& file, const std::string& entry)
 {
     std::error_code ec;
-    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec))
-        return nullptr;
+    if (!file.is_absolute() || !std::filesystem::is_regular_file(file, ec)) return nullptr;
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
+    if (!handle) return nullptr;
     void* symbol = ::dlsym(handle, entry.c_str());
     if (!symbol) {
         ::dlclose(handle);

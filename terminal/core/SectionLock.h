@@ -13,8 +13,7 @@ public:
     }
     ~CSectionLock()
     {
-        if (held_)
-            section_->unlock();
+        if (held_) section_->unlock();
     }
     CSectionLock(const CSectionLock&) = delete;
     CSectionLock& operator=(const CSectionLock&) = delete;

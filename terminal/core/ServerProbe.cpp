@@ -16,11 +16,9 @@ std::vector<std::string> AnswerLines(std::string_view text)
     while (!text.empty()) {
         const std::size_t stop = text.find_first_of(std::string_view("\n\0", 2));
         std::string_view line = text.substr(0, stop);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
-        if (stop == std::string_view::npos)
-            break;
+        if (stop == std::string_view::npos) break;
         text.remove_prefix(stop + 1);
     }
     return lines;
@@ -43,11 +41,7 @@ ServerProbeResult ParseProbeAnswer(std::string_view answer, int responseTime)
 
 ServerProbe::ServerProbe(std::string address, int group, int index, bool reserve,
                          std::shared_ptr<ManualResetEvent> setEvent, std::shared_ptr<std::atomic<int>> pending)
-    : address_(std::move(address)),
-      group_(group),
-      index_(index),
-      reserve_(reserve),
-      setEvent_(std::move(setEvent)),
+    : address_(std::move(address)), group_(group), index_(index), reserve_(reserve), setEvent_(std::move(setEvent)),
       pending_(std::move(pending))
 {
 }
@@ -55,16 +49,14 @@ ServerProbe::ServerProbe(std::string address, int group, int index, bool reserve
 void ServerProbe::Finish(ServerProbeResult result)
 {
     result.finished = true;
-    if (result.responseTime < 0)
-        result.load = -1;
+    if (result.responseTime < 0) result.load = -1;
     const bool usable = result.responseTime >= 0 && result.available && !reserve_;
     {
         std::lock_guard lock(mutex_);
         result_ = std::move(result);
     }
     const int left = pending_->fetch_sub(1) - 1;
-    if (usable || left <= 0)
-        setEvent_->Set();
+    if (usable || left <= 0) setEvent_->Set();
 }
 
 ServerProbeResult ServerProbe::Result() const
@@ -76,25 +68,22 @@ ServerProbeResult ServerProbe::Result() const
 bool ServerProbeLess(const ServerProbe& a, const ServerProbeResult& ra, const ServerProbe& b,
                      const ServerProbeResult& rb)
 {
-    if (ra.available != rb.available)
-        return ra.available;
-    if (a.IsReserve() != b.IsReserve())
-        return !a.IsReserve();
+    if (ra.available != rb.available) return ra.available;
+    if (a.IsReserve() != b.IsReserve()) return !a.IsReserve();
     return ra.load < rb.load;
 }
 
-ServerProbeSet::ServerProbeSet(Starter starter, Random random) : starter_(std::move(starter)), random_(std::move(random))
+ServerProbeSet::ServerProbeSet(Starter starter, Random random)
+    : starter_(std::move(starter)), random_(std::move(random))
 {
 }
 
 bool ServerProbeSet::ProbeServers(const std::vector<SServerGroup>& servers, int group)
 {
     probes_.clear();
-    if (servers.empty())
-        return false;
+    if (servers.empty()) return false;
     if (group >= 0) {
-        if (static_cast<std::size_t>(group) >= servers.size())
-            return false;
+        if (static_cast<std::size_t>(group) >= servers.size()) return false;
         pending_->store(static_cast<int>(servers[static_cast<std::size_t>(group)].addresses.size()));
         return ProbeGroup(servers, group);
     }
@@ -102,8 +91,7 @@ bool ServerProbeSet::ProbeServers(const std::vector<SServerGroup>& servers, int 
     for (const SServerGroup& g : servers)
         total += static_cast<int>(g.addresses.size());
     pending_->store(total);
-    if (total == 0)
-        return false;
+    if (total == 0) return false;
     const std::size_t count = servers.size();
     std::size_t g = (random_() % 32768u) % count;
     for (std::size_t i = 0; i < count; ++i) {
@@ -117,8 +105,7 @@ bool ServerProbeSet::ProbeGroup(const std::vector<SServerGroup>& servers, int gr
 {
     const SServerGroup& g = servers[static_cast<std::size_t>(group)];
     const std::size_t count = g.addresses.size();
-    if (count == 0)
-        return false;
+    if (count == 0) return false;
     std::size_t a = (random_() % 32768u) % count;
     for (std::size_t i = 0; i < count; ++i) {
         auto probe = std::make_shared<ServerProbe>(g.addresses[a], group, static_cast<int>(a),
@@ -132,10 +119,8 @@ bool ServerProbeSet::ProbeGroup(const std::vector<SServerGroup>& servers, int gr
 
 bool ServerProbeSet::Wait(std::chrono::milliseconds wait, std::chrono::milliseconds extra)
 {
-    if (!event_->Wait(wait))
-        return false;
-    if (extra.count() > 0 && pending_->load() > 0)
-        std::this_thread::sleep_for(extra);
+    if (!event_->Wait(wait)) return false;
+    if (extra.count() > 0 && pending_->load() > 0) std::this_thread::sleep_for(extra);
     return true;
 }
 
@@ -144,8 +129,7 @@ std::vector<ProbeCandidate> ServerProbeSet::Candidates() const
     std::vector<ProbeCandidate> out;
     for (const ServerProbePtr& p : probes_) {
         ServerProbeResult r = p->Result();
-        if (r.finished && r.load >= 0)
-            out.push_back({p, std::move(r)});
+        if (r.finished && r.load >= 0) out.push_back({p, std::move(r)});
     }
     std::stable_sort(out.begin(), out.end(), [](const ProbeCandidate& x, const ProbeCandidate& y) {
         return ServerProbeLess(*x.probe, x.result, *y.probe, y.result);
@@ -153,9 +137,9 @@ std::vector<ProbeCandidate> ServerProbeSet::Candidates() const
     return out;
 }
 
-void ForEachAdvertisedServer(std::string_view text,
-                             const std::function<void(const std::string& address, const std::string& group,
-                                                      bool reserve)>& add)
+void ForEachAdvertisedServer(
+    std::string_view text,
+    const std::function<void(const std::string& address, const std::string& group, bool reserve)>& add)
 {
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
@@ -167,8 +151,7 @@ void ForEachAdvertisedServer(std::string_view text,
             field = entry.substr(0, bar);
             entry = bar == std::string_view::npos ? std::string_view() : entry.substr(bar + 1);
         }
-        if (!fields[0].empty())
-            add(fields[0], fields[1], fields[2] == "1");
+        if (!fields[0].empty()) add(fields[0], fields[1], fields[2] == "1");
     }
 }
 

@@ -99,8 +99,8 @@ private:
 
 // Adds each advertised entry ("address|group|reserve", further fields
 // ignored) through the callable.
-void ForEachAdvertisedServer(std::string_view text,
-                             const std::function<void(const std::string& address, const std::string& group,
-                                                      bool reserve)>& add);
+void ForEachAdvertisedServer(
+    std::string_view text,
+    const std::function<void(const std::string& address, const std::string& group, bool reserve)>& add);
 
 }  // namespace kestra

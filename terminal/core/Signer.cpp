@@ -28,11 +28,9 @@ void X509StackFree::operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X
 
 int MessageProPasswordCallback(PasswordPrompt* prompt, char* buffer, int size)
 {
-    if (prompt == nullptr || buffer == nullptr || size <= 0)
-        return -1;
+    if (prompt == nullptr || buffer == nullptr || size <= 0) return -1;
     std::optional<std::string> password = prompt->AskTokenPassword();
-    if (!password)
-        return -1;
+    if (!password) return -1;
     int result = -1;
     if (password->size() < static_cast<std::size_t>(size)) {
         std::memcpy(buffer, password->c_str(), password->size() + 1);
@@ -53,8 +51,7 @@ using UniqueBio = std::unique_ptr<BIO, BioFree>;
 std::optional<std::string> ReadAll(const fs::path& path)
 {
     UniqueBio bio(BIO_new_file(path.c_str(), "rb"));
-    if (!bio)
-        return std::nullopt;
+    if (!bio) return std::nullopt;
     std::string bytes;
     char chunk[4096];
     int n;
@@ -81,8 +78,7 @@ int PemPassword(char* buffer, int size, int /*rwflag*/, void* user)
     auto* state = static_cast<PemPasswordState*>(user);
     state->asked = true;
     const int length = MessageProPasswordCallback(state->prompt, buffer, size);
-    if (length < 0)
-        state->cancelled = true;
+    if (length < 0) state->cancelled = true;
     return length < 0 ? -1 : length;
 }
 
@@ -93,8 +89,7 @@ int LoadPkcs12(const std::string& bytes, PasswordPrompt* prompt, UniqueKey& key,
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())),
                                                         &PKCS12_free);
-    if (!p12)
-        return se::kKeyRead;
+    if (!p12) return se::kKeyRead;
     std::vector<char> password(1024, '\0');
     const char* pass = nullptr;
     if (PKCS12_verify_mac(p12.get(), "", 0))
@@ -103,8 +98,7 @@ int LoadPkcs12(const std::string& bytes, PasswordPrompt* prompt, UniqueKey& key,
         pass = nullptr;
     else {
         const int length = MessageProPasswordCallback(prompt, password.data(), static_cast<int>(password.size()));
-        if (length < 0)
-            return se::kInterrupted;
+        if (length < 0) return se::kInterrupted;
         if (!PKCS12_verify_mac(p12.get(), password.data(), length)) {
             OPENSSL_cleanse(password.data(), password.size());
             return se::kWrongPassword;
@@ -119,21 +113,17 @@ int LoadPkcs12(const std::string& bytes, PasswordPrompt* prompt, UniqueKey& key,
     UniqueKey keyHolder(k);
     UniqueX509 certHolder(c);
     UniqueX509Stack caHolder(ca);
-    if (!ok || !keyHolder)
-        return se::kKeyRead;
+    if (!ok || !keyHolder) return se::kKeyRead;
     key = std::move(keyHolder);
-    if (certificate && certHolder)
-        *certificate = std::move(certHolder);
+    if (certificate && certHolder) *certificate = std::move(certHolder);
     return se::kOk;
 }
 
 int LoadKeyFile(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, UniqueX509* certificate)
 {
     const std::optional<std::string> bytes = ReadAll(path);
-    if (!bytes)
-        return se::kKeyRead;
-    if (!LooksLikePem(*bytes))
-        return LoadPkcs12(*bytes, prompt, key, certificate);
+    if (!bytes) return se::kKeyRead;
+    if (!LooksLikePem(*bytes)) return LoadPkcs12(*bytes, prompt, key, certificate);
     PemPasswordState state{prompt};
     {
         UniqueBio bio = MemoryBio(*bytes);
@@ -141,8 +131,7 @@ int LoadKeyFile(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, Un
     }
     ERR_clear_error();
     if (!key) {
-        if (state.cancelled)
-            return se::kInterrupted;
+        if (state.cancelled) return se::kInterrupted;
         return state.asked ? se::kWrongPassword : se::kKeyRead;
     }
     if (certificate) {
@@ -160,8 +149,7 @@ std::vector<fs::path> FilesByName(const fs::path& folder, std::initializer_list<
     std::vector<fs::path> files;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec))
-            continue;
+        if (!entry.is_regular_file(ec)) continue;
         const std::string ext = cp1251::Lower(entry.path().extension().string());
         if (extensions.size() == 0 || std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
             files.push_back(entry.path());
@@ -174,41 +162,34 @@ std::optional<std::string> ReadSmallFile(const fs::path& path)
 {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec || size > 1024 * 1024)
-        return std::nullopt;
+    if (ec || size > 1024 * 1024) return std::nullopt;
     return ReadAll(path);
 }
 
 int LoadPrivateKey(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, UniqueX509* certificate)
 {
-    if (path.empty())
-        return se::kKeyNotGiven;
+    if (path.empty()) return se::kKeyNotGiven;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         for (const fs::path& candidate : FilesByName(path, {".p12", ".pfx", ".key", ".pem"})) {
             const int code = LoadKeyFile(candidate, prompt, key, certificate);
             // A file that is not a key (a lone certificate) is skipped; a
             // cancelled or refused password ends the search.
-            if (code != se::kKeyRead)
-                return code;
+            if (code != se::kKeyRead) return code;
         }
         return se::kKeyFileMissing;
     }
-    if (!fs::exists(path, ec))
-        return se::kKeyFileMissing;
+    if (!fs::exists(path, ec)) return se::kKeyFileMissing;
     return LoadKeyFile(path, prompt, key, certificate);
 }
 
 int LoadCertificate(const fs::path& path, UniqueX509& certificate)
 {
-    if (path.empty())
-        return se::kCertificateNotGiven;
+    if (path.empty()) return se::kCertificateNotGiven;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return se::kCertificateFileMissing;
+    if (!fs::is_regular_file(path, ec)) return se::kCertificateFileMissing;
     const std::optional<std::string> bytes = ReadAll(path);
-    if (!bytes)
-        return se::kCertificateRead;
+    if (!bytes) return se::kCertificateRead;
     UniqueBio bio = MemoryBio(*bytes);
     if (LooksLikePem(*bytes))
         certificate.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
@@ -221,8 +202,7 @@ int LoadCertificate(const fs::path& path, UniqueX509& certificate)
 int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
 {
     authorities.reset(sk_X509_new_null());
-    if (!authorities)
-        return se::kNoMemory;
+    if (!authorities) return se::kNoMemory;
     std::error_code ec;
     std::vector<fs::path> files;
     if (fs::is_directory(location, ec)) {
@@ -234,8 +214,7 @@ int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
     }
     for (const fs::path& file : files) {
         const std::optional<std::string> bytes = ReadAll(file);
-        if (!bytes)
-            return se::kCaRead;
+        if (!bytes) return se::kCaRead;
         UniqueBio bio = MemoryBio(*bytes);
         while (X509* c = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
             sk_X509_push(authorities.get(), c);
@@ -246,21 +225,17 @@ int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
 
 int CheckValidity(X509* certificate, std::time_t now)
 {
-    if (X509_cmp_time(X509_get0_notBefore(certificate), &now) > 0)
-        return se::kCertificateNotYetValid;
-    if (X509_cmp_time(X509_get0_notAfter(certificate), &now) < 0)
-        return se::kCertificateExpired;
+    if (X509_cmp_time(X509_get0_notBefore(certificate), &now) > 0) return se::kCertificateNotYetValid;
+    if (X509_cmp_time(X509_get0_notAfter(certificate), &now) < 0) return se::kCertificateExpired;
     return se::kOk;
 }
 
 int SignPkcs7(const SigningIdentity& identity, std::string_view data, std::string& der)
 {
     der.clear();
-    if (!identity.key || !identity.certificate)
-        return se::kNotInitialised;
+    if (!identity.key || !identity.certificate) return se::kNotInitialised;
     UniqueBio in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
-    if (!in)
-        return se::kNoMemory;
+    if (!in) return se::kNoMemory;
     std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(
         PKCS7_sign(identity.certificate.get(), identity.key.get(), identity.extra.get(), in.get(), PKCS7_BINARY),
         &PKCS7_free);
@@ -284,8 +259,7 @@ namespace {
 std::time_t ToTimeT(const ASN1_TIME* t)
 {
     struct tm parts {};
-    if (t == nullptr || !ASN1_TIME_to_tm(t, &parts))
-        return 0;
+    if (t == nullptr || !ASN1_TIME_to_tm(t, &parts)) return 0;
     return timegm(&parts);
 }
 

@@ -3,8 +3,8 @@
 // included) that both signing methods put behind their prefixes.
 #pragma once
 #include <ctime>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>

@@ -42,12 +42,10 @@ std::vector<StoredCertificate> CertificateStore::List() const
 {
     std::vector<StoredCertificate> result;
     std::error_code ec;
-    if (folder_.empty() || !fs::is_directory(folder_, ec))
-        return result;
+    if (folder_.empty() || !fs::is_directory(folder_, ec)) return result;
     for (const fs::path& file : FilesByName(folder_, {".pem", ".crt", ".cer"})) {
         UniqueX509 certificate;
-        if (LoadCertificate(file, certificate) != se::kOk)
-            continue;
+        if (LoadCertificate(file, certificate) != se::kOk) continue;
         StoredCertificate entry;
         entry.certificateFile = file;
         fs::path keyFile = file;
@@ -74,8 +72,7 @@ std::vector<StoredCertificate> CertificateStore::FindValidAt(std::time_t now) co
 
 fs::path DefaultCertificateStoreFolder()
 {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "kestra" / "certificates";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "kestra" / "certificates";
     if (const char* home = std::getenv("HOME"); home && *home)
         return fs::path(home) / ".config" / "kestra" / "certificates";
     return {};
@@ -86,14 +83,12 @@ bool ChooseCertificate(const CertificateStore& store, CertificatePicker& picker,
 {
     const std::vector<StoredCertificate> candidates = store.FindValidAt(now);
     std::optional<std::size_t> picked;
-    if (!candidates.empty())
-        picked = picker.Pick(candidates, W("Выбор сертификата"));
+    if (!candidates.empty()) picked = picker.Pick(candidates, W("Выбор сертификата"));
     if (candidates.empty() || (picked && *picked >= candidates.size())) {
         picker.ShowMessage(W("Действительных сертификатов не найдено."));
         return false;
     }
-    if (!picked)
-        return false;
+    if (!picked) return false;
     choice.chosen = true;
     choice.certificate = candidates[*picked];
     return true;
@@ -101,8 +96,7 @@ bool ChooseCertificate(const CertificateStore& store, CertificatePicker& picker,
 
 std::vector<std::string> DescribeCertificateChoice(const CertificateChoice& choice)
 {
-    if (!choice.chosen)
-        return {W("Сертификат не выбран.")};
+    if (!choice.chosen) return {W("Сертификат не выбран.")};
     const StoredCertificate& c = choice.certificate;
     return {"Issuer: " + c.issuer, "Subject: " + c.subject,
             W("Действителен с ") + DateText(c.validFrom) + W(" по ") + DateText(c.validTo)};
@@ -111,16 +105,12 @@ std::vector<std::string> DescribeCertificateChoice(const CertificateChoice& choi
 int LoadStoredIdentity(const StoredCertificate& entry, PasswordPrompt* prompt, std::time_t now,
                        SigningIdentity& identity)
 {
-    if (const int code = LoadCertificate(entry.certificateFile, identity.certificate); code != se::kOk)
-        return code;
-    if (entry.keyFile.empty())
-        return se::kKeyFileMissing;
-    if (const int code = LoadPrivateKey(entry.keyFile, prompt, identity.key); code != se::kOk)
-        return code;
+    if (const int code = LoadCertificate(entry.certificateFile, identity.certificate); code != se::kOk) return code;
+    if (entry.keyFile.empty()) return se::kKeyFileMissing;
+    if (const int code = LoadPrivateKey(entry.keyFile, prompt, identity.key); code != se::kOk) return code;
     const bool matches = X509_check_private_key(identity.certificate.get(), identity.key.get()) == 1;
     ERR_clear_error();
-    if (!matches)
-        return se::kKeyDoesNotMatch;
+    if (!matches) return se::kKeyDoesNotMatch;
     return CheckValidity(identity.certificate.get(), now);
 }
 
@@ -128,8 +118,7 @@ StoreCertificateSigner::StoreCertificateSigner(CertificateStore store, ChoiceSou
                                                Clock clock)
     : store_(std::move(store)), choice_(std::move(choice)), prompt_(prompt), clock_(std::move(clock))
 {
-    if (!clock_)
-        clock_ = [] { return std::time(nullptr); };
+    if (!clock_) clock_ = [] { return std::time(nullptr); };
 }
 
 int StoreCertificateSigner::Sign(std::string_view data, std::string& der)
@@ -147,11 +136,9 @@ int StoreCertificateSigner::Sign(std::string_view data, std::string& der)
                 break;
             }
     }
-    if (!entry)
-        return se::kNoValidCertificate;
+    if (!entry) return se::kNoValidCertificate;
     SigningIdentity identity;
-    if (const int code = LoadStoredIdentity(*entry, prompt_, now, identity); code != se::kOk)
-        return code;
+    if (const int code = LoadStoredIdentity(*entry, prompt_, now, identity); code != se::kOk) return code;
     return SignPkcs7(identity, data, der);
 }
 

@@ -55,7 +55,7 @@ public:
     // Lets the user pick one of `candidates` under `title`; nullopt when
     // the user picked none.
     virtual std::optional<std::size_t> Pick(const std::vector<StoredCertificate>& candidates,
-                                             const std::string& title) = 0;
+                                            const std::string& title) = 0;
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
 };

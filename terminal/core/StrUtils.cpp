@@ -34,10 +34,7 @@ ResStrings& Resources()
     return r;
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Where the digits of a C number start: after leading white space and one sign.
 std::size_t SkipSpaceAndSign(std::string_view text, bool& negative)
@@ -46,8 +43,7 @@ std::size_t SkipSpaceAndSign(std::string_view text, bool& negative)
     while (i < text.size() && IsSpace(text[i]))
         ++i;
     negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     return i;
 }
 
@@ -68,10 +64,8 @@ Int ParseIntPrefix(std::string_view text)
         }
         value = value * 10 - digit;
     }
-    if (overflow)
-        return negative ? min : std::numeric_limits<Int>::max();
-    if (negative)
-        return value;
+    if (overflow) return negative ? min : std::numeric_limits<Int>::max();
+    if (negative) return value;
     return value == min ? std::numeric_limits<Int>::max() : -value;
 }
 
@@ -117,8 +111,7 @@ std::string PadRight(std::string_view text, int width, char fill)
 
 std::string PadLeft(std::string_view text, int width, char fill)
 {
-    if (width <= 0 || text.size() >= static_cast<std::size_t>(width))
-        return std::string(text);
+    if (width <= 0 || text.size() >= static_cast<std::size_t>(width)) return std::string(text);
     std::string out(static_cast<std::size_t>(width) - text.size(), fill);
     out.append(text);
     return out;
@@ -127,16 +120,14 @@ std::string PadLeft(std::string_view text, int width, char fill)
 std::string AlignLeft(std::string_view text, int width, char fill)
 {
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-    if (text.size() > w)
-        return std::string(text.substr(0, w));
+    if (text.size() > w) return std::string(text.substr(0, w));
     return PadRight(text, width, fill);
 }
 
 std::string AlignRight(std::string_view text, int width, char fill)
 {
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
-    if (text.size() > w)
-        return std::string(text.substr(text.size() - w));
+    if (text.size() > w) return std::string(text.substr(text.size() - w));
     return PadLeft(text, width, fill);
 }
 
@@ -163,10 +154,7 @@ int CapitalizeFirst(std::string& text)
     return static_cast<int>(text.size());
 }
 
-std::string CutToken(std::string& text, char separator)
-{
-    return CutTokenStr(text, std::string_view(&separator, 1));
-}
+std::string CutToken(std::string& text, char separator) { return CutTokenStr(text, std::string_view(&separator, 1)); }
 
 std::string CutTokenStr(std::string& text, std::string_view separator)
 {
@@ -183,11 +171,9 @@ std::string CutTokenStr(std::string& text, std::string_view separator)
 
 bool IsPositiveNumber(std::string_view text)
 {
-    if (!text.empty() && text[0] == '-')
-        return false;
+    if (!text.empty() && text[0] == '-') return false;
     std::size_t split = text.find('.');
-    if (split == std::string_view::npos)
-        split = text.find(',');
+    if (split == std::string_view::npos) split = text.find(',');
     const std::string_view whole = text.substr(0, split);
     const std::string_view fraction = split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
     const int w = kestra::AtoI(whole);
@@ -198,8 +184,7 @@ double ParseDouble(std::string_view text)
 {
     std::string s(text);
     for (char& c : s)
-        if (c == ',')
-            c = '.';
+        if (c == ',') c = '.';
     return kestra::AtoF(s);
 }
 
@@ -214,8 +199,7 @@ double UnpackPrice(std::int64_t packed)
 
 double RoundHalfAway(double x)
 {
-    if (x == 0)
-        return 0;
+    if (x == 0) return 0;
     return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
 }
 
@@ -236,15 +220,12 @@ double AtoF(std::string_view text)
 {
     bool negative = false;
     std::size_t i = SkipSpaceAndSign(text, negative);
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        return 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0;
     double value = 0;
     const char* first = text.data() + i;
     const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value);
-    if (ptr == first)
-        return 0;
-    if (ec == std::errc::result_out_of_range)
-        value = std::fabs(value) < 1 ? 0.0 : HUGE_VAL;
+    if (ptr == first) return 0;
+    if (ec == std::errc::result_out_of_range) value = std::fabs(value) < 1 ? 0.0 : HUGE_VAL;
     return negative ? -value : value;
 }
 

@@ -6,8 +6,7 @@ bool Task::Run()
 {
     {
         std::lock_guard guard(lock_);
-        if (state_ != TaskState::New && state_ != TaskState::Queued)
-            return false;
+        if (state_ != TaskState::New && state_ != TaskState::Queued) return false;
         state_ = TaskState::Running;
     }
     try {
@@ -17,8 +16,7 @@ bool Task::Run()
         throw;
     }
     std::lock_guard guard(lock_);
-    if (state_ != TaskState::Running)
-        return false;
+    if (state_ != TaskState::Running) return false;
     state_ = TaskState::Done;
     return true;
 }
@@ -45,16 +43,14 @@ void Task::Cancel()
 void Task::MarkQueued()
 {
     std::lock_guard guard(lock_);
-    if (state_ == TaskState::New)
-        state_ = TaskState::Queued;
+    if (state_ == TaskState::New) state_ = TaskState::Queued;
 }
 
 std::string SingleToDoubleQuotes(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        if (c == '\'')
-            c = '"';
+        if (c == '\'') c = '"';
     return out;
 }
 

@@ -12,8 +12,7 @@ namespace {
 std::tm LocalParts(std::time_t time)
 {
     std::tm tm{};
-    if (!localtime_r(&time, &tm))
-        throw std::invalid_argument("time out of range");
+    if (!localtime_r(&time, &tm)) throw std::invalid_argument("time out of range");
     return tm;
 }
 
@@ -33,8 +32,7 @@ std::time_t MakeLocalTime(int year, int month, int day, int hour, int minute, in
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
-        throw std::invalid_argument("invalid calendar time");
+    if (t == static_cast<std::time_t>(-1)) throw std::invalid_argument("invalid calendar time");
     return t;
 }
 
@@ -59,8 +57,7 @@ std::time_t TodayMidnight() { return MidnightOf(std::time(nullptr)); }
 
 int CountPeriodsBetween(std::time_t t1, std::time_t t2, std::int64_t periodSeconds)
 {
-    if (periodSeconds <= 0)
-        return 0;
+    if (periodSeconds <= 0) return 0;
     const double period = static_cast<double>(periodSeconds);
     const double d1 = static_cast<double>(t1 - MidnightOf(t1));
     const double d2 = static_cast<double>(t2 - MidnightOf(t2));
@@ -70,16 +67,14 @@ int CountPeriodsBetween(std::time_t t1, std::time_t t2, std::int64_t periodSecon
 std::string FormatTimeStamp14(std::time_t time)
 {
     std::tm tm{};
-    if (!localtime_r(&time, &tm))
-        return {};
+    if (!localtime_r(&time, &tm)) return {};
     return FormatStr("%4d%2d%2d%2d%2d%2d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                      tm.tm_sec);
 }
 
 std::time_t ParseTimeStamp14(std::string_view text)
 {
-    if (text.size() != 14)
-        return std::time(nullptr);
+    if (text.size() != 14) return std::time(nullptr);
     const int year = std::max(kestra::AtoI(text.substr(0, 4)), 2000);
     const int month = std::clamp(kestra::AtoI(text.substr(4, 2)), 1, 12);
     const int day = std::clamp(kestra::AtoI(text.substr(6, 2)), 1, 31);
@@ -100,8 +95,7 @@ void CTime64::SetParts(int year, int month, int day, int hour, int minute, int s
     value_ = (((days * 24 + hour) * 60 + minute) * 60 + second) * 1000 + millisecond;
 }
 
-void CTime64::GetParts(int* year, int* month, int* day, int* hour, int* minute, int* second,
-                       int* millisecond) const
+void CTime64::GetParts(int* year, int* month, int* day, int* hour, int* minute, int* second, int* millisecond) const
 {
     // Floor division, so that values before 2000 still give a real date.
     std::int64_t days = value_ / kMsPerDay;
@@ -111,21 +105,14 @@ void CTime64::GetParts(int* year, int* month, int* day, int* hour, int* minute, 
         --days;
     }
     const auto date = kestra::platform::DateFromDays(days);
-    if (year)
-        *year = date.year;
-    if (month)
-        *month = date.month;
-    if (day)
-        *day = date.day;
-    if (millisecond)
-        *millisecond = static_cast<int>(ms % 1000);
+    if (year) *year = date.year;
+    if (month) *month = date.month;
+    if (day) *day = date.day;
+    if (millisecond) *millisecond = static_cast<int>(ms % 1000);
     const std::int64_t secs = ms / 1000;
-    if (second)
-        *second = static_cast<int>(secs % 60);
-    if (minute)
-        *minute = static_cast<int>(secs / 60 % 60);
-    if (hour)
-        *hour = static_cast<int>(secs / 3600);
+    if (second) *second = static_cast<int>(secs % 60);
+    if (minute) *minute = static_cast<int>(secs / 60 % 60);
+    if (hour) *hour = static_cast<int>(secs / 3600);
 }
 
 void CTime64::SetDateText(std::string_view text)

@@ -37,11 +37,10 @@ public:
     constexpr void SetValue(std::int64_t value) { value_ = value; }
 
     // From calendar parts; out-of-range parts add into the sum unchecked.
-    void SetParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                  int millisecond = 0);
+    void SetParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0);
     // Splits the value; a null output is skipped.
-    void GetParts(int* year, int* month = nullptr, int* day = nullptr, int* hour = nullptr,
-                  int* minute = nullptr, int* second = nullptr, int* millisecond = nullptr) const;
+    void GetParts(int* year, int* month = nullptr, int* day = nullptr, int* hour = nullptr, int* minute = nullptr,
+                  int* second = nullptr, int* millisecond = nullptr) const;
 
     void AddDays(std::int64_t n) { value_ += n * kMsPerDay; }
     void SubtractDays(std::int64_t n) { value_ += n * -kMsPerDay; }

@@ -13,15 +13,13 @@ public:
     void Init(char* buffer, char separator)
     {
         start_ = position_ = buffer;
-        if (separator != '\0')
-            separator_ = separator;
+        if (separator != '\0') separator_ = separator;
     }
 
     // The next token (empty tokens included), or null when exhausted.
     char* Next(std::size_t* length = nullptr)
     {
-        if (!position_)
-            return nullptr;
+        if (!position_) return nullptr;
         char* token = position_;
         char* found = separator_ != '\0' ? std::strchr(token, separator_) : nullptr;
         if (found) {
@@ -30,8 +28,7 @@ public:
         } else {
             position_ = nullptr;
         }
-        if (length)
-            *length = std::strlen(token);
+        if (length) *length = std::strlen(token);
         return token;
     }
 

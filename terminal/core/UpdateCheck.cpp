@@ -30,8 +30,7 @@ UpdateDecision DecideUpdate(const UpdateParameters& parameters, std::string_view
                             const UpdateReminder& reminder, long today, bool atLogin)
 {
     UpdateDecision d;
-    if (!parameters.latestVersion || CompareVersions(ownVersion, *parameters.latestVersion) >= 0)
-        return d;
+    if (!parameters.latestVersion || CompareVersions(ownVersion, *parameters.latestVersion) >= 0) return d;
     d.mandatory = parameters.requiredVersion && CompareVersions(ownVersion, *parameters.requiredVersion) < 0;
     d.offer = !atLogin || reminder.notifyAlways != 0 || *parameters.latestVersion != reminder.lastNotifyVersion ||
               reminder.lastNotifyDate + 7 <= today;
@@ -44,8 +43,7 @@ bool CheckForUpdate(const UpdateParameters& parameters, std::string_view ownVers
     const long today = OleDayNumber(services.today ? services.today() : SystemToday());
     const UpdateReminder reminder = services.settings.LoadReminder();
     const UpdateDecision decision = DecideUpdate(parameters, ownVersion, reminder, today, atLogin);
-    if (!decision.offer)
-        return false;
+    if (!decision.offer) return false;
     if (!parameters.setupUrl || parameters.setupUrl->empty()) {
         services.ui.ShowNotice(update_text::PlainNotice());
         return true;
@@ -54,8 +52,7 @@ bool CheckForUpdate(const UpdateParameters& parameters, std::string_view ownVers
         {*parameters.latestVersion, *parameters.setupUrl, reminder.notifyAlways != 0, decision.mandatory});
     services.settings.SaveReminder({result.remind ? 1 : 0, today, *parameters.latestVersion});
     if (!result.accepted) {
-        if (decision.mandatory)
-            services.closer.CloseTerminal();
+        if (decision.mandatory) services.closer.CloseTerminal();
         return true;
     }
     // The installer itself is never started: its address (or the page) is
@@ -69,8 +66,7 @@ bool CheckForUpdate(const UpdateParameters& parameters, std::string_view ownVers
     }
     if (!opened) {
         services.ui.ShowError(update_text::DownloadFailed(*parameters.setupUrl));
-        if (decision.mandatory)
-            services.closer.CloseTerminal();
+        if (decision.mandatory) services.closer.CloseTerminal();
     }
     return true;
 }
@@ -82,7 +78,10 @@ bool UpdateDialogMayCancel(bool mandatory, const std::function<bool()>& confirm)
 
 namespace update_text {
 std::string DialogTitle() { return W("Обновление версии"); }
-std::string NewVersionLine() { return W("На сервере доступна новая версия программы VOVADE-Брокер - торговый терминал"); }
+std::string NewVersionLine()
+{
+    return W("На сервере доступна новая версия программы VOVADE-Брокер - торговый терминал");
+}
 std::string VersionLabel() { return W("Номер версии:"); }
 std::string VersionPlaceholder() { return W("х.х.х.х"); }
 std::string AddressLine() { return W("Загрузить данную версию терминала можно по адресу:"); }

@@ -14,21 +14,18 @@ namespace kestra {
 
 bool SpawnLauncher::Launch(const std::vector<std::string>& argv)
 {
-    if (argv.empty())
-        return false;
+    if (argv.empty()) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-        return false;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
     // The opener may run as long as the browser does: reap it in the background.
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
@@ -42,12 +39,10 @@ bool IsBrowsableUrl(std::string_view address)
             break;
         }
     }
-    if (hostStart == 0 || address[hostStart] == '/')
-        return false;
+    if (hostStart == 0 || address[hostStart] == '/') return false;
     for (const char c : address) {
         const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F)
-            return false;
+        if (b <= 0x20 || b == 0x7F) return false;
     }
     return true;
 }
@@ -56,8 +51,7 @@ bool IsBrowsableUrl(std::string_view address)
 
 bool OpenUrlInBrowser(std::string_view address, kestra::IProgramLauncher& launcher)
 {
-    if (!kestra::IsBrowsableUrl(address))
-        return false;
+    if (!kestra::IsBrowsableUrl(address)) return false;
     return launcher.Launch({"xdg-open", std::string(address)});
 }
 

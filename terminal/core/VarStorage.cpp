@@ -35,8 +35,7 @@ void CVarStorage::SetVar(std::string_view name, std::string_view value)
 std::string& CVarStorage::operator[](std::string_view name)
 {
     auto it = vars_.find(name);
-    if (it == vars_.end())
-        it = vars_.emplace(std::string(name), std::string()).first;
+    if (it == vars_.end()) it = vars_.emplace(std::string(name), std::string()).first;
     return it->second;
 }
 
@@ -45,8 +44,7 @@ void CVarStorage::LoadLines(CAutoBuffer& buffer)
     std::string line;
     while (buffer.ReadLine(line)) {
         const std::string name = kestra::Trim(CutToken(line, '='));
-        if (!name.empty())
-            vars_.insert_or_assign(name, line);
+        if (!name.empty()) vars_.insert_or_assign(name, line);
     }
 }
 
@@ -55,14 +53,12 @@ bool CVarStorage::ParseAssignments(std::string_view text)
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t eq = text.find('=', pos);
-        if (eq == std::string_view::npos)
-            break;
+        if (eq == std::string_view::npos) break;
         std::string name = kestra::Trim(text.substr(pos, eq - pos));
         kestra::cp1251::MakeUpper(name);
         const std::size_t valueStart = eq + 1;
         std::size_t end = text.find(';', valueStart);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         vars_.insert_or_assign(std::move(name), kestra::Trim(text.substr(valueStart, end - valueStart)));
         pos = end + 1;
     }

@@ -13,10 +13,7 @@ SVersion SVersion::Parse(std::string_view text)
     return v;
 }
 
-std::string SVersion::ToString() const
-{
-    return FormatStr("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
-}
+std::string SVersion::ToString() const { return FormatStr("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]); }
 
 int CompareVersions(std::string_view a, std::string_view b)
 {
@@ -33,10 +30,7 @@ bool GetFileProductVersion(const std::filesystem::path& file, std::string& versi
     return !version.empty();
 }
 
-bool GetOwnProductVersion(std::string& version)
-{
-    return GetFileProductVersion("/proc/self/exe", version);
-}
+bool GetOwnProductVersion(std::string& version) { return GetFileProductVersion("/proc/self/exe", version); }
 
 namespace kestra {
 

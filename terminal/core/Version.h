@@ -12,8 +12,7 @@ struct SVersion {
     std::array<std::int32_t, 4> parts{};
 
     constexpr SVersion() = default;
-    constexpr SVersion(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0)
-        : parts{a, b, c, d}
+    constexpr SVersion(std::int32_t a, std::int32_t b = 0, std::int32_t c = 0, std::int32_t d = 0) : parts{a, b, c, d}
     {
     }
     // Four '.'-separated integers (atoi each, a missing part 0, more ignored).

@@ -30,18 +30,16 @@ std::string FormatWindowRect(const SRect& r) { return FormatStr("%d\t%d\t%d\t%d"
 std::optional<SRect> ParseWindowRect(std::string_view text)
 {
     const auto parts = Split(text, '\t');
-    if (parts.size() < 4)
-        return std::nullopt;
+    if (parts.size() < 4) return std::nullopt;
     const SRect r{kestra::AtoI(parts[0]), kestra::AtoI(parts[1]), kestra::AtoI(parts[2]), kestra::AtoI(parts[3])};
-    if (r.left >= r.right || r.top >= r.bottom)
-        return std::nullopt;
+    if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
     return r;
 }
 
 std::string FormatFrameLook(const SFrameLook& look)
 {
-    std::string text = FormatStr("%d\x01%d\x01%d\x01%d", look.borderWidth, look.captionHeight, look.innerBorder,
-                                 look.optionBits);
+    std::string text =
+        FormatStr("%d\x01%d\x01%d\x01%d", look.borderWidth, look.captionHeight, look.innerBorder, look.optionBits);
     for (const auto color : look.colors)
         text += FormatStr("\x01%d", color);
     return text;
@@ -54,26 +52,19 @@ void ApplyFrameLookText(std::string_view text, SFrameLook& look)
     for (;;) {
         const auto at = rest.find('\x01');
         parts.emplace_back(rest.substr(0, at));
-        if (at == std::string_view::npos)
-            break;
+        if (at == std::string_view::npos) break;
         rest.remove_prefix(at + 1);
     }
     auto value = [&](std::size_t i) -> std::optional<int> {
-        if (i >= parts.size() || parts[i].empty())
-            return std::nullopt;
+        if (i >= parts.size() || parts[i].empty()) return std::nullopt;
         return kestra::AtoI(parts[i]);
     };
-    if (const auto v = value(0); v && *v >= 0 && *v <= 3)
-        look.borderWidth = *v;
-    if (const auto v = value(1); v && *v >= 4 && *v <= 26)
-        look.captionHeight = *v;
-    if (const auto v = value(2); v && *v >= 1 && *v <= 19)
-        look.innerBorder = *v;
-    if (const auto v = value(3); v && *v != 0)
-        look.optionBits = *v;
+    if (const auto v = value(0); v && *v >= 0 && *v <= 3) look.borderWidth = *v;
+    if (const auto v = value(1); v && *v >= 4 && *v <= 26) look.captionHeight = *v;
+    if (const auto v = value(2); v && *v >= 1 && *v <= 19) look.innerBorder = *v;
+    if (const auto v = value(3); v && *v != 0) look.optionBits = *v;
     for (std::size_t i = 0; i < look.colors.size(); ++i) {
-        if (const auto v = value(4 + i))
-            look.colors[i] = *v;
+        if (const auto v = value(4 + i)) look.colors[i] = *v;
     }
 }
 
@@ -107,8 +98,7 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
     }
     window.SetPlacement(placement);
 
-    if (window.GetRole() != WindowRole::Main)
-        return;
+    if (window.GetRole() != WindowRole::Main) return;
     startupRect_ = text;
     const std::string fullScreen = ReadString(ownSection, nullptr, kFullScreenKey);
     SetString(kFullScreenSection, kFullScreenKey, fullScreen, &machineFile_);
@@ -127,8 +117,7 @@ void CConfig::SaveWindowPlacement(IPlacementWindow& window, std::string_view sec
         const std::string fullScreen = machineFile_.GetValue(kFullScreenSection, kFullScreenKey);
         SetString(section, kFullScreenKey, fullScreen);
         // In full-screen mode the stored normal placement stays as it was.
-        if (fullScreen == "TRUE" && !startupRect_.empty())
-            return;
+        if (fullScreen == "TRUE" && !startupRect_.empty()) return;
     }
     const SWindowPlacement placement = window.GetPlacement();
     auto lock = WriteLock();
@@ -145,8 +134,7 @@ void CConfig::SaveDialogWindow(IFrameWindow& frame, std::string_view section)
 
 void CConfig::RestoreDialogWindow(IFrameWindow& frame, std::string_view section, std::string_view fallback)
 {
-    const std::string text =
-        ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), "DiaWnd");
+    const std::string text = ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), "DiaWnd");
     if (!text.empty()) {
         SFrameLook look = frame.GetFrameLook();
         ApplyFrameLookText(text, look);
@@ -158,16 +146,14 @@ void CConfig::RestoreDialogWindow(IFrameWindow& frame, std::string_view section,
 
 void CConfig::SaveDocsLayout(bool closing, bool noSuffix)
 {
-    if (closing && !main_.saveOnClose)
-        return;
+    if (closing && !main_.saveOnClose) return;
     std::vector<std::string> items;
     for (kestra::ILayoutDocument* doc : Shell().GetChildDocumentsTopFirst()) {
         doc->SaveWindowAndSettings();
         items.insert(items.begin(), doc->GetKind() + '\x01' + doc->GetName());
     }
     // The standard profile's own sections are never written.
-    if (!noSuffix && profileId_ == "0")
-        return;
+    if (!noSuffix && profileId_ == "0") return;
     std::string text;
     for (const auto& item : items)
         text.append(item).push_back(';');
@@ -180,14 +166,12 @@ void CConfig::RestoreDocsLayout(bool noSuffix)
     if (profileId_ == "A") {
         const bool fund = accountType_ == "FUND+";
         for (const char* table : {"SHORDERS", "STOPORDERS", "DEALS_TIME", "MEMBERSPOSITIONS"}) {
-            if (fund || std::string_view(table) != "STOPORDERS")
-                def += std::string("TBL\x01") + table + ';';
+            if (fund || std::string_view(table) != "STOPORDERS") def += std::string("TBL\x01") + table + ';';
         }
     }
     const std::string text = GetStringWithFallback(AddProfileSuffix("MF", noSuffix), "Docs", "MF", def);
     for (std::string item : Split(text, ';')) {
-        if (item.empty())
-            continue;
+        if (item.empty()) continue;
         std::string kind = CutToken(item, '\x01');
         OpenLayoutDocument(kind, item);
     }
@@ -205,8 +189,7 @@ void CConfig::OpenLayoutDocument(const std::string& kind, const std::string& nam
     } else if (kind == "CH") {
         char source = 0;
         for (const char c : {'F', 'I', 'R'}) {
-            if (name.size() >= 2 && name.ends_with(std::string{'^', c}))
-                source = c;
+            if (name.size() >= 2 && name.ends_with(std::string{'^', c})) source = c;
         }
         Shell().OpenChartWindow(name, source);
     }

@@ -14,8 +14,7 @@ namespace {
 // The next tab-separated field, or nullopt when the text has run out.
 std::optional<std::string> NextField(std::string& rest, bool& ended)
 {
-    if (ended)
-        return std::nullopt;
+    if (ended) return std::nullopt;
     const auto tab = rest.find('\t');
     std::string field = rest.substr(0, tab);
     if (tab == std::string::npos)
@@ -35,18 +34,15 @@ std::string FormatFontText(const SLogFont& font)
 SLogFont ParseFontText(std::string_view text, const SLogFont& base)
 {
     SLogFont font = base;
-    if (text.empty())
-        return font;
+    if (text.empty()) return font;
     std::string rest(text);
     bool ended = false;
     font.face = NextField(rest, ended).value_or(std::string());
-    if (font.face.size() > kMaxFontFace)
-        font.face.resize(kMaxFontFace);
+    if (font.face.size() > kMaxFontFace) font.face.resize(kMaxFontFace);
     int* numbers[] = {&font.height, &font.italic, &font.charSet, &font.weight};
     for (int* number : numbers) {
         const auto field = NextField(rest, ended);
-        if (!field)
-            break;
+        if (!field) break;
         *number = kestra::AtoI(*field);
     }
     font.italic &= 0xFF;
@@ -58,8 +54,7 @@ std::string JoinIntList(const std::vector<int>& values)
 {
     std::string text;
     for (const int v : values) {
-        if (!text.empty())
-            text += ',';
+        if (!text.empty()) text += ',';
         text += std::to_string(v);
     }
     return text;
@@ -71,8 +66,7 @@ std::vector<int> ParseIntList(std::string_view text)
     std::string rest(text);
     while (!rest.empty()) {
         const std::string piece = kestra::Trim(CutToken(rest, ','));
-        if (piece.empty())
-            break;
+        if (piece.empty()) break;
         values.push_back(kestra::AtoI(piece));
     }
     return values;
@@ -109,14 +103,12 @@ void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<c
     std::vector<std::size_t> order(columns.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (placeholder[a] != placeholder[b])
-            return !placeholder[a];
+        if (placeholder[a] != placeholder[b]) return !placeholder[a];
         return columns[a].position < columns[b].position;
     });
     int next = 0;
     for (const std::size_t i : order) {
-        if (columns[i].position >= 0)
-            columns[i].position = next++;
+        if (columns[i].position >= 0) columns[i].position = next++;
     }
 }
 
@@ -134,12 +126,10 @@ SortColumns ParseSortText(std::string_view text, int columnCount)
     std::string rest(text);
     while (!rest.empty()) {
         std::string entry = CutToken(rest, '\t');
-        if (entry.empty())
-            continue;
+        if (entry.empty()) continue;
         const int column = kestra::AtoI(CutToken(entry, '^'));
         const bool ascending = kestra::AtoI(entry) != 0;
-        if (column >= 0 && column < columnCount)
-            sort.emplace_back(column, ascending);
+        if (column >= 0 && column < columnCount) sort.emplace_back(column, ascending);
     }
     return sort;
 }
@@ -148,8 +138,18 @@ bool IsBidTable(std::string_view tableName) { return tableName.size() > 3 && tab
 
 TableColors DefaultTableColors(const SSystemLook& look)
 {
-    return {look.windowText, look.window, look.windowText, look.buttonFace, look.buttonFace, 15658734,
-            13107200,        15592912,    -1,              255,             255,             65280};
+    return {look.windowText,
+            look.window,
+            look.windowText,
+            look.buttonFace,
+            look.buttonFace,
+            15658734,
+            13107200,
+            15592912,
+            -1,
+            255,
+            255,
+            65280};
 }
 
 // ---- the store's side
@@ -160,8 +160,7 @@ bool IsHistoryTable(std::string_view name) { return name == "HISTORDERS" || name
 
 bool AutoScrollByDefault(std::string_view name)
 {
-    if (name.size() <= 3)
-        return false;
+    if (name.size() <= 3) return false;
     return IsBidTable(name) || name == "!LOG!" || name.find("DEALS") != std::string_view::npos ||
            name.find("TRADES") != std::string_view::npos || name == "MESSAGES";
 }
@@ -246,8 +245,7 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
         for (const IniSection* s : {own, tmpl}) {
             if (s && !found) {
                 const auto it = s->values.find(columns[i].name);
-                if (it != s->values.end())
-                    found = &it->second;
+                if (it != s->values.end()) found = &it->second;
             }
         }
         entries[i] = found;
@@ -282,14 +280,12 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     return t;
 }
 
-void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWindowSections& sections,
-                                       bool writePlain, bool writeOwn, bool asTemplate)
+void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWindowSections& sections, bool writePlain,
+                                       bool writeOwn, bool asTemplate)
 {
     auto lock = WriteLock();
-    if (writePlain && !asTemplate)
-        PutFlag(userFile_.GetSection(sections.plain), "ShowLC", t.showLC);
-    if (!writeOwn)
-        return;
+    if (writePlain && !asTemplate) PutFlag(userFile_.GetSection(sections.plain), "ShowLC", t.showLC);
+    if (!writeOwn) return;
     IniSection& s = userFile_.GetSection(sections.own);
     PutString(s, "DefaultRef", t.defaultRef);
     PutFlag(s, "AutoScroll", t.autoScroll);
@@ -323,8 +319,7 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
     }
     for (const auto& c : t.columns)
         PutString(s, c.name, FormatColumnEntry(c));
-    if (asTemplate)
-        return;
+    if (asTemplate) return;
     PutFlag(s, "UseFilter", t.useFilter);
     PutString(s, "FilterExpr", t.filterExpr);
     PutString(s, "FilterExprScr", t.filterExprScr);
@@ -351,8 +346,7 @@ void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)
             c.metaStockExport = ReadFlag(plain, tmpl, "MSDyn", false);
         }
         const std::string font = ReadString(own, tmpl, "Fnt");
-        if (!font.empty())
-            c.font = ParseFontText(font, look_.guiFont);
+        if (!font.empty()) c.font = ParseFontText(font, look_.guiFont);
         chart->ApplyChartSettings(c, *this, sections.own, sections.tmpl);
     } else if (INewsSettingsDocument* news = doc.AsNews()) {
         SLogFont courier = look_.guiFont;

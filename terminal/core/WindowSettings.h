@@ -71,8 +71,8 @@ bool IsBidTable(std::string_view tableName);
 
 // The grid colour keys, in the order STableWindowSettings keeps them.
 inline constexpr std::array<const char*, 12> kTableColorKeys = {
-    "crText", "crBkrg", "crFixedText", "crFixedBkgr", "crGrid", "crLineInt",
-    "crUpd", "crHgLight", "crBkgrNegPos", "crTextNegPos", "crBkgrPosDown", "crBkgrPosUp"};
+    "crText", "crBkrg",    "crFixedText",  "crFixedBkgr",  "crGrid",        "crLineInt",
+    "crUpd",  "crHgLight", "crBkgrNegPos", "crTextNegPos", "crBkgrPosDown", "crBkgrPosUp"};
 using TableColors = std::array<std::int32_t, 12>;
 TableColors DefaultTableColors(const SSystemLook& look);
 
@@ -97,9 +97,9 @@ struct STableExportSettings {
 
 // What a history table ("HISTORDERS", "HISTDEALS") does with "DefaultRef".
 enum class HistoryRefAction {
-    None,                // not a history table
-    TakeTableParameter,  // "DefaultRef" became the table's request parameter
-    ReopenWithDefaultRef // the table is re-opened with "DefaultRef" as parameter
+    None,                 // not a history table
+    TakeTableParameter,   // "DefaultRef" became the table's request parameter
+    ReopenWithDefaultRef  // the table is re-opened with "DefaultRef" as parameter
 };
 
 // Everything a table window keeps in its sections.
@@ -185,8 +185,8 @@ public:
     // Under the chart model's lock: takes the MetaStock values when read,
     // reads its own keys through the store (own section, template section as
     // fallback), takes its title, applies the font when given and redraws.
-    virtual void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store,
-                                    const std::string& own, const std::string& tmpl) = 0;
+    virtual void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
+                                    const std::string& tmpl) = 0;
     virtual std::string GetMetaStockSymbol() const = 0;
     virtual bool GetMetaStockExport() const = 0;
     virtual int GetDelta() const = 0;

@@ -2,10 +2,7 @@
 
 namespace kestra {
 
-WndContext::WndContext(platform::MessageTarget& target, unsigned message)
-    : target_(target), message_(message)
-{
-}
+WndContext::WndContext(platform::MessageTarget& target, unsigned message) : target_(target), message_(message) {}
 
 WndContext::~WndContext()
 {
@@ -17,8 +14,7 @@ WndContext::~WndContext()
         dropped.swap(queue_);
     }
     for (Entry& e : dropped)
-        if (e.taken)
-            e.taken->Set();
+        if (e.taken) e.taken->Set();
 }
 
 std::size_t WndContext::QueuedCount() const
@@ -29,8 +25,7 @@ std::size_t WndContext::QueuedCount() const
 
 bool WndContext::Enqueue(Entry entry)
 {
-    if (!entry.task)
-        return false;
+    if (!entry.task) return false;
     std::lock_guard guard(lock_);
     entry.task->MarkQueued();
     queue_.push_back(std::move(entry));
@@ -46,22 +41,18 @@ bool WndContext::PostMessage()
 
 void WndContext::Post(SmartPtr<Task> task)
 {
-    if (Enqueue(Entry{std::move(task), nullptr}))
-        PostMessage();
+    if (Enqueue(Entry{std::move(task), nullptr})) PostMessage();
 }
 
 void WndContext::Send(SmartPtr<Task> task)
 {
     if (target_.IsOwningThread()) {
-        if (Enqueue(Entry{std::move(task), nullptr}))
-            RunQueued();
+        if (Enqueue(Entry{std::move(task), nullptr})) RunQueued();
         return;
     }
     auto taken = std::make_shared<ManualResetEvent>();
-    if (!Enqueue(Entry{std::move(task), taken}))
-        return;
-    if (!PostMessage())
-        return;
+    if (!Enqueue(Entry{std::move(task), taken})) return;
+    if (!PostMessage()) return;
     taken->Wait();
 }
 
@@ -89,10 +80,8 @@ void WndContext::RunQueued()
             bool ok = false;
             ~Finish()
             {
-                if (entry.taken)
-                    entry.taken->Set();
-                if (!ok && context.QueuedCount() > 0)
-                    context.PostMessage();
+                if (entry.taken) entry.taken->Set();
+                if (!ok && context.QueuedCount() > 0) context.PostMessage();
             }
         } finish{*this, entry};
         const bool ran = entry.task->Run();
@@ -100,8 +89,7 @@ void WndContext::RunQueued()
         entry.task.Release();
 
         guard.lock();
-        if (ran)
-            ++completed;
+        if (ran) ++completed;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "terminal/shell/AboutDlg.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
@@ -76,10 +76,8 @@ CAboutDlg::CAboutDlg(AboutFields fields, ui::ShellService* shell, QWidget* paren
 bool CAboutDlg::OnInitDialog()
 {
     ui::Dialog::OnInitDialog();
-    if (auto* link = Control<CHyperLink>(IDC_LINK))
-        link->SetAddress(fields_.siteAddress);
-    if (auto* version = Control<QLabel>(IDC_VERSION))
-        version->setText(Q(fields_.versionText));
+    if (auto* link = Control<CHyperLink>(IDC_LINK)) link->SetAddress(fields_.siteAddress);
+    if (auto* version = Control<QLabel>(IDC_VERSION)) version->setText(Q(fields_.versionText));
     m_memberName = fields_.memberName;
     m_userName = fields_.userName;
     m_roleName = fields_.roleName;

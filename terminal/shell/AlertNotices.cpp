@@ -1,9 +1,9 @@
 #include "terminal/shell/AlertNotices.h"
 
+#include "terminal/shell/ShellResources.h"
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
-#include "terminal/shell/ShellResources.h"
 
 namespace kestra::shell {
 
@@ -28,8 +28,7 @@ SpectatorAlerts::~SpectatorAlerts()
         workers.swap(workers_);
     }
     for (Worker& w : workers)
-        if (w.thread.joinable())
-            w.thread.join();
+        if (w.thread.joinable()) w.thread.join();
 }
 
 SpectatorOptions SpectatorAlerts::Options() const
@@ -39,14 +38,12 @@ SpectatorOptions SpectatorAlerts::Options() const
 
 void SpectatorAlerts::OnNotice(std::unique_ptr<NoticeRecord> notice)
 {
-    if (notice)
-        OnNotice(*notice);
+    if (notice) OnNotice(*notice);
 }
 
 void SpectatorAlerts::LoadRules(const std::string& text)
 {
-    if (services_.engine)
-        services_.engine->LoadRules(text);
+    if (services_.engine) services_.engine->LoadRules(text);
 }
 
 void SpectatorAlerts::OnNotice(const NoticeRecord& notice)
@@ -57,13 +54,11 @@ void SpectatorAlerts::OnNotice(const NoticeRecord& notice)
         services_.panel->EnableNoticeButton();
         services_.panel->SetUnread(static_cast<int>(unread_.size()), &notice.title);
     }
-    if (services_.window && !services_.window->IsForeground())
-        services_.window->FlashOnce();
+    if (services_.window && !services_.window->IsForeground()) services_.window->FlashOnce();
     const SpectatorOptions options = Options();
     // The viewer opens without the stop that the button's command brings:
     // the new notice's sound should still be heard.
-    if (options.showWindowOnAlert && services_.window)
-        services_.window->OpenNoticeViewer();
+    if (options.showWindowOnAlert && services_.window) services_.window->OpenNoticeViewer();
 
     SpectatorRuleInfo rule = services_.engine ? services_.engine->GetRule(notice.ruleId) : SpectatorRuleInfo{};
     auto it = std::find_if(repeats_.begin(), repeats_.end(), [&](auto& p) { return p.first == notice.ruleId; });
@@ -72,15 +67,13 @@ void SpectatorAlerts::OnNotice(const NoticeRecord& notice)
     else
         repeats_.emplace_back(notice.ruleId, alertTick_ + 1);
 
-    if (options.playSoundOnAlert && rule.soundOn && !rule.soundPlaying)
-        StartSoundThread(notice.ruleId);
+    if (options.playSoundOnAlert && rule.soundOn && !rule.soundPlaying) StartSoundThread(notice.ruleId);
 }
 
 void SpectatorAlerts::OnRepeatTimer()
 {
     ++alertTick_;
-    if (!Options().playSoundOnAlert || !services_.engine)
-        return;
+    if (!Options().playSoundOnAlert || !services_.engine) return;
     for (auto it = repeats_.begin(); it != repeats_.end();) {
         if (!services_.engine->HasMatchedRows(it->first)) {
             it = repeats_.erase(it);
@@ -91,8 +84,7 @@ void SpectatorAlerts::OnRepeatTimer()
             static_cast<unsigned>(alertTick_ - it->second) * unsigned{kAlertTickMs} / 60000u;
         if (rule.repeatMinutes > 0 && elapsedMinutes >= static_cast<unsigned>(rule.repeatMinutes)) {
             it->second = alertTick_;
-            if (rule.soundOn && !rule.soundPlaying)
-                StartSoundThread(it->first);
+            if (rule.soundOn && !rule.soundPlaying) StartSoundThread(it->first);
         }
         ++it;
     }
@@ -102,15 +94,13 @@ void SpectatorAlerts::ClearUnreadAlerts()
 {
     repeats_.clear();
     unread_.clear();
-    if (services_.panel)
-        services_.panel->SetUnread(0, nullptr);
+    if (services_.panel) services_.panel->SetUnread(0, nullptr);
     stopSounds_.store(true);
 }
 
 bool SpectatorAlerts::UpdateShowUnread()
 {
-    if (services_.panel)
-        services_.panel->SetUnread(static_cast<int>(unread_.size()), nullptr);
+    if (services_.panel) services_.panel->SetUnread(static_cast<int>(unread_.size()), nullptr);
     return !unread_.empty();
 }
 
@@ -136,27 +126,22 @@ void SpectatorAlerts::SoundThread(int ruleId, std::string soundPath)
     }
     ISpectatorEngine* engine = services_.engine;
     std::string file;
-    if (ruleId >= 0 && engine)
-        file = engine->GetRule(ruleId).soundFile;
-    if (engine)
-        engine->SetSoundPlaying(ruleId, true);
+    if (ruleId >= 0 && engine) file = engine->GetRule(ruleId).soundFile;
+    if (engine) engine->SetSoundPlaying(ruleId, true);
     if (!file.empty())
         PlaySoundFile(file);
     else if (!soundPath.empty())
         PlaySoundFile(soundPath);
     else if (services_.sounds)
         services_.sounds->PlayMemory(BuiltInAlertWave(), &stopSounds_);
-    if (engine)
-        engine->SetSoundPlaying(ruleId, false);
+    if (engine) engine->SetSoundPlaying(ruleId, false);
 }
 
 void SpectatorAlerts::PlaySoundFile(const std::string& path)
 {
-    if (!services_.sounds)
-        return;
+    if (!services_.sounds) return;
     // A file that cannot be played gives the default sound instead.
-    if (!services_.sounds->PlayFile(path, &stopSounds_))
-        services_.sounds->Beep();
+    if (!services_.sounds->PlayFile(path, &stopSounds_)) services_.sounds->Beep();
 }
 
 std::size_t SpectatorAlerts::SoundThreadCount()
@@ -170,7 +155,8 @@ void SpectatorAlerts::JoinEndedSoundThreads()
     std::vector<Worker> ended;
     {
         std::lock_guard lock(workersMutex_);
-        auto split = std::stable_partition(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.ended->load(); });
+        auto split =
+            std::stable_partition(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.ended->load(); });
         std::move(split, workers_.end(), std::back_inserter(ended));
         workers_.erase(split, workers_.end());
     }

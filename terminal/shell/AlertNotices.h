@@ -4,6 +4,8 @@
 // minutes while the rule keeps matching rows; viewing the notices or logging
 // out stops the sounds until the next notice.
 #pragma once
+#include "platform/ui/Sound.h"
+#include "terminal/shell/ShellInterfaces.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -14,8 +16,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#include "platform/ui/Sound.h"
-#include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
 

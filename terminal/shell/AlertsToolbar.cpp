@@ -1,13 +1,13 @@
 #include "terminal/shell/AlertsToolbar.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/MenuBuilder.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/ToolBarControls.h"
 #include <QAction>
 #include <QIcon>
 #include <QLabel>
 #include <QToolBar>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "platform/ui/MenuBuilder.h"
-#include "terminal/shell/ToolBarControls.h"
 
 namespace kestra::shell {
 namespace {
@@ -21,8 +21,7 @@ constexpr int kFontPixels = 14;
 
 std::string CutNoticeTitle(std::string_view title)
 {
-    if (title.size() <= kNoticeTitleLength)
-        return std::string(title);
+    if (title.size() <= kNoticeTitleLength) return std::string(title);
     return std::string(title.substr(0, kNoticeTitleLength)) + "...";
 }
 
@@ -30,8 +29,7 @@ std::string NoticesCaption() { return W("Оповещения"); }
 
 void UnreadDisplay::SetUnread(int count, const std::string* title)
 {
-    if (count == shownCount)
-        return;
+    if (count == shownCount) return;
     countText = count > 0 ? std::to_string(count) : std::string();
     countEnabled = count > 0;
     if (count != 0 && title) {
@@ -39,8 +37,7 @@ void UnreadDisplay::SetUnread(int count, const std::string* title)
         toolTip = *title;
     }
     if (count > 0) {
-        if (shownCount == 0)
-            blinking = true;
+        if (shownCount == 0) blinking = true;
         shownCount = count;
         return;
     }
@@ -100,14 +97,12 @@ void SpectatorToolbar::SetUnread(int count, const std::string* title)
 
 void SpectatorToolbar::EnableNoticeButton()
 {
-    if (button_)
-        button_->setEnabled(true);
+    if (button_) button_->setEnabled(true);
 }
 
 void SpectatorToolbar::OnTimer(unsigned id)
 {
-    if (id != kBlinkTimer)
-        return;
+    if (id != kBlinkTimer) return;
     display_.Blink();
     Show();
 }
@@ -123,8 +118,7 @@ void SpectatorToolbar::Show()
         title_->setToolTip(ToQt(display_.toolTip));
         title_->repaint();
     }
-    if (button_ && images_)
-        button_->setIcon(images_(display_.buttonImage));
+    if (button_ && images_) button_->setIcon(images_(display_.buttonImage));
 }
 
 }  // namespace kestra::shell

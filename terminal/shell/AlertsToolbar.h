@@ -3,14 +3,14 @@
 // which blinks while notices are unread. The display rules are plain
 // (UnreadDisplay); the widget only shows them.
 #pragma once
+#include "platform/ui/TimerHost.h"
+#include "terminal/shell/AlertNotices.h"
 #include <QAction>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <string>
-#include "platform/ui/TimerHost.h"
-#include "terminal/shell/AlertNotices.h"
 
 class QIcon;
 class QToolBar;

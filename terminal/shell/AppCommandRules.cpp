@@ -105,16 +105,16 @@ constexpr char kIndexInfo[] = "indexinfo";
 constexpr char kFoSecInfo[] = "fo_secinfo";
 
 bool RtsSecuritiesFilter(const CommandContext& c) { return c.loggedIn && c.rtsAvailable && c.HasRows(kRtsSecurities); }
-bool FortsAccountsFilter(const CommandContext& c) { return c.loggedIn && c.fortsAvailable && c.HasRows(kFortsAccounts); }
+bool FortsAccountsFilter(const CommandContext& c)
+{
+    return c.loggedIn && c.fortsAvailable && c.HasRows(kFortsAccounts);
+}
 bool FortsSecuritiesFilter(const CommandContext& c)
 {
     return c.loggedIn && c.fortsAvailable && c.HasRows(kFortsSecurities);
 }
 
-void LoginText(const CommandContext& c, CmdUI& ui)
-{
-    ui.SetText(c.loggedIn ? W("Закончить") : W("Закончить сеанс"));
-}
+void LoginText(const CommandContext& c, CmdUI& ui) { ui.SetText(c.loggedIn ? W("Закончить") : W("Закончить сеанс")); }
 void OnlyActiveCheck(const CommandContext& c, CmdUI& ui) { ui.SetCheck(c.onlyActiveOrders); }
 void SetsNothing(const CommandContext&, CmdUI&) {}
 
@@ -141,18 +141,12 @@ bool AddressBySum(const CommandContext& c)
     return RuleR(c) && c.marketMode == 0 && c.RoleIs(kRoleFirm) && c.interfaceVersion >= kVersion15_2;
 }
 bool RefuseExecution(const CommandContext& c) { return RuleR(c) && FirmOrBroker(c); }
-bool RepoBasket(const CommandContext& c)
-{
-    return RuleR(c) && c.interfaceVersion >= kVersion23 && c.RoleIs(kRoleFirm);
-}
+bool RepoBasket(const CommandContext& c) { return RuleR(c) && c.interfaceVersion >= kVersion23 && c.RoleIs(kRoleFirm); }
 bool Transfer(const CommandContext& c)
 {
-    if (!c.loggedIn || !c.HasRows("accounts"))
-        return false;
-    if (c.marketMode == 2)
-        return NotGuestOrBackOffice(c) && NoConfirm(c);
-    if (c.marketMode == 0)
-        return c.interfaceVersion >= kVersion18 && FirmOrBroker(c) && !c.subBroker;
+    if (!c.loggedIn || !c.HasRows("accounts")) return false;
+    if (c.marketMode == 2) return NotGuestOrBackOffice(c) && NoConfirm(c);
+    if (c.marketMode == 0) return c.interfaceVersion >= kVersion18 && FirmOrBroker(c) && !c.subBroker;
     return true;
 }
 bool FirmChange(const CommandContext& c)
@@ -235,13 +229,12 @@ std::vector<AppCommandDef> MakeAppCommands()
         {cmd::kEmpty, std::string(), nullptr},
     };
     static const char* const kProfileNames[] = {
-        "&0 - Стандартный",     "&1 - Первый рабочий",  "&2 - Второй рабочий",  "&3 - Третий рабочий",
-        "&4 - Четвертый рабочий", "&5 - Пятый рабочий",   "&6 - Шестой рабочий",  "&7 - Седьмой рабочий",
-        "&8 - Восьмой рабочий", "&9 - Девятый рабочий",
+        "&0 - Стандартный",       "&1 - Первый рабочий",  "&2 - Второй рабочий", "&3 - Третий рабочий",
+        "&4 - Четвертый рабочий", "&5 - Пятый рабочий",   "&6 - Шестой рабочий", "&7 - Седьмой рабочий",
+        "&8 - Восьмой рабочий",   "&9 - Девятый рабочий",
     };
     for (unsigned id = cmd::kProfileFirst; id < cmd::kProfileA; ++id)
-        if (auto p = ProfileForCommand(id))
-            t.push_back({id, W(kProfileNames[(*p)[0] - '0']), ProfileRule});
+        if (auto p = ProfileForCommand(id)) t.push_back({id, W(kProfileNames[(*p)[0] - '0']), ProfileRule});
     t.push_back({cmd::kProfileA, W("&A - Информация по клиенту\tF3"), ProfileRule});
     return t;
 }
@@ -319,10 +312,8 @@ const NewOrderDef* FindNewOrder(unsigned id) { return FindIn(NewOrderTable(), id
 
 std::string CommandText(unsigned id)
 {
-    if (auto* d = FindAppCommand(id))
-        return d->text;
-    if (auto* d = FindNewOrder(id))
-        return d->text;
+    if (auto* d = FindAppCommand(id)) return d->text;
+    if (auto* d = FindNewOrder(id)) return d->text;
     return {};
 }
 
@@ -336,8 +327,7 @@ ui::CmdUI EvaluateCommand(unsigned id, const CommandContext& ctx)
         rule = d->rule;
     else if (auto* n = FindNewOrder(id))
         rule = n->rule;
-    if (rule)
-        rule(ctx, ui);
+    if (rule) rule(ctx, ui);
     return ui;
 }
 
@@ -345,40 +335,30 @@ NewOrderAction ResolveNewOrder(unsigned id, const CommandContext& ctx)
 {
     using K = NewOrderAction::Kind;
     const NewOrderDef* def = FindNewOrder(id);
-    if (!def)
-        return {};
+    if (!def) return {};
     switch (id) {
     case cmd::kNewOrderButton:
-        if (!ctx.grainMode)
-            return {K::Popup, std::nullopt};
+        if (!ctx.grainMode) return {K::Popup, std::nullopt};
         [[fallthrough]];
-    case cmd::kNewOrder:
-        return {K::Open, ctx.grainMode ? 31 : 0};
+    case cmd::kNewOrder: return {K::Open, ctx.grainMode ? 31 : 0};
     case cmd::kTransfer:
-        if (ctx.marketMode == 2)
-            return {K::Open, 41};
-        if (ctx.marketMode == 0)
-            return {K::Open, 25};
+        if (ctx.marketMode == 2) return {K::Open, 41};
+        if (ctx.marketMode == 0) return {K::Open, 25};
         return {K::Open, std::nullopt};
     case cmd::kSwapOrder:
     case cmd::kSwapAddressOrder:
-        if (ctx.marketMode != 2)
-            return {};
+        if (ctx.marketMode != 2) return {};
         break;
-    default:
-        break;
+    default: break;
     }
     return {K::Open, def->kind};
 }
 
 std::optional<std::string> ProfileForCommand(unsigned id)
 {
-    if (id >= 32867 && id <= 32873)
-        return std::string(1, static_cast<char>('0' + (id - 32867)));
-    if (id >= 32875 && id <= 32877)
-        return std::string(1, static_cast<char>('7' + (id - 32875)));
-    if (id == cmd::kProfileA)
-        return std::string("A");
+    if (id >= 32867 && id <= 32873) return std::string(1, static_cast<char>('0' + (id - 32867)));
+    if (id >= 32875 && id <= 32877) return std::string(1, static_cast<char>('7' + (id - 32875)));
+    if (id == cmd::kProfileA) return std::string("A");
     return std::nullopt;
 }
 

@@ -32,8 +32,8 @@ constexpr unsigned kExecutionOrder = 32982;
 
 MenuDef FileMenu(bool document)
 {
-    MenuDef m = {C(cmd::kLogin), C(cmd::kReconnect), C(cmd::kDisconnect), C(cmd::kSelectServer), Sep(),
-                 C(cmd::kOpenTables), C(cmd::kOrderPocket)};
+    MenuDef m = {C(cmd::kLogin), C(cmd::kReconnect),  C(cmd::kDisconnect), C(cmd::kSelectServer),
+                 Sep(),          C(cmd::kOpenTables), C(cmd::kOrderPocket)};
     if (document) {
         m.push_back(Sep());
         m.push_back(C(kPrint, "&Печать...\tCtrl+P"));
@@ -44,13 +44,55 @@ MenuDef FileMenu(bool document)
 MenuDef ActionsMenu()
 {
     return {
-        C(cmd::kNewOrder), C(33063), C(33242), C(33048), C(33289), C(33055), Sep(),
-        C(cmd::kNewStopOrder), C(32981), C(kExecutionOrder, "Новая заявка по исполнении..."), C(32975), Sep(),
-        C(33122), C(32977), C(32976), C(33238), C(32978), C(33273), C(33066), C(33248), C(33249), C(33272), Sep(),
-        C(32918), C(32979), Sep(), C(33014), C(33057), C(33015), C(33016), Sep(),
-        C(cmd::kSwapOrder), C(cmd::kSwapAddressOrder), Sep(), C(33209), C(33210), Sep(),
-        C(cmd::kTransfer), C(33283), C(33284), C(33285), C(33286), C(33287), Sep(),
-        C(cmd::kImportOrders), C(cmd::kAccountGroups), Sep(), C(cmd::kAlerts), Sep(),
+        C(cmd::kNewOrder),
+        C(33063),
+        C(33242),
+        C(33048),
+        C(33289),
+        C(33055),
+        Sep(),
+        C(cmd::kNewStopOrder),
+        C(32981),
+        C(kExecutionOrder, "Новая заявка по исполнении..."),
+        C(32975),
+        Sep(),
+        C(33122),
+        C(32977),
+        C(32976),
+        C(33238),
+        C(32978),
+        C(33273),
+        C(33066),
+        C(33248),
+        C(33249),
+        C(33272),
+        Sep(),
+        C(32918),
+        C(32979),
+        Sep(),
+        C(33014),
+        C(33057),
+        C(33015),
+        C(33016),
+        Sep(),
+        C(cmd::kSwapOrder),
+        C(cmd::kSwapAddressOrder),
+        Sep(),
+        C(33209),
+        C(33210),
+        Sep(),
+        C(cmd::kTransfer),
+        C(33283),
+        C(33284),
+        C(33285),
+        C(33286),
+        C(33287),
+        Sep(),
+        C(cmd::kImportOrders),
+        C(cmd::kAccountGroups),
+        Sep(),
+        C(cmd::kAlerts),
+        Sep(),
         C(cmd::kSelectAccount),
     };
 }
@@ -58,18 +100,27 @@ MenuDef ActionsMenu()
 MenuDef TablesMenu()
 {
     return {
-        C(cmd::kAccountTables), C(cmd::kStopOrdersTable), C(cmd::kRtsSecuritiesTable), C(cmd::kLimitsTable),
-        C(cmd::kOffSystemOrdersTable), Sep(), C(cmd::kOnlyActiveOrders), Sep(),
-        C(cmd::kFilterAccounts), C(cmd::kFilterSecurities), C(cmd::kFilterRtsAccounts), C(cmd::kFilterRtsSecurities),
-        C(cmd::kFilterFortsAccounts), C(cmd::kFilterFortsSecurities),
+        C(cmd::kAccountTables),        C(cmd::kStopOrdersTable),
+        C(cmd::kRtsSecuritiesTable),   C(cmd::kLimitsTable),
+        C(cmd::kOffSystemOrdersTable), Sep(),
+        C(cmd::kOnlyActiveOrders),     Sep(),
+        C(cmd::kFilterAccounts),       C(cmd::kFilterSecurities),
+        C(cmd::kFilterRtsAccounts),    C(cmd::kFilterRtsSecurities),
+        C(cmd::kFilterFortsAccounts),  C(cmd::kFilterFortsSecurities),
     };
 }
 
 MenuDef ChartsMenu()
 {
     return {
-        C(cmd::kBuildChart, "Построить график"), Sep(), C(cmd::kChartStock), C(cmd::kChartForts), C(cmd::kChartRts),
-        C(cmd::kChartIndex), C(cmd::kChartDerivatives), Sep(),
+        C(cmd::kBuildChart, "Построить график"),
+        Sep(),
+        C(cmd::kChartStock),
+        C(cmd::kChartForts),
+        C(cmd::kChartRts),
+        C(cmd::kChartIndex),
+        C(cmd::kChartDerivatives),
+        Sep(),
         P("Экспорт в MetaStock", {C(cmd::kExportList), C(cmd::kExportAdd), Sep(), C(cmd::kExportStartAll),
                                   C(cmd::kExportStopAll), Sep(), C(cmd::kExportSettings)}),
     };
@@ -79,14 +130,13 @@ MenuDef ScreensMenu()
 {
     MenuDef m;
     for (unsigned id = cmd::kProfileFirst; id <= cmd::kProfileLast; ++id)
-        if (ProfileForCommand(id))
-            m.push_back(C(id));
+        if (ProfileForCommand(id)) m.push_back(C(id));
     return m;
 }
 
 MenuDef SettingsMenu()
 {
-    return {C(cmd::kSettings), C(kExport, "&Экспорт..."), C(kFontColour, "&Шрифт/цвет..."), Sep(),
+    return {C(cmd::kSettings),           C(kExport, "&Экспорт..."), C(kFontColour, "&Шрифт/цвет..."), Sep(),
             P("&Экраны", ScreensMenu()), C(cmd::kSaveSettings)};
 }
 
@@ -98,9 +148,14 @@ MenuDef MessagesMenu()
 
 MenuDef WindowMenu()
 {
-    return {C(cmd::kCascade), C(cmd::kTile), C(cmd::kCloseAll), Sep(),
-            C(32952, "Переключиться в полноэкранный режим"), C(33079, "Панель кнопок - Графики"),
-            C(33116, "Панель поиска"), C(33192, "Панель оповещения")};
+    return {C(cmd::kCascade),
+            C(cmd::kTile),
+            C(cmd::kCloseAll),
+            Sep(),
+            C(32952, "Переключиться в полноэкранный режим"),
+            C(33079, "Панель кнопок - Графики"),
+            C(33116, "Панель поиска"),
+            C(33192, "Панель оповещения")};
 }
 
 MenuDef HelpMenu()
@@ -111,9 +166,9 @@ MenuDef HelpMenu()
 MenuDef BuildMainMenu(bool document)
 {
     return {
-        P("&Файл", FileMenu(document)), P("&Действия", ActionsMenu()), P("&Таблицы", TablesMenu()),
-        P("&Графики", ChartsMenu()),  P("&Настройка", SettingsMenu()), P("Соо&бщения", MessagesMenu()),
-        P("&Окно", WindowMenu()),      P("С&правка", HelpMenu()),
+        P("&Файл", FileMenu(document)), P("&Действия", ActionsMenu()),   P("&Таблицы", TablesMenu()),
+        P("&Графики", ChartsMenu()),    P("&Настройка", SettingsMenu()), P("Соо&бщения", MessagesMenu()),
+        P("&Окно", WindowMenu()),       P("С&правка", HelpMenu()),
     };
 }
 
@@ -121,8 +176,7 @@ MenuDef BuildMainMenu(bool document)
 MenuItem* PopupByText(MenuDef& menu, std::string_view utf8Caption)
 {
     int at = FindMenuItemByText(menu, W(utf8Caption));
-    if (at < 0 || !menu[static_cast<std::size_t>(at)].IsPopup())
-        return nullptr;
+    if (at < 0 || !menu[static_cast<std::size_t>(at)].IsPopup()) return nullptr;
     return &menu[static_cast<std::size_t>(at)];
 }
 
@@ -131,8 +185,7 @@ MenuItem* ActionsPopup(MenuDef& menu)
 {
     int popups = 0;
     for (MenuItem& item : menu)
-        if (item.IsPopup() && ++popups == 2)
-            return &item;
+        if (item.IsPopup() && ++popups == 2) return &item;
     return nullptr;
 }
 
@@ -174,7 +227,9 @@ ui::MenuDef DocumentMenu() { return BuildMainMenu(true); }
 ui::MenuDef AdministrationMenu()
 {
     return {
-        C(cmd::kChangePosition, "Изменить входящие позиции"), C(cmd::kUploadPositions), Sep(),
+        C(cmd::kChangePosition, "Изменить входящие позиции"),
+        C(cmd::kUploadPositions),
+        Sep(),
         P("Срочный рынок", {C(33220), C(33221), C(33222), Sep(), C(cmd::kUploadLimits)}),
     };
 }
@@ -182,23 +237,40 @@ ui::MenuDef AdministrationMenu()
 ui::MenuDef TablePopupMenu()
 {
     return {
-        C(kPrint, "&Печать...\tCtrl+P"), Sep(), C(33087, "Поиск...\tCtrl+F"), C(33073, "Построить график"),
-        C(33074, "Показать котировки"), Sep(), C(33046, "&Снять выделенные заявки\tF8"),
-        C(kConfirmOrder, "Подтвердить заявку"), C(cmd::kEditOrder, "Изменить заявку...\tF4"),
-        C(kRaiseOrder, "Поднять заявку"), C(kLowerOrder, "Опустить заявку"), C(cmd::kChangePosition),
-        C(33171, "Закрыть позицию"), C(kAddAlert, "Добавить оповещение..."), C(33056, "Продать все ЦБ..."),
+        C(kPrint, "&Печать...\tCtrl+P"),
+        Sep(),
+        C(33087, "Поиск...\tCtrl+F"),
+        C(33073, "Построить график"),
+        C(33074, "Показать котировки"),
+        Sep(),
+        C(33046, "&Снять выделенные заявки\tF8"),
+        C(kConfirmOrder, "Подтвердить заявку"),
+        C(cmd::kEditOrder, "Изменить заявку...\tF4"),
+        C(kRaiseOrder, "Поднять заявку"),
+        C(kLowerOrder, "Опустить заявку"),
+        C(cmd::kChangePosition),
+        C(33171, "Закрыть позицию"),
+        C(kAddAlert, "Добавить оповещение..."),
+        C(33056, "Продать все ЦБ..."),
         [] {
             MenuItem m = C(33274, "Отказ от исполнения сделки...");
             m.grayed = true;
             return m;
         }(),
-        Sep(), C(33208, "Выбрать инструменты..."), C(kRemoveSecurities, "Удалить инструменты"),
-        C(32899, "Фильт&р..."), P("С&тандартные фильтры", {C(cmd::kOnlyActiveOrders)}), C(kExport, "&Экспорт..."),
-        Sep(), C(kHistoryInterval, "Изменить интервал данных..."),
+        Sep(),
+        C(33208, "Выбрать инструменты..."),
+        C(kRemoveSecurities, "Удалить инструменты"),
+        C(32899, "Фильт&р..."),
+        P("С&тандартные фильтры", {C(cmd::kOnlyActiveOrders)}),
+        C(kExport, "&Экспорт..."),
+        Sep(),
+        C(kHistoryInterval, "Изменить интервал данных..."),
         P("&Таблица", {C(32959, "Добавить строку"), C(32960, "Удалить строку"), C(32961, "Очистить")}),
-        C(kFormat, "Формат...\tF9"), C(kFontColour, "&Шрифт/цвет..."), Sep(),
+        C(kFormat, "Формат...\tF9"),
+        C(kFontColour, "&Шрифт/цвет..."),
+        Sep(),
         P("&Настройки", {C(32845, "Сохранить для активного окна"), C(32958, "Восстановить для активного окна"), Sep(),
-                          C(32955, "Сохранить в шаблон"), C(32956, "Восстановить из шаблона")}),
+                         C(32955, "Сохранить в шаблон"), C(32956, "Восстановить из шаблона")}),
     };
 }
 
@@ -207,10 +279,20 @@ ui::MenuDef ChartPopupMenu()
     return {
         P("Шаг времени", {C(33024, "1 сек (тик)"), C(33025, "1 минута"), C(33020, "5 минут"), C(33021, "15 минут"),
                           C(33022, "30 минут"), C(33018, "1 час"), C(33123, "1 день")}),
-        Sep(), C(32986, "Линейный"), C(32987, "Столбиковый (бары)"), C(32988, "Свечи"),
-        C(33012, "Показать/скрыть сетку"), Sep(), C(kFormat, "Формат...\tF9"), C(kFontColour, "&Шрифт/цвет..."),
-        C(kTechLines, "Линии теханализа..."), C(kExport, "&Экспорт..."), Sep(),
-        C(kMetaStockExport, "Разрешить экспорт в MetaStock"), Sep(), C(33130, "Перезакачать данные"),
+        Sep(),
+        C(32986, "Линейный"),
+        C(32987, "Столбиковый (бары)"),
+        C(32988, "Свечи"),
+        C(33012, "Показать/скрыть сетку"),
+        Sep(),
+        C(kFormat, "Формат...\tF9"),
+        C(kFontColour, "&Шрифт/цвет..."),
+        C(kTechLines, "Линии теханализа..."),
+        C(kExport, "&Экспорт..."),
+        Sep(),
+        C(kMetaStockExport, "Разрешить экспорт в MetaStock"),
+        Sep(),
+        C(33130, "Перезакачать данные"),
         C(32902, "Перезагрузить актиный график"),
     };
 }
@@ -222,9 +304,27 @@ ui::MenuDef NewStopOrderPopup()
     MenuItem cancel = C(cmd::kCancelOrder, "&Снять заявку...\tF8");
     cancel.grayed = true;
     return {
-        C(kExecutionOrder, "Новая заявка по исполнении..."), C(33048), C(33055), Sep(), C(32918), C(32979), Sep(), C(33014),
-        C(33057), Sep(), C(32981), C(kExecutionOrder, "Новая заявка по исполнении..."), C(32975),
-        C(cmd::kNewStopOrder), Sep(), C(32976), C(32977), C(32978), Sep(), edit, cancel,
+        C(kExecutionOrder, "Новая заявка по исполнении..."),
+        C(33048),
+        C(33055),
+        Sep(),
+        C(32918),
+        C(32979),
+        Sep(),
+        C(33014),
+        C(33057),
+        Sep(),
+        C(32981),
+        C(kExecutionOrder, "Новая заявка по исполнении..."),
+        C(32975),
+        C(cmd::kNewStopOrder),
+        Sep(),
+        C(32976),
+        C(32977),
+        C(32978),
+        Sep(),
+        edit,
+        cancel,
     };
 }
 
@@ -232,11 +332,10 @@ std::array<ui::ToolBarDef, 4> MainFrameToolBars()
 {
     return {{
         {W("Панель кнопок"),
-         {cmd::kLogin, 0, cmd::kOpenTables, cmd::kCloseAll, 0, cmd::kNewOrderButton, cmd::kNewStopOrder,
-          cmd::kTransfer, 0, cmd::kBuildChart, cmd::kEventLog, 0, cmd::kSettings, 32952, 0, cmd::kHelp}},
-        {W("Панель кнопок - Графики"),
-         {32986, 32987, 32988, 0, 33012, 0, 33006, 33007, 33008, 33125, 0, 33027, 0, 32998, 33003, 33002, 33001,
-          33004, 0, 33032, 33011, 33009}},
+         {cmd::kLogin, 0, cmd::kOpenTables, cmd::kCloseAll, 0, cmd::kNewOrderButton, cmd::kNewStopOrder, cmd::kTransfer,
+          0, cmd::kBuildChart, cmd::kEventLog, 0, cmd::kSettings, 32952, 0, cmd::kHelp}},
+        {W("Панель кнопок - Графики"), {32986, 32987, 32988, 0,     33012, 0,     33006, 33007, 33008, 33125, 0,
+                                        33027, 0,     32998, 33003, 33002, 33001, 33004, 0,     33032, 33011, 33009}},
         {W("Панель поиска"), {33090, 33091}},
         {W("Панель оповещения"), {33181, 33182, 33185, 0, cmd::kAlerts}},
     }};
@@ -253,11 +352,9 @@ int FindMenuItemByText(const ui::MenuDef& menu, std::string_view text)
 bool RemoveMenuItemByText(ui::MenuDef& menu, std::string_view text, bool withSeparator)
 {
     int at = FindMenuItemByText(menu, text);
-    if (at < 0)
-        return false;
+    if (at < 0) return false;
     auto first = static_cast<std::size_t>(at);
-    if (withSeparator && first > 0 && menu[first - 1].separator)
-        --first;
+    if (withSeparator && first > 0 && menu[first - 1].separator) --first;
     menu.erase(menu.begin() + static_cast<std::ptrdiff_t>(first), menu.begin() + at + 1);
     return true;
 }
@@ -272,29 +369,23 @@ void ApplyRightsToMenu(ui::MenuDef& menu, const CommandContext& c)
     } else {
         RemoveMenuItemByText(menu, caption, false);
     }
-    if (MenuItem* actions = ActionsPopup(menu))
-        TrimActions(actions->children, c);
+    if (MenuItem* actions = ActionsPopup(menu)) TrimActions(actions->children, c);
     if (!c.Right(R::Export))
         if (MenuItem* charts = PopupByText(menu, "&Графики"))
             RemoveMenuItemByText(charts->children, W("Экспорт в MetaStock"), true);
     if (MenuItem* settings = PopupByText(menu, "&Настройка")) {
-        if (!c.Right(R::Export))
-            ui::RemoveCommand(settings->children, kExport);
-        if (!c.Right(R::ColorSchemes))
-            ui::RemoveCommand(settings->children, kFontColour);
-        if (!c.Right(R::VirtualScr))
-            RemoveMenuItemByText(settings->children, W("&Экраны"), false);
+        if (!c.Right(R::Export)) ui::RemoveCommand(settings->children, kExport);
+        if (!c.Right(R::ColorSchemes)) ui::RemoveCommand(settings->children, kFontColour);
+        if (!c.Right(R::VirtualScr)) RemoveMenuItemByText(settings->children, W("&Экраны"), false);
     }
     if (!c.Right(R::News))
-        if (MenuItem* messages = PopupByText(menu, "Соо&бщения"))
-            ui::RemoveCommand(messages->children, cmd::kNews);
+        if (MenuItem* messages = PopupByText(menu, "Соо&бщения")) ui::RemoveCommand(messages->children, cmd::kNews);
 }
 
 void ApplyRightsToMenus(const std::vector<ui::MenuDef*>& menus, const CommandContext& ctx)
 {
     for (ui::MenuDef* m : menus)
-        if (m)
-            ApplyRightsToMenu(*m, ctx);
+        if (m) ApplyRightsToMenu(*m, ctx);
 }
 
 ui::MenuDef CreateTablePopupMenu(std::string_view table, const CommandContext& c,
@@ -306,19 +397,14 @@ ui::MenuDef CreateTablePopupMenu(std::string_view table, const CommandContext& c
         ui::RemoveCommand(m, kRaiseOrder);
         ui::RemoveCommand(m, kLowerOrder);
     }
-    if (!(isSpectatorTable && isSpectatorTable(table)) || !c.Right(R::Alerts))
-        ui::RemoveCommand(m, kAddAlert);
-    if (table != "SECURITIES")
-        ui::RemoveCommand(m, kRemoveSecurities);
-    if (!IsHistoryTable(table))
-        ui::RemoveCommand(m, kHistoryInterval);
+    if (!(isSpectatorTable && isSpectatorTable(table)) || !c.Right(R::Alerts)) ui::RemoveCommand(m, kAddAlert);
+    if (table != "SECURITIES") ui::RemoveCommand(m, kRemoveSecurities);
+    if (!IsHistoryTable(table)) ui::RemoveCommand(m, kHistoryInterval);
     ui::RemoveCommand(m, table == "RECVCONFIRMORDERS" ? cmd::kEditOrder : kConfirmOrder);
     if (!(table == "MEMBERSPOSITIONS" && (c.RoleIs(kRoleAdmin) || c.RoleIs(kRoleBroker))))
         ui::RemoveCommand(m, cmd::kChangePosition);
-    if (!c.Right(R::Export))
-        ui::RemoveCommand(m, kExport);
-    if (!c.Right(R::ColorSchemes))
-        ui::RemoveCommand(m, kFontColour);
+    if (!c.Right(R::Export)) ui::RemoveCommand(m, kExport);
+    if (!c.Right(R::ColorSchemes)) ui::RemoveCommand(m, kFontColour);
     return m;
 }
 
@@ -326,15 +412,13 @@ ui::MenuDef CreateChartPopupMenu(const CommandContext& c)
 {
     using R = UserRight;
     MenuDef m = ChartPopupMenu();
-    if (!c.Right(R::ColorSchemes))
-        ui::RemoveCommand(m, kFontColour);
+    if (!c.Right(R::ColorSchemes)) ui::RemoveCommand(m, kFontColour);
     if (!c.Right(R::Export)) {
         RemoveItemAfterCommand(m, kExport);
         ui::RemoveCommand(m, kExport);
         ui::RemoveCommand(m, kMetaStockExport);
     }
-    if (!c.Right(R::TechAnalysis))
-        ui::RemoveCommand(m, kTechLines);
+    if (!c.Right(R::TechAnalysis)) ui::RemoveCommand(m, kTechLines);
     return m;
 }
 

@@ -13,10 +13,10 @@
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/AppMenus.h"
+#include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/OwnerDrawMenu.h"
-#include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/UserRoles.h"
 
 namespace kestra::shell {
@@ -41,8 +41,7 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SetTitle("Ruzore");
     OnCommand(ID_APP_START, [this] {
-        if (loginFlow_)
-            loginFlow_->OnLogin();
+        if (loginFlow_) loginFlow_->OnLogin();
     });
     RegisterAppCommands();
     rebuildMenus_ = [this] { RebuildAppMenus(); };
@@ -71,32 +70,26 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
     // Thread locale, sockets and OLE need no start here.
     std::error_code ec;
     programFolder_ = std::filesystem::current_path(ec);
-    if (ec)
-        programFolder_.clear();
+    if (ec) programFolder_.clear();
     // The crash handler writes into the program folder, so it follows it.
-    if (parts_.installCrashHandler)
-        crash::Install(programFolder_);
+    if (parts_.installCrashHandler) crash::Install(programFolder_);
     std::optional<std::string> crashReport = crash::TakeNotice();
 
     commandLine_.Parse(argc, argv);
 
-    if (parts_.settingsStore)
-        settings_ = parts_.settingsStore(programFolder_);
+    if (parts_.settingsStore) settings_ = parts_.settingsStore(programFolder_);
     if (settings_) {
         settings_->SetAccountType("FUND+");
         settings_->ReadStartupFlags();
     }
     AttachDocumentStore();
-    if (parts_.dataStore)
-        dataStore_ = parts_.dataStore();
+    if (parts_.dataStore) dataStore_ = parts_.dataStore();
 
     for (std::size_t i = 0; i < StartupTemplates().size(); ++i)
         if (parts_.docTemplate)
-            if (auto t = parts_.docTemplate(StartupTemplates()[i]))
-                templates_[i] = AddDocTemplate(std::move(t));
+            if (auto t = parts_.docTemplate(StartupTemplates()[i])) templates_[i] = AddDocTemplate(std::move(t));
 
-    if (!parts_.frame.messageBoxes)
-        parts_.frame.messageBoxes = parts_.messageBoxes;
+    if (!parts_.frame.messageBoxes) parts_.frame.messageBoxes = parts_.messageBoxes;
     frame_ = std::make_unique<CMainFrame>(*this, parts_.frame);
     if (!frame_->Create()) {
         frame_.reset();
@@ -109,15 +102,14 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
     documentMenu_ = DocumentMenu();
     ShowFrameMenu(true);
     QObject::connect(frame_->MdiArea(), &QMdiArea::subWindowActivated, frame_.get(), [this] {
-        if (frame_ && !frame_->IsClosing())
-            ShowFrameMenu(false);
+        if (frame_ && !frame_->IsClosing()) ShowFrameMenu(false);
     });
     frame_->OnUpdateFrameTitle();
-    if (parts_.showMainWindow)
-        frame_->showNormal();
+    if (parts_.showMainWindow) frame_->showNormal();
 
     if (crashReport)
-        frame_->Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error, ui::MbButtons::Ok);
+        frame_->Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error,
+                             ui::MbButtons::Ok);
 
     platform::Message start;
     start.id = ui::WM_COMMAND;
@@ -147,36 +139,31 @@ WndContext* CBrokerApp::GetUiContext() { return frame_ ? &frame_->GetUiContext()
 
 void CBrokerApp::AddMessage(std::string_view text)
 {
-    if (frame_)
-        frame_->AddMessage(text);
+    if (frame_) frame_->AddMessage(text);
 }
 
 void CBrokerApp::Logout()
 {
-    if (loginFlow_)
-        loginFlow_->Logout();
+    if (loginFlow_) loginFlow_->Logout();
     loggedIn_ = false;
 }
 
 void CBrokerApp::RebuildMenus()
 {
-    if (rebuildMenus_)
-        rebuildMenus_();
+    if (rebuildMenus_) rebuildMenus_();
 }
 
 std::string CBrokerApp::GetUserRoleName() const
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
-    if (!session || !session->IsLoggedIn())
-        return {};
+    if (!session || !session->IsLoggedIn()) return {};
     return RoleDisplayName(session->RoleCode(), session->IsSubBroker());
 }
 
 const UserRights* CBrokerApp::GetUserRights() const
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
-    if (!session)
-        return nullptr;
+    if (!session) return nullptr;
     userRights_ = session->Rights();
     return &userRights_;
 }
@@ -185,28 +172,21 @@ ISettingsStore* CBrokerApp::RecreateSettingsStore()
 {
     CDocumentBase::SetStore(nullptr);
     settings_.reset();
-    if (parts_.settingsStore)
-        settings_ = parts_.settingsStore(programFolder_);
+    if (parts_.settingsStore) settings_ = parts_.settingsStore(programFolder_);
     AttachDocumentStore();
     return settings_.get();
 }
 
 ui::DocTemplate* CBrokerApp::GetNotificationsTemplate() { return GetLazyTemplate(kNotificationsViewClass); }
 
-ui::DocTemplate* CBrokerApp::GetTemplate(TemplateKind kind) const
-{
-    return templates_[static_cast<std::size_t>(kind)];
-}
+ui::DocTemplate* CBrokerApp::GetTemplate(TemplateKind kind) const { return templates_[static_cast<std::size_t>(kind)]; }
 
 ui::DocTemplate* CBrokerApp::GetLazyTemplate(std::string_view viewClass)
 {
-    if (auto it = lazyTemplates_.find(viewClass); it != lazyTemplates_.end())
-        return it->second;
-    if (!parts_.lazyTemplate)
-        return nullptr;
+    if (auto it = lazyTemplates_.find(viewClass); it != lazyTemplates_.end()) return it->second;
+    if (!parts_.lazyTemplate) return nullptr;
     auto made = parts_.lazyTemplate(viewClass);
-    if (!made)
-        return nullptr;
+    if (!made) return nullptr;
     ui::DocTemplate* t = AddDocTemplate(std::move(made));
     lazyTemplates_.emplace(std::string(viewClass), t);
     return t;

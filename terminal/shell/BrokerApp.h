@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Services.h"
 #include "platform/ui/MenuDef.h"
+#include "platform/ui/Services.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerCommandLine.h"
 #include "terminal/shell/MainFrame.h"

@@ -56,37 +56,29 @@ CommandContext CBrokerApp::GetCommandContext() const
     }
     c.extraAccountOpen = openers_.tables && openers_.tables->IsExtraAccountWindowOpen();
     c.chartAndTableWindows = static_cast<int>(ChartAndTableDocuments().size());
-    if (data)
-        c.rowCount = [data](std::string_view table) { return data->RowCount(table); };
+    if (data) c.rowCount = [data](std::string_view table) { return data->RowCount(table); };
     return c;
 }
 
 ui::ShellService& CBrokerApp::Shell()
 {
-    if (parts_.shell)
-        return *parts_.shell;
-    if (!ownShell_)
-        ownShell_ = std::make_unique<ui::QtShellService>();
+    if (parts_.shell) return *parts_.shell;
+    if (!ownShell_) ownShell_ = std::make_unique<ui::QtShellService>();
     return *ownShell_;
 }
 
 ui::FileDialogService& CBrokerApp::FileDialogs()
 {
-    if (parts_.fileDialogs)
-        return *parts_.fileDialogs;
-    if (!ownFileDialogs_)
-        ownFileDialogs_ = std::make_unique<ui::QtFileDialogService>();
+    if (parts_.fileDialogs) return *parts_.fileDialogs;
+    if (!ownFileDialogs_) ownFileDialogs_ = std::make_unique<ui::QtFileDialogService>();
     return *ownFileDialogs_;
 }
 
 ui::MessageBoxService& CBrokerApp::Boxes()
 {
-    if (frame_)
-        return frame_->Boxes();
-    if (parts_.messageBoxes)
-        return *parts_.messageBoxes;
-    if (!ownBoxes_)
-        ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
+    if (frame_) return frame_->Boxes();
+    if (parts_.messageBoxes) return *parts_.messageBoxes;
+    if (!ownBoxes_) ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
     return *ownBoxes_;
 }
 
@@ -95,33 +87,42 @@ void CBrokerApp::RegisterAppCommands()
     // Every rule reads one context snapshot, taken when the rule runs.
     auto rule = [this](ui::CmdUI& ui) { ui = EvaluateCommand(ui.id, GetCommandContext()); };
     for (const AppCommandDef& def : AppCommandTable())
-        if (def.rule)
-            OnUpdate(def.id, rule);
+        if (def.rule) OnUpdate(def.id, rule);
 
     auto tables = [this] { return openers_.tables; };
-    OnCommand(cmd::kReconnect, [this] { if (loginFlow_) loginFlow_->Reconnect(); });
-    OnCommand(cmd::kDisconnect, [this] { if (loginFlow_) loginFlow_->Disconnect(); });
-    OnCommand(cmd::kSelectServer, [this] { if (loginFlow_) loginFlow_->SelectServer(); });
+    OnCommand(cmd::kReconnect, [this] {
+        if (loginFlow_) loginFlow_->Reconnect();
+    });
+    OnCommand(cmd::kDisconnect, [this] {
+        if (loginFlow_) loginFlow_->Disconnect();
+    });
+    OnCommand(cmd::kSelectServer, [this] {
+        if (loginFlow_) loginFlow_->SelectServer();
+    });
     OnCommand(cmd::kCheckUpdate, [this] { OnCheckUpdate(); });
     OnCommand(cmd::kUpdatePage, [this] { OnUpdatePage(); });
     OnCommand(cmd::kHelp, [this] { OnHelp(); });
     OnCommand(cmd::kAbout, [this] { OnAbout(); });
     OnCommand(cmd::kAboutToo, [this] { OnAbout(); });
-    OnCommand(cmd::kWebSite, [this] { if (settings_) settings_->ShowWebHelp(5); });
+    OnCommand(cmd::kWebSite, [this] {
+        if (settings_) settings_->ShowWebHelp(5);
+    });
 
     OnCommand(cmd::kMessages, [this] { ShowTableWindow("MESSAGES"); });
     OnCommand(cmd::kUserMessages, [this] { ShowTableWindow("USERMESSAGES"); });
     OnCommand(cmd::kNews, [this] { ShowTableWindow("NEWS"); });
     OnCommand(cmd::kEventLog, [this] { ShowEventLog(); });
-    OnCommand(cmd::kOpenTables, [tables] { if (auto* t = tables()) t->ShowOpenTables(); });
+    OnCommand(cmd::kOpenTables, [tables] {
+        if (auto* t = tables()) t->ShowOpenTables();
+    });
     OnCommand(cmd::kSelectAccount, [this] { OnShowSelectAccount(); });
-    OnCommand(cmd::kChatMessage, [this] { if (openers_.dialogs) openers_.dialogs->ShowChatMessage(); });
+    OnCommand(cmd::kChatMessage, [this] {
+        if (openers_.dialogs) openers_.dialogs->ShowChatMessage();
+    });
     OnCommand(cmd::kOnlyActiveOrders, [this] {
-        if (!settings_)
-            return;
+        if (!settings_) return;
         settings_->SetOnlyActiveOrders(!settings_->OnlyActiveOrders());
-        if (dataStore_)
-            dataStore_->ReapplyTableSettings();
+        if (dataStore_) dataStore_->ReapplyTableSettings();
     });
     OnCommand(cmd::kCloseAll, [this] { OnCloseAll(); });
     OnCommand(cmd::kCloseAllToo, [this] { OnCloseAll(); });
@@ -133,29 +134,49 @@ void CBrokerApp::RegisterAppCommands()
     OnCommand(cmd::kUploadLimits, [this] { OnOpenMembersForm(cmd::kUploadLimits); });
 
     OnCommand(cmd::kFilterAccounts, [this] { OnAccountsFilter(); });
-    OnCommand(cmd::kFilterSecurities, [tables] { if (auto* t = tables()) t->ShowSecuritiesFilter(0); });
-    OnCommand(cmd::kFilterRtsAccounts, [tables] { if (auto* t = tables()) t->ShowAccountsFilter(2, false); });
-    OnCommand(cmd::kFilterRtsSecurities, [tables] { if (auto* t = tables()) t->ShowSecuritiesFilter(2); });
-    OnCommand(cmd::kFilterFortsAccounts, [tables] { if (auto* t = tables()) t->ShowAccountsFilter(1, false); });
-    OnCommand(cmd::kFilterFortsSecurities, [tables] { if (auto* t = tables()) t->ShowSecuritiesFilter(1); });
-    OnCommand(cmd::kAccountGroups, [tables] { if (auto* t = tables()) t->ShowAccountGroups(); });
+    OnCommand(cmd::kFilterSecurities, [tables] {
+        if (auto* t = tables()) t->ShowSecuritiesFilter(0);
+    });
+    OnCommand(cmd::kFilterRtsAccounts, [tables] {
+        if (auto* t = tables()) t->ShowAccountsFilter(2, false);
+    });
+    OnCommand(cmd::kFilterRtsSecurities, [tables] {
+        if (auto* t = tables()) t->ShowSecuritiesFilter(2);
+    });
+    OnCommand(cmd::kFilterFortsAccounts, [tables] {
+        if (auto* t = tables()) t->ShowAccountsFilter(1, false);
+    });
+    OnCommand(cmd::kFilterFortsSecurities, [tables] {
+        if (auto* t = tables()) t->ShowSecuritiesFilter(1);
+    });
+    OnCommand(cmd::kAccountGroups, [tables] {
+        if (auto* t = tables()) t->ShowAccountGroups();
+    });
 
     OnCommand(cmd::kSettings, [this] {
-        if (openers_.settings)
-            openers_.settings->ShowSettings(SettingsPage::Connection);
+        if (openers_.settings) openers_.settings->ShowSettings(SettingsPage::Connection);
     });
-    OnCommand(cmd::kSaveSettings, [this] { if (settings_) settings_->SaveMainSettings(); });
+    OnCommand(cmd::kSaveSettings, [this] {
+        if (settings_) settings_->SaveMainSettings();
+    });
     OnCommandRange(cmd::kProfileFirst, cmd::kProfileLast, [this](unsigned id) { OnSwitchProfile(id); });
-    OnCommand(cmd::kExportList, [this] { if (openers_.charts) openers_.charts->ShowExportList(); });
-    OnCommand(cmd::kExportAdd, [this] { if (openers_.charts) openers_.charts->ShowExportAddSecurity(); });
+    OnCommand(cmd::kExportList, [this] {
+        if (openers_.charts) openers_.charts->ShowExportList();
+    });
+    OnCommand(cmd::kExportAdd, [this] {
+        if (openers_.charts) openers_.charts->ShowExportAddSecurity();
+    });
     OnCommand(cmd::kExportStartAll, [this] { OnExportStartAll(); });
     OnCommand(cmd::kExportStopAll, [this] { OnExportStopAll(); });
     OnCommand(cmd::kExportSettings, [this] {
-        if (openers_.settings)
-            openers_.settings->ShowSettings(SettingsPage::MetaStockExport);
+        if (openers_.settings) openers_.settings->ShowSettings(SettingsPage::MetaStockExport);
     });
-    OnCommand(cmd::kAlerts, [this] { if (openers_.alerts) openers_.alerts->ShowAlertRules(); });
-    OnCommand(cmd::kSms, [this] { if (openers_.alerts) openers_.alerts->ShowSmsNotifications(); });
+    OnCommand(cmd::kAlerts, [this] {
+        if (openers_.alerts) openers_.alerts->ShowAlertRules();
+    });
+    OnCommand(cmd::kSms, [this] {
+        if (openers_.alerts) openers_.alerts->ShowSmsNotifications();
+    });
     OnCommand(cmd::kImportOrders, [this] { OnImportOrders(); });
     OnCommand(cmd::kEmpty, [] {});
 
@@ -178,12 +199,10 @@ void CBrokerApp::OnNewOrder(unsigned id)
         ShowNewOrderPopup();
         return;
     }
-    if (action.what != NewOrderAction::Kind::Open || !openers_.orders)
-        return;
+    if (action.what != NewOrderAction::Kind::Open || !openers_.orders) return;
     // The order is the command's until a form takes it: without a form it goes with the command.
     std::unique_ptr<IOrderDraft> order = openers_.orders->NewOrder();
-    if (!order)
-        return;
+    if (!order) return;
     if (action.kind) {
         order->SetAction(0);
         order->SetKind(*action.kind);
@@ -200,8 +219,7 @@ void CBrokerApp::ShowNewOrderPopup()
 
 void CBrokerApp::TrackPopupMenu(const ui::MenuDef& def, int screenX, int screenY)
 {
-    if (!frame_)
-        return;
+    if (!frame_) return;
     QMenu menu(frame_.get());
     ui::BuildMenu(&menu, def, frame_->Actions());
     PrepareOwnerDrawMenu(&menu);
@@ -220,8 +238,7 @@ ui::MenuDef CBrokerApp::ChartPopupMenuFor() const { return CreateChartPopupMenu(
 void CBrokerApp::OnCloseAll()
 {
     for (TemplateKind kind : {TemplateKind::Tables, TemplateKind::Charts, TemplateKind::News})
-        if (ui::DocTemplate* t = GetTemplate(kind))
-            t->CloseAllDocuments();
+        if (ui::DocTemplate* t = GetTemplate(kind)) t->CloseAllDocuments();
 }
 
 namespace {
@@ -230,10 +247,8 @@ void PlaceFrames(const std::vector<ui::Document*>& docs, const std::vector<WinRe
 {
     for (std::size_t i = 0; i < docs.size() && i < rects.size(); ++i) {
         ui::ChildFrame* frame = docs[i]->GetFrame();
-        if (!frame)
-            continue;
-        if (restore)
-            frame->showNormal();
+        if (!frame) continue;
+        if (restore) frame->showNormal();
         frame->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
         frame->raise();
     }
@@ -243,8 +258,7 @@ void PlaceFrames(const std::vector<ui::Document*>& docs, const std::vector<WinRe
 
 void CBrokerApp::OnCascade()
 {
-    if (!frame_)
-        return;
+    if (!frame_) return;
     auto docs = ChartAndTableDocuments();
     QWidget* client = frame_->MdiArea()->viewport();
     PlaceFrames(docs, CascadeLayout(client->width(), client->height(), static_cast<int>(docs.size())), true);
@@ -252,8 +266,7 @@ void CBrokerApp::OnCascade()
 
 void CBrokerApp::OnTile()
 {
-    if (!frame_)
-        return;
+    if (!frame_) return;
     auto docs = ChartAndTableDocuments();
     QWidget* client = frame_->MdiArea()->viewport();
     PlaceFrames(docs, TileLayout(client->width(), client->height(), static_cast<int>(docs.size())), false);
@@ -266,8 +279,7 @@ void CBrokerApp::OnHelp()
     std::filesystem::path path = programFolder_ / std::string(kHelpFileName);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        Boxes().Show(FormatStr(W("Файл справки %s не найден").c_str(), path.string().c_str()), {},
-                     ui::MbIcon::Error);
+        Boxes().Show(FormatStr(W("Файл справки %s не найден").c_str(), path.string().c_str()), {}, ui::MbIcon::Error);
         return;
     }
     Shell().OpenFile(path.string());
@@ -293,10 +305,8 @@ void CBrokerApp::OnUpdatePage()
 void CBrokerApp::OnCheckUpdate()
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
-    if (!session)
-        return;
-    if (!session->CheckForUpdate())
-        Boxes().Show(W("Обновления отсутствуют"), {}, ui::MbIcon::Information);
+    if (!session) return;
+    if (!session->CheckForUpdate()) Boxes().Show(W("Обновления отсутствуют"), {}, ui::MbIcon::Information);
 }
 
 void CBrokerApp::OnAbout()
@@ -312,11 +322,9 @@ void CBrokerApp::OnAbout()
 void CBrokerApp::OnChartByMarket(unsigned id)
 {
     auto market = ChartMarketForCommand(id);
-    if (!market || !openers_.charts)
-        return;
+    if (!market || !openers_.charts) return;
     auto choice = openers_.charts->ChooseInstrument(market->table);
-    if (!choice)
-        return;
+    if (!choice) return;
     ui::WaitCursor wait;
     ShowChart(choice->board + choice->code + std::string(market->suffix));
 }
@@ -324,8 +332,7 @@ void CBrokerApp::OnChartByMarket(unsigned id)
 void CBrokerApp::OnSwitchProfile(unsigned id)
 {
     auto profile = ProfileForCommand(id);
-    if (!profile || !settings_)
-        return;
+    if (!profile || !settings_) return;
     profileSwitch_ = true;
     settings_->SwitchProfile(*profile);
     profileSwitch_ = false;
@@ -334,13 +341,11 @@ void CBrokerApp::OnSwitchProfile(unsigned id)
 void CBrokerApp::OnImportOrders()
 {
     const UserRights* rights = GetUserRights();
-    if (HasRight(rights, UserRight::OnlyConfirmRecv) || !openers_.orders)
-        return;
+    if (HasRight(rights, UserRight::OnlyConfirmRecv) || !openers_.orders) return;
     ui::FileDialogRequest request;
     request.defaultExt = "txt";
     request.filter = W("Стандартные файлы импорта (*.txt;*.tri;*.fli)|*.txt;*.tri;*.fli|Все файлы (*.*)|*.*||");
-    if (auto path = FileDialogs().Choose(request, frame_.get()))
-        openers_.orders->ImportOrders(*path);
+    if (auto path = FileDialogs().Choose(request, frame_.get())) openers_.orders->ImportOrders(*path);
 }
 
 void CBrokerApp::OnExportStartAll()
@@ -349,8 +354,7 @@ void CBrokerApp::OnExportStartAll()
         W("Экспортировать в MetaStock уже загруженные данные? (для всех инструментов)\n\n(нет - экспортирование по "
           "мере загрузки, загруженные к данному моменту данные не экспортируются)"),
         {}, ui::MbIcon::Question, ui::MbButtons::YesNoCancel);
-    if (answer == ui::IDCANCEL || !openers_.charts)
-        return;
+    if (answer == ui::IDCANCEL || !openers_.charts) return;
     openers_.charts->StartAllExports(answer == ui::IDYES);
 }
 
@@ -359,14 +363,12 @@ void CBrokerApp::OnExportStopAll()
     int answer = Boxes().Show(W("Прекратить экспорт в MetaStock (для всех инструментов)?\n\n(возобновить экспорт с "
                                 "места прерывания будет невозможно)"),
                               {}, ui::MbIcon::Question, ui::MbButtons::YesNo);
-    if (answer == ui::IDYES && openers_.charts)
-        openers_.charts->StopAllExports();
+    if (answer == ui::IDYES && openers_.charts) openers_.charts->StopAllExports();
 }
 
 void CBrokerApp::OnAccountsFilter()
 {
-    if (!openers_.tables)
-        return;
+    if (!openers_.tables) return;
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;
     bool broker = session && session->RoleCode() == "BROKR";
     openers_.tables->ShowAccountsFilter(0, broker);
@@ -383,8 +385,7 @@ void CBrokerApp::OnOpenMembersForm(unsigned id)
         GetUploadPositionsTemplate(),
         limits ? W("Срочный рынок - Загрузка ограничений") : W("Загрузка позиций пользователей"), true);
     if (limits)
-        if (auto* upload = dynamic_cast<IUploadPositionsView*>(view))
-            upload->SetLimitsMode(true);
+        if (auto* upload = dynamic_cast<IUploadPositionsView*>(view)) upload->SetLimitsMode(true);
 }
 
 void CBrokerApp::RebuildAppMenus()
@@ -398,16 +399,13 @@ void CBrokerApp::RebuildAppMenus()
 
 void CBrokerApp::ShowFrameMenu(bool force)
 {
-    if (!frame_)
-        return;
+    if (!frame_) return;
     bool document = frame_->MdiArea()->currentSubWindow() != nullptr;
-    if (!force && document == documentMenuShown_)
-        return;
+    if (!force && document == documentMenuShown_) return;
     documentMenuShown_ = document;
     frame_->SetMenu(document ? documentMenu_ : mainMenu_);
     for (QAction* a : frame_->menuBar()->actions())
-        if (QMenu* m = a->menu())
-            PrepareOwnerDrawMenu(m);
+        if (QMenu* m = a->menu()) PrepareOwnerDrawMenu(m);
 }
 
 }  // namespace kestra::shell

@@ -19,13 +19,10 @@ namespace {
 template <class Doc, class Name>
 ui::Document* FindIn(ui::DocTemplate* t, std::string_view wanted, Name name)
 {
-    if (!t)
-        return nullptr;
+    if (!t) return nullptr;
     for (ui::Document* d : t->Documents()) {
-        if (d->IsClosing())
-            continue;
-        if (auto* typed = dynamic_cast<Doc*>(d); typed && cp1251::EqualNoCase(name(*typed), wanted))
-            return d;
+        if (d->IsClosing()) continue;
+        if (auto* typed = dynamic_cast<Doc*>(d); typed && cp1251::EqualNoCase(name(*typed), wanted)) return d;
     }
     return nullptr;
 }
@@ -35,8 +32,7 @@ ui::Document* FirstOpen(ui::DocTemplate* t)
 {
     if (t)
         for (ui::Document* d : t->Documents())
-            if (!d->IsClosing())
-                return d;
+            if (!d->IsClosing()) return d;
     return nullptr;
 }
 
@@ -57,13 +53,10 @@ ui::Document* CBrokerApp::FindChartDocument(std::string_view key) const
 void CBrokerApp::ActivateDocument(ui::Document* doc)
 {
     ui::ChildFrame* frame = doc ? doc->GetFrame() : nullptr;
-    if (!frame)
-        return;
-    if (frame->isMinimized())
-        frame->showNormal();
+    if (!frame) return;
+    if (frame->isMinimized()) frame->showNormal();
     frame->raise();
-    if (QMdiArea* area = frame->mdiArea())
-        area->setActiveSubWindow(frame);
+    if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
 }
 
 ui::Document* CBrokerApp::ShowTableWindow(std::string_view table, bool ask)
@@ -73,10 +66,8 @@ ui::Document* CBrokerApp::ShowTableWindow(std::string_view table, bool ask)
         return open;
     }
     ITableWindows* tables = openers_.tables;
-    if (!tables)
-        return nullptr;
-    if (IsRtsOnlyTable(table) && !(settings_ && settings_->IsRtsAvailable()))
-        return nullptr;
+    if (!tables) return nullptr;
+    if (IsRtsOnlyTable(table) && !(settings_ && settings_->IsRtsAvailable())) return nullptr;
 
     TableWindowRequest request;
     request.tableName = std::string(table);
@@ -85,18 +76,14 @@ ui::Document* CBrokerApp::ShowTableWindow(std::string_view table, bool ask)
     request.refresh = !table.starts_with(':');
     if (ask && IsHistoryTable(table)) {
         auto interval = tables->AskHistoryInterval();
-        if (!interval)
-            return nullptr;
+        if (!interval) return nullptr;
         request.historyInterval = std::to_string(*interval);
     }
     ui::Document* doc = tables->OpenTableWindow(request);
-    if (!doc)
-        return nullptr;
-    if (dataStore_)
-        dataStore_->WakeWorker();
+    if (!doc) return nullptr;
+    if (dataStore_) dataStore_->WakeWorker();
     if (GetCommandContext().grainMode && GrainCompanionOf(table))
-        if (ui::Document* companion = OpenGrainCompanion(table))
-            tables->LinkWindows(*doc, *companion);
+        if (ui::Document* companion = OpenGrainCompanion(table)) tables->LinkWindows(*doc, *companion);
     return doc;
 }
 
@@ -106,15 +93,13 @@ ui::Document* CBrokerApp::OpenGrainCompanion(std::string_view table)
     ui::DocTemplate* t =
         companion ? GetTemplate(companion->templateIndex == 0 ? TemplateKind::GrainBids : TemplateKind::GrainPurchase)
                   : nullptr;
-    if (!t || !frame_)
-        return nullptr;
+    if (!t || !frame_) return nullptr;
     if (ui::Document* open = FirstOpen(t)) {
         ActivateDocument(open);
         return open;
     }
     ui::Document* doc = t->OpenNew(*frame_);
-    if (doc)
-        doc->SetTitle(companion->title);
+    if (doc) doc->SetTitle(companion->title);
     return doc;
 }
 
@@ -125,8 +110,7 @@ ui::Document* CBrokerApp::OpenTableCopyWindow(std::string_view name, std::string
     bool added = false;
     if (name.starts_with('~')) {
         auto parsed = ParseCopyName(name);
-        if (!parsed)
-            return nullptr;
+        if (!parsed) return nullptr;
         request.number = parsed->number;
         request.sourceTable = parsed->sourceTable;
         request.name = std::string(name);
@@ -143,17 +127,14 @@ ui::Document* CBrokerApp::OpenTableCopyWindow(std::string_view name, std::string
     }
     ui::Document* doc = openers_.tables ? openers_.tables->OpenTableCopyWindow(request) : nullptr;
     // No window holds the number when none opened.
-    if (!doc && added)
-        tableCopyNumbers_.erase(request.number);
-    if (doc && dataStore_)
-        dataStore_->WakeWorker();
+    if (!doc && added) tableCopyNumbers_.erase(request.number);
+    if (doc && dataStore_) dataStore_->WakeWorker();
     return doc;
 }
 
 void CBrokerApp::ReleaseTableCopyNumber(std::string_view table)
 {
-    if (auto copy = ParseCopyName(table))
-        tableCopyNumbers_.erase(copy->number);
+    if (auto copy = ParseCopyName(table)) tableCopyNumbers_.erase(copy->number);
 }
 
 ui::Document* CBrokerApp::ShowChart(std::string_view key)
@@ -163,8 +144,7 @@ ui::Document* CBrokerApp::ShowChart(std::string_view key)
         return open;
     }
     ui::Document* doc = openers_.charts ? openers_.charts->OpenChart(std::string(key)) : nullptr;
-    if (doc && dataStore_)
-        dataStore_->WakeWorker();
+    if (doc && dataStore_) dataStore_->WakeWorker();
     return doc;
 }
 
@@ -185,8 +165,7 @@ ui::Document* CBrokerApp::ShowEventLog()
 ui::Document* CBrokerApp::ShowNewsWindow()
 {
     ui::DocTemplate* t = GetTemplate(TemplateKind::News);
-    if (!t || !frame_)
-        return nullptr;
+    if (!t || !frame_) return nullptr;
     if (ui::Document* open = FirstOpen(t)) {
         ActivateDocument(open);
         return open;
@@ -197,14 +176,12 @@ ui::Document* CBrokerApp::ShowNewsWindow()
 void CBrokerApp::ShowNewsText(const std::string& text, const std::string& extra)
 {
     auto* news = dynamic_cast<CNewsDoc*>(ShowNewsWindow());
-    if (CNewsEditView* view = news ? news->GetView() : nullptr)
-        view->ShowNewsText(text, extra);
+    if (CNewsEditView* view = news ? news->GetView() : nullptr) view->ShowNewsText(text, extra);
 }
 
 void CBrokerApp::OnShowSelectAccount()
 {
-    if (!openers_.tables || openers_.tables->IsExtraAccountWindowOpen())
-        return;
+    if (!openers_.tables || openers_.tables->IsExtraAccountWindowOpen()) return;
     openers_.tables->ShowExtraAccountWindow();
 }
 
@@ -213,15 +190,13 @@ ui::DocTemplate* CBrokerApp::GetUploadPositionsTemplate() { return GetLazyTempla
 
 ui::View* CBrokerApp::OpenMembersPositionsForm(ui::DocTemplate* form, const std::string& title, bool activate)
 {
-    if (!form || !frame_)
-        return nullptr;
+    if (!form || !frame_) return nullptr;
     if (ui::Document* open = activate ? FirstOpen(form) : nullptr; open && !open->GetViews().empty()) {
         ActivateDocument(open);
         return open->GetViews().front();
     }
     ui::Document* doc = form->OpenNew(*frame_);
-    if (!doc || doc->GetViews().empty())
-        return nullptr;
+    if (!doc || doc->GetViews().empty()) return nullptr;
     doc->SetTitle(title);
     return doc->GetViews().front();
 }
@@ -230,15 +205,12 @@ bool CBrokerApp::BackupConfigFolder()
 {
     std::error_code ec;
     const std::filesystem::path source = programFolder_ / "Config";
-    if (!std::filesystem::is_directory(source, ec))
-        return false;
+    if (!std::filesystem::is_directory(source, ec)) return false;
     auto temp = platform::TempFolder();
-    if (!temp)
-        return false;
+    if (!temp) return false;
     const std::filesystem::path target = *temp / "KESTRA_CONFIG";
     std::filesystem::create_directories(target, ec);
-    if (ec)
-        return false;
+    if (ec) return false;
     std::filesystem::copy(source, target,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           ec);
@@ -251,8 +223,7 @@ std::vector<ui::Document*> CBrokerApp::ChartAndTableDocuments() const
     for (TemplateKind kind : {TemplateKind::Charts, TemplateKind::Tables})
         if (ui::DocTemplate* t = GetTemplate(kind))
             for (ui::Document* d : t->Documents())
-                if (!d->IsClosing() && d->GetFrame())
-                    out.push_back(d);
+                if (!d->IsClosing() && d->GetFrame()) out.push_back(d);
     return out;
 }
 

@@ -1,7 +1,7 @@
 #include "terminal/shell/BrokerCommandLine.h"
 
-#include <cstring>
 #include "platform/Cp1251.h"
+#include <cstring>
 
 using kestra::cp1251::EqualNoCase;
 
@@ -35,12 +35,10 @@ void CBrokerCommandLine::Parse(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         char* arg = argv[i];
-        if (!arg)
-            continue;
+        if (!arg) continue;
         bool isSwitch = arg[0] == '/' || arg[0] == '-';
         bool takesPassword = !isSwitch && pending_ == &m_strPassword;
         ParseParam(isSwitch ? std::string_view(arg + 1) : std::string_view(arg), isSwitch, i + 1 == argc);
-        if (takesPassword)
-            std::memset(arg, 'x', std::strlen(arg));  // keep the length: the argument area stays intact
+        if (takesPassword) std::memset(arg, 'x', std::strlen(arg));  // keep the length: the argument area stays intact
     }
 }

@@ -1,15 +1,15 @@
 #include "terminal/shell/ChangePwdDlg.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/InputControls.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QValidator>
 #include <algorithm>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "platform/ui/WinIds.h"
-#include "terminal/shell/InputControls.h"
 
 namespace kestra {
 namespace {
@@ -29,15 +29,12 @@ public:
 
 std::optional<std::string> CheckNewPassword(const std::string& password, const std::string& confirmation)
 {
-    if (password.size() <= 7)
-        return W("Длина пароля не может быть меньше 8 символов!");
+    if (password.size() <= 7) return W("Длина пароля не может быть меньше 8 символов!");
     const bool letter = std::any_of(password.begin(), password.end(),
                                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
     const bool digit = std::any_of(password.begin(), password.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!letter || !digit)
-        return W("Пароль должен содержать латинские буквы и цифры!");
-    if (confirmation != password)
-        return W("Ошибка при подтверждении пароля!");
+    if (!letter || !digit) return W("Пароль должен содержать латинские буквы и цифры!");
+    if (confirmation != password) return W("Ошибка при подтверждении пароля!");
     return std::nullopt;
 }
 
@@ -64,7 +61,8 @@ CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent) : Di
     };
     addEdit(0, IDC_PWD_USER, "Идентификатор:", new QLineEdit(this))->setEnabled(false);
     auto* upper = new UpperCaseValidator(this);
-    for (auto [row, id, label] : {std::tuple{1, IDC_PWD_OLD, "Старый пароль:"}, {3, IDC_PWD_CONFIRM, "Подтверждение:"}}) {
+    for (auto [row, id, label] :
+         {std::tuple{1, IDC_PWD_OLD, "Старый пароль:"}, {3, IDC_PWD_CONFIRM, "Подтверждение:"}}) {
         QLineEdit* e = addEdit(row, id, label, new QLineEdit(this));
         e->setEchoMode(QLineEdit::Password);
         e->setValidator(upper);
@@ -73,7 +71,7 @@ CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent) : Di
     fresh->SetUpperCase(true);
     addEdit(2, IDC_PWD_NEW, "Новый пароль:", fresh);
     auto* note = new QLabel(ToQt(W("В качестве пароля можно использовать выражение (8-12 символов), которое должно "
-                                "содержать любую комбинацию латинских букв и цифр.")),
+                                   "содержать любую комбинацию латинских букв и цифр.")),
                             this);
     note->setWordWrap(true);
     grid->addWidget(note, 4, 0, 1, 2);
@@ -91,8 +89,7 @@ void CChangePwdDlg::DoDataExchange(ui::DataExchange& dx)
 bool CChangePwdDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    if (!oldPassword.empty())
-        Control(IDC_PWD_NEW)->setFocus();
+    if (!oldPassword.empty()) Control(IDC_PWD_NEW)->setFocus();
     UpdateOkButton();
     return true;
 }
@@ -103,15 +100,13 @@ void CChangePwdDlg::UpdateOkButton()
 {
     bool all = true;
     for (int id : {IDC_PWD_USER, IDC_PWD_OLD, IDC_PWD_NEW, IDC_PWD_CONFIRM})
-        if (auto* e = Control<QLineEdit>(id); !e || e->text().isEmpty())
-            all = false;
+        if (auto* e = Control<QLineEdit>(id); !e || e->text().isEmpty()) all = false;
     ok_->setEnabled(all);
 }
 
 void CChangePwdDlg::OnOK()
 {
-    if (!UpdateData(true))
-        return;
+    if (!UpdateData(true)) return;
     for (std::string* s : {&oldPassword, &newPassword, &confirmation})
         cp1251::MakeUpper(*s);
     if (auto refusal = CheckNewPassword(newPassword, confirmation)) {

@@ -2,11 +2,11 @@
 // confirmation. The caller sends the change itself with the values read
 // after OK (SendPasswordChange).
 #pragma once
-#include <optional>
-#include <string>
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/shell/ServerCommands.h"
+#include <optional>
+#include <string>
 
 class CPwdEdit;
 

@@ -1,13 +1,13 @@
 #include "terminal/shell/ChatMsgDlg.h"
 
+#include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/InputControls.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "terminal/shell/InputControls.h"
 
 using namespace kestra;
 
@@ -41,8 +41,7 @@ bool CDlgChatMsg::OnInitDialog()
 {
     for (const std::string& nick : recentNicks_) {
         addresseeBox_->addItem(ToQt(nick));
-        if (nick == presetAddressee)
-            addresseeBox_->setCurrentIndex(addresseeBox_->count() - 1);
+        if (nick == presetAddressee) addresseeBox_->setCurrentIndex(addresseeBox_->count() - 1);
     }
     addresseeBox_->setEditText(ToQt(presetAddressee));
     return true;
@@ -53,16 +52,14 @@ bool CDlgChatMsg::eventFilter(QObject* watched, QEvent* e)
     // Leaving the addressee box keeps the completed item selected.
     if (watched == addresseeBox_->lineEdit() && e->type() == QEvent::FocusOut) {
         const int remembered = addresseeBox_->RememberedSelection();
-        if (remembered >= 0)
-            addresseeBox_->setCurrentIndex(remembered);
+        if (remembered >= 0) addresseeBox_->setCurrentIndex(remembered);
     }
     return Dialog::eventFilter(watched, e);
 }
 
 void CDlgChatMsg::OnOK()
 {
-    if (!UpdateData(true))
-        return;
+    if (!UpdateData(true)) return;
     if (addressee.empty()) {
         boxes_.Show(W("Необходимо заполнить поле адресата!"), {}, ui::MbIcon::Warning);
         return;

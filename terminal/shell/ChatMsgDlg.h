@@ -2,11 +2,11 @@
 // (command 12): an addressee, chosen from the recent correspondents or
 // typed, and the message.
 #pragma once
-#include <string>
-#include <vector>
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/shell/ServerCommands.h"
+#include <string>
+#include <vector>
 
 class CComboBoxCM;
 

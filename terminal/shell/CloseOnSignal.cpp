@@ -35,8 +35,7 @@ CloseOnSignal::CloseOnSignal(std::function<void()> close, std::chrono::milliseco
     repeat_ = new QTimer(this);
     repeat_->setInterval(period);
     connect(repeat_, &QTimer::timeout, this, [this] { close_(); });
-    if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
-        return;
+    if (g_pipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;
     ::fcntl(g_pipe[0], F_SETFL, ::fcntl(g_pipe[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(g_pipe[1], F_SETFL, ::fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
     notifier_ = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
@@ -51,8 +50,7 @@ CloseOnSignal::CloseOnSignal(std::function<void()> close, std::chrono::milliseco
 
 CloseOnSignal::~CloseOnSignal()
 {
-    if (!notifier_)
-        return;
+    if (!notifier_) return;
     for (std::size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &g_previous[i], nullptr);
     delete notifier_;
@@ -64,10 +62,8 @@ CloseOnSignal::~CloseOnSignal()
 void CloseOnSignal::OnReadable()
 {
     char buffer[64];
-    while (::read(g_pipe[1], buffer, sizeof buffer) > 0) {
-    }
-    if (!close_ || repeat_->isActive())
-        return;
+    while (::read(g_pipe[1], buffer, sizeof buffer) > 0) {}
+    if (!close_ || repeat_->isActive()) return;
     close_();
     repeat_->start();
 }

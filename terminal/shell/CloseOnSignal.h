@@ -17,7 +17,8 @@ namespace kestra::shell {
 class CloseOnSignal : public QObject {
 public:
     // One at a time; the previous handlers come back when it goes.
-    explicit CloseOnSignal(std::function<void()> close, std::chrono::milliseconds period = std::chrono::milliseconds(200),
+    explicit CloseOnSignal(std::function<void()> close,
+                           std::chrono::milliseconds period = std::chrono::milliseconds(200),
                            QObject* parent = nullptr);
     ~CloseOnSignal() override;
     CloseOnSignal(const CloseOnSignal&) = delete;

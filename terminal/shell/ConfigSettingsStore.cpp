@@ -33,14 +33,16 @@ bool ConfigSettingsStore::UserMsgShow() const { return config_->Main().userMsgSh
 
 bool ConfigSettingsStore::SignTransWithMessagePro() const { return config_->Main().signTransWithMessagePro; }
 
-void ConfigSettingsStore::SetSignTransWithMessagePro(bool on) { config_->WriteMain(&SMainSettings::signTransWithMessagePro, on); }
+void ConfigSettingsStore::SetSignTransWithMessagePro(bool on)
+{
+    config_->WriteMain(&SMainSettings::signTransWithMessagePro, on);
+}
 
 int ConfigSettingsStore::MFScroll() const { return config_->GetMFScroll(); }
 
 std::string ConfigSettingsStore::TakePendingNormalRect()
 {
-    if (rectTaken_)
-        return {};
+    if (rectTaken_) return {};
     rectTaken_ = true;
     return config_->GetStartupRect();
 }
@@ -88,7 +90,6 @@ std::string ConfigSettingsStore::GetLastNetProfile() const { return config_->Get
 void ConfigSettingsStore::SetLastNetProfile(const std::string& name) { config_->SetLastNetProfile(name); }
 
 std::string ConfigSettingsStore::GetLastDir() const { return config_->GetLastDir(); }
-
 
 void ConfigSettingsStore::OnSessionStart() { config_->OnSessionStart(); }
 

@@ -74,10 +74,8 @@ void WriteAll(int fd, const char* text, std::size_t n)
 {
     while (n > 0) {
         ssize_t w = write(fd, text, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
         text += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -86,8 +84,7 @@ void WriteAll(int fd, const char* text, std::size_t n)
 bool WriteReport(int sig, const siginfo_t* info)
 {
     int fd = open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     char head[256];
     std::size_t len = 0;
     Append(head, sizeof head, len, "Signal: ");
@@ -134,8 +131,7 @@ void Relaunch()
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (g_folder[0])
-            (void)chdir(g_folder);
+        if (g_folder[0]) (void)chdir(g_folder);
         char* argv[] = {g_exePath, nullptr};
         execve(g_exePath, argv, g_env);
         _exit(127);
@@ -159,8 +155,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void*)
 
 bool CopyTo(char* buf, std::size_t cap, const std::string& text)
 {
-    if (text.size() + 1 > cap)
-        return false;
+    if (text.size() + 1 > cap) return false;
     std::memcpy(buf, text.c_str(), text.size() + 1);
     return true;
 }
@@ -170,11 +165,9 @@ bool CopyTo(char* buf, std::size_t cap, const std::string& text)
 std::string ReportPath(std::string_view folder, long pid)
 {
     std::string name = FormatStr("broker_crash_%d.dmp", static_cast<int>(pid));
-    if (folder.empty())
-        return name;
+    if (folder.empty()) return name;
     std::string path(folder);
-    if (path.back() != '/')
-        path += '/';
+    if (path.back() != '/') path += '/';
     return path + name;
 }
 
@@ -188,8 +181,7 @@ bool IsTraced()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("TracerPid:", 0) == 0)
-            return std::atol(line.c_str() + 10) != 0;
+        if (line.rfind("TracerPid:", 0) == 0) return std::atol(line.c_str() + 10) != 0;
     return false;
 }
 
@@ -201,8 +193,7 @@ bool Install(const std::filesystem::path& programFolder)
         g_relaunchedAtMs = (end && *end == 0 && v >= 0) ? v : -1;
         unsetenv(kRelaunchVariable);
     }
-    if (IsTraced())
-        return false;
+    if (IsTraced()) return false;
 
     std::string folder = programFolder.string();
     if (!CopyTo(g_reportPath, sizeof g_reportPath, ReportPath(folder, static_cast<long>(getpid()))) ||
@@ -239,15 +230,13 @@ bool Install(const std::filesystem::path& programFolder)
 std::optional<std::string> TakeNotice()
 {
     const char* path = std::getenv(kReportVariable);
-    if (!path)
-        return std::nullopt;
+    if (!path) return std::nullopt;
     std::string result(path);
     unsetenv(kReportVariable);
     return result;
 }
 
-std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder,
-                                                    std::string_view named)
+std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder, std::string_view named)
 {
     namespace fs = std::filesystem;
     fs::path path(named);
@@ -257,15 +246,12 @@ std::optional<std::filesystem::path> SendableReport(const std::filesystem::path&
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return std::nullopt;
     for (std::size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
-        if (name[i] < '0' || name[i] > '9')
-            return std::nullopt;
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(programFolder, ec);
-    if (ec)
-        return std::nullopt;
+    if (ec) return std::nullopt;
     fs::path full = fs::weakly_canonical(path.has_parent_path() ? path : programFolder / path, ec);
-    if (ec || full.parent_path() != folder)
-        return std::nullopt;
+    if (ec || full.parent_path() != folder) return std::nullopt;
     return full;
 }
 

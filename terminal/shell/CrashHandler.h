@@ -41,8 +41,7 @@ std::optional<std::string> TakeNotice();
 // The crash report a "senddump" switch may name: "broker_crash_<digits>.dmp"
 // directly in the program folder (a bare name means there). The full path,
 // or nullopt for anything else.
-std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder,
-                                                    std::string_view named);
+std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder, std::string_view named);
 
 // The message shown on the next start (Windows-1251).
 std::string NoticeTitle();

@@ -92,16 +92,13 @@ public:
     std::optional<bool> IsBarVisible(kestra::MainBar bar) const override
     {
         CMainFrame* f = Frame();
-        if (!f)
-            return std::nullopt;
-        if (bar == kestra::MainBar::StatusBar)
-            return !f->statusBar()->isHidden();
+        if (!f) return std::nullopt;
+        if (bar == kestra::MainBar::StatusBar) return !f->statusBar()->isHidden();
         return !(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar())->isHidden();
     }
     void RecalcMainLayout() override
     {
-        if (CMainFrame* f = Frame())
-            f->DockToolbars();
+        if (CMainFrame* f = Frame()) f->DockToolbars();
     }
     void SetSpeedIndicator(int low, int high, int position) override
     {
@@ -113,8 +110,7 @@ public:
     bool GetFeedDecisionFlag() const override { return Frame() && Frame()->GetFeedDecision(); }
     void SetFeedDecisionFlag(bool set) override
     {
-        if (CMainFrame* f = Frame())
-            f->SetFeedDecision(set);
+        if (CMainFrame* f = Frame()) f->SetFeedDecision(set);
     }
 };
 
@@ -139,8 +135,7 @@ public:
     void Do(F fn) const
     {
         std::lock_guard lock(mutex_);
-        if (config_)
-            fn(*config_);
+        if (config_) fn(*config_);
     }
 
 private:
@@ -255,8 +250,7 @@ public:
     void AddMessage(const std::string& text) override
     {
         CNetNova* session = session_.load();
-        if (!session)
-            return;
+        if (!session) return;
         session->AddMessageLine(MessageQueueKind::General, "$ " + text);
         std::shared_ptr<platform::MessageTarget> window;
         {
@@ -264,8 +258,8 @@ public:
             window = window_.lock();
         }
         if (window)
-            window->Post(platform::Message{CMainFrame::kMsgLines, static_cast<std::uintptr_t>(kLinesMessages), 0,
-                                           nullptr});
+            window->Post(
+                platform::Message{CMainFrame::kMsgLines, static_cast<std::uintptr_t>(kLinesMessages), 0, nullptr});
     }
 
 private:
@@ -286,8 +280,7 @@ inline constexpr unsigned kMsgUiCall = platform::WM_USER + 260;
 void InstallUiCalls(CMainFrame& frame)
 {
     frame.Messages().On(kMsgUiCall, [](platform::Message& m) {
-        if (auto* call = dynamic_cast<UiCall*>(m.payload.get()))
-            call->fn();
+        if (auto* call = dynamic_cast<UiCall*>(m.payload.get())) call->fn();
     });
 }
 
@@ -307,8 +300,7 @@ public:
             std::lock_guard lock(mutex_);
             window = window_.lock();
         }
-        if (window)
-            window->Post(platform::Message{kMsgUiCall, 0, 0, std::make_unique<UiCall>(std::move(fn))});
+        if (window) window->Post(platform::Message{kMsgUiCall, 0, 0, std::make_unique<UiCall>(std::move(fn))});
     }
 
 private:
@@ -324,15 +316,13 @@ public:
     void ShowNews(const std::string& text, const std::string& rowKey) override
     {
         calls_.Post([text, rowKey] {
-            if (CBrokerApp* app = CBrokerApp::Get())
-                app->ShowNewsText(text, rowKey);
+            if (CBrokerApp* app = CBrokerApp::Get()) app->ShowNewsText(text, rowKey);
         });
     }
     void ShowExportError(const std::string& text) override
     {
         calls_.Post([text] {
-            if (CMainFrame* f = Frame())
-                f->AddMessage(text);
+            if (CMainFrame* f = Frame()) f->AddMessage(text);
         });
     }
     tables::TableUpdateHook* GetAlertEngine() const override { return nullptr; }
@@ -381,8 +371,7 @@ struct SessionParts {
     {
         // The settings stores forget the session and the store first.
         SetConfigServices(*configServices, nullptr, nullptr);
-        if (messages)
-            messages->SetSession(nullptr);
+        if (messages) messages->SetSession(nullptr);
         shell.reset();
         bridge.reset();
         net->Reset();
@@ -392,8 +381,7 @@ struct SessionParts {
 
 std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 {
-    if (CMainFrame* f = Frame())
-        return f->Target();
+    if (CMainFrame* f = Frame()) return f->Target();
     return {};
 }
 
@@ -424,8 +412,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     session->messages = &services->messages;
     session->bridge = std::make_unique<tables::NetNovaStoreSession>(*session->net);
     NetNovaSessionServices shellServices;
-    if (CBrokerApp* app = CBrokerApp::Get())
-        shellServices.updateCheck = MakeLoginUpdateCheck(*app);
+    if (CBrokerApp* app = CBrokerApp::Get()) shellServices.updateCheck = MakeLoginUpdateCheck(*app);
     shellServices.screens = &services->screens;
     session->shell = std::make_unique<NetNovaSession>(*session->net, std::move(shellServices));
     store->SetSession(session->bridge.get());
@@ -438,8 +425,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     ShellStoreParts parts;
     parts.clearEnumerations = [&storeRef] { storeRef.ClearEnumerations(); };
     parts.mainWindow = [raw] {
-        if (CMainFrame* f = Frame())
-            InstallUiCalls(*f);
+        if (CMainFrame* f = Frame()) InstallUiCalls(*f);
         std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
         raw->messages.SetWindow(window);
         raw->calls.SetWindow(window);

@@ -17,8 +17,7 @@ struct Neighbour {
 
 void KeepNearest(std::optional<Neighbour>& best, const WinRect& s, int gap, bool after)
 {
-    if (!best || std::abs(gap) < std::abs(best->gap))
-        best = Neighbour{s, gap, after};
+    if (!best || std::abs(gap) < std::abs(best->gap)) best = Neighbour{s, gap, after};
 }
 
 }  // namespace
@@ -56,12 +55,9 @@ WinRect ClientRectFor(const WinRect& w, const FrameMetrics& m, FrameState state)
 {
     const int b = m.borderWidth;
     switch (state) {
-    case FrameState::Maximized:
-        return {w.left, w.top + b, w.right, w.bottom - b};
-    case FrameState::Minimized:
-        return {w.left + b, w.bottom, w.right - b, w.bottom};
-    case FrameState::Normal:
-        break;
+    case FrameState::Maximized: return {w.left, w.top + b, w.right, w.bottom - b};
+    case FrameState::Minimized: return {w.left + b, w.bottom, w.right - b, w.bottom};
+    case FrameState::Normal: break;
     }
     WinRect c{w.left + b, w.top + m.captionHeight, w.right - b, 0};
     c.bottom = std::max(w.bottom - b, c.top);
@@ -71,8 +67,7 @@ WinRect ClientRectFor(const WinRect& w, const FrameMetrics& m, FrameState state)
 int FrameHitTest(int x, int y, const WinRect& w, const FrameMetrics& m, const std::array<bool, 4>& visible,
                  FrameState state, bool resizable)
 {
-    if (!Contains(w, x, y))
-        return HTNOWHERE;
+    if (!Contains(w, x, y)) return HTNOWHERE;
     const int b = m.borderWidth, z = m.sizingZone;
     const WinRect topLeft{w.left, w.top, w.left + z, w.top + z};
     const WinRect topRight{w.right - z, w.top, w.right, w.top + z};
@@ -81,39 +76,30 @@ int FrameHitTest(int x, int y, const WinRect& w, const FrameMetrics& m, const st
     auto edge = [&](int code) { return resizable ? code : HTBORDER; };
 
     if (Contains(WinRect{w.left, w.top, w.left + b + 1, w.bottom + 1}, x, y)) {
-        if (Contains(topLeft, x, y))
-            return edge(HTTOPLEFT);
-        if (Contains(bottomLeft, x, y))
-            return edge(HTBOTTOMLEFT);
+        if (Contains(topLeft, x, y)) return edge(HTTOPLEFT);
+        if (Contains(bottomLeft, x, y)) return edge(HTBOTTOMLEFT);
         return edge(HTLEFT);
     }
     if (Contains(WinRect{w.right - b - 1, w.top, w.right + 1, w.bottom + 1}, x, y)) {
-        if (Contains(topRight, x, y))
-            return edge(HTTOPRIGHT);
-        if (Contains(bottomRight, x, y))
-            return edge(HTBOTTOMRIGHT);
+        if (Contains(topRight, x, y)) return edge(HTTOPRIGHT);
+        if (Contains(bottomRight, x, y)) return edge(HTBOTTOMRIGHT);
         return edge(HTRIGHT);
     }
     if (Contains(WinRect{w.left, w.bottom - b - 1, w.right + 1, w.bottom + 1}, x, y)) {
-        if (Contains(bottomRight, x, y))
-            return edge(HTBOTTOMRIGHT);
-        if (Contains(bottomLeft, x, y))
-            return edge(HTBOTTOMLEFT);
+        if (Contains(bottomRight, x, y)) return edge(HTBOTTOMRIGHT);
+        if (Contains(bottomLeft, x, y)) return edge(HTBOTTOMLEFT);
         return edge(HTBOTTOM);
     }
     if (Contains(WinRect{w.left, w.top, w.right + 1, w.top + b + 1}, x, y)) {
-        if (Contains(topRight, x, y))
-            return edge(HTTOPRIGHT);
-        if (Contains(topLeft, x, y))
-            return edge(HTTOPLEFT);
+        if (Contains(topRight, x, y)) return edge(HTTOPRIGHT);
+        if (Contains(topLeft, x, y)) return edge(HTTOPLEFT);
         return edge(HTTOP);
     }
     if (Contains(WinRect{w.left, w.top, w.right, w.top + m.captionHeight}, x, y)) {
         static constexpr std::array<std::pair<int, int>, 4> kButtons{
             {{kCloseButton, HTCLOSE}, {kMaxButton, HTMAXBUTTON}, {kMinButton, HTMINBUTTON}, {kSysButton, HTSYSMENU}}};
         for (auto [button, code] : kButtons)
-            if (visible[button] && Contains(CaptionButtonRect(w, m, button), x, y))
-                return code;
+            if (visible[button] && Contains(CaptionButtonRect(w, m, button), x, y)) return code;
         return HTCAPTION;
     }
     return state == FrameState::Minimized ? HTCAPTION : HTCLIENT;

@@ -3,18 +3,18 @@
 // magnetic snapping to sibling frames and the placement of glued partners.
 // Rectangles have exclusive right and bottom edges.
 #pragma once
+#include "terminal/core/WindowLayout.h"
 #include <array>
 #include <span>
-#include "terminal/core/WindowLayout.h"
 
 class CDiaMDIChild;
 
 // The record of one glued partner.
 struct SSnapItem {
     CDiaMDIChild* partner = nullptr;  // the other frame
-    int side = 0;    // where the partner sits: 0 left of this frame, 1 above, 2 right, 3 below
-    int offset = 0;  // partner's top - this top (sides 0, 2) or partner's left - this left (1, 3)
-    bool matchSize = false;  // the partner also takes this frame's height (0, 2) or width (1, 3)
+    int side = 0;                     // where the partner sits: 0 left of this frame, 1 above, 2 right, 3 below
+    int offset = 0;                   // partner's top - this top (sides 0, 2) or partner's left - this left (1, 3)
+    bool matchSize = false;           // the partner also takes this frame's height (0, 2) or width (1, 3)
 };
 
 namespace kestra {
@@ -22,7 +22,10 @@ namespace kestra {
 // Window rectangles are the settings store's rectangles.
 using WinRect = ::SRect;
 
-inline bool Contains(const WinRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+inline bool Contains(const WinRect& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 inline bool Intersects(const WinRect& a, const WinRect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

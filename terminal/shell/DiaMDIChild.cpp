@@ -1,14 +1,14 @@
 #include "terminal/shell/DiaMDIChild.h"
 
+#include "platform/ui/Document.h"
+#include "platform/ui/MessageSink.h"
+#include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/DrawHelpers.h"
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include "platform/ui/Document.h"
-#include "platform/ui/MessageSink.h"
-#include "terminal/shell/DocumentBase.h"
-#include "terminal/shell/DrawHelpers.h"
 
 using namespace kestra;
 using kestra::ui::Rgb;
@@ -26,30 +26,21 @@ QRect ToQRect(const WinRect& r) { return QRect(r.left, r.top, r.Width(), r.Heigh
 int PressedFor(int hit)
 {
     switch (hit) {
-    case HTCLOSE:
-        return CDiaMDIChild::kPressedClose;
-    case HTMAXBUTTON:
-        return CDiaMDIChild::kPressedMax;
-    case HTMINBUTTON:
-        return CDiaMDIChild::kPressedMin;
-    case HTSYSMENU:
-        return CDiaMDIChild::kPressedSys;
-    default:
-        return CDiaMDIChild::kNone;
+    case HTCLOSE: return CDiaMDIChild::kPressedClose;
+    case HTMAXBUTTON: return CDiaMDIChild::kPressedMax;
+    case HTMINBUTTON: return CDiaMDIChild::kPressedMin;
+    case HTSYSMENU: return CDiaMDIChild::kPressedSys;
+    default: return CDiaMDIChild::kNone;
     }
 }
 
 int ButtonOfPressed(int pressed)
 {
     switch (pressed) {
-    case CDiaMDIChild::kPressedClose:
-        return kCloseButton;
-    case CDiaMDIChild::kPressedMax:
-        return kMaxButton;
-    case CDiaMDIChild::kPressedMin:
-        return kMinButton;
-    default:
-        return kSysButton;
+    case CDiaMDIChild::kPressedClose: return kCloseButton;
+    case CDiaMDIChild::kPressedMax: return kMaxButton;
+    case CDiaMDIChild::kPressedMin: return kMinButton;
+    default: return kSysButton;
     }
 }
 
@@ -57,19 +48,14 @@ Qt::CursorShape CursorFor(int hit)
 {
     switch (hit) {
     case HTLEFT:
-    case HTRIGHT:
-        return Qt::SizeHorCursor;
+    case HTRIGHT: return Qt::SizeHorCursor;
     case HTTOP:
-    case HTBOTTOM:
-        return Qt::SizeVerCursor;
+    case HTBOTTOM: return Qt::SizeVerCursor;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT:
-        return Qt::SizeFDiagCursor;
+    case HTBOTTOMRIGHT: return Qt::SizeFDiagCursor;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-        return Qt::SizeBDiagCursor;
-    default:
-        return Qt::ArrowCursor;
+    case HTBOTTOMLEFT: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
     }
 }
 
@@ -83,7 +69,8 @@ CDiaMDIChild::CDiaMDIChild(bool resizable, QWidget* parent)
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
     setMouseTracking(true);
     const ButtonLook caption{Rgb(60, 70, 100), Rgb(100, 180, 245), Rgb(120, 130, 180), true};
-    buttons_ = {caption, caption, caption, ButtonLook{Rgb(100, 100, 100), Rgb(210, 210, 210), Rgb(170, 170, 170), true}};
+    buttons_ = {caption, caption, caption,
+                ButtonLook{Rgb(100, 100, 100), Rgb(210, 210, 210), Rgb(170, 170, 170), true}};
     RecalcCaptionMetrics();
     connect(this, &QMdiSubWindow::windowStateChanged, this, &CDiaMDIChild::OnStateChanged);
 }
@@ -94,8 +81,7 @@ CDiaMDIChild::~CDiaMDIChild()
     std::vector<Follower> followers;
     followers.swap(followers_);
     for (Follower& f : followers)
-        if (f.alive)
-            f.alive->OnPartnerGone(this);
+        if (f.alive) f.alive->OnPartnerGone(this);
 }
 
 void CDiaMDIChild::SetSnapByDefault(bool on) { g_snapByDefault = on; }
@@ -108,8 +94,7 @@ void CDiaMDIChild::RecalcCaptionMetrics()
     font.setBold(true);
     font.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
     setFont(font);
-    if (contentsMargins() != WantedMargins())
-        setContentsMargins(WantedMargins());
+    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
     update();
 }
 
@@ -173,8 +158,7 @@ void CDiaMDIChild::SetPlacement(const SWindowPlacement& p)
 
 FrameState CDiaMDIChild::State() const
 {
-    if (minimized_)
-        return FrameState::Minimized;
+    if (minimized_) return FrameState::Minimized;
     return isMaximized() ? FrameState::Maximized : FrameState::Normal;
 }
 
@@ -212,15 +196,12 @@ QMargins CDiaMDIChild::WantedMargins() const
 bool CDiaMDIChild::event(QEvent* e)
 {
     const QEvent::Type type = e->type();
-    if (type == QEvent::DeferredDelete)
-        return ChildFrame::event(e);  // `this` may be gone afterwards
+    if (type == QEvent::DeferredDelete) return ChildFrame::event(e);  // `this` may be gone afterwards
     const bool done = ChildFrame::event(e);
     // The sub-window resets its margins on many events; the frame's own
     // border and caption need theirs back.
-    if (contentsMargins() != WantedMargins())
-        setContentsMargins(WantedMargins());
-    if (type == QEvent::WindowTitleChange)
-        update();
+    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
+    if (type == QEvent::WindowTitleChange) update();
     return done;
 }
 
@@ -231,25 +212,21 @@ void CDiaMDIChild::OnStateChanged(Qt::WindowStates, Qt::WindowStates newState)
 
 void CDiaMDIChild::SetActive(bool active)
 {
-    if (active == active_)
-        return;
+    if (active == active_) return;
     active_ = active;
-    if (active_)
-        RaiseFollowers();
+    if (active_) RaiseFollowers();
     update();
 }
 
 void CDiaMDIChild::RaiseFollowers()
 {
     QMdiArea* area = mdiArea();
-    if (!area)
-        return;
+    if (!area) return;
     const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);  // bottom first
     const qsizetype i = order.indexOf(this);
     QMdiSubWindow* above = (i >= 0 && i + 1 < order.size()) ? order[i + 1] : nullptr;
     for (Follower& f : followers_) {
-        if (!f.alive)
-            continue;
+        if (!f.alive) continue;
         f.alive->show();
         if (!above)
             f.alive->raise();
@@ -261,23 +238,20 @@ void CDiaMDIChild::RaiseFollowers()
 void CDiaMDIChild::AttachSnapPartner(const SSnapItem& item)
 {
     CDiaMDIChild* partner = item.partner;
-    if (!partner || partner == this)
-        return;
+    if (!partner || partner == this) return;
     SSnapItem asSent = item;
     asSent.partner = this;
     partner->OnPartnerGlued(asSent);
     followers_.push_back({item, partner});
     const WinRect want = PartnerPlacement(FrameRect(), partner->FrameRect(), item);
-    if (want != partner->FrameRect())
-        partner->OnPartnerMove(this, want);
+    if (want != partner->FrameRect()) partner->OnPartnerMove(this, want);
 }
 
 void CDiaMDIChild::OnPartnerGone(CDiaMDIChild* sender)
 {
-    auto it = std::find_if(followers_.begin(), followers_.end(),
-                           [&](const Follower& f) { return f.item.partner == sender; });
-    if (it != followers_.end())
-        followers_.erase(it);
+    auto it =
+        std::find_if(followers_.begin(), followers_.end(), [&](const Follower& f) { return f.item.partner == sender; });
+    if (it != followers_.end()) followers_.erase(it);
 }
 
 void CDiaMDIChild::OnPartnerGlued(const SSnapItem& item)
@@ -299,61 +273,51 @@ void CDiaMDIChild::FollowPartners()
     const WinRect f = FrameRect();
     for (std::size_t i = 0; i < followers_.size(); ++i) {
         CDiaMDIChild* p = followers_[i].alive;
-        if (!p || p == movingPartner_)
-            continue;
+        if (!p || p == movingPartner_) continue;
         const WinRect now = p->FrameRect();
         const WinRect want = PartnerPlacement(f, now, followers_[i].item);
-        if (want != now)
-            p->OnPartnerMove(this, want);
+        if (want != now) p->OnPartnerMove(this, want);
     }
 }
 
 void CDiaMDIChild::SnapNow()
 {
     QMdiArea* area = mdiArea();
-    if (!area || snapMode_ == 0 || !active_ || State() != FrameState::Normal)
-        return;
+    if (!area || snapMode_ == 0 || !active_ || State() != FrameState::Normal) return;
     const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
     const qsizetype self = order.indexOf(this);
     std::vector<WinRect> siblings;
     for (qsizetype i = (self < 0 ? order.size() : self) - 1; i >= 0; --i) {
         QMdiSubWindow* w = order[i];
-        if (!w->isVisible())
-            continue;
-        const bool follower = std::any_of(followers_.begin(), followers_.end(),
-                                          [&](const Follower& f) { return f.alive == w; });
-        if (!follower)
-            siblings.push_back(ToWinRect(w->geometry()));
+        if (!w->isVisible()) continue;
+        const bool follower =
+            std::any_of(followers_.begin(), followers_.end(), [&](const Follower& f) { return f.alive == w; });
+        if (!follower) siblings.push_back(ToWinRect(w->geometry()));
     }
     const WinRect now = FrameRect();
     const WinRect want = SnapToNeighbours(now, siblings, snapDistance_);
-    if (want != now)
-        move(want.left, want.top);
+    if (want != now) move(want.left, want.top);
 }
 
 void CDiaMDIChild::moveEvent(QMoveEvent* e)
 {
     ChildFrame::moveEvent(e);
     SnapNow();
-    if (State() == FrameState::Normal)
-        normalGeometry_ = geometry();
+    if (State() == FrameState::Normal) normalGeometry_ = geometry();
     FollowPartners();
 }
 
 void CDiaMDIChild::resizeEvent(QResizeEvent* e)
 {
     ChildFrame::resizeEvent(e);
-    if (State() == FrameState::Normal)
-        normalGeometry_ = geometry();
+    if (State() == FrameState::Normal) normalGeometry_ = geometry();
     FollowPartners();
 }
 
 void CDiaMDIChild::MinimizeFrame()
 {
-    if (minimized_)
-        return;
-    if (isMaximized())
-        showNormal();
+    if (minimized_) return;
+    if (isMaximized()) showNormal();
     // The minimum size limits sizing, not the caption-only state.
     normalMinimum_ = minimumSize();
     setMinimumSize(0, 0);
@@ -361,11 +325,9 @@ void CDiaMDIChild::MinimizeFrame()
     int slot = 0;
     if (QMdiArea* area = mdiArea()) {
         for (QMdiSubWindow* w : area->subWindowList())
-            if (auto* f = qobject_cast<CDiaMDIChild*>(w); f && f != this && f->minimized_)
-                ++slot;
+            if (auto* f = qobject_cast<CDiaMDIChild*>(w); f && f != this && f->minimized_) ++slot;
         const int y = area->viewport()->height() - look_.metrics.captionHeight;
-        if (widget())
-            widget()->hide();
+        if (widget()) widget()->hide();
         setGeometry(slot * kMinimizedWidth, std::max(0, y), kMinimizedWidth, look_.metrics.captionHeight);
     }
     update();
@@ -376,8 +338,7 @@ void CDiaMDIChild::RestoreFrame()
     if (minimized_) {
         const QRect normal = normalGeometry_;  // resizing below records new ones
         minimized_ = false;
-        if (widget())
-            widget()->show();
+        if (widget()) widget()->show();
         setMinimumSize(normalMinimum_);
         setGeometry(normal);
     } else if (isMaximized()) {
@@ -389,16 +350,13 @@ void CDiaMDIChild::RestoreFrame()
 void CDiaMDIChild::ActOnButton(int pressed, QPoint globalPos)
 {
     switch (pressed) {
-    case kPressedClose:
-    {
+    case kPressedClose: {
         kestra::platform::Message close;
         close.id = kestra::ui::WM_CLOSE;
         Messages().Target()->Post(std::move(close));
-    }
-        break;
+    } break;
     case kPressedMax:
-        if (minimized_)
-            RestoreFrame();
+        if (minimized_) RestoreFrame();
         if (isMaximized())
             showNormal();
         else
@@ -410,11 +368,8 @@ void CDiaMDIChild::ActOnButton(int pressed, QPoint globalPos)
         else
             MinimizeFrame();
         break;
-    case kPressedSys:
-        OnSystemButton(globalPos);
-        break;
-    default:
-        break;
+    case kPressedSys: OnSystemButton(globalPos); break;
+    default: break;
     }
 }
 
@@ -424,15 +379,13 @@ void CDiaMDIChild::mousePressEvent(QMouseEvent* e)
         ChildFrame::mousePressEvent(e);
         return;
     }
-    if (QMdiArea* area = mdiArea())
-        area->setActiveSubWindow(this);
+    if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     const int hit = HitTest(e->position().toPoint());
     pressed_ = PressedFor(hit);
     dragHit_ = HTNOWHERE;
     if (pressed_ == kNone) {
         const bool normal = State() == FrameState::Normal;
-        if ((hit == HTCAPTION && !isMaximized()) || (IsEdge(hit) && normal))
-            dragHit_ = hit;
+        if ((hit == HTCAPTION && !isMaximized()) || (IsEdge(hit) && normal)) dragHit_ = hit;
         dragStartGlobal_ = e->globalPosition().toPoint();
         dragStartGeometry_ = geometry();
     }
@@ -446,8 +399,7 @@ void CDiaMDIChild::mouseMoveEvent(QMouseEvent* e)
         setCursor(CursorFor(HitTest(e->position().toPoint())));
         return;
     }
-    if (dragHit_ == HTNOWHERE)
-        return;
+    if (dragHit_ == HTNOWHERE) return;
     const QPoint d = e->globalPosition().toPoint() - dragStartGlobal_;
     const QRect s = dragStartGeometry_;
     if (dragHit_ == HTCAPTION) {
@@ -498,8 +450,7 @@ void CDiaMDIChild::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CDiaMDIChild::paintEvent(QPaintEvent*)
 {
-    if (isMaximized())
-        return;
+    if (isMaximized()) return;
     QPainter p(this);
     const FrameMetrics& m = look_.metrics;
     const int b = m.borderWidth, w = width(), h = height();
@@ -510,22 +461,21 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
     p.fillRect(w - b, 0, b, h, border);
 
     const int captionBottom = minimized_ ? h - b : m.captionHeight;
-    p.fillRect(QRect(b, b, w - 2 * b, captionBottom - b), ToQColor(active_ ? look_.activeCaption : look_.inactiveCaption));
+    p.fillRect(QRect(b, b, w - 2 * b, captionBottom - b),
+               ToQColor(active_ ? look_.activeCaption : look_.inactiveCaption));
 
     const WinRect band = TitleBand({0, 0, w, h}, m);
     if (band.Width() > 0) {
         p.setPen(ToQColor(active_ ? look_.activeTitle : look_.inactiveTitle));
         p.setFont(font());
         QString title = windowTitle();
-        if (EndEllipsis(look_.titleFormat))
-            title = p.fontMetrics().elidedText(title, Qt::ElideRight, band.Width());
+        if (EndEllipsis(look_.titleFormat)) title = p.fontMetrics().elidedText(title, Qt::ElideRight, band.Width());
         p.drawText(QRect(band.left, band.top, band.Width(), captionBottom - band.top),
                    AlignmentForDrawText(look_.titleFormat) | Qt::TextSingleLine, title);
     }
     for (int i = 0; i < 4; ++i) {
         WinRect r;
-        if (GetCaptionButtonRect(i, r))
-            PaintButton(p, i, r);
+        if (GetCaptionButtonRect(i, r)) PaintButton(p, i, r);
     }
 }
 
@@ -568,8 +518,7 @@ void CDiaMDIChild::PaintButton(QPainter& p, int button, const WinRect& r)
             p.drawLine(cx, r.top + 3, cx + 2, r.top + 5);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     p.restore();
 }
@@ -582,6 +531,5 @@ CChildFrame::CChildFrame(QWidget* parent) : CDiaMDIChild(true, parent)
 
 void CChildFrame::OnSystemButton(QPoint screen)
 {
-    if (auto* doc = dynamic_cast<CDocumentBase*>(GetActiveDocument()))
-        doc->ShowContextMenu(screen.x(), screen.y());
+    if (auto* doc = dynamic_cast<CDocumentBase*>(GetActiveDocument())) doc->ShowContextMenu(screen.x(), screen.y());
 }

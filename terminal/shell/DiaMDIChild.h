@@ -3,13 +3,13 @@
 // dragged, and glued partners that move along with it. CChildFrame is the
 // frame of the table, chart, news and grain-market windows.
 #pragma once
-#include <QPointer>
-#include <array>
-#include <vector>
 #include "platform/ui/Frames.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/WindowLayout.h"
 #include "terminal/shell/DiaFrameGeometry.h"
+#include <QPointer>
+#include <array>
+#include <vector>
 
 class CDiaMDIChild : public kestra::ui::ChildFrame, public IFrameWindow {
     Q_OBJECT

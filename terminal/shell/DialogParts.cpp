@@ -1,10 +1,10 @@
 #include "terminal/shell/DialogParts.h"
 
-#include <QGridLayout>
-#include <QPushButton>
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinIds.h"
+#include <QGridLayout>
+#include <QPushButton>
 
 namespace kestra {
 

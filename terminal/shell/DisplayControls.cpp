@@ -1,15 +1,15 @@
 #include "terminal/shell/DisplayControls.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/QtServices.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/DrawHelpers.h"
+#include "terminal/shell/ShellResources.h"
 #include <QFile>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "platform/ui/QtServices.h"
-#include "terminal/shell/DrawHelpers.h"
-#include "terminal/shell/ShellResources.h"
 
 using namespace kestra;
 
@@ -58,8 +58,7 @@ bool CPicture::LoadFromResource(std::string_view name, std::string_view type)
     EnsureShellResources();
     image_ = QImage();
     QFile f(QString::fromStdString(":/" + std::string(type) + "/" + std::string(name)));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
     return !bytes.isEmpty() && LoadFromMemory(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -72,8 +71,7 @@ bool CPicture::LoadFromMemory(const void* bytes, std::size_t length)
 
 bool CPicture::Draw(QPainter& painter, const QRect& target) const
 {
-    if (image_.isNull())
-        return false;
+    if (image_.isNull()) return false;
     painter.drawImage(target, image_);
     return true;
 }
@@ -136,18 +134,14 @@ void CHyperLink::mouseReleaseEvent(QMouseEvent* e)
     QLabel::mouseReleaseEvent(e);
 }
 
-CFramedListBox::CFramedListBox(QWidget* parent) : QListWidget(parent)
-{
-    setItemDelegate(new FramedItemDelegate(this));
-}
+CFramedListBox::CFramedListBox(QWidget* parent) : QListWidget(parent) { setItemDelegate(new FramedItemDelegate(this)); }
 
 CStaticPicture::CStaticPicture(QWidget* parent) : QWidget(parent) {}
 
 void CStaticPicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!picture_.Draw(p, rect()))
-        p.fillRect(rect(), Qt::black);
+    if (!picture_.Draw(p, rect())) p.fillRect(rect(), Qt::black);
 }
 
 CSeparator::CSeparator(QWidget* parent) : QWidget(parent) {}

@@ -2,6 +2,7 @@
 // a link label, a framed list with tab-separated columns, a picture and the
 // label that shows it stretched, and a separator line.
 #pragma once
+#include "platform/ui/WinIds.h"
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -9,7 +10,6 @@
 #include <QStyledItemDelegate>
 #include <string>
 #include <string_view>
-#include "platform/ui/WinIds.h"
 
 namespace kestra::ui {
 class ShellService;

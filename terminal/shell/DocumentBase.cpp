@@ -93,14 +93,12 @@ CDiaMDIChild* CDocumentBase::GetDiaFrame() const { return qobject_cast<CDiaMDICh
 
 void CDocumentBase::SaveSettings(bool onClose, bool toTemplate)
 {
-    if (IDocumentStore* store = Store())
-        store->SaveDocumentSettings(*this, onClose, toTemplate);
+    if (IDocumentStore* store = Store()) store->SaveDocumentSettings(*this, onClose, toTemplate);
 }
 
 void CDocumentBase::LoadSettings(bool fromTemplate)
 {
-    if (IDocumentStore* store = Store())
-        store->LoadDocumentSettings(*this, fromTemplate);
+    if (IDocumentStore* store = Store()) store->LoadDocumentSettings(*this, fromTemplate);
     settingsLoaded_ = true;
 }
 
@@ -108,13 +106,11 @@ void CDocumentBase::SaveWindowPlacement(bool onClose, bool toTemplate)
 {
     CDiaMDIChild* frame = GetDiaFrame();
     IDocumentStore* store = Store();
-    if (!frame || !store)
-        return;
+    if (!frame || !store) return;
     if (toTemplate) {
         // Saving to the template is the user's explicit choice: no permission check.
         store->SaveFrameLayout(*frame, templateName_);
-        if (kind_ == "TBL")
-            store->SaveResizeTable(*this, templateName_);
+        if (kind_ == "TBL") store->SaveResizeTable(*this, templateName_);
     } else if (store->CanSaveProfile(profileIndependent_, onClose)) {
         store->SaveFrameLayout(*frame, OwnSection());
     }
@@ -124,8 +120,7 @@ void CDocumentBase::RestoreWindowPlacement(bool fromTemplate)
 {
     CDiaMDIChild* frame = GetDiaFrame();
     IDocumentStore* store = Store();
-    if (!frame || !store)
-        return;
+    if (!frame || !store) return;
     if (fromTemplate) {
         store->RestoreFrameLayout(*frame, templateName_, templateName_);
         return;
@@ -137,20 +132,17 @@ void CDocumentBase::RestoreWindowPlacement(bool fromTemplate)
 
 bool CDocumentBase::OnNewDocument()
 {
-    if (!Document::OnNewDocument())
-        return false;
+    if (!Document::OnNewDocument()) return false;
     RestoreWindowPlacement(false);
     LoadSettings(false);
-    if (IDocumentStore* store = Store())
-        store->AddDocToSettings(*this);
+    if (IDocumentStore* store = Store()) store->AddDocToSettings(*this);
     return true;
 }
 
 void CDocumentBase::OnCloseDocument()
 {
     const bool keepLayout = kestra::g_keepLayout && kestra::g_keepLayout();
-    if (!keepLayout)
-        saveOnClose_ = false;
+    if (!keepLayout) saveOnClose_ = false;
     if (!kind_.empty()) {
         if (IDocumentStore* store = Store()) {
             store->RemoveDocFromSettings(*this);
@@ -160,8 +152,7 @@ void CDocumentBase::OnCloseDocument()
         }
         SaveWindowPlacement(true, false);
         SaveSettings(true, false);
-        if (CDiaMDIChild* frame = GetDiaFrame())
-            frame->RestoreFrame();
+        if (CDiaMDIChild* frame = GetDiaFrame()) frame->RestoreFrame();
     }
     Document::OnCloseDocument();
 }

@@ -3,11 +3,11 @@
 // (look and placement) and of the document's own settings through the
 // settings store, per window or in a template shared by a family.
 #pragma once
+#include "platform/ui/Document.h"
+#include "terminal/core/WindowSettings.h"
 #include <functional>
 #include <string>
 #include <string_view>
-#include "platform/ui/Document.h"
-#include "terminal/core/WindowSettings.h"
 
 class CDiaMDIChild;
 class CDocumentBase;
@@ -15,9 +15,9 @@ class CDocumentBase;
 namespace kestra {
 
 // Document commands (the "&Настройки" submenu of table and chart windows).
-inline constexpr unsigned ID_DOC_SAVE_WINDOW = 32845;       // "Сохранить для активного окна"
-inline constexpr unsigned ID_DOC_SAVE_TEMPLATE = 32955;     // "Сохранить в шаблон"
-inline constexpr unsigned ID_DOC_RESTORE_WINDOW = 32958;    // "Восстановить для активного окна"
+inline constexpr unsigned ID_DOC_SAVE_WINDOW = 32845;    // "Сохранить для активного окна"
+inline constexpr unsigned ID_DOC_SAVE_TEMPLATE = 32955;  // "Сохранить в шаблон"
+inline constexpr unsigned ID_DOC_RESTORE_WINDOW = 32958;  // "Восстановить для активного окна"
 inline constexpr unsigned ID_DOC_RESTORE_TEMPLATE = 32956;  // "Восстановить из шаблона"
 
 // What SetDocumentKey gets for one kind of document.

@@ -1,5 +1,10 @@
 #include "terminal/shell/DownloadProgress.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/DialogParts.h"
 #include <QLabel>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -7,20 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "platform/ui/Services.h"
-#include "platform/ui/WinIds.h"
-#include "terminal/core/StrUtils.h"
 
 namespace kestra {
 
 int DownloadPercent(std::int64_t total, std::int64_t length, bool last)
 {
-    if (last)
-        return 100;
-    if (length <= 0)
-        return 0;
+    if (last) return 100;
+    if (length <= 0) return 0;
     const double percent = std::round(static_cast<double>(total) * 100.0 / static_cast<double>(length));
     return static_cast<int>(std::min(percent, 100.0));
 }
@@ -90,11 +88,9 @@ void DlgDownloadProgress::OnHeaders()
 
 void DlgDownloadProgress::OnData()
 {
-    if (cancelled_ || !reply_)
-        return;
+    if (cancelled_ || !reply_) return;
     const QByteArray block = reply_->readAll();
-    if (block.isEmpty())
-        return;
+    if (block.isEmpty()) return;
     if (file_->write(block) != block.size()) {
         reply_->abort();  // the failure is taken up when the reply finishes
         return;
@@ -105,8 +101,7 @@ void DlgDownloadProgress::OnData()
 
 void DlgDownloadProgress::OnDone()
 {
-    if (cancelled_ || !reply_)
-        return;
+    if (cancelled_ || !reply_) return;
     OnData();
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool whole = reply_->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
@@ -123,20 +118,18 @@ void DlgDownloadProgress::OnDone()
 
 void DlgDownloadProgress::OnProgress(std::int64_t total, bool last)
 {
-    if (length_ > 0)
-        bar_->setValue(static_cast<int>(std::min<std::int64_t>(total, bar_->maximum())));
+    if (length_ > 0) bar_->setValue(static_cast<int>(std::min<std::int64_t>(total, bar_->maximum())));
     label_->setText(ToQt(DownloadLabel(DownloadPercent(total, length_, last))));
-    if (last)
-        EndDialog(ui::IDOK);
+    if (last) EndDialog(ui::IDOK);
 }
 
 void DlgDownloadProgress::Fail()
 {
-    if (file_)
-        file_->cancelWriting();
+    if (file_) file_->cancelWriting();
     finished_ = false;
     // The dialog may still be starting: end it once the event loop runs.
-    QMetaObject::invokeMethod(this, [this] { EndDialog(ui::IDOK); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { EndDialog(ui::IDOK); }, Qt::QueuedConnection);
 }
 
 void DlgDownloadProgress::OnCancel()
@@ -146,7 +139,6 @@ void DlgDownloadProgress::OnCancel()
         reply_->abort();
         reply_->deleteLater();
     }
-    if (file_)
-        file_->cancelWriting();
+    if (file_) file_->cancelWriting();
     EndDialog(ui::IDCANCEL);
 }

@@ -4,13 +4,13 @@
 // without it means the file or the address could not be used or the
 // transfer broke off; IDCANCEL means the user cancelled.
 #pragma once
+#include "platform/ui/Dialog.h"
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSaveFile>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "platform/ui/Dialog.h"
 
 class QNetworkReply;
 class QProgressBar;

@@ -1,5 +1,6 @@
 #include "terminal/shell/DrawHelpers.h"
 
+#include "terminal/shell/ShellResources.h"
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include "terminal/shell/ShellResources.h"
 
 using kestra::ui::ColorRef;
 
@@ -46,16 +46,11 @@ Hsl ToHsl(ColorRef c)
 
 double HueToChannel(double p, double q, double t)
 {
-    if (t < 0)
-        t += 1;
-    if (t > 1)
-        t -= 1;
-    if (t < 1.0 / 6)
-        return p + (q - p) * 6 * t;
-    if (t < 0.5)
-        return q;
-    if (t < 2.0 / 3)
-        return p + (q - p) * (2.0 / 3 - t) * 6;
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
     return p;
 }
 
@@ -75,10 +70,8 @@ ColorRef FromHsl(const Hsl& v)
 
 int Tint(int value, int percent)
 {
-    if (percent > 0)
-        return value + (255 - value) * percent / 100;
-    if (percent < 0)
-        return value * (percent + 100) / 100;
+    if (percent > 0) return value + (255 - value) * percent / 100;
+    if (percent < 0) return value * (percent + 100) / 100;
     return value;
 }
 
@@ -86,8 +79,7 @@ std::vector<QImage> LoadToolbarStrip(std::string_view name, ColorRef face)
 {
     kestra::EnsureShellResources();
     QImage strip(QString::fromStdString(":/bitmap/" + std::string(name)));
-    if (strip.isNull())
-        return {};
+    if (strip.isNull()) return {};
     return kestra::SplitImageStrip(kestra::ReplaceKeyColor(strip, kestra::kToolbarKeyColor, face));
 }
 
@@ -106,19 +98,15 @@ bool SetToolbarImages(QToolBar* toolbar, std::string_view normalBitmap, std::str
     const ColorRef face = kestra::ButtonFaceColor();
     std::vector<QImage> normal = LoadToolbarStrip(normalBitmap, face);
     std::vector<QImage> disabled = LoadToolbarStrip(disabledBitmap, face);
-    if (normal.empty() || disabled.empty())
-        return false;
+    if (normal.empty() || disabled.empty()) return false;
     toolbar->setIconSize(normal.front().size());
     std::size_t i = 0;
     for (QAction* a : toolbar->actions()) {
-        if (a->isSeparator())
-            continue;
-        if (i >= normal.size())
-            break;
+        if (a->isSeparator()) continue;
+        if (i >= normal.size()) break;
         QIcon icon;
         icon.addPixmap(QPixmap::fromImage(normal[i]), QIcon::Normal);
-        if (i < disabled.size())
-            icon.addPixmap(QPixmap::fromImage(disabled[i]), QIcon::Disabled);
+        if (i < disabled.size()) icon.addPixmap(QPixmap::fromImage(disabled[i]), QIcon::Disabled);
         a->setIcon(icon);
         ++i;
     }
@@ -136,8 +124,7 @@ QImage ReplaceKeyColor(const QImage& image, ui::ColorRef key, ui::ColorRef face)
     const QRgb faceRgb = qRgb(ui::RedOf(face), ui::GreenOf(face), ui::BlueOf(face));
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
-            if (out.pixel(x, y) == keyRgb)
-                out.setPixel(x, y, faceRgb);
+            if (out.pixel(x, y) == keyRgb) out.setPixel(x, y, faceRgb);
     return out;
 }
 
@@ -153,15 +140,9 @@ int AlignmentForDrawText(unsigned format)
 {
     int a = 0;
     switch (format & 3u) {
-    case 1:
-        a |= Qt::AlignHCenter;
-        break;
-    case 2:
-        a |= Qt::AlignRight;
-        break;
-    default:
-        a |= Qt::AlignLeft;
-        break;
+    case 1: a |= Qt::AlignHCenter; break;
+    case 2: a |= Qt::AlignRight; break;
+    default: a |= Qt::AlignLeft; break;
     }
     if (format & 4u)
         a |= Qt::AlignVCenter;
@@ -185,8 +166,7 @@ std::vector<Cell> FramedListCells(std::string_view text, int itemLeft, int itemR
         c.right = last ? itemRight : std::min(x + columnWidth, itemRight);
         c.text = text.substr(start, last ? std::string_view::npos : tab - start);
         cells.push_back(c);
-        if (last)
-            break;
+        if (last) break;
         x = c.right + 1;
         start = tab + 1;
     }

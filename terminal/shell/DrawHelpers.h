@@ -2,11 +2,11 @@
 // tinting, text-drawing flags, the tool-bar image loader with its key
 // colour, and the cell layout of tab-separated list items.
 #pragma once
+#include "platform/ui/WinIds.h"
 #include <QColor>
 #include <QImage>
 #include <string_view>
 #include <vector>
-#include "platform/ui/WinIds.h"
 
 class QToolBar;
 

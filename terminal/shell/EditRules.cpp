@@ -1,8 +1,8 @@
 #include "terminal/shell/EditRules.h"
 
-#include <algorithm>
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include <algorithm>
 
 namespace kestra {
 namespace {
@@ -33,8 +33,7 @@ std::string WithSign(bool negative, std::string_view body)
 {
     std::string r;
     r.reserve(body.size() + 1);
-    if (negative)
-        r.push_back('-');
+    if (negative) r.push_back('-');
     r.append(body);
     return r;
 }
@@ -59,8 +58,7 @@ void NormaliseNumber(EditState& s, const NumEditOptions& o)
         } else {
             caretToEnd = true;
             // An empty text stays empty, a lone minus stays alone.
-            if (!text.empty())
-                body.push_back('0');
+            if (!text.empty()) body.push_back('0');
         }
     } else {
         const std::size_t at = static_cast<std::size_t>(sep - 1);
@@ -89,8 +87,7 @@ EditState InsertChar(const EditState& before, char c)
     ClampSelection(s);
     if (c == kBackspace) {
         if (s.selStart == s.selEnd) {
-            if (s.selStart == 0)
-                return s;
+            if (s.selStart == 0) return s;
             --s.selStart;
         }
         s.text.erase(static_cast<std::size_t>(s.selStart), static_cast<std::size_t>(s.selEnd - s.selStart));
@@ -108,24 +105,20 @@ KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& o)
     const int sep = SeparatorPosition(t);
     const bool isSeparator = c == '.' || c == ',';
     std::string allowed = "0123456789";
-    if (isSeparator && sep == 0 && o.realMode)
-        allowed += ".,";
+    if (isSeparator && sep == 0 && o.realMode) allowed += ".,";
     bool checkAllowed = true;
     if (o.allowMinus && c == '-') {
-        if (before.selStart != 0 || (!t.empty() && t[0] == '-'))
-            return Refuse(before, false);
+        if (before.selStart != 0 || (!t.empty() && t[0] == '-')) return Refuse(before, false);
         allowed += '-';
     } else if (c == kBackspace) {
         checkAllowed = false;
     }
-    if (checkAllowed && allowed.find(c) == std::string::npos)
-        return Refuse(before, true);
+    if (checkAllowed && allowed.find(c) == std::string::npos) return Refuse(before, true);
 
     const bool caret = before.selStart == before.selEnd;
     if (sep > 0 && c != kBackspace) {
         const int fraction = static_cast<int>(t.size()) - sep;
-        if (fraction >= o.decimals && caret && before.selStart >= sep)
-            return Refuse(before, true);
+        if (fraction >= o.decimals && caret && before.selStart >= sep) return Refuse(before, true);
     }
     if (o.realMode && c != kBackspace) {
         int digits = 0;
@@ -133,13 +126,11 @@ KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& o)
             digits = (sep - 1) + o.decimals - (before.selStart >= sep ? 1 : 0);
         else
             digits = static_cast<int>(t.size()) + o.decimals - (isSeparator ? 1 : 0);
-        if (digits >= o.maxDigits)
-            return Refuse(before, true);
+        if (digits >= o.maxDigits) return Refuse(before, true);
     }
 
     KeyOutcome out{true, false, InsertChar(before, c)};
-    if (!o.readOnly)
-        NormaliseNumber(out.state, o);
+    if (!o.readOnly) NormaliseNumber(out.state, o);
     return out;
 }
 
@@ -151,10 +142,8 @@ std::string FormatNumEditValue(double value, int decimals, bool groupDigits)
 
 KeyOutcome DateEditKey(const EditState& before, char c)
 {
-    if (c == kBackspace)
-        return {true, false, InsertChar(before, c)};
-    if (!IsDigit(c))
-        return Refuse(before, false);
+    if (c == kBackspace) return {true, false, InsertChar(before, c)};
+    if (!IsDigit(c)) return Refuse(before, false);
     EditState s = InsertChar(before, c);
     std::string digits = s.text;
     std::erase(digits, ':');
@@ -182,11 +171,9 @@ bool PwdEditAccepts(char c)
 Completion CompleteComboText(const std::vector<std::string>& items, const EditState& typed)
 {
     const std::string prefix = cp1251::Upper(typed.text);
-    if (prefix.empty())
-        return {-1, typed};
+    if (prefix.empty()) return {-1, typed};
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].size() < prefix.size() || cp1251::Upper(items[i].substr(0, prefix.size())) != prefix)
-            continue;
+        if (items[i].size() < prefix.size() || cp1251::Upper(items[i].substr(0, prefix.size())) != prefix) continue;
         Completion c;
         c.index = static_cast<int>(i);
         c.state.text = items[i];

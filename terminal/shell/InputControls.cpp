@@ -1,10 +1,10 @@
 #include "terminal/shell/InputControls.h"
 
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/DialogParts.h"
 #include <QApplication>
 #include <QKeyEvent>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "terminal/core/StrUtils.h"
 
 namespace kestra {
 namespace {
@@ -15,17 +15,13 @@ std::function<void()>& Beeper()
     return beep;
 }
 
-
 // The typed character as one Windows-1251 byte; 0 for keys that type none.
 char TypedChar(const QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Backspace)
-        return kBackspace;
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return 0;
+    if (e->key() == Qt::Key_Backspace) return kBackspace;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     const QString t = e->text();
-    if (t.size() != 1 || !t[0].isPrint())
-        return 0;
+    if (t.size() != 1 || !t[0].isPrint()) return 0;
     const std::string b = FromQt(t);
     return b.size() == 1 ? b[0] : 0;
 }
@@ -45,8 +41,7 @@ EditState StateOf(const QLineEdit* edit)
 
 void ApplyState(QLineEdit* edit, const EditState& s)
 {
-    if (FromQt(edit->text()) != s.text)
-        edit->setText(ToQt(s.text));
+    if (FromQt(edit->text()) != s.text) edit->setText(ToQt(s.text));
     if (s.selStart == s.selEnd)
         edit->setCursorPosition(s.selEnd);
     else
@@ -79,10 +74,8 @@ void RuleEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     const KeyOutcome out = OnChar(State(), c);
-    if (out.beep)
-        InputBeep();
-    if (out.accepted)
-        SetState(out.state);
+    if (out.beep) InputBeep();
+    if (out.accepted) SetState(out.state);
     e->accept();
 }
 
@@ -99,8 +92,7 @@ KeyOutcome CNumEdit::OnChar(const EditState& before, char c)
 
 void CNumEdit::SetValue(double value, double newDecimals)
 {
-    if (newDecimals >= 0)
-        decimals = static_cast<int>(newDecimals);
+    if (newDecimals >= 0) decimals = static_cast<int>(newDecimals);
     setText(ToQt(FormatNumEditValue(value, decimals, groupDigits)));
 }
 
@@ -114,8 +106,7 @@ CPwdEdit::CPwdEdit(QWidget* parent) : RuleEdit(parent) { setEchoMode(QLineEdit::
 
 KeyOutcome CPwdEdit::OnChar(const EditState& before, char c)
 {
-    if (!PwdEditAccepts(c))
-        return {false, true, before};
+    if (!PwdEditAccepts(c)) return {false, true, before};
     return {true, false, InsertChar(before, upperCase_ ? cp1251::ToUpper(c) : c)};
 }
 
@@ -135,16 +126,14 @@ bool CComboBoxAuto::eventFilter(QObject* watched, QEvent* e)
         const int key = static_cast<QKeyEvent*>(e)->key();
         // Deleting must not be undone by completing again.
         completion_ = key != Qt::Key_Delete && key != Qt::Key_Backspace;
-        if (!completion_)
-            remembered_ = -1;
+        if (!completion_) remembered_ = -1;
     }
     return QComboBox::eventFilter(watched, e);
 }
 
 void CComboBoxAuto::OnTextEdited(const QString&)
 {
-    if (!completion_)
-        return;
+    if (!completion_) return;
     std::vector<std::string> items;
     for (int i = 0; i < count(); ++i)
         items.push_back(FromQt(itemText(i)));
@@ -165,7 +154,8 @@ void CComboBoxAuto::OnTextEdited(const QString&)
 
 void CComboBoxAuto::PostSelChange()
 {
-    QMetaObject::invokeMethod(this, [this] { emit SelChange(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit SelChange(); }, Qt::QueuedConnection);
 }
 
 void CComboBoxAuto::focusOutEvent(QFocusEvent* e)
@@ -198,7 +188,8 @@ bool CommandComboBox::eventFilter(QObject* watched, QEvent* e)
     if (watched == lineEdit() && e->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            QMetaObject::invokeMethod(this, [this] { emit Command(commandId_); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { emit Command(commandId_); }, Qt::QueuedConnection);
     }
     return QComboBox::eventFilter(watched, e);
 }

@@ -3,11 +3,11 @@
 // boxes and a tool bar's command combo box. The key rules are in
 // EditRules.h; these widgets feed them the typed characters.
 #pragma once
+#include "terminal/shell/EditRules.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
 #include <string>
-#include "terminal/shell/EditRules.h"
 
 namespace kestra {
 

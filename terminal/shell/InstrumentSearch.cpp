@@ -37,8 +37,7 @@ std::vector<FoundInstrument> SearchInstruments(const RowSetFinder& find, std::st
     const std::string wanted = cp1251::Upper(text);
     for (const std::string& setName : SearchedRowSets()) {
         const CTRowSet* set = find ? find(setName) : nullptr;
-        if (!set)
-            continue;
+        if (!set) continue;
         const std::string_view nameColumn = NameColumnOf(setName);
         set->ForEachSortedRow(0, [&](const CTRow& row) {
             FoundInstrument f;
@@ -67,8 +66,7 @@ std::vector<SearchListItem> ListItemsFor(const std::vector<FoundInstrument>& fou
 
 int EffectiveSelection(int selected, std::size_t results, std::size_t items)
 {
-    if ((results > 0 && items >= results) || items == 0)
-        return -1;
+    if ((results > 0 && items >= results) || items == 0) return -1;
     return selected;
 }
 
@@ -94,8 +92,7 @@ ui::MenuDef SearchPopupMenu(bool inFilter)
 {
     ui::MenuDef menu = SearchMenuTemplate();
     menu.resize(4);  // everything from the fifth entry on goes
-    if (inFilter)
-        menu.erase(menu.begin(), menu.begin() + 2);
+    if (inFilter) menu.erase(menu.begin(), menu.begin() + 2);
     return menu;
 }
 
@@ -105,12 +102,11 @@ ui::MenuDef QuickActionMenu(std::string_view code, bool fortsKey)
     const bool marked = code.starts_with('*');
     if (!marked) {
         ui::SetGrayed(menu, ID_SEARCH_ADD_TO_FILTER, true);
-        if (fortsKey)
-            ui::SetGrayed(menu, ID_SEARCH_OPEN_SECURITIES, true);
+        if (fortsKey) ui::SetGrayed(menu, ID_SEARCH_OPEN_SECURITIES, true);
     } else {
-        for (unsigned id : {ID_SEARCH_SHOW_QUOTES, ID_SEARCH_BUILD_CHART, ID_SEARCH_FIND_SECURITIES,
-                            ID_SEARCH_FIND_POSITIONS, ID_SEARCH_FIND_DEALS, ID_SEARCH_FIND_ORDERS,
-                            ID_SEARCH_OPEN_SECURITIES})
+        for (unsigned id :
+             {ID_SEARCH_SHOW_QUOTES, ID_SEARCH_BUILD_CHART, ID_SEARCH_FIND_SECURITIES, ID_SEARCH_FIND_POSITIONS,
+              ID_SEARCH_FIND_DEALS, ID_SEARCH_FIND_ORDERS, ID_SEARCH_OPEN_SECURITIES})
             ui::SetGrayed(menu, id, true);
     }
     return menu;

@@ -4,11 +4,11 @@
 // Found instruments are held by row set and key, never by row, so a reload of
 // the reference tables while the list is open leaves nothing dangling.
 #pragma once
+#include "platform/ui/MenuDef.h"
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "platform/ui/MenuDef.h"
 
 class CTRow;
 class CTRowSet;

@@ -14,8 +14,7 @@ InstrumentSearchPanel::InstrumentSearchPanel(SecurityActionToolbar& box, ISearch
     n.selEndCancel = [this] { OnSelEndCancel(); };
     n.dropDown = [this] { OnDropDown(); };
     n.command = [this](unsigned id) {
-        if (id == ID_SEARCH_FIND)
-            OnFind();
+        if (id == ID_SEARCH_FIND) OnFind();
     };
     box_.SetNotifications(std::move(n));
 }
@@ -58,22 +57,19 @@ void InstrumentSearchPanel::OnSelEndCancel()
 {
     // Keep the typed text as an item without an instrument, so it survives
     // the list closing.
-    if (box_.SelectedIndex() < 0 && box_.ItemCount() > 0)
-        box_.InsertUserText(0, box_.GetSearchText());
+    if (box_.SelectedIndex() < 0 && box_.ItemCount() > 0) box_.InsertUserText(0, box_.GetSearchText());
 }
 
 void InstrumentSearchPanel::OnDropDown()
 {
     const std::string text = box_.GetSearchText();
-    if (box_.ItemCount() > 0 && !box_.ItemRef(0))
-        box_.DeleteItem(0);
+    if (box_.ItemCount() > 0 && !box_.ItemRef(0)) box_.DeleteItem(0);
     box_.SetSearchText(text);
 }
 
 void InstrumentSearchPanel::OnSelEndOk()
 {
-    if (box_.SelectedIndex() >= 0)
-        return;  // the box shows the chosen item
+    if (box_.SelectedIndex() >= 0) return;  // the box shows the chosen item
     ShowResultsOrNotFound(SearchInstruments(box_.GetSearchText()));
 }
 
@@ -93,27 +89,23 @@ void InstrumentSearchPanel::OnFind()
         return;
     }
     lastMenu_ = SearchPopupMenu(*inFilter);
-    if (unsigned id = host_.TrackPopupMenu(lastMenu_))
-        OnMenuCommand(id);
+    if (unsigned id = host_.TrackPopupMenu(lastMenu_)) OnMenuCommand(id);
 }
 
 void InstrumentSearchPanel::OnMenuCommand(unsigned id)
 {
     std::optional<InstrumentRef> ref = SelectedInstrument();
-    if (!ref)
-        return;
+    if (!ref) return;
     bool ok = true;
     if (id == ID_SEARCH_ADD_TO_FILTER) {
         ok = host_.AddSecurityToFilter(*ref);
-        if (ok)
-            host_.FocusMainWindow();
+        if (ok) host_.FocusMainWindow();
     } else if (id == ID_SEARCH_SHOW_QUOTES || id == ID_SEARCH_BUILD_CHART) {
         std::optional<bool> inFilter = host_.IsInFilter(*ref);
         ok = inFilter && (*inFilter || host_.AddSecurityToFilter(*ref)) &&
              host_.OpenChartForTableRow(*ref, id == ID_SEARCH_SHOW_QUOTES ? 1 : 0);
     }
-    if (!ok)
-        NotFound();
+    if (!ok) NotFound();
 }
 
 void InstrumentSearchPanel::ShowResultsOrNotFound(const std::vector<FoundInstrument>& found)

@@ -4,11 +4,11 @@
 // pop-up's commands add to the filter, open quotes or a chart. Instruments
 // are held by key; one that a reference reload removed is reported, not used.
 #pragma once
+#include "platform/ui/MenuDef.h"
+#include "terminal/shell/InstrumentSearch.h"
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/ui/MenuDef.h"
-#include "terminal/shell/InstrumentSearch.h"
 
 namespace kestra::ui {
 class MessageBoxService;

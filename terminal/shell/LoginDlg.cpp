@@ -24,8 +24,7 @@ void MakeUpperCaseEdit(QLineEdit* edit)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
         const QString upper = text.toUpper();
-        if (upper == text)
-            return;
+        if (upper == text) return;
         const int pos = edit->cursorPosition();
         edit->setText(upper.left(edit->maxLength()));
         edit->setCursorPosition(std::min(pos, static_cast<int>(edit->text().size())));
@@ -37,9 +36,8 @@ std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts)
 {
     std::vector<std::size_t> order(texts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return cp1251::CompareNoCase(texts[a], texts[b]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return cp1251::CompareNoCase(texts[a], texts[b]) < 0; });
     return order;
 }
 
@@ -112,8 +110,7 @@ void CLoginDlg::DoDataExchange(ui::DataExchange& dx)
 {
     dx.Text(IDC_LOGIN_USER, m_strUser, kLoginFieldMax);
     dx.Text(IDC_LOGIN_PASSWORD, m_strPassword, kLoginFieldMax);
-    if (!dx.Saving())
-        dx.Text(IDC_LOGIN_VERSION, m_strVersion);
+    if (!dx.Saving()) dx.Text(IDC_LOGIN_VERSION, m_strVersion);
 }
 
 bool CLoginDlg::OnInitDialog()
@@ -164,32 +161,27 @@ void CLoginDlg::OnOK()
     }
     m_nSettingsIndex = settings_->currentData().toInt();
     const auto path = static_cast<std::size_t>(netProfiles_->currentData().toInt());
-    if (path < m_profilePaths.size())
-        m_strNetProfile = m_profilePaths[path];
+    if (path < m_profilePaths.size()) m_strNetProfile = m_profilePaths[path];
     Dialog::OnOK();
 }
 
 void CLoginDlg::OnEditNetProfile()
 {
-    if (!setup_.netProfileEditor)
-        return;
+    if (!setup_.netProfileEditor) return;
     std::string edited;
     if (netProfiles_->currentIndex() >= 0) {
         const auto path = static_cast<std::size_t>(netProfiles_->currentData().toInt());
-        if (path < m_profilePaths.size())
-            edited = m_strNetProfile = m_profilePaths[path];
+        if (path < m_profilePaths.size()) edited = m_strNetProfile = m_profilePaths[path];
     }
     std::string saved = setup_.netProfileEditor->Edit(edited);
-    if (!saved.empty())
-        m_strNetProfile = std::move(saved);
+    if (!saved.empty()) m_strNetProfile = std::move(saved);
     FillNetProfiles();
     UpdateOkButton();
 }
 
 void CLoginDlg::OnHelpMenu()
 {
-    if (setup_.helpMenu)
-        setup_.helpMenu(help_->mapToGlobal(help_->rect().bottomRight()));
+    if (setup_.helpMenu) setup_.helpMenu(help_->mapToGlobal(help_->rect().bottomRight()));
 }
 
 bool CLoginDlg::IsOkEnabled() const { return ok_->isEnabled(); }

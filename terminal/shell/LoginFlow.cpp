@@ -29,11 +29,9 @@ bool LoginDialogRunner::Run(const LoginDialogSetup& setup, LoginDialogData& data
         dlg.OnOK();
         ok = dlg.result() == ui::IDOK;
         // A field the command line left out: the user completes it.
-        if (!ok)
-            dlg.hide();
+        if (!ok) dlg.hide();
     }
-    if (!ok)
-        ok = dlg.DoModal() == ui::IDOK;
+    if (!ok) ok = dlg.DoModal() == ui::IDOK;
     if (ok) {
         data.user = dlg.m_strUser;
         data.password = dlg.m_strPassword;
@@ -48,8 +46,7 @@ std::optional<std::string> ChangePasswordDialog::Ask(const std::string& user, co
     CChangePwdDlg dlg(boxes_);
     dlg.userId = user;
     dlg.oldPassword = oldPassword;
-    if (dlg.DoModal() != ui::IDOK)
-        return std::nullopt;
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
     return dlg.newPassword;
 }
 
@@ -68,8 +65,7 @@ ISession* CLoginFlow::Session()
 
 ui::MessageBoxService& CLoginFlow::Boxes()
 {
-    if (services_.boxes)
-        return *services_.boxes;
+    if (services_.boxes) return *services_.boxes;
     return app_.GetMainFrame()->Boxes();
 }
 
@@ -96,14 +92,11 @@ void CLoginFlow::OnLogin()
         Post(ui::WM_COMMAND, ID_APP_START);
         return;
     }
-    if (CMainFrame* frame = app_.GetMainFrame())
-        frame->ShowUserRole();
-    if (ISettingsStore* settings = app_.Settings())
-        settings->OnSessionStart();
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowUserRole();
+    if (ISettingsStore* settings = app_.Settings()) settings->OnSessionStart();
     LoginLoop();
     app_.SetRetryMode(false);
-    if (CMainFrame* frame = app_.GetMainFrame())
-        frame->ShowUserRole();
+    if (CMainFrame* frame = app_.GetMainFrame()) frame->ShowUserRole();
 }
 
 void CLoginFlow::LoginLoop()
@@ -113,23 +106,19 @@ void CLoginFlow::LoginLoop()
     for (;;) {
         const bool retry = app_.IsRetryMode();
         ISettingsStore* settings = app_.Settings();
-        if (!settings)
-            return;
+        if (!settings) return;
         data.settingsIndex = settings->GetLastProfile();
         settings->SetProfileNumber(data.settingsIndex);
         data.netProfile = cmd.m_strNetProfile.empty() ? settings->GetLastNetProfile() : cmd.m_strNetProfile;
         data.user = cmd.m_strUser.empty() ? settings->GetMachineString("Network", "LastLogin") : cmd.m_strUser;
         // A retry keeps the password the dialog gave: the session still has
         // it, and an expired one is the old password of the change.
-        if (!retry)
-            data.password = cmd.m_strPassword;
+        if (!retry) data.password = cmd.m_strPassword;
         if (services_.showMainWindow)
-            if (CMainFrame* frame = app_.GetMainFrame())
-                frame->showNormal();
+            if (CMainFrame* frame = app_.GetMainFrame()) frame->showNormal();
 
         if (!retry) {
-            if (IDataStore* store = app_.DataStore())
-                store->ClearEnumerations();
+            if (IDataStore* store = app_.DataStore()) store->ClearEnumerations();
             LoginDialogSetup setup;
             setup.programFolder = app_.ProgramFolder();
             setup.lastDir = settings->GetLastDir();
@@ -140,8 +129,7 @@ void CLoginFlow::LoginLoop()
             const bool atOnce = std::exchange(cmd.m_bLogin, false);
             ILoginDialogRunner& dialog = services_.dialog ? *services_.dialog : ownDialog_;
             if (!dialog.Run(setup, data, atOnce)) {
-                if (ISession* session = Session())
-                    session->SetUser({}, {}, {});
+                if (ISession* session = Session()) session->SetUser({}, {}, {});
                 Post(ui::WM_CLOSE);
                 return;
             }
@@ -150,11 +138,9 @@ void CLoginFlow::LoginLoop()
         std::optional<ui::WaitCursor> wait(std::in_place);
         ISession* session = Session();
         if (!retry) {
-            if (session)
-                session->SetUser(data.user, data.password, LoginClientId(data.user));
+            if (session) session->SetUser(data.user, data.password, LoginClientId(data.user));
             settings = app_.RecreateSettingsStore();
-            if (!settings)
-                return;
+            if (!settings) return;
             settings->SetAccountType("FUND+");
             settings->ReadStartupFlags();
             settings->SetUserName(data.user);
@@ -182,8 +168,7 @@ void CLoginFlow::LoginLoop()
                                       : session ? session->GetLoginErrorText(result)
                                                 : std::string();
             wait.reset();
-            if (error.empty())
-                continue;
+            if (error.empty()) continue;
             const std::string question =
                 RetryQuestion(error, session ? session->UnreachableServers() : std::vector<std::vector<std::string>>{});
             if (Boxes().Show(question, {}, ui::MbIcon::Error, ui::MbButtons::YesNo, ui::IDNO) != ui::IDYES) {
@@ -195,8 +180,7 @@ void CLoginFlow::LoginLoop()
             continue;
         }
 
-        if (FinishLogin(*session, data, retry))
-            return;
+        if (FinishLogin(*session, data, retry)) return;
     }
 }
 
@@ -226,8 +210,7 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
         ChangePasswordDialog own(Boxes());
         IChangePasswordDialog& dialog = services_.changePassword ? *services_.changePassword : own;
         const std::optional<std::string> changed = dialog.Ask(data.user, data.password);
-        if (!changed)
-            return false;
+        if (!changed) return false;
         session.SendPasswordChange(data.user, data.password, *changed);
         session.ClearPasswordExpired();
     }
@@ -243,8 +226,7 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
     app_.SetLoggedIn(true);
     store->SetReadyNotice();
     store->ResetHistoryTables();
-    if (!retry && frame)
-        frame->ShowSplash();
+    if (!retry && frame) frame->ShowSplash();
     session.SetAutoReconnect(true);
     Post(CMainFrame::kMsgSessionStarted);
     return true;
@@ -253,14 +235,11 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
 void CLoginFlow::Logout()
 {
     ISettingsStore* settings = app_.Settings();
-    if (settings && settings->SaveOnClose() && app_.SaveAtLogout())
-        settings->SaveAtLogout();
-    if (services_.closeExtraAccount)
-        services_.closeExtraAccount();
+    if (settings && settings->SaveOnClose() && app_.SaveAtLogout()) settings->SaveAtLogout();
+    if (services_.closeExtraAccount) services_.closeExtraAccount();
     app_.CloseAllDocuments();
     ISession* session = Session();
-    if (session)
-        session->SendLogout(services_.logoutWait);
+    if (session) session->SendLogout(services_.logoutWait);
     if (IDataStore* store = app_.DataStore()) {
         store->StopWorker();
         store->ReleaseAllTables();
@@ -292,14 +271,12 @@ void CLoginFlow::Disconnect()
         session->DropSession(false);
     }
     app_.AddMessage(text);
-    if (IDataStore* store = app_.DataStore())
-        store->AddJournalRecord(2, text);
+    if (IDataStore* store = app_.DataStore()) store->AddJournalRecord(2, text);
 }
 
 void CLoginFlow::SelectServer()
 {
-    if (services_.selectServer)
-        services_.selectServer();
+    if (services_.selectServer) services_.selectServer();
 }
 
 }  // namespace kestra::shell

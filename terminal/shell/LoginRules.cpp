@@ -19,15 +19,13 @@ std::vector<std::string> SettingsProfileNames(std::string names, int highestProf
 std::string NetProfileListText(std::string_view fileName)
 {
     const std::size_t dot = fileName.find('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return std::string(fileName);
+    if (dot == std::string_view::npos || dot == 0) return std::string(fileName);
     return std::string(fileName.substr(0, dot));
 }
 
 std::filesystem::path NetProfileFolder(const std::filesystem::path& programFolder, std::string_view lastDir)
 {
-    if (lastDir.empty())
-        return programFolder / "NetProfiles";
+    if (lastDir.empty()) return programFolder / "NetProfiles";
     const std::size_t cut = lastDir.find_last_of("/\\");
     return std::filesystem::path(std::string(lastDir.substr(0, cut == std::string_view::npos ? 0 : cut)));
 }
@@ -42,8 +40,7 @@ std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder
         if (name.size() < kExtension.size() ||
             cp1251::CompareNoCase(std::string_view(name).substr(name.size() - kExtension.size()), kExtension) != 0)
             continue;
-        if (!it->is_directory(ec))
-            names.push_back(std::move(name));
+        if (!it->is_directory(ec)) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
     std::vector<NetProfileEntry> out;
@@ -55,23 +52,19 @@ std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder
 
 int ChooseNetProfile(const std::vector<NetProfileEntry>& entries, std::string_view chosen)
 {
-    if (entries.empty())
-        return -1;
+    if (entries.empty()) return -1;
     const std::string trimmed = Trim(chosen);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (cp1251::CompareNoCase(entries[i].path, trimmed) == 0)
-            return static_cast<int>(i);
+        if (cp1251::CompareNoCase(entries[i].path, trimmed) == 0) return static_cast<int>(i);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].text == chosen)
-            return static_cast<int>(i);
+        if (entries[i].text == chosen) return static_cast<int>(i);
     return 0;
 }
 
 LoginFocus CheckLoginFields(std::string_view user, std::string_view password, bool settingsChosen,
                             bool netProfileChosen)
 {
-    if (!user.empty() && !password.empty() && settingsChosen && netProfileChosen)
-        return LoginFocus::None;
+    if (!user.empty() && !password.empty() && settingsChosen && netProfileChosen) return LoginFocus::None;
     return user.empty() ? LoginFocus::User : LoginFocus::Password;
 }
 

@@ -16,8 +16,7 @@ public:
     {
         ui::MessageBoxRequest request;
         request.text = update_text::NewVersionLine() + "\n" + update_text::VersionLabel() + " " + data.version + "\n" +
-                       update_text::AddressLine() + "\n" + data.setupUrl + "\n\n" + update_text::DownloadButton() +
-                       "?";
+                       update_text::AddressLine() + "\n" + data.setupUrl + "\n\n" + update_text::DownloadButton() + "?";
         request.caption = update_text::DialogTitle();
         request.icon = ui::MbIcon::Information;
         request.buttons = ui::MbButtons::YesNo;
@@ -25,14 +24,12 @@ public:
         request.checked = data.remind;
         for (;;) {
             const ui::MessageBoxResult answer = boxes_.Show(request);
-            if (answer.button == ui::IDYES)
-                return {true, answer.checked};
+            if (answer.button == ui::IDYES) return {true, answer.checked};
             const bool mayEnd = UpdateDialogMayCancel(data.mandatory, [this] {
                 return boxes_.Show(update_text::MandatoryCancelQuestion(), update_text::WarningCaption(),
                                    ui::MbIcon::Warning, ui::MbButtons::YesNo) == ui::IDYES;
             });
-            if (mayEnd)
-                return {false, answer.checked};
+            if (mayEnd) return {false, answer.checked};
             request.checked = answer.checked;
         }
     }
@@ -83,8 +80,7 @@ public:
     explicit Closer(std::function<void()>& close) : close_(close) {}
     void CloseTerminal() override
     {
-        if (close_)
-            close_();
+        if (close_) close_();
     }
 
 private:
@@ -108,9 +104,11 @@ std::function<void(const UpdateParameters&)> MakeLoginUpdateCheck(CBrokerApp& ap
     return [&app](const UpdateParameters& parameters) {
         CMainFrame* frame = app.GetMainFrame();
         ISettingsStore* settings = app.Settings();
-        if (!frame || !settings)
-            return;
-        UpdateCheckParts parts{frame->Boxes(), *settings, {}, [&app, frame] {
+        if (!frame || !settings) return;
+        UpdateCheckParts parts{frame->Boxes(),
+                               *settings,
+                               {},
+                               [&app, frame] {
                                    // Closing for the update: nothing is saved at log-out.
                                    app.SetSaveAtLogout(false);
                                    platform::Message close;

@@ -20,8 +20,7 @@ public:
     }
     void Place()
     {
-        if (control_)
-            control_->setGeometry(HostedControlRect(rect(), noBorder_));
+        if (control_) control_->setGeometry(HostedControlRect(rect(), noBorder_));
     }
 
 protected:
@@ -40,8 +39,7 @@ private:
 
 QRect HostedControlRect(const QRect& pane, bool noBorder, const StatusBarBorders& b)
 {
-    if (noBorder)
-        return pane;
+    if (noBorder) return pane;
     int side = b.horizontal + b.spacing;
     return pane.adjusted(side, b.vertical, -side, -b.vertical);
 }
@@ -66,8 +64,7 @@ void MPCStatusBar::SetIndicators(std::vector<ui::StatusPane> panes)
 bool MPCStatusBar::InsertPane(int position, unsigned id, bool noBorder)
 {
     int count = PaneCount();
-    if (CommandToIndex(id) >= 0)
-        return false;
+    if (CommandToIndex(id) >= 0) return false;
     position = std::max(position, 0);
     if (count == 0)
         position = 0;
@@ -87,8 +84,7 @@ void MPCStatusBar::ResizePane(int index, int width)
 bool MPCStatusBar::HostControl(QWidget* control, unsigned paneId, bool deleteWithBar)
 {
     int index = CommandToIndex(paneId);
-    if (index < 0 || FindHostedControl(paneId))
-        return false;
+    if (index < 0 || FindHostedControl(paneId)) return false;
     auto* host = new PaneHost(control, bar_.Pane(static_cast<std::size_t>(index)).noBorder);
     bar_.HostWidget(static_cast<std::size_t>(index), host);
     auto info = std::make_unique<MPCStatusBarPaneControlInfo>();
@@ -104,8 +100,7 @@ bool MPCStatusBar::HostControl(QWidget* control, unsigned paneId, bool deleteWit
 const MPCStatusBarPaneControlInfo* MPCStatusBar::FindHostedControl(unsigned paneId) const
 {
     for (auto& info : hosted_)
-        if (info->paneId == paneId)
-            return info.get();
+        if (info->paneId == paneId) return info.get();
     return nullptr;
 }
 
@@ -113,18 +108,15 @@ void MPCStatusBar::LayoutHostedControls()
 {
     for (auto& info : hosted_) {
         int index = CommandToIndex(info->paneId);
-        if (index < 0)
-            continue;
-        if (auto* host = dynamic_cast<PaneHost*>(bar_.PaneWidget(static_cast<std::size_t>(index))))
-            host->Place();
+        if (index < 0) continue;
+        if (auto* host = dynamic_cast<PaneHost*>(bar_.PaneWidget(static_cast<std::size_t>(index)))) host->Place();
     }
 }
 
 int MPCStatusBar::CommandToIndex(unsigned id) const
 {
     for (std::size_t i = 0; i < bar_.PaneCount(); ++i)
-        if (bar_.Pane(i).id == id)
-            return static_cast<int>(i);
+        if (bar_.Pane(i).id == id) return static_cast<int>(i);
     return -1;
 }
 

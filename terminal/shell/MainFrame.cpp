@@ -88,8 +88,7 @@ std::vector<QIcon> StripIcons(const std::string& name)
     EnsureShellResources();
     const QImage strip(QString::fromStdString(":/bitmap/" + name));
     std::vector<QIcon> icons;
-    if (strip.isNull())
-        return icons;
+    if (strip.isNull()) return icons;
     for (const QImage& image : SplitImageStrip(ReplaceKeyColor(strip, kToolbarKeyColor, ButtonFaceColor())))
         icons.emplace_back(QPixmap::fromImage(image));
     return icons;
@@ -102,12 +101,10 @@ bool ParseRectText(const std::string& text, QRect& out)
     std::string rest = text;
     for (int& x : v) {
         std::string token = CutToken(rest, '\t');
-        if (token.empty())
-            return false;
+        if (token.empty()) return false;
         x = AtoI(token);
     }
-    if (v[0] >= v[2] || v[1] >= v[3])
-        return false;
+    if (v[0] >= v[2] || v[1] >= v[3]) return false;
     out = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
     return true;
 }
@@ -119,26 +116,21 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
 {
     setObjectName("BrokerMainFrm");
     target_ = Target();
-    if (!services_.wallNow)
-        services_.wallNow = [] { return std::chrono::system_clock::now(); };
-    if (!services_.steadyNow)
-        services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
+    if (!services_.wallNow) services_.wallNow = [] { return std::chrono::system_clock::now(); };
+    if (!services_.steadyNow) services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
 
     Messages().On(kMsgDataReady, [this](ui::Message&) { OnDataReady(); });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
         std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));
-        if (notice)
-            m.payload.release();
-        if (notice && services_.alerts)
-            services_.alerts->OnNotice(std::move(notice));
+        if (notice) m.payload.release();
+        if (notice && services_.alerts) services_.alerts->OnNotice(std::move(notice));
     });
     Messages().On(kMsgNoticeGone, [](ui::Message&) {});  // the record goes with the message
 
     OnCommand(ID_REFRESH, [this] {
-        if (IDataStore* data = owner_.DataStore())
-            data->WakeWorker();
+        if (IDataStore* data = owner_.DataStore()) data->WakeWorker();
     });
     OnCommand(ID_FULL_SCREEN, [this] { OnFullScreen(); });
     OnUpdate(ID_FULL_SCREEN, [this](ui::CmdUI& ui) {
@@ -162,17 +154,15 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     OnUpdate(ID_VIEW_ALERTS_BAR, [this](ui::CmdUI& ui) {
         bool allowed = HasRight(owner_.GetUserRights(), UserRight::Alerts);
         ui.Enable(allowed);
-        if (allowed)
-            ui.SetCheck(bars_[3] && bars_[3]->isVisible());
+        if (allowed) ui.SetCheck(bars_[3] && bars_[3]->isVisible());
     });
     OnCommand(ID_SHOW_UNREAD_NOTICES, [this] {
-        if (panels_)
-            panels_->ShowUnreadNotices();
+        if (panels_) panels_->ShowUnreadNotices();
     });
-    OnUpdate(ID_SHOW_UNREAD_NOTICES, [this](ui::CmdUI& ui) { ui.Enable(panels_ && panels_->Alerts().UpdateShowUnread()); });
+    OnUpdate(ID_SHOW_UNREAD_NOTICES,
+             [this](ui::CmdUI& ui) { ui.Enable(panels_ && panels_->Alerts().UpdateShowUnread()); });
     OnCommand(ID_SEARCH_FIND, [this] {
-        if (panels_)
-            panels_->Search().OnFind();
+        if (panels_) panels_->Search().OnFind();
     });
     OnUpdate(ID_SEARCH_FIND, [](ui::CmdUI& ui) { ui.Enable(); });
     // Chart windows handle the chart types while they are active.
@@ -193,8 +183,7 @@ bool CMainFrame::Create()
 {
     uiContext_ = std::make_unique<WndContext>(*target_, kMsgUiContext);
     Messages().On(kMsgUiContext, [this](ui::Message&) {
-        if (uiContext_)
-            uiContext_->OnMessage();
+        if (uiContext_) uiContext_->OnMessage();
     });
 
     // Scroll bars of the client area follow the machine-wide setting.
@@ -205,8 +194,7 @@ bool CMainFrame::Create()
     static const char* const kBarNames[] = {"ToolBar", "ToolBarChart", "SearchBar", "SpectatorBar"};
     for (std::size_t i = 0; i < bars_.size(); ++i) {
         bars_[i] = AddToolBar(services_.toolBars[i]);
-        if (!bars_[i])
-            return false;
+        if (!bars_[i]) return false;
         bars_[i]->setObjectName(kBarNames[i]);
         bars_[i]->setAllowedAreas(Qt::TopToolBarArea);
         // A bar without its pictures still works: its buttons show their texts.
@@ -224,11 +212,11 @@ bool CMainFrame::Create()
     panels_ = std::make_unique<MainFramePanels>(*this, Boxes(), std::move(panels));
     std::vector<QIcon> alertIcons = StripIcons(services_.toolBarImages[3].normal);
     panels_->Place(*bars_[2], *bars_[3], [alertIcons = std::move(alertIcons)](int image) {
-        return image >= 0 && static_cast<std::size_t>(image) < alertIcons.size() ? alertIcons[static_cast<std::size_t>(image)]
-                                                                                 : QIcon();
+        return image >= 0 && static_cast<std::size_t>(image) < alertIcons.size()
+                   ? alertIcons[static_cast<std::size_t>(image)]
+                   : QIcon();
     });
-    if (!services_.alerts)
-        services_.alerts = &panels_->Alerts();
+    if (!services_.alerts) services_.alerts = &panels_->Alerts();
 
     status_ = std::make_unique<MPCStatusBar>(GetStatusBar());
     status_->SetIndicators({ui::StatusPane(ID_PANE_MESSAGE, 0, true, false, W("Нет новых сообщений.")),
@@ -236,8 +224,7 @@ bool CMainFrame::Create()
     InsertIconPane(0, ID_PANE_ENVELOPE, kEnvelope);
     InsertIconPane(3, ID_PANE_CONNECTOR, kConnector);
 
-    if (!status_->InsertPane(4, ID_PANE_PROGRESS, true))
-        return false;
+    if (!status_->InsertPane(4, ID_PANE_PROGRESS, true)) return false;
     status_->ResizePane(4, 60);
     auto* progress = new QProgressBar;
     progress->setObjectName(QString::number(ID_PANE_PROGRESS));
@@ -246,15 +233,12 @@ bool CMainFrame::Create()
     auto* sink = new ui::MessageSink(progress);
     QPointer<QProgressBar> weak(progress);
     sink->On(PBM_SETRANGE32, [weak](ui::Message& m) {
-        if (weak)
-            weak->setRange(static_cast<int>(m.wparam), static_cast<int>(m.lparam));
+        if (weak) weak->setRange(static_cast<int>(m.wparam), static_cast<int>(m.lparam));
     });
     sink->On(PBM_SETPOS, [weak](ui::Message& m) {
-        if (weak)
-            weak->setValue(static_cast<int>(m.wparam));
+        if (weak) weak->setValue(static_cast<int>(m.wparam));
     });
-    if (!status_->HostControl(progress, ID_PANE_PROGRESS, true))
-        return false;
+    if (!status_->HostControl(progress, ID_PANE_PROGRESS, true)) return false;
     progress_ = progress;
     {
         std::lock_guard lock(progressLock_);
@@ -270,14 +254,12 @@ bool CMainFrame::Create()
 
 void CMainFrame::ClearSearch()
 {
-    if (panels_)
-        panels_->Search().ClearSearch();
+    if (panels_) panels_->Search().ClearSearch();
 }
 
 void CMainFrame::ClearUnreadAlerts()
 {
-    if (panels_)
-        panels_->Alerts().ClearUnreadAlerts();
+    if (panels_) panels_->Alerts().ClearUnreadAlerts();
 }
 
 void CMainFrame::InsertIconPane(int position, unsigned id, int iconKind)
@@ -296,10 +278,8 @@ ISession* CMainFrame::Session()
 
 ui::MessageBoxService& CMainFrame::Boxes()
 {
-    if (services_.messageBoxes)
-        return *services_.messageBoxes;
-    if (!ownBoxes_)
-        ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
+    if (services_.messageBoxes) return *services_.messageBoxes;
+    if (!ownBoxes_) ownBoxes_ = std::make_unique<ui::QtMessageBoxService>();
     return *ownBoxes_;
 }
 
@@ -314,8 +294,7 @@ void CMainFrame::PostToSelf(unsigned id, std::uintptr_t wparam)
 void CMainFrame::AddMessage(std::string_view text)
 {
     ISession* session = Session();
-    if (!session)
-        return;
+    if (!session) return;
     {
         CSectionLock lock(session->Lock());
         session->Queue(kLinesMessages).lines.push_back("$ " + std::string(text));
@@ -327,8 +306,7 @@ void CMainFrame::AddMessage(std::string_view text)
 void CMainFrame::ShowStatusTexts(std::string message, std::string serverTime)
 {
     status_->Bar().SetPaneText(kPaneTime, serverTime);
-    if (!message.empty())
-        status_->Bar().SetPaneText(kPaneMessage, CutStatusText(message));
+    if (!message.empty()) status_->Bar().SetPaneText(kPaneMessage, CutStatusText(message));
 }
 
 void CMainFrame::ShowUserRole()
@@ -338,17 +316,14 @@ void CMainFrame::ShowUserRole()
 
 void CMainFrame::ShowSplash()
 {
-    if (!splash_ && services_.makeSplash)
-        splash_ = services_.makeSplash(this);
-    if (splash_)
-        splash_->show();
+    if (!splash_ && services_.makeSplash) splash_ = services_.makeSplash(this);
+    if (splash_) splash_->show();
 }
 
 void CMainFrame::PostToProgress(unsigned id, int wparam, int lparam)
 {
     std::lock_guard lock(progressLock_);
-    if (!progressTarget_)
-        return;
+    if (!progressTarget_) return;
     platform::Message m;
     m.id = id;
     m.wparam = static_cast<std::uintptr_t>(wparam);
@@ -383,14 +358,13 @@ void CMainFrame::UpdateConnectionProgress()
     if (data)
         if (auto sent = data->PollSendTime())
             inFlight = std::chrono::duration_cast<std::chrono::milliseconds>(services_.steadyNow() - *sent);
-    SetProgressPos(ConnectionProgressPos(session && session->IsConnected(), inFlight, lastPollDuration_,
-                                         progressMin_, progressMax_));
+    SetProgressPos(ConnectionProgressPos(session && session->IsConnected(), inFlight, lastPollDuration_, progressMin_,
+                                         progressMax_));
 }
 
 void CMainFrame::ShowBar(QToolBar* bar, bool show)
 {
-    if (bar)
-        bar->setVisible(show);
+    if (bar) bar->setVisible(show);
 }
 
 void CMainFrame::DockToolbars()
@@ -407,28 +381,24 @@ void CMainFrame::DockToolbars()
         addToolBar(Qt::TopToolBarArea, bars_[static_cast<std::size_t>(i)]);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, bars_[1]);
-    if (!HasRight(owner_.GetUserRights(), UserRight::Alerts))
-        visible[3] = false;
+    if (!HasRight(owner_.GetUserRights(), UserRight::Alerts)) visible[3] = false;
     for (std::size_t i = 0; i < bars_.size(); ++i)
         bars_[i]->setVisible(visible[i]);
-    if (layout())
-        layout()->activate();
+    if (layout()) layout()->activate();
 }
 
 void CMainFrame::FitWindowToMonitor()
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    if (screen)
-        setGeometry(screen->geometry());
+    if (screen) setGeometry(screen->geometry());
     show();
 }
 
 void CMainFrame::RestorePlacement()
 {
     setWindowFlag(Qt::FramelessWindowHint, false);
-    if (savedNormal_.isValid())
-        setGeometry(savedNormal_);
+    if (savedNormal_.isValid()) setGeometry(savedNormal_);
     if (savedMaximized_)
         showMaximized();
     else
@@ -452,13 +422,11 @@ void CMainFrame::OnFullScreen()
     } else {
         savedNormal_ = normalGeometry();
         savedMaximized_ = isMaximized();
-        if (savedMaximized_)
-            showNormal();
+        if (savedMaximized_) showNormal();
         FitWindowToMonitor();
     }
     fullScreen_ = !full;
-    if (settings)
-        settings->SetMachineString("MainWindow", "bFullScr", full ? "FALSE" : "TRUE");
+    if (settings) settings->SetMachineString("MainWindow", "bFullScr", full ? "FALSE" : "TRUE");
     DockToolbars();
 }
 
@@ -472,16 +440,13 @@ void CMainFrame::OnDataReady()
 
     ISettingsStore* settings = owner_.Settings();
     IDataStore* data = owner_.DataStore();
-    if (settings)
-        settings->LoadExtraAccounts();
+    if (settings) settings->LoadExtraAccounts();
     if (data) {
         data->AddJournalRecord(2, connected);
-        if (settings && settings->HasRiskPlugin())
-            data->AddJournalRecord(2, W("Подключена библиотека CalcRisks.dll"));
+        if (settings && settings->HasRiskPlugin()) data->AddJournalRecord(2, W("Подключена библиотека CalcRisks.dll"));
         data->WakeWorker();
     }
-    if (!settings)
-        return;
+    if (!settings) return;
     if (settings->IsFirstStart()) {
         settings->SetFirstStart(false);
         std::optional<std::string> scheme = data ? data->FirstSchemeId() : std::nullopt;
@@ -491,8 +456,7 @@ void CMainFrame::OnDataReady()
             settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
     }
     settings->StartMetaStockExports();
-    if (services_.alerts)
-        services_.alerts->LoadRules(settings->GetUserString("SecSpectator", "Notifications"));
+    if (services_.alerts) services_.alerts->LoadRules(settings->GetUserString("SecSpectator", "Notifications"));
 }
 
 void CMainFrame::OnMessageLines(int kind)
@@ -504,8 +468,7 @@ void CMainFrame::OnMessageLines(int kind)
     UpdateConnectionProgress();
 
     ISession* session = data ? data->Session() : nullptr;
-    if (!session)
-        return;
+    if (!session) return;
     DrainSettings ds;
     if (ISettingsStore* settings = owner_.Settings()) {
         ds.lastMsgShow = settings->LastMsgShow();
@@ -527,8 +490,7 @@ void CMainFrame::OnMessageLines(int kind)
         }
         serverTimeKnown = !session->ServerTime().empty();
     }
-    if (r.statusChanged)
-        ShowStatusTexts(message, serverTime);
+    if (r.statusChanged) ShowStatusTexts(message, serverTime);
 
     if (!boxOpen_ && !r.boxText.empty() && serverTimeKnown) {
         boxOpen_ = true;
@@ -536,8 +498,7 @@ void CMainFrame::OnMessageLines(int kind)
         boxOpen_ = false;
         CSectionLock lock(session->Lock());
         for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
-            if (!session->Queue(k).lines.empty())
-                PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+            if (!session->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
     } else if (r.more) {
         PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
     }
@@ -551,8 +512,7 @@ void CMainFrame::OnSessionStarted()
     bool signing = settings && settings->SignTransWithMessagePro();
     DockToolbars();
     owner_.RebuildMenus();
-    if (!signing)
-        return;
+    if (!signing) return;
     if (services_.messagePro && services_.messagePro->IsLibraryPresent()) {
         services_.messagePro->ShowKeySetup();
         return;
@@ -560,19 +520,16 @@ void CMainFrame::OnSessionStarted()
     Boxes().Show(W("В параметрах приложения задана подпись заявок при помощи Message-PRO,\nно библиотеки "
                    "Message-PRO не установлены\n\nПодпись заявок будет отключена"),
                  {}, ui::MbIcon::Error, ui::MbButtons::Ok);
-    if (ISettingsStore* now = owner_.Settings())
-        now->SetSignTransWithMessagePro(false);
+    if (ISettingsStore* now = owner_.Settings()) now->SetSignTransWithMessagePro(false);
 }
 
 void CMainFrame::OnTimer(unsigned id)
 {
     if (id == kTimerTables) {
         UpdateConnectionProgress();
-        if (IDataStore* data = owner_.DataStore())
-            RenotifyQuietTables(*data, services_.steadyNow());
+        if (IDataStore* data = owner_.DataStore()) RenotifyQuietTables(*data, services_.steadyNow());
     } else if (id == kTimerAlerts) {
-        if (services_.alerts)
-            services_.alerts->OnRepeatTimer();
+        if (services_.alerts) services_.alerts->OnRepeatTimer();
     }
 }
 
@@ -582,23 +539,18 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     closing_ = true;
     KillTimer(kTimerTables);
     KillTimer(kTimerAlerts);
-    if (fullScreen_)
-        RestorePlacement();  // the normal position is what gets saved
-    if (ISession* session = Session())
-        session->SetAutoReconnect(false);
-    if (owner_.IsLoggedIn())
-        owner_.Logout();
+    if (fullScreen_) RestorePlacement();  // the normal position is what gets saved
+    if (ISession* session = Session()) session->SetAutoReconnect(false);
+    if (owner_.IsLoggedIn()) owner_.Logout();
     ui::MainFrame::closeEvent(e);
 }
 
 void CMainFrame::changeEvent(QEvent* e)
 {
     ui::MainFrame::changeEvent(e);
-    if (e->type() != QEvent::WindowStateChange)
-        return;
+    if (e->type() != QEvent::WindowStateChange) return;
     bool minOrMax = windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
-    if (wasMinimizedOrMaximized_ && !minOrMax)
-        DockToolbars();
+    if (wasMinimizedOrMaximized_ && !minOrMax) DockToolbars();
     wasMinimizedOrMaximized_ = minOrMax;
 }
 

@@ -68,7 +68,7 @@ struct MainFrameServices {
     ISearchData* searchData = nullptr;            // null: the search finds nothing
     // The chosen command of the search's pop-up menu; null: shown at the mouse.
     std::function<unsigned(const ui::MenuDef&)> trackMenu;
-    IMessageProKeySetup* messagePro = nullptr;      // null: the library is absent
+    IMessageProKeySetup* messagePro = nullptr;  // null: the library is absent
     std::function<std::unique_ptr<QWidget>(QWidget* parent)> makeSplash;
     // Tool bars: main, charts, instrument search, alerts.
     std::array<ui::ToolBarDef, 4> toolBars;

@@ -41,8 +41,7 @@ MainFramePanels::~MainFramePanels()
 void MainFramePanels::Place(QToolBar& searchBar, QToolBar& alertsBar, std::function<QIcon(int)> alertImages)
 {
     searchBox_->CreateSearchBox(searchBar, &frame_.Actions());
-    if (alertImages)
-        alertsPanel_->SetImageSource(std::move(alertImages));
+    if (alertImages) alertsPanel_->SetImageSource(std::move(alertImages));
     alertsPanel_->CreateLabels(alertsBar, &frame_.Actions());
 }
 
@@ -87,14 +86,12 @@ bool MainFramePanels::OpenChartForTableRow(const InstrumentRef& ref, int mode)
 
 void MainFramePanels::ShowSearchResults(const std::vector<FoundInstrument>& found)
 {
-    if (services_.searchData)
-        services_.searchData->ShowSearchResults(found);
+    if (services_.searchData) services_.searchData->ShowSearchResults(found);
 }
 
 unsigned MainFramePanels::TrackPopupMenu(const ui::MenuDef& menu)
 {
-    if (services_.trackMenu)
-        return services_.trackMenu(menu);
+    if (services_.trackMenu) return services_.trackMenu(menu);
     // Actions of their own: the chosen command comes back here rather than
     // being routed as well.
     ui::ActionRegistry actions;
@@ -102,8 +99,7 @@ unsigned MainFramePanels::TrackPopupMenu(const ui::MenuDef& menu)
     ui::BuildMenu(&popup, menu, actions);
     QAction* chosen = popup.exec(QCursor::pos());
     for (unsigned id : ui::CommandIds(menu))
-        if (chosen && actions.Find(id) == chosen)
-            return id;
+        if (chosen && actions.Find(id) == chosen) return id;
     return 0;
 }
 

@@ -30,9 +30,9 @@ class ISettingsStore;
 class MainFramePanels : public ISearchHost, public IAlertWindow {
 public:
     struct Services {
-        ISearchData* searchData = nullptr;       // null: no instruments to find
-        ISpectatorEngine* engine = nullptr;      // null: no alert rules
-        ui::SoundService* sounds = nullptr;      // null: sounds through SDL
+        ISearchData* searchData = nullptr;   // null: no instruments to find
+        ISpectatorEngine* engine = nullptr;  // null: no alert rules
+        ui::SoundService* sounds = nullptr;  // null: sounds through SDL
         // The current settings store (it changes at each login); null: defaults.
         std::function<ISettingsStore*()> settings;
         // The unread-notice viewer's template; null: no viewer.

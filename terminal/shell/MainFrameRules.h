@@ -22,8 +22,8 @@ inline constexpr int kLinesPollAnswered = 100;
 inline constexpr int kMaxBoxLines = 10;
 
 struct DrainSettings {
-    int lastMsgShow = 1;     // 2: every line pops up; 1: error lines only; other: none
-    bool userMsgShow = true; // user messages pop up
+    int lastMsgShow = 1;      // 2: every line pops up; 1: error lines only; other: none
+    bool userMsgShow = true;  // user messages pop up
 };
 
 struct DrainResult {

@@ -1,8 +1,8 @@
 #include "terminal/shell/NbMessageBox.h"
 
-#include <mutex>
 #include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
+#include <mutex>
 
 using namespace kestra;
 
@@ -15,32 +15,22 @@ std::string g_ask = "Do not ask again";
 ui::MbButtons ButtonsOf(unsigned type)
 {
     switch (type & 0xFu) {
-    case MB_OKCANCEL:
-        return ui::MbButtons::OkCancel;
-    case MB_YESNOCANCEL:
-        return ui::MbButtons::YesNoCancel;
-    case MB_YESNO:
-        return ui::MbButtons::YesNo;
-    case MB_RETRYCANCEL:
-        return ui::MbButtons::RetryCancel;
-    default:
-        return ui::MbButtons::Ok;
+    case MB_OKCANCEL: return ui::MbButtons::OkCancel;
+    case MB_YESNOCANCEL: return ui::MbButtons::YesNoCancel;
+    case MB_YESNO: return ui::MbButtons::YesNo;
+    case MB_RETRYCANCEL: return ui::MbButtons::RetryCancel;
+    default: return ui::MbButtons::Ok;
     }
 }
 
 ui::MbIcon IconOf(unsigned type)
 {
     switch (type & 0xF0u) {
-    case MB_ICONERROR:
-        return ui::MbIcon::Error;
-    case MB_ICONQUESTION:
-        return ui::MbIcon::Question;
-    case MB_ICONWARNING:
-        return ui::MbIcon::Warning;
-    case MB_ICONINFORMATION:
-        return ui::MbIcon::Information;
-    default:
-        return ui::MbIcon::None;
+    case MB_ICONERROR: return ui::MbIcon::Error;
+    case MB_ICONQUESTION: return ui::MbIcon::Question;
+    case MB_ICONWARNING: return ui::MbIcon::Warning;
+    case MB_ICONINFORMATION: return ui::MbIcon::Information;
+    default: return ui::MbIcon::None;
     }
 }
 
@@ -72,8 +62,7 @@ int CnbMessageBox::DoMessageBox(std::string_view text, unsigned type, unsigned)
     request.checked = check_;
     QWidget* owner = owner_;
     if (!owner)
-        if (ui::Application* app = ui::Application::Current())
-            owner = app->GetMainWnd();
+        if (ui::Application* app = ui::Application::Current()) owner = app->GetMainWnd();
     const ui::MessageBoxResult result = boxes_.Show(request, owner);
     check_ = result.checked;
     return result.button;

@@ -1,9 +1,9 @@
 // A message box with a check box under its text ("do not show again"):
 // the check box's caption depends on whether the box only informs or asks.
 #pragma once
+#include "platform/ui/Services.h"
 #include <string>
 #include <string_view>
-#include "platform/ui/Services.h"
 
 namespace kestra {
 // Message-box types as the callers write them.

@@ -29,14 +29,12 @@ void NetNovaSession::PrepareServerList()
 
 void NetNovaSession::CheckForUpdateAtLogin()
 {
-    if (!services_.updateCheck)
-        return;
+    if (!services_.updateCheck) return;
     UpdateParameters p;
     const CVarStorage vars = net_.GetParameters();
     const auto read = [&vars](std::string_view name) -> std::optional<std::string> {
         std::string value;
-        if (!vars.GetVar(name, value))
-            return std::nullopt;
+        if (!vars.GetVar(name, value)) return std::nullopt;
         return value;
     };
     p.latestVersion = read("SetupLatestVersion");

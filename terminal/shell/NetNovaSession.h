@@ -60,7 +60,7 @@ private:
     CNetNova& net_;
     NetNovaSessionServices services_;
     mutable std::mutex rightsMutex_;  // guards changedSession_
-    std::string changedSession_;  // the login whose expired password was changed
+    std::string changedSession_;      // the login whose expired password was changed
 };
 
 }  // namespace kestra::shell

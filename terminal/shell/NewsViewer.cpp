@@ -3,14 +3,14 @@
 
 #include "terminal/shell/NewsViewer.h"
 
+#include "platform/Cp1251.h"
+#include "platform/ui/Services.h"
+#include "terminal/shell/DialogParts.h"
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <mutex>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "platform/ui/Services.h"
 
 namespace kestra::shell {
 namespace {
@@ -22,8 +22,7 @@ QFont MakeFont(const SLogFont& d)
         font.setPixelSize(-d.height);
     else if (d.height > 0)
         font.setPixelSize(d.height);
-    if (d.weight > 0)
-        font.setWeight(static_cast<QFont::Weight>(std::clamp(d.weight / 10 * 10, 100, 900)));
+    if (d.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(d.weight / 10 * 10, 100, 900)));
     font.setItalic(d.italic != 0);
     font.setStyleHint(QFont::TypeWriter);
     return font;
@@ -34,36 +33,26 @@ QFont MakeFont(const SLogFont& d)
 std::optional<int> NewsTargetPosition(int position, int count, int step)
 {
     switch (step) {
-    case kNewsFirst:
-        return position == 0 ? std::nullopt : std::optional<int>(0);
-    case kNewsLast:
-        return position >= count - 1 ? std::nullopt : std::optional<int>(count - 1);
-    case kNewsNext:
-        return position + 1;
-    case kNewsPrevious:
-        return position - 1;
-    default:
-        return std::nullopt;
+    case kNewsFirst: return position == 0 ? std::nullopt : std::optional<int>(0);
+    case kNewsLast: return position >= count - 1 ? std::nullopt : std::optional<int>(count - 1);
+    case kNewsNext: return position + 1;
+    case kNewsPrevious: return position - 1;
+    default: return std::nullopt;
     }
 }
 
 std::optional<NewsItem> FindNewsStep(INewsSource& news, std::string_view currentKey, int step)
 {
-    if (currentKey.empty())
-        return std::nullopt;
+    if (currentKey.empty()) return std::nullopt;
     CTRowSet* table = news.FindNewsTable();
-    if (!table)
-        return std::nullopt;
+    if (!table) return std::nullopt;
     std::lock_guard lock(table->GetRowsLock());
     int index = table->FindRowIndex(currentKey);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     std::optional<int> target = NewsTargetPosition(table->GetSortedPosition(index), table->GetCount(), step);
-    if (!target)
-        return std::nullopt;
+    if (!target) return std::nullopt;
     CTRow* row = table->GetSortedRowPtr(*target);
-    if (!row)
-        return std::nullopt;
+    if (!row) return std::nullopt;
     return NewsItem{row->GetKey(), news.FormatNewsText(*row)};
 }
 
@@ -82,18 +71,15 @@ CNewsDoc::CNewsDoc() { SetDocumentKey(NewsDocumentKey()); }
 
 void CNewsDoc::SetWordWrap(bool on)
 {
-    if (on == wordWrap_)
-        return;
+    if (on == wordWrap_) return;
     wordWrap_ = on;
-    if (view_)
-        view_->ApplyWordWrap(on);
+    if (view_) view_->ApplyWordWrap(on);
 }
 
 void CNewsDoc::ApplyNewsSettings(const SLogFont& font, bool wrap)
 {
     font_ = font;
-    if (view_)
-        view_->ApplyFont();
+    if (view_) view_->ApplyFont();
     SetWordWrap(wrap);
 }
 
@@ -120,10 +106,14 @@ CNewsEditView::CNewsEditView(INewsSource* news, ui::FontDialogService* fonts, ui
         unsigned id;
         const char* text;
     };
-    const Button buttons[] = {{ID_NEWS_FIRST, "Перейти на первую новость"}, {0, nullptr},
-                              {ID_NEWS_PREV, "Предыдущая новость"},       {ID_NEWS_NEXT, "Следующая новость"},
-                              {0, nullptr},                               {ID_NEWS_LAST, "Перейти на последнюю новость"},
-                              {0, nullptr},                               {ID_NEWS_WRAP, "Включить/выключить перенос строк"}};
+    const Button buttons[] = {{ID_NEWS_FIRST, "Перейти на первую новость"},
+                              {0, nullptr},
+                              {ID_NEWS_PREV, "Предыдущая новость"},
+                              {ID_NEWS_NEXT, "Следующая новость"},
+                              {0, nullptr},
+                              {ID_NEWS_LAST, "Перейти на последнюю новость"},
+                              {0, nullptr},
+                              {ID_NEWS_WRAP, "Включить/выключить перенос строк"}};
     for (const Button& b : buttons) {
         if (b.id == 0) {
             toolBar_->addSeparator();
@@ -133,8 +123,7 @@ CNewsEditView::CNewsEditView(INewsSource* news, ui::FontDialogService* fonts, ui
         a->setObjectName(QString::number(b.id));
         a->setToolTip(QString::fromUtf8(b.text));
         a->setStatusTip(QString::fromUtf8(b.text));
-        if (b.id == ID_NEWS_WRAP)
-            a->setCheckable(true);
+        if (b.id == ID_NEWS_WRAP) a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, id = b.id] { OnCmdMsg(id); });
     }
 
@@ -143,8 +132,7 @@ CNewsEditView::CNewsEditView(INewsSource* news, ui::FontDialogService* fonts, ui
     OnCommand(ID_NEWS_NEXT, [this] { GoToNews(kNewsNext); });
     OnCommand(ID_NEWS_LAST, [this] { GoToNews(kNewsLast); });
     OnCommand(ID_NEWS_WRAP, [this] {
-        if (CNewsDoc* doc = GetNewsDocument())
-            doc->SetWordWrap(!doc->GetWordWrap());
+        if (CNewsDoc* doc = GetNewsDocument()) doc->SetWordWrap(!doc->GetWordWrap());
     });
     CommandTarget::OnUpdate(ID_NEWS_WRAP, [this](ui::CmdUI& ui) {
         ui.Enable();
@@ -168,30 +156,26 @@ void CNewsEditView::OnInitialUpdate()
         doc->SetTitle(W("Просмотр новостей"));
     }
     ApplyFont();
-    if (doc && !doc->GetWordWrap())
-        ApplyWordWrap(false);
+    if (doc && !doc->GetWordWrap()) ApplyWordWrap(false);
     ui::View::OnInitialUpdate();
 }
 
 void CNewsEditView::ApplyFont()
 {
-    if (CNewsDoc* doc = GetNewsDocument())
-        edit_->setFont(MakeFont(doc->GetFontDescription()));
+    if (CNewsDoc* doc = GetNewsDocument()) edit_->setFont(MakeFont(doc->GetFontDescription()));
 }
 
 void CNewsEditView::ApplyWordWrap(bool on)
 {
     edit_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     edit_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (QAction* a = toolBar_->findChild<QAction*>(QString::number(ID_NEWS_WRAP)))
-        a->setChecked(on);
+    if (QAction* a = toolBar_->findChild<QAction*>(QString::number(ID_NEWS_WRAP))) a->setChecked(on);
 }
 
 void CNewsEditView::GoToNews(int step)
 {
     CNewsDoc* doc = GetNewsDocument();
-    if (!doc || !news_)
-        return;
+    if (!doc || !news_) return;
     if (std::optional<NewsItem> item = FindNewsStep(*news_, doc->GetCurrentNews(), step))
         ShowNewsText(item->text, item->key);
 }
@@ -199,8 +183,7 @@ void CNewsEditView::GoToNews(int step)
 void CNewsEditView::ShowNewsText(std::string_view text, std::string_view key)
 {
     edit_->setPlainText(ToQt(text));
-    if (CNewsDoc* doc = GetNewsDocument())
-        doc->SetCurrentNews(std::string(key));
+    if (CNewsDoc* doc = GetNewsDocument()) doc->SetCurrentNews(std::string(key));
 }
 
 std::string CNewsEditView::GetText() const { return FromQt(edit_->toPlainText()); }
@@ -208,14 +191,12 @@ std::string CNewsEditView::GetText() const { return FromQt(edit_->toPlainText())
 void CNewsEditView::OnFont()
 {
     CNewsDoc* doc = GetNewsDocument();
-    if (!doc || !fonts_)
-        return;
+    if (!doc || !fonts_) return;
     const SLogFont& d = doc->GetFontDescription();
     ui::LogFont current{d.face, d.height, d.weight, d.italic != 0, false, false, d.charSet};
     // The dialog offers no effects: colour, underline and strike-out are not chosen here.
     std::optional<ui::LogFont> chosen = fonts_->Choose(current, this);
-    if (!chosen)
-        return;
+    if (!chosen) return;
     SLogFont next = d;
     next.face = chosen->face;
     next.height = chosen->height;
@@ -229,8 +210,7 @@ void CNewsEditView::OnFont()
 void CNewsEditView::OnPrint()
 {
     CNewsDoc* doc = GetNewsDocument();
-    if (!printer_ || !doc)
-        return;
+    if (!printer_ || !doc) return;
     const SLogFont& d = doc->GetFontDescription();
     printer_->PrintText(GetText(), ui::LogFont{d.face, d.height, d.weight, d.italic != 0, false, false, d.charSet},
                         doc->GetTitle(), this);

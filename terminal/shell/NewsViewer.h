@@ -3,12 +3,12 @@
 // next and last news in the table's current sort order and to switch word
 // wrap; its font and wrap are kept with the window's settings.
 #pragma once
+#include "terminal/core/WindowSettings.h"
+#include "terminal/shell/DocumentBase.h"
 #include <QPointer>
 #include <optional>
 #include <string>
 #include <string_view>
-#include "terminal/core/WindowSettings.h"
-#include "terminal/shell/DocumentBase.h"
 
 class CTRow;
 class CTRowSet;

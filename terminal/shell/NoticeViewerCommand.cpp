@@ -1,14 +1,14 @@
 #include "terminal/shell/NoticeViewerCommand.h"
 
-#include <QMdiArea>
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
-#include "terminal/shell/AlertNotices.h"
+#include <QMdiArea>
 
 namespace kestra::shell {
 
@@ -24,24 +24,21 @@ std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::Vie
 
 ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main, const std::vector<std::string>& unread)
 {
-    if (!viewerTemplate)
-        return nullptr;
+    if (!viewerTemplate) return nullptr;
     ui::View* view = nullptr;
     for (ui::Document* doc : viewerTemplate->Documents()) {
         if (!doc->IsClosing() && !doc->GetViews().empty()) {
             view = doc->GetViews().front();
             if (ui::ChildFrame* frame = view->GetParentFrame()) {
                 frame->raise();
-                if (frame->mdiArea())
-                    frame->mdiArea()->setActiveSubWindow(frame);
+                if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
             }
             break;
         }
     }
     if (!view) {
         ui::Document* doc = viewerTemplate->CreateDocument();
-        if (!doc)
-            return nullptr;
+        if (!doc) return nullptr;
         doc->SetTitle(W("Непрочитанные оповещения"));
         ui::ChildFrame* frame = viewerTemplate->CreateFrame(*doc, main);
         viewerTemplate->InitialUpdateFrame(frame, *doc, true);

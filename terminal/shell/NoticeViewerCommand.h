@@ -2,12 +2,12 @@
 // unread-notice viewer is brought forward, or opened with the frame's unread
 // list; plus the viewer's document template, made on first use.
 #pragma once
+#include "platform/ui/MenuDef.h"
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-#include "platform/ui/MenuDef.h"
 
 namespace kestra::ui {
 class DocTemplate;
@@ -37,8 +37,9 @@ public:
 // The viewer's template: resource 129, the document (the common document base
 // when no factory is given), the terminal's child frame and the viewer's view,
 // with the shared menu of the application's first template.
-std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::View*()> view, ui::MenuDef sharedMenu,
-                                                           std::function<std::unique_ptr<ui::Document>()> document = {});
+std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(
+    std::function<ui::View*()> view, ui::MenuDef sharedMenu,
+    std::function<std::unique_ptr<ui::Document>()> document = {});
 
 // Brings the viewer forward, or opens it titled "Непрочитанные оповещения";
 // then attaches the unread list, or shows the current notice again. The

@@ -1,14 +1,14 @@
 #include "terminal/shell/OncePopup.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMdiArea>
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DocumentBase.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
 
 namespace kestra::shell {
 namespace {
@@ -16,8 +16,7 @@ namespace {
 bool IsInside(QObject* o, const QWidget* frame)
 {
     for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
-        if (w == frame)
-            return true;
+        if (w == frame) return true;
     return false;
 }
 
@@ -55,8 +54,7 @@ void COncePopupFrame::PostClose()
 
 void COncePopupFrame::WatchActivation(QMdiArea& area)
 {
-    connect(&area, &QMdiArea::subWindowActivated, this, &COncePopupFrame::OnSubWindowActivated,
-            Qt::UniqueConnection);
+    connect(&area, &QMdiArea::subWindowActivated, this, &COncePopupFrame::OnSubWindowActivated, Qt::UniqueConnection);
 }
 
 void COncePopupFrame::OnSubWindowActivated(QMdiSubWindow* active)
@@ -72,8 +70,7 @@ COncePopup::~COncePopup() { CloseCurrent(); }
 
 void COncePopup::CloseCurrent()
 {
-    if (!template_)
-        return;
+    if (!template_) return;
     template_->CloseAllDocuments();
     template_.reset();
 }
@@ -85,8 +82,7 @@ COncePopupFrame* COncePopup::Show(ui::MainFrame* main)
         ui::Application* app = ui::Application::Current();
         main = app ? app->GetMainWnd() : nullptr;
     }
-    if (!main)
-        return nullptr;
+    if (!main) return nullptr;
 
     ui::DocTemplate::Factories f;
     f.document = documentFactory ? documentFactory : [] { return std::make_unique<CDocumentBase>(); };
@@ -95,8 +91,7 @@ COncePopupFrame* COncePopup::Show(ui::MainFrame* main)
     template_ = std::make_unique<ui::DocTemplate>(kDocTemplateResource, std::move(f));
 
     ui::Document* doc = template_->CreateDocument();  // no OnNewDocument: it keeps no layout
-    if (!doc)
-        return nullptr;
+    if (!doc) return nullptr;
     auto* frame = static_cast<COncePopupFrame*>(template_->CreateFrame(*doc, *main));
     frame->SetPopup(this);
     if (QMdiArea* area = frame->mdiArea()) {

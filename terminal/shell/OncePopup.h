@@ -3,11 +3,11 @@
 // closes itself when another window is activated or Esc is pressed. Its
 // document keeps no layout.
 #pragma once
+#include "terminal/shell/DiaMDIChild.h"
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
-#include "terminal/shell/DiaMDIChild.h"
 
 class QObject;
 

@@ -24,8 +24,7 @@ QColor Q(ui::ColorRef c) { return ToQColor(c); }
 QFont ItemFont(const QMenu* menu, const QAction* action)
 {
     QFont f = menu ? menu->font() : QApplication::font();
-    if (menu && action && menu->defaultAction() == action)
-        f.setBold(true);
+    if (menu && action && menu->defaultAction() == action) f.setBold(true);
     return f;
 }
 
@@ -37,19 +36,15 @@ struct Widths {
 Widths MaxWidths(const QMenu* menu)
 {
     Widths w;
-    if (!menu)
-        return w;
+    if (!menu) return w;
     for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible())
-            continue;
+        if (a->isSeparator() || !a->isVisible()) continue;
         QFontMetrics fm(ItemFont(menu, a));
         QString label = a->text().section('\t', 0, 0);
-        if (int amp = label.indexOf('&'); amp >= 0)
-            label.remove(amp, 1);
+        if (int amp = label.indexOf('&'); amp >= 0) label.remove(amp, 1);
         w.text = std::max(w.text, fm.horizontalAdvance(label));
         QString shortcut = a->shortcut().toString(QKeySequence::NativeText);
-        if (a->text().contains('\t'))
-            shortcut = a->text().section('\t', 1);
+        if (a->text().contains('\t')) shortcut = a->text().section('\t', 1);
         w.shortcut = std::max(w.shortcut, shortcut.isEmpty() ? 0 : fm.horizontalAdvance(shortcut));
     }
     return w;
@@ -64,8 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* menu = qobject_cast<QMenu*>(watched);
-        if (!menu || event->type() != QEvent::KeyPress)
-            return false;
+        if (!menu || event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->text().isEmpty() || !key->text()[0].isPrint() ||
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
@@ -80,8 +74,7 @@ protected:
             QPointer<QMenu> guard(menu);
             menu->setActiveAction(actions[at]);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            if (guard)
-                QCoreApplication::sendEvent(menu, &enter);
+            if (guard) QCoreApplication::sendEvent(menu, &enter);
         }
         return true;
     }
@@ -100,8 +93,7 @@ OwnerDrawMenuStyle* SharedStyle()
 MnemonicFilter* SharedFilter()
 {
     static QPointer<MnemonicFilter> filter;
-    if (!filter)
-        filter = new MnemonicFilter(qApp);
+    if (!filter) filter = new MnemonicFilter(qApp);
     return filter;
 }
 
@@ -112,8 +104,8 @@ int MenuSeparatorHeight(int fontHeight) { return fontHeight / 2 + 2; }
 
 std::uint32_t PackMenuItemData(int maxTextWidth, int maxShortcutWidth, int height)
 {
-    return (static_cast<std::uint32_t>(maxTextWidth) << 16) | ((static_cast<std::uint32_t>(maxShortcutWidth) & 0xFF) << 8) |
-           (static_cast<std::uint32_t>(height) & 0xFF);
+    return (static_cast<std::uint32_t>(maxTextWidth) << 16) |
+           ((static_cast<std::uint32_t>(maxShortcutWidth) & 0xFF) << 8) | (static_cast<std::uint32_t>(height) & 0xFF);
 }
 
 MenuItemSize MeasureOwnerDrawItem(std::uint32_t data)
@@ -124,8 +116,7 @@ MenuItemSize MeasureOwnerDrawItem(std::uint32_t data)
 std::string MenuLabelText(std::string_view text)
 {
     std::string label(text.substr(0, text.find('\t')));
-    if (auto amp = label.find('&'); amp != std::string::npos)
-        label.erase(amp, 1);
+    if (auto amp = label.find('&'); amp != std::string::npos) label.erase(amp, 1);
     return label;
 }
 
@@ -140,8 +131,7 @@ int MatchMenuMnemonic(char ch, const std::vector<std::string>& itemTexts)
     const char wanted = cp1251::ToUpper(ch);
     for (std::size_t pos = 0; pos < itemTexts.size(); ++pos) {
         std::string label = cp1251::Upper(std::string_view(itemTexts[pos]).substr(0, itemTexts[pos].find('\t')));
-        if (label.size() < 2)
-            continue;
+        if (label.size() < 2) continue;
         for (std::size_t i = label.size() - 1; i-- > 0;) {
             if (label[i] == '&' && label[i + 1] == wanted && !(i > 0 && label[i - 1] == '&'))
                 return static_cast<int>(pos);
@@ -182,10 +172,8 @@ int OwnerDrawMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* opti
     case PM_MenuHMargin:
     case PM_MenuVMargin:
     case PM_MenuPanelWidth:
-    case PM_MenuDesktopFrameWidth:
-        return 0;
-    default:
-        return QProxyStyle::pixelMetric(metric, option, widget);
+    case PM_MenuDesktopFrameWidth: return 0;
+    default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 
@@ -193,12 +181,10 @@ QSize OwnerDrawMenuStyle::sizeFromContents(ContentsType type, const QStyleOption
                                            const QWidget* widget) const
 {
     auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (type != CT_MenuItem || !item)
-        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type != CT_MenuItem || !item) return QProxyStyle::sizeFromContents(type, option, size, widget);
     auto* menu = qobject_cast<const QMenu*>(widget);
     const int fontHeight = QFontMetrics(menu ? menu->font() : QApplication::font()).height();
-    if (item->menuItemType == QStyleOptionMenuItem::Separator)
-        return {0, MenuSeparatorHeight(fontHeight)};
+    if (item->menuItemType == QStyleOptionMenuItem::Separator) return {0, MenuSeparatorHeight(fontHeight)};
     Widths w = MaxWidths(menu);
     MenuItemSize measured = MeasureOwnerDrawItem(PackMenuItemData(w.text, w.shortcut, MenuItemHeight(fontHeight)));
     return {measured.width, measured.height};
@@ -236,8 +222,7 @@ void OwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption*
     }
 
     QFont font = item->font;
-    if (item->menuItemType == QStyleOptionMenuItem::DefaultItem)
-        font.setBold(true);
+    if (item->menuItemType == QStyleOptionMenuItem::DefaultItem) font.setBold(true);
     painter->setFont(font);
     painter->setPen(Q(enabled ? c.text : c.separator));
     const QString label = item->text.section('\t', 0, 0);
@@ -267,14 +252,12 @@ void OwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption*
 
 void PrepareOwnerDrawMenu(QMenu* menu)
 {
-    if (!menu)
-        return;
+    if (!menu) return;
     menu->setStyle(SharedStyle());
     menu->removeEventFilter(SharedFilter());
     menu->installEventFilter(SharedFilter());
     for (QAction* a : menu->actions())
-        if (a->menu())
-            PrepareOwnerDrawMenu(a->menu());
+        if (a->menu()) PrepareOwnerDrawMenu(a->menu());
 }
 
 }  // namespace kestra::shell

@@ -40,9 +40,9 @@ int MatchMenuMnemonic(char ch, const std::vector<std::string>& itemTexts);
 // S(colour, lightness percent, saturation percent).
 using ShadeFn = std::function<ui::ColorRef(ui::ColorRef, int, int)>;
 struct MenuColors {
-    ui::ColorRef strip = 0;             // left 22 pixels
-    ui::ColorRef background = 0;        // the rest
-    ui::ColorRef selectedPen = 0;       // selection and check boxes
+    ui::ColorRef strip = 0;        // left 22 pixels
+    ui::ColorRef background = 0;   // the rest
+    ui::ColorRef selectedPen = 0;  // selection and check boxes
     ui::ColorRef selectedBrush = 0;
     ui::ColorRef disabledSelected = 0;  // also a disabled item's check box
     ui::ColorRef separator = 0;         // also the text of disabled items

@@ -1,9 +1,9 @@
 #include "terminal/shell/SecuritiesQuickActionListCtrl.h"
 
-#include <QMouseEvent>
 #include "platform/Cp1251.h"
 #include "terminal/shell/DialogParts.h"
 #include "terminal/shell/InstrumentSearch.h"
+#include <QMouseEvent>
 
 namespace kestra::shell {
 
@@ -17,19 +17,16 @@ SecuritiesQuickActionListCtrl::SecuritiesQuickActionListCtrl(QWidget* parent) : 
 std::optional<std::string> SecuritiesQuickActionListCtrl::SelectedCode() const
 {
     const QList<QTreeWidgetItem*> items = selectedItems();
-    if (items.isEmpty())
-        return std::nullopt;
+    if (items.isEmpty()) return std::nullopt;
     return FromQt(items.front()->text(0));
 }
 
 void SecuritiesQuickActionListCtrl::mousePressEvent(QMouseEvent* e)
 {
     QTreeWidget::mousePressEvent(e);
-    if (e->button() != Qt::RightButton)
-        return;
+    if (e->button() != Qt::RightButton) return;
     std::optional<std::string> code = SelectedCode();
-    if (!code || !hooks_.trackMenu)
-        return;
+    if (!code || !hooks_.trackMenu) return;
     bool forts = hooks_.isFortsKey && hooks_.isFortsKey(*code);
     hooks_.trackMenu(QuickActionMenu(*code, forts), e->globalPosition().toPoint());
 }
@@ -38,8 +35,7 @@ void SecuritiesQuickActionListCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QTreeWidget::mouseDoubleClickEvent(e);
     std::optional<std::string> code = SelectedCode();
-    if (code && hooks_.postCommand)
-        hooks_.postCommand(QuickActionDoubleClickCommand(*code));
+    if (code && hooks_.postCommand) hooks_.postCommand(QuickActionDoubleClickCommand(*code));
 }
 
 }  // namespace kestra::shell

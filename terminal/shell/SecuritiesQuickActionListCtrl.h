@@ -2,12 +2,12 @@
 // search pop-up with the entries that suit the row, a double click adds a
 // marked ("*") instrument to the filter or opens the quotes of another.
 #pragma once
+#include "platform/ui/MenuDef.h"
 #include <QPoint>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
 #include <string>
-#include "platform/ui/MenuDef.h"
 
 namespace kestra::shell {
 

@@ -1,5 +1,9 @@
 #include "terminal/shell/SecurityActionToolbar.h"
 
+#include "platform/Cp1251.h"
+#include "terminal/shell/DialogParts.h"
+#include "terminal/shell/InputControls.h"
+#include "terminal/shell/ToolBarControls.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -7,10 +11,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
-#include "platform/Cp1251.h"
-#include "terminal/shell/DialogParts.h"
-#include "terminal/shell/InputControls.h"
-#include "terminal/shell/ToolBarControls.h"
 
 namespace kestra::shell {
 namespace {
@@ -29,23 +29,22 @@ public:
     explicit SearchComboBox(QWidget* parent) : CommandComboBox(ID_SEARCH_FIND, parent) {}
     void showPopup() override
     {
-        if (aboutToOpen)
-            aboutToOpen();
+        if (aboutToOpen) aboutToOpen();
         CommandComboBox::showPopup();
     }
     void hidePopup() override
     {
         bool wasOpen = view() && view()->isVisible();
         CommandComboBox::hidePopup();
-        if (wasOpen && closed)
-            closed();
+        if (wasOpen && closed) closed();
     }
 };
 
 // Item data: the row set's name and the row's key, bytes as stored.
 QVariant RefData(const InstrumentRef& ref)
 {
-    return QVariant::fromValue(QByteArrayList{QByteArray::fromStdString(ref.rowSet), QByteArray::fromStdString(ref.key)});
+    return QVariant::fromValue(
+        QByteArrayList{QByteArray::fromStdString(ref.rowSet), QByteArray::fromStdString(ref.key)});
 }
 
 }  // namespace
@@ -82,36 +81,29 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
     WatchListClosing();
 
     connect(box, &CommandComboBox::EditChanged, this, [this] {
-        if (notify_.editChanged)
-            notify_.editChanged();
+        if (notify_.editChanged) notify_.editChanged();
     });
     connect(box, &CommandComboBox::Command, this, [this](unsigned id) {
-        if (notify_.command)
-            notify_.command(id);
+        if (notify_.command) notify_.command(id);
     });
     connect(list, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
         chosen_ = true;
         box_->setCurrentIndex(index.row());
-        if (notify_.selEndOk)
-            notify_.selEndOk();
+        if (notify_.selEndOk) notify_.selEndOk();
     });
     connect(box, qOverload<int>(&QComboBox::activated), this, [this](int) {
         chosen_ = true;
-        if (notify_.selEndOk)
-            notify_.selEndOk();
+        if (notify_.selEndOk) notify_.selEndOk();
     });
     box->aboutToOpen = [this] {
         chosen_ = false;
-        if (notify_.dropDown)
-            notify_.dropDown();
+        if (notify_.dropDown) notify_.dropDown();
     };
     box->closed = [this] {
-        if (quiet_ > 0)
-            return;
+        if (quiet_ > 0) return;
         // A choice is reported after the list hides: decide once events settle.
         QTimer::singleShot(0, this, [this] {
-            if (!chosen_ && notify_.selEndCancel)
-                notify_.selEndCancel();
+            if (!chosen_ && notify_.selEndCancel) notify_.selEndCancel();
             chosen_ = false;
         });
     };
@@ -126,8 +118,7 @@ void SecurityActionToolbar::WatchListClosing()
         {
             if (e->type() == QEvent::Hide && owner_->quiet_ == 0)
                 QTimer::singleShot(0, owner_, [o = owner_] {
-                    if (!o->chosen_ && o->notify_.selEndCancel)
-                        o->notify_.selEndCancel();
+                    if (!o->chosen_ && o->notify_.selEndCancel) o->notify_.selEndCancel();
                     o->chosen_ = false;
                 });
             return false;
@@ -146,8 +137,7 @@ std::string SecurityActionToolbar::GetSearchText() const
 
 void SecurityActionToolbar::SetSearchText(std::string_view text)
 {
-    if (!box_)
-        return;
+    if (!box_) return;
     box_->lineEdit()->setText(ToQt(text));
     box_->lineEdit()->setCursorPosition(box_->lineEdit()->text().size());
 }
@@ -155,8 +145,7 @@ void SecurityActionToolbar::SetSearchText(std::string_view text)
 void SecurityActionToolbar::ClearItems()
 {
     Quiet quiet(*this);
-    if (!box_)
-        return;
+    if (!box_) return;
     for (int i = box_->count() - 1; i >= 0; --i)
         box_->removeItem(i);
 }
@@ -164,22 +153,19 @@ void SecurityActionToolbar::ClearItems()
 void SecurityActionToolbar::AddItem(std::string_view text, const InstrumentRef& ref)
 {
     Quiet quiet(*this);
-    if (box_)
-        box_->addItem(ToQt(text), RefData(ref));
+    if (box_) box_->addItem(ToQt(text), RefData(ref));
 }
 
 void SecurityActionToolbar::InsertUserText(int index, std::string_view text)
 {
     Quiet quiet(*this);
-    if (box_)
-        box_->insertItem(index, ToQt(text));
+    if (box_) box_->insertItem(index, ToQt(text));
 }
 
 void SecurityActionToolbar::DeleteItem(int index)
 {
     Quiet quiet(*this);
-    if (box_)
-        box_->removeItem(index);
+    if (box_) box_->removeItem(index);
 }
 
 int SecurityActionToolbar::ItemCount() const { return box_ ? box_->count() : 0; }
@@ -188,14 +174,11 @@ int SecurityActionToolbar::SelectedIndex() const { return box_ ? box_->currentIn
 
 std::optional<InstrumentRef> SecurityActionToolbar::ItemRef(int index) const
 {
-    if (!box_ || index < 0 || index >= box_->count())
-        return std::nullopt;
+    if (!box_ || index < 0 || index >= box_->count()) return std::nullopt;
     QVariant data = box_->itemData(index);
-    if (!data.isValid())
-        return std::nullopt;
+    if (!data.isValid()) return std::nullopt;
     QByteArrayList parts = data.value<QByteArrayList>();
-    if (parts.size() != 2)
-        return std::nullopt;
+    if (parts.size() != 2) return std::nullopt;
     return InstrumentRef{parts[0].toStdString(), parts[1].toStdString()};
 }
 
@@ -207,8 +190,7 @@ std::string SecurityActionToolbar::ItemText(int index) const
 void SecurityActionToolbar::OpenList()
 {
     Quiet quiet(*this);
-    if (!box_ || box_->count() == 0)
-        return;
+    if (!box_ || box_->count() == 0) return;
     chosen_ = false;
     box_->setCurrentIndex(-1);
     list_->setCompletionPrefix(QString());
@@ -219,10 +201,8 @@ void SecurityActionToolbar::OpenList()
 void SecurityActionToolbar::CloseList()
 {
     Quiet quiet(*this);
-    if (!box_)
-        return;
-    if (list_ && list_->popup()->isVisible())
-        list_->popup()->hide();
+    if (!box_) return;
+    if (list_ && list_->popup()->isVisible()) list_->popup()->hide();
     box_->hidePopup();
 }
 

@@ -3,6 +3,7 @@
 // user's own text (no item data). It only shows and reports; what typing,
 // choosing and "Найти" do is InstrumentSearchPanel's.
 #pragma once
+#include "terminal/shell/InstrumentSearch.h"
 #include <QComboBox>
 #include <QCompleter>
 #include <QObject>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include "terminal/shell/InstrumentSearch.h"
 
 class QToolBar;
 
@@ -25,10 +25,10 @@ class SecurityActionToolbar : public QObject {
 public:
     // What the box reports; unset ones are ignored.
     struct Notifications {
-        std::function<void()> editChanged;   // the user changed the edit text
-        std::function<void()> selEndOk;      // an item was chosen in the list
-        std::function<void()> selEndCancel;  // the list closed without a choice
-        std::function<void()> dropDown;      // the list is about to open from its button
+        std::function<void()> editChanged;      // the user changed the edit text
+        std::function<void()> selEndOk;         // an item was chosen in the list
+        std::function<void()> selEndCancel;     // the list closed without a choice
+        std::function<void()> dropDown;         // the list is about to open from its button
         std::function<void(unsigned)> command;  // Enter in the box: ID_SEARCH_FIND
     };
 

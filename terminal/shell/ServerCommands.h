@@ -1,9 +1,9 @@
 // What the shell's dialogs ask of the server session: commands that are
 // sent and forgotten after their answer.
 #pragma once
+#include "terminal/core/NetCmd.h"
 #include <string>
 #include <vector>
-#include "terminal/core/NetCmd.h"
 
 namespace kestra {
 

@@ -32,11 +32,8 @@ private:
 };
 
 ShellDataStore::ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session, ShellStoreParts parts)
-    : services_(std::move(parts.services)),
-      store_(std::move(store)),
-      sessionParts_(std::move(parts.session)),
-      clearEnumerations_(std::move(parts.clearEnumerations)),
-      mainWindow_(std::move(parts.mainWindow)),
+    : services_(std::move(parts.services)), store_(std::move(store)), sessionParts_(std::move(parts.session)),
+      clearEnumerations_(std::move(parts.clearEnumerations)), mainWindow_(std::move(parts.mainWindow)),
       session_(session)
 {
 }
@@ -66,14 +63,12 @@ ISession* ShellDataStore::Session()
 
 void ShellDataStore::ClearEnumerations()
 {
-    if (clearEnumerations_)
-        clearEnumerations_();
+    if (clearEnumerations_) clearEnumerations_();
 }
 
 void ShellDataStore::StartWorker()
 {
-    if (mainWindow_)
-        store_->SetMainWindow(mainWindow_());
+    if (mainWindow_) store_->SetMainWindow(mainWindow_());
     store_->SetPollingActive(true);
     store_->RequestFullReset();
     store_->StartWorker();
@@ -82,8 +77,7 @@ void ShellDataStore::StartWorker()
 int ShellDataStore::RowCount(std::string_view table) const
 {
     const CTRowSet* rows = store_->GetReferenceSet(table);
-    if (!rows)
-        return 0;
+    if (!rows) return 0;
     std::lock_guard lock(rows->GetRowsLock());
     return rows->GetCount();
 }
@@ -112,13 +106,11 @@ void ShellDataStore::ForEachOpenTable(const std::function<void(IQuietTable&)>& f
 std::optional<std::string> ShellDataStore::FirstSchemeId()
 {
     const CTRowSet* schemes = store_->GetReferenceSet("schemes");
-    if (!schemes)
-        return std::nullopt;
+    if (!schemes) return std::nullopt;
     std::lock_guard lock(schemes->GetRowsLock());
     const int column = schemes->GetHeader().FindColumn("id");
     const CTRow* row = schemes->GetCount() > 0 ? schemes->GetRow(0) : nullptr;
-    if (!row || column < 0)
-        return std::nullopt;
+    if (!row || column < 0) return std::nullopt;
     return row->GetText(column);
 }
 

@@ -12,8 +12,7 @@ void SessionDialogs::ShowChatMessage()
     IDataStore* data = app_.DataStore();
     ISession* session = data ? data->Session() : nullptr;
     IServerCommands* commands = session ? session->Commands() : nullptr;
-    if (!commands)
-        return;
+    if (!commands) return;
     ISettingsStore* settings = app_.Settings();
     CDlgChatMsg dlg(*commands, app_.Boxes(), settings ? settings->GetLastNicks() : std::vector<std::string>{},
                     app_.GetMainFrame());

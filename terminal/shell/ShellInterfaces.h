@@ -33,9 +33,9 @@ class INewsSource;
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // The fourteen right flags of a login are the session record's.
+using kestra::kUserRightCount;
 using kestra::UserRight;
 using kestra::UserRights;
-using kestra::kUserRightCount;
 
 inline bool HasRight(const UserRights* rights, UserRight r)
 {
@@ -166,7 +166,9 @@ public:
     virtual void ClearPasswordExpired() {}
     // Command 3: user, old password, new password.
     virtual void SendPasswordChange(const std::string& user, const std::string& oldPassword,
-                                    const std::string& newPassword) {}
+                                    const std::string& newPassword)
+    {
+    }
     // Command 11, waiting at most `wait` for its answer.
     virtual void SendLogout(std::chrono::milliseconds wait) {}
     virtual void DropSession(bool forced) {}

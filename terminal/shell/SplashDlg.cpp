@@ -1,8 +1,8 @@
 #include "terminal/shell/SplashDlg.h"
 
+#include "platform/ui/TimerHost.h"
 #include <QMouseEvent>
 #include <QPainter>
-#include "platform/ui/TimerHost.h"
 
 CDlgSplash::CDlgSplash(QWidget* parent) : Dialog(parent)
 {
@@ -12,15 +12,13 @@ CDlgSplash::CDlgSplash(QWidget* parent) : Dialog(parent)
 
 bool CDlgSplash::OnInitDialog()
 {
-    if (picture_.LoadFromResource("SPLASH", "REGISTRY"))
-        resize(picture_.GetSizeInPixels());
+    if (picture_.LoadFromResource("SPLASH", "REGISTRY")) resize(picture_.GetSizeInPixels());
     return true;
 }
 
 void CDlgSplash::OnTimer(unsigned id)
 {
-    if (id != 1)
-        return;
+    if (id != 1) return;
     timers_->KillTimer(1);
     hide();
 }
@@ -28,13 +26,11 @@ void CDlgSplash::OnTimer(unsigned id)
 void CDlgSplash::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    if (!picture_.Draw(p, rect()))
-        Dialog::paintEvent(e);
+    if (!picture_.Draw(p, rect())) Dialog::paintEvent(e);
 }
 
 void CDlgSplash::mousePressEvent(QMouseEvent* e)
 {
-    if (e->button() == Qt::LeftButton)
-        hide();
+    if (e->button() == Qt::LeftButton) hide();
     Dialog::mousePressEvent(e);
 }

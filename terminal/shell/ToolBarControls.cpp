@@ -1,8 +1,8 @@
 #include "terminal/shell/ToolBarControls.h"
 
+#include "platform/ui/MenuBuilder.h"
 #include <QAction>
 #include <QToolBar>
-#include "platform/ui/MenuBuilder.h"
 
 namespace kestra::shell {
 

@@ -37,13 +37,11 @@ std::vector<WinRect> CascadeLayout(int clientWidth, int clientHeight, int count)
 
 int TileCellSize(int w, int h, int n)
 {
-    if (n <= 0)
-        return 0;
+    if (n <= 0) return 0;
     int s = std::min(w, h) / n;
     int r = 1, c = n;
     while (c > 0) {
-        if ((w / c) * r >= h)
-            break;
+        if ((w / c) * r >= h) break;
         s = w / c;
         // One column of cells is still shorter than the area: stop there
         // rather than count rows for no columns.
@@ -55,8 +53,7 @@ int TileCellSize(int w, int h, int n)
         r = (n + c - 1) / c;
     }
     const int rows = n / (c + 1);
-    if (rows > 0 && rows * s > h)
-        s = h / rows;
+    if (rows > 0 && rows * s > h) s = h / rows;
     return s;
 }
 
@@ -77,18 +74,18 @@ std::vector<WinRect> TileLayout(int clientWidth, int clientHeight, int count)
     return out;
 }
 
-std::string MakeCopyName(int number, std::string_view table) { return FormatStr("~%d~%s", number, std::string(table).c_str()); }
+std::string MakeCopyName(int number, std::string_view table)
+{
+    return FormatStr("~%d~%s", number, std::string(table).c_str());
+}
 
 std::optional<CopyName> ParseCopyName(std::string_view name)
 {
-    if (name.empty() || name[0] != '~')
-        return std::nullopt;
+    if (name.empty() || name[0] != '~') return std::nullopt;
     auto second = name.find('~', 1);
-    if (second == std::string_view::npos)
-        return std::nullopt;
+    if (second == std::string_view::npos) return std::nullopt;
     int number = kestra::AtoI(name.substr(1, second - 1));
-    if (number <= 0 || second + 1 >= name.size())
-        return std::nullopt;
+    if (number <= 0 || second + 1 >= name.size()) return std::nullopt;
     return CopyName{number, std::string(name.substr(second + 1))};
 }
 
@@ -96,10 +93,8 @@ int TakeCopyNumber(std::set<int>& used)
 {
     int n = 1;
     for (int u : used) {
-        if (u > n)
-            break;
-        if (u == n)
-            ++n;
+        if (u > n) break;
+        if (u == n) ++n;
     }
     used.insert(n);
     return n;
@@ -107,26 +102,21 @@ int TakeCopyNumber(std::set<int>& used)
 
 std::string CopyWindowTitle(std::string_view sourceTitle, int number, std::optional<std::string_view> groupAccount)
 {
-    if (groupAccount)
-        return W("Позиции по общему счету - ") + std::string(*groupAccount);
+    if (groupAccount) return W("Позиции по общему счету - ") + std::string(*groupAccount);
     return FormatStr("%s - %d", std::string(sourceTitle).c_str(), number);
 }
 
 bool IsRtsOnlyTable(std::string_view name)
 {
-    if (name.size() >= 5 && name.starts_with("BIDR"))
-        return true;
+    if (name.size() >= 5 && name.starts_with("BIDR")) return true;
     return name == "ISSUE" || name == "QUOTE" || name == "TRADE" || name == "ALL_TRADES" || name == "RTSPOSITIONS";
 }
 
 std::string SpecialTableTitle(std::string_view name)
 {
-    if (name.starts_with("tmpMembersPositions_"))
-        return W("Предпросмотр позиций пользователей");
-    if (name.starts_with("FO_tmp_limits_"))
-        return W("Срочный рынок - Предпросмотр ограничений");
-    if (name == kGroupPositionsTable)
-        return W("Суммарные позиции по общим счетам");
+    if (name.starts_with("tmpMembersPositions_")) return W("Предпросмотр позиций пользователей");
+    if (name.starts_with("FO_tmp_limits_")) return W("Срочный рынок - Предпросмотр ограничений");
+    if (name == kGroupPositionsTable) return W("Суммарные позиции по общим счетам");
     return {};
 }
 
@@ -134,10 +124,8 @@ bool IsHistoryTable(std::string_view name) { return name == "HISTORDERS" || name
 
 std::optional<GrainCompanion> GrainCompanionOf(std::string_view table)
 {
-    if (table == "ZORDERBOOK")
-        return GrainCompanion{0, W("Настройка котировок")};
-    if (table == "ZGENACTIVE")
-        return GrainCompanion{1, W("Формирование заявок на покупку")};
+    if (table == "ZORDERBOOK") return GrainCompanion{0, W("Настройка котировок")};
+    if (table == "ZGENACTIVE") return GrainCompanion{1, W("Формирование заявок на покупку")};
     return std::nullopt;
 }
 
@@ -163,20 +151,17 @@ CodeComboFill BuildCodeCombo(const CEnumData& map, std::vector<std::string>& cod
         fill.selected = 0;
     }
     for (const auto& [code, name] : map.GetEntries()) {
-        if (hidden && hidden(code))
-            continue;
+        if (hidden && hidden(code)) continue;
         std::string text = name.empty() ? code : name;
         if (options.style < 0)
             text = code + " - " + name;
         else if (options.style > 0)
             text = name + " (" + code + ")";
         codes.push_back(code);
-        if (code == options.select)
-            fill.selected = static_cast<int>(fill.items.size());
+        if (code == options.select) fill.selected = static_cast<int>(fill.items.size());
         fill.items.push_back({std::move(text), static_cast<int>(codes.size() - 1)});
     }
-    if (options.selectFirst && fill.selected < 0 && !fill.items.empty())
-        fill.selected = 0;
+    if (options.selectFirst && fill.selected < 0 && !fill.items.empty()) fill.selected = 0;
     return fill;
 }
 

@@ -41,7 +41,8 @@ std::optional<CopyName> ParseCopyName(std::string_view name);
 int TakeCopyNumber(std::set<int>& used);
 // The title of a copy window without a given title: "%s - %d", or
 // "Позиции по общему счету - %s" for a group-positions table with its account.
-std::string CopyWindowTitle(std::string_view sourceTitle, int number, std::optional<std::string_view> groupAccount = {});
+std::string CopyWindowTitle(std::string_view sourceTitle, int number,
+                            std::optional<std::string_view> groupAccount = {});
 
 // ---- server-table windows
 

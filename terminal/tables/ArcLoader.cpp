@@ -28,16 +28,13 @@ public:
 
     int Prepare(const std::filesystem::path& workingFolder)
     {
-        if (int rc = ::posix_spawn_file_actions_addchdir_np(&actions_, workingFolder.c_str()))
-            return rc;
+        if (int rc = ::posix_spawn_file_actions_addchdir_np(&actions_, workingFolder.c_str())) return rc;
         // The terminal's sockets and files stay with the terminal.
-        if (int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3))
-            return rc;
+        if (int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return rc;
         // The storage worker may block signals; the downloader starts clean.
         sigset_t none;
         sigemptyset(&none);
-        if (int rc = ::posix_spawnattr_setsigmask(&attr_, &none))
-            return rc;
+        if (int rc = ::posix_spawnattr_setsigmask(&attr_, &none)) return rc;
         return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
     }
 
@@ -51,15 +48,11 @@ private:
 
 }  // namespace
 
-CArcLoader::~CArcLoader()
-{
-    CloseHandles();
-}
+CArcLoader::~CArcLoader() { CloseHandles(); }
 
 std::error_code CArcLoader::Start(const std::vector<std::string>& argv, const std::filesystem::path& workingFolder)
 {
-    if (IsStarted())
-        return std::make_error_code(std::errc::operation_in_progress);
+    if (IsStarted()) return std::make_error_code(std::errc::operation_in_progress);
     if (argv.empty() || !std::filesystem::path(argv.front()).is_absolute())
         return std::make_error_code(std::errc::invalid_argument);
     std::vector<char*> args;
@@ -69,8 +62,7 @@ std::error_code CArcLoader::Start(const std::vector<std::string>& argv, const st
     args.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int rc = setup.Prepare(workingFolder))
-        return {rc, std::generic_category()};
+    if (int rc = setup.Prepare(workingFolder)) return {rc, std::generic_category()};
     pid_t pid = 0;
     if (int rc = ::posix_spawn(&pid, args[0], setup.actions(), setup.attr(), args.data(), environ))
         return {rc, std::generic_category()};
@@ -80,15 +72,13 @@ std::error_code CArcLoader::Start(const std::vector<std::string>& argv, const st
 
 bool CArcLoader::HasEnded()
 {
-    if (!IsStarted())
-        return false;
+    if (!IsStarted()) return false;
     int status = 0;
     pid_t rc = 0;
     do {
         rc = ::waitpid(pid_, &status, WNOHANG);
     } while (rc < 0 && errno == EINTR);
-    if (rc == 0)
-        return false;
+    if (rc == 0) return false;
     // Ended (any exit code or signal), or no longer ours to wait for: either
     // way it will not end later, so the job must not wait for it.
     pid_ = 0;
@@ -97,13 +87,11 @@ bool CArcLoader::HasEnded()
 
 void CArcLoader::CloseHandles()
 {
-    if (!IsStarted())
-        return;
+    if (!IsStarted()) return;
     const pid_t pid = pid_;
     pid_ = 0;
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
 }

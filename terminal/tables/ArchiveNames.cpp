@@ -39,26 +39,22 @@ bool IsExecutableFile(const std::filesystem::path& file)
 
 std::optional<std::string_view> ArchivePeriodCode(int periodIndex)
 {
-    if (const PeriodName* p = FindPeriod(periodIndex))
-        return p->code;
+    if (const PeriodName* p = FindPeriod(periodIndex)) return p->code;
     return std::nullopt;
 }
 
 std::optional<std::string_view> ArchivePeriodFolder(int periodIndex)
 {
-    if (const PeriodName* p = FindPeriod(periodIndex))
-        return p->folder;
+    if (const PeriodName* p = FindPeriod(periodIndex)) return p->folder;
     return std::nullopt;
 }
 
 bool IsSafeArchiveName(std::string_view value)
 {
-    if (value.empty() || value == "." || value == "..")
-        return false;
+    if (value.empty() || value == "." || value == "..") return false;
     for (const char c : value) {
         const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == '/' || c == '\\' || c == '"' || c == '\'')
-            return false;
+        if (b <= 0x20 || b == 0x7F || c == '/' || c == '\\' || c == '"' || c == '\'') return false;
     }
     return true;
 }
@@ -74,10 +70,7 @@ std::optional<std::filesystem::path> ArchiveDayFolder(const std::filesystem::pat
            cp1251::Upper(code) / *period;
 }
 
-std::string ArchiveDayFileName(int year, int month, int day)
-{
-    return FormatStr("%04d%02d%02d", year, month, day);
-}
+std::string ArchiveDayFileName(int year, int month, int day) { return FormatStr("%04d%02d%02d", year, month, day); }
 
 std::optional<std::vector<std::string>> BuildArchiveCommand(const std::filesystem::path& program,
                                                             const ArchiveCommand& command)
@@ -96,24 +89,22 @@ std::optional<std::vector<std::string>> BuildArchiveCommand(const std::filesyste
         "-from:" + std::to_string(command.from.GetValue()),
         "-caller:" + std::string(kArchiveCaller),
     };
-    if (command.reload)
-        argv.emplace_back("-reload");
+    if (command.reload) argv.emplace_back("-reload");
     return argv;
 }
 
 std::filesystem::path FindArchiveProgram(const std::filesystem::path& programFolder,
                                          const std::filesystem::path& ownExecutable)
 {
-    std::vector<std::filesystem::path> candidates{
-        std::filesystem::absolute(programFolder) / kArchiveFolder / kArchiveProgramName};
+    std::vector<std::filesystem::path> candidates{std::filesystem::absolute(programFolder) / kArchiveFolder /
+                                                  kArchiveProgramName};
     if (!ownExecutable.empty()) {
         const auto own = std::filesystem::absolute(ownExecutable).parent_path();
         candidates.push_back(own / kArchiveProgramName);
         candidates.push_back(own.parent_path() / kArchiveProgramName / kArchiveProgramName);
     }
     for (const auto& candidate : candidates)
-        if (IsExecutableFile(candidate))
-            return candidate;
+        if (IsExecutableFile(candidate)) return candidate;
     return candidates.front();
 }
 

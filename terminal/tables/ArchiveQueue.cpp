@@ -39,8 +39,7 @@ ArchiveQueue::ArchiveQueue(ArchiveQueueSetup setup, IJournalSink& journal)
     : programFolder_(std::filesystem::absolute(setup.programFolder)),
       program_(setup.program.empty() ? FindArchiveProgram(programFolder_, OwnExecutablePath())
                                      : std::filesystem::absolute(setup.program)),
-      workingFolder_(programFolder_ / kArchiveFolder),
-      today_(setup.today ? std::move(setup.today) : ClockToday),
+      workingFolder_(programFolder_ / kArchiveFolder), today_(setup.today ? std::move(setup.today) : ClockToday),
       journal_(journal)
 {
 }
@@ -49,15 +48,12 @@ ArchiveQueue::~ArchiveQueue() = default;
 
 bool ArchiveQueue::QueueArchiveRequest(const std::shared_ptr<IArchiveChart>& chart, bool keepFromToday, bool reload)
 {
-    if (!chart)
-        return false;
+    if (!chart) return false;
     auto job = std::make_unique<CArcLoader>();
     job->board = chart->GetBoard();
     job->code = chart->GetCode();
-    if (job->board.empty() || job->code.empty() || !chart->MarkArchiveRequested())
-        return false;
-    if (std::string table = chart->GetArchiveTable(); !table.empty())
-        job->table = std::move(table);
+    if (job->board.empty() || job->code.empty() || !chart->MarkArchiveRequested()) return false;
+    if (std::string table = chart->GetArchiveTable(); !table.empty()) job->table = std::move(table);
     job->chart = chart;
     job->reload = reload;
     // These become folder names and downloader arguments.
@@ -93,12 +89,10 @@ bool ArchiveQueue::QueueArchiveRequest(const std::shared_ptr<IArchiveChart>& cha
 void ArchiveQueue::RunArchiveQueue()
 {
     std::lock_guard lock(archiveLock_);
-    if (jobs_.empty())
-        return;
+    if (jobs_.empty()) return;
     CArcLoader& job = *jobs_.front();
     if (job.IsStarted()) {
-        if (!job.HasEnded())
-            return;
+        if (!job.HasEnded()) return;
         job.CloseHandles();
         LoadArchiveDays(job);
         jobs_.pop_front();
@@ -106,8 +100,7 @@ void ArchiveQueue::RunArchiveQueue()
     }
     // Days already on disk show at once, before the download begins.
     LoadArchiveDays(job);
-    if (!StartJob(job))
-        jobs_.pop_front();
+    if (!StartJob(job)) jobs_.pop_front();
 }
 
 bool ArchiveQueue::StartJob(CArcLoader& job)
@@ -135,8 +128,7 @@ bool ArchiveQueue::StartJob(CArcLoader& job)
 void ArchiveQueue::LoadArchiveDays(CArcLoader& job) const
 {
     const auto chart = job.chart.lock();
-    if (!chart)
-        return;
+    if (!chart) return;
     const auto folder = ArchiveDayFolder(programFolder_, job.table, job.board, job.code, chart->GetPeriodIndex());
     if (folder) {
         const CTime64 last = DateOf(job.to);
@@ -145,20 +137,16 @@ void ArchiveQueue::LoadArchiveDays(CArcLoader& job) const
             day.GetParts(&year, &month, &dayOfMonth);
             std::time_t midnight = 0;
             try {
-                if (year > 9999)
-                    break;
+                if (year > 9999) break;
                 midnight = day.GetDateAsTime();
             } catch (const std::invalid_argument&) {
                 break;  // before 1900 or beyond the calendar: read no further
             }
-            if (chart->HoldsDay(midnight))
-                continue;
+            if (chart->HoldsDay(midnight)) continue;
             std::string path = (*folder / ArchiveDayFileName(year, month, dayOfMonth)).string();
-            if (job.loadedFiles.contains(path))
-                continue;
+            if (job.loadedFiles.contains(path)) continue;
             const auto bytes = ReadWholeFile(path);
-            if (!bytes)
-                continue;  // missing or unreadable: skipped
+            if (!bytes) continue;  // missing or unreadable: skipped
             job.loadedFiles.insert(std::move(path));
             chart->AddArchiveData(*bytes);
         }

@@ -50,15 +50,15 @@ class TableDataServices;
 
 // How a store is made; every service may be null (its part is skipped).
 struct DataStoreSetup {
-  kestra::tables::StoreSettings* settings = nullptr;
-  // The server tables of the reference answer; null: CTableData tables fed
-  // by the store's own services, dictionaries and derivatives tables.
-  kestra::tables::ServerTableFactory* tables = nullptr;
-  // The news window, export errors and the alert engine.
-  kestra::tables::StoreWindows* windows = nullptr;
-  kestra::ArchiveQueueSetup archive;
-  // One slice of the worker's wait; the refresh period counts 100 ms per slice.
-  std::chrono::milliseconds waitSlice{100};
+    kestra::tables::StoreSettings* settings = nullptr;
+    // The server tables of the reference answer; null: CTableData tables fed
+    // by the store's own services, dictionaries and derivatives tables.
+    kestra::tables::ServerTableFactory* tables = nullptr;
+    // The news window, export errors and the alert engine.
+    kestra::tables::StoreWindows* windows = nullptr;
+    kestra::ArchiveQueueSetup archive;
+    // One slice of the worker's wait; the refresh period counts 100 ms per slice.
+    std::chrono::milliseconds waitSlice{100};
 };
 
 class CDataStorage final : public kestra::tables::TableOwner,
@@ -67,297 +67,296 @@ class CDataStorage final : public kestra::tables::TableOwner,
                            public kestra::IJournalSink,
                            public kestra::JournalSink,
                            public kestra::IConfigDataStore {
- public:
-  using TablePtr = std::shared_ptr<CTableProcess>;
-  using SteadyTime = std::chrono::steady_clock::time_point;
+public:
+    using TablePtr = std::shared_ptr<CTableProcess>;
+    using SteadyTime = std::chrono::steady_clock::time_point;
 
-  static constexpr int kPollLimit = 2;
-  // The refresh period's count per wait slice.
-  static constexpr unsigned kSliceMs = 100;
-  // Keep-alive extension while the reference answer is awaited.
-  static constexpr int kReferenceTimeoutSeconds = 300;
-  static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
-  static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
-  static constexpr std::uintptr_t kPollHeaderRead = 100;
-  // The journal window's menu command, posted as a command message with the
-  // notification code 0xFFFE in the high word.
-  static constexpr unsigned kCommandMessage = 0x0111;
-  static constexpr std::uintptr_t kShowJournalCommand = 32840 | (std::uintptr_t{0xFFFE} << 16);
+    static constexpr int kPollLimit = 2;
+    // The refresh period's count per wait slice.
+    static constexpr unsigned kSliceMs = 100;
+    // Keep-alive extension while the reference answer is awaited.
+    static constexpr int kReferenceTimeoutSeconds = 300;
+    static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
+    static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
+    static constexpr std::uintptr_t kPollHeaderRead = 100;
+    // The journal window's menu command, posted as a command message with the
+    // notification code 0xFFFE in the high word.
+    static constexpr unsigned kCommandMessage = 0x0111;
+    static constexpr std::uintptr_t kShowJournalCommand = 32840 | (std::uintptr_t{0xFFFE} << 16);
 
-  // The six filters, in the order they are sent.
-  enum Filter : int {
-    kSecuritiesFilter,
-    kRtsListingsFilter,
-    kFortsSecuritiesFilter,
-    kClientsFilter,
-    kRtsClientsFilter,
-    kFortsClientsFilter,
-    kFilterCount
-  };
+    // The six filters, in the order they are sent.
+    enum Filter : int {
+        kSecuritiesFilter,
+        kRtsListingsFilter,
+        kFortsSecuritiesFilter,
+        kClientsFilter,
+        kRtsClientsFilter,
+        kFortsClientsFilter,
+        kFilterCount
+    };
 
-  explicit CDataStorage(DataStoreSetup setup = {});
-  // Stops the worker and releases every table.
-  ~CDataStorage() override;
-  CDataStorage(const CDataStorage&) = delete;
-  CDataStorage& operator=(const CDataStorage&) = delete;
+    explicit CDataStorage(DataStoreSetup setup = {});
+    // Stops the worker and releases every table.
+    ~CDataStorage() override;
+    CDataStorage(const CDataStorage&) = delete;
+    CDataStorage& operator=(const CDataStorage&) = delete;
 
-  // The session is made after the store (its answers call the store); set it
-  // before the worker starts and clear it only while the worker is stopped.
-  void SetSession(kestra::tables::StoreSession* session) { m_session.store(session); }
-  // The main window, told when the data is ready and after each poll answer.
-  void SetMainWindow(std::weak_ptr<kestra::platform::MessageTarget> window);
+    // The session is made after the store (its answers call the store); set it
+    // before the worker starts and clear it only while the worker is stopped.
+    void SetSession(kestra::tables::StoreSession* session) { m_session.store(session); }
+    // The main window, told when the data is ready and after each poll answer.
+    void SetMainWindow(std::weak_ptr<kestra::platform::MessageTarget> window);
 
-  // ---- worker
-  // Restarts the worker afresh: the reference data, filters, refresh period
-  // and update token are sent again. Returns 1.
-  int StartWorker();
-  // Resets the session (which fails what is pending, also a reference load
-  // being waited for) and waits for the worker to end.
-  void StopWorker();
-  bool IsWorkerRunning() const;
-  void WakeWorker() override;
-  // Filters are sent again; with `wait`, returns once the worker has finished
-  // the cycle it runs and come back to its wait.
-  void RestartRefreshCycle(bool wait);
-  // No poll outstanding, no refresh period sent.
-  void ResetRequestCounters() override;
-  // Cycles run only while polling is active (the session clears it while reconnecting).
-  void SetPollingActive(bool on) override;
-  // The server session is new (or the login is): the next cycle resets every
-  // subscription, and the next poll answer's marker is taken as it comes.
-  void RequestFullReset() override;
-  // The next cycle past the filters posts the ready message to the main window.
-  void SetReadyNotice();
-  // One refresh cycle (what the worker runs when its wait ends).
-  void RunRefreshCycle();
-  // Cycles the worker has begun (waits included).
-  std::uint64_t GetCycleCount() const { return m_cycles.load(); }
-  // The next `count` waits end after one slice ("Boost").
-  void SetFastCycles(int count) override;
+    // ---- worker
+    // Restarts the worker afresh: the reference data, filters, refresh period
+    // and update token are sent again. Returns 1.
+    int StartWorker();
+    // Resets the session (which fails what is pending, also a reference load
+    // being waited for) and waits for the worker to end.
+    void StopWorker();
+    bool IsWorkerRunning() const;
+    void WakeWorker() override;
+    // Filters are sent again; with `wait`, returns once the worker has finished
+    // the cycle it runs and come back to its wait.
+    void RestartRefreshCycle(bool wait);
+    // No poll outstanding, no refresh period sent.
+    void ResetRequestCounters() override;
+    // Cycles run only while polling is active (the session clears it while reconnecting).
+    void SetPollingActive(bool on) override;
+    // The server session is new (or the login is): the next cycle resets every
+    // subscription, and the next poll answer's marker is taken as it comes.
+    void RequestFullReset() override;
+    // The next cycle past the filters posts the ready message to the main window.
+    void SetReadyNotice();
+    // One refresh cycle (what the worker runs when its wait ends).
+    void RunRefreshCycle();
+    // Cycles the worker has begun (waits included).
+    std::uint64_t GetCycleCount() const { return m_cycles.load(); }
+    // The next `count` waits end after one slice ("Boost").
+    void SetFastCycles(int count) override;
 
-  // ---- tables
-  // The first registered table of that name, compared without case.
-  TablePtr FindTable(std::string_view name) const;
-  // Registers the table for a window, or returns the one already registered
-  // under its name (the caller then drops its own). Either way the result is
-  // no zombie any more; revived tells whether it was one, and a revived
-  // zombie is wanted again.
-  TablePtr AddTable(TablePtr table);
-  void MakeZombie(CTableProcess& table) override;
-  // Log-out: every table, archive job, pocket order and subscription goes.
-  void ReleaseAllTables();
-  void ReapplyTableSettings();
-  // Tables of those names (all when null) are asked for a parameter refresh.
-  void RequestParameterRefresh(const std::vector<std::string>* names);
-  void ClearServerList();
-  std::vector<TablePtr> GetOpenTables() const;
-  std::vector<TablePtr> GetServerList() const;
-  // The stored texts of a column of a registered table, under its rows lock.
-  std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override;
-  // Runs `fn` on each registered table under the table-list lock.
-  void ForEachOpenTable(const std::function<void(CTableProcess&)>& fn) const;
+    // ---- tables
+    // The first registered table of that name, compared without case.
+    TablePtr FindTable(std::string_view name) const;
+    // Registers the table for a window, or returns the one already registered
+    // under its name (the caller then drops its own). Either way the result is
+    // no zombie any more; revived tells whether it was one, and a revived
+    // zombie is wanted again.
+    TablePtr AddTable(TablePtr table);
+    void MakeZombie(CTableProcess& table) override;
+    // Log-out: every table, archive job, pocket order and subscription goes.
+    void ReleaseAllTables();
+    void ReapplyTableSettings();
+    // Tables of those names (all when null) are asked for a parameter refresh.
+    void RequestParameterRefresh(const std::vector<std::string>* names);
+    void ClearServerList();
+    std::vector<TablePtr> GetOpenTables() const;
+    std::vector<TablePtr> GetServerList() const;
+    // The stored texts of a column of a registered table, under its rows lock.
+    std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override;
+    // Runs `fn` on each registered table under the table-list lock.
+    void ForEachOpenTable(const std::function<void(CTableProcess&)>& fn) const;
 
-  // ---- subscriptions and the poll
-  // Every registered table's subscription step of the cycle.
-  void SyncTableSubscriptions();
-  // One poll unless kPollLimit are outstanding.
-  void SendPoll();
-  // A poll answer (null: the poll got none).
-  void ApplyTableUpdates(CAutoBuffer* answer);
-  void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
-  // After a reconnect to a server that kept the session: the filters again,
-  // then the update token and each subscription with its token.
-  void SendSubscriptionList() override;
-  // Every table is taken as closed on the server; history tables resume.
-  void ResetHistoryTables();
-  void MoveSubscriptionToEnd(kestra::CommandTable& table) override;
-  bool RemoveSubscription(kestra::CommandTable& table) override;
-  bool IsSubscribed(kestra::CommandTable& table) override;
-  std::string GetUpdateToken() const;
-  std::string GetSessionMarker() const;
-  // The session reconnected to a new server session.
-  void ClearSessionMarker();
-  int GetOutstandingPolls() const;
-  // The send time of the last poll, while one is timed.
-  std::optional<SteadyTime> GetLastPollTime() const;
-  std::optional<SteadyTime> TakeLastPollTime();
-  // Local midnight of the last date "TESYSTIME" gave; 0 before.
-  void SetTradingDate(std::time_t midnight) { m_tradingDate.store(midnight); }
-  std::time_t GetTradingDate() const { return m_tradingDate.load(); }
+    // ---- subscriptions and the poll
+    // Every registered table's subscription step of the cycle.
+    void SyncTableSubscriptions();
+    // One poll unless kPollLimit are outstanding.
+    void SendPoll();
+    // A poll answer (null: the poll got none).
+    void ApplyTableUpdates(CAutoBuffer* answer);
+    void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
+    // After a reconnect to a server that kept the session: the filters again,
+    // then the update token and each subscription with its token.
+    void SendSubscriptionList() override;
+    // Every table is taken as closed on the server; history tables resume.
+    void ResetHistoryTables();
+    void MoveSubscriptionToEnd(kestra::CommandTable& table) override;
+    bool RemoveSubscription(kestra::CommandTable& table) override;
+    bool IsSubscribed(kestra::CommandTable& table) override;
+    std::string GetUpdateToken() const;
+    std::string GetSessionMarker() const;
+    // The session reconnected to a new server session.
+    void ClearSessionMarker();
+    int GetOutstandingPolls() const;
+    // The send time of the last poll, while one is timed.
+    std::optional<SteadyTime> GetLastPollTime() const;
+    std::optional<SteadyTime> TakeLastPollTime();
+    // Local midnight of the last date "TESYSTIME" gave; 0 before.
+    void SetTradingDate(std::time_t midnight) { m_tradingDate.store(midnight); }
+    std::time_t GetTradingDate() const { return m_tradingDate.load(); }
 
-  // ---- reference data and filters
-  // Sends "i", waits for it and loads the answer; true when loaded.
-  bool LoadReferenceData();
-  // The parser of the reference answer.
-  void LoadReferenceTables(CAutoBuffer& answer);
-  void SendFilters(bool force);
-  void RefreshFilteredTables();
-  std::string GetAccountsFilterText(const CTRowSet& accounts) const;
-  bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
-  bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
-  // A server table's row of "tables": "mtes_Description" and "mtes_TableFlags".
-  struct TableDescription {
-    std::string description;
-    std::string flags;
-  };
-  std::optional<TableDescription> FindTableDescription(std::string_view name) const;
-  // A reference row set by name ("securities", "accounts"...), null when none.
-  CTRowSet* GetReferenceSet(std::string_view name) const;
-  // The "securities" rows by security code; read under that set's rows lock.
-  const CTIndex& GetSecuritiesCodeIndex() const { return m_codeIndex; }
-  bool IsRtsPresent() const { return m_rtsPresent.load(); }
-  bool IsFortsPresent() const { return m_fortsPresent.load(); }
-  bool IsPortfolioPresent() const { return m_portfolioPresent.load(); }
-  // Held while the reference answer is parsed and while the subscriptions
-  // are re-announced; reference lookups take it to read several sets at once.
-  std::mutex& GetResubscribeLock() const { return m_resubscribeLock; }
+    // ---- reference data and filters
+    // Sends "i", waits for it and loads the answer; true when loaded.
+    bool LoadReferenceData();
+    // The parser of the reference answer.
+    void LoadReferenceTables(CAutoBuffer& answer);
+    void SendFilters(bool force);
+    void RefreshFilteredTables();
+    std::string GetAccountsFilterText(const CTRowSet& accounts) const;
+    bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
+    bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
+    // A server table's row of "tables": "mtes_Description" and "mtes_TableFlags".
+    struct TableDescription {
+        std::string description;
+        std::string flags;
+    };
+    std::optional<TableDescription> FindTableDescription(std::string_view name) const;
+    // A reference row set by name ("securities", "accounts"...), null when none.
+    CTRowSet* GetReferenceSet(std::string_view name) const;
+    // The "securities" rows by security code; read under that set's rows lock.
+    const CTIndex& GetSecuritiesCodeIndex() const { return m_codeIndex; }
+    bool IsRtsPresent() const { return m_rtsPresent.load(); }
+    bool IsFortsPresent() const { return m_fortsPresent.load(); }
+    bool IsPortfolioPresent() const { return m_portfolioPresent.load(); }
+    // Held while the reference answer is parsed and while the subscriptions
+    // are re-announced; reference lookups take it to read several sets at once.
+    std::mutex& GetResubscribeLock() const { return m_resubscribeLock; }
 
-  // ---- journal, dictionaries, boards
-  // The event journal "!LOG!"; any thread may add records.
-  kestra::tables::EventJournal& GetJournal() { return *m_journal; }
-  // "KestraBoards"; its predicates read rows under its rows lock.
-  CDataBoards& GetBoards() const { return *m_boards; }
-  // Market flags of a board (kestra::tables::BoardMarketFlag bits).
-  int GetBoardMarketFlags(std::string_view board) const;
-  // 0 to 4: see kestra::tables::ClassifySecurityRow. The row's own table
-  // may be locked by the caller.
-  int ClassifySecurityRow(const CTRow* row) const;
-  // The first "securities" row of the code whose board computes prices and
-  // has every flag of the mask, or -1.
-  int FindSecurityIndex(std::string_view code, int mask) const;
-  // The first derivatives instrument of the code, or -1.
-  int FindDerivativeSecurityIndex(std::string_view code) const;
-  kestra::tables::EnumerationStore& GetEnumerations() { return *m_enumerations; }
-  kestra::tables::DerivativesTables& GetDerivatives() { return *m_derivatives; }
-  void LoadEnumerations(CAutoBuffer& buffer);
-  CEnumData* FindEnumeration(std::string_view name) const;
-  // Every dictionary goes (log-in); columns pointing to them must be gone.
-  void ClearEnumerations();
-  // What the server tables need of the store, the session and the main
-  // window; the store's own server tables are made with it.
-  kestra::tables::TableDataServices& GetTableServices();
-  // The server tables' class: the setup's or the store's own.
-  kestra::tables::ServerTableFactory& GetTableFactory() const { return *m_factory; }
+    // ---- journal, dictionaries, boards
+    // The event journal "!LOG!"; any thread may add records.
+    kestra::tables::EventJournal& GetJournal() { return *m_journal; }
+    // "KestraBoards"; its predicates read rows under its rows lock.
+    CDataBoards& GetBoards() const { return *m_boards; }
+    // Market flags of a board (kestra::tables::BoardMarketFlag bits).
+    int GetBoardMarketFlags(std::string_view board) const;
+    // 0 to 4: see kestra::tables::ClassifySecurityRow. The row's own table
+    // may be locked by the caller.
+    int ClassifySecurityRow(const CTRow* row) const;
+    // The first "securities" row of the code whose board computes prices and
+    // has every flag of the mask, or -1.
+    int FindSecurityIndex(std::string_view code, int mask) const;
+    // The first derivatives instrument of the code, or -1.
+    int FindDerivativeSecurityIndex(std::string_view code) const;
+    kestra::tables::EnumerationStore& GetEnumerations() { return *m_enumerations; }
+    kestra::tables::DerivativesTables& GetDerivatives() { return *m_derivatives; }
+    void LoadEnumerations(CAutoBuffer& buffer);
+    CEnumData* FindEnumeration(std::string_view name) const;
+    // Every dictionary goes (log-in); columns pointing to them must be gone.
+    void ClearEnumerations();
+    // What the server tables need of the store, the session and the main
+    // window; the store's own server tables are made with it.
+    kestra::tables::TableDataServices& GetTableServices();
+    // The server tables' class: the setup's or the store's own.
+    kestra::tables::ServerTableFactory& GetTableFactory() const { return *m_factory; }
 
-  // ---- journal, archive, pocket, form values
-  void AddJournalRecord(int type, const std::string& text) override;
-  void AddJournalLine(std::string_view text) override;
-  bool QueueArchiveRequest(const std::shared_ptr<kestra::IArchiveChart>& chart, bool keepFromToday,
-                           bool reload);
-  kestra::ArchiveQueue& GetArchiveQueue() { return *m_archive; }
-  // Values the order forms keep between forms (UI thread only).
-  std::map<std::string, std::string>& FormValues() { return m_formValues; }
-  void ClearOrderQueue();
+    // ---- journal, archive, pocket, form values
+    void AddJournalRecord(int type, const std::string& text) override;
+    void AddJournalLine(std::string_view text) override;
+    bool QueueArchiveRequest(const std::shared_ptr<kestra::IArchiveChart>& chart, bool keepFromToday, bool reload);
+    kestra::ArchiveQueue& GetArchiveQueue() { return *m_archive; }
+    // Values the order forms keep between forms (UI thread only).
+    std::map<std::string, std::string>& FormValues() { return m_formValues; }
+    void ClearOrderQueue();
 
-  // ---- the settings store's side
-  void Wake() override { WakeWorker(); }
-  void ResendFilters() override { RestartRefreshCycle(false); }
-  void ProfileChanged() override { ReapplyTableSettings(); }
-  kestra::ISettingsRowSet* FindRowSet(std::string_view name) override;
-  std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
-  std::vector<std::string> GetPocketTexts() const override;
-  void ClearPocket() override { ClearOrderQueue(); }
-  bool AddPocketText(const std::string& text) override;
+    // ---- the settings store's side
+    void Wake() override { WakeWorker(); }
+    void ResendFilters() override { RestartRefreshCycle(false); }
+    void ProfileChanged() override { ReapplyTableSettings(); }
+    kestra::ISettingsRowSet* FindRowSet(std::string_view name) override;
+    std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
+    std::vector<std::string> GetPocketTexts() const override;
+    void ClearPocket() override { ClearOrderQueue(); }
+    bool AddPocketText(const std::string& text) override;
 
- private:
-  friend class kestra::tables::DataStoreTableServices;
+private:
+    friend class kestra::tables::DataStoreTableServices;
 
-  struct Registered {
-    TablePtr table;
-    std::shared_ptr<kestra::tables::SubscriptionHandle> handle;
-  };
-  struct ReferenceSet {
-    std::string name;
-    std::unique_ptr<CTRowSet> rows;
-    std::unique_ptr<kestra::tables::RowSetSettingsView> view;
-  };
-  // A command decided under the table-list lock and sent after it.
-  struct Outgoing {
-    unsigned code;
-    std::vector<std::string> args;
-    std::weak_ptr<kestra::CommandTable> target;
-  };
+    struct Registered {
+        TablePtr table;
+        std::shared_ptr<kestra::tables::SubscriptionHandle> handle;
+    };
+    struct ReferenceSet {
+        std::string name;
+        std::unique_ptr<CTRowSet> rows;
+        std::unique_ptr<kestra::tables::RowSetSettingsView> view;
+    };
+    // A command decided under the table-list lock and sent after it.
+    struct Outgoing {
+        unsigned code;
+        std::vector<std::string> args;
+        std::weak_ptr<kestra::CommandTable> target;
+    };
 
-  void WorkerLoop();
-  // False when the worker is to end.
-  bool WaitForCycle();
-  void ResetSubscriptionState();
-  void SendRefreshPeriod();
-  void Send(Outgoing command);
-  // Sends one filter and waits; false when no answer came at all.
-  bool SendFilter(Filter filter, std::vector<std::string> args);
-  void SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out);
-  bool ReadUpdateHeader(CAutoBuffer* buffer);
-  void PostToMainWindow(unsigned message, std::uintptr_t wparam);
-  void BuildReferenceSets();
-  void ReadReferenceBlock(CAutoBuffer& answer, bool& last);
-  std::string SecuritiesFilterText() const;
-  std::string RtsListingsFilterText() const;
-  std::string FortsSecuritiesFilterText() const;
-  TablePtr TableOf(kestra::CommandTable& handle) const;
-  // RequestParameterRefresh without waking the worker.
-  void MarkParameterRefresh(const std::vector<std::string>* names);
-  // AddTable; a window's registration also makes a revived zombie wanted.
-  TablePtr Register(TablePtr table, bool forWindow);
-  kestra::tables::StoreSession* Session() const { return m_session.load(); }
+    void WorkerLoop();
+    // False when the worker is to end.
+    bool WaitForCycle();
+    void ResetSubscriptionState();
+    void SendRefreshPeriod();
+    void Send(Outgoing command);
+    // Sends one filter and waits; false when no answer came at all.
+    bool SendFilter(Filter filter, std::vector<std::string> args);
+    void SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out);
+    bool ReadUpdateHeader(CAutoBuffer* buffer);
+    void PostToMainWindow(unsigned message, std::uintptr_t wparam);
+    void BuildReferenceSets();
+    void ReadReferenceBlock(CAutoBuffer& answer, bool& last);
+    std::string SecuritiesFilterText() const;
+    std::string RtsListingsFilterText() const;
+    std::string FortsSecuritiesFilterText() const;
+    TablePtr TableOf(kestra::CommandTable& handle) const;
+    // RequestParameterRefresh without waking the worker.
+    void MarkParameterRefresh(const std::vector<std::string>* names);
+    // AddTable; a window's registration also makes a revived zombie wanted.
+    TablePtr Register(TablePtr table, bool forWindow);
+    kestra::tables::StoreSession* Session() const { return m_session.load(); }
 
-  const DataStoreSetup m_setup;
-  std::atomic<kestra::tables::StoreSession*> m_session{nullptr};
-  // Made first and gone last: the server tables keep pointers to them.
-  std::unique_ptr<kestra::tables::DataStoreTableServices> m_tableServices;
-  std::unique_ptr<kestra::tables::EnumerationStore> m_enumerations;
-  std::unique_ptr<kestra::tables::DerivativesTables> m_derivatives;
-  std::unique_ptr<kestra::tables::TableDataFactory> m_ownFactory;
-  kestra::tables::ServerTableFactory* m_factory = nullptr;
-  std::unique_ptr<kestra::tables::EventJournal> m_journal;
+    const DataStoreSetup m_setup;
+    std::atomic<kestra::tables::StoreSession*> m_session{nullptr};
+    // Made first and gone last: the server tables keep pointers to them.
+    std::unique_ptr<kestra::tables::DataStoreTableServices> m_tableServices;
+    std::unique_ptr<kestra::tables::EnumerationStore> m_enumerations;
+    std::unique_ptr<kestra::tables::DerivativesTables> m_derivatives;
+    std::unique_ptr<kestra::tables::TableDataFactory> m_ownFactory;
+    kestra::tables::ServerTableFactory* m_factory = nullptr;
+    std::unique_ptr<kestra::tables::EventJournal> m_journal;
 
-  // Lock order (outermost first): resubscribe lock, table-list lock, a row
-  // set's rows lock. The update lock nests in none of them and none in it.
-  // None of them is held while a command is sent or waited for, while the
-  // session is called, or while a table applies an update; commands decided
-  // under a lock are sent after it is released.
-  mutable std::mutex m_updateLock;  // guards the fields down to m_sessionMarker
-  bool m_pollingActive = false;
-  bool m_resetRequested = false;
-  std::optional<SteadyTime> m_lastPollTime;
-  int m_outstandingPolls = 0;
-  unsigned m_periodSent = 0;
-  std::string m_updateToken = "-1";
-  std::string m_sessionMarker;
+    // Lock order (outermost first): resubscribe lock, table-list lock, a row
+    // set's rows lock. The update lock nests in none of them and none in it.
+    // None of them is held while a command is sent or waited for, while the
+    // session is called, or while a table applies an update; commands decided
+    // under a lock are sent after it is released.
+    mutable std::mutex m_updateLock;  // guards the fields down to m_sessionMarker
+    bool m_pollingActive = false;
+    bool m_resetRequested = false;
+    std::optional<SteadyTime> m_lastPollTime;
+    int m_outstandingPolls = 0;
+    unsigned m_periodSent = 0;
+    std::string m_updateToken = "-1";
+    std::string m_sessionMarker;
 
-  mutable std::mutex m_tableListLock;  // guards m_openTables and m_serverList
-  std::vector<Registered> m_openTables;
-  std::vector<TablePtr> m_serverList;
+    mutable std::mutex m_tableListLock;  // guards m_openTables and m_serverList
+    std::vector<Registered> m_openTables;
+    std::vector<TablePtr> m_serverList;
 
-  mutable std::mutex m_resubscribeLock;
-  std::vector<ReferenceSet> m_referenceSets;  // made by the constructor, never resized
-  CDataBoards* m_boards = nullptr;             // "KestraBoards" of m_referenceSets
-  CTIndex m_codeIndex;                         // under the "securities" rows lock
+    mutable std::mutex m_resubscribeLock;
+    std::vector<ReferenceSet> m_referenceSets;  // made by the constructor, never resized
+    CDataBoards* m_boards = nullptr;            // "KestraBoards" of m_referenceSets
+    CTIndex m_codeIndex;                        // under the "securities" rows lock
 
-  std::array<std::atomic<bool>, kFilterCount> m_filters{};
-  std::atomic<bool> m_referenceLoaded{false};
-  std::atomic<bool> m_readyNotice{false};
-  std::atomic<bool> m_rtsPresent{false};
-  std::atomic<bool> m_fortsPresent{false};
-  std::atomic<bool> m_portfolioPresent{false};
-  std::atomic<std::time_t> m_tradingDate{0};
-  std::atomic<int> m_boostCounter{0};
-  std::atomic<std::uint64_t> m_cycles{0};
+    std::array<std::atomic<bool>, kFilterCount> m_filters{};
+    std::atomic<bool> m_referenceLoaded{false};
+    std::atomic<bool> m_readyNotice{false};
+    std::atomic<bool> m_rtsPresent{false};
+    std::atomic<bool> m_fortsPresent{false};
+    std::atomic<bool> m_portfolioPresent{false};
+    std::atomic<std::time_t> m_tradingDate{0};
+    std::atomic<int> m_boostCounter{0};
+    std::atomic<std::uint64_t> m_cycles{0};
 
-  std::mutex m_windowLock;  // guards m_mainWindow
-  std::weak_ptr<kestra::platform::MessageTarget> m_mainWindow;
+    std::mutex m_windowLock;  // guards m_mainWindow
+    std::weak_ptr<kestra::platform::MessageTarget> m_mainWindow;
 
-  mutable std::mutex m_pocketLock;  // guards m_orderQueue
-  std::vector<std::string> m_orderQueue;
-  std::map<std::string, std::string> m_formValues;
-  std::map<std::string, std::string> m_indexOrderDefaults;
-  std::unique_ptr<kestra::ArchiveQueue> m_archive;
-  // The value conversions' lookup, installed once reference data is loaded.
-  std::unique_ptr<kestra::tables::StoreReferenceLookup> m_lookup;
+    mutable std::mutex m_pocketLock;  // guards m_orderQueue
+    std::vector<std::string> m_orderQueue;
+    std::map<std::string, std::string> m_formValues;
+    std::map<std::string, std::string> m_indexOrderDefaults;
+    std::unique_ptr<kestra::ArchiveQueue> m_archive;
+    // The value conversions' lookup, installed once reference data is loaded.
+    std::unique_ptr<kestra::tables::StoreReferenceLookup> m_lookup;
 
-  // Start and stop come from the UI thread only.
-  std::thread m_worker;
-  std::atomic<bool> m_running{false};
-  kestra::AutoResetEvent m_cycleEvent;
-  kestra::AutoResetEvent m_wakeEvent;
+    // Start and stop come from the UI thread only.
+    std::thread m_worker;
+    std::atomic<bool> m_running{false};
+    kestra::AutoResetEvent m_cycleEvent;
+    kestra::AutoResetEvent m_wakeEvent;
 };

@@ -8,75 +8,76 @@ class CTHeader;
 class CEnumData;
 
 class CTColumn {
- public:
-  explicit CTColumn(CTHeader* header = nullptr) : m_header(header) {}
-  virtual ~CTColumn() = default;
-  CTColumn(const CTColumn&) = delete;
-  CTColumn& operator=(const CTColumn&) = delete;
+public:
+    explicit CTColumn(CTHeader* header = nullptr) : m_header(header) {}
+    virtual ~CTColumn() = default;
+    CTColumn(const CTColumn&) = delete;
+    CTColumn& operator=(const CTColumn&) = delete;
 
-  int GetKind() const { return m_kind; }
-  void SetKind(int kind);
-  int GetFlags() const { return m_flags; }
-  void SetFlags(int flags);
-  int GetWidth() const { return m_width; }
-  void SetWidth(int width);
-  int GetKeyOrder() const { return m_keyOrder; }
-  void SetKeyOrder(int order);
-  bool IsVisible() const { return m_visible != 0; }
-  void SetVisible(bool visible);
-  int GetPosition() const { return m_position; }
-  void SetPosition(int position);
-  int GetPixelWidth() const { return m_pixelWidth; }
-  void SetPixelWidth(int width);
-  const std::string& GetCaption() const { return m_caption; }
-  void SetCaption(std::string_view caption);
-  // The server's type designation: its type code or an enumeration name.
-  const std::string& GetText2() const { return m_typeText; }
-  void SetText2(std::string_view typeText);
-  CEnumData* GetEnumData() const { return m_enumData; }
-  void SetEnumData(CEnumData* data);
-  int GetDecimals() const { return m_decimals; }
-  void SetDecimals(int decimals) { m_decimals = decimals; }  // never marks
-  int IncrementPosition();
+    int GetKind() const { return m_kind; }
+    void SetKind(int kind);
+    int GetFlags() const { return m_flags; }
+    void SetFlags(int flags);
+    int GetWidth() const { return m_width; }
+    void SetWidth(int width);
+    int GetKeyOrder() const { return m_keyOrder; }
+    void SetKeyOrder(int order);
+    bool IsVisible() const { return m_visible != 0; }
+    void SetVisible(bool visible);
+    int GetPosition() const { return m_position; }
+    void SetPosition(int position);
+    int GetPixelWidth() const { return m_pixelWidth; }
+    void SetPixelWidth(int width);
+    const std::string& GetCaption() const { return m_caption; }
+    void SetCaption(std::string_view caption);
+    // The server's type designation: its type code or an enumeration name.
+    const std::string& GetText2() const { return m_typeText; }
+    void SetText2(std::string_view typeText);
+    CEnumData* GetEnumData() const { return m_enumData; }
+    void SetEnumData(CEnumData* data);
+    int GetDecimals() const { return m_decimals; }
+    void SetDecimals(int decimals) { m_decimals = decimals; }  // never marks
+    int IncrementPosition();
 
-  bool IsChanged() const { return m_changed != 0; }
-  void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
-  CTHeader* GetHeader() const { return m_header; }
+    bool IsChanged() const { return m_changed != 0; }
+    void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
+    CTHeader* GetHeader() const { return m_header; }
 
-  // Copies every attribute but the header, marking as the setters do, then
-  // the decimals and the changed flag itself.
-  void CopyFrom(const CTColumn& other);
+    // Copies every attribute but the header, marking as the setters do, then
+    // the decimals and the changed flag itself.
+    void CopyFrom(const CTColumn& other);
 
-  // Typed or display text to the stored form (in place); false when a
-  // lookup fails. decimals: the row's decimals.
-  bool ParseValue(std::string& text, int decimals) const;
-  // Stored form to display form; kind 12 without a dictionary leaves out untouched.
-  void DecodeValue(std::string& out, std::string_view stored, int decimals) const;
-  // The fixed-width form (in place), normalized for keys and comparisons
-  // when normalize is true.
-  void FormatValue(std::string& text, bool normalize, int decimals) const;
+    // Typed or display text to the stored form (in place); false when a
+    // lookup fails. decimals: the row's decimals.
+    bool ParseValue(std::string& text, int decimals) const;
+    // Stored form to display form; kind 12 without a dictionary leaves out untouched.
+    void DecodeValue(std::string& out, std::string_view stored, int decimals) const;
+    // The fixed-width form (in place), normalized for keys and comparisons
+    // when normalize is true.
+    void FormatValue(std::string& text, bool normalize, int decimals) const;
 
- private:
-  void MarkChanged();
-  template <class T>
-  void Assign(T& member, T value) {
-    if (member != value) {
-      member = value;
-      MarkChanged();
+private:
+    void MarkChanged();
+    template <class T>
+    void Assign(T& member, T value)
+    {
+        if (member != value) {
+            member = value;
+            MarkChanged();
+        }
     }
-  }
 
-  int m_changed = 1;
-  CTHeader* m_header = nullptr;
-  std::string m_caption;
-  int m_kind = 0;
-  int m_flags = 0;
-  int m_width = 0;
-  int m_keyOrder = -1;
-  int m_visible = 1;
-  int m_position = -1;
-  int m_pixelWidth = -1;
-  std::string m_typeText;
-  CEnumData* m_enumData = nullptr;
-  int m_decimals = -1;
+    int m_changed = 1;
+    CTHeader* m_header = nullptr;
+    std::string m_caption;
+    int m_kind = 0;
+    int m_flags = 0;
+    int m_width = 0;
+    int m_keyOrder = -1;
+    int m_visible = 1;
+    int m_position = -1;
+    int m_pixelWidth = -1;
+    std::string m_typeText;
+    CEnumData* m_enumData = nullptr;
+    int m_decimals = -1;
 };

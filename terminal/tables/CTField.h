@@ -9,38 +9,38 @@ class CTRow;
 class CTColumn;
 
 class CTField {
- public:
-  CTField(CTRow* row, int column) : m_column(static_cast<int16_t>(column)), m_row(row) {}
+public:
+    CTField(CTRow* row, int column) : m_column(static_cast<int16_t>(column)), m_row(row) {}
 
-  const std::string& GetText() const { return m_text; }
-  // Stores length bytes of data (all of it when length is negative),
-  // cleaned by the column's kind when normalize is set; marks the cell changed.
-  void SetText(const char* data, int length, bool normalize);
-  void SetText(std::string_view text, bool normalize);
+    const std::string& GetText() const { return m_text; }
+    // Stores length bytes of data (all of it when length is negative),
+    // cleaned by the column's kind when normalize is set; marks the cell changed.
+    void SetText(const char* data, int length, bool normalize);
+    void SetText(std::string_view text, bool normalize);
 
-  bool IsChanged() const { return (m_flags & 1) != 0; }
-  // Setting also marks the row changed and drops the override text.
-  void SetChanged(bool changed);
-  // An empty text removes the override.
-  void SetOverrideText(std::string_view text);
-  const std::string* GetOverrideText() const;
+    bool IsChanged() const { return (m_flags & 1) != 0; }
+    // Setting also marks the row changed and drops the override text.
+    void SetChanged(bool changed);
+    // An empty text removes the override.
+    void SetOverrideText(std::string_view text);
+    const std::string* GetOverrideText() const;
 
-  // The override when present, else the display form of the stored text.
-  void GetDisplayText(std::string& out) const;
-  // The override when present, else the fixed-width (normalized) form.
-  void Format(std::string& out, bool normalize) const;
-  int GetColumnWidth() const;
-  int GetColumnIndex() const { return m_column; }
-  CTRow* GetRow() const { return m_row; }
-  const CTColumn& GetColumn() const;
+    // The override when present, else the display form of the stored text.
+    void GetDisplayText(std::string& out) const;
+    // The override when present, else the fixed-width (normalized) form.
+    void Format(std::string& out, bool normalize) const;
+    int GetColumnWidth() const;
+    int GetColumnIndex() const { return m_column; }
+    CTRow* GetRow() const { return m_row; }
+    const CTColumn& GetColumn() const;
 
- private:
-  static constexpr uint8_t kChanged = 1;
-  static constexpr uint8_t kHasOverride = 2;  // the text is kept by the row
-  void DropOverride();
+private:
+    static constexpr uint8_t kChanged = 1;
+    static constexpr uint8_t kHasOverride = 2;  // the text is kept by the row
+    void DropOverride();
 
-  uint8_t m_flags = 0;
-  int16_t m_column;
-  CTRow* m_row;
-  std::string m_text;
+    uint8_t m_flags = 0;
+    int16_t m_column;
+    CTRow* m_row;
+    std::string m_text;
 };

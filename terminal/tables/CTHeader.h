@@ -10,47 +10,47 @@
 #include "terminal/tables/CTIndex.h"
 
 class CTHeader {
- public:
-  CTHeader() = default;
-  virtual ~CTHeader();
-  CTHeader(const CTHeader&) = delete;
-  CTHeader& operator=(const CTHeader&) = delete;
+public:
+    CTHeader() = default;
+    virtual ~CTHeader();
+    CTHeader(const CTHeader&) = delete;
+    CTHeader& operator=(const CTHeader&) = delete;
 
-  // Adds a copy of the template column under the name; returns its index.
-  int AddColumn(const CTColumn& column, std::string_view name);
-  int AddColumn(std::string_view name, int width, int kind, int keyOrder);
-  CTColumn* AddColumn(std::string_view name, std::string_view caption, int width, int kind,
-                      bool visible, int keyOrder);
+    // Adds a copy of the template column under the name; returns its index.
+    int AddColumn(const CTColumn& column, std::string_view name);
+    int AddColumn(std::string_view name, int width, int kind, int keyOrder);
+    CTColumn* AddColumn(std::string_view name, std::string_view caption, int width, int kind, bool visible,
+                        int keyOrder);
 
-  // Exact, case-sensitive lookup; -1 when there is no such column.
-  int FindColumn(std::string_view name) const { return m_names.Find(name); }
-  const std::string& GetColumnName(int index) const;
-  // Index of the first visible column shown at that position, or -1.
-  int FindColumnAtPosition(int position) const;
-  int GetVisibleCount() const;
-  // Gives the column the display position and renumbers the other visible columns.
-  void MoveColumn(int column, int position);
+    // Exact, case-sensitive lookup; -1 when there is no such column.
+    int FindColumn(std::string_view name) const { return m_names.Find(name); }
+    const std::string& GetColumnName(int index) const;
+    // Index of the first visible column shown at that position, or -1.
+    int FindColumnAtPosition(int position) const;
+    int GetVisibleCount() const;
+    // Gives the column the display position and renumbers the other visible columns.
+    void MoveColumn(int column, int position);
 
-  int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
-  // Throws std::invalid_argument out of range.
-  CTColumn* GetColumn(int index) const;
-  const std::vector<std::unique_ptr<CTColumn>>& GetColumns() const { return m_columns; }
-  int GetKeyColumnCount() const { return m_keyColumns; }
-  // Found without regard to case when the column is added.
-  int GetBoardColumn() const { return m_boardColumn; }
-  int GetSecurityColumn() const { return m_securityColumn; }
-  int GetBuySellColumn() const { return m_buySellColumn; }
+    int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+    // Throws std::invalid_argument out of range.
+    CTColumn* GetColumn(int index) const;
+    const std::vector<std::unique_ptr<CTColumn>>& GetColumns() const { return m_columns; }
+    int GetKeyColumnCount() const { return m_keyColumns; }
+    // Found without regard to case when the column is added.
+    int GetBoardColumn() const { return m_boardColumn; }
+    int GetSecurityColumn() const { return m_securityColumn; }
+    int GetBuySellColumn() const { return m_buySellColumn; }
 
-  bool IsChanged() const { return m_changed != 0; }
-  void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
-  void Clear();
+    bool IsChanged() const { return m_changed != 0; }
+    void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
+    void Clear();
 
- private:
-  int m_keyColumns = 0;
-  int m_boardColumn = -1;
-  int m_securityColumn = -1;
-  int m_buySellColumn = -1;
-  int m_changed = 1;
-  CTIndex m_names;
-  std::vector<std::unique_ptr<CTColumn>> m_columns;
+private:
+    int m_keyColumns = 0;
+    int m_boardColumn = -1;
+    int m_securityColumn = -1;
+    int m_buySellColumn = -1;
+    int m_changed = 1;
+    CTIndex m_names;
+    std::vector<std::unique_ptr<CTColumn>> m_columns;
 };

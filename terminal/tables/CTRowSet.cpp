@@ -11,441 +11,487 @@ CTRowSet::CTRowSet() : m_rows(0x2545F491u), m_keyIndex(0x9E3779B9u), m_sortIndex
 
 CTRowSet::~CTRowSet() = default;
 
-uint32_t CTRowSet::SlotOf(int index) const {
-  if (index < 0 || index >= GetCount()) return RankTree::kNil;
-  return m_rows.Select(static_cast<uint32_t>(index));
+uint32_t CTRowSet::SlotOf(int index) const
+{
+    if (index < 0 || index >= GetCount()) return RankTree::kNil;
+    return m_rows.Select(static_cast<uint32_t>(index));
 }
 
-uint32_t CTRowSet::NewSlot() {
-  if (!m_freeSlots.empty()) {
-    const uint32_t slot = m_freeSlots.back();
-    m_freeSlots.pop_back();
-    return slot;
-  }
-  const auto slot = static_cast<uint32_t>(m_slots.size());
-  m_slots.emplace_back();
-  m_keys.emplace_back();
-  m_sortKeys.emplace_back();
-  return slot;
-}
-
-uint32_t CTRowSet::InsertKeyed(uint32_t slot) {
-  const std::string& key = m_keys[slot];
-  return m_keyIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
-}
-
-uint32_t CTRowSet::InsertSorted(uint32_t slot) {
-  const std::string& key = m_sortKeys[slot];
-  return m_sortIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_sortKeys[other]); });
-}
-
-CTRow* CTRowSet::GetRow(int index) const {
-  const uint32_t slot = SlotOf(index);
-  if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
-  return m_slots[slot].get();
-}
-
-int CTRowSet::FindRowIndex(std::string_view key) const {
-  const CTRow* row = FindRow(key);
-  return row ? static_cast<int>(m_rows.Rank(row->m_slot)) : -1;
-}
-
-CTRow* CTRowSet::FindRow(std::string_view key) const {
-  const uint32_t slot = m_keyIndex.LowerBound([&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
-  if (slot == RankTree::kNil || m_keys[slot] != key) return nullptr;
-  return m_slots[slot].get();
-}
-
-const std::string& CTRowSet::GetKeyText(int index) const {
-  const uint32_t slot = SlotOf(index);
-  if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
-  return m_keys[slot];
-}
-
-int CTRowSet::FindNextRowByText(int column, std::string_view text, int start) const {
-  if (column < 0 || column >= m_header.GetColumnCount()) return -1;
-  if (start < 0) start = 0;
-  int index = start;
-  for (uint32_t s = SlotOf(start); s != RankTree::kNil; s = m_rows.Next(s), ++index) {
-    if (m_slots[s]->GetText(column) == text) return index;
-  }
-  return -1;
-}
-
-int CTRowSet::GetSortedRow(int position) const {
-  if (position < 0 || position >= GetCount()) return -1;
-  return static_cast<int>(m_rows.Rank(Lines().Select(static_cast<uint32_t>(position))));
-}
-
-int CTRowSet::GetSortedPosition(int index) const {
-  const uint32_t slot = SlotOf(index);
-  return slot == RankTree::kNil ? -1 : static_cast<int>(Lines().Rank(slot));
-}
-
-CTRow* CTRowSet::GetSortedRowPtr(int position) const {
-  if (position < 0 || position >= GetCount()) return nullptr;
-  return m_slots[Lines().Select(static_cast<uint32_t>(position))].get();
-}
-
-int CTRowSet::GetRowIndex(const CTRow* row) const {
-  if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
-  return static_cast<int>(m_rows.Rank(row->m_slot));
-}
-
-int CTRowSet::GetRowPosition(const CTRow* row) const {
-  if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
-  return static_cast<int>(Lines().Rank(row->m_slot));
-}
-
-int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row) {
-  if (!row) {
-    row = std::make_unique<CTRow>(this);
-  } else if (row->m_rowSet != this || row->m_slot != RankTree::kNil) {
-    throw std::invalid_argument("CTRowSet: the row belongs to another row set");
-  }
-  const int n = GetCount();
-  if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
-  if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);
-  std::string rowKey = m_keyedMode ? row->BuildKey() : std::string(key);
-  row->SetKey(rowKey);
-
-  const uint32_t slot = NewSlot();
-  m_keys[slot] = std::move(rowKey);
-  if (!m_sortColumns.empty()) row->BuildSortKey(m_sortKeys[slot]);
-  row->m_slot = slot;
-  m_slots[slot] = std::move(row);
-  m_rows.InsertAt(slot, static_cast<uint32_t>(n));
-  const uint32_t keyPosition = InsertKeyed(slot);
-  const uint32_t position = m_sortColumns.empty() ? keyPosition : InsertSorted(slot);
-  if (m_slots[slot]->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
-  m_changed = 1;
-  // The new line and every line after it moved.
-  MarkMovedLines(position, static_cast<uint32_t>(n));
-  return n;
-}
-
-int CTRowSet::AddRows(std::vector<NewRow> rows) {
-  const int first = GetCount();
-  if (first > 0) {
-    for (NewRow& added : rows) AddRow(added.key, std::move(added.row));
-    return first;
-  }
-  for (const NewRow& added : rows) {
-    if (added.row && (added.row->m_rowSet != this || added.row->m_slot != RankTree::kNil)) {
-      throw std::invalid_argument("CTRowSet: the row belongs to another row set");
+uint32_t CTRowSet::NewSlot()
+{
+    if (!m_freeSlots.empty()) {
+        const uint32_t slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return slot;
     }
-  }
-  if (m_slots.capacity() < m_slots.size() + rows.size()) {
-    const size_t want = m_slots.size() + rows.size();
-    m_slots.reserve(want);
-    m_keys.reserve(want);
-    m_sortKeys.reserve(want);
-  }
-  std::vector<uint32_t> order;
-  order.reserve(rows.size());
-  for (NewRow& added : rows) {
-    std::unique_ptr<CTRow> row = added.row ? std::move(added.row) : std::make_unique<CTRow>(this);
+    const auto slot = static_cast<uint32_t>(m_slots.size());
+    m_slots.emplace_back();
+    m_keys.emplace_back();
+    m_sortKeys.emplace_back();
+    return slot;
+}
+
+uint32_t CTRowSet::InsertKeyed(uint32_t slot)
+{
+    const std::string& key = m_keys[slot];
+    return m_keyIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
+}
+
+uint32_t CTRowSet::InsertSorted(uint32_t slot)
+{
+    const std::string& key = m_sortKeys[slot];
+    return m_sortIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_sortKeys[other]); });
+}
+
+CTRow* CTRowSet::GetRow(int index) const
+{
+    const uint32_t slot = SlotOf(index);
+    if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
+    return m_slots[slot].get();
+}
+
+int CTRowSet::FindRowIndex(std::string_view key) const
+{
+    const CTRow* row = FindRow(key);
+    return row ? static_cast<int>(m_rows.Rank(row->m_slot)) : -1;
+}
+
+CTRow* CTRowSet::FindRow(std::string_view key) const
+{
+    const uint32_t slot = m_keyIndex.LowerBound([&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
+    if (slot == RankTree::kNil || m_keys[slot] != key) return nullptr;
+    return m_slots[slot].get();
+}
+
+const std::string& CTRowSet::GetKeyText(int index) const
+{
+    const uint32_t slot = SlotOf(index);
+    if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
+    return m_keys[slot];
+}
+
+int CTRowSet::FindNextRowByText(int column, std::string_view text, int start) const
+{
+    if (column < 0 || column >= m_header.GetColumnCount()) return -1;
+    if (start < 0) start = 0;
+    int index = start;
+    for (uint32_t s = SlotOf(start); s != RankTree::kNil; s = m_rows.Next(s), ++index) {
+        if (m_slots[s]->GetText(column) == text) return index;
+    }
+    return -1;
+}
+
+int CTRowSet::GetSortedRow(int position) const
+{
+    if (position < 0 || position >= GetCount()) return -1;
+    return static_cast<int>(m_rows.Rank(Lines().Select(static_cast<uint32_t>(position))));
+}
+
+int CTRowSet::GetSortedPosition(int index) const
+{
+    const uint32_t slot = SlotOf(index);
+    return slot == RankTree::kNil ? -1 : static_cast<int>(Lines().Rank(slot));
+}
+
+CTRow* CTRowSet::GetSortedRowPtr(int position) const
+{
+    if (position < 0 || position >= GetCount()) return nullptr;
+    return m_slots[Lines().Select(static_cast<uint32_t>(position))].get();
+}
+
+int CTRowSet::GetRowIndex(const CTRow* row) const
+{
+    if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
+    return static_cast<int>(m_rows.Rank(row->m_slot));
+}
+
+int CTRowSet::GetRowPosition(const CTRow* row) const
+{
+    if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
+    return static_cast<int>(Lines().Rank(row->m_slot));
+}
+
+int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row)
+{
+    if (!row) {
+        row = std::make_unique<CTRow>(this);
+    } else if (row->m_rowSet != this || row->m_slot != RankTree::kNil) {
+        throw std::invalid_argument("CTRowSet: the row belongs to another row set");
+    }
+    const int n = GetCount();
     if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
     if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);
-    std::string rowKey = m_keyedMode ? row->BuildKey() : std::move(added.key);
+    std::string rowKey = m_keyedMode ? row->BuildKey() : std::string(key);
     row->SetKey(rowKey);
+
     const uint32_t slot = NewSlot();
     m_keys[slot] = std::move(rowKey);
     if (!m_sortColumns.empty()) row->BuildSortKey(m_sortKeys[slot]);
     row->m_slot = slot;
-    if (row->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
     m_slots[slot] = std::move(row);
-    order.push_back(slot);
-  }
-  m_rows.BuildFromSorted(order);
-  std::vector<uint32_t> sorted = order;
-  SortSlotsByKey(sorted, m_keys);
-  m_keyIndex.BuildFromSorted(sorted);
-  if (!m_sortColumns.empty()) {
-    sorted = order;
-    SortSlotsByKey(sorted, m_sortKeys);
-    m_sortIndex.BuildFromSorted(sorted);
-  }
-  // Every added row is flagged changed by its key, so, as with AddRow, no
-  // line needs a mark.
-  m_changed = 1;
-  if (!order.empty()) m_rowsMaybeChanged = true;
-  return first;
+    m_rows.InsertAt(slot, static_cast<uint32_t>(n));
+    const uint32_t keyPosition = InsertKeyed(slot);
+    const uint32_t position = m_sortColumns.empty() ? keyPosition : InsertSorted(slot);
+    if (m_slots[slot]->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
+    m_changed = 1;
+    // The new line and every line after it moved.
+    MarkMovedLines(position, static_cast<uint32_t>(n));
+    return n;
 }
 
-void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys) {
-  const size_t n = slots.size();
-  if (n < 2) return;
-  // Bytes that every key shares decide nothing; the eight after them,
-  // most significant first, decide most places. They are sorted by a stable
-  // radix pass per byte, and only runs of keys equal in those eight bytes
-  // are compared on the rest of their text.
-  const std::string& first = keys[slots[0]];
-  size_t common = first.size();
-  for (size_t i = 1; i < n && common > 0; ++i) {
-    const std::string& key = keys[slots[i]];
-    const size_t limit = std::min(common, key.size());
-    common = static_cast<size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit),
-                                               key.begin()).first - first.begin());
-  }
-  struct Entry {
-    uint64_t prefix;
-    uint32_t slot;
-  };
-  std::vector<Entry> entries(n), spare(n);
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& key = keys[slots[i]];
-    uint64_t prefix = 0;
-    for (size_t b = common; b < common + 8; ++b) {
-      prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+int CTRowSet::AddRows(std::vector<NewRow> rows)
+{
+    const int first = GetCount();
+    if (first > 0) {
+        for (NewRow& added : rows)
+            AddRow(added.key, std::move(added.row));
+        return first;
     }
-    entries[i] = {prefix, slots[i]};
-  }
-  for (int shift = 0; shift < 64; shift += 8) {
-    size_t counts[257] = {};
-    for (const Entry& e : entries) ++counts[((e.prefix >> shift) & 0xFF) + 1];
-    if (counts[((entries[0].prefix >> shift) & 0xFF) + 1] == n) continue;  // one value: no move
-    for (int d = 0; d < 256; ++d) counts[d + 1] += counts[d];
-    for (const Entry& e : entries) spare[counts[(e.prefix >> shift) & 0xFF]++] = e;
-    entries.swap(spare);
-  }
-  // Equal prefixes (short keys are padded with zero bytes, so the lengths
-  // may still differ): the texts after the shared bytes decide, then the
-  // order given.
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && entries[j].prefix == entries[i].prefix) ++j;
-    if (j - i > 1) {
-      const auto less = [&](const Entry& a, const Entry& b) {
-        return CompareBytes(std::string_view(keys[a.slot]).substr(common),
-                            std::string_view(keys[b.slot]).substr(common)) < 0;
-      };
-      if (j - i <= 16) {
-        // Short runs are the rule: an insertion sort needs no buffer.
-        for (size_t k = i + 1; k < j; ++k) {
-          const Entry e = entries[k];
-          size_t m = k;
-          for (; m > i && less(e, entries[m - 1]); --m) entries[m] = entries[m - 1];
-          entries[m] = e;
+    for (const NewRow& added : rows) {
+        if (added.row && (added.row->m_rowSet != this || added.row->m_slot != RankTree::kNil)) {
+            throw std::invalid_argument("CTRowSet: the row belongs to another row set");
         }
-      } else {
-        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
-                         entries.begin() + static_cast<std::ptrdiff_t>(j), less);
-      }
     }
-    i = j;
-  }
-  for (size_t i = 0; i < n; ++i) slots[i] = entries[i].slot;
-}
-
-void CTRowSet::UpdateRowKeys(int index) {
-  const uint32_t slot = SlotOf(index);
-  if (slot == RankTree::kNil) return;
-  CTRow& row = *m_slots[slot];
-  const uint32_t oldPosition = Lines().Rank(slot);
-  uint32_t newPosition = oldPosition;
-  if (m_keyedMode) {
-    std::string key = row.BuildKey();
-    row.SetKey(key);
-    if (key != m_keys[slot]) {
-      // Out of the key index before the key it is ordered by changes.
-      m_keyIndex.Erase(slot);
-      m_keys[slot] = std::move(key);
-      const uint32_t keyPosition = InsertKeyed(slot);
-      if (m_sortColumns.empty()) newPosition = keyPosition;
+    if (m_slots.capacity() < m_slots.size() + rows.size()) {
+        const size_t want = m_slots.size() + rows.size();
+        m_slots.reserve(want);
+        m_keys.reserve(want);
+        m_sortKeys.reserve(want);
     }
-  }
-  if (!m_sortColumns.empty()) {
-    std::string sortKey;
-    row.BuildSortKey(sortKey);
-    if (sortKey != m_sortKeys[slot]) {
-      m_sortIndex.Erase(slot);
-      m_sortKeys[slot] = std::move(sortKey);
-      newPosition = InsertSorted(slot);
-    }
-  }
-  m_changed = 1;
-  MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
-}
-
-void CTRowSet::MarkMovedLines(uint32_t first, uint32_t last) {
-  m_rowsMaybeChanged = true;
-  if (!EveryRowFlagged()) Lines().MarkRange(first, last);
-}
-
-void CTRowSet::DeleteRow(int index) {
-  const uint32_t slot = SlotOf(index);
-  if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
-  m_rows.Erase(slot);
-  m_keyIndex.Erase(slot);
-  if (!m_sortColumns.empty()) m_sortIndex.Erase(slot);
-  if (m_slots[slot]->m_changedStamp == m_changeStamp) --m_ownFlaggedRows;
-  m_slots[slot].reset();
-  std::string().swap(m_keys[slot]);
-  std::string().swap(m_sortKeys[slot]);
-  m_freeSlots.push_back(slot);
-  m_changed = 1;
-  m_rowsChangedCertain = false;
-}
-
-int CTRowSet::DeleteRowByKey(std::string_view key) {
-  const int index = FindRowIndex(key);
-  if (index >= 0) DeleteRow(index);
-  return index;
-}
-
-void CTRowSet::Clear() {
-  m_rows.Clear();
-  m_keyIndex.Clear();
-  m_sortIndex.Clear();
-  m_slots.clear();
-  m_slots.shrink_to_fit();
-  m_keys.clear();
-  m_keys.shrink_to_fit();
-  m_sortKeys.clear();
-  m_sortKeys.shrink_to_fit();
-  m_freeSlots.clear();
-  m_ownFlaggedRows = 0;
-  m_changed = 1;
-  m_rowsChangedCertain = false;
-}
-
-void CTRowSet::RebuildSortIndex(const std::vector<SSortColInfo>& columns) {
-  if (&columns != &m_sortColumns) m_sortColumns = columns;
-  m_sortIndex.Clear();
-  if (!m_sortColumns.empty()) {
     std::vector<uint32_t> order;
-    order.reserve(GetCount());
+    order.reserve(rows.size());
+    for (NewRow& added : rows) {
+        std::unique_ptr<CTRow> row = added.row ? std::move(added.row) : std::make_unique<CTRow>(this);
+        if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
+        if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);
+        std::string rowKey = m_keyedMode ? row->BuildKey() : std::move(added.key);
+        row->SetKey(rowKey);
+        const uint32_t slot = NewSlot();
+        m_keys[slot] = std::move(rowKey);
+        if (!m_sortColumns.empty()) row->BuildSortKey(m_sortKeys[slot]);
+        row->m_slot = slot;
+        if (row->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
+        m_slots[slot] = std::move(row);
+        order.push_back(slot);
+    }
+    m_rows.BuildFromSorted(order);
+    std::vector<uint32_t> sorted = order;
+    SortSlotsByKey(sorted, m_keys);
+    m_keyIndex.BuildFromSorted(sorted);
+    if (!m_sortColumns.empty()) {
+        sorted = order;
+        SortSlotsByKey(sorted, m_sortKeys);
+        m_sortIndex.BuildFromSorted(sorted);
+    }
+    // Every added row is flagged changed by its key, so, as with AddRow, no
+    // line needs a mark.
+    m_changed = 1;
+    if (!order.empty()) m_rowsMaybeChanged = true;
+    return first;
+}
+
+void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys)
+{
+    const size_t n = slots.size();
+    if (n < 2) return;
+    // Bytes that every key shares decide nothing; the eight after them,
+    // most significant first, decide most places. They are sorted by a stable
+    // radix pass per byte, and only runs of keys equal in those eight bytes
+    // are compared on the rest of their text.
+    const std::string& first = keys[slots[0]];
+    size_t common = first.size();
+    for (size_t i = 1; i < n && common > 0; ++i) {
+        const std::string& key = keys[slots[i]];
+        const size_t limit = std::min(common, key.size());
+        common = static_cast<size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(limit), key.begin()).first -
+            first.begin());
+    }
+    struct Entry {
+        uint64_t prefix;
+        uint32_t slot;
+    };
+    std::vector<Entry> entries(n), spare(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& key = keys[slots[i]];
+        uint64_t prefix = 0;
+        for (size_t b = common; b < common + 8; ++b) {
+            prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        }
+        entries[i] = {prefix, slots[i]};
+    }
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (const Entry& e : entries)
+            ++counts[((e.prefix >> shift) & 0xFF) + 1];
+        if (counts[((entries[0].prefix >> shift) & 0xFF) + 1] == n) continue;  // one value: no move
+        for (int d = 0; d < 256; ++d)
+            counts[d + 1] += counts[d];
+        for (const Entry& e : entries)
+            spare[counts[(e.prefix >> shift) & 0xFF]++] = e;
+        entries.swap(spare);
+    }
+    // Equal prefixes (short keys are padded with zero bytes, so the lengths
+    // may still differ): the texts after the shared bytes decide, then the
+    // order given.
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && entries[j].prefix == entries[i].prefix)
+            ++j;
+        if (j - i > 1) {
+            const auto less = [&](const Entry& a, const Entry& b) {
+                return CompareBytes(std::string_view(keys[a.slot]).substr(common),
+                                    std::string_view(keys[b.slot]).substr(common)) < 0;
+            };
+            if (j - i <= 16) {
+                // Short runs are the rule: an insertion sort needs no buffer.
+                for (size_t k = i + 1; k < j; ++k) {
+                    const Entry e = entries[k];
+                    size_t m = k;
+                    for (; m > i && less(e, entries[m - 1]); --m)
+                        entries[m] = entries[m - 1];
+                    entries[m] = e;
+                }
+            } else {
+                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                 entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+            }
+        }
+        i = j;
+    }
+    for (size_t i = 0; i < n; ++i)
+        slots[i] = entries[i].slot;
+}
+
+void CTRowSet::UpdateRowKeys(int index)
+{
+    const uint32_t slot = SlotOf(index);
+    if (slot == RankTree::kNil) return;
+    CTRow& row = *m_slots[slot];
+    const uint32_t oldPosition = Lines().Rank(slot);
+    uint32_t newPosition = oldPosition;
+    if (m_keyedMode) {
+        std::string key = row.BuildKey();
+        row.SetKey(key);
+        if (key != m_keys[slot]) {
+            // Out of the key index before the key it is ordered by changes.
+            m_keyIndex.Erase(slot);
+            m_keys[slot] = std::move(key);
+            const uint32_t keyPosition = InsertKeyed(slot);
+            if (m_sortColumns.empty()) newPosition = keyPosition;
+        }
+    }
+    if (!m_sortColumns.empty()) {
+        std::string sortKey;
+        row.BuildSortKey(sortKey);
+        if (sortKey != m_sortKeys[slot]) {
+            m_sortIndex.Erase(slot);
+            m_sortKeys[slot] = std::move(sortKey);
+            newPosition = InsertSorted(slot);
+        }
+    }
+    m_changed = 1;
+    MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
+}
+
+void CTRowSet::MarkMovedLines(uint32_t first, uint32_t last)
+{
+    m_rowsMaybeChanged = true;
+    if (!EveryRowFlagged()) Lines().MarkRange(first, last);
+}
+
+void CTRowSet::DeleteRow(int index)
+{
+    const uint32_t slot = SlotOf(index);
+    if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
+    m_rows.Erase(slot);
+    m_keyIndex.Erase(slot);
+    if (!m_sortColumns.empty()) m_sortIndex.Erase(slot);
+    if (m_slots[slot]->m_changedStamp == m_changeStamp) --m_ownFlaggedRows;
+    m_slots[slot].reset();
+    std::string().swap(m_keys[slot]);
+    std::string().swap(m_sortKeys[slot]);
+    m_freeSlots.push_back(slot);
+    m_changed = 1;
+    m_rowsChangedCertain = false;
+}
+
+int CTRowSet::DeleteRowByKey(std::string_view key)
+{
+    const int index = FindRowIndex(key);
+    if (index >= 0) DeleteRow(index);
+    return index;
+}
+
+void CTRowSet::Clear()
+{
+    m_rows.Clear();
+    m_keyIndex.Clear();
+    m_sortIndex.Clear();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_sortKeys.clear();
+    m_sortKeys.shrink_to_fit();
+    m_freeSlots.clear();
+    m_ownFlaggedRows = 0;
+    m_changed = 1;
+    m_rowsChangedCertain = false;
+}
+
+void CTRowSet::RebuildSortIndex(const std::vector<SSortColInfo>& columns)
+{
+    if (&columns != &m_sortColumns) m_sortColumns = columns;
+    m_sortIndex.Clear();
+    if (!m_sortColumns.empty()) {
+        std::vector<uint32_t> order;
+        order.reserve(GetCount());
+        for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
+            m_slots[s]->BuildSortKey(m_sortKeys[s]);
+            order.push_back(s);
+        }
+        // Equal keys stay in row order, as if added one by one.
+        SortSlotsByKey(order, m_sortKeys);
+        m_sortIndex.BuildFromSorted(order);
+    } else {
+        for (std::string& key : m_sortKeys)
+            std::string().swap(key);
+    }
+    m_changed = 1;
+    m_keyIndex.ClearMarks();
+    Lines().MarkAll();
+    m_rowsMaybeChanged = true;
+    m_header.SetChanged(true);
+}
+
+void CTRowSet::SetFixedRows(int n)
+{
+    if (n >= 0) m_fixedRows = n;
+}
+
+void CTRowSet::SetFixedColumns(int n)
+{
+    if (n >= 0) m_fixedColumns = n;
+}
+
+void CTRowSet::SetChangedAll(bool changed)
+{
+    m_changed = changed ? 1 : 0;
+    if (++m_changeStamp == 0) {
+        // The stamp wrapped: forget every old stamp so none looks current.
+        for (auto& row : m_slots) {
+            if (row) row->m_changedStamp = 0;
+        }
+        m_changeStamp = 1;
+    }
+    m_keyIndex.ClearMarks();
+    m_sortIndex.ClearMarks();
+    m_ownFlaggedRows = 0;
+    if (changed) Lines().MarkAll();
+    m_rowsMaybeChanged = changed;
+    m_rowsChangedCertain = true;
+}
+
+bool CTRowSet::AnyRowChanged() const
+{
+    if (!m_rowsMaybeChanged || GetCount() == 0) return false;
+    if (m_rowsChangedCertain) return true;
     for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
-      m_slots[s]->BuildSortKey(m_sortKeys[s]);
-      order.push_back(s);
+        if (m_slots[s]->IsChanged()) return true;
     }
-    // Equal keys stay in row order, as if added one by one.
-    SortSlotsByKey(order, m_sortKeys);
-    m_sortIndex.BuildFromSorted(order);
-  } else {
-    for (std::string& key : m_sortKeys) std::string().swap(key);
-  }
-  m_changed = 1;
-  m_keyIndex.ClearMarks();
-  Lines().MarkAll();
-  m_rowsMaybeChanged = true;
-  m_header.SetChanged(true);
-}
-
-void CTRowSet::SetFixedRows(int n) {
-  if (n >= 0) m_fixedRows = n;
-}
-
-void CTRowSet::SetFixedColumns(int n) {
-  if (n >= 0) m_fixedColumns = n;
-}
-
-void CTRowSet::SetChangedAll(bool changed) {
-  m_changed = changed ? 1 : 0;
-  if (++m_changeStamp == 0) {
-    // The stamp wrapped: forget every old stamp so none looks current.
-    for (auto& row : m_slots) {
-      if (row) row->m_changedStamp = 0;
-    }
-    m_changeStamp = 1;
-  }
-  m_keyIndex.ClearMarks();
-  m_sortIndex.ClearMarks();
-  m_ownFlaggedRows = 0;
-  if (changed) Lines().MarkAll();
-  m_rowsMaybeChanged = changed;
-  m_rowsChangedCertain = true;
-}
-
-bool CTRowSet::AnyRowChanged() const {
-  if (!m_rowsMaybeChanged || GetCount() == 0) return false;
-  if (m_rowsChangedCertain) return true;
-  for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
-    if (m_slots[s]->IsChanged()) return true;
-  }
-  return false;
+    return false;
 }
 
 bool CTRowSet::IsChanged() const { return m_header.IsChanged() || AnyRowChanged(); }
 
-void CTRowSet::MarkLinesChanged(int firstPosition, int lastPosition) {
-  const int count = GetCount();
-  firstPosition = std::max(firstPosition, 0);
-  lastPosition = std::min(lastPosition, count - 1);
-  if (firstPosition > lastPosition) return;
-  MarkMovedLines(static_cast<uint32_t>(firstPosition), static_cast<uint32_t>(lastPosition));
+void CTRowSet::MarkLinesChanged(int firstPosition, int lastPosition)
+{
+    const int count = GetCount();
+    firstPosition = std::max(firstPosition, 0);
+    lastPosition = std::min(lastPosition, count - 1);
+    if (firstPosition > lastPosition) return;
+    MarkMovedLines(static_cast<uint32_t>(firstPosition), static_cast<uint32_t>(lastPosition));
 }
 
-bool CTRowSet::IsLineChanged(int position) const {
-  const CTRow* row = GetSortedRowPtr(position);
-  return row && row->IsChanged();
+bool CTRowSet::IsLineChanged(int position) const
+{
+    const CTRow* row = GetSortedRowPtr(position);
+    return row && row->IsChanged();
 }
 
-std::vector<int> CTRowSet::GetChangedLines(int firstPosition, int lastPosition) const {
-  std::vector<int> lines;
-  firstPosition = std::max(firstPosition, 0);
-  int position = firstPosition;
-  ForEachSortedRow(firstPosition, [&](const CTRow& row) {
-    if (position > lastPosition) return false;
-    if (row.IsChanged()) lines.push_back(position);
-    ++position;
-    return true;
-  });
-  return lines;
+std::vector<int> CTRowSet::GetChangedLines(int firstPosition, int lastPosition) const
+{
+    std::vector<int> lines;
+    firstPosition = std::max(firstPosition, 0);
+    int position = firstPosition;
+    ForEachSortedRow(firstPosition, [&](const CTRow& row) {
+        if (position > lastPosition) return false;
+        if (row.IsChanged()) lines.push_back(position);
+        ++position;
+        return true;
+    });
+    return lines;
 }
 
-void CTRowSet::ReserveIndexes() {
-  // Room for at least 100 more rows; when it has to grow, it doubles.
-  const size_t count = static_cast<size_t>(GetCount());
-  if (m_slots.capacity() >= count + 100) return;
-  const size_t want = count + std::max<size_t>(count, 100);
-  m_slots.reserve(want);
-  m_keys.reserve(want);
-  m_sortKeys.reserve(want);
-  m_rows.Reserve(want);
-  m_keyIndex.Reserve(want);
-  if (!m_sortColumns.empty()) m_sortIndex.Reserve(want);
+void CTRowSet::ReserveIndexes()
+{
+    // Room for at least 100 more rows; when it has to grow, it doubles.
+    const size_t count = static_cast<size_t>(GetCount());
+    if (m_slots.capacity() >= count + 100) return;
+    const size_t want = count + std::max<size_t>(count, 100);
+    m_slots.reserve(want);
+    m_keys.reserve(want);
+    m_sortKeys.reserve(want);
+    m_rows.Reserve(want);
+    m_keyIndex.Reserve(want);
+    if (!m_sortColumns.empty()) m_sortIndex.Reserve(want);
 }
 
-void CTRowSet::BuildColumnIndex(CTIndex& index, int column) const {
-  index.Clear();
-  index.SetReserve(GetCount());
-  ForEachRow([&](const CTRow& row) { index.Add(row.GetText(column)); });
+void CTRowSet::BuildColumnIndex(CTIndex& index, int column) const
+{
+    index.Clear();
+    index.SetReserve(GetCount());
+    ForEachRow([&](const CTRow& row) { index.Add(row.GetText(column)); });
 }
 
-void CTRowSet::ApplyFilterPass(const RowFilter* filter, bool onlyFlagged) {
-  const bool empty = !filter || filter->IsEmpty();
-  ForEachRow([&](CTRow& row) {
-    if (onlyFlagged && !(row.GetFlags() & 2)) return;
-    row.SetFilterPass(empty ? 1 : filter->Match(row, m_header));
-  });
+void CTRowSet::ApplyFilterPass(const RowFilter* filter, bool onlyFlagged)
+{
+    const bool empty = !filter || filter->IsEmpty();
+    ForEachRow([&](CTRow& row) {
+        if (onlyFlagged && !(row.GetFlags() & 2)) return;
+        row.SetFilterPass(empty ? 1 : filter->Match(row, m_header));
+    });
 }
 
-bool CTRowSet::ApplyFilterMark(const RowFilter* filter, bool onlyFlagged) {
-  const bool empty = !filter || filter->IsEmpty();
-  bool changed = false;
-  ForEachRow([&](CTRow& row) {
-    if (onlyFlagged && !(row.GetFlags() & 2)) return;
-    const int mark = row.GetFilterPass() == 0 ? 0 : (empty ? 1 : (filter->Match(row, m_header) ? 1 : 0));
-    if (mark != row.GetMark()) {
-      row.SetMark(mark);
-      changed = true;
-    }
-  });
-  return changed;
+bool CTRowSet::ApplyFilterMark(const RowFilter* filter, bool onlyFlagged)
+{
+    const bool empty = !filter || filter->IsEmpty();
+    bool changed = false;
+    ForEachRow([&](CTRow& row) {
+        if (onlyFlagged && !(row.GetFlags() & 2)) return;
+        const int mark = row.GetFilterPass() == 0 ? 0 : (empty ? 1 : (filter->Match(row, m_header) ? 1 : 0));
+        if (mark != row.GetMark()) {
+            row.SetMark(mark);
+            changed = true;
+        }
+    });
+    return changed;
 }
 
-void CTRowSet::SetMarkAll(int value, bool onlyFlagged) {
-  ForEachRow([&](CTRow& row) {
-    if (onlyFlagged && !(row.GetFlags() & 2)) return;
-    row.SetMark(value);
-  });
+void CTRowSet::SetMarkAll(int value, bool onlyFlagged)
+{
+    ForEachRow([&](CTRow& row) {
+        if (onlyFlagged && !(row.GetFlags() & 2)) return;
+        row.SetMark(value);
+    });
 }
 
-size_t CTRowSet::GetIndexMemory() const {
-  size_t bytes = m_rows.MemoryBytes() + m_keyIndex.MemoryBytes() + m_sortIndex.MemoryBytes();
-  bytes += m_slots.capacity() * sizeof(m_slots[0]) + (m_keys.capacity() + m_sortKeys.capacity()) * sizeof(std::string);
-  bytes += m_freeSlots.capacity() * sizeof(uint32_t);
-  return bytes;
+size_t CTRowSet::GetIndexMemory() const
+{
+    size_t bytes = m_rows.MemoryBytes() + m_keyIndex.MemoryBytes() + m_sortIndex.MemoryBytes();
+    bytes +=
+        m_slots.capacity() * sizeof(m_slots[0]) + (m_keys.capacity() + m_sortKeys.capacity()) * sizeof(std::string);
+    bytes += m_freeSlots.capacity() * sizeof(uint32_t);
+    return bytes;
 }

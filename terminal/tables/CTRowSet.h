@@ -22,184 +22,187 @@
 class RowFilter;
 
 struct SSortColInfo {
-  int column = 0;
-  int ascending = 1;  // non-zero: ascending
-  bool operator==(const SSortColInfo&) const = default;
+    int column = 0;
+    int ascending = 1;  // non-zero: ascending
+    bool operator==(const SSortColInfo&) const = default;
 };
 
 class CTRowSet {
- public:
-  // Guards the rows, cells, header and indexes of a server table: held by
-  // the merge, by filters, sorts and exports, and by the grid while it paints
-  // (as briefly as one paint). Re-entered by merge hooks that call back into
-  // the table. Lock order: a source table's rows lock, then the alert
-  // engine's lock, then a computed table's rows lock. Reference row sets are
-  // guarded by the data store's lock instead. Waiting threads get it in
-  // turn, so a merge working in slices lets a paint in between two slices.
-  using RowsMutex = kestra::tables::FairRecursiveMutex;
+public:
+    // Guards the rows, cells, header and indexes of a server table: held by
+    // the merge, by filters, sorts and exports, and by the grid while it paints
+    // (as briefly as one paint). Re-entered by merge hooks that call back into
+    // the table. Lock order: a source table's rows lock, then the alert
+    // engine's lock, then a computed table's rows lock. Reference row sets are
+    // guarded by the data store's lock instead. Waiting threads get it in
+    // turn, so a merge working in slices lets a paint in between two slices.
+    using RowsMutex = kestra::tables::FairRecursiveMutex;
 
-  CTRowSet();
-  virtual ~CTRowSet();
-  CTRowSet(const CTRowSet&) = delete;
-  CTRowSet& operator=(const CTRowSet&) = delete;
+    CTRowSet();
+    virtual ~CTRowSet();
+    CTRowSet(const CTRowSet&) = delete;
+    CTRowSet& operator=(const CTRowSet&) = delete;
 
-  RowsMutex& GetRowsLock() const { return m_rowsLock; }
+    RowsMutex& GetRowsLock() const { return m_rowsLock; }
 
-  int GetCount() const { return static_cast<int>(m_rows.Size()); }
-  // Throws std::invalid_argument outside the rows.
-  CTRow* GetRow(int index) const;
+    int GetCount() const { return static_cast<int>(m_rows.Size()); }
+    // Throws std::invalid_argument outside the rows.
+    CTRow* GetRow(int index) const;
 
-  // By key: the first row holding it, or -1 / null.
-  int FindRowIndex(std::string_view key) const;
-  CTRow* FindRow(std::string_view key) const;
-  // The key of a row as the key index holds it; throws outside the rows.
-  const std::string& GetKeyText(int index) const;
-  // First row from start on whose stored cell in the column equals text, or -1.
-  int FindNextRowByText(int column, std::string_view text, int start) const;
+    // By key: the first row holding it, or -1 / null.
+    int FindRowIndex(std::string_view key) const;
+    CTRow* FindRow(std::string_view key) const;
+    // The key of a row as the key index holds it; throws outside the rows.
+    const std::string& GetKeyText(int index) const;
+    // First row from start on whose stored cell in the column equals text, or -1.
+    int FindNextRowByText(int column, std::string_view text, int start) const;
 
-  // Lines: -1 outside the range.
-  int GetSortedRow(int position) const;
-  int GetSortedPosition(int index) const;
-  CTRow* GetSortedRowPtr(int position) const;
-  // Index and line of a row of this set, -1 for any other row.
-  int GetRowIndex(const CTRow* row) const;
-  int GetRowPosition(const CTRow* row) const;
+    // Lines: -1 outside the range.
+    int GetSortedRow(int position) const;
+    int GetSortedPosition(int index) const;
+    CTRow* GetSortedRowPtr(int position) const;
+    // Index and line of a row of this set, -1 for any other row.
+    int GetRowIndex(const CTRow* row) const;
+    int GetRowPosition(const CTRow* row) const;
 
-  // Adds a row (a new one when none is passed; a passed row must have been
-  // built for this row set). In keyed mode the key is built from the key
-  // columns, else the key passed is used; an existing row with the same key
-  // is not looked for. The new line and every line after it are marked
-  // changed. Returns the new row's index.
-  int AddRow(std::string_view key, std::unique_ptr<CTRow> row = nullptr);
-  // Adds rows in order with the same result as AddRow on each in turn. Into
-  // an empty set (a snapshot) the indexes are built in one pass, which is
-  // several times faster. Returns the index of the first row added.
-  struct NewRow {
-    std::string key;
-    std::unique_ptr<CTRow> row;  // may be null: a new row
-  };
-  int AddRows(std::vector<NewRow> rows);
-  // Re-keys and re-sorts a row after its cells changed; marks the lines
-  // between its old and new line. An index outside the rows does nothing.
-  void UpdateRowKeys(int index);
-  // Deletes the row; later rows move down by one. Throws outside the rows.
-  void DeleteRow(int index);
-  // Deletes the first row holding the key; returns the index it had, or -1.
-  int DeleteRowByKey(std::string_view key);
-  void Clear();
+    // Adds a row (a new one when none is passed; a passed row must have been
+    // built for this row set). In keyed mode the key is built from the key
+    // columns, else the key passed is used; an existing row with the same key
+    // is not looked for. The new line and every line after it are marked
+    // changed. Returns the new row's index.
+    int AddRow(std::string_view key, std::unique_ptr<CTRow> row = nullptr);
+    // Adds rows in order with the same result as AddRow on each in turn. Into
+    // an empty set (a snapshot) the indexes are built in one pass, which is
+    // several times faster. Returns the index of the first row added.
+    struct NewRow {
+        std::string key;
+        std::unique_ptr<CTRow> row;  // may be null: a new row
+    };
+    int AddRows(std::vector<NewRow> rows);
+    // Re-keys and re-sorts a row after its cells changed; marks the lines
+    // between its old and new line. An index outside the rows does nothing.
+    void UpdateRowKeys(int index);
+    // Deletes the row; later rows move down by one. Throws outside the rows.
+    void DeleteRow(int index);
+    // Deletes the first row holding the key; returns the index it had, or -1.
+    int DeleteRowByKey(std::string_view key);
+    void Clear();
 
-  const std::vector<SSortColInfo>& GetSortColumns() const { return m_sortColumns; }
-  void CopySortColumnsTo(std::vector<SSortColInfo>& out) const { out = m_sortColumns; }
-  // Takes the sort columns (when not its own) and re-sorts every row; marks
-  // the row set, every row and the header changed.
-  void RebuildSortIndex(const std::vector<SSortColInfo>& columns);
+    const std::vector<SSortColInfo>& GetSortColumns() const { return m_sortColumns; }
+    void CopySortColumnsTo(std::vector<SSortColInfo>& out) const { out = m_sortColumns; }
+    // Takes the sort columns (when not its own) and re-sorts every row; marks
+    // the row set, every row and the header changed.
+    void RebuildSortIndex(const std::vector<SSortColInfo>& columns);
 
-  CTHeader& GetHeader() { return m_header; }
-  const CTHeader& GetHeader() const { return m_header; }
-  const std::string& GetName() const { return m_name; }
-  void SetName(std::string_view name) { m_name.assign(name); }
-  bool IsKeyedMode() const { return m_keyedMode != 0; }
-  void SetKeyedMode(bool keyed) { m_keyedMode = keyed ? 1 : 0; }
-  int GetFixedRows() const { return m_fixedRows; }
-  void SetFixedRows(int n);
-  int GetFixedColumns() const { return m_fixedColumns; }
-  void SetFixedColumns(int n);
-  int GetDefaultMinStep() const { return m_defaultMinStep; }
-  void SetDefaultMinStep(int n) { m_defaultMinStep = n; }
-  int GetDefaultDecimals() const { return m_defaultDecimals; }
-  void SetDefaultDecimals(int n) { m_defaultDecimals = n; }
+    CTHeader& GetHeader() { return m_header; }
+    const CTHeader& GetHeader() const { return m_header; }
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string_view name) { m_name.assign(name); }
+    bool IsKeyedMode() const { return m_keyedMode != 0; }
+    void SetKeyedMode(bool keyed) { m_keyedMode = keyed ? 1 : 0; }
+    int GetFixedRows() const { return m_fixedRows; }
+    void SetFixedRows(int n);
+    int GetFixedColumns() const { return m_fixedColumns; }
+    void SetFixedColumns(int n);
+    int GetDefaultMinStep() const { return m_defaultMinStep; }
+    void SetDefaultMinStep(int n) { m_defaultMinStep = n; }
+    int GetDefaultDecimals() const { return m_defaultDecimals; }
+    void SetDefaultDecimals(int n) { m_defaultDecimals = n; }
 
-  // The row set's own flag (not consulted by IsChanged).
-  bool GetChangedFlag() const { return m_changed != 0; }
-  void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
-  // Sets the own flag and every row's, in O(1).
-  void SetChangedAll(bool changed);
-  // True when the header or any row is changed.
-  bool IsChanged() const;
-  // Marks the rows on lines first..last changed (clamped), in O(log n).
-  void MarkLinesChanged(int firstPosition, int lastPosition);
-  bool IsLineChanged(int position) const;
-  // Lines in [first, last] whose rows are changed, for a repaint.
-  std::vector<int> GetChangedLines(int firstPosition, int lastPosition) const;
+    // The row set's own flag (not consulted by IsChanged).
+    bool GetChangedFlag() const { return m_changed != 0; }
+    void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
+    // Sets the own flag and every row's, in O(1).
+    void SetChangedAll(bool changed);
+    // True when the header or any row is changed.
+    bool IsChanged() const;
+    // Marks the rows on lines first..last changed (clamped), in O(log n).
+    void MarkLinesChanged(int firstPosition, int lastPosition);
+    bool IsLineChanged(int position) const;
+    // Lines in [first, last] whose rows are changed, for a repaint.
+    std::vector<int> GetChangedLines(int firstPosition, int lastPosition) const;
 
-  // Makes room before a large merge.
-  void ReserveIndexes();
-  // Empties the index and adds the column's stored text of every row in row
-  // order, so that element i of the index is row i.
-  void BuildColumnIndex(CTIndex& index, int column) const;
+    // Makes room before a large merge.
+    void ReserveIndexes();
+    // Empties the index and adds the column's stored text of every row in row
+    // order, so that element i of the index is row i.
+    void BuildColumnIndex(CTIndex& index, int column) const;
 
-  void ApplyFilterPass(const RowFilter* filter, bool onlyFlagged);
-  // True when any row's mark changed.
-  bool ApplyFilterMark(const RowFilter* filter, bool onlyFlagged);
-  void SetMarkAll(int value, bool onlyFlagged);
+    void ApplyFilterPass(const RowFilter* filter, bool onlyFlagged);
+    // True when any row's mark changed.
+    bool ApplyFilterMark(const RowFilter* filter, bool onlyFlagged);
+    void SetMarkAll(int value, bool onlyFlagged);
 
-  // Evaluates a condition text against a row (see RowSetConditions.cpp);
-  // throws std::invalid_argument outside the rows, never for a bad text.
-  bool EvaluateCondition(int rowIndex, std::string_view condition, bool quote) const;
+    // Evaluates a condition text against a row (see RowSetConditions.cpp);
+    // throws std::invalid_argument outside the rows, never for a bad text.
+    bool EvaluateCondition(int rowIndex, std::string_view condition, bool quote) const;
 
-  // Rows in row order / in line order from a line on, O(1) per step.
-  template <class F>
-  void ForEachRow(F&& f) const {
-    for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) f(*m_slots[s]);
-  }
-  template <class F>
-  void ForEachSortedRow(int firstPosition, F&& f) const {
-    if (firstPosition < 0) firstPosition = 0;
-    const RankTree& lines = Lines();
-    for (uint32_t s = lines.Select(static_cast<uint32_t>(firstPosition)); s != RankTree::kNil; s = lines.Next(s)) {
-      if (!f(*m_slots[s])) break;
+    // Rows in row order / in line order from a line on, O(1) per step.
+    template <class F>
+    void ForEachRow(F&& f) const
+    {
+        for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s))
+            f(*m_slots[s]);
     }
-  }
+    template <class F>
+    void ForEachSortedRow(int firstPosition, F&& f) const
+    {
+        if (firstPosition < 0) firstPosition = 0;
+        const RankTree& lines = Lines();
+        for (uint32_t s = lines.Select(static_cast<uint32_t>(firstPosition)); s != RankTree::kNil; s = lines.Next(s)) {
+            if (!f(*m_slots[s])) break;
+        }
+    }
 
-  // Bytes held by the indexes and row objects (not the cell texts' heap).
-  size_t GetIndexMemory() const;
+    // Bytes held by the indexes and row objects (not the cell texts' heap).
+    size_t GetIndexMemory() const;
 
- private:
-  friend class CTRow;
-  using RankTree = kestra::tables::detail::RankTree;
+private:
+    friend class CTRow;
+    using RankTree = kestra::tables::detail::RankTree;
 
-  uint32_t SlotOf(int index) const;
-  uint32_t NewSlot();
-  // Without sort columns the key index gives the lines itself (the sort key
-  // is then the key), so the sort index is only kept while there are some.
-  RankTree& Lines() { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
-  const RankTree& Lines() const { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
-  uint32_t InsertKeyed(uint32_t slot);
-  uint32_t InsertSorted(uint32_t slot);
-  // The slots in ascending order of their keys, equal keys in the order given.
-  static void SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys);
-  bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
-  bool AnyRowChanged() const;
-  bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
-  void MarkMovedLines(uint32_t first, uint32_t last);
+    uint32_t SlotOf(int index) const;
+    uint32_t NewSlot();
+    // Without sort columns the key index gives the lines itself (the sort key
+    // is then the key), so the sort index is only kept while there are some.
+    RankTree& Lines() { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
+    const RankTree& Lines() const { return m_sortColumns.empty() ? m_keyIndex : m_sortIndex; }
+    uint32_t InsertKeyed(uint32_t slot);
+    uint32_t InsertSorted(uint32_t slot);
+    // The slots in ascending order of their keys, equal keys in the order given.
+    static void SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys);
+    bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
+    bool AnyRowChanged() const;
+    bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
+    void MarkMovedLines(uint32_t first, uint32_t last);
 
-  RankTree m_rows;       // order of addition: the row index
-  RankTree m_keyIndex;   // key order
-  RankTree m_sortIndex;  // sort-key order, while there are sort columns
-  // The tree giving the lines carries the marks of moved lines.
-  std::vector<std::unique_ptr<CTRow>> m_slots;
-  std::vector<std::string> m_keys;      // by slot, as the key index holds them
-  std::vector<std::string> m_sortKeys;  // by slot, when there are sort columns
-  std::vector<uint32_t> m_freeSlots;
-  CTHeader m_header;
-  int m_keyedMode = 0;
-  int m_changed = 1;
-  std::string m_name;
-  int m_fixedRows = 1;
-  int m_fixedColumns = 0;
-  int m_defaultMinStep = 1;
-  int m_defaultDecimals = 2;
-  std::vector<SSortColInfo> m_sortColumns;
-  // A row's own changed flag is current while its stamp equals this one, so
-  // clearing or setting every row's flag is one increment.
-  uint32_t m_changeStamp = 1;
-  // Whether some row may be changed, and whether that is certain (no row was
-  // unmarked or deleted since a row was marked).
-  bool m_rowsMaybeChanged = true;
-  bool m_rowsChangedCertain = true;
-  // Rows of the set whose own flag is current: while that is every row,
-  // marking moved lines would change nothing and is skipped (a snapshot
-  // load adds only changed rows).
-  int m_ownFlaggedRows = 0;
-  mutable RowsMutex m_rowsLock;
+    RankTree m_rows;       // order of addition: the row index
+    RankTree m_keyIndex;   // key order
+    RankTree m_sortIndex;  // sort-key order, while there are sort columns
+    // The tree giving the lines carries the marks of moved lines.
+    std::vector<std::unique_ptr<CTRow>> m_slots;
+    std::vector<std::string> m_keys;      // by slot, as the key index holds them
+    std::vector<std::string> m_sortKeys;  // by slot, when there are sort columns
+    std::vector<uint32_t> m_freeSlots;
+    CTHeader m_header;
+    int m_keyedMode = 0;
+    int m_changed = 1;
+    std::string m_name;
+    int m_fixedRows = 1;
+    int m_fixedColumns = 0;
+    int m_defaultMinStep = 1;
+    int m_defaultDecimals = 2;
+    std::vector<SSortColInfo> m_sortColumns;
+    // A row's own changed flag is current while its stamp equals this one, so
+    // clearing or setting every row's flag is one increment.
+    uint32_t m_changeStamp = 1;
+    // Whether some row may be changed, and whether that is certain (no row was
+    // unmarked or deleted since a row was marked).
+    bool m_rowsMaybeChanged = true;
+    bool m_rowsChangedCertain = true;
+    // Rows of the set whose own flag is current: while that is every row,
+    // marking moved lines would change nothing and is skipped (a snapshot
+    // load adds only changed rows).
+    int m_ownFlaggedRows = 0;
+    mutable RowsMutex m_rowsLock;
 };

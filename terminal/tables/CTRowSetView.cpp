@@ -4,18 +4,20 @@
 
 #include "terminal/tables/CTRowSet.h"
 
-int CTRowSetView::GetCount() const {
-  const int count = m_rowSet->GetCount();
-  if (m_mode == kAll) return count;
-  return std::max(0, std::min(m_limit, count));
+int CTRowSetView::GetCount() const
+{
+    const int count = m_rowSet->GetCount();
+    if (m_mode == kAll) return count;
+    return std::max(0, std::min(m_limit, count));
 }
 
-int CTRowSetView::GetRowIndex(int line) const {
-  if (m_mode == kFirstN && line >= m_limit) return -1;
-  if (m_mode == kLastN) {
-    const int shift = m_rowSet->GetCount() - m_limit;
-    if (shift > 0) line += shift;
-  }
-  if (line < 0) return -1;
-  return m_rowSet->GetSortedRow(line);
+int CTRowSetView::GetRowIndex(int line) const
+{
+    if (m_mode == kFirstN && line >= m_limit) return -1;
+    if (m_mode == kLastN) {
+        const int shift = m_rowSet->GetCount() - m_limit;
+        if (shift > 0) line += shift;
+    }
+    if (line < 0) return -1;
+    return m_rowSet->GetSortedRow(line);
 }

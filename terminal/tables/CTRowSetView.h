@@ -4,26 +4,27 @@
 class CTRowSet;
 
 class CTRowSetView {
- public:
-  enum Mode : int { kAll = 0, kFirstN = 1, kLastN = 2 };
+public:
+    enum Mode : int { kAll = 0, kFirstN = 1, kLastN = 2 };
 
-  explicit CTRowSetView(CTRowSet* rowSet) : m_rowSet(rowSet) {}
-  virtual ~CTRowSetView() = default;
+    explicit CTRowSetView(CTRowSet* rowSet) : m_rowSet(rowSet) {}
+    virtual ~CTRowSetView() = default;
 
-  void SetLimit(int mode, int n) {
-    m_mode = mode;
-    m_limit = n;
-  }
-  int GetMode() const { return m_mode; }
-  int GetLimit() const { return m_limit; }
-  CTRowSet* GetRowSet() const { return m_rowSet; }
-  // Number of lines shown.
-  int GetCount() const;
-  // Row index shown on a line, or -1.
-  int GetRowIndex(int line) const;
+    void SetLimit(int mode, int n)
+    {
+        m_mode = mode;
+        m_limit = n;
+    }
+    int GetMode() const { return m_mode; }
+    int GetLimit() const { return m_limit; }
+    CTRowSet* GetRowSet() const { return m_rowSet; }
+    // Number of lines shown.
+    int GetCount() const;
+    // Row index shown on a line, or -1.
+    int GetRowIndex(int line) const;
 
- private:
-  CTRowSet* m_rowSet;
-  int m_mode = kAll;
-  int m_limit = 0;
+private:
+    CTRowSet* m_rowSet;
+    int m_mode = kAll;
+    int m_limit = 0;
 };

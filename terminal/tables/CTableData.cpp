@@ -6,134 +6,146 @@
 using namespace kestra::tables;
 
 CTableData::CTableData(std::string_view name, TableDataServices* services)
-    : m_rows(std::make_unique<CTRowSet>()),
-      m_view(m_rows.get()),
-      m_services(services),
-      m_merge(*m_rows, name),
-      m_tableHooks(name, services),
-      m_lastUpdate(Clock::now()) {
-  SetTableName(name);
-  m_rows->SetName(name);
-  m_merge.SetReference(services);
-  m_merge.SetHooks(&m_hooks);
-  m_export = std::make_unique<CTableExport>(*m_rows, CTableExport::Services{&m_exportHost, nullptr, nullptr, {}});
+    : m_rows(std::make_unique<CTRowSet>()), m_view(m_rows.get()), m_services(services), m_merge(*m_rows, name),
+      m_tableHooks(name, services), m_lastUpdate(Clock::now())
+{
+    SetTableName(name);
+    m_rows->SetName(name);
+    m_merge.SetReference(services);
+    m_merge.SetHooks(&m_hooks);
+    m_export = std::make_unique<CTableExport>(*m_rows, CTableExport::Services{&m_exportHost, nullptr, nullptr, {}});
 }
 
-CTableData::~CTableData() {
-  // A copy leaves its source's copies before its rows go: the source may be
-  // handing it a poll answer on another thread (it waits for that to end).
-  if (CTableProcess* source = GetSource()) source->RemoveDependent(this);
-  if (TableDataServices* services = m_services.load()) {
-    if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->DetachTable(*this);
-  }
+CTableData::~CTableData()
+{
+    // A copy leaves its source's copies before its rows go: the source may be
+    // handing it a poll answer on another thread (it waits for that to end).
+    if (CTableProcess* source = GetSource()) source->RemoveDependent(this);
+    if (TableDataServices* services = m_services.load()) {
+        if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->DetachTable(*this);
+    }
 }
 
-void CTableData::SetServices(TableDataServices* services) {
-  std::lock_guard merge(m_mergeLock);
-  m_services.store(services);
-  m_merge.SetReference(services);
-  m_tableHooks = ServerTableHooks(GetTableName(), services);
+void CTableData::SetServices(TableDataServices* services)
+{
+    std::lock_guard merge(m_mergeLock);
+    m_services.store(services);
+    m_merge.SetReference(services);
+    m_tableHooks = ServerTableHooks(GetTableName(), services);
 }
 
-bool CTableData::ExportHost::HasExportRight() const {
-  TableDataServices* services = m_table.m_services.load();
-  return services && services->HasExportRight();
+bool CTableData::ExportHost::HasExportRight() const
+{
+    TableDataServices* services = m_table.m_services.load();
+    return services && services->HasExportRight();
 }
 
-void CTableData::ExportHost::ReportExportStopped(const std::string& text) {
-  if (TableDataServices* services = m_table.m_services.load()) services->ReportExportStopped(text);
+void CTableData::ExportHost::ReportExportStopped(const std::string& text)
+{
+    if (TableDataServices* services = m_table.m_services.load()) services->ReportExportStopped(text);
 }
 
-void CTableData::ExportHost::ShowFileError(const std::string& text) {
-  if (TableDataServices* services = m_table.m_services.load()) services->ShowExportError(text);
+void CTableData::ExportHost::ShowFileError(const std::string& text)
+{
+    if (TableDataServices* services = m_table.m_services.load()) services->ShowExportError(text);
 }
 
 std::string CTableData::GetName() const { return GetTableName() + "T"; }
 
-bool CTableData::CanRelease() const {
-  TableDataServices* services = m_services.load();
-  if (!services) return true;
-  TableUpdateHook* alerts = services->GetAlertEngine();
-  return !(alerts && services->AlertsKeepWatchedTables() && alerts->HasEnabledRules(*this));
+bool CTableData::CanRelease() const
+{
+    TableDataServices* services = m_services.load();
+    if (!services) return true;
+    TableUpdateHook* alerts = services->GetAlertEngine();
+    return !(alerts && services->AlertsKeepWatchedTables() && alerts->HasEnabledRules(*this));
 }
 
-int CTableData::ApplyUpdate(CAutoBuffer* buffer) {
-  std::lock_guard merge(m_mergeLock);
-  // The copies get this table's block before it is read.
-  CTableProcess::ApplyUpdate(buffer);
-  UpdateBlock block;
-  const bool haveBlock = buffer && (IsBidTable() ? ReadOrderBookBlock(*buffer, block) : ReadUpdateBlock(*buffer, block));
-  if (haveBlock && block.IsComplete()) SetUpdateToken(block.GetUpdateToken());
-  return ApplyBlock(haveBlock ? &block : nullptr) ? 1 : 0;
+int CTableData::ApplyUpdate(CAutoBuffer* buffer)
+{
+    std::lock_guard merge(m_mergeLock);
+    // The copies get this table's block before it is read.
+    CTableProcess::ApplyUpdate(buffer);
+    UpdateBlock block;
+    const bool haveBlock =
+        buffer && (IsBidTable() ? ReadOrderBookBlock(*buffer, block) : ReadUpdateBlock(*buffer, block));
+    if (haveBlock && block.IsComplete()) SetUpdateToken(block.GetUpdateToken());
+    return ApplyBlock(haveBlock ? &block : nullptr) ? 1 : 0;
 }
 
-bool CTableData::ApplyBlock(const UpdateBlock* block) {
-  std::lock_guard merge(m_mergeLock);
-  MergeFlags flags;
-  flags.resetRows = IsResetOnNextUpdate();
-  flags.revived = IsRevived();
-  if (m_rows->GetHeader().GetColumnCount() > 0) {
-    SetResetOnNextUpdate(false);
-    SetRevived(false);
-  }
-  m_mergingData = block && block->HasData();
-  const TableMerge::Result result = m_merge.Apply(block, flags);
-  if (result.changed) {
-    m_lastUpdate.store(Clock::now());
-    // New and changed rows go through the filters like the others.
-    RefilterRows(true);
-    NotifyViews(kRowsChanged, 0);
-    RunExport();
-  }
-  SetAwaitingData(false);
-  return result.IsLarge();
+bool CTableData::ApplyBlock(const UpdateBlock* block)
+{
+    std::lock_guard merge(m_mergeLock);
+    MergeFlags flags;
+    flags.resetRows = IsResetOnNextUpdate();
+    flags.revived = IsRevived();
+    if (m_rows->GetHeader().GetColumnCount() > 0) {
+        SetResetOnNextUpdate(false);
+        SetRevived(false);
+    }
+    m_mergingData = block && block->HasData();
+    const TableMerge::Result result = m_merge.Apply(block, flags);
+    if (result.changed) {
+        m_lastUpdate.store(Clock::now());
+        // New and changed rows go through the filters like the others.
+        RefilterRows(true);
+        NotifyViews(kRowsChanged, 0);
+        RunExport();
+    }
+    SetAwaitingData(false);
+    return result.IsLarge();
 }
 
-bool CTableData::ReadHeader(CAutoBuffer& buffer) {
-  TableDataServices* services = m_services.load();
-  std::lock_guard rows(m_rows->GetRowsLock());
-  return ReadColumnDefinitions(buffer, m_rows->GetHeader(), services ? services->GetEnumerations() : nullptr);
-}
-
-void CTableData::ShowNewsText(const CTRow& row) {
-  TableDataServices* services = m_services.load();
-  if (!services) return;
-  std::string text, key;
-  {
+bool CTableData::ReadHeader(CAutoBuffer& buffer)
+{
+    TableDataServices* services = m_services.load();
     std::lock_guard rows(m_rows->GetRowsLock());
-    text = FormatNewsText(row);
-    key = row.GetKey();
-  }
-  services->ShowNews(text, key);
+    return ReadColumnDefinitions(buffer, m_rows->GetHeader(), services ? services->GetEnumerations() : nullptr);
 }
 
-void CTableData::SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor) {
-  std::lock_guard rows(m_rows->GetRowsLock());
-  m_updateProcessor = std::move(processor);
+void CTableData::ShowNewsText(const CTRow& row)
+{
+    TableDataServices* services = m_services.load();
+    if (!services) return;
+    std::string text, key;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        text = FormatNewsText(row);
+        key = row.GetKey();
+    }
+    services->ShowNews(text, key);
 }
 
-void CTableData::Hooks::OnRowMerged(CTRow& row, bool) {
-  if (m_table.IsPermanent()) m_table.m_tableHooks.OnRowMerged(row);
+void CTableData::SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor)
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    m_updateProcessor = std::move(processor);
+}
+
+void CTableData::Hooks::OnRowMerged(CTRow& row, bool)
+{
+    if (m_table.IsPermanent()) m_table.m_tableHooks.OnRowMerged(row);
 }
 
 void CTableData::Hooks::AfterMerge(const ChangedRows& rows) { m_table.AfterMerge(rows); }
 
-bool CTableData::IsOneShotTable() const {
-  const std::string& name = GetTableName();
-  return name.starts_with("tmpMembersPositions_") || name.starts_with("FO_tmp_limits_") || name == "HISTORDERS" ||
-         name == "HISTDEALS";
+bool CTableData::IsOneShotTable() const
+{
+    const std::string& name = GetTableName();
+    return name.starts_with("tmpMembersPositions_") || name.starts_with("FO_tmp_limits_") || name == "HISTORDERS" ||
+           name == "HISTDEALS";
 }
 
-void CTableData::AfterMerge(const ChangedRows& rows) {
-  TableDataServices* services = m_services.load();
-  if (services && !rows.empty() && services->HasAlertsRight()) {
-    if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->OnTableUpdate(*this, rows);
-  }
-  m_tableHooks.AfterMerge(*m_rows, rows);
-  // One-shot requests close after their answer: a block with data, not the
-  // emptying that an accepted open asks for before the answer comes.
-  if (m_mergingData && IsOneShotTable()) {
-    SetRefreshFlag(0);
-    if (TableOwner* owner = GetOwner()) owner->MakeZombie(*this);
-  }
+void CTableData::AfterMerge(const ChangedRows& rows)
+{
+    TableDataServices* services = m_services.load();
+    if (services && !rows.empty() && services->HasAlertsRight()) {
+        if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->OnTableUpdate(*this, rows);
+    }
+    m_tableHooks.AfterMerge(*m_rows, rows);
+    // One-shot requests close after their answer: a block with data, not the
+    // emptying that an accepted open asks for before the answer comes.
+    if (m_mergingData && IsOneShotTable()) {
+        SetRefreshFlag(0);
+        if (TableOwner* owner = GetOwner()) owner->MakeZombie(*this);
+    }
 }

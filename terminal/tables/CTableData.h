@@ -33,179 +33,179 @@ class UpdateBlock;
 // with the table's rows lock held (see the first two base interfaces); the
 // set-up services without it.
 class TableDataServices : public MergeReference, public TableHookServices, public TableSetupServices {
- public:
-  // The dictionaries enumeration columns point to.
-  virtual const EnumerationSource* GetEnumerations() const = 0;
-  // The alert engine; null when there is none.
-  virtual TableUpdateHook* GetAlertEngine() const = 0;
-  // Session right "right_alerts".
-  virtual bool HasAlertsRight() const = 0;
-  // The main frame's alert state keeps watched tables open.
-  virtual bool AlertsKeepWatchedTables() const = 0;
+public:
+    // The dictionaries enumeration columns point to.
+    virtual const EnumerationSource* GetEnumerations() const = 0;
+    // The alert engine; null when there is none.
+    virtual TableUpdateHook* GetAlertEngine() const = 0;
+    // Session right "right_alerts".
+    virtual bool HasAlertsRight() const = 0;
+    // The main frame's alert state keeps watched tables open.
+    virtual bool AlertsKeepWatchedTables() const = 0;
 
-  // Table exports. Session right "right_export".
-  virtual bool HasExportRight() const { return false; }
-  // A journal record of type 2 and a message line with the text.
-  virtual void ReportExportStopped(const std::string& text) {}
-  // Shown to the user.
-  virtual void ShowExportError(const std::string& text) {}
+    // Table exports. Session right "right_export".
+    virtual bool HasExportRight() const { return false; }
+    // A journal record of type 2 and a message line with the text.
+    virtual void ReportExportStopped(const std::string& text) {}
+    // Shown to the user.
+    virtual void ShowExportError(const std::string& text) {}
 };
 
 }  // namespace kestra::tables
 
 class CTableData : public CTableProcess {
- public:
-  using Clock = std::chrono::steady_clock;
+public:
+    using Clock = std::chrono::steady_clock;
 
-  // Services may be given later (before the first merge) or never (a table
-  // the terminal fills itself).
-  explicit CTableData(std::string_view name, kestra::tables::TableDataServices* services = nullptr);
-  // Leaves its source's copies, then detaches the table from the alert engine.
-  ~CTableData() override;
+    // Services may be given later (before the first merge) or never (a table
+    // the terminal fills itself).
+    explicit CTableData(std::string_view name, kestra::tables::TableDataServices* services = nullptr);
+    // Leaves its source's copies, then detaches the table from the alert engine.
+    ~CTableData() override;
 
-  void SetServices(kestra::tables::TableDataServices* services);
+    void SetServices(kestra::tables::TableDataServices* services);
 
-  // The table name followed by "T".
-  std::string GetName() const override;
-  // Merges this table's block of the poll answer (null: no block this time)
-  // and consumes it. 1 when the block held 250 data lines or more.
-  int ApplyUpdate(CAutoBuffer* buffer) override;
-  int GetKind() const override { return 1; }
-  // False while the alert engine watches the table and the main frame's
-  // alert state keeps such tables.
-  bool CanRelease() const override;
-  CTRowSet* GetRowSet() const override { return m_rows.get(); }
+    // The table name followed by "T".
+    std::string GetName() const override;
+    // Merges this table's block of the poll answer (null: no block this time)
+    // and consumes it. 1 when the block held 250 data lines or more.
+    int ApplyUpdate(CAutoBuffer* buffer) override;
+    int GetKind() const override { return 1; }
+    // False while the alert engine watches the table and the main frame's
+    // alert state keeps such tables.
+    bool CanRelease() const override;
+    CTRowSet* GetRowSet() const override { return m_rows.get(); }
 
-  // A block already split into tokens (the journal's records); also for
-  // tests. The same steps as ApplyUpdate after the block was read.
-  bool ApplyBlock(const kestra::tables::UpdateBlock* block);
+    // A block already split into tokens (the journal's records); also for
+    // tests. The same steps as ApplyUpdate after the block was read.
+    bool ApplyBlock(const kestra::tables::UpdateBlock* block);
 
-  // Adds the columns of the table's description; true when the 0x02 line
-  // (end of all descriptions) ended it.
-  bool ReadHeader(CAutoBuffer& buffer);
+    // Adds the columns of the table's description; true when the 0x02 line
+    // (end of all descriptions) ended it.
+    bool ReadHeader(CAutoBuffer& buffer);
 
-  // The news window's text of a news row, and showing it.
-  static std::string FormatNewsText(const CTRow& row) { return kestra::tables::FormatNewsText(row); }
-  void ShowNewsText(const CTRow& row);
+    // The news window's text of a news row, and showing it.
+    static std::string FormatNewsText(const CTRow& row) { return kestra::tables::FormatNewsText(row); }
+    void ShowNewsText(const CTRow& row);
 
-  // Snapshot tables: every block with data replaces all rows.
-  void SetClearBeforeUpdate(bool clear) { m_merge.SetClearBeforeUpdate(clear); }
-  bool GetClearBeforeUpdate() const { return m_merge.GetClearBeforeUpdate(); }
-  void SetBuySellRelabel(bool relabel) { m_merge.SetBuySellRelabel(relabel); }
-  // Colours set by the table's windows, under the rows lock.
-  kestra::tables::TableMerge::Colours& GetColours() { return m_merge.GetColours(); }
-  CTRowSetView& GetView() { return m_view; }
-  // The time of the last merge that changed something.
-  Clock::time_point GetLastUpdateTime() const { return m_lastUpdate.load(); }
+    // Snapshot tables: every block with data replaces all rows.
+    void SetClearBeforeUpdate(bool clear) { m_merge.SetClearBeforeUpdate(clear); }
+    bool GetClearBeforeUpdate() const { return m_merge.GetClearBeforeUpdate(); }
+    void SetBuySellRelabel(bool relabel) { m_merge.SetBuySellRelabel(relabel); }
+    // Colours set by the table's windows, under the rows lock.
+    kestra::tables::TableMerge::Colours& GetColours() { return m_merge.GetColours(); }
+    CTRowSetView& GetView() { return m_view; }
+    // The time of the last merge that changed something.
+    Clock::time_point GetLastUpdateTime() const { return m_lastUpdate.load(); }
 
-  // The three exports of the table; the window settings and the export
-  // settings page apply their settings to it.
-  kestra::tables::CTableExport& GetExport() { return *m_export; }
-  // Runs the exports that are on. Called after every merge that changed
-  // something; never with the rows lock held.
-  void RunExport() { m_export->RunExport(); }
+    // The three exports of the table; the window settings and the export
+    // settings page apply their settings to it.
+    kestra::tables::CTableExport& GetExport() { return *m_export; }
+    // Runs the exports that are on. Called after every merge that changed
+    // something; never with the rows lock held.
+    void RunExport() { m_export->RunExport(); }
 
-  // The recomputation of this table from another one (owned).
-  void SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor);
-  UpdateProcessor* GetUpdateProcessor() const { return m_updateProcessor.get(); }
-  // Lets the update processor recompute this table from the source's rows
-  // (changed rows empty: all of them), then re-filters, exports and notifies
-  // the windows. Nothing without a processor. Called with no rows lock held:
-  // it takes the source's rows lock, then this table's.
-  void RunUpdateProcessor(CTableProcess& source, const ChangedRows& changedRows);
+    // The recomputation of this table from another one (owned).
+    void SetUpdateProcessor(std::unique_ptr<UpdateProcessor> processor);
+    UpdateProcessor* GetUpdateProcessor() const { return m_updateProcessor.get(); }
+    // Lets the update processor recompute this table from the source's rows
+    // (changed rows empty: all of them), then re-filters, exports and notifies
+    // the windows. Nothing without a processor. Called with no rows lock held:
+    // it takes the source's rows lock, then this table's.
+    void RunUpdateProcessor(CTableProcess& source, const ChangedRows& changedRows);
 
-  // Set-up when the data store registers the table: an order book gets its
-  // columns, its instrument's decimals and step, its caption and snapshot
-  // mode; a temporary position or limit table its columns; any other table
-  // its caption and snapshot mode from its row of "tables".
-  void OnAdded() override;
+    // Set-up when the data store registers the table: an order book gets its
+    // columns, its instrument's decimals and step, its caption and snapshot
+    // mode; a temporary position or limit table its columns; any other table
+    // its caption and snapshot mode from its row of "tables".
+    void OnAdded() override;
 
-  // Filters. A row is shown (marked) when it passes the quick filter (the
-  // settings' client terms and, for own-orders tables, the active-orders
-  // term) and the user's filter.
-  //
-  // Rebuilds the quick filter from the settings and applies both filters.
-  // With lock, takes the rows lock, else the caller holds it. Returns whether
-  // any row's mark changed; the next workbook export learns it too.
-  bool RefilterRows(bool lock = true);
-  // After settings changed: marks everything changed, re-filters, notifies
-  // the windows and exports.
-  void Reapply() override;
-  // The user's filter text (terms joined by '&' and '|'): re-filters and
-  // marks everything changed, notifies the windows (filtered view changed
-  // when a mark changed) and exports. A filter naming a column the table
-  // lacks is dropped with a journal notice.
-  void SetFilter(std::string_view text);
-  std::string GetFilterText() const;
+    // Filters. A row is shown (marked) when it passes the quick filter (the
+    // settings' client terms and, for own-orders tables, the active-orders
+    // term) and the user's filter.
+    //
+    // Rebuilds the quick filter from the settings and applies both filters.
+    // With lock, takes the rows lock, else the caller holds it. Returns whether
+    // any row's mark changed; the next workbook export learns it too.
+    bool RefilterRows(bool lock = true);
+    // After settings changed: marks everything changed, re-filters, notifies
+    // the windows and exports.
+    void Reapply() override;
+    // The user's filter text (terms joined by '&' and '|'): re-filters and
+    // marks everything changed, notifies the windows (filtered view changed
+    // when a mark changed) and exports. A filter naming a column the table
+    // lacks is dropped with a journal notice.
+    void SetFilter(std::string_view text);
+    std::string GetFilterText() const;
 
-  // A copy window's table takes the source's columns and sort columns; its
-  // own rows are dropped and it is no snapshot table.
-  void CopyLayoutFrom(const CTableData& source);
-  // Takes the sort columns when they differ from the current ones (columns
-  // the header lacks are left out), re-sorts and notifies the windows. True
-  // when taken.
-  bool SetSortColumns(const std::vector<SSortColInfo>& columns);
+    // A copy window's table takes the source's columns and sort columns; its
+    // own rows are dropped and it is no snapshot table.
+    void CopyLayoutFrom(const CTableData& source);
+    // Takes the sort columns when they differ from the current ones (columns
+    // the header lacks are left out), re-sorts and notifies the windows. True
+    // when taken.
+    bool SetSortColumns(const std::vector<SSortColInfo>& columns);
 
-  // The first row, in row order, whose "MEMBERID", "CURRCODE" and
-  // "ETC_SECCODE" equal the values without regard to case; null also when a
-  // column is missing. The caller holds the rows lock while it uses the row.
-  CTRow* FindPositionRow(std::string_view member, std::string_view currency, std::string_view security) const;
-  // The first row whose "MEMBERID" equals the value without regard to case.
-  CTRow* FindRowByMember(std::string_view member) const;
-  // Sell-all orders of a positions table (see BuildSellAllOrders in
-  // SellAllOrders.h), built under the rows lock; the journal records and the
-  // orders are handed on, in their order, after the lock is released, so the
-  // order layer may ask the user or take other tables' locks. Returns the
-  // number of orders sent.
-  int BuildSellAllOrders(std::string_view currencyFilter, std::string_view clientFilter,
-                         kestra::tables::SellAllServices& orders);
+    // The first row, in row order, whose "MEMBERID", "CURRCODE" and
+    // "ETC_SECCODE" equal the values without regard to case; null also when a
+    // column is missing. The caller holds the rows lock while it uses the row.
+    CTRow* FindPositionRow(std::string_view member, std::string_view currency, std::string_view security) const;
+    // The first row whose "MEMBERID" equals the value without regard to case.
+    CTRow* FindRowByMember(std::string_view member) const;
+    // Sell-all orders of a positions table (see BuildSellAllOrders in
+    // SellAllOrders.h), built under the rows lock; the journal records and the
+    // orders are handed on, in their order, after the lock is released, so the
+    // order layer may ask the user or take other tables' locks. Returns the
+    // number of orders sent.
+    int BuildSellAllOrders(std::string_view currencyFilter, std::string_view clientFilter,
+                           kestra::tables::SellAllServices& orders);
 
- private:
-  class Hooks : public kestra::tables::MergeHooks {
-   public:
-    explicit Hooks(CTableData& table) : m_table(table) {}
-    void OnRowMerged(CTRow& row, bool isNew) override;
-    void AfterMerge(const ChangedRows& rows) override;
+private:
+    class Hooks : public kestra::tables::MergeHooks {
+    public:
+        explicit Hooks(CTableData& table) : m_table(table) {}
+        void OnRowMerged(CTRow& row, bool isNew) override;
+        void AfterMerge(const ChangedRows& rows) override;
 
-   private:
-    CTableData& m_table;
-  };
-  void AfterMerge(const ChangedRows& rows);
-  bool IsOneShotTable() const;
-  // An order book's block is put in price order before it is merged.
-  bool ReadOrderBookBlock(CAutoBuffer& buffer, kestra::tables::UpdateBlock& block);
-  // The rows lock is held.
-  bool ApplyFilters(const kestra::tables::SQuickFilterSettings& settings);
-  kestra::tables::SQuickFilterSettings QuickFilterSettings() const;
+    private:
+        CTableData& m_table;
+    };
+    void AfterMerge(const ChangedRows& rows);
+    bool IsOneShotTable() const;
+    // An order book's block is put in price order before it is merged.
+    bool ReadOrderBookBlock(CAutoBuffer& buffer, kestra::tables::UpdateBlock& block);
+    // The rows lock is held.
+    bool ApplyFilters(const kestra::tables::SQuickFilterSettings& settings);
+    kestra::tables::SQuickFilterSettings QuickFilterSettings() const;
 
-  class ExportHost : public kestra::tables::TableExportHost {
-   public:
-    explicit ExportHost(CTableData& table) : m_table(table) {}
-    bool HasExportRight() const override;
-    std::string GetCaption() const override { return m_table.GetCaption(); }
-    void ReportExportStopped(const std::string& text) override;
-    void ShowFileError(const std::string& text) override;
+    class ExportHost : public kestra::tables::TableExportHost {
+    public:
+        explicit ExportHost(CTableData& table) : m_table(table) {}
+        bool HasExportRight() const override;
+        std::string GetCaption() const override { return m_table.GetCaption(); }
+        void ReportExportStopped(const std::string& text) override;
+        void ShowFileError(const std::string& text) override;
 
-   private:
-    CTableData& m_table;
-  };
+    private:
+        CTableData& m_table;
+    };
 
-  // Held for a whole merge; taken before the rows lock.
-  std::recursive_mutex m_mergeLock;
-  std::unique_ptr<CTRowSet> m_rows;
-  CTRowSetView m_view;
-  std::unique_ptr<UpdateProcessor> m_updateProcessor;
-  std::atomic<kestra::tables::TableDataServices*> m_services;
-  kestra::tables::TableMerge m_merge;
-  kestra::tables::ServerTableHooks m_tableHooks;
-  Hooks m_hooks{*this};
-  ExportHost m_exportHost{*this};
-  // After the row set: it goes first.
-  std::unique_ptr<kestra::tables::CTableExport> m_export;
-  bool m_mergingData = false;  // the merge running has data lines (merge lock)
-  // Under the rows lock.
-  TableFilter m_filter;
-  kestra::tables::QuickFilter m_quickFilter;
-  bool m_unfiltered = true;  // every row shown by the last re-filter
-  std::atomic<Clock::time_point> m_lastUpdate;
+    // Held for a whole merge; taken before the rows lock.
+    std::recursive_mutex m_mergeLock;
+    std::unique_ptr<CTRowSet> m_rows;
+    CTRowSetView m_view;
+    std::unique_ptr<UpdateProcessor> m_updateProcessor;
+    std::atomic<kestra::tables::TableDataServices*> m_services;
+    kestra::tables::TableMerge m_merge;
+    kestra::tables::ServerTableHooks m_tableHooks;
+    Hooks m_hooks{*this};
+    ExportHost m_exportHost{*this};
+    // After the row set: it goes first.
+    std::unique_ptr<kestra::tables::CTableExport> m_export;
+    bool m_mergingData = false;  // the merge running has data lines (merge lock)
+    // Under the rows lock.
+    TableFilter m_filter;
+    kestra::tables::QuickFilter m_quickFilter;
+    bool m_unfiltered = true;  // every row shown by the last re-filter
+    std::atomic<Clock::time_point> m_lastUpdate;
 };

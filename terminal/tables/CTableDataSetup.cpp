@@ -17,292 +17,311 @@ namespace {
 // Journal records kept while a rows lock is held, written after it is released
 // (the journal is a table with a rows lock of its own).
 class HeldJournal final : public kestra::JournalSink {
- public:
-  void AddJournalRecord(int type, const std::string& text) override { m_records.emplace_back(type, text); }
-  void HandTo(kestra::JournalSink* journal) const {
-    if (!journal) return;
-    for (const auto& [type, text] : m_records) journal->AddJournalRecord(type, text);
-  }
+public:
+    void AddJournalRecord(int type, const std::string& text) override { m_records.emplace_back(type, text); }
+    void HandTo(kestra::JournalSink* journal) const
+    {
+        if (!journal) return;
+        for (const auto& [type, text] : m_records)
+            journal->AddJournalRecord(type, text);
+    }
 
- private:
-  std::vector<std::pair<int, std::string>> m_records;
+private:
+    std::vector<std::pair<int, std::string>> m_records;
 };
 
 // The sell-all builder's calls kept in their order while the positions'
 // rows lock is held; instruments are looked up at once (the data store's
 // reference sets take no table's rows lock).
 class HeldOrders final : public SellAllServices {
- public:
-  explicit HeldOrders(SellAllServices& target) : m_target(target) {}
-  std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) override {
-    return m_target.FindStockSecurity(code);
-  }
-  void AddJournalRecord(const std::string& text, int type) override { m_calls.emplace_back(Record{text, type}); }
-  void SendOrder(const SSellAllOrder& order) override { m_calls.emplace_back(order); }
-  void HandOn() const {
-    for (const auto& call : m_calls) {
-      if (const auto* record = std::get_if<Record>(&call)) {
-        m_target.AddJournalRecord(record->text, record->type);
-      } else {
-        m_target.SendOrder(std::get<SSellAllOrder>(call));
-      }
+public:
+    explicit HeldOrders(SellAllServices& target) : m_target(target) {}
+    std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) override
+    {
+        return m_target.FindStockSecurity(code);
     }
-  }
+    void AddJournalRecord(const std::string& text, int type) override { m_calls.emplace_back(Record{text, type}); }
+    void SendOrder(const SSellAllOrder& order) override { m_calls.emplace_back(order); }
+    void HandOn() const
+    {
+        for (const auto& call : m_calls) {
+            if (const auto* record = std::get_if<Record>(&call)) {
+                m_target.AddJournalRecord(record->text, record->type);
+            } else {
+                m_target.SendOrder(std::get<SSellAllOrder>(call));
+            }
+        }
+    }
 
- private:
-  struct Record {
-    std::string text;
-    int type;
-  };
-  SellAllServices& m_target;
-  std::vector<std::variant<Record, SSellAllOrder>> m_calls;
+private:
+    struct Record {
+        std::string text;
+        int type;
+    };
+    SellAllServices& m_target;
+    std::vector<std::variant<Record, SSellAllOrder>> m_calls;
 };
 
-bool SameText(std::string_view stored, std::string_view value) {
-  return kestra::cp1251::EqualNoCase(kestra::Trim(stored), kestra::Trim(value));
+bool SameText(std::string_view stored, std::string_view value)
+{
+    return kestra::cp1251::EqualNoCase(kestra::Trim(stored), kestra::Trim(value));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
 
-void CTableData::OnAdded() {
-  TableDataServices* services = m_services.load();
-  const std::string name = GetTableName();
-  const OrderBookKind book = OrderBookKindOf(name);
+void CTableData::OnAdded()
+{
+    TableDataServices* services = m_services.load();
+    const std::string name = GetTableName();
+    const OrderBookKind book = OrderBookKindOf(name);
 
-  if (book != OrderBookKind::kNone) {
-    std::optional<SOrderBookInstrument> instrument;
-    bool counterpartyCaptions = false;
-    if (services) {
-      instrument = services->FindOrderBookInstrument(book, std::string_view(name).substr(4));
-      counterpartyCaptions = instrument && instrument->counterpartyRepo && services->ReplaceCounterpartyBuySell();
+    if (book != OrderBookKind::kNone) {
+        std::optional<SOrderBookInstrument> instrument;
+        bool counterpartyCaptions = false;
+        if (services) {
+            instrument = services->FindOrderBookInstrument(book, std::string_view(name).substr(4));
+            counterpartyCaptions = instrument && instrument->counterpartyRepo && services->ReplaceCounterpartyBuySell();
+        }
+        std::lock_guard merge(m_mergeLock);
+        // Every update of a book replaces the whole book.
+        SetClearBeforeUpdate(true);
+        std::lock_guard rows(m_rows->GetRowsLock());
+        if (instrument) {
+            m_rows->SetDefaultDecimals(instrument->decimals);
+            m_rows->SetDefaultMinStep(instrument->minStep);
+            SetCaption(OrderBookCaption(book, *instrument));
+        }
+        CTHeader& header = m_rows->GetHeader();
+        if (header.GetColumnCount() == 0)
+            DefineOrderBookColumns(header, instrument && instrument->repo, counterpartyCaptions);
+        return;
     }
+
+    if (IsTemporaryLayoutTable(name)) {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        CTHeader& header = m_rows->GetHeader();
+        if (header.GetColumnCount() == 0) DefineTemporaryTableColumns(header, name);
+        return;
+    }
+
+    const std::optional<STableDescription> description = services ? services->FindTableDescription(name) : std::nullopt;
     std::lock_guard merge(m_mergeLock);
-    // Every update of a book replaces the whole book.
-    SetClearBeforeUpdate(true);
-    std::lock_guard rows(m_rows->GetRowsLock());
-    if (instrument) {
-      m_rows->SetDefaultDecimals(instrument->decimals);
-      m_rows->SetDefaultMinStep(instrument->minStep);
-      SetCaption(OrderBookCaption(book, *instrument));
-    }
-    CTHeader& header = m_rows->GetHeader();
-    if (header.GetColumnCount() == 0) DefineOrderBookColumns(header, instrument && instrument->repo, counterpartyCaptions);
-    return;
-  }
-
-  if (IsTemporaryLayoutTable(name)) {
-    std::lock_guard rows(m_rows->GetRowsLock());
-    CTHeader& header = m_rows->GetHeader();
-    if (header.GetColumnCount() == 0) DefineTemporaryTableColumns(header, name);
-    return;
-  }
-
-  const std::optional<STableDescription> description =
-      services ? services->FindTableDescription(name) : std::nullopt;
-  std::lock_guard merge(m_mergeLock);
-  if (description) SetCaption(description->description);
-  SetClearBeforeUpdate(description && kestra::AtoI(description->flags) == 3);
+    if (description) SetCaption(description->description);
+    SetClearBeforeUpdate(description && kestra::AtoI(description->flags) == 3);
 }
 
-bool CTableData::ReadOrderBookBlock(CAutoBuffer& buffer, UpdateBlock& block) {
-  UpdateBlock received;
-  if (!ReadUpdateBlock(buffer, received)) return false;
-  CTColumn price;
-  int decimals = 0;
-  {
-    std::lock_guard rows(m_rows->GetRowsLock());
-    const CTHeader& header = m_rows->GetHeader();
-    const int column = header.FindColumn("Price");
-    if (column < 0) {
-      block = std::move(received);
-      return true;
+bool CTableData::ReadOrderBookBlock(CAutoBuffer& buffer, UpdateBlock& block)
+{
+    UpdateBlock received;
+    if (!ReadUpdateBlock(buffer, received)) return false;
+    CTColumn price;
+    int decimals = 0;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        const CTHeader& header = m_rows->GetHeader();
+        const int column = header.FindColumn("Price");
+        if (column < 0) {
+            block = std::move(received);
+            return true;
+        }
+        price.CopyFrom(*header.GetColumn(column));
+        decimals = m_rows->GetDefaultDecimals();
     }
-    price.CopyFrom(*header.GetColumn(column));
-    decimals = m_rows->GetDefaultDecimals();
-  }
-  TableDataServices* services = m_services.load();
-  const bool descending = services && services->RevertBids();
-  // The conversion keeps the first line of its text in place; a book's block
-  // has no such line, so an empty line (which the reader skips) stands in.
-  CAutoBuffer converted;
-  converted.Append(ConvertBidsUpdate("\n" + received.GetBytes(), price, decimals, descending));
-  return ReadUpdateBlock(converted, block);
+    TableDataServices* services = m_services.load();
+    const bool descending = services && services->RevertBids();
+    // The conversion keeps the first line of its text in place; a book's block
+    // has no such line, so an empty line (which the reader skips) stands in.
+    CAutoBuffer converted;
+    converted.Append(ConvertBidsUpdate("\n" + received.GetBytes(), price, decimals, descending));
+    return ReadUpdateBlock(converted, block);
 }
 
 // ---------------------------------------------------------------- filters
 
-SQuickFilterSettings CTableData::QuickFilterSettings() const {
-  TableDataServices* services = m_services.load();
-  return services ? services->GetQuickFilterSettings() : SQuickFilterSettings();
+SQuickFilterSettings CTableData::QuickFilterSettings() const
+{
+    TableDataServices* services = m_services.load();
+    return services ? services->GetQuickFilterSettings() : SQuickFilterSettings();
 }
 
-bool CTableData::ApplyFilters(const SQuickFilterSettings& settings) {
-  m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
-  const bool empty = m_quickFilter.IsEmpty() && m_filter.IsEmpty();
-  bool changed = false;
-  // Rows start shown, and only the filters hide them: while there were no
-  // filters and still are none, a merge need not visit every row.
-  if (!(empty && m_unfiltered)) {
-    m_rows->ApplyFilterPass(&m_quickFilter, false);
-    changed = m_rows->ApplyFilterMark(&m_filter, false);
-  }
-  m_unfiltered = empty;
-  m_export->SetMarksChanged(changed);
-  return changed;
+bool CTableData::ApplyFilters(const SQuickFilterSettings& settings)
+{
+    m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
+    const bool empty = m_quickFilter.IsEmpty() && m_filter.IsEmpty();
+    bool changed = false;
+    // Rows start shown, and only the filters hide them: while there were no
+    // filters and still are none, a merge need not visit every row.
+    if (!(empty && m_unfiltered)) {
+        m_rows->ApplyFilterPass(&m_quickFilter, false);
+        changed = m_rows->ApplyFilterMark(&m_filter, false);
+    }
+    m_unfiltered = empty;
+    m_export->SetMarksChanged(changed);
+    return changed;
 }
 
-bool CTableData::RefilterRows(bool lock) {
-  const SQuickFilterSettings settings = QuickFilterSettings();
-  if (!lock) return ApplyFilters(settings);
-  std::lock_guard rows(m_rows->GetRowsLock());
-  return ApplyFilters(settings);
-}
-
-void CTableData::Reapply() {
-  const SQuickFilterSettings settings = QuickFilterSettings();
-  {
+bool CTableData::RefilterRows(bool lock)
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    if (!lock) return ApplyFilters(settings);
     std::lock_guard rows(m_rows->GetRowsLock());
-    m_rows->SetChangedAll(true);
-    m_rows->GetHeader().SetChanged(true);
-    ApplyFilters(settings);
-    m_rows->SetChangedAll(true);
-    m_rows->GetHeader().SetChanged(true);
-  }
-  NotifyViews(kRowsChanged, 0);
-  RunExport();
+    return ApplyFilters(settings);
 }
 
-void CTableData::SetFilter(std::string_view text) {
-  const SQuickFilterSettings settings = QuickFilterSettings();
-  HeldJournal journal;
-  bool marksChanged = false;
-  {
+void CTableData::Reapply()
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+        ApplyFilters(settings);
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+    }
+    NotifyViews(kRowsChanged, 0);
+    RunExport();
+}
+
+void CTableData::SetFilter(std::string_view text)
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    HeldJournal journal;
+    bool marksChanged = false;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        const CTHeader& header = m_rows->GetHeader();
+        m_filter.SetFilter({std::string(text)});
+        // A table whose columns have not arrived yet keeps the filter for them.
+        if (header.GetColumnCount() > 0) m_filter.DropIfColumnsMissing(header, &journal, GetCaption());
+        marksChanged = ApplyFilters(settings);
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+    }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
+    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
+    RunExport();
+}
+
+std::string CTableData::GetFilterText() const
+{
     std::lock_guard rows(m_rows->GetRowsLock());
-    const CTHeader& header = m_rows->GetHeader();
-    m_filter.SetFilter({std::string(text)});
-    // A table whose columns have not arrived yet keeps the filter for them.
-    if (header.GetColumnCount() > 0) m_filter.DropIfColumnsMissing(header, &journal, GetCaption());
-    marksChanged = ApplyFilters(settings);
-    m_rows->SetChangedAll(true);
-    m_rows->GetHeader().SetChanged(true);
-  }
-  TableDataServices* services = m_services.load();
-  journal.HandTo(services ? services->GetJournal() : nullptr);
-  NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
-  RunExport();
-}
-
-std::string CTableData::GetFilterText() const {
-  std::lock_guard rows(m_rows->GetRowsLock());
-  return m_filter.GetText();
+    return m_filter.GetText();
 }
 
 // ---------------------------------------------------------------- recomputation
 
-void CTableData::RunUpdateProcessor(CTableProcess& source, const ChangedRows& changedRows) {
-  {
-    std::lock_guard sourceRows(source.GetRowsLock());
-    std::lock_guard rows(m_rows->GetRowsLock());
-    if (!m_updateProcessor) return;
-    m_rows->SetChangedAll(true);
-    m_updateProcessor->Process(source, changedRows);
-    m_rows->GetHeader().SetChanged(true);
-    SetAwaitingData(false);
-  }
-  m_lastUpdate.store(Clock::now());
-  RefilterRows(true);
-  RunExport();
-  NotifyViews(kRowsChanged, 0);
+void CTableData::RunUpdateProcessor(CTableProcess& source, const ChangedRows& changedRows)
+{
+    {
+        std::lock_guard sourceRows(source.GetRowsLock());
+        std::lock_guard rows(m_rows->GetRowsLock());
+        if (!m_updateProcessor) return;
+        m_rows->SetChangedAll(true);
+        m_updateProcessor->Process(source, changedRows);
+        m_rows->GetHeader().SetChanged(true);
+        SetAwaitingData(false);
+    }
+    m_lastUpdate.store(Clock::now());
+    RefilterRows(true);
+    RunExport();
+    NotifyViews(kRowsChanged, 0);
 }
 
 // ---------------------------------------------------------------- layout
 
-void CTableData::CopyLayoutFrom(const CTableData& source) {
-  if (&source == this) return;
-  // Taken from the source under its lock alone, so no two rows locks are
-  // ever held together here.
-  std::vector<std::pair<std::string, std::unique_ptr<CTColumn>>> columns;
-  std::vector<SSortColInfo> sortColumns;
-  {
-    std::lock_guard rows(source.m_rows->GetRowsLock());
-    const CTHeader& header = source.m_rows->GetHeader();
-    for (int i = 0; i < header.GetColumnCount(); ++i) {
-      auto column = std::make_unique<CTColumn>();
-      column->CopyFrom(*header.GetColumn(i));
-      columns.emplace_back(header.GetColumnName(i), std::move(column));
+void CTableData::CopyLayoutFrom(const CTableData& source)
+{
+    if (&source == this) return;
+    // Taken from the source under its lock alone, so no two rows locks are
+    // ever held together here.
+    std::vector<std::pair<std::string, std::unique_ptr<CTColumn>>> columns;
+    std::vector<SSortColInfo> sortColumns;
+    {
+        std::lock_guard rows(source.m_rows->GetRowsLock());
+        const CTHeader& header = source.m_rows->GetHeader();
+        for (int i = 0; i < header.GetColumnCount(); ++i) {
+            auto column = std::make_unique<CTColumn>();
+            column->CopyFrom(*header.GetColumn(i));
+            columns.emplace_back(header.GetColumnName(i), std::move(column));
+        }
+        sortColumns = source.m_rows->GetSortColumns();
     }
-    sortColumns = source.m_rows->GetSortColumns();
-  }
-  std::lock_guard merge(m_mergeLock);
-  SetClearBeforeUpdate(false);
-  SetResetOnNextUpdate(false);
-  std::lock_guard rows(m_rows->GetRowsLock());
-  // Cells are kept by column index: rows of another layout would not fit.
-  m_rows->Clear();
-  CTHeader& header = m_rows->GetHeader();
-  header.Clear();
-  for (const auto& [name, column] : columns) header.AddColumn(*column, name);
-  m_rows->RebuildSortIndex(sortColumns);
+    std::lock_guard merge(m_mergeLock);
+    SetClearBeforeUpdate(false);
+    SetResetOnNextUpdate(false);
+    std::lock_guard rows(m_rows->GetRowsLock());
+    // Cells are kept by column index: rows of another layout would not fit.
+    m_rows->Clear();
+    CTHeader& header = m_rows->GetHeader();
+    header.Clear();
+    for (const auto& [name, column] : columns)
+        header.AddColumn(*column, name);
+    m_rows->RebuildSortIndex(sortColumns);
 }
 
-bool CTableData::SetSortColumns(const std::vector<SSortColInfo>& columns) {
-  {
-    std::lock_guard rows(m_rows->GetRowsLock());
-    std::vector<SSortColInfo> taken;
-    const int count = m_rows->GetHeader().GetColumnCount();
-    for (const SSortColInfo& column : columns) {
-      if (column.column >= 0 && column.column < count) taken.push_back(column);
+bool CTableData::SetSortColumns(const std::vector<SSortColInfo>& columns)
+{
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        std::vector<SSortColInfo> taken;
+        const int count = m_rows->GetHeader().GetColumnCount();
+        for (const SSortColInfo& column : columns) {
+            if (column.column >= 0 && column.column < count) taken.push_back(column);
+        }
+        if (taken == m_rows->GetSortColumns()) return false;
+        m_rows->RebuildSortIndex(taken);
     }
-    if (taken == m_rows->GetSortColumns()) return false;
-    m_rows->RebuildSortIndex(taken);
-  }
-  NotifyViews(kRowsChanged, 0);
-  return true;
+    NotifyViews(kRowsChanged, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------- finders
 
-CTRow* CTableData::FindPositionRow(std::string_view member, std::string_view currency,
-                                   std::string_view security) const {
-  std::lock_guard rows(m_rows->GetRowsLock());
-  const CTHeader& header = m_rows->GetHeader();
-  const int memberColumn = header.FindColumn("MEMBERID");
-  const int currencyColumn = header.FindColumn("CURRCODE");
-  const int securityColumn = header.FindColumn("ETC_SECCODE");
-  if (memberColumn < 0 || currencyColumn < 0 || securityColumn < 0) return nullptr;
-  CTRow* found = nullptr;
-  m_rows->ForEachRow([&](CTRow& row) {
-    if (!found && SameText(row.GetText(memberColumn), member) && SameText(row.GetText(currencyColumn), currency) &&
-        SameText(row.GetText(securityColumn), security)) {
-      found = &row;
-    }
-  });
-  return found;
+CTRow* CTableData::FindPositionRow(std::string_view member, std::string_view currency, std::string_view security) const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    const CTHeader& header = m_rows->GetHeader();
+    const int memberColumn = header.FindColumn("MEMBERID");
+    const int currencyColumn = header.FindColumn("CURRCODE");
+    const int securityColumn = header.FindColumn("ETC_SECCODE");
+    if (memberColumn < 0 || currencyColumn < 0 || securityColumn < 0) return nullptr;
+    CTRow* found = nullptr;
+    m_rows->ForEachRow([&](CTRow& row) {
+        if (!found && SameText(row.GetText(memberColumn), member) && SameText(row.GetText(currencyColumn), currency) &&
+            SameText(row.GetText(securityColumn), security)) {
+            found = &row;
+        }
+    });
+    return found;
 }
 
-CTRow* CTableData::FindRowByMember(std::string_view member) const {
-  std::lock_guard rows(m_rows->GetRowsLock());
-  const int memberColumn = m_rows->GetHeader().FindColumn("MEMBERID");
-  if (memberColumn < 0) return nullptr;
-  CTRow* found = nullptr;
-  m_rows->ForEachRow([&](CTRow& row) {
-    if (!found && SameText(row.GetText(memberColumn), member)) found = &row;
-  });
-  return found;
+CTRow* CTableData::FindRowByMember(std::string_view member) const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    const int memberColumn = m_rows->GetHeader().FindColumn("MEMBERID");
+    if (memberColumn < 0) return nullptr;
+    CTRow* found = nullptr;
+    m_rows->ForEachRow([&](CTRow& row) {
+        if (!found && SameText(row.GetText(memberColumn), member)) found = &row;
+    });
+    return found;
 }
 
 // ---------------------------------------------------------------- sell-all
 
 int CTableData::BuildSellAllOrders(std::string_view currencyFilter, std::string_view clientFilter,
-                                   SellAllServices& orders) {
-  HeldOrders held(orders);
-  int sent = 0;
-  {
-    std::lock_guard rows(m_rows->GetRowsLock());
-    sent = kestra::tables::BuildSellAllOrders(*m_rows, currencyFilter, clientFilter, held);
-  }
-  held.HandOn();
-  return sent;
+                                   SellAllServices& orders)
+{
+    HeldOrders held(orders);
+    int sent = 0;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        sent = kestra::tables::BuildSellAllOrders(*m_rows, currencyFilter, clientFilter, held);
+    }
+    held.HandOn();
+    return sent;
 }

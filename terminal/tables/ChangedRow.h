@@ -4,9 +4,9 @@
 #include <vector>
 
 struct ChangedRow {
-  int index = 0;       // the row's index in the table's row set
-  bool isNew = false;  // the merge created the row: its key was not in the table yet
-  bool operator==(const ChangedRow&) const = default;
+    int index = 0;       // the row's index in the table's row set
+    bool isNew = false;  // the merge created the row: its key was not in the table yet
+    bool operator==(const ChangedRow&) const = default;
 };
 
 // In the order in which the merge met the rows.

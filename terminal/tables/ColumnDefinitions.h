@@ -12,10 +12,10 @@ namespace kestra::tables {
 // Where the dictionaries named by enumeration columns are found (the data
 // store's dictionaries).
 class EnumerationSource {
- public:
-  virtual ~EnumerationSource() = default;
-  // The dictionary of that name, or null; it must outlive the table.
-  virtual CEnumData* FindEnumeration(std::string_view name) const = 0;
+public:
+    virtual ~EnumerationSource() = default;
+    // The dictionary of that name, or null; it must outlive the table.
+    virtual CEnumData* FindEnumeration(std::string_view name) const = 0;
 };
 
 // The column kind of a server type code: a known code gives its kind; any

@@ -6,17 +6,19 @@
 
 namespace kestra::tables {
 
-unsigned ConfigStoreSettings::GetRefreshTime() const {
-  return static_cast<unsigned>(std::max(m_config.GetRefreshTime(), 0));
+unsigned ConfigStoreSettings::GetRefreshTime() const
+{
+    return static_cast<unsigned>(std::max(m_config.GetRefreshTime(), 0));
 }
 
 std::string ConfigStoreSettings::GetClientFilterMode() const { return m_config.GetAccountType(); }
 
 bool ConfigStoreSettings::HasRepoAccess() const { return m_config.HasRepoAccess(); }
 
-void ConfigStoreSettings::SetMarketsPresent(bool rts, bool forts) {
-  m_config.SetRtsAvailable(rts);
-  m_config.SetFortsAvailable(forts);
+void ConfigStoreSettings::SetMarketsPresent(bool rts, bool forts)
+{
+    m_config.SetRtsAvailable(rts);
+    m_config.SetFortsAvailable(forts);
 }
 
 void ConfigStoreSettings::RestoreRowMarks(kestra::ISettingsRowSet& rows) { m_config.RestoreLocalTable(rows); }
@@ -31,11 +33,12 @@ bool ConfigStoreSettings::ReplaceCounterpartyBuySell() const { return m_config.R
 
 bool ConfigStoreSettings::AutoShowJournal() const { return m_config.ReadMain(&SMainSettings::autoLog); }
 
-SQuickFilterSettings ConfigStoreSettings::GetQuickFilterSettings() const {
-  SQuickFilterSettings filters;
-  filters.fundPlusMode = m_config.GetAccountType() == "FUND+";
-  filters.onlyActiveOrders = m_config.ReadMain(&SMainSettings::onlyActiveOrders);
-  return filters;
+SQuickFilterSettings ConfigStoreSettings::GetQuickFilterSettings() const
+{
+    SQuickFilterSettings filters;
+    filters.fundPlusMode = m_config.GetAccountType() == "FUND+";
+    filters.onlyActiveOrders = m_config.ReadMain(&SMainSettings::onlyActiveOrders);
+    return filters;
 }
 
 bool ConfigStoreSettings::RevertBids() const { return m_config.ReadMain(&SMainSettings::revertBids); }

@@ -17,239 +17,261 @@ namespace {
 constexpr std::string_view kEndOfBlock = "\x01";
 
 // History tables keep their request parameters through every open and refresh.
-bool KeepsParameterText(const CTableProcess& table) {
-  const std::string& name = table.GetTableName();
-  return name == "HISTORDERS" || name == "HISTDEALS";
+bool KeepsParameterText(const CTableProcess& table)
+{
+    const std::string& name = table.GetTableName();
+    return name == "HISTORDERS" || name == "HISTDEALS";
 }
 
 }  // namespace
 
-void CDataStorage::SyncTableSubscriptions() {
-  std::vector<Outgoing> out;
-  {
-    std::lock_guard lock(m_tableListLock);
-    for (const Registered& entry : m_openTables) SyncTableSubscription(entry, out);
-  }
-  for (Outgoing& command : out) Send(std::move(command));
-}
-
-void CDataStorage::SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out) {
-  CTableProcess& table = *entry.table;
-  if (table.GetKind() == 2) {
-    // A chart of a security waits until the server's date is today's.
-    const auto* sourced = dynamic_cast<const kestra::tables::SourcedTable*>(&table);
-    const CTRowSet* source = sourced ? sourced->GetSourceRowSet() : nullptr;
-    if (source && (source == GetReferenceSet("securities") || source == GetReferenceSet("indexinfo")) &&
-        m_tradingDate.load() < TodayMidnight()) {
-      return;
+void CDataStorage::SyncTableSubscriptions()
+{
+    std::vector<Outgoing> out;
+    {
+        std::lock_guard lock(m_tableListLock);
+        for (const Registered& entry : m_openTables)
+            SyncTableSubscription(entry, out);
     }
-  }
-  const bool keep = KeepsParameterText(table);
-  if (table.IsParameterRefreshWanted() && table.IsOpenOnServer()) {
-    table.SetParameterRefreshWanted(false);
-    if (!keep) table.SetParameterText({});
-    out.push_back({netcmd::kParamRefresh, {table.GetName()}, entry.handle});
-  }
-  const bool wanted = table.GetRefreshFlag() != 0;
-  if (wanted == table.IsOpenOnServer()) return;
-  if (table.IsPermanent() && !wanted) {
-    table.SetRefreshFlag(1);
-    return;
-  }
-  table.SetOpenOnServer(wanted);
-  Outgoing command{netcmd::kClose, {table.GetName()}, entry.handle};
-  if (wanted) {
-    if (table.IsAcknowledged() && !table.IsParameterRefreshWanted()) {
-      command.code = netcmd::kRefresh;
-    } else {
-      command.code = netcmd::kOpen;
-      if (!keep) table.SetParameterText({});
-      table.SetParameterRefreshWanted(false);
-    }
-    if (!table.GetParameterText().empty()) {
-      command.args.push_back(table.GetParameterText());
-      if (!keep) table.SetParameterText({});
-    }
-  }
-  out.push_back(std::move(command));
+    for (Outgoing& command : out)
+        Send(std::move(command));
 }
 
-void CDataStorage::SendPoll() {
-  {
-    std::lock_guard lock(m_updateLock);
-    if (m_outstandingPolls >= kPollLimit) return;
-    ++m_outstandingPolls;
-    m_lastPollTime = std::chrono::steady_clock::now();
-  }
-  Send({netcmd::kPoll, {}, {}});
-}
-
-void CDataStorage::ApplyTableUpdates(const kestra::OrionReqPtr& answer) {
-  if (!answer) {
-    ApplyTableUpdates(static_cast<CAutoBuffer*>(nullptr));
-    return;
-  }
-  CAutoBuffer buffer(answer->GetCount() + 1);
-  buffer.Append(answer->View());
-  ApplyTableUpdates(&buffer);
-}
-
-void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer) {
-  {
-    std::lock_guard lock(m_updateLock);
-    // Counters reset at login may meet a late failure of an older poll.
-    if (m_outstandingPolls > 0) --m_outstandingPolls;
-  }
-  if (!answer) return;
-  const std::vector<TablePtr> tables = GetServerList();
-  const size_t n = tables.size() + 1;
-  const size_t bytes = (n + 7) / 8;
-  if (answer->GetCount() < bytes) return;
-  std::vector<bool> flagged(n);
-  const auto* bitmap = reinterpret_cast<const unsigned char*>(answer->GetReadPtr());
-  for (size_t i = 0; i < n; ++i) flagged[i] = ((bitmap[i / 8] >> (i % 8)) & 1) != 0;
-  answer->Skip(bytes);
-
-  if (ReadUpdateHeader(flagged[0] ? answer : nullptr)) {
-    if (auto* session = Session()) session->DropSession(true);
-  }
-
-  bool large = false;
-  for (size_t i = 1; i < n && answer->GetCount() > 0; ++i) {
-    if (!flagged[i]) continue;
-    // Each table gets exactly its own block, whatever it reads of it.
-    const std::string_view block = CTableProcess::GetUpdateBlock(answer->View());
-    CAutoBuffer own(block.size() + 1);
-    own.Append(block);
-    answer->Skip(block.size());
-    if (tables[i - 1]->ApplyUpdate(&own) != 0) large = true;
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (!flagged[i]) tables[i - 1]->ApplyUpdate(nullptr);
-  }
-  if (large) m_wakeEvent.Set();
-}
-
-bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer) {
-  bool lost = false;
-  if (buffer && buffer->GetCount() > 0) {
-    std::string line;
-    buffer->ReadLine(line);
-    if (line != kEndOfBlock) {
-      if (!line.empty()) {
-        std::lock_guard lock(m_updateLock);
-        if (line != m_sessionMarker) {
-          // The first marker of a login is taken as it comes.
-          lost = !m_sessionMarker.empty();
-          m_sessionMarker = line;
+void CDataStorage::SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out)
+{
+    CTableProcess& table = *entry.table;
+    if (table.GetKind() == 2) {
+        // A chart of a security waits until the server's date is today's.
+        const auto* sourced = dynamic_cast<const kestra::tables::SourcedTable*>(&table);
+        const CTRowSet* source = sourced ? sourced->GetSourceRowSet() : nullptr;
+        if (source && (source == GetReferenceSet("securities") || source == GetReferenceSet("indexinfo")) &&
+            m_tradingDate.load() < TodayMidnight()) {
+            return;
         }
-      }
-      while (buffer->ReadLine(line) && line != kEndOfBlock) {
-      }
     }
-    if (buffer->ReadLine(line)) {
-      std::lock_guard lock(m_updateLock);
-      m_updateToken = line;
+    const bool keep = KeepsParameterText(table);
+    if (table.IsParameterRefreshWanted() && table.IsOpenOnServer()) {
+        table.SetParameterRefreshWanted(false);
+        if (!keep) table.SetParameterText({});
+        out.push_back({netcmd::kParamRefresh, {table.GetName()}, entry.handle});
     }
-  }
-  PostToMainWindow(kServerMessage, kPollHeaderRead);
-  return lost;
-}
-
-void CDataStorage::SendSubscriptionList() {
-  SendFilters(true);
-  std::string text = GetUpdateToken();
-  text += kEndOfBlock;
-  {
-    std::lock_guard resubscribe(m_resubscribeLock);
-    std::lock_guard lock(m_tableListLock);
-    for (const Registered& entry : m_openTables) entry.table->SetParameterText(entry.table->GetUpdateToken());
-    for (const TablePtr& table : m_serverList) {
-      if (!KeepsParameterText(*table)) table->SetParameterText({});
-      text += table->GetName();
-      text += kEndOfBlock;
-      text += table->GetUpdateToken();
-      text += kEndOfBlock;
-    }
-  }
-  Send({netcmd::kSubscriptionList, {std::move(text)}, {}});
-}
-
-void CDataStorage::ResetHistoryTables() {
-  {
-    std::lock_guard lock(m_tableListLock);
-    for (const Registered& entry : m_openTables) {
-      CTableProcess& table = *entry.table;
-      table.SetOpenOnServer(false);
-      table.SetAcknowledged(false);
-      table.SetRevived(table.IsZombie());
-      table.SetZombie(false);
-      if (KeepsParameterText(table)) {
-        table.SetUpdateToken(table.GetParameterText());
+    const bool wanted = table.GetRefreshFlag() != 0;
+    if (wanted == table.IsOpenOnServer()) return;
+    if (table.IsPermanent() && !wanted) {
         table.SetRefreshFlag(1);
-      }
+        return;
     }
-  }
-  m_wakeEvent.Set();
+    table.SetOpenOnServer(wanted);
+    Outgoing command{netcmd::kClose, {table.GetName()}, entry.handle};
+    if (wanted) {
+        if (table.IsAcknowledged() && !table.IsParameterRefreshWanted()) {
+            command.code = netcmd::kRefresh;
+        } else {
+            command.code = netcmd::kOpen;
+            if (!keep) table.SetParameterText({});
+            table.SetParameterRefreshWanted(false);
+        }
+        if (!table.GetParameterText().empty()) {
+            command.args.push_back(table.GetParameterText());
+            if (!keep) table.SetParameterText({});
+        }
+    }
+    out.push_back(std::move(command));
 }
 
-CDataStorage::TablePtr CDataStorage::TableOf(kestra::CommandTable& handle) const {
-  auto* own = dynamic_cast<SubscriptionHandle*>(&handle);
-  return own ? own->Lock() : nullptr;
+void CDataStorage::SendPoll()
+{
+    {
+        std::lock_guard lock(m_updateLock);
+        if (m_outstandingPolls >= kPollLimit) return;
+        ++m_outstandingPolls;
+        m_lastPollTime = std::chrono::steady_clock::now();
+    }
+    Send({netcmd::kPoll, {}, {}});
 }
 
-void CDataStorage::MoveSubscriptionToEnd(kestra::CommandTable& handle) {
-  const TablePtr table = TableOf(handle);
-  if (!table) return;
-  std::lock_guard lock(m_tableListLock);
-  // A table released while its open was under way stays out.
-  const bool registered = std::any_of(m_openTables.begin(), m_openTables.end(),
-                                      [&](const Registered& entry) { return entry.table == table; });
-  if (!registered) return;
-  std::erase(m_serverList, table);
-  m_serverList.push_back(table);
+void CDataStorage::ApplyTableUpdates(const kestra::OrionReqPtr& answer)
+{
+    if (!answer) {
+        ApplyTableUpdates(static_cast<CAutoBuffer*>(nullptr));
+        return;
+    }
+    CAutoBuffer buffer(answer->GetCount() + 1);
+    buffer.Append(answer->View());
+    ApplyTableUpdates(&buffer);
 }
 
-bool CDataStorage::RemoveSubscription(kestra::CommandTable& handle) {
-  const TablePtr table = TableOf(handle);
-  if (!table) return false;
-  std::lock_guard lock(m_tableListLock);
-  return std::erase(m_serverList, table) > 0;
+void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
+{
+    {
+        std::lock_guard lock(m_updateLock);
+        // Counters reset at login may meet a late failure of an older poll.
+        if (m_outstandingPolls > 0) --m_outstandingPolls;
+    }
+    if (!answer) return;
+    const std::vector<TablePtr> tables = GetServerList();
+    const size_t n = tables.size() + 1;
+    const size_t bytes = (n + 7) / 8;
+    if (answer->GetCount() < bytes) return;
+    std::vector<bool> flagged(n);
+    const auto* bitmap = reinterpret_cast<const unsigned char*>(answer->GetReadPtr());
+    for (size_t i = 0; i < n; ++i)
+        flagged[i] = ((bitmap[i / 8] >> (i % 8)) & 1) != 0;
+    answer->Skip(bytes);
+
+    if (ReadUpdateHeader(flagged[0] ? answer : nullptr)) {
+        if (auto* session = Session()) session->DropSession(true);
+    }
+
+    bool large = false;
+    for (size_t i = 1; i < n && answer->GetCount() > 0; ++i) {
+        if (!flagged[i]) continue;
+        // Each table gets exactly its own block, whatever it reads of it.
+        const std::string_view block = CTableProcess::GetUpdateBlock(answer->View());
+        CAutoBuffer own(block.size() + 1);
+        own.Append(block);
+        answer->Skip(block.size());
+        if (tables[i - 1]->ApplyUpdate(&own) != 0) large = true;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if (!flagged[i]) tables[i - 1]->ApplyUpdate(nullptr);
+    }
+    if (large) m_wakeEvent.Set();
 }
 
-bool CDataStorage::IsSubscribed(kestra::CommandTable& handle) {
-  const TablePtr table = TableOf(handle);
-  if (!table) return false;
-  std::lock_guard lock(m_tableListLock);
-  return std::find(m_serverList.begin(), m_serverList.end(), table) != m_serverList.end();
+bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
+{
+    bool lost = false;
+    if (buffer && buffer->GetCount() > 0) {
+        std::string line;
+        buffer->ReadLine(line);
+        if (line != kEndOfBlock) {
+            if (!line.empty()) {
+                std::lock_guard lock(m_updateLock);
+                if (line != m_sessionMarker) {
+                    // The first marker of a login is taken as it comes.
+                    lost = !m_sessionMarker.empty();
+                    m_sessionMarker = line;
+                }
+            }
+            while (buffer->ReadLine(line) && line != kEndOfBlock) {}
+        }
+        if (buffer->ReadLine(line)) {
+            std::lock_guard lock(m_updateLock);
+            m_updateToken = line;
+        }
+    }
+    PostToMainWindow(kServerMessage, kPollHeaderRead);
+    return lost;
 }
 
-std::string CDataStorage::GetUpdateToken() const {
-  std::lock_guard lock(m_updateLock);
-  return m_updateToken;
+void CDataStorage::SendSubscriptionList()
+{
+    SendFilters(true);
+    std::string text = GetUpdateToken();
+    text += kEndOfBlock;
+    {
+        std::lock_guard resubscribe(m_resubscribeLock);
+        std::lock_guard lock(m_tableListLock);
+        for (const Registered& entry : m_openTables)
+            entry.table->SetParameterText(entry.table->GetUpdateToken());
+        for (const TablePtr& table : m_serverList) {
+            if (!KeepsParameterText(*table)) table->SetParameterText({});
+            text += table->GetName();
+            text += kEndOfBlock;
+            text += table->GetUpdateToken();
+            text += kEndOfBlock;
+        }
+    }
+    Send({netcmd::kSubscriptionList, {std::move(text)}, {}});
 }
 
-std::string CDataStorage::GetSessionMarker() const {
-  std::lock_guard lock(m_updateLock);
-  return m_sessionMarker;
+void CDataStorage::ResetHistoryTables()
+{
+    {
+        std::lock_guard lock(m_tableListLock);
+        for (const Registered& entry : m_openTables) {
+            CTableProcess& table = *entry.table;
+            table.SetOpenOnServer(false);
+            table.SetAcknowledged(false);
+            table.SetRevived(table.IsZombie());
+            table.SetZombie(false);
+            if (KeepsParameterText(table)) {
+                table.SetUpdateToken(table.GetParameterText());
+                table.SetRefreshFlag(1);
+            }
+        }
+    }
+    m_wakeEvent.Set();
 }
 
-void CDataStorage::ClearSessionMarker() {
-  std::lock_guard lock(m_updateLock);
-  m_sessionMarker.clear();
+CDataStorage::TablePtr CDataStorage::TableOf(kestra::CommandTable& handle) const
+{
+    auto* own = dynamic_cast<SubscriptionHandle*>(&handle);
+    return own ? own->Lock() : nullptr;
 }
 
-int CDataStorage::GetOutstandingPolls() const {
-  std::lock_guard lock(m_updateLock);
-  return m_outstandingPolls;
+void CDataStorage::MoveSubscriptionToEnd(kestra::CommandTable& handle)
+{
+    const TablePtr table = TableOf(handle);
+    if (!table) return;
+    std::lock_guard lock(m_tableListLock);
+    // A table released while its open was under way stays out.
+    const bool registered = std::any_of(m_openTables.begin(), m_openTables.end(),
+                                        [&](const Registered& entry) { return entry.table == table; });
+    if (!registered) return;
+    std::erase(m_serverList, table);
+    m_serverList.push_back(table);
 }
 
-std::optional<CDataStorage::SteadyTime> CDataStorage::GetLastPollTime() const {
-  std::lock_guard lock(m_updateLock);
-  return m_lastPollTime;
+bool CDataStorage::RemoveSubscription(kestra::CommandTable& handle)
+{
+    const TablePtr table = TableOf(handle);
+    if (!table) return false;
+    std::lock_guard lock(m_tableListLock);
+    return std::erase(m_serverList, table) > 0;
 }
 
-std::optional<CDataStorage::SteadyTime> CDataStorage::TakeLastPollTime() {
-  std::lock_guard lock(m_updateLock);
-  return std::exchange(m_lastPollTime, std::nullopt);
+bool CDataStorage::IsSubscribed(kestra::CommandTable& handle)
+{
+    const TablePtr table = TableOf(handle);
+    if (!table) return false;
+    std::lock_guard lock(m_tableListLock);
+    return std::find(m_serverList.begin(), m_serverList.end(), table) != m_serverList.end();
+}
+
+std::string CDataStorage::GetUpdateToken() const
+{
+    std::lock_guard lock(m_updateLock);
+    return m_updateToken;
+}
+
+std::string CDataStorage::GetSessionMarker() const
+{
+    std::lock_guard lock(m_updateLock);
+    return m_sessionMarker;
+}
+
+void CDataStorage::ClearSessionMarker()
+{
+    std::lock_guard lock(m_updateLock);
+    m_sessionMarker.clear();
+}
+
+int CDataStorage::GetOutstandingPolls() const
+{
+    std::lock_guard lock(m_updateLock);
+    return m_outstandingPolls;
+}
+
+std::optional<CDataStorage::SteadyTime> CDataStorage::GetLastPollTime() const
+{
+    std::lock_guard lock(m_updateLock);
+    return m_lastPollTime;
+}
+
+std::optional<CDataStorage::SteadyTime> CDataStorage::TakeLastPollTime()
+{
+    std::lock_guard lock(m_updateLock);
+    return std::exchange(m_lastPollTime, std::nullopt);
 }

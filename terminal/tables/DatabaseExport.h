@@ -12,25 +12,25 @@ class CTRowSet;
 namespace kestra::tables {
 
 struct SDatabaseLogin {
-  std::string connection;  // an ODBC connection string
-  std::string user;
-  std::string password;
+    std::string connection;  // an ODBC connection string
+    std::string user;
+    std::string password;
 };
 
 // Texts are Windows-1251, as the table keeps them.
 struct SDatabaseBatch {
-  std::string procedure;
-  std::vector<std::vector<std::string>> rows;  // one procedure call each
+    std::string procedure;
+    std::vector<std::vector<std::string>> rows;  // one procedure call each
 };
 
 // Sends a batch: connects, calls the procedure once per row inside one
 // transaction, commits and disconnects; nothing of a failed batch is kept.
 class DatabaseClient {
- public:
-  virtual ~DatabaseClient() = default;
-  // True when the whole batch was committed; else *error tells why (never
-  // with the password in it).
-  virtual bool Send(const SDatabaseLogin& login, const SDatabaseBatch& batch, std::string* error) = 0;
+public:
+    virtual ~DatabaseClient() = default;
+    // True when the whole batch was committed; else *error tells why (never
+    // with the password in it).
+    virtual bool Send(const SDatabaseLogin& login, const SDatabaseBatch& batch, std::string* error) = 0;
 };
 
 // The client over unixODBC.

@@ -19,87 +19,88 @@ namespace kestra::tables {
 // The workbook part of a table's export settings. The queue only ever sets
 // its full-rewrite mark; the placement travels with each job.
 struct ExcelExportTarget {
-  bool enabled = false;
-  std::string book;
-  std::string sheet;
-  std::string folder;
-  int x = 1;  // sheet columns left free before the table
-  int y = 1;  // sheet rows left free above it
-  // Non-zero: the next export of the table rewrites every row.
-  std::atomic<int> fullRewrite{1};
+    bool enabled = false;
+    std::string book;
+    std::string sheet;
+    std::string folder;
+    int x = 1;  // sheet columns left free before the table
+    int y = 1;  // sheet rows left free above it
+    // Non-zero: the next export of the table rewrites every row.
+    std::atomic<int> fullRewrite{1};
 };
 
 // Where a job writes, taken from the target when the job is made.
 struct SExcelPlacement {
-  std::string path;  // folder followed directly by book
-  std::string sheet;
-  int x = 1;
-  int y = 1;
-  static SExcelPlacement Of(const ExcelExportTarget& target) {
-    return {target.folder + target.book, target.sheet, target.x, target.y};
-  }
+    std::string path;  // folder followed directly by book
+    std::string sheet;
+    int x = 1;
+    int y = 1;
+    static SExcelPlacement Of(const ExcelExportTarget& target)
+    {
+        return {target.folder + target.book, target.sheet, target.x, target.y};
+    }
 };
 
 // The workbook file of a path: ".xlsx" added when the book has no extension.
 std::string ExcelFilePath(const std::string& path);
 
 struct ExcelExportJob {
-  ExcelExportTarget* target = nullptr;
-  SExcelPlacement placement;
-  std::unique_ptr<ExcelRowBlock> rows;  // null: clear the table's area
-  int lastColumn = 0;
-  int columnCount = 0;
-  int rowCount = 0;
-  bool full = true;
+    ExcelExportTarget* target = nullptr;
+    SExcelPlacement placement;
+    std::unique_ptr<ExcelRowBlock> rows;  // null: clear the table's area
+    int lastColumn = 0;
+    int columnCount = 0;
+    int rowCount = 0;
+    bool full = true;
 };
 
 class ExcelExportQueue {
- public:
-  using WorkbookFactory = std::function<std::unique_ptr<ExcelWorkbook>()>;
+public:
+    using WorkbookFactory = std::function<std::unique_ptr<ExcelWorkbook>()>;
 
-  // Without a factory the sessions are .xlsx files.
-  explicit ExcelExportQueue(WorkbookFactory factory = {});
-  // Discards the queued jobs, lets the worker close every session and waits for it.
-  ~ExcelExportQueue();
-  ExcelExportQueue(const ExcelExportQueue&) = delete;
-  ExcelExportQueue& operator=(const ExcelExportQueue&) = delete;
+    // Without a factory the sessions are .xlsx files.
+    explicit ExcelExportQueue(WorkbookFactory factory = {});
+    // Discards the queued jobs, lets the worker close every session and waits for it.
+    ~ExcelExportQueue();
+    ExcelExportQueue(const ExcelExportQueue&) = delete;
+    ExcelExportQueue& operator=(const ExcelExportQueue&) = delete;
 
-  // The queue of the process.
-  static ExcelExportQueue& Global();
+    // The queue of the process.
+    static ExcelExportQueue& Global();
 
-  // Queues a job (the queue owns the block from now on) and wakes the
-  // worker, which is started by the first call. Any thread.
-  void Enqueue(ExcelExportTarget* target, SExcelPlacement placement, std::unique_ptr<ExcelRowBlock> rows,
-               int columnCount, int rowCount, int lastColumn, bool full);
-  // Queues jobs that one pass carries out together (a clear job and the
-  // rows that follow it), so the file is never written between them.
-  void Enqueue(std::vector<ExcelExportJob> jobs);
-  // Drops the target's queued jobs and waits for a pass under way to end,
-  // so the target may be freed afterwards.
-  void CancelJobs(const ExcelExportTarget* target);
-  // Jobs waiting for the next pass.
-  size_t GetQueuedCount();
-  // Waits until the worker has carried out every job queued so far.
-  void WaitIdle();
+    // Queues a job (the queue owns the block from now on) and wakes the
+    // worker, which is started by the first call. Any thread.
+    void Enqueue(ExcelExportTarget* target, SExcelPlacement placement, std::unique_ptr<ExcelRowBlock> rows,
+                 int columnCount, int rowCount, int lastColumn, bool full);
+    // Queues jobs that one pass carries out together (a clear job and the
+    // rows that follow it), so the file is never written between them.
+    void Enqueue(std::vector<ExcelExportJob> jobs);
+    // Drops the target's queued jobs and waits for a pass under way to end,
+    // so the target may be freed afterwards.
+    void CancelJobs(const ExcelExportTarget* target);
+    // Jobs waiting for the next pass.
+    size_t GetQueuedCount();
+    // Waits until the worker has carried out every job queued so far.
+    void WaitIdle();
 
- private:
-  void Run();
-  void CarryOut(ExcelExportJob& job, std::map<std::string, std::vector<ExcelExportTarget*>>& touched);
-  ExcelWorkbook* GetWorkbook(ExcelExportJob& job);
-  void DropWorkbook(const std::string& path);
+private:
+    void Run();
+    void CarryOut(ExcelExportJob& job, std::map<std::string, std::vector<ExcelExportTarget*>>& touched);
+    ExcelWorkbook* GetWorkbook(ExcelExportJob& job);
+    void DropWorkbook(const std::string& path);
 
-  WorkbookFactory m_factory;
-  // The sessions by workbook path: used by the worker thread alone.
-  std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
-  // Guards the jobs and the worker's state (not held while jobs are carried out).
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  std::condition_variable m_idle;
-  std::deque<ExcelExportJob> m_jobs;
-  bool m_running = false;
-  bool m_busy = false;     // a pass is under way
-  unsigned m_passes = 0;   // passes ended
-  std::thread m_worker;
+    WorkbookFactory m_factory;
+    // The sessions by workbook path: used by the worker thread alone.
+    std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
+    // Guards the jobs and the worker's state (not held while jobs are carried out).
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<ExcelExportJob> m_jobs;
+    bool m_running = false;
+    bool m_busy = false;    // a pass is under way
+    unsigned m_passes = 0;  // passes ended
+    std::thread m_worker;
 };
 
 }  // namespace kestra::tables

@@ -10,9 +10,9 @@
 namespace kestra::tables {
 
 enum class ExcelResult {
-  Ok,
-  SessionLost,  // the session is gone: the queue drops it and opens a new one later
-  Failed,
+    Ok,
+    SessionLost,  // the session is gone: the queue drops it and opens a new one later
+    Failed,
 };
 
 // Row number of a table's area (1-based; row 1 holds the captions) -> the
@@ -25,21 +25,21 @@ ExcelCell CellTextToVariant(const std::string& text);
 
 // Sheet coordinates are 1-based, as in the workbook program.
 class ExcelWorkbook {
- public:
-  virtual ~ExcelWorkbook() = default;
-  virtual ExcelResult Open(const std::string& path) = 0;
-  virtual ExcelResult Add() = 0;
-  virtual ExcelResult SaveAs(const std::string& path) = 0;
-  // Adds the sheet when no sheet has exactly that name.
-  virtual ExcelResult EnsureSheet(const std::string& name) = 0;
-  virtual ExcelResult ClearRange(const std::string& sheet, int row1, int column1, int row2, int column2) = 0;
-  // Row n of the block goes to sheet row rowOffset + n, its texts to the
-  // columns firstColumn .. lastColumnNumber.
-  virtual ExcelResult WriteRows(const std::string& sheet, int firstColumn, int rowOffset, int lastColumnNumber,
-                                const ExcelRowBlock& rows) = 0;
-  // Brings the file up to date after a pass of the queue.
-  virtual ExcelResult Flush() = 0;
-  virtual void Close() = 0;
+public:
+    virtual ~ExcelWorkbook() = default;
+    virtual ExcelResult Open(const std::string& path) = 0;
+    virtual ExcelResult Add() = 0;
+    virtual ExcelResult SaveAs(const std::string& path) = 0;
+    // Adds the sheet when no sheet has exactly that name.
+    virtual ExcelResult EnsureSheet(const std::string& name) = 0;
+    virtual ExcelResult ClearRange(const std::string& sheet, int row1, int column1, int row2, int column2) = 0;
+    // Row n of the block goes to sheet row rowOffset + n, its texts to the
+    // columns firstColumn .. lastColumnNumber.
+    virtual ExcelResult WriteRows(const std::string& sheet, int firstColumn, int rowOffset, int lastColumnNumber,
+                                  const ExcelRowBlock& rows) = 0;
+    // Brings the file up to date after a pass of the queue.
+    virtual ExcelResult Flush() = 0;
+    virtual void Close() = 0;
 };
 
 // A workbook kept in memory and written whole as an .xlsx file at each flush

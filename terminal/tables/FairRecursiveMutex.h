@@ -11,58 +11,61 @@
 namespace kestra::tables {
 
 class FairRecursiveMutex {
- public:
-  FairRecursiveMutex() = default;
-  FairRecursiveMutex(const FairRecursiveMutex&) = delete;
-  FairRecursiveMutex& operator=(const FairRecursiveMutex&) = delete;
+public:
+    FairRecursiveMutex() = default;
+    FairRecursiveMutex(const FairRecursiveMutex&) = delete;
+    FairRecursiveMutex& operator=(const FairRecursiveMutex&) = delete;
 
-  void lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-      ++m_depth;
-      return;
-    }
-    std::unique_lock guard(m_state);
-    const uint64_t ticket = m_nextTicket++;
-    if (m_serving != ticket) m_turn.wait(guard, [&] { return m_serving == ticket; });
-    m_owner.store(self, std::memory_order_relaxed);
-    m_depth = 1;
-  }
-
-  bool try_lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    if (m_owner.load(std::memory_order_relaxed) == self) {
-      ++m_depth;
-      return true;
-    }
-    std::lock_guard guard(m_state);
-    if (m_serving != m_nextTicket) return false;
-    ++m_nextTicket;
-    m_owner.store(self, std::memory_order_relaxed);
-    m_depth = 1;
-    return true;
-  }
-
-  void unlock() {
-    if (--m_depth > 0) return;
-    bool waiting;
+    void lock()
     {
-      std::lock_guard guard(m_state);
-      m_owner.store(std::thread::id(), std::memory_order_relaxed);
-      ++m_serving;
-      waiting = m_serving != m_nextTicket;
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        std::unique_lock guard(m_state);
+        const uint64_t ticket = m_nextTicket++;
+        if (m_serving != ticket) m_turn.wait(guard, [&] { return m_serving == ticket; });
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
     }
-    if (waiting) m_turn.notify_all();
-  }
 
- private:
-  std::mutex m_state;  // guards the tickets
-  std::condition_variable m_turn;
-  uint64_t m_nextTicket = 0;
-  uint64_t m_serving = 0;
-  // Written only by the holder; another thread reading it never sees its own id.
-  std::atomic<std::thread::id> m_owner{};
-  int m_depth = 0;  // touched only by the holder
+    bool try_lock()
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return true;
+        }
+        std::lock_guard guard(m_state);
+        if (m_serving != m_nextTicket) return false;
+        ++m_nextTicket;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+
+    void unlock()
+    {
+        if (--m_depth > 0) return;
+        bool waiting;
+        {
+            std::lock_guard guard(m_state);
+            m_owner.store(std::thread::id(), std::memory_order_relaxed);
+            ++m_serving;
+            waiting = m_serving != m_nextTicket;
+        }
+        if (waiting) m_turn.notify_all();
+    }
+
+private:
+    std::mutex m_state;  // guards the tickets
+    std::condition_variable m_turn;
+    uint64_t m_nextTicket = 0;
+    uint64_t m_serving = 0;
+    // Written only by the holder; another thread reading it never sees its own id.
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;  // touched only by the holder
 };
 
 }  // namespace kestra::tables

@@ -12,7 +12,8 @@
 
 // Member id -> position code -> the names of the account groups naming that
 // pair, in row order.
-using GroupClientsMap = std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>>;
+using GroupClientsMap =
+    std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>>;
 
 // From the account-group rows: each row's "group" display text and its
 // "clients" text, a comma-separated list of "member@code" items. Empty when
@@ -21,47 +22,65 @@ GroupClientsMap BuildGroupClientsMap(const CTRowSet& accountGroups);
 
 // The server table of member positions, read by column name.
 class MembersPositionsTable : public TableWrapper {
- public:
-  enum Field {
-    kMemberId, kMemberName, kCurrCode, kSecCode, kSecName,
-    kOpenBal, kCurrentPos, kPlannedPosBuy, kPlannedPosSell, kOrderBuy, kOrderSell, kNetto,
-    kFieldCount
-  };
-  explicit MembersPositionsTable(CTRowSet* rows);
-  TableColumnRef& Column(Field field) { return Use(m_columns[field]); }
+public:
+    enum Field {
+        kMemberId,
+        kMemberName,
+        kCurrCode,
+        kSecCode,
+        kSecName,
+        kOpenBal,
+        kCurrentPos,
+        kPlannedPosBuy,
+        kPlannedPosSell,
+        kOrderBuy,
+        kOrderSell,
+        kNetto,
+        kFieldCount
+    };
+    explicit MembersPositionsTable(CTRowSet* rows);
+    TableColumnRef& Column(Field field) { return Use(m_columns[field]); }
 
- private:
-  std::array<TableColumnRef, kFieldCount> m_columns;
+private:
+    std::array<TableColumnRef, kFieldCount> m_columns;
 };
 
 // The group positions table: one row per account group and instrument.
 class GroupMembersPositionsTable : public VirtualTable {
- public:
-  enum Field {
-    kGroupName, kSecCode, kSecName,
-    kOpenBal, kCurrentPos, kPlannedPosBuy, kPlannedPosSell, kOrderBuy, kOrderSell, kNetto,
-    kFieldCount
-  };
-  static constexpr int kTotalCount = 7;  // kOpenBal..kNetto
-  // Adds the computed columns to the rows (an existing column is reused).
-  explicit GroupMembersPositionsTable(CTRowSet* rows);
-  TableColumnRef& Column(Field field) { return Use(m_columns[field]); }
+public:
+    enum Field {
+        kGroupName,
+        kSecCode,
+        kSecName,
+        kOpenBal,
+        kCurrentPos,
+        kPlannedPosBuy,
+        kPlannedPosSell,
+        kOrderBuy,
+        kOrderSell,
+        kNetto,
+        kFieldCount
+    };
+    static constexpr int kTotalCount = 7;  // kOpenBal..kNetto
+    // Adds the computed columns to the rows (an existing column is reused).
+    explicit GroupMembersPositionsTable(CTRowSet* rows);
+    TableColumnRef& Column(Field field) { return Use(m_columns[field]); }
 
- private:
-  std::vector<ComputedColumnRef> m_columns;
+private:
+    std::vector<ComputedColumnRef> m_columns;
 };
 
 class GroupMembersPositionsUpdateProcessor : public UpdateProcessor {
- public:
-  using GroupsSource = std::function<GroupClientsMap()>;
-  // target: the group table's rows; groups: the current account-group map
-  // (the data store builds it from its account-group rows).
-  GroupMembersPositionsUpdateProcessor(CTRowSet* target, GroupsSource groups);
-  // Rebuilds every group row from the source's rows; the changed rows are not read.
-  void Process(CTableProcess& source, const ChangedRows& changedRows) override;
+public:
+    using GroupsSource = std::function<GroupClientsMap()>;
+    // target: the group table's rows; groups: the current account-group map
+    // (the data store builds it from its account-group rows).
+    GroupMembersPositionsUpdateProcessor(CTRowSet* target, GroupsSource groups);
+    // Rebuilds every group row from the source's rows; the changed rows are not read.
+    void Process(CTableProcess& source, const ChangedRows& changedRows) override;
 
- private:
-  CTRowSet* m_target;
-  GroupMembersPositionsTable m_table;
-  GroupsSource m_groups;
+private:
+    CTRowSet* m_target;
+    GroupMembersPositionsTable m_table;
+    GroupsSource m_groups;
 };

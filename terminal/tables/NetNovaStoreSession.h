@@ -9,26 +9,26 @@ class CNetNova;
 namespace kestra::tables {
 
 class NetNovaStoreSession final : public StoreSession {
- public:
-  explicit NetNovaStoreSession(kestra::CNetNova& session) : m_session(session) {}
+public:
+    explicit NetNovaStoreSession(kestra::CNetNova& session) : m_session(session) {}
 
-  void Send(const CommandPtr& command) override;
-  bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) override;
-  void ExtendTimeout(int seconds) override;
-  void DropSession(bool forced) override;
-  void Reset() override;
-  void FailAllPending() override;
-  void TrimMessageLines() override;
-  std::string GetParameter(std::string_view name) const override;
-  bool IsGrainMarket() const override;
-  bool HasHistGraphRight() const override;
-  bool HasAlertsRight() const override;
-  bool HasExportRight() const override;
-  void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override;
-  bool StoreServerTime(std::string_view time) override;
+    void Send(const CommandPtr& command) override;
+    bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) override;
+    void ExtendTimeout(int seconds) override;
+    void DropSession(bool forced) override;
+    void Reset() override;
+    void FailAllPending() override;
+    void TrimMessageLines() override;
+    std::string GetParameter(std::string_view name) const override;
+    bool IsGrainMarket() const override;
+    bool HasHistGraphRight() const override;
+    bool HasAlertsRight() const override;
+    bool HasExportRight() const override;
+    void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override;
+    bool StoreServerTime(std::string_view time) override;
 
- private:
-  kestra::CNetNova& m_session;
+private:
+    kestra::CNetNova& m_session;
 };
 
 }  // namespace kestra::tables

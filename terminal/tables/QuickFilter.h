@@ -11,11 +11,11 @@
 namespace kestra::tables {
 
 struct SQuickFilterSettings {
-  std::string clientFilter;  // empty: no client term
-  std::string extIdFilter;
-  std::string kodFilter;
-  bool fundPlusMode = false;      // client filter mode "FUND+"
-  bool onlyActiveOrders = false;  // "OnlyActiveOrders"
+    std::string clientFilter;  // empty: no client term
+    std::string extIdFilter;
+    std::string kodFilter;
+    bool fundPlusMode = false;      // client filter mode "FUND+"
+    bool onlyActiveOrders = false;  // "OnlyActiveOrders"
 };
 
 // The tables of the user's own orders and deals.
@@ -26,18 +26,18 @@ bool IsOwnOrdersTable(std::string_view tableName);
 int ClientFilterColumn(const CTHeader& header, bool fundPlusMode);
 
 class QuickFilter final : public RowFilter {
- public:
-  void Rebuild(std::string_view tableName, const CTHeader& header, const SQuickFilterSettings& settings);
-  bool IsEmpty() const override { return m_terms.empty(); }
-  // Every term must hold: a term holds when the cell's text is one of its values.
-  bool Match(const CTRow& row, const CTHeader& header) const override;
+public:
+    void Rebuild(std::string_view tableName, const CTHeader& header, const SQuickFilterSettings& settings);
+    bool IsEmpty() const override { return m_terms.empty(); }
+    // Every term must hold: a term holds when the cell's text is one of its values.
+    bool Match(const CTRow& row, const CTHeader& header) const override;
 
- private:
-  struct Term {
-    int column;
-    std::vector<std::string> values;
-  };
-  std::vector<Term> m_terms;
+private:
+    struct Term {
+        int column;
+        std::vector<std::string> values;
+    };
+    std::vector<Term> m_terms;
 };
 
 }  // namespace kestra::tables

@@ -5,9 +5,9 @@ class CTRow;
 class CTHeader;
 
 class RowFilter {
- public:
-  virtual ~RowFilter() = default;
-  // An empty filter lets every row pass.
-  virtual bool IsEmpty() const = 0;
-  virtual bool Match(const CTRow& row, const CTHeader& header) const = 0;
+public:
+    virtual ~RowFilter() = default;
+    // An empty filter lets every row pass.
+    virtual bool IsEmpty() const = 0;
+    virtual bool Match(const CTRow& row, const CTHeader& header) const = 0;
 };

@@ -7,23 +7,23 @@
 namespace kestra::tables {
 
 class RowSetSettingsView final : public kestra::ISettingsRowSet {
- public:
-  explicit RowSetSettingsView(CTRowSet& rows) : m_rows(rows) {}
+public:
+    explicit RowSetSettingsView(CTRowSet& rows) : m_rows(rows) {}
 
-  std::string GetName() const override;
-  int GetRowCount() const override;
-  std::string GetRowKey(int row) const override;
-  bool IsRowMarked(int row) const override;
-  void SetRowMarked(int row, bool marked) override;
-  int GetColumnCount() const override;
-  int FindColumn(std::string_view name) const override;
-  std::string GetCellText(int row, int column) const override;
-  void SetCellText(int row, int column, std::string text) override;
-  void RemoveAllRows() override;
-  int FindOrAddRow(std::string_view key) override;
+    std::string GetName() const override;
+    int GetRowCount() const override;
+    std::string GetRowKey(int row) const override;
+    bool IsRowMarked(int row) const override;
+    void SetRowMarked(int row, bool marked) override;
+    int GetColumnCount() const override;
+    int FindColumn(std::string_view name) const override;
+    std::string GetCellText(int row, int column) const override;
+    void SetCellText(int row, int column, std::string text) override;
+    void RemoveAllRows() override;
+    int FindOrAddRow(std::string_view key) override;
 
- private:
-  CTRowSet& m_rows;
+private:
+    CTRowSet& m_rows;
 };
 
 }  // namespace kestra::tables

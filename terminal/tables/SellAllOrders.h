@@ -13,27 +13,27 @@ namespace kestra::tables {
 
 // The stock-market security a position names.
 struct SSellAllSecurity {
-  std::string key;        // the security row's key
-  std::string lotSize;    // its "etc_lotsize" text
-  std::string shortName;  // "etc_shortname"
-  std::string boardName;  // "etc_boardname"
+    std::string key;        // the security row's key
+    std::string lotSize;    // its "etc_lotsize" text
+    std::string shortName;  // "etc_shortname"
+    std::string boardName;  // "etc_boardname"
 };
 
 struct SSellAllOrder {
-  std::vector<std::pair<std::string, std::string>> parameters;  // named order parameters
-  int kind = 0;
-  int action = 0;  // entry
-  std::string description;
+    std::vector<std::pair<std::string, std::string>> parameters;  // named order parameters
+    int kind = 0;
+    int action = 0;  // entry
+    std::string description;
 };
 
 class SellAllServices {
- public:
-  virtual ~SellAllServices() = default;
-  // The security with the code on the stock and bond market.
-  virtual std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) = 0;
-  virtual void AddJournalRecord(const std::string& text, int type) = 0;
-  // The order layer's send operation.
-  virtual void SendOrder(const SSellAllOrder& order) = 0;
+public:
+    virtual ~SellAllServices() = default;
+    // The security with the code on the stock and bond market.
+    virtual std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) = 0;
+    virtual void AddJournalRecord(const std::string& text, int type) = 0;
+    // The order layer's send operation.
+    virtual void SendOrder(const SSellAllOrder& order) = 0;
 };
 
 // For each marked row of the positions table, in row order, whose "CURRCODE"

@@ -18,62 +18,69 @@ constexpr std::string_view kOperatorTexts[] = {"<", "<=", "=", "<>", ">=", ">"};
 // Parts of the text between top-level separators. Parentheses count also
 // inside a value, as stored filters expect; the text after the last
 // separator is a part only when it has at least two characters.
-std::vector<std::string_view> SplitTopLevel(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  int depth = 0;
-  bool inValue = false;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == kValueMark) {
-      inValue = !inValue;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == separator && depth == 0 && !inValue) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
+std::vector<std::string_view> SplitTopLevel(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    bool inValue = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == kValueMark) {
+            inValue = !inValue;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == separator && depth == 0 && !inValue) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
     }
-  }
-  if (parts.empty()) return {text};
-  if (text.size() - start >= 2) parts.push_back(text.substr(start));
-  return parts;
+    if (parts.empty()) return {text};
+    if (text.size() - start >= 2) parts.push_back(text.substr(start));
+    return parts;
 }
 
 template <class Node>
-std::unique_ptr<TableFilter::IFilterEntry> ParseList(const std::vector<std::string_view>& parts) {
-  TableFilter::FilterList::Children children;
-  for (std::string_view part : parts) {
-    if (auto child = TableFilter::Parse(part)) children.push_back(std::move(child));
-  }
-  return std::make_unique<Node>(std::move(children));
+std::unique_ptr<TableFilter::IFilterEntry> ParseList(const std::vector<std::string_view>& parts)
+{
+    TableFilter::FilterList::Children children;
+    for (std::string_view part : parts) {
+        if (auto child = TableFilter::Parse(part)) children.push_back(std::move(child));
+    }
+    return std::make_unique<Node>(std::move(children));
 }
 
-std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i < text.size() && text[i] == '(') ++i;
-  while (i < text.size() && text[i] == ' ') ++i;
-  const auto term = kestra::tables::ReadTermText(text, i);
-  if (!term) return nullptr;
-  return std::make_unique<TableFilter::FilterTerm>(term->column, TableFilter::FilterTerm::OperatorFromText(term->op),
-                                                   std::string(term->value));
+std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && text[i] == '(') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const auto term = kestra::tables::ReadTermText(text, i);
+    if (!term) return nullptr;
+    return std::make_unique<TableFilter::FilterTerm>(term->column, TableFilter::FilterTerm::OperatorFromText(term->op),
+                                                     std::string(term->value));
 }
 
 }  // namespace
 
-int TableFilter::FilterTerm::OperatorFromText(std::string_view text) {
-  for (int op = 0; op < static_cast<int>(std::size(kOperatorTexts)); ++op) {
-    if (kOperatorTexts[op] == text) return op;
-  }
-  return kEqual;
+int TableFilter::FilterTerm::OperatorFromText(std::string_view text)
+{
+    for (int op = 0; op < static_cast<int>(std::size(kOperatorTexts)); ++op) {
+        if (kOperatorTexts[op] == text) return op;
+    }
+    return kEqual;
 }
 
-bool TableFilter::FilterTerm::Match(const CTRow& row, const CTHeader& header) const {
-  if (m_column < 0 || m_column >= header.GetColumnCount()) return false;
-  const int c = kestra::tables::CompareTermValue(row, *header.GetColumn(m_column), m_column, m_value);
-  switch (m_operator) {
+bool TableFilter::FilterTerm::Match(const CTRow& row, const CTHeader& header) const
+{
+    if (m_column < 0 || m_column >= header.GetColumnCount()) return false;
+    const int c = kestra::tables::CompareTermValue(row, *header.GetColumn(m_column), m_column, m_value);
+    switch (m_operator) {
     case kLess: return c < 0;
     case kLessEqual: return c <= 0;
     case kEqual: return c == 0;
@@ -81,89 +88,99 @@ bool TableFilter::FilterTerm::Match(const CTRow& row, const CTHeader& header) co
     case kGreaterEqual: return c >= 0;
     case kGreater: return c > 0;
     default: return false;
-  }
-}
-
-std::string TableFilter::FilterTerm::ToString() const {
-  return std::to_string(m_column) + "  " + std::to_string(m_operator) + "  '" + m_value + "'";
-}
-
-int TableFilter::FilterList::GetHighestColumn() const {
-  int highest = -1;
-  for (const auto& child : m_children) highest = std::max(highest, child->GetHighestColumn());
-  return highest;
-}
-
-std::string TableFilter::FilterList::Join(std::string_view separator) const {
-  std::string text;
-  for (const auto& child : m_children) {
-    if (!text.empty()) text += separator;
-    text += '[';
-    text += child->ToString();
-    text += ']';
-  }
-  return text;
-}
-
-bool TableFilter::FilterComposition::Match(const CTRow& row, const CTHeader& header) const {
-  for (const auto& child : m_children) {
-    if (!child->Match(row, header)) return false;
-  }
-  return true;
-}
-
-bool TableFilter::FilterSet::Match(const CTRow& row, const CTHeader& header) const {
-  for (const auto& child : m_children) {
-    if (child->Match(row, header)) return true;
-  }
-  return false;
-}
-
-bool TableFilter::SetFilter(const std::vector<std::string>& parts) {
-  std::string text;
-  if (parts.size() == 1) {
-    text = parts.front();
-  } else {
-    for (const std::string& part : parts) {
-      if (part.empty()) continue;
-      if (!text.empty()) text += '&';
-      text += '(';
-      text += part;
-      text += ')';
     }
-  }
-  if (text != m_text) {
-    m_root = Parse(text);
-    m_text = std::move(text);
-  }
-  return m_root != nullptr;
 }
 
-std::unique_ptr<TableFilter::IFilterEntry> TableFilter::Parse(std::string_view text) {
-  if (text.empty()) return nullptr;
-  if (const auto parts = SplitTopLevel(text, '|'); parts.size() >= 2) return ParseList<FilterSet>(parts);
-  if (const auto parts = SplitTopLevel(text, '&'); parts.size() >= 2) return ParseList<FilterComposition>(parts);
-  const std::string trimmed = kestra::Trim(text);
-  if (trimmed.size() >= 2 && trimmed.front() == '(' && trimmed.back() == ')') {
-    return Parse(std::string_view(trimmed).substr(1, trimmed.size() - 2));
-  }
-  return ParseTerm(text);
+std::string TableFilter::FilterTerm::ToString() const
+{
+    return std::to_string(m_column) + "  " + std::to_string(m_operator) + "  '" + m_value + "'";
 }
 
-bool TableFilter::Match(const CTRow& row, const CTHeader& header) const {
-  return !m_root || m_root->Match(row, header);
+int TableFilter::FilterList::GetHighestColumn() const
+{
+    int highest = -1;
+    for (const auto& child : m_children)
+        highest = std::max(highest, child->GetHighestColumn());
+    return highest;
+}
+
+std::string TableFilter::FilterList::Join(std::string_view separator) const
+{
+    std::string text;
+    for (const auto& child : m_children) {
+        if (!text.empty()) text += separator;
+        text += '[';
+        text += child->ToString();
+        text += ']';
+    }
+    return text;
+}
+
+bool TableFilter::FilterComposition::Match(const CTRow& row, const CTHeader& header) const
+{
+    for (const auto& child : m_children) {
+        if (!child->Match(row, header)) return false;
+    }
+    return true;
+}
+
+bool TableFilter::FilterSet::Match(const CTRow& row, const CTHeader& header) const
+{
+    for (const auto& child : m_children) {
+        if (child->Match(row, header)) return true;
+    }
+    return false;
+}
+
+bool TableFilter::SetFilter(const std::vector<std::string>& parts)
+{
+    std::string text;
+    if (parts.size() == 1) {
+        text = parts.front();
+    } else {
+        for (const std::string& part : parts) {
+            if (part.empty()) continue;
+            if (!text.empty()) text += '&';
+            text += '(';
+            text += part;
+            text += ')';
+        }
+    }
+    if (text != m_text) {
+        m_root = Parse(text);
+        m_text = std::move(text);
+    }
+    return m_root != nullptr;
+}
+
+std::unique_ptr<TableFilter::IFilterEntry> TableFilter::Parse(std::string_view text)
+{
+    if (text.empty()) return nullptr;
+    if (const auto parts = SplitTopLevel(text, '|'); parts.size() >= 2) return ParseList<FilterSet>(parts);
+    if (const auto parts = SplitTopLevel(text, '&'); parts.size() >= 2) return ParseList<FilterComposition>(parts);
+    const std::string trimmed = kestra::Trim(text);
+    if (trimmed.size() >= 2 && trimmed.front() == '(' && trimmed.back() == ')') {
+        return Parse(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+    }
+    return ParseTerm(text);
+}
+
+bool TableFilter::Match(const CTRow& row, const CTHeader& header) const
+{
+    return !m_root || m_root->Match(row, header);
 }
 
 bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal,
-                                       std::string_view tableCaption) {
-  if (!m_root) return false;
-  const int highest = m_root->GetHighestColumn();
-  if (highest < header.GetColumnCount()) return false;
-  m_root.reset();
-  if (journal) {
-    journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
-                                                        W("' отменён: в таблице нет столбца ") +
-                                                        std::to_string(highest));
-  }
-  return true;
+                                       std::string_view tableCaption)
+{
+    if (!m_root) return false;
+    const int highest = m_root->GetHighestColumn();
+    if (highest < header.GetColumnCount()) return false;
+    m_root.reset();
+    if (journal) {
+        journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
+                                                            W("' отменён: в таблице нет столбца ") +
+                                                            std::to_string(highest));
+    }
+    return true;
 }

@@ -17,93 +17,95 @@ class JournalSink;
 }
 
 class TableFilter : public RowFilter {
- public:
-  class IFilterEntry {
-   public:
-    virtual bool Match(const CTRow& row, const CTHeader& header) const = 0;
-    // A readable form for display and tracing; not parsed back.
-    virtual std::string ToString() const = 0;
-    virtual ~IFilterEntry() = default;
-    // The highest column index a term of the node names, or -1.
-    virtual int GetHighestColumn() const = 0;
-  };
+public:
+    class IFilterEntry {
+    public:
+        virtual bool Match(const CTRow& row, const CTHeader& header) const = 0;
+        // A readable form for display and tracing; not parsed back.
+        virtual std::string ToString() const = 0;
+        virtual ~IFilterEntry() = default;
+        // The highest column index a term of the node names, or -1.
+        virtual int GetHighestColumn() const = 0;
+    };
 
-  // "<column> <operator>\x03<value>\x03": the cell's normalized form compared
-  // with the value by the column's kind.
-  class FilterTerm : public IFilterEntry {
-   public:
-    enum Operator : int { kLess = 0, kLessEqual = 1, kEqual = 2, kNotEqual = 3, kGreaterEqual = 4, kGreater = 5 };
-    FilterTerm(int column, int op, std::string value) : m_column(column), m_operator(op), m_value(std::move(value)) {}
-    // A column the header lacks matches nothing (never throws).
+    // "<column> <operator>\x03<value>\x03": the cell's normalized form compared
+    // with the value by the column's kind.
+    class FilterTerm : public IFilterEntry {
+    public:
+        enum Operator : int { kLess = 0, kLessEqual = 1, kEqual = 2, kNotEqual = 3, kGreaterEqual = 4, kGreater = 5 };
+        FilterTerm(int column, int op, std::string value) : m_column(column), m_operator(op), m_value(std::move(value))
+        {
+        }
+        // A column the header lacks matches nothing (never throws).
+        bool Match(const CTRow& row, const CTHeader& header) const override;
+        std::string ToString() const override;
+        int GetHighestColumn() const override { return m_column; }
+        int GetColumn() const { return m_column; }
+        int GetOperator() const { return m_operator; }
+        const std::string& GetValue() const { return m_value; }
+        // The operator number of a text; an unknown text is taken as "=".
+        static int OperatorFromText(std::string_view text);
+
+    private:
+        int m_column;
+        int m_operator;
+        std::string m_value;
+    };
+
+    // The children of an AND or OR node, in order; owned.
+    class FilterList : public IFilterEntry {
+    public:
+        using Children = std::vector<std::unique_ptr<IFilterEntry>>;
+        explicit FilterList(Children children) : m_children(std::move(children)) {}
+        const Children& GetChildren() const { return m_children; }
+        int GetHighestColumn() const override;
+
+    protected:
+        std::string Join(std::string_view separator) const;
+        Children m_children;
+    };
+    // AND: every child matches (no children: matches).
+    class FilterComposition : public FilterList {
+    public:
+        using FilterList::FilterList;
+        bool Match(const CTRow& row, const CTHeader& header) const override;
+        std::string ToString() const override { return Join(" & "); }
+    };
+    // OR: some child matches (no children: matches nothing).
+    class FilterSet : public FilterList {
+    public:
+        using FilterList::FilterList;
+        bool Match(const CTRow& row, const CTHeader& header) const override;
+        std::string ToString() const override { return Join(" | "); }
+    };
+
+    TableFilter() = default;
+    ~TableFilter() override = default;
+    TableFilter(const TableFilter&) = delete;
+    TableFilter& operator=(const TableFilter&) = delete;
+
+    // One part is the text as it is; several give their non-empty parts, each
+    // in parentheses, joined by '&'. The text is parsed only when it differs
+    // from the current one. True when the filter is not empty.
+    bool SetFilter(const std::vector<std::string>& parts);
+    // Null for an empty text or one that holds no term.
+    static std::unique_ptr<IFilterEntry> Parse(std::string_view text);
+
+    const std::string& GetText() const { return m_text; }
+    const IFilterEntry* GetRoot() const { return m_root.get(); }
+    std::string ToString() const { return m_root ? m_root->ToString() : std::string(); }
+
+    // RowFilter: an empty filter lets every row pass.
+    bool IsEmpty() const override { return !m_root; }
     bool Match(const CTRow& row, const CTHeader& header) const override;
-    std::string ToString() const override;
-    int GetHighestColumn() const override { return m_column; }
-    int GetColumn() const { return m_column; }
-    int GetOperator() const { return m_operator; }
-    const std::string& GetValue() const { return m_value; }
-    // The operator number of a text; an unknown text is taken as "=".
-    static int OperatorFromText(std::string_view text);
 
-   private:
-    int m_column;
-    int m_operator;
-    std::string m_value;
-  };
+    // A filter naming a column the header does not have (a saved filter after
+    // the server's columns changed) is dropped, with a journal line naming the
+    // table; its text is kept, so setting it again does not bring it back.
+    // Call it with the header the rows are matched against. True when dropped.
+    bool DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, std::string_view tableCaption);
 
-  // The children of an AND or OR node, in order; owned.
-  class FilterList : public IFilterEntry {
-   public:
-    using Children = std::vector<std::unique_ptr<IFilterEntry>>;
-    explicit FilterList(Children children) : m_children(std::move(children)) {}
-    const Children& GetChildren() const { return m_children; }
-    int GetHighestColumn() const override;
-
-   protected:
-    std::string Join(std::string_view separator) const;
-    Children m_children;
-  };
-  // AND: every child matches (no children: matches).
-  class FilterComposition : public FilterList {
-   public:
-    using FilterList::FilterList;
-    bool Match(const CTRow& row, const CTHeader& header) const override;
-    std::string ToString() const override { return Join(" & "); }
-  };
-  // OR: some child matches (no children: matches nothing).
-  class FilterSet : public FilterList {
-   public:
-    using FilterList::FilterList;
-    bool Match(const CTRow& row, const CTHeader& header) const override;
-    std::string ToString() const override { return Join(" | "); }
-  };
-
-  TableFilter() = default;
-  ~TableFilter() override = default;
-  TableFilter(const TableFilter&) = delete;
-  TableFilter& operator=(const TableFilter&) = delete;
-
-  // One part is the text as it is; several give their non-empty parts, each
-  // in parentheses, joined by '&'. The text is parsed only when it differs
-  // from the current one. True when the filter is not empty.
-  bool SetFilter(const std::vector<std::string>& parts);
-  // Null for an empty text or one that holds no term.
-  static std::unique_ptr<IFilterEntry> Parse(std::string_view text);
-
-  const std::string& GetText() const { return m_text; }
-  const IFilterEntry* GetRoot() const { return m_root.get(); }
-  std::string ToString() const { return m_root ? m_root->ToString() : std::string(); }
-
-  // RowFilter: an empty filter lets every row pass.
-  bool IsEmpty() const override { return !m_root; }
-  bool Match(const CTRow& row, const CTHeader& header) const override;
-
-  // A filter naming a column the header does not have (a saved filter after
-  // the server's columns changed) is dropped, with a journal line naming the
-  // table; its text is kept, so setting it again does not bring it back.
-  // Call it with the header the rows are matched against. True when dropped.
-  bool DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, std::string_view tableCaption);
-
- private:
-  std::string m_text;
-  std::unique_ptr<IFilterEntry> m_root;
+private:
+    std::string m_text;
+    std::unique_ptr<IFilterEntry> m_root;
 };

@@ -13,235 +13,249 @@
 
 namespace kestra::tables {
 
-std::string BoardCodeKey(std::string_view board, std::string_view code) {
-  std::string key(board);
-  if (key.size() < 4) key.append(4 - key.size(), ' ');
-  key.append(code);
-  if (code.size() < 12) key.append(12 - code.size(), ' ');
-  return key;
+std::string BoardCodeKey(std::string_view board, std::string_view code)
+{
+    std::string key(board);
+    if (key.size() < 4) key.append(4 - key.size(), ' ');
+    key.append(code);
+    if (code.size() < 12) key.append(12 - code.size(), ' ');
+    return key;
 }
 
-std::string FormatLocalNow(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[64];
-  return std::string(buf, std::strftime(buf, sizeof buf, format, &local));
+std::string FormatLocalNow(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[64];
+    return std::string(buf, std::strftime(buf, sizeof buf, format, &local));
 }
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && cp1251::EqualNoCase(text.substr(0, prefix.size()), prefix);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && cp1251::EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-const std::string& BuySellText(const char* which, bool counterparty) {
-  // Relabelled buy/sell texts of trades on boards with the central counterparty.
-  static const std::string kSellBuy = W("П/К");
-  static const std::string kBuySell = W("К/П");
-  static const std::string kSell = W("Продать");
-  static const std::string kBuy = W("Купить");
-  if (which[0] == 'B') return counterparty ? kSellBuy : kSell;
-  return counterparty ? kBuySell : kBuy;
+const std::string& BuySellText(const char* which, bool counterparty)
+{
+    // Relabelled buy/sell texts of trades on boards with the central counterparty.
+    static const std::string kSellBuy = W("П/К");
+    static const std::string kBuySell = W("К/П");
+    static const std::string kSell = W("Продать");
+    static const std::string kBuy = W("Купить");
+    if (which[0] == 'B') return counterparty ? kSellBuy : kSell;
+    return counterparty ? kBuySell : kBuy;
 }
 
 }  // namespace
 
 struct TableMerge::Columns {
-  int count = 0;
-  bool keyed = false;
-  int isin = -1;
-  int board = -1;
-  int code = -1;
-  int decimals = -1;
-  int minStep = -1;
-  int price = -1;
-  int position = -1;
-  int buySell = -1;
-  int tradeType = -1;
-  int micexMarket = -1;
-  bool replaceCp = false;
+    int count = 0;
+    bool keyed = false;
+    int isin = -1;
+    int board = -1;
+    int code = -1;
+    int decimals = -1;
+    int minStep = -1;
+    int price = -1;
+    int position = -1;
+    int buySell = -1;
+    int tradeType = -1;
+    int micexMarket = -1;
+    bool replaceCp = false;
 };
 
-TableMerge::TableMerge(CTRowSet& rows, std::string_view tableName) : m_rows(rows), m_name(tableName) {
-  if (cp1251::EqualNoCase(m_name, "SECURITIES") || cp1251::EqualNoCase(m_name, "FO_SECURITIES") ||
-      m_name.find("~SECURITIES") != std::string::npos) {
-    m_priceRule = PriceRule::kLast;
-  } else if (m_name == "ISSUE") {
-    m_priceRule = PriceRule::kTradePrice;
-  }
-  m_positionTable = StartsWithNoCase(m_name, "MEMBERSPOSITIONS") || m_name == "FO_PORTFPOS" ||
-                    m_name == "FO_PORTFLIMITS";
-  m_tradeTypeTable = m_name == "DEALS_TIME" || m_name == "HISTDEALS";
-  m_derivatives = m_name.starts_with("FO_");
-}
-
-TableMerge::Columns TableMerge::FindColumns() const {
-  const CTHeader& header = m_rows.GetHeader();
-  Columns c;
-  c.count = header.GetColumnCount();
-  c.keyed = header.GetKeyColumnCount() > 0;
-  c.isin = header.FindColumn("ISIN");
-  c.board = header.GetBoardColumn();
-  c.code = header.GetSecurityColumn();
-  c.decimals = header.FindColumn("ETC_DECIMALS");
-  c.minStep = header.FindColumn("ETC_MINSTEP");
-  if (m_priceRule == PriceRule::kLast) c.price = header.FindColumn("ETC_LAST");
-  if (m_priceRule == PriceRule::kTradePrice) c.price = header.FindColumn("TRADE_PRICE");
-  if (m_positionTable) {
-    for (const char* name : {"CURRENTPOS", "ETC_QTYNET", "ETC_CBPLUSED"}) {
-      if ((c.position = header.FindColumn(name)) >= 0) break;
+TableMerge::TableMerge(CTRowSet& rows, std::string_view tableName) : m_rows(rows), m_name(tableName)
+{
+    if (cp1251::EqualNoCase(m_name, "SECURITIES") || cp1251::EqualNoCase(m_name, "FO_SECURITIES") ||
+        m_name.find("~SECURITIES") != std::string::npos) {
+        m_priceRule = PriceRule::kLast;
+    } else if (m_name == "ISSUE") {
+        m_priceRule = PriceRule::kTradePrice;
     }
-  }
-  c.buySell = header.GetBuySellColumn();
-  if (m_tradeTypeTable) c.tradeType = header.FindColumn("ETC_TRADETYPE");
-  if (m_relabel && c.buySell >= 0 && m_reference) {
-    c.micexMarket = m_reference->GetMicexMarket();
-    c.replaceCp = m_reference->ReplaceCounterpartyBuySell();
-  }
-  return c;
+    m_positionTable =
+        StartsWithNoCase(m_name, "MEMBERSPOSITIONS") || m_name == "FO_PORTFPOS" || m_name == "FO_PORTFLIMITS";
+    m_tradeTypeTable = m_name == "DEALS_TIME" || m_name == "HISTDEALS";
+    m_derivatives = m_name.starts_with("FO_");
 }
 
-TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags) {
-  Result result;
-  const bool hasData = block && block->HasData();
-  {
+TableMerge::Columns TableMerge::FindColumns() const
+{
+    const CTHeader& header = m_rows.GetHeader();
+    Columns c;
+    c.count = header.GetColumnCount();
+    c.keyed = header.GetKeyColumnCount() > 0;
+    c.isin = header.FindColumn("ISIN");
+    c.board = header.GetBoardColumn();
+    c.code = header.GetSecurityColumn();
+    c.decimals = header.FindColumn("ETC_DECIMALS");
+    c.minStep = header.FindColumn("ETC_MINSTEP");
+    if (m_priceRule == PriceRule::kLast) c.price = header.FindColumn("ETC_LAST");
+    if (m_priceRule == PriceRule::kTradePrice) c.price = header.FindColumn("TRADE_PRICE");
+    if (m_positionTable) {
+        for (const char* name : {"CURRENTPOS", "ETC_QTYNET", "ETC_CBPLUSED"}) {
+            if ((c.position = header.FindColumn(name)) >= 0) break;
+        }
+    }
+    c.buySell = header.GetBuySellColumn();
+    if (m_tradeTypeTable) c.tradeType = header.FindColumn("ETC_TRADETYPE");
+    if (m_relabel && c.buySell >= 0 && m_reference) {
+        c.micexMarket = m_reference->GetMicexMarket();
+        c.replaceCp = m_reference->ReplaceCounterpartyBuySell();
+    }
+    return c;
+}
+
+TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
+{
+    Result result;
+    const bool hasData = block && block->HasData();
+    {
+        std::lock_guard lock(m_rows.GetRowsLock());
+        // A table without columns takes nothing from its blocks.
+        if (m_rows.GetHeader().GetColumnCount() == 0) return result;
+        if (m_clearBeforeUpdate && hasData && m_rows.GetCount() > 0) {
+            m_rows.Clear();
+            result.changed = true;
+        }
+        if (flags.resetRows) {
+            m_rows.Clear();
+            result.changed = true;
+        }
+        if (flags.revived) {
+            m_rows.GetHeader().SetChanged(true);
+            m_rows.SetChangedAll(true);
+            result.changed = true;
+        }
+    }
+    if (!hasData && !result.changed) return result;
+
+    const Columns columns = FindColumns();
+    const int lines = hasData ? block->GetLineCount() : 0;
+    result.dataLines = lines;
+    if (lines > 0) result.changed = true;
+    for (int first = 0; first < lines; first += kLinesPerLockHold) {
+        std::lock_guard lock(m_rows.GetRowsLock());
+        const int last = std::min(lines, first + kLinesPerLockHold);
+        for (int line = first; line < last; ++line)
+            MergeLine(*block, line, columns, result);
+    }
     std::lock_guard lock(m_rows.GetRowsLock());
-    // A table without columns takes nothing from its blocks.
-    if (m_rows.GetHeader().GetColumnCount() == 0) return result;
-    if (m_clearBeforeUpdate && hasData && m_rows.GetCount() > 0) {
-      m_rows.Clear();
-      result.changed = true;
-    }
-    if (flags.resetRows) {
-      m_rows.Clear();
-      result.changed = true;
-    }
-    if (flags.revived) {
-      m_rows.GetHeader().SetChanged(true);
-      m_rows.SetChangedAll(true);
-      result.changed = true;
-    }
-  }
-  if (!hasData && !result.changed) return result;
-
-  const Columns columns = FindColumns();
-  const int lines = hasData ? block->GetLineCount() : 0;
-  result.dataLines = lines;
-  if (lines > 0) result.changed = true;
-  for (int first = 0; first < lines; first += kLinesPerLockHold) {
-    std::lock_guard lock(m_rows.GetRowsLock());
-    const int last = std::min(lines, first + kLinesPerLockHold);
-    for (int line = first; line < last; ++line) MergeLine(*block, line, columns, result);
-  }
-  std::lock_guard lock(m_rows.GetRowsLock());
-  if (m_hooks) m_hooks->AfterMerge(result.rows);
-  return result;
+    if (m_hooks) m_hooks->AfterMerge(result.rows);
+    return result;
 }
 
-void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result) {
-  const int tokens = block.GetTokenCount(line);
-  std::unique_ptr<CTRow> fresh;
-  CTRow* row = nullptr;
-  int index = -1;
-  int token = 0;
-  std::string key;
-  if (columns.keyed) {
-    key.assign(block.GetToken(line, 0));
-    token = 1;
-    index = m_rows.FindRowIndex(key);
-    if (tokens > 1 && block.GetToken(line, 1) == "###") {
-      // A delete of a key the table does not hold changes nothing.
-      if (index < 0) return;
-      m_rows.MarkLinesChanged(m_rows.GetSortedPosition(index), m_rows.GetCount() - 1);
-      m_rows.DeleteRow(index);
-      // Rows remembered after the deleted one moved down by one.
-      auto& rows = result.rows;
-      rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const ChangedRow& r) { return r.index == index; }),
-                 rows.end());
-      for (ChangedRow& r : rows) {
-        if (r.index > index) --r.index;
-      }
-      return;
+void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result)
+{
+    const int tokens = block.GetTokenCount(line);
+    std::unique_ptr<CTRow> fresh;
+    CTRow* row = nullptr;
+    int index = -1;
+    int token = 0;
+    std::string key;
+    if (columns.keyed) {
+        key.assign(block.GetToken(line, 0));
+        token = 1;
+        index = m_rows.FindRowIndex(key);
+        if (tokens > 1 && block.GetToken(line, 1) == "###") {
+            // A delete of a key the table does not hold changes nothing.
+            if (index < 0) return;
+            m_rows.MarkLinesChanged(m_rows.GetSortedPosition(index), m_rows.GetCount() - 1);
+            m_rows.DeleteRow(index);
+            // Rows remembered after the deleted one moved down by one.
+            auto& rows = result.rows;
+            rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const ChangedRow& r) { return r.index == index; }),
+                       rows.end());
+            for (ChangedRow& r : rows) {
+                if (r.index > index) --r.index;
+            }
+            return;
+        }
+        if (index >= 0) row = m_rows.GetRow(index);
+    } else {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
+        key = buf;
     }
-    if (index >= 0) row = m_rows.GetRow(index);
-  } else {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
-    key = buf;
-  }
-  if (!row) {
-    fresh = std::make_unique<CTRow>(&m_rows);
-    row = fresh.get();
-  }
-  for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
-    const std::string_view text = block.GetToken(line, token);
-    if (text == "*") continue;
-    StoreToken(*row, column, text, columns);
-  }
-
-  const bool isNew = fresh != nullptr;
-  row->SetForeHighlight(m_colours.newRow);
-  if (isNew) {
-    TakeInstrumentSteps(*row, columns);
-    index = m_rows.AddRow(key, std::move(fresh));
-  } else {
-    m_rows.UpdateRowKeys(index);
-  }
-  if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(*row, columns);
-  if (m_hooks) m_hooks->OnRowMerged(*row, isNew);
-  result.rows.push_back({index, isNew});
-}
-
-void TableMerge::StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns) {
-  if (column == columns.price) {
-    const double stored = kestra::AtoF(row.GetText(column));
-    const double value = kestra::AtoF(token);
-    if (stored > 0 && value != stored) row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown);
-  }
-  if (column == columns.decimals) row.SetDecimals(kestra::AtoI(token));
-  if (column == columns.position) {
-    const bool negative = kestra::AtoF(token) < 0;
-    row.SetForeColorRef(negative ? &m_colours.negativeText : nullptr);
-    row.SetBackColorRef(negative ? &m_colours.negativeBack : nullptr);
-  }
-  row.SetText(column, token);
-}
-
-void TableMerge::TakeInstrumentSteps(CTRow& row, const Columns& columns) const {
-  std::optional<InstrumentSteps> steps;
-  if (columns.board >= 0 && columns.code >= 0) {
-    if (m_reference) {
-      steps = m_reference->FindInstrumentSteps(row.GetText(columns.board), row.GetText(columns.code), m_derivatives);
+    if (!row) {
+        fresh = std::make_unique<CTRow>(&m_rows);
+        row = fresh.get();
     }
-  } else if (columns.isin >= 0) {
-    if (m_reference) steps = m_reference->FindFortsInstrumentSteps(row.GetText(columns.isin));
-  } else {
-    if (columns.decimals >= 0) row.SetDecimals(kestra::AtoI(row.GetText(columns.decimals)));
-    if (columns.minStep >= 0) row.SetMinStep(kestra::AtoI(row.GetText(columns.minStep)));
-    return;
-  }
-  if (steps) {
-    row.SetDecimals(steps->decimals);
-    row.SetMinStep(steps->minStep);
-  }
+    for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
+        const std::string_view text = block.GetToken(line, token);
+        if (text == "*") continue;
+        StoreToken(*row, column, text, columns);
+    }
+
+    const bool isNew = fresh != nullptr;
+    row->SetForeHighlight(m_colours.newRow);
+    if (isNew) {
+        TakeInstrumentSteps(*row, columns);
+        index = m_rows.AddRow(key, std::move(fresh));
+    } else {
+        m_rows.UpdateRowKeys(index);
+    }
+    if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(*row, columns);
+    if (m_hooks) m_hooks->OnRowMerged(*row, isNew);
+    result.rows.push_back({index, isNew});
 }
 
-void TableMerge::Relabel(CTRow& row, const Columns& columns) const {
-  const std::string& side = row.GetText(columns.buySell);
-  if (side != "B" && side != "S") return;
-  bool relabel = false;
-  bool counterparty = columns.replaceCp;
-  if (columns.micexMarket == 0) {
-    const bool repoBoard = columns.board >= 0 && m_reference->IsCounterpartyRepoBoard(row.GetText(columns.board));
-    const std::string* type = columns.tradeType >= 0 ? &row.GetText(columns.tradeType) : nullptr;
-    relabel = repoBoard && (!type || type->empty() || *type == "G" || *type == "I");
-  } else if (columns.micexMarket == 2 && columns.replaceCp) {
-    const int kind = m_reference->ClassifySecurityRow(row);
-    relabel = kind == 1 || kind == 4;
-    counterparty = true;
-  }
-  if (relabel) row.SetText(columns.buySell, BuySellText(side.c_str(), counterparty));
+void TableMerge::StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns)
+{
+    if (column == columns.price) {
+        const double stored = kestra::AtoF(row.GetText(column));
+        const double value = kestra::AtoF(token);
+        if (stored > 0 && value != stored)
+            row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown);
+    }
+    if (column == columns.decimals) row.SetDecimals(kestra::AtoI(token));
+    if (column == columns.position) {
+        const bool negative = kestra::AtoF(token) < 0;
+        row.SetForeColorRef(negative ? &m_colours.negativeText : nullptr);
+        row.SetBackColorRef(negative ? &m_colours.negativeBack : nullptr);
+    }
+    row.SetText(column, token);
+}
+
+void TableMerge::TakeInstrumentSteps(CTRow& row, const Columns& columns) const
+{
+    std::optional<InstrumentSteps> steps;
+    if (columns.board >= 0 && columns.code >= 0) {
+        if (m_reference) {
+            steps =
+                m_reference->FindInstrumentSteps(row.GetText(columns.board), row.GetText(columns.code), m_derivatives);
+        }
+    } else if (columns.isin >= 0) {
+        if (m_reference) steps = m_reference->FindFortsInstrumentSteps(row.GetText(columns.isin));
+    } else {
+        if (columns.decimals >= 0) row.SetDecimals(kestra::AtoI(row.GetText(columns.decimals)));
+        if (columns.minStep >= 0) row.SetMinStep(kestra::AtoI(row.GetText(columns.minStep)));
+        return;
+    }
+    if (steps) {
+        row.SetDecimals(steps->decimals);
+        row.SetMinStep(steps->minStep);
+    }
+}
+
+void TableMerge::Relabel(CTRow& row, const Columns& columns) const
+{
+    const std::string& side = row.GetText(columns.buySell);
+    if (side != "B" && side != "S") return;
+    bool relabel = false;
+    bool counterparty = columns.replaceCp;
+    if (columns.micexMarket == 0) {
+        const bool repoBoard = columns.board >= 0 && m_reference->IsCounterpartyRepoBoard(row.GetText(columns.board));
+        const std::string* type = columns.tradeType >= 0 ? &row.GetText(columns.tradeType) : nullptr;
+        relabel = repoBoard && (!type || type->empty() || *type == "G" || *type == "I");
+    } else if (columns.micexMarket == 2 && columns.replaceCp) {
+        const int kind = m_reference->ClassifySecurityRow(row);
+        relabel = kind == 1 || kind == 4;
+        counterparty = true;
+    }
+    if (relabel) row.SetText(columns.buySell, BuySellText(side.c_str(), counterparty));
 }
 
 }  // namespace kestra::tables

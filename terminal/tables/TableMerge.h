@@ -17,77 +17,77 @@ class UpdateBlock;
 
 // One-shot states of a table consumed by its next merge.
 struct MergeFlags {
-  bool resetRows = false;  // an accepted open or refresh: start empty
-  bool revived = false;    // registered again after being a zombie
+    bool resetRows = false;  // an accepted open or refresh: start empty
+    bool revived = false;    // registered again after being a zombie
 };
 
 class TableMerge {
- public:
-  // A block with this many data lines means the server has more to send.
-  static constexpr int kLargeBlockLines = 250;
-  // Lines merged per hold of the rows lock, so that a painting thread
-  // waits for a slice of a block, never for a whole one.
-  static constexpr int kLinesPerLockHold = 16;
+public:
+    // A block with this many data lines means the server has more to send.
+    static constexpr int kLargeBlockLines = 250;
+    // Lines merged per hold of the rows lock, so that a painting thread
+    // waits for a slice of a block, never for a whole one.
+    static constexpr int kLinesPerLockHold = 16;
 
-  // Colours the merge gives rows; -1 is none. The rows keep pointers to the
-  // negative-position colours, so they stay current when changed.
-  struct Colours {
-    int newRow = -1;
-    int priceUp = -1;
-    int priceDown = -1;
-    int negativeText = -1;
-    int negativeBack = -1;
-  };
-  struct Result {
-    bool changed = false;
-    int dataLines = 0;  // non-empty data lines of the block
-    ChangedRows rows;
-    bool IsLarge() const { return dataLines >= kLargeBlockLines; }
-  };
+    // Colours the merge gives rows; -1 is none. The rows keep pointers to the
+    // negative-position colours, so they stay current when changed.
+    struct Colours {
+        int newRow = -1;
+        int priceUp = -1;
+        int priceDown = -1;
+        int negativeText = -1;
+        int negativeBack = -1;
+    };
+    struct Result {
+        bool changed = false;
+        int dataLines = 0;  // non-empty data lines of the block
+        ChangedRows rows;
+        bool IsLarge() const { return dataLines >= kLargeBlockLines; }
+    };
 
-  // The table's name decides which of its columns are price and position
-  // columns; the rows must outlive the merge.
-  TableMerge(CTRowSet& rows, std::string_view tableName);
-  TableMerge(const TableMerge&) = delete;
-  TableMerge& operator=(const TableMerge&) = delete;
+    // The table's name decides which of its columns are price and position
+    // columns; the rows must outlive the merge.
+    TableMerge(CTRowSet& rows, std::string_view tableName);
+    TableMerge(const TableMerge&) = delete;
+    TableMerge& operator=(const TableMerge&) = delete;
 
-  void SetReference(const MergeReference* reference) { m_reference = reference; }
-  void SetHooks(MergeHooks* hooks) { m_hooks = hooks; }
-  // Snapshot tables: a block with data lines replaces every row.
-  void SetClearBeforeUpdate(bool clear) { m_clearBeforeUpdate = clear; }
-  bool GetClearBeforeUpdate() const { return m_clearBeforeUpdate; }
-  void SetBuySellRelabel(bool relabel) { m_relabel = relabel; }
-  bool GetBuySellRelabel() const { return m_relabel; }
-  Colours& GetColours() { return m_colours; }
-  unsigned GetRowSequence() const { return m_rowSequence; }
+    void SetReference(const MergeReference* reference) { m_reference = reference; }
+    void SetHooks(MergeHooks* hooks) { m_hooks = hooks; }
+    // Snapshot tables: a block with data lines replaces every row.
+    void SetClearBeforeUpdate(bool clear) { m_clearBeforeUpdate = clear; }
+    bool GetClearBeforeUpdate() const { return m_clearBeforeUpdate; }
+    void SetBuySellRelabel(bool relabel) { m_relabel = relabel; }
+    bool GetBuySellRelabel() const { return m_relabel; }
+    Colours& GetColours() { return m_colours; }
+    unsigned GetRowSequence() const { return m_rowSequence; }
 
-  // Merges a block (null: the table was not in this poll answer, only the
-  // flags act). Takes the rows lock itself, in slices; calls the hooks under
-  // it. Merges of one table must not run concurrently (the caller's merge
-  // lock), and only merges may delete rows while one runs.
-  Result Apply(const UpdateBlock* block, MergeFlags flags = {});
+    // Merges a block (null: the table was not in this poll answer, only the
+    // flags act). Takes the rows lock itself, in slices; calls the hooks under
+    // it. Merges of one table must not run concurrently (the caller's merge
+    // lock), and only merges may delete rows while one runs.
+    Result Apply(const UpdateBlock* block, MergeFlags flags = {});
 
- private:
-  struct Columns;
-  void MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result);
-  void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
-  void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
-  void Relabel(CTRow& row, const Columns& columns) const;
-  Columns FindColumns() const;
+private:
+    struct Columns;
+    void MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result);
+    void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
+    void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
+    void Relabel(CTRow& row, const Columns& columns) const;
+    Columns FindColumns() const;
 
-  CTRowSet& m_rows;
-  std::string m_name;
-  const MergeReference* m_reference = nullptr;
-  MergeHooks* m_hooks = nullptr;
-  bool m_clearBeforeUpdate = true;
-  bool m_relabel = false;
-  unsigned m_rowSequence = 0;
-  Colours m_colours;
-  // Decided by the name.
-  enum class PriceRule { kNone, kLast, kTradePrice } m_priceRule = PriceRule::kNone;
-  bool m_positionTable = false;
-  bool m_tradeTypeTable = false;
-  bool m_derivatives = false;
+    CTRowSet& m_rows;
+    std::string m_name;
+    const MergeReference* m_reference = nullptr;
+    MergeHooks* m_hooks = nullptr;
+    bool m_clearBeforeUpdate = true;
+    bool m_relabel = false;
+    unsigned m_rowSequence = 0;
+    Colours m_colours;
+    // Decided by the name.
+    enum class PriceRule { kNone, kLast, kTradePrice } m_priceRule = PriceRule::kNone;
+    bool m_positionTable = false;
+    bool m_tradeTypeTable = false;
+    bool m_derivatives = false;
 };
 
 }  // namespace kestra::tables

@@ -8,18 +8,18 @@ class CTableProcess;
 namespace kestra::tables {
 
 class TableUpdateHook {
- public:
-  virtual ~TableUpdateHook() = default;
-  // After a merge that changed rows, on the merging thread, while the table's
-  // rows lock is held: evaluates the table's alert rules, then recomputes a
-  // computed table registered for it. Lock order: the source table's rows
-  // lock, the engine's lock, a computed table's rows lock.
-  virtual void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) = 0;
-  // Whether enabled alert rules watch the table (such a table stays open when
-  // its last window closes).
-  virtual bool HasEnabledRules(const CTableProcess& table) const = 0;
-  // Forgets the table before it is destroyed.
-  virtual void DetachTable(CTableProcess& table) = 0;
+public:
+    virtual ~TableUpdateHook() = default;
+    // After a merge that changed rows, on the merging thread, while the table's
+    // rows lock is held: evaluates the table's alert rules, then recomputes a
+    // computed table registered for it. Lock order: the source table's rows
+    // lock, the engine's lock, a computed table's rows lock.
+    virtual void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) = 0;
+    // Whether enabled alert rules watch the table (such a table stays open when
+    // its last window closes).
+    virtual bool HasEnabledRules(const CTableProcess& table) const = 0;
+    // Forgets the table before it is destroyed.
+    virtual void DetachTable(CTableProcess& table) = 0;
 };
 
 }  // namespace kestra::tables

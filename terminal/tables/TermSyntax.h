@@ -12,9 +12,9 @@ namespace kestra::tables {
 inline constexpr char kTermValueMark = '\x03';
 
 struct TermText {
-  int column = 0;  // no digits: column 0
-  std::string_view op;
-  std::string_view value;
+    int column = 0;  // no digits: column 0
+    std::string_view op;
+    std::string_view value;
 };
 
 // Reads a term whose column digits start at i; i then follows the closing

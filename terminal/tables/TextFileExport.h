@@ -10,9 +10,9 @@ class CTRowSet;
 namespace kestra::tables {
 
 enum class FileExportResult {
-  Written,
-  NotOpened,    // skipped silently: the next export tries again
-  WriteFailed,  // the user is told; the rest of this export is not written
+    Written,
+    NotOpened,    // skipped silently: the next export tries again
+    WriteFailed,  // the user is told; the rest of this export is not written
 };
 
 // The caller holds the rows lock for the whole call. With truncate the file

@@ -6,9 +6,9 @@
 class CTableProcess;
 
 class UpdateProcessor {
- public:
-  virtual ~UpdateProcessor() = default;
-  // Recomputes the derived rows from the source table's rows. The caller
-  // holds the source's rows lock, then the derived table's rows lock.
-  virtual void Process(CTableProcess& source, const ChangedRows& changedRows) = 0;
+public:
+    virtual ~UpdateProcessor() = default;
+    // Recomputes the derived rows from the source table's rows. The caller
+    // holds the source's rows lock, then the derived table's rows lock.
+    virtual void Process(CTableProcess& source, const ChangedRows& changedRows) = 0;
 };

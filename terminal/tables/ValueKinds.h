@@ -8,19 +8,19 @@ namespace kestra::tables {
 
 // A column's value kind fixes how its texts are parsed, shown and compared.
 enum ValueKindCode : int {
-  kKindText = 0,
-  kKindInteger = 1,
-  kKindAmount = 2,
-  kKindTwoDecimals = 3,
-  kKindPrice = 4,         // implied decimals of the row
-  kKindDecimal = 5,       // decimals of the column
-  kKindDate = 6,          // YYYYMMDD
-  kKindTime = 7,          // HHMMSS
-  kKindBoard = 8,
-  kKindSecurity = 9,
-  kKindPayCondition = 10,
-  kKindMessageType = 11,  // journal message type 0..3
-  kKindEnumeration = 12,
+    kKindText = 0,
+    kKindInteger = 1,
+    kKindAmount = 2,
+    kKindTwoDecimals = 3,
+    kKindPrice = 4,    // implied decimals of the row
+    kKindDecimal = 5,  // decimals of the column
+    kKindDate = 6,     // YYYYMMDD
+    kKindTime = 7,     // HHMMSS
+    kKindBoard = 8,
+    kKindSecurity = 9,
+    kKindPayCondition = 10,
+    kKindMessageType = 11,  // journal message type 0..3
+    kKindEnumeration = 12,
 };
 
 bool IsNumericKind(int kind);  // kinds 1 to 5
@@ -34,8 +34,8 @@ void CleanStoredTextTo(int kind, std::string_view text, std::string& out);
 // Part of a sort key for one column: from the cell's normalized form (kinds
 // 1, 2, 3, 5 and others) or its display text (kind 4), numbers made
 // byte-comparable; descending columns have every byte mirrored.
-std::string BuildSortKeyPart(int kind, int width, std::string_view normalized,
-                             std::string_view display, bool ascending);
+std::string BuildSortKeyPart(int kind, int width, std::string_view normalized, std::string_view display,
+                             bool ascending);
 
 }  // namespace kestra::tables
 

@@ -68,8 +68,7 @@ void TableGridSource::ReadColumns() const
 
 int TableGridSource::HeaderIndex(int column) const
 {
-    if (column < 0 || column >= static_cast<int>(columns_.size()))
-        return -1;
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return -1;
     const ShownColumn& shown = columns_[static_cast<std::size_t>(column)];
     // The header may have been rebuilt by a merge since the columns were read:
     // a column no longer there shows nothing until the table's notice
@@ -94,8 +93,7 @@ CTRow* TableGridSource::RowOnLine(int line) const
 {
     // The model asks for the text, then the style of the same cell under one
     // hold of the lock: find the row once.
-    if (line == lastLine_)
-        return lastRow_;
+    if (line == lastLine_) return lastRow_;
     const CTRowSet& rows = *view_.GetRowSet();
     const int index = view_.GetRowIndex(line);
     lastRow_ = index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
@@ -107,8 +105,7 @@ bool TableGridSource::CellText(int row, int column, std::string& text) const
 {
     const int index = HeaderIndex(column);
     const CTRow* r = index < 0 ? nullptr : RowOnLine(row);
-    if (!r)
-        return false;
+    if (!r) return false;
     r->GetDisplayText(text, index);
     return true;
 }
@@ -116,8 +113,7 @@ bool TableGridSource::CellText(int row, int column, std::string& text) const
 bool TableGridSource::CellStyle(int row, int column, ui::GridCellStyle& style) const
 {
     const CTRow* r = HeaderIndex(column) < 0 ? nullptr : RowOnLine(row);
-    if (!r)
-        return false;
+    if (!r) return false;
     // Highlights and lasting colours belong to the whole row.
     style.foreHighlight = ToColor(r->GetForeHighlight());
     style.foreSince = r->GetForeHighlightTime();
@@ -131,8 +127,7 @@ bool TableGridSource::CellStyle(int row, int column, ui::GridCellStyle& style) c
 void TableGridSource::ClearHighlight(int row, int, ui::Highlight which)
 {
     CTRow* r = RowOnLine(row);
-    if (!r)
-        return;
+    if (!r) return;
     if (which == ui::Highlight::Fore)
         r->SetForeHighlight(CTRow::kNoColour, r->GetForeHighlightTime());
     else
@@ -144,8 +139,7 @@ bool TableGridSource::IsBidTable() const { return ::IsBidTable(table_.GetTableNa
 std::optional<bool> TableGridSource::IsSellQuote(int row) const
 {
     const CTRow* r = RowOnLine(row);
-    if (offerColumn_ < 0 || !r || offerColumn_ >= r->GetColumnCount())
-        return std::nullopt;
+    if (offerColumn_ < 0 || !r || offerColumn_ >= r->GetColumnCount()) return std::nullopt;
     return r->GetDisplayText(offerColumn_) != "-";
 }
 
@@ -158,14 +152,12 @@ bool TableGridSource::MoveColumn(int from, int to)
         CTHeader& header = view_.GetRowSet()->GetHeader();
         std::vector<CTColumn*> shown;
         for (const auto& column : header.GetColumns())
-            if (column->IsVisible())
-                shown.push_back(column.get());
+            if (column->IsVisible()) shown.push_back(column.get());
         // Entry p holds the column shown at position p.
         std::stable_sort(shown.begin(), shown.end(),
                          [](const CTColumn* a, const CTColumn* b) { return a->GetPosition() < b->GetPosition(); });
         const int count = static_cast<int>(shown.size());
-        if (from < 0 || to < 0 || from >= count || to >= count || from == to)
-            return false;
+        if (from < 0 || to < 0 || from >= count || to >= count || from == to) return false;
         for (int p = 0; p < count && p < static_cast<int>(widths.size()); ++p)
             shown[static_cast<std::size_t>(p)]->SetPixelWidth(widths[static_cast<std::size_t>(p)]);
         ui::MoveEntry(shown, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
@@ -173,8 +165,7 @@ bool TableGridSource::MoveColumn(int from, int to)
             shown[static_cast<std::size_t>(p)]->SetPosition(p);
         ReadColumns();
     }
-    if (layoutChanged_)
-        layoutChanged_();
+    if (layoutChanged_) layoutChanged_();
     table_.NotifyViews(CTableProcess::kRowsChanged, 0);
     return true;
 }

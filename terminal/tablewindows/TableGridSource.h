@@ -48,8 +48,8 @@ public:
 private:
     struct ShownColumn {
         ui::GridColumnInfo info;
-        int index = -1;                     // in the header
-        const CTColumn* column = nullptr;   // to notice a header rebuilt since
+        int index = -1;                    // in the header
+        const CTColumn* column = nullptr;  // to notice a header rebuilt since
     };
 
     // Under the rows lock.

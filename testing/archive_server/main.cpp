@@ -33,10 +33,9 @@ void OnSignal(int) { g_stop = 1; }
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
-                 "[--login L --password P] [--compress] "
-                 "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]\n");
+    std::fprintf(stderr, "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
+                         "[--login L --password P] [--compress] "
+                         "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]\n");
     return 2;
 }
 
@@ -54,8 +53,7 @@ int main(int argc, char** argv)
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             const auto next = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::invalid_argument(arg);
+                if (i + 1 >= argc) throw std::invalid_argument(arg);
                 return argv[++i];
             };
             if (arg == "--root") {
@@ -82,16 +80,14 @@ int main(int argc, char** argv)
                 const int first = std::stoi(next());
                 const int days = std::stoi(next());
                 const int records = std::stoi(next());
-                if (options.Root.empty())
-                    return Usage();
+                if (options.Root.empty()) return Usage();
                 kestra::testing::WriteDays(kestra::testing::DayFolder(options.Root, table, board, code, period), period,
                                            first, days, records);
             } else {
                 return Usage();
             }
         }
-        if (options.Root.empty() || port < 0 || port > 65535)
-            return Usage();
+        if (options.Root.empty() || port < 0 || port > 65535) return Usage();
 
         struct sigaction sa {};
         sa.sa_handler = OnSignal;
@@ -103,8 +99,7 @@ int main(int argc, char** argv)
         std::unique_ptr<kestra::testing::ProxyDouble> proxy;
         if (front) {
             proxy = std::make_unique<kestra::testing::ProxyDouble>(*front, script);
-            if (!proxy->Start())
-                throw std::runtime_error("cannot listen for the proxy");
+            if (!proxy->Start()) throw std::runtime_error("cannot listen for the proxy");
             std::printf("proxy port %u\n", static_cast<unsigned>(proxy->Port()));
         }
         std::fflush(stdout);

@@ -11,8 +11,7 @@ std::string WireValue(std::string_view text)
 {
     std::string v(text);
     for (char& c : v)
-        if (c == '^' || c == '\n' || c == '\r' || c == '\0')
-            c = ' ';
+        if (c == '^' || c == '\n' || c == '\r' || c == '\0') c = ' ';
     return v;
 }
 
@@ -26,9 +25,7 @@ std::string IndexKey(std::string_view owner, std::string_view key)
 
 }  // namespace
 
-LiveTable::LiveTable(TableDef def) : def_(std::move(def)), keyed_(def_.Keyed())
-{
-}
+LiveTable::LiveTable(TableDef def) : def_(std::move(def)), keyed_(def_.Keyed()) {}
 
 std::vector<std::string> LiveTable::ValuesOf(const RowValues& values) const
 {
@@ -45,8 +42,7 @@ std::string LiveTable::KeyOf(const std::vector<std::string>& values) const
 {
     std::string key;
     for (std::size_t i = 0; i < def_.columns.size() && i < values.size(); ++i)
-        if (def_.columns[i].key)
-            key += PadRight(values[i], def_.columns[i].width);
+        if (def_.columns[i].key) key += PadRight(values[i], def_.columns[i].width);
     return key;
 }
 
@@ -55,8 +51,7 @@ void LiveTable::Store(Row row)
     lastChange_ = row.seq;
     if (!keyed_) {
         rows_.push_back(std::move(row));
-        if (rows_.size() > kMaxAppendedRows)
-            rows_.pop_front();
+        if (rows_.size() > kMaxAppendedRows) rows_.pop_front();
         return;
     }
     row.key = KeyOf(row.values);
@@ -93,8 +88,7 @@ bool LiveTable::ReplaceAll(const std::vector<RowValues>& rows, std::uint64_t seq
     bool same = fresh.size() == rows_.size();
     for (std::size_t i = 0; same && i < fresh.size(); ++i)
         same = fresh[i] == rows_[i].values && rows_[i].owner.empty();
-    if (same)
-        return false;
+    if (same) return false;
     rows_.clear();
     index_.clear();
     for (auto& values : fresh)
@@ -105,27 +99,23 @@ bool LiveTable::ReplaceAll(const std::vector<RowValues>& rows, std::uint64_t seq
 
 bool LiveTable::Visible(const Row& row, const TableReader& reader) const
 {
-    if (!row.owner.empty() && row.owner != reader.user)
-        return false;
+    if (!row.owner.empty() && row.owner != reader.user) return false;
     return row.secKey.empty() || !reader.securities || reader.securities->count(row.secKey) != 0;
 }
 
 std::size_t LiveTable::AppendChanges(std::uint64_t cursor, const TableReader& reader, std::string* out) const
 {
-    if (lastChange_ <= cursor)
-        return 0;
+    if (lastChange_ <= cursor) return 0;
     const bool all = def_.Snapshot();
     std::size_t lines = 0;
     for (const Row& row : rows_) {
-        if ((!all && row.seq <= cursor) || !Visible(row, reader))
-            continue;
+        if ((!all && row.seq <= cursor) || !Visible(row, reader)) continue;
         if (keyed_) {
             *out += row.key;
             *out += '^';
         }
         for (std::size_t i = 0; i < row.values.size(); ++i) {
-            if (i != 0)
-                *out += '^';
+            if (i != 0) *out += '^';
             *out += row.values[i];
         }
         *out += '\n';

@@ -38,11 +38,9 @@ std::int64_t ToUnits(std::string_view text, int decimals)
 
 bool AllDigits(std::string_view text)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     return true;
 }
 
@@ -50,7 +48,7 @@ std::string Field(const ReferenceBlock& block, const std::vector<std::string_vie
 {
     const int i = block.ColumnIndex(column);
     return i >= 0 && static_cast<std::size_t>(i) < fields.size() ? kestra::Trim(fields[static_cast<std::size_t>(i)])
-                                                                  : std::string();
+                                                                 : std::string();
 }
 
 }  // namespace
@@ -67,8 +65,7 @@ std::string BuildReferenceAnswer(const MarketData& data)
 {
     std::string out;
     for (const auto& block : data.references) {
-        if (block.name == "tables")
-            continue;
+        if (block.name == "tables") continue;
         out += block.name + '\n';
         for (const auto& row : block.rows)
             out += row + '\n';
@@ -101,8 +98,7 @@ Market::Market(MarketData data, std::uint32_t seed)
         auto table = std::make_unique<LiveTable>(def);
         for (const auto& row : def.rows)
             table->PutLine(row, start);
-        if (def.name == tables::kSecurities || def.feed == "instruments")
-            instrumentTables_.push_back(table.get());
+        if (def.name == tables::kSecurities || def.feed == "instruments") instrumentTables_.push_back(table.get());
         tables_.push_back(std::move(table));
     }
     if (const ReferenceBlock* securities = data_.FindReference("securities")) {
@@ -129,8 +125,7 @@ Market::Market(MarketData data, std::uint32_t seed)
 LiveTable* Market::FindTable(std::string_view name)
 {
     for (auto& t : tables_)
-        if (t->Name() == name)
-            return t.get();
+        if (t->Name() == name) return t.get();
     return nullptr;
 }
 
@@ -150,19 +145,16 @@ std::string Market::FormatTime() const
 void Market::UpdateClock()
 {
     LiveTable* table = FindTable(tables::kServerTime);
-    if (!table)
-        return;
+    if (!table) return;
     const MarketTime t = clock_();
     RowValues row{{"ETC_TIME", FormatStr("%02d%02d%02d", t.hour, t.minute, t.second)},
                   {"ETC_DATE", FormatStr("%02d.%02d.%04d", t.day, t.month, t.year)}};
-    if (table->ReplaceAll({row}, seq_ + 1))
-        Next();
+    if (table->ReplaceAll({row}, seq_ + 1)) Next();
 }
 
 void Market::PublishInstrument(const Instrument& in)
 {
-    if (instrumentTables_.empty())
-        return;
+    if (instrumentTables_.empty()) return;
     RowValues row{{"ETC_SECBOARD", in.board},
                   {"ETC_SECCODE", in.code},
                   {"ETC_SHORTNAME", in.shortName},
@@ -188,8 +180,7 @@ void Market::PublishInstrument(const Instrument& in)
 void Market::PublishOrder(const Order& o)
 {
     LiveTable* table = FindTable(tables::kOrders);
-    if (!table)
-        return;
+    if (!table) return;
     const Instrument& in = instruments_[o.instrument];
     table->Put({{"ETC_ORDERNO", std::to_string(o.number)},
                 {"ETC_ORDERTIME", o.time},
@@ -206,8 +197,7 @@ void Market::PublishOrder(const Order& o)
 
 void Market::Tick(int changes)
 {
-    if (instruments_.empty())
-        return;
+    if (instruments_.empty()) return;
     for (int k = 0; k < changes; ++k) {
         const std::size_t i = Random(static_cast<std::uint32_t>(instruments_.size()));
         Instrument& in = instruments_[i];
@@ -229,8 +219,7 @@ void Market::Tick(int changes)
                      Next(), {}, in.key);
         PublishInstrument(in);
         for (Order& o : orders_)
-            if (o.instrument == i && o.status == 'O' && TryFill(o))
-                PublishOrder(o);
+            if (o.instrument == i && o.status == 'O' && TryFill(o)) PublishOrder(o);
     }
 }
 
@@ -238,15 +227,13 @@ bool Market::TryFill(Order& o)
 {
     Instrument& in = instruments_[o.instrument];
     const bool crosses = o.market || (o.buy ? o.price >= in.offer : o.price <= in.bid);
-    if (!crosses)
-        return false;
+    if (!crosses) return false;
     const std::int64_t price = o.buy ? in.offer : in.bid;
     const std::string time = FormatTime();
     const std::string tradeNo = std::to_string(nextTrade_++);
     o.status = 'M';
     o.balance = 0;
-    if (o.market)
-        o.price = price;
+    if (o.market) o.price = price;
     in.last = price;
     in.volume += o.quantity;
     ++in.trades;
@@ -291,11 +278,9 @@ int Market::FindInstrument(std::string_view board, std::string_view rest, std::s
     // form wins whose code is followed by the digits of price and volume.
     for (std::size_t i = 0; i < instruments_.size(); ++i) {
         const Instrument& in = instruments_[i];
-        if (in.board != board)
-            continue;
+        if (in.board != board) continue;
         for (const std::string& code : {PadRight(in.code, 12), in.code}) {
-            if (rest.substr(0, code.size()) != code || rest.size() < code.size() + kPriceWidth + kVolumeWidth)
-                continue;
+            if (rest.substr(0, code.size()) != code || rest.size() < code.size() + kPriceWidth + kVolumeWidth) continue;
             const std::string_view numbers = rest.substr(code.size(), kPriceWidth + kVolumeWidth);
             if (AllDigits(numbers.substr(0, kPriceWidth)) && AllDigits(numbers.substr(kPriceWidth))) {
                 *codeWidth = code.size();
@@ -308,32 +293,26 @@ int Market::FindInstrument(std::string_view board, std::string_view rest, std::s
 
 std::string Market::PlaceOrder(std::string_view user, std::string_view text)
 {
-    if (text.empty())
-        return std::string(kRefused);
+    if (text.empty()) return std::string(kRefused);
     const char aspect = text[0];
     std::string_view transaction = text.substr(1);
     // The double holds no certificates, so it cannot check a signature.
     if (transaction.starts_with("<SMEPRO> ") || transaction.starts_with("<SIGNED> "))
         return std::string(kUnknownSignature);
     const auto blank = transaction.find(' ');
-    if (blank == std::string_view::npos)
-        return std::string(kRefused);
+    if (blank == std::string_view::npos) return std::string(kRefused);
     const std::string_view name = transaction.substr(0, blank);
     std::string_view fields = transaction.substr(blank + 1);
     if (aspect == 'v') {  // a validated order carries its number first
-        if (fields.size() < kOrderNumberWidth)
-            return std::string(kRefused);
+        if (fields.size() < kOrderNumberWidth) return std::string(kRefused);
         fields.remove_prefix(kOrderNumberWidth);
     }
-    if (name == "WD_ORDER_BY_NUMBER")
-        return Withdraw(user, fields);
-    if (name != "ORDER" || fields.size() < kKeyAt + 4)
-        return std::string(kRefused);
+    if (name == "WD_ORDER_BY_NUMBER") return Withdraw(user, fields);
+    if (name != "ORDER" || fields.size() < kKeyAt + 4) return std::string(kRefused);
 
     std::size_t codeWidth = 0;
     const int found = FindInstrument(fields.substr(kKeyAt, 4), fields.substr(kKeyAt + 4), &codeWidth);
-    if (found < 0)
-        return std::string(kRefused);
+    if (found < 0) return std::string(kRefused);
     const std::size_t numbersAt = kKeyAt + 4 + codeWidth;
     Order o;
     o.instrument = static_cast<std::size_t>(found);
@@ -346,10 +325,9 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     o.balance = o.quantity;
     const Instrument& in = instruments_[o.instrument];
     // Simple rules: some lots; a limit price on the price grid within a fifth of the last price.
-    if (o.quantity <= 0)
-        return std::string(kRefused);
-    if (!o.market && (o.price <= 0 || o.price % in.minStep != 0 || (o.price - in.last) * 5 > in.last
-                      || (in.last - o.price) * 5 > in.last))
+    if (o.quantity <= 0) return std::string(kRefused);
+    if (!o.market && (o.price <= 0 || o.price % in.minStep != 0 || (o.price - in.last) * 5 > in.last ||
+                      (in.last - o.price) * 5 > in.last))
         return std::string(kRefused);
     o.number = nextOrder_++;
     o.time = FormatTime();
@@ -363,14 +341,11 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
 std::string Market::Withdraw(std::string_view user, std::string_view fields)
 {
     const std::string_view number = fields.substr(0, kOrderNumberWidth);
-    if (number.size() != kOrderNumberWidth || !AllDigits(number))
-        return std::string(kRefused);
+    if (number.size() != kOrderNumberWidth || !AllDigits(number)) return std::string(kRefused);
     const auto wanted = static_cast<std::uint64_t>(kestra::AtoI64(number));
     for (Order& o : orders_) {
-        if (o.number != wanted || o.owner != user)
-            continue;
-        if (o.status != 'O')
-            return std::string(kRefused);
+        if (o.number != wanted || o.owner != user) continue;
+        if (o.status != 'O') return std::string(kRefused);
         o.status = 'W';
         PublishOrder(o);
         return std::string(kAccepted);
@@ -386,8 +361,7 @@ std::string Market::InstrumentKey(std::size_t i) const
 std::int64_t Market::LastPrice(std::string_view board, std::string_view code) const
 {
     for (const auto& in : instruments_)
-        if (in.board == board && in.code == code)
-            return in.last;
+        if (in.board == board && in.code == code) return in.last;
     return -1;
 }
 

@@ -14,11 +14,9 @@ namespace {
 bool SplitAttribute(std::string_view line, std::string_view* word, std::string_view* value)
 {
     const auto eq = line.find('=');
-    if (eq == 0 || eq == std::string_view::npos)
-        return false;
+    if (eq == 0 || eq == std::string_view::npos) return false;
     for (char c : line.substr(0, eq))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'))
-            return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return false;
     *word = line.substr(0, eq);
     *value = line.substr(eq + 1);
     return true;
@@ -46,24 +44,21 @@ bool TableDef::Keyed() const
 int TableDef::ColumnIndex(std::string_view column) const
 {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == column)
-            return static_cast<int>(i);
+        if (columns[i].name == column) return static_cast<int>(i);
     return -1;
 }
 
 const ReferenceBlock* MarketData::FindReference(std::string_view name) const
 {
     for (const auto& r : references)
-        if (r.name == name)
-            return &r;
+        if (r.name == name) return &r;
     return nullptr;
 }
 
 const TableDef* MarketData::FindTable(std::string_view name) const
 {
     for (const auto& t : tables)
-        if (t.name == name)
-            return &t;
+        if (t.name == name) return &t;
     return nullptr;
 }
 
@@ -86,8 +81,7 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
     int lineNo = 0;
     std::string_view rest = text;
     auto fail = [&](std::string_view why) {
-        if (error)
-            *error = "line " + std::to_string(lineNo) + ": " + std::string(why);
+        if (error) *error = "line " + std::to_string(lineNo) + ": " + std::string(why);
         return false;
     };
     while (!rest.empty()) {
@@ -95,19 +89,15 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
         const auto end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
-            if (line.back() != ']')
-                return fail("a section line ends with ']'");
+            if (line.back() != ']') return fail("a section line ends with ']'");
             const std::string head = kestra::Trim(line.substr(1, line.size() - 2));
             const auto blank = head.find(' ');
             const std::string word = head.substr(0, blank);
             const std::string name = blank == std::string::npos ? std::string() : kestra::Trim(head.substr(blank + 1));
-            if (name.empty())
-                return fail("a section names its block");
+            if (name.empty()) return fail("a section names its block");
             if (word == "reference") {
                 kind = Kind::Reference;
                 data.references.push_back({name, {}, {}});
@@ -115,8 +105,7 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
                 kind = Kind::Dictionary;
                 data.dictionaries.push_back({name, {}});
             } else if (word == "table") {
-                if (data.FindTable(name))
-                    return fail("table " + name + " is described twice");
+                if (data.FindTable(name)) return fail("table " + name + " is described twice");
                 kind = Kind::Table;
                 data.tables.push_back({});
                 data.tables.back().name = name;
@@ -125,13 +114,11 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
             }
             continue;
         }
-        if (!Clean(line))
-            return fail("a line holds a CR or NUL");
+        if (!Clean(line)) return fail("a line holds a CR or NUL");
         std::string_view word, value;
         const bool attribute = SplitAttribute(line, &word, &value);
         switch (kind) {
-        case Kind::None:
-            return fail("data before the first section");
+        case Kind::None: return fail("data before the first section");
         case Kind::Reference:
             if (attribute && word == "columns")
                 for (std::string_view column : SplitAt(value, '^'))
@@ -139,9 +126,7 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
             else
                 data.references.back().rows.emplace_back(line);
             break;
-        case Kind::Dictionary:
-            data.dictionaries.back().lines.emplace_back(line);
-            break;
+        case Kind::Dictionary: data.dictionaries.back().lines.emplace_back(line); break;
         case Kind::Table: {
             TableDef& t = data.tables.back();
             if (attribute && word == "description") {
@@ -149,19 +134,16 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
             } else if (attribute && word == "flags") {
                 t.flags = std::string(value);
             } else if (attribute && word == "feed") {
-                if (value != "instruments")
-                    return fail("unknown feed " + std::string(value));
+                if (value != "instruments") return fail("unknown feed " + std::string(value));
                 t.feed = std::string(value);
             } else if (attribute && word == "column") {
                 ColumnDef c = ParseColumnDef(value);
-                if (c.name.empty())
-                    return fail("a column has a name");
+                if (c.name.empty()) return fail("a column has a name");
                 t.columns.push_back(std::move(c));
             } else if (attribute) {
                 return fail("unknown table attribute " + std::string(word));
             } else {
-                if (t.columns.empty())
-                    return fail("table rows come after the columns");
+                if (t.columns.empty()) return fail("table rows come after the columns");
                 t.rows.emplace_back(line);
             }
             break;
@@ -169,8 +151,7 @@ bool ParseMarketData(std::string_view utf8, MarketData* out, std::string* error)
         }
     }
     for (const auto& t : data.tables)
-        if (t.columns.empty())
-            return fail("table " + t.name + " has no columns");
+        if (t.columns.empty()) return fail("table " + t.name + " has no columns");
     *out = std::move(data);
     return true;
 }
@@ -181,8 +162,7 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator)
     for (;;) {
         const auto at = text.find(separator);
         out.push_back(text.substr(0, at));
-        if (at == std::string_view::npos)
-            return out;
+        if (at == std::string_view::npos) return out;
         text.remove_prefix(at + 1);
     }
 }
@@ -193,16 +173,15 @@ bool ParseTextFile(const std::filesystem::path& file, std::string* error,
     std::error_code ec;
     const auto bytes = kestra::ReadWholeFile(file, &ec);
     std::string message;
-    if (bytes ? parse(*bytes, &message) : (message = ec.message(), false))
-        return true;
-    if (error)
-        *error = file.string() + ": " + message;
+    if (bytes ? parse(*bytes, &message) : (message = ec.message(), false)) return true;
+    if (error) *error = file.string() + ": " + message;
     return false;
 }
 
 bool LoadMarketData(const std::filesystem::path& file, MarketData* out, std::string* error)
 {
-    return ParseTextFile(file, error, [&](std::string_view bytes, std::string* e) { return ParseMarketData(bytes, out, e); });
+    return ParseTextFile(file, error,
+                         [&](std::string_view bytes, std::string* e) { return ParseMarketData(bytes, out, e); });
 }
 
 }  // namespace kestra::testing

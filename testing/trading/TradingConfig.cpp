@@ -22,15 +22,12 @@ std::vector<std::pair<std::string, std::string>> Entries(const CIniFile& ini, st
 
 bool ParseCount(std::string_view text, long long max, long long* out)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     long long v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
-        if (v > max)
-            return false;
+        if (v > max) return false;
     }
     *out = v;
     return true;
@@ -46,8 +43,7 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     TradingConfig config;
     config.group.parameters.clear();
     auto fail = [&](std::string why) {
-        if (error)
-            *error = std::move(why);
+        if (error) *error = std::move(why);
         return false;
     };
 
@@ -79,36 +75,29 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     while (!ports.empty()) {
         long long port = 0;
         const std::string item = kestra::Trim(CutToken(ports, ','));
-        if (!ParseCount(item, 65535, &port))
-            return fail("[server] ports: \"" + item + "\" is not a port number");
+        if (!ParseCount(item, 65535, &port)) return fail("[server] ports: \"" + item + "\" is not a port number");
         config.ports.push_back(static_cast<std::uint16_t>(port));
     }
-    if (config.ports.empty())
-        return fail("[server] ports: no port given");
+    if (config.ports.empty()) return fail("[server] ports: no port given");
 
     const std::string market = text("market", "");
-    if (market.empty())
-        return fail("[server] market: no market data file given");
+    if (market.empty()) return fail("[server] market: no market data file given");
     config.market = std::filesystem::path(market).is_absolute() ? std::filesystem::path(market) : folder / market;
 
     long long v = 0;
-    if (!number("seed", 1, 0xFFFFFFFFLL, &v))
-        return fail("[server] seed: not a number");
+    if (!number("seed", 1, 0xFFFFFFFFLL, &v)) return fail("[server] seed: not a number");
     config.group.seed = static_cast<std::uint32_t>(v);
-    if (!number("tick_ms", 500, 3'600'000, &v))
-        return fail("[server] tick_ms: not a number of milliseconds");
+    if (!number("tick_ms", 500, 3'600'000, &v)) return fail("[server] tick_ms: not a number of milliseconds");
     config.tick = std::chrono::milliseconds(v);
-    if (!number("changes_per_tick", 3, 100'000, &v))
-        return fail("[server] changes_per_tick: not a number");
+    if (!number("changes_per_tick", 3, 100'000, &v)) return fail("[server] changes_per_tick: not a number");
     config.group.changesPerTick = static_cast<int>(v);
-    if (!number("first_token", 100, 1'000'000'000'000LL, &v))
-        return fail("[server] first_token: not a number");
+    if (!number("first_token", 100, 1'000'000'000'000LL, &v)) return fail("[server] first_token: not a number");
     config.group.firstToken = static_cast<std::uint64_t>(v);
-    if (!number("first_session", 0, 1'000'000'000'000LL, &v))
-        return fail("[server] first_session: not a number");
+    if (!number("first_session", 0, 1'000'000'000'000LL, &v)) return fail("[server] first_session: not a number");
     // 0: count from the start time, so a restarted server never hands out a
     // session marker a client still holds from before.
-    config.group.firstSessionId = v != 0 ? static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(std::time(nullptr));
+    config.group.firstSessionId =
+        v != 0 ? static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(std::time(nullptr));
 
     for (auto& [name, password] : Entries(ini, "users"))
         config.group.users[name].password = password;
@@ -119,8 +108,7 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
         config.group.users[name].retries = static_cast<int>(n);
     }
     for (auto& [name, refusal] : Entries(ini, "refusals")) {
-        if (!config.group.users.contains(name))
-            return fail("[refusals] " + name + ": not a user");
+        if (!config.group.users.contains(name)) return fail("[refusals] " + name + ": not a user");
         std::string rest = refusal;
         const std::string word = CutToken(rest, ' ');
         if (word != "USERLIMIT" && word != "CUSTOMERROR")

@@ -23,8 +23,7 @@ constexpr std::size_t kMaxSessions = 256;
 // and anything else have no rows here.
 std::string_view TableOf(std::string_view subscription)
 {
-    if (subscription.size() < 2 || subscription.back() != 'T')
-        return {};
+    if (subscription.size() < 2 || subscription.back() != 'T') return {};
     return subscription.substr(0, subscription.size() - 1);
 }
 
@@ -49,8 +48,9 @@ struct TradingGroup::Session {
 
 std::vector<std::pair<std::string, std::string>> DefaultSessionParameters()
 {
-    return {{"MemberType", "CLIEN"},     {"MemberName", W("Тестовый клиент")}, {"OrderNum", "0"},
-            {"MicexInterface", "23.0.0.0"}, {"MicexMarket", "0"},              {"PwdExpired", "0"}};
+    return {{"MemberType", "CLIEN"}, {"MemberName", W("Тестовый клиент")},
+            {"OrderNum", "0"},       {"MicexInterface", "23.0.0.0"},
+            {"MicexMarket", "0"},    {"PwdExpired", "0"}};
 }
 
 TradingGroup::TradingGroup(TradingGroupSettings settings, MarketData market)
@@ -58,10 +58,7 @@ TradingGroup::TradingGroup(TradingGroupSettings settings, MarketData market)
 {
 }
 
-TradingGroup::~TradingGroup()
-{
-    StopTicking();
-}
+TradingGroup::~TradingGroup() { StopTicking(); }
 
 void TradingGroup::SetClock(MarketClock clock)
 {
@@ -100,8 +97,7 @@ void TradingGroup::StopTicking()
         tickerStop_ = true;
     }
     tickerWake_.notify_all();
-    if (ticker_.joinable())
-        ticker_.join();
+    if (ticker_.joinable()) ticker_.join();
 }
 
 std::vector<std::uint64_t> TradingGroup::Sessions() const
@@ -128,31 +124,23 @@ TradingGroup::Session* TradingGroup::FindSession(const ConnectionState& connecti
 
 std::string TradingGroup::Answer(ConnectionState& connection, std::string_view payload)
 {
-    if (payload.empty())
-        return {};
+    if (payload.empty()) return {};
     const char letter = payload[0];
     const std::string_view args = payload.substr(1);
     std::lock_guard lock(mutex_);
-    if (letter == 'l')
-        return Login(connection, args);
-    if (letter == 'j')
-        return "j2\n{}";
+    if (letter == 'l') return Login(connection, args);
+    if (letter == 'j') return "j2\n{}";
     Session* s = FindSession(connection);
-    if (!s)
-        return letter == 'x' ? std::string(1, '\0') : std::string(kRefused);
+    if (!s) return letter == 'x' ? std::string(1, '\0') : std::string(kRefused);
     switch (letter) {
     case 'q':
         sessions_.erase(s->id);
         connection.session = 0;
         return std::string(kAccepted);
-    case 'i':
-        return market_.ReferenceAnswer();
-    case 'f':
-        return Filter(*s, args);
-    case 'x':
-        return Poll(*s);
-    case 's':
-        return Reannounce(*s, args);
+    case 'i': return market_.ReferenceAnswer();
+    case 'f': return Filter(*s, args);
+    case 'x': return Poll(*s);
+    case 's': return Reannounce(*s, args);
     case 'a':
     case 'r': {
         // An open starts the table over (the client clears it); a refresh goes
@@ -160,30 +148,21 @@ std::string TradingGroup::Answer(ConnectionState& connection, std::string_view p
         const std::string name(args.substr(0, args.find('\t')));
         std::erase(s->list, name);
         s->list.push_back(name);
-        if (letter == 'a' || !s->cursors.contains(name))
-            s->cursors[name] = 0;
+        if (letter == 'a' || !s->cursors.contains(name)) s->cursors[name] = 0;
         return std::string(kAccepted);
     }
-    case 'w':
-        std::erase(s->list, std::string(args));
-        return std::string(kAccepted);
+    case 'w': std::erase(s->list, std::string(args)); return std::string(kAccepted);
     case 'z':
         // The client clears the table at its next update: send it whole.
-        if (std::find(s->list.begin(), s->list.end(), args) != s->list.end())
-            s->cursors[std::string(args)] = 0;
+        if (std::find(s->list.begin(), s->list.end(), args) != s->list.end()) s->cursors[std::string(args)] = 0;
         return std::string(kAccepted);
-    case 'o':
-        return market_.PlaceOrder(s->user, args);
-    case 'p':
-        return ChangePassword(*s, args);
-    case 'g':
-        return {};  // no settings stored on this server
+    case 'o': return market_.PlaceOrder(s->user, args);
+    case 'p': return ChangePassword(*s, args);
+    case 'g': return {};  // no settings stored on this server
     case 't':
     case 'c':
-    case 'm':
-        return std::string(kAccepted);
-    default:
-        return {};
+    case 'm': return std::string(kAccepted);
+    default: return {};
     }
 }
 
@@ -201,16 +180,14 @@ std::string TradingGroup::Login(ConnectionState& connection, std::string_view ar
         ++connection.retriesGiven;
         return "RETRY\n";
     }
-    if (!account.refusal.empty())
-        return account.refusal;
+    if (!account.refusal.empty()) return account.refusal;
 
     // A client coming back with the number of a session the group still keeps
     // gets that session, its tables and tokens; anyone else a new one.
     Session* s = nullptr;
     if (!previous.empty()) {
         const auto found = sessions_.find(static_cast<std::uint64_t>(kestra::AtoI64(previous)));
-        if (found != sessions_.end() && found->second->user == user)
-            s = found->second.get();
+        if (found != sessions_.end() && found->second->user == user) s = found->second.get();
     }
     if (!s) {
         auto fresh = std::make_unique<Session>();
@@ -220,8 +197,7 @@ std::string TradingGroup::Login(ConnectionState& connection, std::string_view ar
         fresh->nextToken = settings_.firstToken;
         s = fresh.get();
         sessions_.emplace(s->id, std::move(fresh));
-        if (sessions_.size() > kMaxSessions)
-            sessions_.erase(sessions_.begin());
+        if (sessions_.size() > kMaxSessions) sessions_.erase(sessions_.begin());
     }
     s->headerDue = true;
     connection.session = s->id;
@@ -229,14 +205,12 @@ std::string TradingGroup::Login(ConnectionState& connection, std::string_view ar
     std::string answer = "LOGIN OK\n" + settings_.serverType + '\n';
     bool sessionIdGiven = false;
     for (const auto& [name, value] : settings_.parameters) {
-        if (name == "DbSessionId")
-            continue;
+        if (name == "DbSessionId") continue;
         sessionIdGiven = sessionIdGiven || name == "SessionID";
         answer += name + '=' + value + '\n';
     }
     const std::string id = std::to_string(s->id);
-    if (!sessionIdGiven)
-        answer += "SessionID=" + id + '\n';
+    if (!sessionIdGiven) answer += "SessionID=" + id + '\n';
     answer += "DbSessionId=" + id + '\n';
     return answer;
 }
@@ -281,8 +255,7 @@ std::string TradingGroup::Poll(Session& s)
         s.headerDue = false;
     }
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (!blocks[i].empty())
-            out += blocks[i] + "\x01\n" + IssueToken(s, now) + '\n';
+        if (!blocks[i].empty()) out += blocks[i] + "\x01\n" + IssueToken(s, now) + '\n';
     return out;
 }
 
@@ -291,8 +264,7 @@ std::string TradingGroup::Reannounce(Session& s, std::string_view text)
     // The session's token, then each open table with the token of the last
     // block the client took for it; every field ends with 0x01.
     auto fields = SplitAt(text, '\x01');
-    if (!fields.empty() && fields.back().empty())
-        fields.pop_back();
+    if (!fields.empty() && fields.back().empty()) fields.pop_back();
     s.list.clear();
     for (std::size_t i = 1; i + 1 < fields.size(); i += 2) {
         const std::string name(fields[i]);
@@ -310,21 +282,17 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
     const auto blank = text.find(' ');
     const std::string_view name = text.substr(0, blank);
     const std::string_view list = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-    if (name != "SecBC")
-        return std::string(kAccepted);
+    if (name != "SecBC") return std::string(kAccepted);
     // "*" or 'key','key',... (keys hold blanks, so only the apostrophes delimit them).
     s.securities.clear();
     s.securitiesFiltered = list != "*";
-    if (!s.securitiesFiltered)
-        return std::string(kAccepted);
+    if (!s.securitiesFiltered) return std::string(kAccepted);
     std::string_view rest = list;
     for (;;) {
         const auto open = rest.find('\'');
-        if (open == std::string_view::npos)
-            break;
+        if (open == std::string_view::npos) break;
         const auto close = rest.find('\'', open + 1);
-        if (close == std::string_view::npos)
-            return std::string(kRefused);
+        if (close == std::string_view::npos) return std::string(kRefused);
         s.securities.emplace(rest.substr(open + 1, close - open - 1));
         rest.remove_prefix(close + 1);
     }
@@ -338,11 +306,9 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
 std::string TradingGroup::ChangePassword(Session& s, std::string_view text)
 {
     const auto parts = SplitAt(text, ' ');
-    if (parts.size() != 3 || parts[0] != s.user || parts[2].empty())
-        return std::string(kRefused);
+    if (parts.size() != 3 || parts[0] != s.user || parts[2].empty()) return std::string(kRefused);
     const auto it = settings_.users.find(parts[0]);
-    if (it == settings_.users.end() || it->second.password != parts[1])
-        return std::string(kRefused);
+    if (it == settings_.users.end() || it->second.password != parts[1]) return std::string(kRefused);
     it->second.password = std::string(parts[2]);
     return std::string(kAccepted);
 }

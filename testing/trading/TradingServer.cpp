@@ -22,10 +22,7 @@ TradingServer::TradingServer(std::shared_ptr<TradingGroup> group, HelloSettings 
 {
 }
 
-TradingServer::~TradingServer()
-{
-    Stop();
-}
+TradingServer::~TradingServer() { Stop(); }
 
 void TradingServer::SetHello(HelloSettings hello)
 {
@@ -105,19 +102,16 @@ void TradingServer::MarkAnswered(std::size_t index)
 {
     std::lock_guard lock(mutex_);
     // A test may have cleared the log meanwhile.
-    if (index < log_.size())
-        log_[index].answered = true;
+    if (index < log_.size()) log_[index].answered = true;
 }
 
 bool TradingServer::TakeScript(const std::string& payload, ScriptedAnswer* out)
 {
     std::lock_guard lock(mutex_);
     for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
-        if (!payload.starts_with(it->prefix))
-            continue;
+        if (!payload.starts_with(it->prefix)) continue;
         *out = *it;
-        if (--it->times <= 0)
-            scripts_.erase(it);
+        if (--it->times <= 0) scripts_.erase(it);
         return true;
     }
     return false;
@@ -126,8 +120,8 @@ bool TradingServer::TakeScript(const std::string& payload, ScriptedAnswer* out)
 std::string TradingServer::Hello(const ConnectionState& connection) const
 {
     std::lock_guard lock(mutex_);
-    return connection.challenge + '\n' + hello_.protocol + '\n' + hello_.revision + '\n' + hello_.load + '\n'
-           + hello_.available + '\n' + hello_.advertised + '\n';
+    return connection.challenge + '\n' + hello_.protocol + '\n' + hello_.revision + '\n' + hello_.load + '\n' +
+           hello_.available + '\n' + hello_.advertised + '\n';
 }
 
 void TradingServer::Serve(int fd)
@@ -146,10 +140,8 @@ void TradingServer::Serve(int fd)
     char buf[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         frames.clear();
         const bool fed = reader.Feed(buf, static_cast<std::size_t>(n), frames);
         bool cut = false;
@@ -157,8 +149,7 @@ void TradingServer::Serve(int fd)
             std::string payload = frame->Unpack() ? std::string(frame->View()) : std::string();
             bool silent = false;
             const std::size_t index = Log(number, payload, &silent);
-            if (silent || quiet)
-                continue;
+            if (silent || quiet) continue;
             ScriptedAnswer script;
             std::string answer;
             if (TakeScript(payload, &script)) {
@@ -184,8 +175,7 @@ void TradingServer::Serve(int fd)
             }
         }
         // A frame longer than a reader accepts ends the connection.
-        if (cut || !fed)
-            break;
+        if (cut || !fed) break;
     }
     std::lock_guard lock(mutex_);
     open_.erase(fd);

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trading_server: %s\n", error.c_str());
         return 2;
     }
-    const std::size_t securities = market.FindReference("securities") ? market.FindReference("securities")->rows.size() : 0;
+    const std::size_t securities =
+        market.FindReference("securities") ? market.FindReference("securities")->rows.size() : 0;
     auto group = std::make_shared<TradingGroup>(config.group, std::move(market));
     std::vector<std::unique_ptr<TradingServer>> servers;
     for (std::uint16_t port : config.ports) {
@@ -45,8 +46,7 @@ int main(int argc, char** argv)
     std::printf("trading_server: %zu securities, %zu users, tick %lld ms\n", securities, config.group.users.size(),
                 static_cast<long long>(config.tick.count()));
     std::fflush(stdout);
-    if (config.tick.count() > 0)
-        group->StartTicking(config.tick);
+    if (config.tick.count() > 0) group->StartTicking(config.tick);
 
     int signal = 0;
     sigwait(&stop, &signal);

@@ -23,8 +23,7 @@ std::filesystem::path BinaryDir()
 TempDir::TempDir()
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kestra-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
 

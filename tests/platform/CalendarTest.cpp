@@ -44,8 +44,7 @@ TEST(TempFolder, CreatedPrivateUnderTmpdir)
     ASSERT_EQ(::stat(dir->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(dir->parent_path(), tmp.path());
-    if (oldXdg)
-        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    if (oldXdg) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
     unsetenv("TMPDIR");
 }
 

@@ -22,7 +22,10 @@ TEST(Cp1251, RussianLiteralsBecomeSingleBytes)
 
 TEST(Cp1251, CaseTableCoversCyrillic)
 {
-    struct Case { const char* lower; const char* upper; };
+    struct Case {
+        const char* lower;
+        const char* upper;
+    };
     for (auto c : {Case{"абвгдеёжзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
                    Case{"abcxyz", "ABCXYZ"}, Case{"1-_.", "1-_."}}) {
         EXPECT_EQ(Upper(W(c.lower)), W(c.upper));

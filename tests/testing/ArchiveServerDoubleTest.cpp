@@ -54,8 +54,7 @@ Bytes Exchange(std::uint16_t port, const Bytes& request)
     std::uint8_t buf[4096];
     while (!kestra::zivo::TCpMsg::IsComplete(reply)) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         reply.insert(reply.end(), buf, buf + n);
     }
     ::close(fd);

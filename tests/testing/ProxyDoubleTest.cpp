@@ -8,10 +8,7 @@ using namespace kestra::testing;
 
 namespace {
 
-std::string Port(std::uint16_t p)
-{
-    return {static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)};
-}
+std::string Port(std::uint16_t p) { return {static_cast<char>(p >> 8), static_cast<char>(p & 0xFF)}; }
 
 const std::string kLoopback("\x7F\x00\x00\x01", 4);
 
@@ -57,7 +54,8 @@ TEST(ProxyDouble, Socks4ByAddressAndSocks4aByName)
     ProxyDouble proxy(ProxyKind::Socks4);
     ASSERT_TRUE(proxy.Start());
     const std::string byAddress = std::string("\x04\x01", 2) + Port(d.echo.Port()) + kLoopback + std::string(1, '\0');
-    const std::string byName = std::string("\x04\x01", 2) + Port(d.echo.Port()) + std::string("\0\0\0\x01\0", 5) + "echo.test" + std::string(1, '\0');
+    const std::string byName = std::string("\x04\x01", 2) + Port(d.echo.Port()) + std::string("\0\0\0\x01\0", 5) +
+                               "echo.test" + std::string(1, '\0');
     for (const auto& request : {byAddress, byName}) {
         Fd fd = ConnectLoopback(proxy.Port());
         ASSERT_TRUE(SendAll(fd.Get(), request));
@@ -96,7 +94,10 @@ TEST(ProxyDouble, Socks5WithPasswordAndBoundName)
 TEST(ProxyDouble, Socks5Refusals)
 {
     Doubles d;
-    struct Case { ProxyScript script; std::string greeting, methodReply; } cases[] = {
+    struct Case {
+        ProxyScript script;
+        std::string greeting, methodReply;
+    } cases[] = {
         {{}, std::string("\x05\x01\x02", 3), "\x05\xFF"},  // offers only a password it has not got
         {Script([](auto& s) { s.user = "u"; }), std::string("\x05\x01\x00", 3), "\x05\xFF"},
         {Script([](auto& s) { s.socks5Method = 0x01; }), std::string("\x05\x01\x00", 3), "\x05\x01"},
@@ -109,13 +110,17 @@ TEST(ProxyDouble, Socks5Refusals)
         EXPECT_EQ(RecvAll(fd.Get()), c.methodReply);
     }
 
-    ProxyDouble wrongPassword(ProxyKind::Socks5, Script([](auto& s) { s.user = "u"; s.password = "p"; }));
+    ProxyDouble wrongPassword(ProxyKind::Socks5, Script([](auto& s) {
+                                  s.user = "u";
+                                  s.password = "p";
+                              }));
     ASSERT_TRUE(wrongPassword.Start());
     Fd fd = ConnectLoopback(wrongPassword.Port());
     ASSERT_TRUE(SendAll(fd.Get(), std::string("\x05\x01\x02\x01\x01u\x01x", 8)));
     EXPECT_EQ(RecvAll(fd.Get()), std::string("\x05\x02\x01\x01", 4));
 
-    ProxyDouble refused(ProxyKind::Socks5, Script([](auto& s) { s.reply = std::string("\x05\x02\x00\x01\0\0\0\0\0\0", 10); }));
+    ProxyDouble refused(ProxyKind::Socks5,
+                        Script([](auto& s) { s.reply = std::string("\x05\x02\x00\x01\0\0\0\0\0\0", 10); }));
     ASSERT_TRUE(refused.Start());
     fd = ConnectLoopback(refused.Port());
     ASSERT_TRUE(SendAll(fd.Get(), std::string("\x05\x01\x00\x05\x01\x00\x01", 7) + kLoopback + Port(d.echo.Port())));
@@ -125,7 +130,10 @@ TEST(ProxyDouble, Socks5Refusals)
 TEST(ProxyDouble, HttpConnectWithBasicCredentials)
 {
     Doubles d;
-    ProxyDouble proxy(ProxyKind::Http, Script([](auto& s) { s.user = "ivan"; s.password = "secret"; }));
+    ProxyDouble proxy(ProxyKind::Http, Script([](auto& s) {
+                          s.user = "ivan";
+                          s.password = "secret";
+                      }));
     ASSERT_TRUE(proxy.Start());
     const std::string target = "127.0.0.1:" + std::to_string(d.echo.Port());
     const std::string head = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
@@ -145,7 +153,10 @@ TEST(ProxyDouble, HttpConnectWithBasicCredentials)
 
 TEST(ProxyDouble, ScriptedHttpReplyAndUnreachableTarget)
 {
-    ProxyDouble scripted(ProxyKind::Http, Script([](auto& s) { s.reply = "HTTP/1.0 403 Forbidden\r\n\r\n"; s.bytewise = true; }));
+    ProxyDouble scripted(ProxyKind::Http, Script([](auto& s) {
+                             s.reply = "HTTP/1.0 403 Forbidden\r\n\r\n";
+                             s.bytewise = true;
+                         }));
     ASSERT_TRUE(scripted.Start());
     Fd fd = ConnectLoopback(scripted.Port());
     ASSERT_TRUE(SendAll(fd.Get(), "CONNECT a:1 HTTP/1.1\r\nHost: a:1\r\n\r\n"));
@@ -153,7 +164,9 @@ TEST(ProxyDouble, ScriptedHttpReplyAndUnreachableTarget)
 
     // A port nobody listens on: the proxies answer their refusal.
     std::uint16_t closed = 0;
-    { Fd l = ListenLoopback(&closed); }
+    {
+        Fd l = ListenLoopback(&closed);
+    }
     ProxyDouble socks4(ProxyKind::Socks4);
     ASSERT_TRUE(socks4.Start());
     fd = ConnectLoopback(socks4.Port());

@@ -34,16 +34,13 @@ Outcome Handshake(int fd, CProxyHandshake& h)
     Outcome o = h.Start();
     for (;;) {
         if (o == Outcome::Send) {
-            if (!SendAll(fd, h.ToSend()))
-                return Outcome::Failed;
+            if (!SendAll(fd, h.ToSend())) return Outcome::Failed;
             o = Outcome::More;
         }
-        if (o != Outcome::More)
-            return o;
+        if (o != Outcome::More) return o;
         char buf[64];
         const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, h.Want()), 0);
-        if (n <= 0)
-            return Outcome::Failed;
+        if (n <= 0) return Outcome::Failed;
         o = h.Feed(buf, static_cast<std::size_t>(n));
     }
 }
@@ -79,7 +76,8 @@ TEST(ProxyHandshakeLoopback, FramesThroughEveryProxyKind)
     ProxyScript credentials = bytewise;
     credentials.user = std::string(60, 'u');  // long enough to need more than one Base64 line
     credentials.password = "secret";
-    ProxyDouble socks4(ProxyKind::Socks4, bytewise), socks5(ProxyKind::Socks5, credentials), http(ProxyKind::Http, credentials);
+    ProxyDouble socks4(ProxyKind::Socks4, bytewise), socks5(ProxyKind::Socks5, credentials),
+        http(ProxyKind::Http, credentials);
     ProxyScript named = bytewise;
     named.socks5BoundName = std::string(20, 'n');
     ProxyDouble socks5Named(ProxyKind::Socks5, named);
@@ -88,7 +86,11 @@ TEST(ProxyHandshakeLoopback, FramesThroughEveryProxyKind)
 
     const ProxyTarget byAddress{0x7F000001, echo.Port(), ""};
     const ProxyTarget byName{0, echo.Port(), "echo.test"};
-    struct Case { ProxyDouble* proxy; ProxySettings settings; ProxyTarget target; } cases[] = {
+    struct Case {
+        ProxyDouble* proxy;
+        ProxySettings settings;
+        ProxyTarget target;
+    } cases[] = {
         {&socks4, Settings(ProxyType::Socks4, socks4.Port()), byAddress},
         {&socks4, Settings(ProxyType::Socks4a, socks4.Port()), byName},
         {&socks5, Settings(ProxyType::Socks5, socks5.Port(), credentials.user, "secret"), byAddress},
@@ -101,7 +103,8 @@ TEST(ProxyHandshakeLoopback, FramesThroughEveryProxyKind)
         Fd fd = ConnectLoopback(c.proxy->Port());
         ASSERT_TRUE(fd);
         CProxyHandshake h(c.settings, c.target);
-        ASSERT_EQ(Handshake(fd.Get(), h), Outcome::Connected) << static_cast<int>(c.settings.type) << " " << c.target.name;
+        ASSERT_EQ(Handshake(fd.Get(), h), Outcome::Connected)
+            << static_cast<int>(c.settings.type) << " " << c.target.name;
         ExpectFramesEchoed(fd.Get());
     }
 }
@@ -124,11 +127,17 @@ TEST(ProxyHandshakeLoopback, RefusalsBecomeReports)
         ASSERT_TRUE(p->Start());
 
     const ProxyTarget target{0x7F000001, 9, ""};
-    struct Case { ProxyDouble* proxy; ProxySettings settings; int report; std::string text; } cases[] = {
+    struct Case {
+        ProxyDouble* proxy;
+        ProxySettings settings;
+        int report;
+        std::string text;
+    } cases[] = {
         {&socks5Refuses, Settings(ProxyType::Socks5, 0), kProxyRequestFailed, ""},
         {&socks5Password, Settings(ProxyType::Socks5, 0), kProxyUnsupportedMethod, ""},  // answers 0xFF
         {&socks5Password, Settings(ProxyType::Socks5, 0, "u", "wrong"), kProxyAuthRefused, ""},
-        {&httpPassword, Settings(ProxyType::Http11, 0), kProxyRequestFailed, "HTTP/1.1 407 Proxy Authentication Required"},
+        {&httpPassword, Settings(ProxyType::Http11, 0), kProxyRequestFailed,
+         "HTTP/1.1 407 Proxy Authentication Required"},
         {&socks4Refuses, Settings(ProxyType::Socks4, 0), kProxyRequestFailed, ""},
     };
     for (auto& c : cases) {

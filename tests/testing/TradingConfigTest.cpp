@@ -71,13 +71,16 @@ MemberName=Фирма
     EXPECT_EQ(config.group.users.at("BUSY").retries, 3);
     EXPECT_EQ(config.group.users.at("FULL").refusal, "USERLIMIT\n");
     EXPECT_EQ(config.group.users.at("ODD").refusal, "CUSTOMERROR\n" + W("Сервер на обслуживании"));
-    EXPECT_EQ(config.group.parameters, (std::vector<std::pair<std::string, std::string>>{
-                                           {"MemberName", W("Фирма")}, {"MemberType", "FIRMA"}}));
+    EXPECT_EQ(config.group.parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"MemberName", W("Фирма")}, {"MemberType", "FIRMA"}}));
 }
 
 TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
 {
-    struct Case { std::string text; std::string key; } cases[] = {
+    struct Case {
+        std::string text;
+        std::string key;
+    } cases[] = {
         {"[server]\nports=19x1\nmarket=m\n", "ports"},
         {"[server]\nports=70000\nmarket=m\n", "ports"},
         {"[server]\nports=1911\n", "market"},
@@ -100,7 +103,10 @@ TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
 
 TEST(TradingMarketData, MalformedTextNamesItsLine)
 {
-    struct Case { std::string text; std::string message; } cases[] = {
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
         {"TQBR^x\n", "line 1"},
         {"[reference boards\n", "line 1"},
         {"# c\n[board TQBR]\n", "line 2"},
@@ -147,9 +153,10 @@ TEST(TradingServerProgram, StartsFromTheCommandLineWithAConfigFile)
     const auto program = kestra::test::BinaryDir() / "testing/trading_server";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     kestra::test::TempDir dir;
-    kestra::test::WriteFile(dir / "double.ini",
-                            "[server]\nports=0\nmarket=" + (kestra::test::SourceDir() / "testing/market/demo.market").string()
-                                + "\ntick_ms=10\n[users]\nDEMO=DEMO\n");
+    kestra::test::WriteFile(
+        dir / "double.ini",
+        "[server]\nports=0\nmarket=" + (kestra::test::SourceDir() / "testing/market/demo.market").string() +
+            "\ntick_ms=10\n[users]\nDEMO=DEMO\n");
 
     int out[2];
     ASSERT_EQ(::pipe(out), 0);

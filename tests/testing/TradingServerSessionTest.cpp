@@ -19,8 +19,7 @@ std::vector<std::string> Lines(const std::string& text)
     while (at < text.size()) {
         const auto end = text.find('\n', at);
         out.push_back(text.substr(at, end - at));
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         at = end + 1;
     }
     return out;
@@ -67,8 +66,10 @@ TEST(TradingServerLogin, GoodDigestGetsTheParametersAndANewSession)
 TEST(TradingServerLogin, WrongDigestOrUnknownUserIsRefused)
 {
     Double d;
-    struct Case { const char* user; const char* password; } cases[] = {
-        {"trader", "wrong"}, {"trader", "SECRET"}, {"nobody", "secret"}};
+    struct Case {
+        const char* user;
+        const char* password;
+    } cases[] = {{"trader", "wrong"}, {"trader", "SECRET"}, {"nobody", "secret"}};
     for (const auto& c : cases) {
         TradingClient client(d.server.Port());
         client.Hello();
@@ -102,7 +103,9 @@ TEST(TradingServerLogin, RetriesThenLoginOkOnTheSameConnection)
 
 TEST(TradingServerLogin, RefusalsReplaceLoginOk)
 {
-    struct Case { std::string refusal; } cases[] = {{"USERLIMIT\n"}, {"CUSTOMERROR\n" + W("Сервер на обслуживании\nдо 12:00")}};
+    struct Case {
+        std::string refusal;
+    } cases[] = {{"USERLIMIT\n"}, {"CUSTOMERROR\n" + W("Сервер на обслуживании\nдо 12:00")}};
     for (const auto& c : cases) {
         auto settings = TestSettings();
         settings.users["trader"].refusal = c.refusal;
@@ -137,8 +140,8 @@ TEST(TradingServerPairing, OneAnswerPerCommandInOrderEvenWhenPipelined)
     // Everything at once, in one write, including an empty frame, an unknown
     // letter and a compressed, check-summed command.
     const std::string longFilter = "fSecBC " + std::string(200, '*');
-    const std::vector<std::string> commands = {"t1000", "fSecBC *", "aSECURITIEST", "x", "", "k?", longFilter,
-                                               "wSECURITIEST", "x", "j2\n{}\n", "q", "x"};
+    const std::vector<std::string> commands = {"t1000",        "fSecBC *", "aSECURITIEST", "x", "", "k?", longFilter,
+                                               "wSECURITIEST", "x",        "j2\n{}\n",     "q", "x"};
     std::string bytes;
     for (const auto& cmd : commands)
         bytes += kestra::PackOrionFrame(cmd);
@@ -246,8 +249,8 @@ TEST(TradingServerGroup, TwoServersOfOneGroupShareTheSession)
     EXPECT_EQ(a.Call("aTESYSTIMET"), "OKK\n");
     const std::string poll = a.Call("x");
     // bitmap, header (S1, token 100), MESSAGES (token 101), TESYSTIME (token 102)
-    EXPECT_EQ(poll, std::string("\x07S1\n\x01\n100\n") + "^10:00:00^" + W("Начало торгов") + "\n\x01\n101\n"
-                        + "123456^12.12.2024\n\x01\n102\n");
+    EXPECT_EQ(poll, std::string("\x07S1\n\x01\n100\n") + "^10:00:00^" + W("Начало торгов") + "\n\x01\n101\n" +
+                        "123456^12.12.2024\n\x01\n102\n");
     first.DropConnections();
 
     // Back on the other server with the session number: same session, and

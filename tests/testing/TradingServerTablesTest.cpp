@@ -17,8 +17,8 @@ namespace {
 // 9 digits, lots in 10, client code, comment, market-maker mark.
 std::string OrderText(char side, char type, std::string_view key, long long price, long long lots)
 {
-    return "ooORDER " + PadRight("L01-00000F00", 12) + side + type + "S P" + std::string(key)
-           + FormatStr("%09lld%010lld", price, lots) + PadRight("/", 12) + PadRight("", 8) + " ";
+    return "ooORDER " + PadRight("L01-00000F00", 12) + side + type + "S P" + std::string(key) +
+           FormatStr("%09lld%010lld", price, lots) + PadRight("/", 12) + PadRight("", 8) + " ";
 }
 
 const std::string kAaaa = "TQBR" + PadRight("AAAA", 12);
@@ -31,21 +31,21 @@ TEST(TradingServerReference, AnswerHoldsBlocksTablesDictionariesAndDescriptions)
     Double d;
     TradingClient c(d.server.Port());
     c.LogIn();
-    const std::string expected = W(
-        "boards\nTQBR^Акции^N^1\n\x01\n"
-        "securities\nTQBR^Акции^AAAA^Альфа^10^0.01^2^100000^184000^1^100.00\n"
-        "TQBR^Акции^BBBB^Бета^1^0.5^1^100000^184000^1^250.0\n\x01\n"
-        "tables\nSECURITIES^Инструменты^0^\nTESYSTIME^Время сервера^3^\nSHORDERS^Заявки^0^\n"
-        "DEALS_TIME^Сделки^0^\nALL_DEALS^Все сделки^0^\nMESSAGES^Сообщения^0^\n\x02\n"
-        "SecStatus\nN^Торгуется\n\n\x02\n"
-        "ETC_SECBOARD^Режим^4^120^1^T\nETC_SECCODE^Код^12^121^1^T\nETC_LAST^Цена^10^3^0^T\n\x01\n"
-        "ETC_TIME^Время^6^5^0^T\nETC_DATE^Дата^10^0^0^T\n\x01\n"
-        "ETC_ORDERNO^Номер^6^1^1^T\nETC_STATUS^Состояние^1^0^0^T\nETC_BUYSELL^Операция^1^0^0^T\n"
-        "ETC_SECCODE^Код^12^121^0^T\nETC_PRICE^Цена^10^3^0^T\nETC_QUANTITY^Лотов^10^1^0^T\n\x01\n"
-        "ETC_TRADENO^Номер^6^1^1^T\nETC_ORDERNO^Заявка^6^1^0^T\nETC_SECCODE^Код^12^121^0^T\n"
-        "ETC_PRICE^Цена^10^3^0^T\nETC_QUANTITY^Лотов^10^1^0^T\n\x01\n"
-        "ETC_SECCODE^Код^12^121^0^T\nETC_PRICE^Цена^10^3^0^T\n\x01\n"
-        "MESSAGE_DATE^Дата^10^0^0^T\nMessageTime^Время^8^0^0^T\nMessageText^Сообщение^80^0^0^T\n\x02\n");
+    const std::string expected =
+        W("boards\nTQBR^Акции^N^1\n\x01\n"
+          "securities\nTQBR^Акции^AAAA^Альфа^10^0.01^2^100000^184000^1^100.00\n"
+          "TQBR^Акции^BBBB^Бета^1^0.5^1^100000^184000^1^250.0\n\x01\n"
+          "tables\nSECURITIES^Инструменты^0^\nTESYSTIME^Время сервера^3^\nSHORDERS^Заявки^0^\n"
+          "DEALS_TIME^Сделки^0^\nALL_DEALS^Все сделки^0^\nMESSAGES^Сообщения^0^\n\x02\n"
+          "SecStatus\nN^Торгуется\n\n\x02\n"
+          "ETC_SECBOARD^Режим^4^120^1^T\nETC_SECCODE^Код^12^121^1^T\nETC_LAST^Цена^10^3^0^T\n\x01\n"
+          "ETC_TIME^Время^6^5^0^T\nETC_DATE^Дата^10^0^0^T\n\x01\n"
+          "ETC_ORDERNO^Номер^6^1^1^T\nETC_STATUS^Состояние^1^0^0^T\nETC_BUYSELL^Операция^1^0^0^T\n"
+          "ETC_SECCODE^Код^12^121^0^T\nETC_PRICE^Цена^10^3^0^T\nETC_QUANTITY^Лотов^10^1^0^T\n\x01\n"
+          "ETC_TRADENO^Номер^6^1^1^T\nETC_ORDERNO^Заявка^6^1^0^T\nETC_SECCODE^Код^12^121^0^T\n"
+          "ETC_PRICE^Цена^10^3^0^T\nETC_QUANTITY^Лотов^10^1^0^T\n\x01\n"
+          "ETC_SECCODE^Код^12^121^0^T\nETC_PRICE^Цена^10^3^0^T\n\x01\n"
+          "MESSAGE_DATE^Дата^10^0^0^T\nMessageTime^Время^8^0^0^T\nMessageText^Сообщение^80^0^0^T\n\x02\n");
     // Long enough to go out compressed; the client unpacks it.
     EXPECT_EQ(c.Call("i"), expected);
 }
@@ -58,12 +58,16 @@ TEST(TradingServerReference, NoDictionariesStillEndTheirPart)
 
 TEST(TradingServerPoll, BitmapHasOneBitPerListedTablePlusTheHeader)
 {
-    struct Case { int unknownTables; bool withMessages; std::string bitmap; } cases[] = {
-        {0, false, "\x01"},                     // no table: one byte, the header bit
-        {0, true, "\x03"},                      // one table, flagged
-        {7, true, std::string("\x01\x01", 2)},  // n = 9: the eighth table is bit 0 of byte 2
-        {8, false, std::string("\x01\x00", 2)}, // eight tables, none flagged: n = 9
-        {8, true, std::string("\x01\x02", 2)},  // nine tables: n = 10
+    struct Case {
+        int unknownTables;
+        bool withMessages;
+        std::string bitmap;
+    } cases[] = {
+        {0, false, "\x01"},                      // no table: one byte, the header bit
+        {0, true, "\x03"},                       // one table, flagged
+        {7, true, std::string("\x01\x01", 2)},   // n = 9: the eighth table is bit 0 of byte 2
+        {8, false, std::string("\x01\x00", 2)},  // eight tables, none flagged: n = 9
+        {8, true, std::string("\x01\x02", 2)},   // nine tables: n = 10
     };
     for (const auto& c : cases) {
         Double d;
@@ -71,8 +75,7 @@ TEST(TradingServerPoll, BitmapHasOneBitPerListedTablePlusTheHeader)
         client.LogIn();
         for (int i = 0; i < c.unknownTables; ++i)
             ASSERT_EQ(client.Call("aNONE" + std::to_string(i) + "T"), "OKK\n");
-        if (c.withMessages)
-            client.Call("aMESSAGEST");
+        if (c.withMessages) client.Call("aMESSAGEST");
         const std::string poll = client.Call("x");
         EXPECT_EQ(poll.substr(0, c.bitmap.size()), c.bitmap) << c.unknownTables;
         EXPECT_EQ(poll.substr(c.bitmap.size(), 6), "S1\n\x01\n1") << c.unknownTables;
@@ -201,9 +204,9 @@ TEST(TradingServerOrders, AcceptedOrdersShowUpInOrdersAndTradesOnLaterPolls)
     // Below the offer: it rests. Above it: it trades at the offer.
     EXPECT_EQ(c.Call(OrderText('B', 'L', kAaaa, 9500, 5)), "OKK\n");
     EXPECT_EQ(c.Call(OrderText('B', 'L', "TQBRBBBB", 2520, 3)), "OKK\n");  // key without padding
-    EXPECT_EQ(c.Call("x"), std::string("\x07S1\n\x01\n101\n")
-                               + "1     ^1^O^B^AAAA^9500^5\n2     ^2^M^B^BBBB^2520^3\n\x01\n102\n"
-                               + "1     ^1^2^BBBB^2505^3\n\x01\n103\n");
+    EXPECT_EQ(c.Call("x"), std::string("\x07S1\n\x01\n101\n") +
+                               "1     ^1^O^B^AAAA^9500^5\n2     ^2^M^B^BBBB^2520^3\n\x01\n102\n" +
+                               "1     ^1^2^BBBB^2505^3\n\x01\n103\n");
 
     EXPECT_EQ(c.Call("ooWD_ORDER_BY_NUMBER 000000000001"), "OKK\n");
     EXPECT_EQ(c.Call("ooWD_ORDER_BY_NUMBER 000000000001"), "EEE\n");
@@ -215,7 +218,10 @@ TEST(TradingServerOrders, SimpleRulesRefuseBadOrders)
     Double d;
     TradingClient c(d.server.Port());
     c.LogIn();
-    struct Case { std::string text; std::string answer; } cases[] = {
+    struct Case {
+        std::string text;
+        std::string answer;
+    } cases[] = {
         {OrderText('B', 'L', "TQBR" + PadRight("ZZZZ", 12), 100, 1), "EEE\n"},  // unknown instrument
         {OrderText('S', 'L', kAaaa, 10000, 0), "EEE\n"},                        // no lots
         {OrderText('S', 'L', kBbbb, 2521, 1), "EEE\n"},                         // off the price grid
@@ -257,12 +263,15 @@ TEST(TradingServerOrders, OrdersBelongToTheirUser)
 TEST(TradingServerOrders, RestingOrderFillsWhenTheMarketComesToIt)
 {
     auto group = MakeGroup();
-    group->WithMarket([](Market& m) { EXPECT_EQ(m.PlaceOrder("trader", OrderText('S', 'L', kBbbb, 2510, 1).substr(1)), "OKK\n"); });
+    group->WithMarket(
+        [](Market& m) { EXPECT_EQ(m.PlaceOrder("trader", OrderText('S', 'L', kBbbb, 2510, 1).substr(1)), "OKK\n"); });
     std::string rows;
     for (int i = 0; i < 5000 && rows.find("^M^") == std::string::npos; ++i) {
         group->Tick();
         rows.clear();
-        group->WithMarket([&](Market& m) { m.FindTable(tables::kOrders)->AppendChanges(0, {"trader", nullptr}, &rows); });
+        group->WithMarket([&](Market& m) {
+            m.FindTable(tables::kOrders)->AppendChanges(0, {"trader", nullptr}, &rows);
+        });
     }
     EXPECT_NE(rows.find("1     ^1^M^S^BBBB^2510^1\n"), std::string::npos) << rows;
 }

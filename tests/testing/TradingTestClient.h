@@ -40,18 +40,15 @@ public:
         while (frames_.empty()) {
             char buf[16384];
             const ssize_t n = ::recv(fd_.Get(), buf, sizeof buf, 0);
-            if (n <= 0)
-                return std::nullopt;
+            if (n <= 0) return std::nullopt;
             std::vector<OrionReqPtr> got;
-            if (!reader_.Feed(buf, static_cast<std::size_t>(n), got))
-                return std::nullopt;
+            if (!reader_.Feed(buf, static_cast<std::size_t>(n), got)) return std::nullopt;
             for (auto& f : got)
                 frames_.push_back(std::move(f));
         }
         OrionReqPtr frame = std::move(frames_.front());
         frames_.pop_front();
-        if (!frame->Unpack())
-            return std::nullopt;
+        if (!frame->Unpack()) return std::nullopt;
         return std::string(frame->View());
     }
 

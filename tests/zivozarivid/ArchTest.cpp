@@ -16,8 +16,7 @@ Bytes Hex(std::string_view hex)
     Bytes out;
     std::string digits;
     for (char c : hex)
-        if (c != ' ' && c != '\n')
-            digits += c;
+        if (c != ' ' && c != '\n') digits += c;
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
         out.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return out;
@@ -54,8 +53,7 @@ TEST(Arch, DayRequestPacksToGoldenBytes)
     req.Period = 120;
     req.Id = 20240115;
     EXPECT_EQ(req.GetParamLng(), 27);
-    EXPECT_EQ(PackedOf(req),
-              Hex("05 53 42 45 52 00 41 4C 4C 5F 54 52 41 44 45 53 5E 54 51 42 52 00 78 F3 D6 34 01"));
+    EXPECT_EQ(PackedOf(req), Hex("05 53 42 45 52 00 41 4C 4C 5F 54 52 41 44 45 53 5E 54 51 42 52 00 78 F3 D6 34 01"));
 }
 
 TEST(Arch, DefaultsOfTheCommands)
@@ -140,10 +138,22 @@ TEST(Arch, MalformedRepliesFailCleanly)
         std::function<void(ByteView)> unpack;
         Bytes data;
     };
-    auto ids = [](ByteView d) { TRetArchID r; r.Unpack(d); };
-    auto day = [](ByteView d) { TRetArchDownload r; r.Unpack(d); };
-    auto list = [](ByteView d) { TArchReq r; r.Unpack(d); };
-    auto dayReq = [](ByteView d) { TArchDownload r; r.Unpack(d); };
+    auto ids = [](ByteView d) {
+        TRetArchID r;
+        r.Unpack(d);
+    };
+    auto day = [](ByteView d) {
+        TRetArchDownload r;
+        r.Unpack(d);
+    };
+    auto list = [](ByteView d) {
+        TArchReq r;
+        r.Unpack(d);
+    };
+    auto dayReq = [](ByteView d) {
+        TArchDownload r;
+        r.Unpack(d);
+    };
     const Case cases[] = {
         {"empty reply", ids, {}},
         {"count cut short", ids, Hex("03 02 00")},

@@ -232,8 +232,11 @@ TEST_F(ArchiveDownloadTest, NamesThatWouldLeaveTheTreeAreRefused)
     struct Case {
         std::string table, board, code;
         int period;
-    } cases[] = {{"ALL_TRADES", "..", "SBER", 5}, {"ALL_TRADES", "TQBR", "A/B", 5}, {"..", "TQBR", "SBER", 5},
-                 {"ALL_TRADES", "TQBR", std::string("S\0B", 3), 5}, {"ALL_TRADES", "TQBR", "SBER", 7}};
+    } cases[] = {{"ALL_TRADES", "..", "SBER", 5},
+                 {"ALL_TRADES", "TQBR", "A/B", 5},
+                 {"..", "TQBR", "SBER", 5},
+                 {"ALL_TRADES", "TQBR", std::string("S\0B", 3), 5},
+                 {"ALL_TRADES", "TQBR", "SBER", 7}};
     for (const Case& c : cases) {
         ArchiveServerOptions options;
         options.ListedDays = {20240111};
@@ -279,10 +282,17 @@ TEST_F(ArchiveDownloadTest, ThroughEachProxy)
 
 TEST(ArchiveDownload, PeriodFolderNames)
 {
-    const std::pair<int, const char*> cases[] = {{0, "Ticks"},      {1, "1 second"},    {5, "1 minute"},
-                                                 {10, "5 minutes"}, {30, "15 minutes"}, {50, "30 minutes"},
-                                                 {60, "1 hour"},    {120, "1 day"},     {2, ""},
-                                                 {159, ""},         {-1, ""}};
+    const std::pair<int, const char*> cases[] = {{0, "Ticks"},
+                                                 {1, "1 second"},
+                                                 {5, "1 minute"},
+                                                 {10, "5 minutes"},
+                                                 {30, "15 minutes"},
+                                                 {50, "30 minutes"},
+                                                 {60, "1 hour"},
+                                                 {120, "1 day"},
+                                                 {2, ""},
+                                                 {159, ""},
+                                                 {-1, ""}};
     for (const auto& [period, name] : cases)
         EXPECT_EQ(PeriodFolderName(period), name) << period;
 }
@@ -291,8 +301,12 @@ TEST(ArchiveDownload, BaseFolderFromTheDirectorySetting)
 {
     const fs::path cwd = "/t";
     const std::pair<const char*, const char*> cases[] = {
-        {"", "/t"},           {".\\Data", "/t/Data"},     {"./Data", "/t/Data"}, {"/d/Hist", "/d/Hist"},
-        {"sub\\x", "/t/sub/x"}, {"Archive", "/t/Archive"},
+        {"", "/t"},
+        {".\\Data", "/t/Data"},
+        {"./Data", "/t/Data"},
+        {"/d/Hist", "/d/Hist"},
+        {"sub\\x", "/t/sub/x"},
+        {"Archive", "/t/Archive"},
     };
     for (const auto& [value, base] : cases)
         EXPECT_EQ(OutputBaseFolder(value, cwd), fs::path(base)) << value;

@@ -26,8 +26,7 @@ class ArchiveLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            saved_ = old;
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
         ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     }
     void TearDown() override
@@ -85,7 +84,8 @@ TEST_F(ArchiveLoaderTest, AcceptedLineFillsTheRequest)
 TEST_F(ArchiveLoaderTest, RequestKeepsTheLowBitsOfThePeriodAndGivenTimes)
 {
     TArchiveLoader loader;
-    EXPECT_EQ(loader.SetRequest("A", "B", kPeriodNotGiven, true, true, Time64::FromValue(5), Time64::FromValue(9), true), 1);
+    EXPECT_EQ(
+        loader.SetRequest("A", "B", kPeriodNotGiven, true, true, Time64::FromValue(5), Time64::FromValue(9), true), 1);
     EXPECT_EQ(loader.Request.period, 159);
     EXPECT_EQ(loader.Request.from.GetValue(), 5);
     EXPECT_EQ(loader.Request.to.GetValue(), 9);
@@ -178,7 +178,8 @@ TEST_F(ArchiveLoaderTest, EveryKeyRead)
     WriteFile(dir_ / "ArchiveLoader.ini",
               "[Network]\r\nHID=102\r\nIP=10.1.2.3\r\nPort=7000\r\n[Proxy]\r\nUseProxy=5\r\nProxyIP=proxy.lan\r\n"
               "ProxyPort=3128\r\nProxyAuth=1\r\nProxyLogin=user\r\nProxyPassword=p=w\r\nProxyType=socks5\r\n"
-              "[Output]\r\nDirectory=" + W("Архив") + "\r\n");
+              "[Output]\r\nDirectory=" +
+                  W("Архив") + "\r\n");
     TArchiveLoader loader;
     loader.ReadSettings();
     EXPECT_EQ(loader.Ip, "10.1.2.3");
@@ -234,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, ArchiveLoaderRefusedTest,
 TEST_F(ArchiveLoaderTest, RunLogOfAJob)
 {
     WriteFile(dir_ / "ArchiveLoader.log", "left from an earlier run");
-    WriteFile(dir_ / "ArchiveLoader.ini", "[Network]\nHID=102\nIP=arc.example\nPort=7000\n[Output]\nDirectory=Archive\n");
+    WriteFile(dir_ / "ArchiveLoader.ini",
+              "[Network]\nHID=102\nIP=arc.example\nPort=7000\n[Output]\nDirectory=Archive\n");
     const auto result = RunArchiveLoader("-code:sber -board:tqbr -period:1d", {}, [](TArchiveLoader& loader) {
         loader.Log("download " + loader.Request.code);
         return kDownloadNoDays;
@@ -268,8 +270,8 @@ TEST_F(ArchiveLoaderTest, RefusedLineHasNoResult)
 TEST_F(ArchiveLoaderTest, TheDownloadStepFetchesTheRangeFromTheServer)
 {
     TempDir fixture, out;
-    const auto days = testing::WriteDays(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120), 120,
-                                         20240111, 4, 1);
+    const auto days =
+        testing::WriteDays(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120), 120, 20240111, 4, 1);
     testing::ArchiveServerOptions options;
     options.Root = fixture.path();
     testing::ArchiveServerDouble server(options);
@@ -282,9 +284,9 @@ TEST_F(ArchiveLoaderTest, TheDownloadStepFetchesTheRangeFromTheServer)
     const auto folder = out / "ALL_TRADES/TQBR/SBER/1 day";
     EXPECT_FALSE(std::filesystem::exists(folder / std::to_string(days[0])));
     for (std::size_t i = 1; i < days.size(); ++i)
-        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])),
-                  ReadFile(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120) /
-                           std::to_string(days[i])));
+        EXPECT_EQ(
+            ReadFile(folder / std::to_string(days[i])),
+            ReadFile(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 120) / std::to_string(days[i])));
     const std::string log = RunLog();
     EXPECT_NE(log.find(W("\n|Получен список идентификаторов. Количество: 4")), std::string::npos) << log;
     EXPECT_NE(log.find(W("\n|Получение данных за период 20240112..20240114")), std::string::npos) << log;

@@ -26,8 +26,7 @@ public:
     {
         std::lock_guard guard(lock_);
         for (const auto& line : lines_)
-            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos)
-                return true;
+            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos) return true;
         return false;
     }
     int Count(std::string_view file, std::string_view text) const
@@ -35,8 +34,7 @@ public:
         std::lock_guard guard(lock_);
         int n = 0;
         for (const auto& line : lines_)
-            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos)
-                ++n;
+            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos) ++n;
         return n;
     }
 
@@ -62,8 +60,7 @@ inline bool WaitOver(const TClientQuery& query)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!query.Over()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;

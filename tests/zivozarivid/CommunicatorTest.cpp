@@ -146,7 +146,8 @@ TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
 TEST_F(CommunicatorTest, AfterTheServerClosesTheNextQueryReconnects)
 {
     auto server = Start();
-    server->SetPolicy([](const ArchiveRequestSeen& r) { return r.Id == 1 ? ArchiveAction::Close : ArchiveAction::Answer; });
+    server->SetPolicy(
+        [](const ArchiveRequestSeen& r) { return r.Id == 1 ? ArchiveAction::Close : ArchiveAction::Answer; });
     TCommunicator comm(trace.Sink(), FastTimeouts());
     comm.AddLink(kHid, "127.0.0.1", server->Port());
 
@@ -177,8 +178,7 @@ TEST_F(CommunicatorTest, AFrameAnnouncingHugeDataHoldsOnlyWhatArrived)
     // limit), sends a few bytes of it and ends the connection.
     kestra::testing::LoopbackFunctionServer server([](int fd) {
         std::string request;
-        if (!kestra::testing::RecvExact(fd, 1, &request))
-            return;
+        if (!kestra::testing::RecvExact(fd, 1, &request)) return;
         Bytes header(kFrameHeaderFields, 0);
         header[0] = 1;  // the id of the first query
         std::int32_t at = kFrameHeaderFields;
@@ -368,8 +368,8 @@ TEST_P(CommunicatorProxyTest, QueriesReachTheServerThroughTheProxy)
         EXPECT_TRUE(handshake.starts_with("CONNECT 127.0.0.1:" + port + " HTTP/1.1\r\nHost: 127.0.0.1:" + port))
             << handshake;
     else
-        EXPECT_NE(handshake.find(std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) +
-                                 char(server->Port() >> 8) + char(server->Port() & 0xFF)),
+        EXPECT_NE(handshake.find(std::string("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) + char(server->Port() >> 8) +
+                                 char(server->Port() & 0xFF)),
                   std::string::npos);
 }
 

@@ -95,7 +95,10 @@ TEST(CpMsg, EmptyDataGivesANineteenByteFrame)
 
 TEST(CpMsg, CompressionStartsAboveThreeHundredBytes)
 {
-    struct Case { std::size_t size; bool compressed; };
+    struct Case {
+        std::size_t size;
+        bool compressed;
+    };
     for (Case c : {Case{300, false}, Case{301, true}}) {
         TCpMsg msg;
         msg.Id = 9;
@@ -175,7 +178,10 @@ TEST(CpMsg, UndecodableFramesAreRefused)
     Bytes lengthBelowFour = CompressedFrame(stream, 1000);
     PutIntAt(lengthBelowFour, 15, 3);
 
-    struct Case { const char* name; Bytes frame; };
+    struct Case {
+        const char* name;
+        Bytes frame;
+    };
     const Case cases[] = {
         {"header cut short", Bytes(18, 0)},
         {"corrupt stream", CompressedFrame(corrupt, 1000)},
@@ -245,6 +251,6 @@ TEST(CpMsg, TraceLinesOfPackAndUnpack)
     const std::int32_t inBefore = BytesIn();
     back.Unpack(msg.Packed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], std::make_pair(TraceLog::Msg, "in 12  " + std::to_string(sent) + "(415)  " +
-                                                          std::to_string(inBefore + sent)));
+    EXPECT_EQ(lines[0], std::make_pair(TraceLog::Msg,
+                                       "in 12  " + std::to_string(sent) + "(415)  " + std::to_string(inBefore + sent)));
 }

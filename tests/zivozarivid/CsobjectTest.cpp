@@ -17,12 +17,13 @@ std::uintptr_t N(void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 // Whether another thread can enter the section now.
 bool FreeForOthers(TCriticalSection& cs)
 {
-    return std::async(std::launch::async, [&] {
-               const bool got = cs.try_lock();
-               if (got)
-                   cs.unlock();
-               return got;
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          const bool got = cs.try_lock();
+                          if (got) cs.unlock();
+                          return got;
+                      })
+        .get();
 }
 
 TEST(TCSObjTest, HoldsTheSectionForItsScope)
@@ -129,8 +130,7 @@ TEST_P(VoidQueueBoundaryTest, KeepsOrderAcrossBlocks)
 INSTANTIATE_TEST_SUITE_P(Sequences, VoidQueueBoundaryTest,
                          ::testing::Values(BoundaryRow{1, {5, -2, 3, -6}}, BoundaryRow{2, {7, -1, 1, -3, 9}},
                                            BoundaryRow{3, {3, -3, 4, -1, 6, -8}},
-                                           BoundaryRow{20, {41, -20, 19, -1, 1, -39}},
-                                           BoundaryRow{20, {60, -60, 60}}),
+                                           BoundaryRow{20, {41, -20, 19, -1, 1, -39}}, BoundaryRow{20, {60, -60, 60}}),
                          [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 // One producer and one consumer, no lock: every pointer arrives once, in order.

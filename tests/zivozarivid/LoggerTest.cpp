@@ -52,7 +52,8 @@ TEST(LoggerTest, StampsLinesAndAppendsLineFeeds)
     logger.Flush();
     const auto lines = Lines(ReadFile(file));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[ \d{2}/\d{2}/\d{4}, \d{2}:\d{2}:\d{2}\.\d{3} \] \(\d+\) hello 100%s %d)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\[ \d{2}/\d{2}/\d{4}, \d{2}:\d{2}:\d{2}\.\d{3} \] \(\d+\) hello 100%s %d)")))
         << lines[0];
     EXPECT_EQ(lines[1], "plain");
     EXPECT_EQ(ReadFile(file).back(), '\n');
@@ -164,10 +165,7 @@ TEST(LoggerTest, DestructionWritesWhatIsQueued)
     EXPECT_EQ(lines.back(), "199");
 }
 
-TEST(LoggerTest, InstanceIsOnePerProcess)
-{
-    EXPECT_EQ(&TKestraLogger::Instance(), &TKestraLogger::Instance());
-}
+TEST(LoggerTest, InstanceIsOnePerProcess) { EXPECT_EQ(&TKestraLogger::Instance(), &TKestraLogger::Instance()); }
 
 }  // namespace
 }  // namespace kestra::zivozarivid

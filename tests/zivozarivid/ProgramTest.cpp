@@ -26,8 +26,7 @@ using kestra::test::TempDir;
 // The program beside this test program in the build tree.
 std::string ProgramPath()
 {
-    if (std::getenv("KESTRA_BINARY_DIR"))
-        return (BinaryDir() / "zivozarivid" / "zivozarivid").string();
+    if (std::getenv("KESTRA_BINARY_DIR")) return (BinaryDir() / "zivozarivid" / "zivozarivid").string();
     const auto self = std::filesystem::read_symlink("/proc/self/exe");  // <build>/tests/zivozarivid/<test>
     return (self.parent_path().parent_path().parent_path() / "zivozarivid" / "zivozarivid").string();
 }
@@ -37,8 +36,7 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::fi
     const std::string program = ProgramPath();
     std::vector<std::string> env{"XDG_RUNTIME_DIR=" + temp.path().string()};
     for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0)
-            env.emplace_back(*e);
+        if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
     args.insert(args.begin(), program);
     std::vector<char*> argv, envp;
     for (auto& a : args)
@@ -50,13 +48,11 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::fi
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1000;
+    if (rc != 0) return -1000;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
@@ -96,9 +92,13 @@ TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
     kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
                             "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
                                 "\n[Output]\nDirectory=Archive\n");
-    const std::vector<std::string> job{"-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:1M",
+    const std::vector<std::string> job{"-code:SBER",
+                                       "-board:TQBR",
+                                       "-table:ALL_TRADES",
+                                       "-period:1M",
                                        "-to:" + std::to_string(testing::DayStart(days[5]) + 1),
-                                       "-from:" + std::to_string(testing::DayStart(days[1])), "-caller:Kestra"};
+                                       "-from:" + std::to_string(testing::DayStart(days[1])),
+                                       "-caller:Kestra"};
     const auto dayRequests = [&] {
         int n = 0;
         for (const auto& r : server.Requests())

@@ -52,14 +52,12 @@ void PlayProxy(int fd, const std::vector<Step>& script, Bytes* received)
         std::uint8_t c;
         while (step.expect ? got.size() < step.expect
                            : (got.size() < 4 || !std::equal(got.end() - 4, got.end(), "\r\n\r\n"))) {
-            if (recv(fd, &c, 1, 0) != 1)
-                return;
+            if (recv(fd, &c, 1, 0) != 1) return;
             got.push_back(c);
         }
         received->insert(received->end(), got.begin(), got.end());
         for (const Bytes& piece : step.answer)
-            if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size()))
-                return;
+            if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size())) return;
     }
 }
 
@@ -75,8 +73,7 @@ public:
         proxy_ = fds[1];
         thread_ = std::thread([this, hangUp] {
             PlayProxy(proxy_, script_, &received_);
-            if (hangUp)
-                shutdown(proxy_, SHUT_WR);
+            if (hangUp) shutdown(proxy_, SHUT_WR);
         });
     }
     ~ScriptedProxy()
@@ -140,7 +137,10 @@ const Bytes kGranted = B({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x40});
 
 struct Traced {
     std::vector<std::string> lines;
-    NetTrace sink() { return [this](const std::string& s) { lines.push_back(s); }; }
+    NetTrace sink()
+    {
+        return [this](const std::string& s) { lines.push_back(s); };
+    }
 };
 
 }  // namespace
@@ -161,16 +161,15 @@ TEST(Proxy, Socks5WithCredentialsSendsThemAfterMethodTwo)
     ScriptedProxy proxy({{4, {B({5, 2})}}, {9, {B({1, 0})}}, {10, {kGranted}}});
     const ProxyResult r = Socks5Handshake(proxy.fd(), Params(true), kTimeout, {});
     EXPECT_TRUE(r.Ok()) << r.LastError;
-    EXPECT_EQ(proxy.Received(),
-              Cat(Cat(B({5, 2, 2, 0}), B({1, 4, 'u', 's', 'e', 'r', 2, 'p', 'w'})), kConnect));
+    EXPECT_EQ(proxy.Received(), Cat(Cat(B({5, 2, 2, 0}), B({1, 4, 'u', 's', 'e', 'r', 2, 'p', 'w'})), kConnect));
 }
 
 TEST(Proxy, Socks5AddressTypeThreeReplyIsConsumedWhole)
 {
     // A ten-byte name: five bytes first, then the name and the port.
     const Bytes reply = Cat(B({5, 0, 0, 3, 10}), Cat(B("proxy.test"), B({0x1F, 0x40})));
-    ScriptedProxy proxy({{3, {B({5, 0})}}, {10, {Bytes(reply.begin(), reply.begin() + 7),
-                                                  Bytes(reply.begin() + 7, reply.end())}}});
+    ScriptedProxy proxy(
+        {{3, {B({5, 0})}}, {10, {Bytes(reply.begin(), reply.begin() + 7), Bytes(reply.begin() + 7, reply.end())}}});
     const ProxyResult r = Socks5Handshake(proxy.fd(), Params(), kTimeout, {});
     EXPECT_TRUE(r.Ok()) << r.LastError;
     EXPECT_TRUE(proxy.Drained());
@@ -224,21 +223,45 @@ TEST(Proxy, Socks5FailuresAndTheirTraceLines)
         std::string text;
     };
     const Case cases[] = {
-        {"method two without settings", false, {{3, {B({5, 2})}}}, ProxyError::NoCredentials,
+        {"method two without settings",
+         false,
+         {{3, {B({5, 2})}}},
+         ProxyError::NoCredentials,
          W("Socks5, Error: Нет настроек авторизации. Con.Id = 7")},
-        {"no acceptable method", true, {{4, {B({5, 255})}}}, ProxyError::AuthRequired,
+        {"no acceptable method",
+         true,
+         {{4, {B({5, 255})}}},
+         ProxyError::AuthRequired,
          "Socks5, Error: Auth Required. Con.Id = 7"},
-        {"unknown method", false, {{3, {B({5, 3})}}}, ProxyError::UnknownMethod,
+        {"unknown method",
+         false,
+         {{3, {B({5, 3})}}},
+         ProxyError::UnknownMethod,
          W("Socks5, Error: Неизвестный метод. Метод = 3. Con.Id = 7")},
-        {"not socks5", false, {{3, {B({4, 0})}}}, ProxyError::BadVersion,
+        {"not socks5",
+         false,
+         {{3, {B({4, 0})}}},
+         ProxyError::BadVersion,
          W("Socks5, Error: Соединение через socks5 не поддерживается, Ответ = 4. Con.Id = 7")},
-        {"half a method reply", false, {{3, {B({5})}}}, ProxyError::ShortReply,
+        {"half a method reply",
+         false,
+         {{3, {B({5})}}},
+         ProxyError::ShortReply,
          "Socks5, Error: recv_ret=1. Con.Id = 7"},
-        {"credentials refused", true, {{4, {B({5, 2})}}, {9, {B({1, 1})}}}, ProxyError::AuthFailed,
+        {"credentials refused",
+         true,
+         {{4, {B({5, 2})}}, {9, {B({1, 1})}}},
+         ProxyError::AuthFailed,
          W("Socks5, Error: Авторизация не пройдена. Con.Id = 7")},
-        {"garbled connect reply", false, {{3, {B({5, 0})}}, {10, {B({7, 0, 0, 1, 0})}}}, ProxyError::BadReply,
+        {"garbled connect reply",
+         false,
+         {{3, {B({5, 0})}}, {10, {B({7, 0, 0, 1, 0})}}},
+         ProxyError::BadReply,
          W("Socks5, Ошибка в ответе. Con.Id = 7")},
-        {"unknown address type", false, {{3, {B({5, 0})}}, {10, {B({5, 0, 0, 9, 0})}}}, ProxyError::AddressType,
+        {"unknown address type",
+         false,
+         {{3, {B({5, 0})}}, {10, {B({5, 0, 0, 9, 0})}}},
+         ProxyError::AddressType,
          W("Socks5, Error: Неизвестный тип адреса.")},
     };
     for (const Case& c : cases) {
@@ -293,7 +316,10 @@ TEST(Proxy, HttpConnectRequestTexts)
 
 TEST(Proxy, HttpStatusDecidesTheHandshake)
 {
-    struct Case { const char* reply; bool ok; };
+    struct Case {
+        const char* reply;
+        bool ok;
+    };
     const Case cases[] = {
         {"HTTP/1.0 200 Connection established\r\n\r\n", true},
         {"HTTP/1.1 200 OK\r\nProxy-Agent: x\r\n\r\n", true},
@@ -351,8 +377,7 @@ public:
         port_ = ntohs(sa.sin_port);
         thread_ = std::thread([this] {
             const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0)
-                return;
+            if (fd < 0) return;
             PlayProxy(fd, script_, &received_);
             close(fd);
         });
@@ -360,16 +385,14 @@ public:
     ~LoopbackProxy()
     {
         shutdown(listener_, SHUT_RDWR);  // wakes an accept still waiting
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         close(listener_);
     }
     int port() const { return port_; }
     // What the client sent; waits for the script to end.
     const Bytes& Received()
     {
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         return received_;
     }
 
@@ -441,7 +464,8 @@ TEST(Proxy, UnreachableProxyLogsTheConnectFailure)
         const ProxyResult r = ConnectProxy(s.fd, p, kTimeout, t.sink());
         EXPECT_EQ(r.Error, ProxyError::Connect);
         const std::string head = std::string(type == kProxySocks5 ? "Socks5" : "Http") +
-                                 ", connect == SOCKET_ERROR Con->Id=7 host=127.0.0.1 port=" + std::to_string(port) + "\n";
+                                 ", connect == SOCKET_ERROR Con->Id=7 host=127.0.0.1 port=" + std::to_string(port) +
+                                 "\n";
         EXPECT_EQ(r.LastError.rfind(head, 0), 0u) << r.LastError;
         EXPECT_EQ(t.lines, std::vector<std::string>{r.LastError});
     }

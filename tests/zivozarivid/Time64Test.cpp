@@ -34,20 +34,19 @@ TEST_P(Time64DecodeTest, SplitsIntoLocalCalendarParts)
     EXPECT_EQ(t.ToYYYYMMDD(), row.year * 10000 + row.month * 100 + row.day);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Time64DecodeTest,
-    ::testing::Values(DecodeRow{0, 2000, 1, 1, 0, 0, 0, 0},
-                      DecodeRow{86'399'999, 2000, 1, 1, 23, 59, 59, 999},
-                      DecodeRow{86'400'000, 2000, 1, 2, 0, 0, 0, 0},
-                      DecodeRow{59 * 86'400'000LL, 2000, 2, 29, 0, 0, 0, 0},
-                      DecodeRow{366 * 86'400'000LL - 1, 2000, 12, 31, 23, 59, 59, 999},
-                      DecodeRow{366 * 86'400'000LL, 2001, 1, 1, 0, 0, 0, 0},
-                      DecodeRow{289'571'696'789, 2009, 3, 5, 12, 34, 56, 789},
-                      DecodeRow{762'962'829'042, 2024, 3, 5, 14, 7, 9, 42},
-                      // 2100 is not a leap year.
-                      DecodeRow{3'160'857'599'999, 2100, 2, 28, 23, 59, 59, 999},
-                      DecodeRow{3'160'857'600'000, 2100, 3, 1, 0, 0, 0, 0}),
-    [](const auto& info) { return "Ms" + std::to_string(info.param.value); });
+INSTANTIATE_TEST_SUITE_P(Values, Time64DecodeTest,
+                         ::testing::Values(DecodeRow{0, 2000, 1, 1, 0, 0, 0, 0},
+                                           DecodeRow{86'399'999, 2000, 1, 1, 23, 59, 59, 999},
+                                           DecodeRow{86'400'000, 2000, 1, 2, 0, 0, 0, 0},
+                                           DecodeRow{59 * 86'400'000LL, 2000, 2, 29, 0, 0, 0, 0},
+                                           DecodeRow{366 * 86'400'000LL - 1, 2000, 12, 31, 23, 59, 59, 999},
+                                           DecodeRow{366 * 86'400'000LL, 2001, 1, 1, 0, 0, 0, 0},
+                                           DecodeRow{289'571'696'789, 2009, 3, 5, 12, 34, 56, 789},
+                                           DecodeRow{762'962'829'042, 2024, 3, 5, 14, 7, 9, 42},
+                                           // 2100 is not a leap year.
+                                           DecodeRow{3'160'857'599'999, 2100, 2, 28, 23, 59, 59, 999},
+                                           DecodeRow{3'160'857'600'000, 2100, 3, 1, 0, 0, 0, 0}),
+                         [](const auto& info) { return "Ms" + std::to_string(info.param.value); });
 
 TEST(Time64Test, DecodeStopsAtTheFirstMissingOutput)
 {
@@ -60,10 +59,7 @@ TEST(Time64Test, DecodeStopsAtTheFirstMissingOutput)
     EXPECT_EQ(minute, 77);
 }
 
-TEST(Time64Test, DayNumberOfTheStart)
-{
-    EXPECT_EQ(Time64().ToYYYYMMDD(), 20000101);
-}
+TEST(Time64Test, DayNumberOfTheStart) { EXPECT_EQ(Time64().ToYYYYMMDD(), 20000101); }
 
 TEST(Time64Test, SetDateTimeCountsFromTheBaseAndAddsOne)
 {

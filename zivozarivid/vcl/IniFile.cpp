@@ -29,28 +29,25 @@ TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileNam
     std::string raw;
     while (std::getline(in, raw)) {
         const std::string_view line = Trim(raw);
-        if (line.empty() || line.front() == ';')
-            continue;
+        if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
             sections_.push_back({std::string(Trim(line.substr(1, close == line.npos ? line.npos : close - 1))), {}});
             continue;
         }
         const auto eq = line.find('=');
-        if (eq == line.npos || sections_.empty())
-            continue;
-        sections_.back().entries.push_back({std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        if (eq == line.npos || sections_.empty()) continue;
+        sections_.back().entries.push_back(
+            {std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
     }
 }
 
 const TIniFile::Entry* TIniFile::Find(std::string_view section, std::string_view key) const
 {
     for (const Section& s : sections_) {
-        if (!cp1251::EqualNoCase(s.name, section))
-            continue;
+        if (!cp1251::EqualNoCase(s.name, section)) continue;
         for (const Entry& e : s.entries)
-            if (cp1251::EqualNoCase(e.key, key))
-                return &e;
+            if (cp1251::EqualNoCase(e.key, key)) return &e;
     }
     return nullptr;
 }
@@ -64,11 +61,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
 {
     const Entry* e = Find(section, key);
-    if (!e)
-        return def;
+    if (!e) return def;
     std::string_view text = e->value;
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : def;
@@ -87,8 +82,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
             target = &s;
             break;
         }
-    if (!target)
-        target = &sections_.emplace_back(Section{std::string(section), {}});
+    if (!target) target = &sections_.emplace_back(Section{std::string(section), {}});
     for (Entry& e : target->entries)
         if (cp1251::EqualNoCase(e.key, key)) {
             e.value = std::string(value);
@@ -111,8 +105,7 @@ bool TIniFile::UpdateFile() const
 {
     std::ostringstream text;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (i)
-            text << '\n';
+        if (i) text << '\n';
         text << '[' << sections_[i].name << "]\n";
         for (const Entry& e : sections_[i].entries)
             text << e.key << '=' << e.value << '\n';

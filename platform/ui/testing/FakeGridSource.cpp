@@ -27,8 +27,7 @@ void FakeGridSource::UnlockRows()
 
 int FakeGridSource::Physical(int column) const
 {
-    if (column < 0 || column >= static_cast<int>(order_.size()))
-        return -1;
+    if (column < 0 || column >= static_cast<int>(order_.size())) return -1;
     return order_[static_cast<std::size_t>(column)];
 }
 
@@ -41,8 +40,7 @@ const GridColumnInfo* FakeGridSource::Column(int column) const
 bool FakeGridSource::CellText(int row, int column, std::string& text) const
 {
     int p = Physical(column);
-    if (p < 0 || row < 0 || row >= static_cast<int>(rows_.size()))
-        return false;
+    if (p < 0 || row < 0 || row >= static_cast<int>(rows_.size())) return false;
     const auto& cells = rows_[static_cast<std::size_t>(row)];
     text = p < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(p)] : std::string();
     return true;
@@ -51,8 +49,7 @@ bool FakeGridSource::CellText(int row, int column, std::string& text) const
 bool FakeGridSource::CellStyle(int row, int column, GridCellStyle& style) const
 {
     auto it = styles_.find({row, Physical(column)});
-    if (it == styles_.end())
-        return false;
+    if (it == styles_.end()) return false;
     style = it->second;
     return true;
 }
@@ -60,16 +57,14 @@ bool FakeGridSource::CellStyle(int row, int column, GridCellStyle& style) const
 void FakeGridSource::ClearHighlight(int row, int column, Highlight which)
 {
     auto it = styles_.find({row, Physical(column)});
-    if (it == styles_.end())
-        return;
+    if (it == styles_.end()) return;
     (which == Highlight::Fore ? it->second.foreHighlight : it->second.backHighlight) = CLR_NONE;
 }
 
 std::optional<bool> FakeGridSource::IsSellQuote(int row) const
 {
     for (std::size_t c = 0; c < columns_.size(); ++c)
-        if (columns_[c].name == "Offer")
-            return rows_[static_cast<std::size_t>(row)][c] != "-";
+        if (columns_[c].name == "Offer") return rows_[static_cast<std::size_t>(row)][c] != "-";
     return std::nullopt;
 }
 
@@ -77,8 +72,7 @@ bool FakeGridSource::MoveColumn(int from, int to)
 {
     std::lock_guard lock(mutex_);
     int n = static_cast<int>(order_.size());
-    if (from < 0 || to < 0 || from >= n || to >= n || from == to)
-        return false;
+    if (from < 0 || to < 0 || from >= n || to >= n || from == to) return false;
     MoveEntry(order_, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
     ++moves_;
     return true;

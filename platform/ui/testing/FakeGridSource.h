@@ -2,12 +2,12 @@
 // per-cell styles, a rows lock that records how long it was held, and column
 // moves recorded in a display order.
 #pragma once
+#include "platform/ui/GridSource.h"
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
-#include "platform/ui/GridSource.h"
 
 namespace kestra::ui::testing {
 

@@ -33,8 +33,7 @@ MessageBoxResult FakeMessageBoxService::Show(const MessageBoxRequest& request, Q
 std::optional<std::string> FakeFileDialogService::Choose(const FileDialogRequest& request, QWidget*)
 {
     calls.push_back(request);
-    if (script_.empty())
-        return std::nullopt;
+    if (script_.empty()) return std::nullopt;
     auto r = script_.front();
     script_.pop_front();
     return r;
@@ -75,8 +74,7 @@ std::optional<std::int64_t> FakeShellService::StartProcess(std::string_view prog
                                                            std::string_view workingDir)
 {
     processes.push_back({std::string(program), args, std::string(workingDir)});
-    if (!startSucceeds)
-        return std::nullopt;
+    if (!startSucceeds) return std::nullopt;
     return static_cast<std::int64_t>(1000 + processes.size());
 }
 

@@ -1,11 +1,11 @@
 // Recording fakes of the desktop services, for tests of window code: each
 // records what it was asked and answers from a script (or a default).
 #pragma once
+#include "platform/ui/Services.h"
+#include "platform/ui/Sound.h"
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include "platform/ui/Services.h"
-#include "platform/ui/Sound.h"
 
 namespace kestra::ui::testing {
 

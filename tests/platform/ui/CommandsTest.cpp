@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
@@ -10,6 +7,9 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace kestra::ui {
 namespace {
@@ -213,8 +213,7 @@ TEST(Menus, MenuShownUpdatesItsActionsThroughTheChain)
         ui.SetCheck(loggedIn);
     });
     MenuDef def{MenuItem::Popup(W("&Система"), {MenuItem::Command(32771, W("&Начало...\tCtrl+N")),
-                                                     MenuItem::Separator(),
-                                                     MenuItem::Command(32772, W("&Выход"))})};
+                                                MenuItem::Separator(), MenuItem::Command(32772, W("&Выход"))})};
     s.main.SetMenu(def);
     QAction* start = s.main.Actions().Find(32771);
     QAction* stop = s.main.Actions().Find(32772);

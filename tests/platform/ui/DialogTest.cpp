@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "platform/Cp1251.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WinIds.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include "platform/Cp1251.h"
-#include "platform/ui/Dialog.h"
-#include "platform/ui/WinIds.h"
 
 namespace kestra::ui {
 namespace {

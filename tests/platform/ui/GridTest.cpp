@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QHeaderView>
 #include "platform/Cp1251.h"
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/testing/FakeGridSource.h"
+#include <QCoreApplication>
+#include <QHeaderView>
 
 namespace kestra::ui {
 namespace {
@@ -205,7 +205,7 @@ TEST(GridModel, QuoteColoursOfBidTables)
     colors.quoteBuyDark = Rgb(3, 0, 0);
     colors.quoteSellDark = Rgb(4, 0, 0);
     model.SetColors(colors);
-    EXPECT_EQ(model.Cell(0, 0).back, CLR_DEFAULT);     // grid row 1
+    EXPECT_EQ(model.Cell(0, 0).back, CLR_DEFAULT);       // grid row 1
     EXPECT_EQ(model.Cell(1, 0).back, colors.quoteSell);  // grid row 2, banded
     EXPECT_EQ(model.Cell(2, 0).back, colors.quoteBuy);   // grid row 3, banded
     EXPECT_EQ(model.Cell(3, 0).back, colors.quoteSellDark);

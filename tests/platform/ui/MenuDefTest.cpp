@@ -11,9 +11,9 @@ MenuDef Sample()
     return {
         MenuItem::Popup("File", {MenuItem::Command(1, "Open\tCtrl+O"), MenuItem::Command(2, "Save"),
                                  MenuItem::Separator(), MenuItem::Command(3, "Exit")}),
-        MenuItem::Popup("Tables", {MenuItem::Command(10, "Trades"),
-                                   MenuItem::Popup("More", {MenuItem::Command(11, "Quotes"),
-                                                            MenuItem::Command(2, "Save")})}),
+        MenuItem::Popup("Tables",
+                        {MenuItem::Command(10, "Trades"),
+                         MenuItem::Popup("More", {MenuItem::Command(11, "Quotes"), MenuItem::Command(2, "Save")})}),
         MenuItem::Separator(),
         MenuItem::Popup(W("Помощь"), {MenuItem::Command(20, "About")}),
     };

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QWidget>
-#include <atomic>
-#include <memory>
-#include <thread>
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace kestra::ui {
 namespace {

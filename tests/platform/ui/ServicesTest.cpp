@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <thread>
 #include "platform/Cp1251.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/testing/FakeServices.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <thread>
 
 namespace kestra::ui {
 namespace {

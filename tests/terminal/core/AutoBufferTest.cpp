@@ -26,9 +26,9 @@ TEST(AutoBuffer, ReadLineWithEveryTerminator)
         {std::string("ab\r\n\nc"), L{"ab", "", "c"}},
         {std::string("a\nb\n"), L{"a", "b"}},
         {std::string("a\0b\0", 4), L{"a", "b"}},
-        {std::string("a\r\0b", 4), L{"a", "b"}},       // CR before NUL dropped too
-        {std::string("a\rb\n"), L{"a\rb"}},            // a lone CR is text
-        {std::string("tail\r"), L{"tail\r"}},          // no terminator: the rest as it is
+        {std::string("a\r\0b", 4), L{"a", "b"}},  // CR before NUL dropped too
+        {std::string("a\rb\n"), L{"a\rb"}},       // a lone CR is text
+        {std::string("tail\r"), L{"tail\r"}},     // no terminator: the rest as it is
         {std::string("\n"), L{""}},
         {std::string("\r\n"), L{""}},
         {std::string(""), L{}},

@@ -6,7 +6,9 @@ using namespace kestra;
 
 TEST(Base64, PaddingFollowsTheLeftOverBytes)
 {
-    struct Case { std::string in, out; } cases[] = {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
         {"", ""},
         {"f", "Zg=="},
         {"fo", "Zm8="},

@@ -28,15 +28,13 @@ public:
     FileAccessResult Read(const std::filesystem::path& file, std::string& bytes) override
     {
         reads.push_back(file);
-        if (busy.contains(file))
-            return FileAccessResult::Busy;
+        if (busy.contains(file)) return FileAccessResult::Busy;
         return real.Read(file, bytes);
     }
     FileAccessResult Write(const std::filesystem::path& file, std::string_view bytes, unsigned mode) override
     {
         writes.push_back(file);
-        if (busy.contains(file))
-            return FileAccessResult::Busy;
+        if (busy.contains(file)) return FileAccessResult::Busy;
         return real.Write(file, bytes, mode);
     }
     void Sleep(std::chrono::milliseconds pause) override { sleeps.push_back(pause); }
@@ -104,7 +102,10 @@ private:
 
 class FakeRowSet : public ISettingsRowSet {
 public:
-    FakeRowSet(std::string name, std::vector<std::string> columns) : name_(std::move(name)), columns_(std::move(columns)) {}
+    FakeRowSet(std::string name, std::vector<std::string> columns)
+        : name_(std::move(name)), columns_(std::move(columns))
+    {
+    }
     struct Row {
         std::string key;
         bool marked = false;
@@ -119,8 +120,7 @@ public:
     int FindColumn(std::string_view name) const override
     {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
-            if (columns_[i] == name)
-                return static_cast<int>(i);
+            if (columns_[i] == name) return static_cast<int>(i);
         }
         return -1;
     }
@@ -130,8 +130,7 @@ public:
     int FindOrAddRow(std::string_view key) override
     {
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].key == key)
-                return static_cast<int>(i);
+            if (rows[i].key == key) return static_cast<int>(i);
         }
         rows.push_back({std::string(key), false, std::vector<std::string>(columns_.size())});
         return static_cast<int>(rows.size()) - 1;
@@ -166,8 +165,7 @@ public:
     void ClearPocket() override { pocket.clear(); }
     bool AddPocketText(const std::string& text) override
     {
-        if (text.starts_with("bad"))
-            return false;
+        if (text.starts_with("bad")) return false;
         pocket.push_back(text);
         return true;
     }
@@ -236,8 +234,7 @@ struct ConfigFixture {
         env.files = &files;
         env.tempFolder = dir.path() / "tmp";
         env.loadRiskPlugin = false;
-        if (withServices)
-            env.services = {&shell, &data, &session, &alerts, &feed};
+        if (withServices) env.services = {&shell, &data, &session, &alerts, &feed};
         return env;
     }
     std::unique_ptr<CConfig> Make(bool withServices = true, std::string user = "ivan")

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -168,7 +168,7 @@ TEST(ConfigStore, InterruptedSaveLeavesTheOldFileIntact)
     ASSERT_TRUE(config->LoadUserFile(1));
     config->SetString("Big", "data", std::string(64 * 1024, 'x'));
 
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
@@ -257,11 +257,10 @@ TEST(ConfigStore, CanSaveProfileTable)
         bool expected;
     };
     const Case cases[] = {
-        {true, true, true, "0", true},    {true, true, false, "1", false},
-        {true, false, false, "0", true},  {true, false, true, "1", true},
-        {false, false, false, "1", true}, {false, false, true, "0", false},
-        {false, true, true, "1", true},   {false, true, false, "1", false},
-        {false, true, true, "0", false},  {true, true, true, "1", true},
+        {true, true, true, "0", true},  {true, true, false, "1", false},  {true, false, false, "0", true},
+        {true, false, true, "1", true}, {false, false, false, "1", true}, {false, false, true, "0", false},
+        {false, true, true, "1", true}, {false, true, false, "1", false}, {false, true, true, "0", false},
+        {true, true, true, "1", true},
     };
     ConfigFixture f;
     auto config = f.Make();
@@ -297,7 +296,8 @@ TEST(ConfigStore, SwitchProfileRunsItsStepsInOrder)
 
     f.log.calls.clear();
     config->SwitchProfile("3", false);
-    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ProfileChanged"}));
+    EXPECT_EQ(f.log.calls,
+              (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ProfileChanged"}));
 }
 
 TEST(ConfigStore, ReloadProfileSavesNothing)
@@ -355,11 +355,16 @@ TEST(ConfigStore, DeleteProfileSections)
 TEST(ConfigStore, WebHelpAddresses)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "http://h/help/index.asp?page=entinsys.html"}, {10, "http://h/help/index.asp?page=entinsys.html"},
-        {6, "http://h/help/index.asp"},                    {3, "http://h/help/index.asp?page=newability.asp"},
-        {4, "http://h/help/index.asp?page=nazn-up.html"},  {7, "http://h/help/index.asp?page=nastr.html^6-5"},
-        {11, "http://h/help/index.asp?page=nastr.html^6-10"}, {15, "http://h/help/index.asp?page=nastr.html^6-4"},
-        {16, ""}, {-1, ""},
+        {0, "http://h/help/index.asp?page=entinsys.html"},
+        {10, "http://h/help/index.asp?page=entinsys.html"},
+        {6, "http://h/help/index.asp"},
+        {3, "http://h/help/index.asp?page=newability.asp"},
+        {4, "http://h/help/index.asp?page=nazn-up.html"},
+        {7, "http://h/help/index.asp?page=nastr.html^6-5"},
+        {11, "http://h/help/index.asp?page=nastr.html^6-10"},
+        {15, "http://h/help/index.asp?page=nastr.html^6-4"},
+        {16, ""},
+        {-1, ""},
     };
     for (const auto& [topic, address] : cases)
         EXPECT_EQ(CConfig::WebHelpAddress(topic, "h"), address) << topic;
@@ -379,7 +384,8 @@ TEST(ConfigStore, WebHelpAddresses)
     EXPECT_EQ(launcher.calls[0].back(), "http://trade.example/help/index.asp?page=nastr.html^6-7");
     config->ShowWebHelp(16, launcher);
     EXPECT_EQ(launcher.calls.size(), 1u);
-    EXPECT_EQ(f.shell.messages, std::vector<std::string>{W("Извините, справочная система находится в стадии разработки.")});
+    EXPECT_EQ(f.shell.messages,
+              std::vector<std::string>{W("Извините, справочная система находится в стадии разработки.")});
 }
 
 TEST(ConfigStore, ExportListAndFeed)
@@ -450,7 +456,7 @@ TEST(ConfigStore, NickNamesAreSharedSafelyWithAnotherThread)
 TEST(ConfigStore, RepoAccessByRole)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"FIRMA", "", true}, {"BROKR", "0", true}, {"CLIEN", "1", true}, {"CLIEN", "0", false},
+        {"FIRMA", "", true},  {"BROKR", "0", true}, {"CLIEN", "1", true},  {"CLIEN", "0", false},
         {"SUBRK", "1", true}, {"SUBRK", "", false}, {"GUEST", "1", false}, {"", "1", false},
     };
     for (const auto& [role, repo, expected] : cases)
@@ -465,8 +471,7 @@ TEST(ConfigStore, RiskPluginLoadsOnlyWithItsEntry)
         {"libtest_calcrisks.so", true}, {"libtest_norisks.so", false}, {nullptr, false}};
     for (const auto& [library, loads] : cases) {
         ConfigFixture f;
-        if (library)
-            std::filesystem::copy_file(built / library, f.dir / "CalcRisks.so");
+        if (library) std::filesystem::copy_file(built / library, f.dir / "CalcRisks.so");
         auto env = f.Env();
         env.loadRiskPlugin = true;
         CConfig config(env);

@@ -36,8 +36,7 @@ ReaderResult ReadUntil(CConfig& config, const std::atomic<bool>& stop)
         ok = ok && config.GetInt("MainWindow", "AutoLog", -1) == 0;
         config.RestoreLocalTable(boards);
         ok = ok && boards.rows[0].marked && !boards.rows[1].marked;
-        if (!ok)
-            ++result.wrong;
+        if (!ok) ++result.wrong;
     }
     return result;
 }

@@ -27,9 +27,7 @@ TEST(IniFile, LoadSkipsCommentsShortLinesAndBadHeaders)
 TEST(IniFile, LineEndsAllReadAlike)
 {
     const char* texts[] = {
-        "[S]\nk=1\nm=2\n[T]\nn=3\n",
-        "[S]\r\nk=1\r\nm=2\r\n[T]\r\nn=3\r\n",
-        "[S]\rk=1\rm=2\r[T]\rn=3\r",
+        "[S]\nk=1\nm=2\n[T]\nn=3\n", "[S]\r\nk=1\r\nm=2\r\n[T]\r\nn=3\r\n", "[S]\rk=1\rm=2\r[T]\rn=3\r",
         "[S]\r\nk=1\nm=2\r[T]\r\nn=3",  // mixed, last line without an end
     };
     for (const char* text : texts) {
@@ -48,16 +46,16 @@ TEST(IniFile, LoadRulesTable)
         const char* expected;  // null: the key is absent
     };
     const Case cases[] = {
-        {"k=v\n[S]\n", "S", "k", nullptr},               // before the first section
-        {"[S]\n k = v \n", "S", " k ", " v "},           // nothing trimmed
-        {"[S]\nk=1\nk=2\n", "S", "k", "2"},              // later line wins
-        {"[S]\n=x\n", "S", "", "x"},                     // empty key
-        {"[S]\nk=\n", "S", "k", ""},                     // one-character line is not skipped: "k="
-        {"[S]\n;k=1\n", "S", ";k", nullptr},             // comment
-        {"[S]\na;b=c;d\n", "S", "a;b", "c;d"},           // ';' inside is kept
-        {"[]\nk=v\n", "", "k", "v"},                     // empty section name
-        {"[S]\nk=1\n[s]\nk=2\n", "S", "k", "1"},         // names are case-sensitive
-        {"[S]\nk=1\n[T]\n[S]\nm=2\n", "S", "k", "1"},    // reopened section not emptied
+        {"k=v\n[S]\n", "S", "k", nullptr},             // before the first section
+        {"[S]\n k = v \n", "S", " k ", " v "},         // nothing trimmed
+        {"[S]\nk=1\nk=2\n", "S", "k", "2"},            // later line wins
+        {"[S]\n=x\n", "S", "", "x"},                   // empty key
+        {"[S]\nk=\n", "S", "k", ""},                   // one-character line is not skipped: "k="
+        {"[S]\n;k=1\n", "S", ";k", nullptr},           // comment
+        {"[S]\na;b=c;d\n", "S", "a;b", "c;d"},         // ';' inside is kept
+        {"[]\nk=v\n", "", "k", "v"},                   // empty section name
+        {"[S]\nk=1\n[s]\nk=2\n", "S", "k", "1"},       // names are case-sensitive
+        {"[S]\nk=1\n[T]\n[S]\nm=2\n", "S", "k", "1"},  // reopened section not emptied
     };
     for (const auto& c : cases) {
         CIniFile ini;
@@ -90,14 +88,16 @@ TEST(IniFile, SaveAndLoadRoundTripByteForByte)
     CIniFile ini;
     ini.SetValue("MainWindow", "crQuoteBuy", "12320710");
     ini.SetValue("MainWindow", "LastNicks", W("Иван\tПётр\t"));
-    ini.SetValue("MainWindow", "mapOD", std::string("a\x02" "b\x02", 4));
+    ini.SetValue("MainWindow", "mapOD",
+                 std::string("a\x02"
+                             "b\x02",
+                             4));
     ini.SetValue("Docs", "list", "TBL\x01SHORDERS;TBL\x01!LOG!;");
     ini.SetValue(W("Раздел"), "k", "x=y;z");
     ini.GetSection("NoKeys");
     std::string everyByte;
     for (int b = 1; b < 256; ++b)
-        if (b != '\r' && b != '\n')
-            everyByte += static_cast<char>(b);
+        if (b != '\r' && b != '\n') everyByte += static_cast<char>(b);
     ini.SetValue("Bytes", "all", everyByte);
 
     TempDir dir;

@@ -23,8 +23,8 @@ TEST(SystemInfoJson, HoldsExactlyTheMembersWithTheirTypes)
     info.resolution = "1920x1080";
     info.macAddresses = "00:11:22:33:44:55";
     const Json::Value doc = BuildSystemInfoJson(info);
-    EXPECT_EQ(doc.getMemberNames(), (std::vector<std::string>{"dotnet", "mac_addr", "memory_mb", "msg",
-                                                              "num_displays", "os", "resolution", "theme"}));
+    EXPECT_EQ(doc.getMemberNames(), (std::vector<std::string>{"dotnet", "mac_addr", "memory_mb", "msg", "num_displays",
+                                                              "os", "resolution", "theme"}));
     EXPECT_EQ(doc["msg"].asString(), "system_info");
     EXPECT_EQ(doc["os"].asString(), "Linux 6.1.0");
     EXPECT_TRUE(doc["memory_mb"].isInt());

@@ -22,8 +22,7 @@ public:
     bool SendJsonCommand(const Json::Value& document, std::shared_ptr<JsonReplySlot> slot) override
     {
         std::lock_guard lock(mutex_);
-        if (!connected)
-            return false;
+        if (!connected) return false;
         sent_.push_back(document);
         pending_.push_back(std::move(slot));
         cv_.notify_all();
@@ -179,8 +178,7 @@ TEST(JsonRequester, HandlerRunsOnTheUiContextWithTheAnswer)
     JsonRequester requester(session, ui);
     std::vector<std::string> replies;
     const auto task = requester.RequestJsonAsync(
-        Request("q"), [&](JsonAnswer a) { replies.push_back(a ? (*a)["name"].asString() : "<none>"); },
-        kJsonNoLimit);
+        Request("q"), [&](JsonAnswer a) { replies.push_back(a ? (*a)["name"].asString() : "<none>"); }, kJsonNoLimit);
     ASSERT_TRUE(task);
     session.Answer(Doc("A"));
     ui.WaitPosted(1);
@@ -200,12 +198,14 @@ TEST(JsonRequester, CancelledHandlerNeverRuns)
     JsonRequester requester(session, ui);
     int calls = 0;
     // Cancelled while waiting: the waiter ends, the late answer is dropped.
-    const auto early = requester.RequestJsonAsync(Request("a"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
+    const auto early = requester.RequestJsonAsync(
+        Request("a"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
     early->Cancel();
     WaitUntilNoWaiters(requester);
     session.Answer(Doc("A"));
     // Cancelled after being posted, before the UI thread got to it.
-    const auto late = requester.RequestJsonAsync(Request("b"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
+    const auto late = requester.RequestJsonAsync(
+        Request("b"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
     session.Answer(Doc("B"));
     ui.WaitPosted(1);
     late->Cancel();
@@ -246,7 +246,8 @@ TEST(JsonRequester, EndingTheRequesterWakesItsWaiters)
     int calls = 0;
     {
         JsonRequester requester(session, ui);
-        requester.RequestJsonAsync(Request("a"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
+        requester.RequestJsonAsync(
+            Request("a"), [&](JsonAnswer) { ++calls; }, kJsonNoLimit);
     }
     EXPECT_EQ(ui.Posted(), 0u);
     EXPECT_EQ(calls, 0);

@@ -71,10 +71,14 @@ TEST(LocalTables, RowsRoundTripByteForByte)
     groups.AddRow("2", {"G2", "ACC2", "C2"});
     groups.AddRow("3", {"", "", "a@b,c@d"});
     config->SaveTableRows(groups, "AccountGroups");
-    const std::string expected =
-        "1\x01G1\x01" "ACC1\x01" "C1\x01\x02\x01"
-        "2\x01G2\x01" "ACC2\x01" "C2\x01\x02\x01"
-        "3\x01\x01\x01" "a@b,c@d\x01\x02\x01";
+    const std::string expected = "1\x01G1\x01"
+                                 "ACC1\x01"
+                                 "C1\x01\x02\x01"
+                                 "2\x01G2\x01"
+                                 "ACC2\x01"
+                                 "C2\x01\x02\x01"
+                                 "3\x01\x01\x01"
+                                 "a@b,c@d\x01\x02\x01";
     EXPECT_EQ(config->GetString("AccountGroups", "data"), expected);
 
     FakeRowSet loaded("AccountGroups", {"group", "account", "clients"});
@@ -91,7 +95,15 @@ TEST(LocalTables, RowsRoundTripByteForByte)
 TEST(LocalTables, ExtraColumnTextsAreDropped)
 {
     FakeRowSet rows("T", {"a", "b"});
-    CConfig::ParseTableRows("k\x01" "1\x01" "2\x01" "3\x01\x02\x01" "k2\x01" "9\x01\x02\x01" "k\x01" "5", rows);
+    CConfig::ParseTableRows("k\x01"
+                            "1\x01"
+                            "2\x01"
+                            "3\x01\x02\x01"
+                            "k2\x01"
+                            "9\x01\x02\x01"
+                            "k\x01"
+                            "5",
+                            rows);
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(rows.rows[0].cells, (std::vector<std::string>{"5", "2"}));  // a later row of the same key updates it
     EXPECT_EQ(rows.rows[1].cells, (std::vector<std::string>{"9", ""}));

@@ -16,7 +16,7 @@ using kestra::test::WriteFile;
 TEST(Log, ThreadLogNames)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"1A2B.log", true}, {"0.log", true},    {"1a2b.log", false}, {".log", false},
+        {"1A2B.log", true},  {"0.log", true},     {"1a2b.log", false},     {".log", false},
         {"1A2G.log", false}, {"1A2B.txt", false}, {"1A2B.log.bak", false}, {"notes.log", false},
     };
     for (const auto& [name, own] : cases)

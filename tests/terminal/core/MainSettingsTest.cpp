@@ -152,9 +152,15 @@ TEST(MainSettings, EveryKeyRoundTrips)
         {"MainWindow", "AutoLog", "0"},
         {"MainWindow", "OrderIdxPriceCorr", "1.500000"},
         {"MainWindow", "MSDK", "1"},
-        {"MainWindow", "mapOD", "Account\x02" "A1\x02" "ExtId\x02" "7\x02"},
+        {"MainWindow", "mapOD",
+         "Account\x02"
+         "A1\x02"
+         "ExtId\x02"
+         "7\x02"},
         {"MainWindow", "mapIdxDef", "k\x02v\x02"},
-        {"MainWindow", "mapEmission", "e\x02" "1\x02"},
+        {"MainWindow", "mapEmission",
+         "e\x02"
+         "1\x02"},
         {"MainWindow", "LastNicks", "bob\talice\t"},
         {"MainWindow", "Portfolio", "order one\x01order two"},
         {"MainWindow1", "StatusBar", "0"},
@@ -176,7 +182,11 @@ TEST(MainSettings, EveryKeyRoundTrips)
         {"ExtraAccount1", "ExtraAccount", "M1"},
         {"ExtraAccount1", "ExtraAccountRts", "R1"},
         {"ExtraAccount1", "ExtraAccountForts", "F1"},
-        {"AccountGroups", "data", "G1\x01" "G1\x01" "ACC1\x01" "C1\x01\x02\x01"},
+        {"AccountGroups", "data",
+         "G1\x01"
+         "G1\x01"
+         "ACC1\x01"
+         "C1\x01\x02\x01"},
     };
     auto config = f.Make();
     for (const auto& kv : stored)
@@ -317,7 +327,10 @@ TEST(MainSettings, PocketTakesOnlyOrdersThatParse)
     ConfigFixture f;
     auto config = f.Make();
     f.data.pocket = {"stale"};
-    config->SetString("MainWindow", "Portfolio", "a\x01" "bad one\x01\x01" "b");
+    config->SetString("MainWindow", "Portfolio",
+                      "a\x01"
+                      "bad one\x01\x01"
+                      "b");
     config->LoadMainSettings(false);
     EXPECT_EQ(f.data.pocket, (std::vector<std::string>{"a", "b"}));
 }
@@ -347,10 +360,9 @@ TEST(MainSettings, ProfileAOpensItsBuiltInWindowsAndFirstMemberAccount)
         EXPECT_EQ(f.log.calls.front(), "MaximizeMainWindow");
         f.log.calls.clear();
         config->LoadExtraAccounts();
-        std::vector<std::string> want = {"OpenTable SHORDERS", "OpenTable STOPORDERS", "OpenTable DEALS_TIME",
+        std::vector<std::string> want = {"OpenTable SHORDERS",         "OpenTable STOPORDERS",   "OpenTable DEALS_TIME",
                                          "OpenTable MEMBERSPOSITIONS", "OpenExtraAccountWindow", "RefreshWindowMenu"};
-        if (!fund)
-            want.erase(want.begin() + 1);
+        if (!fund) want.erase(want.begin() + 1);
         EXPECT_EQ(f.log.calls, want);
         EXPECT_EQ(config->Main().extraAccount, "FIRST");
     }

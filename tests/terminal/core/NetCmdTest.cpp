@@ -70,7 +70,11 @@ TEST(NetCmd, EveryCodeWritesItsExactText)
         {netcmd::kClose, {"ORDERST"}, "wORDERST"},
         {netcmd::kParamRefresh, {"ORDERST"}, "zORDERST"},
         {netcmd::kPoll, {}, "x"},
-        {netcmd::kSubscriptionList, {"tok\x01SECT\x01" "5\x01"}, "stok\x01SECT\x01" "5\x01"},
+        {netcmd::kSubscriptionList,
+         {"tok\x01SECT\x01"
+          "5\x01"},
+         "stok\x01SECT\x01"
+         "5\x01"},
         {netcmd::kReference, {}, "i"},
         {netcmd::kLogout, {}, "q"},
         {netcmd::kMessage, {"bob", "hi there"}, "cbob hi there"},
@@ -219,8 +223,7 @@ TEST(NetCmd, SubscriptionAnswersKeepTheServerListInOrder)
         auto table = std::make_shared<FakeTable>();
         FakeTable other;
         services.store.subscriptions = {&other};
-        if (c.listed)
-            services.store.subscriptions.insert(services.store.subscriptions.begin(), table.get());
+        if (c.listed) services.store.subscriptions.insert(services.store.subscriptions.begin(), table.get());
         services.store.subscriptions.push_back(&other);  // a second entry behind it
         auto command = Command(c.code, {"T"});
         command->SetTable(table);

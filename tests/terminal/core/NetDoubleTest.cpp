@@ -49,8 +49,7 @@ struct Double {
     {
         std::vector<std::string> out;
         for (const std::string& p : server.CommandTexts())
-            if (p.starts_with("l"))
-                out.push_back(p);
+            if (p.starts_with("l")) out.push_back(p);
         return out;
     }
     TradingServer server;
@@ -103,8 +102,7 @@ TEST_F(NetOnDouble, HelloValidation)
         hello.protocol = c.protocol;
         hello.revision = c.revision;
         Double server(Group(), hello);
-        if (c.emptyAnswer)
-            server.server.Script("vv ", "");
+        if (c.emptyAnswer) server.server.Script("vv ", "");
         CNetNova& s = Make();
         EXPECT_EQ(s.Login(server.Entry()), c.result) << c.protocol << c.revision;
         if (c.result == kLoginBadVersion) {

@@ -41,8 +41,7 @@ TEST_F(NetJson, SystemInfoWaitIsBoundedAndTheLateAnswerStillPairs)
 {
     std::atomic<bool> release{false};
     ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload))
-            return *reply;
+        if (auto reply = HelloOrLogin(payload)) return *reply;
         if (payload.starts_with("j")) {
             WaitFor([&] { return release.load(); });
             return Reply::Answer("j{\"late\":1}");
@@ -68,8 +67,7 @@ TEST_F(NetJson, SystemInfoWaitIsBoundedAndTheLateAnswerStillPairs)
 TEST_F(NetJson, RequestsAndHandlers)
 {
     ScriptedOrionServer server([](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload))
-            return *reply;
+        if (auto reply = HelloOrLogin(payload)) return *reply;
         if (payload.starts_with("j"))
             return Reply::Answer("j{\"echo\":" + std::to_string(Document(payload)["n"].asInt()) + "}");
         return Reply::Answer("OKK");
@@ -102,10 +100,8 @@ TEST_F(NetJson, RequestsAndHandlers)
 TEST_F(NetJson, StoredSettingsAnswerOrNothingWithinTheBound)
 {
     ScriptedOrionServer server([](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload))
-            return *reply;
-        if (payload == "gmine")
-            return Reply::Answer("[Startup]\ncfg=2\n");
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "gmine") return Reply::Answer("[Startup]\ncfg=2\n");
         return Reply::Silent();
     });
     Login(server, 100ms);

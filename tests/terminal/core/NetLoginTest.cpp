@@ -61,8 +61,7 @@ TEST_F(NetLogin, HelloAndLoginBytes)
     // The digest of challenge and password, never the password; the first
     // login of the process has no database session id and ends with a blank.
     EXPECT_EQ(CMD5Checksum::GetMD5("c0ffeesecret"), "4d88abbfce21048318a8f0322796bfa8");
-    EXPECT_EQ(log[1].payload,
-              "ltrader 4d88abbfce21048318a8f0322796bfa8 trader:" + CNetNova::GetClientInstance() + " ");
+    EXPECT_EQ(log[1].payload, "ltrader 4d88abbfce21048318a8f0322796bfa8 trader:" + CNetNova::GetClientInstance() + " ");
     EXPECT_EQ(session->GetWebBase(), "http://127.0.0.1");
 }
 

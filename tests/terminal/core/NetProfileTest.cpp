@@ -33,8 +33,11 @@ TEST(NetProfile, ServerGroups)
 
 TEST(NetProfile, ServerAddressDefaultsToPort1911)
 {
-    const std::tuple<const char*, const char*, int> cases[] = {
-        {"host", "host", 1911}, {"host:abc", "host", 0}, {"host:1911:2", "host", 1911}, {"h:80", "h", 80}, {"", "", 1911}};
+    const std::tuple<const char*, const char*, int> cases[] = {{"host", "host", 1911},
+                                                               {"host:abc", "host", 0},
+                                                               {"host:1911:2", "host", 1911},
+                                                               {"h:80", "h", 80},
+                                                               {"", "", 1911}};
     for (const auto& [entry, host, port] : cases) {
         const auto a = ParseServerAddress(entry);
         EXPECT_EQ(a.host, host) << entry;
@@ -124,8 +127,13 @@ TEST(NetProfile, DownloaderSettingsFileKeyByKeyAndPrivate)
     const std::map<std::string, std::map<std::string, std::string>> expected = {
         {"Network", {{"HID", "102"}, {"IP", "arc.example"}, {"Port", "8000"}}},
         {"Proxy",
-         {{"UseProxy", "1"}, {"ProxyType", "SOCKS5"}, {"ProxyIP", "proxy"}, {"ProxyPort", "3128"}, {"ProxyAuth", "1"},
-          {"ProxyLogin", "bob"}, {"ProxyPassword", "secret"}}},
+         {{"UseProxy", "1"},
+          {"ProxyType", "SOCKS5"},
+          {"ProxyIP", "proxy"},
+          {"ProxyPort", "3128"},
+          {"ProxyAuth", "1"},
+          {"ProxyLogin", "bob"},
+          {"ProxyPassword", "secret"}}},
         {"Output", {{"Directory", "Archive"}}},
     };
     std::map<std::string, std::map<std::string, std::string>> got;

@@ -59,8 +59,7 @@ protected:
     {
         return WaitFor([&] {
             for (const auto& r : journal.Records())
-                if (r.second.starts_with(W("Соединение установлено с ")))
-                    return true;
+                if (r.second.starts_with(W("Соединение установлено с "))) return true;
             return false;
         });
     }
@@ -155,10 +154,8 @@ TEST_F(NetReconnect, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
 {
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload, "LOGIN OK\nTEST\nDbSessionId=42\n"))
-            return *reply;
-        if (payload == "x" && dropOnPoll.exchange(false))
-            return Reply::Drop();
+        if (auto reply = HelloOrLogin(payload, "LOGIN OK\nTEST\nDbSessionId=42\n")) return *reply;
+        if (payload == "x" && dropOnPoll.exchange(false)) return Reply::Drop();
         return Reply::Answer("OKK");
     });
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
@@ -211,10 +208,8 @@ TEST_F(NetReconnect, CommandSentAfterTheReconnectKeepsItsAnswer)
     std::atomic<bool> release{false};
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int connection, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload))
-            return *reply;
-        if (payload == "x" && dropOnPoll.exchange(false))
-            return Reply::Drop();
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "x" && dropOnPoll.exchange(false)) return Reply::Drop();
         if (payload.starts_with("z") && payload.substr(1) == std::to_string(connection)) {
             // Answered only once the reconnect has finished.
             WaitFor([&] { return release.load(); });
@@ -251,8 +246,7 @@ TEST_F(NetReconnect, NoReconnectWhileSwitchedOff)
 {
     std::atomic<bool> dropOnPoll{true};
     ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload))
-            return *reply;
+        if (auto reply = HelloOrLogin(payload)) return *reply;
         return dropOnPoll.exchange(false) ? Reply::Drop() : Reply::Answer("OKK");
     });
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);

@@ -181,8 +181,8 @@ TEST(OrderSigning, SecondMethodFailureSwitchesOffAndJournals)
     EXPECT_EQ(t.text, "");
     EXPECT_FALSE(rig.switches.signTrans);
     EXPECT_EQ(rig.orderNumber.Current(), 42);
-    EXPECT_EQ(rig.ui.messages,
-              std::vector<std::string>{W("Невозможно подписать заявку.\nОшибка 0xa: Срок действия сертификата уже истек.")});
+    EXPECT_EQ(rig.ui.messages, std::vector<std::string>{W(
+                                   "Невозможно подписать заявку.\nОшибка 0xa: Срок действия сертификата уже истек.")});
     EXPECT_EQ(rig.ui.errors,
               std::vector<std::string>{W("Ошибка при отправке подписанной заявки. Подпись заявок отключена")});
     const std::vector<std::pair<int, std::string>> expected = {

@@ -65,8 +65,7 @@ protected:
     void OnReceived() override
     {
         std::vector<ReceivedFrame> frames;
-        if (takeFrames)
-            frames = TakeFrames();
+        if (takeFrames) frames = TakeFrames();
         std::lock_guard lock(mutex_);
         ++frameEvents_;
         for (ReceivedFrame& f : frames) {
@@ -174,8 +173,7 @@ TEST(OrionLink, FramesEchoBackAndTotalsAccumulateOverReconnections)
     ASSERT_TRUE(WaitFor([&] { return rig.recorder->Payloads().size() == 3; }));
     ASSERT_TRUE(WaitFor([&] { return context.GetBytesReceived() == firstRound + WireSize("x"); }));
     EXPECT_EQ(context.GetBytesSent(), firstRound + WireSize("x"));
-    EXPECT_EQ(rig.recorder->Events(),
-              (std::vector<Recorder::Event>{{"connected", 0, 1}, {"connected", 0, 2}}));
+    EXPECT_EQ(rig.recorder->Events(), (std::vector<Recorder::Event>{{"connected", 0, 1}, {"connected", 0, 2}}));
 }
 
 TEST(OrionLink, IdleWriterWakesWhenAFrameIsQueued)
@@ -241,8 +239,7 @@ TEST(OrionLink, PeerCloseEndsTheConnectionWithAClosedEventAfterItsFrames)
     // The peer answers the client's first frame and hangs up.
     LoopbackFunctionServer peer([&](int fd) {
         std::string payload;
-        if (PeerFrameReader(fd).Next(payload))
-            SendAll(fd, PackOrionFrame("last words"));
+        if (PeerFrameReader(fd).Next(payload)) SendAll(fd, PackOrionFrame("last words"));
     });
     ASSERT_TRUE(peer.Start());
     LinkRig rig;

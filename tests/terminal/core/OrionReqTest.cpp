@@ -40,7 +40,9 @@ std::string Zlib(const std::string& plain)
 {
     uLongf n = compressBound(plain.size());
     std::string out(n, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size()), Z_OK);
+    EXPECT_EQ(
+        compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size()),
+        Z_OK);
     out.resize(n);
     return out;
 }
@@ -50,7 +52,10 @@ std::string Zlib(const std::string& plain)
 TEST(OrionChecksum, KnownValues)
 {
     const std::string ff(80000, '\xFF');
-    struct Case { std::string bytes; std::uint16_t sum; } cases[] = {
+    struct Case {
+        std::string bytes;
+        std::uint16_t sum;
+    } cases[] = {
         {"", 0},
         {"abc", 0x9D3C},
         // The word sum passes 2^31: the folds must shift arithmetically.
@@ -64,7 +69,11 @@ TEST(OrionChecksum, KnownValues)
 
 TEST(OrionReq, SmallFramesPinnedByteForByte)
 {
-    struct Case { std::string payload; bool compress, checksum; std::string wire; } cases[] = {
+    struct Case {
+        std::string payload;
+        bool compress, checksum;
+        std::string wire;
+    } cases[] = {
         {"abc", false, true, Bytes({0x05, 0x05, 0x3C, 0x9D, 0x61, 0x62, 0x63})},
         {"OKK", false, false, Bytes({0x01, 0x03, 0x4F, 0x4B, 0x4B})},
         {"x", false, false, Bytes({0x01, 0x01, 0x78})},
@@ -78,7 +87,12 @@ TEST(OrionReq, SmallFramesPinnedByteForByte)
 
 TEST(OrionReq, LengthWidthFollowsTheFinalLength)
 {
-    struct Case { std::size_t payload; bool checksum; int flags; std::string length; } cases[] = {
+    struct Case {
+        std::size_t payload;
+        bool checksum;
+        int flags;
+        std::string length;
+    } cases[] = {
         {1, false, 0x01, Bytes({0x01})},
         {255, false, 0x01, Bytes({0xFF})},
         {256, false, 0x02, Bytes({0x00, 0x01})},
@@ -158,14 +172,15 @@ TEST(OrionReq, FailedUnpackStaysFailed)
     std::string badBody = good;
     badBody[10] ^= 0x40;  // a body byte: the checksum no longer matches
     std::string badZlib = PackOrionFrame(Payload(300), true, false);
-    badZlib.back() ^= 0x01;  // Adler-32 of the stream
+    badZlib.back() ^= 0x01;                                  // Adler-32 of the stream
     const std::string shortSum = Bytes({0x05, 0x01, 0x00});  // one byte where the checksum needs two
     const std::string zlib = Zlib("0123456789");
     std::string hugePrefix = Bytes({0x80 | 0x60 | 0x01, static_cast<int>(4 + zlib.size())});
-    hugePrefix += Bytes({0x01, 0xE1, 0xF5, 0x05}) + zlib;  // 100,000,001
+    hugePrefix += Bytes({0x01, 0xE1, 0xF5, 0x05}) + zlib;                                 // 100,000,001
     std::string tinyPrefix = Bytes({0x80 | 0x01, static_cast<int>(zlib.size())}) + zlib;  // no prefix: room for 8
 
-    for (const std::string* wire : std::vector<const std::string*>{&badSum, &badBody, &badZlib, &shortSum, &hugePrefix, &tinyPrefix}) {
+    for (const std::string* wire :
+         std::vector<const std::string*>{&badSum, &badBody, &badZlib, &shortSum, &hugePrefix, &tinyPrefix}) {
         auto frame = Receive(*wire);
         ASSERT_TRUE(frame);
         EXPECT_FALSE(frame->Unpack());

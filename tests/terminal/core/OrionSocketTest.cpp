@@ -29,16 +29,21 @@ class FakeContext : public IOrionSocketContext {
 public:
     void SetSocket(CROrionSocket* s) override { socket = s; }
     OrionReqPtr NewReceiveFrame() override { return CROrionReq::Create(); }
-    void FrameReceived(OrionReqPtr frame, bool discard) override { (discard ? discarded : received).push_back(std::move(frame)); }
+    void FrameReceived(OrionReqPtr frame, bool discard) override
+    {
+        (discard ? discarded : received).push_back(std::move(frame));
+    }
     OrionReqPtr NextToSend() override
     {
-        if (toSend.empty())
-            return nullptr;
+        if (toSend.empty()) return nullptr;
         auto f = toSend.front();
         toSend.pop_front();
         return f;
     }
-    void FrameSent(OrionReqPtr frame, bool aborted) override { (aborted ? abortedFrames : sent).push_back(std::move(frame)); }
+    void FrameSent(OrionReqPtr frame, bool aborted) override
+    {
+        (aborted ? abortedFrames : sent).push_back(std::move(frame));
+    }
     void AddReceived(std::size_t n) override
     {
         bytesIn += n;
@@ -83,8 +88,7 @@ bool PumpUntil(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         net::SocketReactor::RunOnThisThread(20ms);
     }
     return true;
@@ -94,8 +98,7 @@ bool PumpUntil(const std::function<bool()>& done)
 bool DottedOnly(std::string_view host, std::uint32_t& address)
 {
     in_addr a{};
-    if (!net::ParseDottedAddress(host, a))
-        return false;
+    if (!net::ParseDottedAddress(host, a)) return false;
     address = ntohl(a.s_addr);
     return true;
 }
@@ -130,15 +133,13 @@ struct Client {
     {
         layer.SetResolver(DottedOnly);
         socket.emplace(&context);
-        if (withLayer)
-            socket->AddLayer(&layer);
+        if (withLayer) socket->AddLayer(&layer);
     }
     ~Client() { socket.reset(); }
 
     bool Connect(std::string_view host, std::uint16_t port)
     {
-        if (!socket->Create())
-            return false;
+        if (!socket->Create()) return false;
         socket->Connect(host, port);
         return PumpUntil([&] { return context.connected || context.error; });
     }
@@ -155,22 +156,40 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
     ProxyScript credentials = plain;
     credentials.user = std::string(60, 'u');
     credentials.password = "secret";
-    ProxyDouble socks4(ProxyKind::Socks4, plain), socks5(ProxyKind::Socks5, credentials), http(ProxyKind::Http, credentials);
+    ProxyDouble socks4(ProxyKind::Socks4, plain), socks5(ProxyKind::Socks5, credentials),
+        http(ProxyKind::Http, credentials);
     for (auto* p : {&socks4, &socks5, &http})
         ASSERT_TRUE(p->Start());
 
-    struct Case { const char* name; bool layer; ProxySettings settings; std::string host; } cases[] = {
+    struct Case {
+        const char* name;
+        bool layer;
+        ProxySettings settings;
+        std::string host;
+    } cases[] = {
         {"direct", false, {}, "127.0.0.1"},
         {"no proxy", true, {}, "127.0.0.1"},
         {"SOCKS4", true, {ProxyType::Socks4, "127.0.0.1", socks4.Port(), {}, {}, false}, "127.0.0.1"},
         {"SOCKS4A", true, {ProxyType::Socks4a, "127.0.0.1", socks4.Port(), {}, {}, false}, "orion.test"},
-        {"SOCKS5", true, {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true}, "127.0.0.1"},
-        {"SOCKS5 name", true, {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true}, "orion.test"},
+        {"SOCKS5",
+         true,
+         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
+         "127.0.0.1"},
+        {"SOCKS5 name",
+         true,
+         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
+         "orion.test"},
         {"HTTP", true, {ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true}, "127.0.0.1"},
-        {"HTTP name", true, {ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true}, "orion.test"},
+        {"HTTP name",
+         true,
+         {ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true},
+         "orion.test"},
     };
     const std::vector<std::pair<std::string, bool>> payloads = {
-        {"", true}, {"abc", false}, {std::string(300, 'q'), true}, {std::string(70000, 'z'), false},
+        {"", true},
+        {"abc", false},
+        {std::string(300, 'q'), true},
+        {std::string(70000, 'z'), false},
         {RandomBytes(2'000'000), false},
     };
     for (auto& c : cases) {
@@ -189,7 +208,8 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
 
         // A small send buffer: the big frame cannot go out in one call.
         const int sendBuffer = 16384;
-        ASSERT_EQ(::setsockopt(client.socket->GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+        ASSERT_EQ(::setsockopt(client.socket->GetSocketHandle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer),
+                  0);
         std::size_t wire = 0;
         for (const auto& [payload, compress] : payloads) {
             client.context.toSend.push_back(Packed(payload, compress));
@@ -197,7 +217,8 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
         }
         std::thread other([&] { EXPECT_TRUE(client.socket->RequestSend()); });
         other.join();
-        ASSERT_TRUE(PumpUntil([&] { return client.context.received.size() == payloads.size() || client.context.error; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return client.context.received.size() == payloads.size() || client.context.error; }));
         ASSERT_FALSE(client.context.error);
         EXPECT_EQ(client.context.sent.size(), payloads.size());
         EXPECT_GT(client.context.sendCalls, payloads.size());  // partial sends resumed where they stopped
@@ -210,14 +231,15 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
     }
     // The proxy saw only its handshake; the rest was the echo peer's.
     EXPECT_EQ(socks4.Handshakes().size(), 2u);
-    EXPECT_NE(http.Handshakes().front().find("\r\nProxy-Authorization: Basic " + EncodeBase64(credentials.user + ":secret") + "\r\n"),
+    EXPECT_NE(http.Handshakes().front().find("\r\nProxy-Authorization: Basic " +
+                                             EncodeBase64(credentials.user + ":secret") + "\r\n"),
               std::string::npos);
 }
 
 TEST(OrionSocket, FramesArrivingByteByByteAreAssembledExactly)
 {
-    const std::string stream = PackOrionFrame("abc", false, true) + PackOrionFrame(std::string(300, 'k'), true, true)
-        + PackOrionFrame("", false, false) + PackOrionFrame("x", false, false);
+    const std::string stream = PackOrionFrame("abc", false, true) + PackOrionFrame(std::string(300, 'k'), true, true) +
+                               PackOrionFrame("", false, false) + PackOrionFrame("x", false, false);
     LoopbackFunctionServer peer([&](int fd) {
         SendBytewise(fd, stream);
         RecvAll(fd);
@@ -281,7 +303,11 @@ TEST(OrionSocket, MaxFrameAcceptedOneByteMoreClosesWithCode1)
 
 TEST(OrionSocket, PeerClosingMidFrameEndsTheConnectionAndTheHalfFrameIsDiscarded)
 {
-    LoopbackFunctionServer peer([](int fd) { SendAll(fd, std::string("\x01\x05" "ab", 4)); });
+    LoopbackFunctionServer peer([](int fd) {
+        SendAll(fd, std::string("\x01\x05"
+                                "ab",
+                                4));
+    });
     ASSERT_TRUE(peer.Start());
     Client client;
     ASSERT_TRUE(client.Connect("127.0.0.1", peer.Port()));
@@ -310,16 +336,42 @@ TEST(OrionSocket, ProxyFailuresBecomeFailedConnects)
     for (auto* p : {&socks5, &http, &fake})
         ASSERT_TRUE(p->Start());
     std::uint16_t closedPort = 0;
-    { Fd l = ListenLoopback(&closedPort); }
+    {
+        Fd l = ListenLoopback(&closedPort);
+    }
 
-    struct Case { const char* name; ProxySettings settings; int error; std::vector<int> reports; std::string text; } cases[] = {
-        {"SOCKS5 0xFF", {ProxyType::Socks5, "127.0.0.1", socks5.Port(), {}, {}, false}, net::WSAECONNABORTED, {kProxyUnsupportedMethod}, ""},
-        {"SOCKS5 refused", {ProxyType::Socks5, "127.0.0.1", socks5.Port(), "u", "x", true}, net::WSAECONNABORTED, {kProxyAuthRefused}, ""},
-        {"HTTP 407", {ProxyType::Http11, "127.0.0.1", http.Port(), {}, {}, false}, net::WSAECONNABORTED, {kProxyRequestFailed},
+    struct Case {
+        const char* name;
+        ProxySettings settings;
+        int error;
+        std::vector<int> reports;
+        std::string text;
+    } cases[] = {
+        {"SOCKS5 0xFF",
+         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), {}, {}, false},
+         net::WSAECONNABORTED,
+         {kProxyUnsupportedMethod},
+         ""},
+        {"SOCKS5 refused",
+         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), "u", "x", true},
+         net::WSAECONNABORTED,
+         {kProxyAuthRefused},
+         ""},
+        {"HTTP 407",
+         {ProxyType::Http11, "127.0.0.1", http.Port(), {}, {}, false},
+         net::WSAECONNABORTED,
+         {kProxyRequestFailed},
          "HTTP/1.1 407 Proxy Authentication Required"},
-        {"not HTTP", {ProxyType::Http11, "127.0.0.1", fake.Port(), {}, {}, false}, net::WSAECONNABORTED, {kProxyRequestFailed},
+        {"not HTTP",
+         {ProxyType::Http11, "127.0.0.1", fake.Port(), {}, {}, false},
+         net::WSAECONNABORTED,
+         {kProxyRequestFailed},
          "No valid HTTP reponse"},
-        {"no proxy there", {ProxyType::Socks5, "127.0.0.1", closedPort, {}, {}, false}, net::WSAECONNREFUSED, {kProxyCannotReach}, ""},
+        {"no proxy there",
+         {ProxyType::Socks5, "127.0.0.1", closedPort, {}, {}, false},
+         net::WSAECONNREFUSED,
+         {kProxyCannotReach},
+         ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

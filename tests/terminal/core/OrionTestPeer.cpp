@@ -14,14 +14,11 @@ bool PeerFrameReader::Next(std::string& payload)
     while (ready_.empty()) {
         char buffer[4096];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         std::vector<OrionReqPtr> frames;
-        if (!reader_.Feed(buffer, static_cast<std::size_t>(n), frames))
-            return false;
+        if (!reader_.Feed(buffer, static_cast<std::size_t>(n), frames)) return false;
         for (const OrionReqPtr& f : frames) {
-            if (!f->Unpack())
-                return false;
+            if (!f->Unpack()) return false;
             ready_.emplace_back(f->View());
         }
     }
@@ -43,8 +40,7 @@ bool WaitFor(const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

@@ -20,8 +20,8 @@ using namespace kestra;
 using namespace kestra::testing;
 using namespace std::chrono_literals;
 using kestra::test::FakeServices;
-using kestra::test::RecordingCmd;
 using kestra::test::PeerFrameReader;
+using kestra::test::RecordingCmd;
 using kestra::test::SendFrame;
 using kestra::test::WaitFor;
 
@@ -131,8 +131,7 @@ TEST(PendingCommands, CommandsStillPendingWhenTheConnectionEndsFailOnceAndOnlyOn
     LoopbackFunctionServer peer([&](int fd) {
         PeerFrameReader reader(fd);
         std::string payload;
-        for (int i = 0; i < 3 && reader.Next(payload); ++i) {
-        }
+        for (int i = 0; i < 3 && reader.Next(payload); ++i) {}
         SendFrame(fd, "OKK");  // answers the first, then hangs up
     });
     ASSERT_TRUE(peer.Start());
@@ -170,8 +169,7 @@ TEST(PendingCommands, ACommandSentAfterAReconnectIsNeverFailedByTheOldConnection
         std::string payload;
         while (reader.Next(payload)) {
             received.Add(payload);
-            if (payload == "t2" && WaitFor([&] { return answerSecond.load(); }))
-                SendFrame(fd, "second");
+            if (payload == "t2" && WaitFor([&] { return answerSecond.load(); })) SendFrame(fd, "second");
         }
     });
     ASSERT_TRUE(peer.Start());

@@ -9,7 +9,8 @@ using Outcome = CProxyHandshake::Outcome;
 
 namespace {
 
-ProxySettings Settings(ProxyType type, std::optional<std::string> user = std::nullopt, std::optional<std::string> password = std::nullopt)
+ProxySettings Settings(ProxyType type, std::optional<std::string> user = std::nullopt,
+                       std::optional<std::string> password = std::nullopt)
 {
     ProxySettings s;
     s.type = type;
@@ -21,7 +22,7 @@ ProxySettings Settings(ProxyType type, std::optional<std::string> user = std::nu
     return s;
 }
 
-const ProxyTarget kByAddress{0x0A000102, 1911, ""};       // 10.0.1.2
+const ProxyTarget kByAddress{0x0A000102, 1911, ""};  // 10.0.1.2
 const ProxyTarget kByName{0, 1911, "orion.example"};
 const ProxyTarget kResolvedName{0x0A000102, 1911, "orion.example"};
 
@@ -43,11 +44,9 @@ Outcome FeedInPieces(CProxyHandshake& h, std::string reply, std::size_t piece, s
         const std::size_t n = std::min({h.Want(), piece, reply.size()});
         last = h.Feed(reply.data(), n);
         reply.erase(0, n);
-        if (last != Outcome::More)
-            break;
+        if (last != Outcome::More) break;
     }
-    if (rest)
-        *rest = reply;
+    if (rest) *rest = reply;
     return last;
 }
 
@@ -66,7 +65,11 @@ TEST(ProxyHandshake, TypeWords)
 TEST(ProxyHandshake, FirstRequestBytes)
 {
     const std::string creds = EncodeBase64("ivan:secret");
-    struct Case { ProxySettings settings; ProxyTarget target; std::string bytes; } cases[] = {
+    struct Case {
+        ProxySettings settings;
+        ProxyTarget target;
+        std::string bytes;
+    } cases[] = {
         {Settings(ProxyType::Socks4), kByAddress, B({4, 1, 0x07, 0x77, 10, 0, 1, 2, 0})},
         {Settings(ProxyType::Socks4a), kByAddress, B({4, 1, 0x07, 0x77, 10, 0, 1, 2, 0})},
         {Settings(ProxyType::Socks4a), kByName, B({4, 1, 0x07, 0x77, 0, 0, 0, 1, 0}) + "orion.example" + B({0})},
@@ -76,12 +79,12 @@ TEST(ProxyHandshake, FirstRequestBytes)
         {Settings(ProxyType::Http11), kResolvedName,
          "CONNECT orion.example:1911 HTTP/1.1\r\nHost: orion.example:1911\r\n\r\n"},
         {Settings(ProxyType::Http11, "ivan", "secret"), kByName,
-         "CONNECT orion.example:1911 HTTP/1.1\r\nHost: orion.example:1911\r\nAuthorization: Basic " + creds
-             + "\r\nProxy-Authorization: Basic " + creds + "\r\n\r\n"},
+         "CONNECT orion.example:1911 HTTP/1.1\r\nHost: orion.example:1911\r\nAuthorization: Basic " + creds +
+             "\r\nProxy-Authorization: Basic " + creds + "\r\n\r\n"},
         // An absent password counts as empty.
         {Settings(ProxyType::Http11, "ivan"), kByAddress,
-         "CONNECT 10.0.1.2:1911 HTTP/1.1\r\nHost: 10.0.1.2:1911\r\nAuthorization: Basic " + EncodeBase64("ivan:")
-             + "\r\nProxy-Authorization: Basic " + EncodeBase64("ivan:") + "\r\n\r\n"},
+         "CONNECT 10.0.1.2:1911 HTTP/1.1\r\nHost: 10.0.1.2:1911\r\nAuthorization: Basic " + EncodeBase64("ivan:") +
+             "\r\nProxy-Authorization: Basic " + EncodeBase64("ivan:") + "\r\n\r\n"},
     };
     for (const auto& c : cases) {
         CProxyHandshake h(c.settings, c.target);
@@ -100,7 +103,10 @@ TEST(ProxyHandshake, Socks4NeedsAResolvedTarget)
 
 TEST(ProxyHandshake, Socks4Replies)
 {
-    struct Case { std::string reply; Outcome outcome; } cases[] = {
+    struct Case {
+        std::string reply;
+        Outcome outcome;
+    } cases[] = {
         {B({0, 0x5A, 0, 0, 0, 0, 0, 0}), Outcome::Connected},
         {B({0, 0x5B, 0, 0, 0, 0, 0, 0}), Outcome::Failed},
         {B({4, 0x5A, 0, 0, 0, 0, 0, 0}), Outcome::Failed},
@@ -117,7 +123,13 @@ TEST(ProxyHandshake, Socks4Replies)
 TEST(ProxyHandshake, Socks5MethodOutcomes)
 {
     const std::string connectByAddress = B({5, 1, 0, 1, 10, 0, 1, 2, 0x07, 0x77});
-    struct Case { bool credentials; std::string reply; Outcome outcome; int report; std::string next; } cases[] = {
+    struct Case {
+        bool credentials;
+        std::string reply;
+        Outcome outcome;
+        int report;
+        std::string next;
+    } cases[] = {
         {false, B({5, 0}), Outcome::Send, 0, connectByAddress},
         {true, B({5, 0}), Outcome::Send, 0, connectByAddress},
         {true, B({5, 2}), Outcome::Send, 0, B({1, 4}) + "ivan" + B({6}) + "secret"},
@@ -127,7 +139,8 @@ TEST(ProxyHandshake, Socks5MethodOutcomes)
         {false, B({4, 0}), Outcome::Failed, kProxyRequestFailed, ""},
     };
     for (const auto& c : cases) {
-        CProxyHandshake h(c.credentials ? Settings(ProxyType::Socks5, "ivan", "secret") : Settings(ProxyType::Socks5), kByAddress);
+        CProxyHandshake h(c.credentials ? Settings(ProxyType::Socks5, "ivan", "secret") : Settings(ProxyType::Socks5),
+                          kByAddress);
         h.Start();
         EXPECT_EQ(FeedInPieces(h, c.reply, 1), c.outcome);
         EXPECT_EQ(h.Report(), c.report);
@@ -157,7 +170,11 @@ TEST(ProxyHandshake, Socks5AuthenticationAndConnectByName)
 TEST(ProxyHandshake, Socks5ConnectReplyLengthsInPieces)
 {
     const std::string name20(20, 'n');
-    struct Case { std::string reply; std::size_t length; Outcome outcome; } cases[] = {
+    struct Case {
+        std::string reply;
+        std::size_t length;
+        Outcome outcome;
+    } cases[] = {
         {B({5, 0, 0, 1, 127, 0, 0, 1, 0x12, 0x34}), 10, Outcome::Connected},
         {B({5, 0, 0, 3, 20}) + name20 + B({0x12, 0x34}), 27, Outcome::Connected},
         {B({5, 0, 0, 4}) + std::string(16, '\x01') + B({0x12, 0x34}), 22, Outcome::Connected},
@@ -182,7 +199,11 @@ TEST(ProxyHandshake, Socks5ConnectReplyLengthsInPieces)
 
 TEST(ProxyHandshake, HttpReplies)
 {
-    struct Case { std::string reply; Outcome outcome; std::string text; } cases[] = {
+    struct Case {
+        std::string reply;
+        Outcome outcome;
+        std::string text;
+    } cases[] = {
         {"HTTP/1.1 200 Connection established\r\n\r\n", Outcome::Connected, ""},
         {"HTTP/1.0 200 OK\r\nProxy-Agent: x\r\n\r\n", Outcome::Connected, ""},
         {"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n", Outcome::Failed,

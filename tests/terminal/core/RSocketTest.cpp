@@ -5,8 +5,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -37,19 +37,16 @@ public:
     void OnAccept(int error) override
     {
         Note("accept", error);
-        if (onAccept)
-            onAccept();
+        if (onAccept) onAccept();
     }
     void OnClose(int error) override { Note("close", error); }
     void OnReceive(int error) override
     {
         Note("receive", error);
-        if (!readOnReceive)
-            return;
+        if (!readOnReceive) return;
         char buffer[256];
         const int n = Receive(buffer, sizeof buffer);
-        if (n > 0)
-            received.append(buffer, static_cast<std::size_t>(n));
+        if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
     }
     int OnLayerCallback(CRSocketLayer*, int type, std::intptr_t value1, std::intptr_t value2) override
     {
@@ -61,8 +58,7 @@ public:
     bool Has(const std::string& what) const
     {
         for (const auto& line : log_)
-            if (line == name_ + " " + what)
-                return true;
+            if (line == name_ + " " + what) return true;
         return false;
     }
 
@@ -83,15 +79,13 @@ public:
     explicit PassLayer(Log* log = nullptr) : log_(log) {}
     void OnReceive(int error) override
     {
-        if (log_)
-            log_->push_back("layer receive " + std::to_string(error));
+        if (log_) log_->push_back("layer receive " + std::to_string(error));
         if (handOnLater) {
             // Takes the data itself and tells the socket later, as a
             // protocol layer does.
             char buffer[256];
             const int n = Receive(buffer, sizeof buffer, 0);
-            if (n > 0)
-                held.append(buffer, static_cast<std::size_t>(n));
+            if (n > 0) held.append(buffer, static_cast<std::size_t>(n));
             TriggerEvent(FD_READ, 0, true);
             return;
         }
@@ -109,8 +103,7 @@ bool PumpUntil(F done)
 {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         SocketReactor::RunOnThisThread(50ms);
     }
     return true;
@@ -222,8 +215,7 @@ TEST(RSocket, RefusedConnectReportsTheErrorThroughTheConnectEvent)
         Log log;
         RecSocket client("client", log);
         PassLayer layer;
-        if (withLayer)
-            client.AddLayer(&layer);
+        if (withLayer) client.AddLayer(&layer);
         ASSERT_TRUE(client.Create());
         EXPECT_FALSE(client.Connect("127.0.0.1", ClosedPort()));
         EXPECT_EQ(LastSocketError(), WSAEWOULDBLOCK);
@@ -402,8 +394,7 @@ TEST(RSocket, CreateFailsWhenTheThreadsTableIsFull)
             void OnSocketNotification(std::uintptr_t, std::intptr_t) override {}
         } sink;
         SocketReactor& reactor = SocketReactor::AcquireForThisThread();
-        while (reactor.AddSocket(&sink) >= 0) {
-        }
+        while (reactor.AddSocket(&sink) >= 0) {}
         Log log;
         RecSocket socket("s", log);
         EXPECT_FALSE(socket.Create());

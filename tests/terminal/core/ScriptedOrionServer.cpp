@@ -30,10 +30,8 @@ void ScriptedOrionServer::Serve(int fd)
             log_.push_back({connection, payload});
         }
         const Reply reply = script_(connection, payload);
-        if (reply.kind == Reply::Kind::Drop)
-            return;
-        if (reply.kind == Reply::Kind::Answer && !SendFrame(fd, reply.payload))
-            return;
+        if (reply.kind == Reply::Kind::Drop) return;
+        if (reply.kind == Reply::Kind::Answer && !SendFrame(fd, reply.payload)) return;
     }
 }
 
@@ -47,8 +45,7 @@ std::vector<std::string> ScriptedOrionServer::Commands(char letter) const
 {
     std::vector<std::string> out;
     for (const LoggedCommand& c : Log())
-        if (!c.payload.empty() && c.payload.front() == letter)
-            out.push_back(c.payload);
+        if (!c.payload.empty() && c.payload.front() == letter) out.push_back(c.payload);
     return out;
 }
 
@@ -60,20 +57,16 @@ std::string HelloAnswer(std::string_view challenge, int load, std::string_view a
 
 std::optional<Reply> HelloOrLogin(const std::string& payload, const std::string& login)
 {
-    if (payload.starts_with("vv "))
-        return Reply::Answer(HelloAnswer());
-    if (payload.starts_with("l"))
-        return Reply::Answer(login);
+    if (payload.starts_with("vv ")) return Reply::Answer(HelloAnswer());
+    if (payload.starts_with("l")) return Reply::Answer(login);
     return std::nullopt;
 }
 
 ScriptedOrionServer::Script PlainServer(std::string login, std::string hello)
 {
     return [login = std::move(login), hello = std::move(hello)](int, const std::string& payload) {
-        if (payload.starts_with("vv "))
-            return Reply::Answer(hello);
-        if (payload.starts_with("l"))
-            return Reply::Answer(login);
+        if (payload.starts_with("vv ")) return Reply::Answer(hello);
+        if (payload.starts_with("l")) return Reply::Answer(login);
         return Reply::Answer("OKK");
     };
 }

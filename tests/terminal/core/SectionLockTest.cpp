@@ -1,19 +1,20 @@
 #include "terminal/core/SectionLock.h"
 
-#include <gtest/gtest.h>
 #include <future>
+#include <gtest/gtest.h>
 
 namespace {
 
 // True when another thread can take the section right now.
 bool FreeForOthers(std::recursive_mutex& m)
 {
-    return std::async(std::launch::async, [&] {
-               bool got = m.try_lock();
-               if (got)
-                   m.unlock();
-               return got;
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          bool got = m.try_lock();
+                          if (got) m.unlock();
+                          return got;
+                      })
+        .get();
 }
 
 TEST(SectionLock, UnlockThenRelockWithinOneScope)
@@ -28,7 +29,7 @@ TEST(SectionLock, UnlockThenRelockWithinOneScope)
         EXPECT_TRUE(FreeForOthers(section));
         lock.Unlock();  // not held: nothing to leave
         lock.Lock();
-        lock.Lock();    // held: not entered twice
+        lock.Lock();  // held: not entered twice
         EXPECT_FALSE(FreeForOthers(section));
     }
     EXPECT_TRUE(FreeForOthers(section));

@@ -46,9 +46,8 @@ std::vector<std::string> Addresses(const std::vector<ProbeCandidate>& candidates
 TEST(ServerProbe, RankingAvailableThenNonReserveThenLoad)
 {
     InstantProbes probes;
-    probes.results = {{"main100", Answered(100, true)}, {"reserve1", Answered(1, true)},
-                      {"down0", Answered(0, false)},    {"tieA", Answered(5, true)},
-                      {"tieB", Answered(5, true)},      {"silent", {}}};
+    probes.results = {{"main100", Answered(100, true)}, {"reserve1", Answered(1, true)}, {"down0", Answered(0, false)},
+                      {"tieA", Answered(5, true)},      {"tieB", Answered(5, true)},     {"silent", {}}};
     const std::vector<SServerGroup> servers = {
         {"R", kServerGroupReserve, {"reserve1"}},
         {"M", kServerGroupMain, {"down0", "main100", "silent"}},
@@ -57,8 +56,7 @@ TEST(ServerProbe, RankingAvailableThenNonReserveThenLoad)
     ServerProbeSet set = probes.Set();
     ASSERT_TRUE(set.ProbeServers(servers, -1));
     ASSERT_TRUE(set.Wait(1000ms, 0ms));
-    EXPECT_EQ(Addresses(set.Candidates()),
-              (std::vector<std::string>{"tieA", "tieB", "main100", "reserve1", "down0"}));
+    EXPECT_EQ(Addresses(set.Candidates()), (std::vector<std::string>{"tieA", "tieB", "main100", "reserve1", "down0"}));
 }
 
 TEST(ServerProbe, StartOrderBeginsAtRandomGroupAndAddress)

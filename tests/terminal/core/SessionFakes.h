@@ -17,8 +17,7 @@ public:
     void ResetRequestCounters() override
     {
         Note("counters");
-        if (onLogin)
-            onLogin();
+        if (onLogin) onLogin();
     }
     void SetPollingActive(bool on) override { Note(on ? "polling on" : "polling off"); }
     void RequestFullReset() override { Note("full reset"); }
@@ -27,8 +26,7 @@ public:
     std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override
     {
         std::lock_guard lock(mutex_);
-        if (table != "TSSTATUS" || column != "STATUS")
-            return std::nullopt;
+        if (table != "TSSTATUS" || column != "STATUS") return std::nullopt;
         return status_;
     }
     void SetStatus(std::optional<std::vector<std::string>> values)
@@ -46,8 +44,7 @@ public:
     {
         std::vector<std::string> out;
         for (const std::string& c : Calls())
-            if (c == "full reset" || c == "subscriptions")
-                out.push_back(c);
+            if (c == "full reset" || c == "subscriptions") out.push_back(c);
         return out;
     }
     std::function<void()> onLogin;

@@ -101,7 +101,8 @@ TEST(StoreCertificateSigner, SignsWithChosenOrFirstValid)
 {
     StoreFolder f;
     CertificateChoice choice;
-    StoreCertificateSigner signer(CertificateStore(f.dir.path()), [&choice] { return choice; }, nullptr);
+    StoreCertificateSigner signer(
+        CertificateStore(f.dir.path()), [&choice] { return choice; }, nullptr);
     std::string der, content;
     ASSERT_EQ(signer.Sign("data", der), 0);
     EXPECT_TRUE(test::VerifySignedData(der, f.current.certificate.get(), content));

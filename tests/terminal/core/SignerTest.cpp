@@ -22,8 +22,7 @@ public:
     std::optional<std::string> AskTokenPassword() override
     {
         ++asked;
-        if (answers.empty())
-            return std::nullopt;
+        if (answers.empty()) return std::nullopt;
         auto a = answers.front();
         answers.pop_front();
         return a;
@@ -53,8 +52,8 @@ TEST(SignerErrorTable, HoldsTheCodesAndTexts)
     };
     for (const auto& [code, text] : rows)
         EXPECT_EQ(GetMessageProErrorText(code), W(text)) << code;
-    for (int unknown : {0, 1, 25, 102, 110, 111, 113, 120, 121, 126, 130, 131, 133, 137, 139, 142, 146, 151, 152,
-                        156, 157, 211, 999, -5})
+    for (int unknown : {0,   1,   25,  102, 110, 111, 113, 120, 121, 126, 130, 131,
+                        133, 137, 139, 142, 146, 151, 152, 156, 157, 211, 999, -5})
         EXPECT_EQ(GetMessageProErrorText(unknown), W("Неизвестная ошибка")) << unknown;
     for (int known : {2, 24, 103, 112, 119, 125, 129, 132, 136, 138, 145, 150, 155, 158, 210})
         EXPECT_NE(GetMessageProErrorText(known), W("Неизвестная ошибка")) << known;
@@ -127,8 +126,7 @@ TEST(MessageProSigner, KeyCarrierFolderAndTokenFile)
     signer.SetPasswordPrompt(&prompt);
 
     prompt.answers = {std::string("pin1")};
-    EXPECT_TRUE(signer.Setup(carrier.path().string(), (files.dir / "cert.pem").string()))
-        << signer.GetLastErrorText();
+    EXPECT_TRUE(signer.Setup(carrier.path().string(), (files.dir / "cert.pem").string())) << signer.GetLastErrorText();
 
     prompt.answers = {std::string("pin2")};
     ASSERT_TRUE(signer.Setup("ETOKEN:\\", "etoken:\\")) << signer.GetLastErrorText();
@@ -168,11 +166,17 @@ TEST(MessageProSigner, SetUpFailuresComposeTheirTexts)
         {(files.dir / "locked.key").string(), cert, std::nullopt, "Загрузка ключа: Процесс был прерван"},
         {key, (files.dir / "garbage.pem").string(), {}, "Регистрация сертификата: Ошибка при чтении сертификата"},
         {key, (files.dir / "missing.pem").string(), {}, "Регистрация сертификата: Файл с сертификатом не найден"},
-        {key, (files.dir / "other.pem").string(), {},
+        {key,
+         (files.dir / "other.pem").string(),
+         {},
          "Регистрация сертификата: Секретный ключ не соответствует сертификату"},
-        {(files.dir / "old.key").string(), (files.dir / "old.pem").string(), {},
+        {(files.dir / "old.key").string(),
+         (files.dir / "old.pem").string(),
+         {},
          "Регистрация сертификата: Срок действия сертификата уже истек"},
-        {(files.dir / "new.key").string(), (files.dir / "new.pem").string(), {},
+        {(files.dir / "new.key").string(),
+         (files.dir / "new.pem").string(),
+         {},
          "Регистрация сертификата: Срок действия сертификата еще не настал"},
         {"etoken:\\", "etoken:\\", std::string("x"), "Загрузка ключа: Файл секретного ключа не найден"},
     };
@@ -236,7 +240,11 @@ TEST(MessageProSigner, SigningChecksTheCertificateTimeAtEachOrder)
 TEST(EncodeBase64, PadsAndNeverBreaksLines)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"\x01\x02\x03\x04", "AQIDBA=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"\x01\x02\x03\x04", "AQIDBA=="},
         {"\xff\xfe\xfd", "//79"},
     };
     for (const auto& [in, out] : cases)

@@ -47,10 +47,9 @@ TEST(StrUtils, PaddingLeavesLongerTextsAlone)
 TEST(StrUtils, GroupThousandsTable)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"1234567.89", "1 234 567.89"}, {"-123456", "-123 456"}, {"123", "123"},
-        {"-123", "-123"},               {"1234,5", "123 4,5"},   {"1234", "1 234"},
-        {"", ""},                       {".5", ".5"},            {"-1234.000", "-1 234.000"},
-        {"123456", "123 456"},
+        {"1234567.89", "1 234 567.89"}, {"-123456", "-123 456"}, {"123", "123"}, {"-123", "-123"},
+        {"1234,5", "123 4,5"},          {"1234", "1 234"},       {"", ""},       {".5", ".5"},
+        {"-1234.000", "-1 234.000"},    {"123456", "123 456"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(GroupThousands(in), out) << in;
@@ -74,7 +73,9 @@ TEST(StrUtils, CutTokenTable)
         EXPECT_EQ(text, c.rest) << c.text;
     }
     const Case strCases[] = {
-        {"a<>b<>c", "<>", "a", "b<>c"}, {"a<b", "<>", "a<b", ""}, {"ab", "", "ab", ""},
+        {"a<>b<>c", "<>", "a", "b<>c"},
+        {"a<b", "<>", "a<b", ""},
+        {"ab", "", "ab", ""},
     };
     for (const auto& c : strCases) {
         std::string text = c.text;
@@ -86,7 +87,7 @@ TEST(StrUtils, CutTokenTable)
 TEST(StrUtils, IsPositiveNumberTable)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"0.000", false}, {"0,01", true}, {"-5", false}, {"5", true},  {"0", false},
+        {"0.000", false}, {"0,01", true}, {"-5", false},   {"5", true},    {"0", false},
         {"", false},      {"0.5", true},  {"-0.5", false}, {"3,00", true}, {"1.2,3", true},
     };
     for (const auto& [text, positive] : cases)
@@ -111,8 +112,15 @@ TEST(StrUtils, ParseDoubleReadsCommaAndIgnoresLocale)
 TEST(StrUtils, AtoIFollowsAtoiAndSaturates)
 {
     const std::pair<const char*, int> cases[] = {
-        {"42", 42}, {"  -7x", -7}, {"+3", 3}, {"", 0}, {"x1", 0}, {" 5", 5},
-        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}, {"-2147483648", -2147483647 - 1},
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"", 0},
+        {"x1", 0},
+        {" 5", 5},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+        {"-2147483648", -2147483647 - 1},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(kestra::AtoI(text), value) << text;

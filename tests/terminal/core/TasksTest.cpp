@@ -23,10 +23,8 @@ protected:
     void Execute() override
     {
         ++executed;
-        if (cancelSelf)
-            Cancel();
-        if (fail)
-            throw std::runtime_error("task failed");
+        if (cancelSelf) Cancel();
+        if (fail) throw std::runtime_error("task failed");
     }
 };
 

@@ -20,8 +20,7 @@ using UniqueBio = std::unique_ptr<BIO, BioFree>;
 
 void Check(bool ok, const char* what)
 {
-    if (!ok)
-        throw std::runtime_error(what);
+    if (!ok) throw std::runtime_error(what);
 }
 
 UniqueBio FileBio(const std::filesystem::path& p)
@@ -57,8 +56,7 @@ void WriteKeyPem(const std::filesystem::path& p, EVP_PKEY* key, const std::strin
 {
     UniqueBio bio = FileBio(p);
     const EVP_CIPHER* cipher = password.empty() ? nullptr : EVP_aes_256_cbc();
-    Check(PEM_write_bio_PrivateKey(bio.get(), key, cipher,
-                                   reinterpret_cast<const unsigned char*>(password.data()),
+    Check(PEM_write_bio_PrivateKey(bio.get(), key, cipher, reinterpret_cast<const unsigned char*>(password.data()),
                                    static_cast<int>(password.size()), nullptr, nullptr) == 1,
           "write key");
 }
@@ -72,8 +70,7 @@ void WriteCertificatePem(const std::filesystem::path& p, X509* certificate)
 void WritePkcs12(const std::filesystem::path& p, const TestIdentity& identity, const std::string& password)
 {
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
-        PKCS12_create(password.c_str(), "0001", identity.key.get(), identity.certificate.get(), nullptr, 0, 0, 0, 0,
-                      0),
+        PKCS12_create(password.c_str(), "0001", identity.key.get(), identity.certificate.get(), nullptr, 0, 0, 0, 0, 0),
         &PKCS12_free);
     Check(p12 != nullptr, "pkcs12");
     UniqueBio bio = FileBio(p);
@@ -85,8 +82,7 @@ bool VerifySignedData(const std::string& der, X509* certificate, std::string& co
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())),
                                                      &PKCS7_free);
-    if (!p7 || !PKCS7_type_is_signed(p7.get()) || PKCS7_is_detached(p7.get()))
-        return false;
+    if (!p7 || !PKCS7_type_is_signed(p7.get()) || PKCS7_is_detached(p7.get())) return false;
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
     X509_STORE_add_cert(store.get(), certificate);
     UniqueBio out(BIO_new(BIO_s_mem()));
@@ -104,12 +100,10 @@ bool SignedDataCarriesCertificate(const std::string& der, X509* certificate)
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
     std::unique_ptr<PKCS7, decltype(&PKCS7_free)> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())),
                                                      &PKCS7_free);
-    if (!p7 || !PKCS7_type_is_signed(p7.get()))
-        return false;
+    if (!p7 || !PKCS7_type_is_signed(p7.get())) return false;
     STACK_OF(X509)* certs = p7->d.sign->cert;
     for (int i = 0; i < sk_X509_num(certs); ++i)
-        if (X509_cmp(sk_X509_value(certs, i), certificate) == 0)
-            return true;
+        if (X509_cmp(sk_X509_value(certs, i), certificate) == 0) return true;
     return false;
 }
 
@@ -118,13 +112,10 @@ std::string DecodeBase64(const std::string& text)
     std::string out(text.size(), '\0');
     const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                   reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0)
-        return {};
+    if (n < 0) return {};
     std::size_t length = static_cast<std::size_t>(n);
-    if (!text.empty() && text.back() == '=')
-        --length;
-    if (text.size() > 1 && text[text.size() - 2] == '=')
-        --length;
+    if (!text.empty() && text.back() == '=') --length;
+    if (text.size() > 1 && text[text.size() - 2] == '=') --length;
     out.resize(length);
     return out;
 }

@@ -47,7 +47,7 @@ TEST(Time64, EncodingFixedPoints)
     EXPECT_EQ(Make(2000, 1, 2).GetValue(), 86'400'000);
     EXPECT_EQ(Make(2000, 1, 1, 23, 59, 59, 999).GetValue(), 86'399'999);
     EXPECT_EQ(Make(2001, 1, 1).GetValue() - Make(2000, 12, 31).GetValue(), 86'400'000);
-    EXPECT_EQ(Make(2000, 3, 1).GetValue(), 60 * 86'400'000LL);  // 2000 is a leap year
+    EXPECT_EQ(Make(2000, 3, 1).GetValue(), 60 * 86'400'000LL);                          // 2000 is a leap year
     EXPECT_EQ(Make(2100, 3, 1).GetValue() - Make(2100, 2, 28).GetValue(), 86'400'000);  // 2100 is not
     // Out-of-range parts add into the sum.
     EXPECT_EQ(Make(2000, 1, 32).GetValue(), Make(2000, 2, 1).GetValue());
@@ -149,8 +149,8 @@ TEST(Time64, TimeStamp14Table)
     const std::pair<const char*, std::time_t> cases[] = {
         {"20091340257070", Local(2009, 12, 31, 23, 59, 59)},
         {"19990000000000", Local(2000, 1, 1, 0, 0, 0)},
-        {"20090231000000", Local(2009, 3, 3, 0, 0, 0)},   // rolls over
-        {"2009-1-1-1-1-1", Local(2009, 1, 1, 0, 0, 0)},   // negative parts clamp up
+        {"20090231000000", Local(2009, 3, 3, 0, 0, 0)},  // rolls over
+        {"2009-1-1-1-1-1", Local(2009, 1, 1, 0, 0, 0)},  // negative parts clamp up
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ParseTimeStamp14(text), expected) << text;
@@ -178,9 +178,8 @@ TEST(Time64, CountPeriodsBetweenTable)
         int expected;
     };
     const Case cases[] = {
-        {10, 0, 10, 0, 60, 0},    {10, 0, 10, 1, 60, 1},   {10, 0, 10, 30, 300, 6},
-        {10, 2, 10, 8, 300, 2},   {10, 5, 10, 5, 300, 0},  {0, 0, 23, 59, 3600, 24},
-        {10, 0, 11, 0, 0, 0},
+        {10, 0, 10, 0, 60, 0},  {10, 0, 10, 1, 60, 1},    {10, 0, 10, 30, 300, 6}, {10, 2, 10, 8, 300, 2},
+        {10, 5, 10, 5, 300, 0}, {0, 0, 23, 59, 3600, 24}, {10, 0, 11, 0, 0, 0},
     };
     for (const auto& c : cases) {
         const int n = CountPeriodsBetween(Local(2009, 3, 5, c.h1, c.m1, 0), Local(2009, 3, 6, c.h2, c.m2, 0), c.period);

@@ -24,8 +24,8 @@ TEST(Tokenizer, EmptyTokensTable)
 {
     using T = std::vector<std::string>;
     const std::pair<const char*, T> cases[] = {
-        {"a;b;;c", T{"a", "b", "", "c"}}, {"", T{""}},          {";", T{"", ""}},
-        {"abc", T{"abc"}},                {"a;", T{"a", ""}},   {";;a", T{"", "", "a"}},
+        {"a;b;;c", T{"a", "b", "", "c"}}, {"", T{""}}, {";", T{"", ""}}, {"abc", T{"abc"}}, {"a;", T{"a", ""}},
+        {";;a", T{"", "", "a"}},
     };
     for (const auto& [text, tokens] : cases)
         EXPECT_EQ(Split(text, ';'), tokens) << text;

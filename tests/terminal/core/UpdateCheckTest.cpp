@@ -83,7 +83,10 @@ struct Rig : UpdateUi, UrlOpener, TerminalCloser, UpdateSettings {
         stored = r;
         ++saves;
     }
-    UpdateServices Services() { return {*this, *this, *this, *this, [] { return kToday; }}; }
+    UpdateServices Services()
+    {
+        return {*this, *this, *this, *this, [] { return kToday; }};
+    }
 };
 
 UpdateParameters Offer(std::optional<std::string> required = std::nullopt)
@@ -178,11 +181,9 @@ TEST(UpdateCheck, DeclinedMandatoryUpdateClosesTheTerminal)
         int closed;
     };
     const Case cases[] = {
-        {"5.2", false, true, 1},     // declined and confirmed
-        {std::nullopt, false, true, 0},
-        {"5.2", true, false, 1},     // could not be fetched
-        {std::nullopt, true, false, 0},
-        {"5.2", true, true, 0},
+        {"5.2", false, true, 1},                                  // declined and confirmed
+        {std::nullopt, false, true, 0}, {"5.2", true, false, 1},  // could not be fetched
+        {std::nullopt, true, false, 0}, {"5.2", true, true, 0},
     };
     for (const Case& c : cases) {
         Rig rig;

@@ -40,7 +40,7 @@ TEST(WindowLayout, PlacementFallbacksAndValidation)
 {
     struct Case {
         const char* name;
-        const char* ownRect;   // null: no key
+        const char* ownRect;  // null: no key
         const char* ownShow;
         const char* tmplRect;
         WindowRole role;
@@ -50,21 +50,27 @@ TEST(WindowLayout, PlacementFallbacksAndValidation)
         {"template size only", nullptr, nullptr, "10\t10\t410\t310", WindowRole::Other, {{100, 100, 500, 400}, 1}},
         {"own rectangle and show", "5\t6\t305\t206", "3", "10\t10\t410\t310", WindowRole::Other, {{5, 6, 305, 206}, 3}},
         {"right before left ignored", "50\t50\t40\t300", "3", nullptr, WindowRole::Other, {{100, 100, 200, 150}, 3}},
-        {"template inverted ignored", nullptr, nullptr, "50\t50\t40\t300", WindowRole::Other, {{100, 100, 200, 150}, 3}},
+        {"template inverted ignored",
+         nullptr,
+         nullptr,
+         "50\t50\t40\t300",
+         WindowRole::Other,
+         {{100, 100, 200, 150}, 3}},
         {"nothing stored: 300 x 200", nullptr, nullptr, nullptr, WindowRole::Other, {{100, 100, 400, 300}, 1}},
-        {"nothing stored: extra account keeps size", nullptr, nullptr, nullptr, WindowRole::ExtraAccount,
+        {"nothing stored: extra account keeps size",
+         nullptr,
+         nullptr,
+         nullptr,
+         WindowRole::ExtraAccount,
          {{100, 100, 200, 150}, 1}},
         {"too few numbers", "5\t6\t305", "3", nullptr, WindowRole::Other, {{100, 100, 200, 150}, 3}},
     };
     for (const auto& c : cases) {
         ConfigFixture f;
         auto config = f.Make();
-        if (c.ownRect)
-            config->SetString("OWN", "WndRect", c.ownRect);
-        if (c.ownShow)
-            config->SetString("OWN", "WndShow", c.ownShow);
-        if (c.tmplRect)
-            config->SetString("TMPL", "WndRect", c.tmplRect);
+        if (c.ownRect) config->SetString("OWN", "WndRect", c.ownRect);
+        if (c.ownShow) config->SetString("OWN", "WndShow", c.ownShow);
+        if (c.tmplRect) config->SetString("TMPL", "WndRect", c.tmplRect);
         FakeWindow window(c.role);
         window.placement.showCmd = SW_SHOWMAXIMIZED;
         config->LoadWindowPlacement(window, "OWN", "TMPL");
@@ -74,9 +80,10 @@ TEST(WindowLayout, PlacementFallbacksAndValidation)
 
 TEST(WindowLayout, MainWindowMinimisedIsSavedAsRestore)
 {
-    const std::tuple<WindowRole, int, const char*> cases[] = {
-        {WindowRole::Main, SW_SHOWMINIMIZED, "9"}, {WindowRole::Main, SW_SHOWMAXIMIZED, "3"},
-        {WindowRole::Other, SW_SHOWMINIMIZED, "2"}, {WindowRole::Main, SW_SHOWNORMAL, "1"}};
+    const std::tuple<WindowRole, int, const char*> cases[] = {{WindowRole::Main, SW_SHOWMINIMIZED, "9"},
+                                                              {WindowRole::Main, SW_SHOWMAXIMIZED, "3"},
+                                                              {WindowRole::Other, SW_SHOWMINIMIZED, "2"},
+                                                              {WindowRole::Main, SW_SHOWNORMAL, "1"}};
     for (const auto& [role, show, stored] : cases) {
         ConfigFixture f;
         auto config = f.Make();
@@ -132,10 +139,30 @@ TEST(WindowLayout, FrameLookAcceptanceRanges)
     };
     const SFrameLook start{1, 18, 2, 5, {10, 20, 30, 40, 50}};
     const Case cases[] = {
-        {"2\x01" "30\x01" "3\x01" "0\x01" "1\x01" "2\x01" "3\x01" "4\x01" "5", {2, 18, 3, 5, {1, 2, 3, 4, 5}}},
-        {"4\x01" "4\x01" "19\x01" "9", {1, 4, 19, 9, {10, 20, 30, 40, 50}}},
-        {"-1\x01" "3\x01" "0\x01\x01\x01\x01" "7", {1, 18, 2, 5, {10, 20, 7, 40, 50}}},
-        {"0\x01" "26\x01" "20", {0, 26, 2, 5, {10, 20, 30, 40, 50}}},
+        {"2\x01"
+         "30\x01"
+         "3\x01"
+         "0\x01"
+         "1\x01"
+         "2\x01"
+         "3\x01"
+         "4\x01"
+         "5",
+         {2, 18, 3, 5, {1, 2, 3, 4, 5}}},
+        {"4\x01"
+         "4\x01"
+         "19\x01"
+         "9",
+         {1, 4, 19, 9, {10, 20, 30, 40, 50}}},
+        {"-1\x01"
+         "3\x01"
+         "0\x01\x01\x01\x01"
+         "7",
+         {1, 18, 2, 5, {10, 20, 7, 40, 50}}},
+        {"0\x01"
+         "26\x01"
+         "20",
+         {0, 26, 2, 5, {10, 20, 30, 40, 50}}},
     };
     for (const auto& c : cases) {
         SFrameLook look = start;
@@ -151,7 +178,15 @@ TEST(WindowLayout, DialogWindowSavesAndRestoresItsLook)
     FakeWindow saved;
     saved.look = {2, 20, 3, 7, {1, 2, 3, 4, 5}};
     config->SaveDialogWindow(saved, "ExtraAccount");
-    EXPECT_EQ(config->GetString("ExtraAccount", "DiaWnd"), "2\x01" "20\x01" "3\x01" "7\x01" "1\x01" "2\x01" "3\x01" "4\x01" "5");
+    EXPECT_EQ(config->GetString("ExtraAccount", "DiaWnd"), "2\x01"
+                                                           "20\x01"
+                                                           "3\x01"
+                                                           "7\x01"
+                                                           "1\x01"
+                                                           "2\x01"
+                                                           "3\x01"
+                                                           "4\x01"
+                                                           "5");
 
     FakeWindow restored;
     config->RestoreDialogWindow(restored, "ExtraAccount", "DLG");
@@ -209,7 +244,9 @@ TEST(WindowLayout, DocsFallBackToThePlainSection)
     ConfigFixture f;
     auto config = f.Make();
     config->SetProfileId("3");
-    config->SetString("MF", "Docs", "TBL\x01" "SECURITIES;");
+    config->SetString("MF", "Docs",
+                      "TBL\x01"
+                      "SECURITIES;");
     config->RestoreDocsLayout(false);
     config->RestoreDocsLayout(true);
     EXPECT_EQ(f.log.calls, (std::vector<std::string>{"OpenTable SECURITIES", "OpenTable SECURITIES"}));

@@ -86,8 +86,8 @@ TEST(WindowSettings, DefaultsByTableName)
         bool resize;
     };
     const Case cases[] = {
-        {"BIDSBER", true, 0, 2, true},   {"BID", false, 1, 1, false},       {"!LOG!", true, 1, 1, false},
-        {"DEALS_TIME", true, 1, 1, false}, {"ALLTRADES", true, 1, 1, false}, {"MESSAGES", true, 1, 1, false},
+        {"BIDSBER", true, 0, 2, true},      {"BID", false, 1, 1, false},      {"!LOG!", true, 1, 1, false},
+        {"DEALS_TIME", true, 1, 1, false},  {"ALLTRADES", true, 1, 1, false}, {"MESSAGES", true, 1, 1, false},
         {"SECURITIES", false, 1, 1, false}, {"ABIDS", false, 1, 1, false},
     };
     ConfigFixture f;
@@ -166,8 +166,9 @@ TEST(WindowSettings, TemplateSaveLeavesOutTheWindowsOwnKeys)
     const IniSection* tmpl = config->GetUserFile().FindSection("TBL_TEMPLATE");
     const IniSection* own = config->GetUserFile().FindSection("T_SEC1");
     ASSERT_TRUE(tmpl && own);
-    const char* ownOnly[] = {"Excel_Sheet", "File_FileName", "ADO_Proc", "UseFilter", "FilterExpr", "FilterExprScr",
-                             "AdoExportFields", "FilterQSec", "FilterGroupOrders", "OrderGroup", "Sort"};
+    const char* ownOnly[] = {"Excel_Sheet",   "File_FileName",   "ADO_Proc",   "UseFilter",         "FilterExpr",
+                             "FilterExprScr", "AdoExportFields", "FilterQSec", "FilterGroupOrders", "OrderGroup",
+                             "Sort"};
     for (const char* key : ownOnly) {
         EXPECT_FALSE(tmpl->values.contains(key)) << key;
         EXPECT_TRUE(own->values.contains(key)) << key;
@@ -252,7 +253,10 @@ public:
     bool GetMetaStockExport() const override { return true; }
     int GetDelta() const override { return 12; }
     SLogFont GetFont() const override { return {"Arial", -10, 0, 204, 400}; }
-    void SaveChartKeys(CConfig& store, const std::string& section) override { store.SetString(section, "PriceMin", "1"); }
+    void SaveChartKeys(CConfig& store, const std::string& section) override
+    {
+        store.SetString(section, "PriceMin", "1");
+    }
 
     std::string name;
     bool exporting = false;

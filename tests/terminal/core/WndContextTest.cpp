@@ -39,10 +39,8 @@ protected:
     {
         ++executed;
         ranOn = std::this_thread::get_id();
-        if (log_)
-            log_->push_back(id_);
-        if (fail)
-            throw std::runtime_error("failed");
+        if (log_) log_->push_back(id_);
+        if (fail) throw std::runtime_error("failed");
     }
 
 private:

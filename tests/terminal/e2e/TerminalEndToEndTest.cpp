@@ -42,26 +42,21 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0);
-            if (::chdir(folder.c_str()) != 0)
-                ::_exit(126);
-            if (std::FILE* out = std::freopen(log.c_str(), "w", stdout))
-                ::dup2(::fileno(out), 2);
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) ::dup2(::fileno(out), 2);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::unsetenv("KESTRA_CRASH_REPORT");
             ::unsetenv("KESTRA_CRASH_RELAUNCH");
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
-        if (pid_ > 0)
-            ::setpgid(pid_, pid_);
+        if (pid_ > 0) ::setpgid(pid_, pid_);
     }
     ~TerminalProcess()
     {
-        if (pid_ <= 0)
-            return;
+        if (pid_ <= 0) return;
         ::kill(-pid_, SIGKILL);
-        if (!status_)
-            ::waitpid(pid_, nullptr, 0);
+        if (!status_) ::waitpid(pid_, nullptr, 0);
     }
     bool Started() const { return pid_ > 0; }
     void Signal(int signal) const { ::kill(pid_, signal); }
@@ -110,14 +105,12 @@ struct TerminalOnDouble : ::testing::Test {
     std::vector<std::string> SessionCommands() const
     {
         const std::vector<ReceivedCommand> all = server->Commands();
-        const auto login = std::find_if(all.begin(), all.end(),
-                                        [](const ReceivedCommand& c) { return c.payload.starts_with('l'); });
+        const auto login =
+            std::find_if(all.begin(), all.end(), [](const ReceivedCommand& c) { return c.payload.starts_with('l'); });
         std::vector<std::string> out;
-        if (login == all.end())
-            return out;
+        if (login == all.end()) return out;
         for (const ReceivedCommand& c : all)
-            if (c.connection == login->connection)
-                out.push_back(c.payload);
+            if (c.connection == login->connection) out.push_back(c.payload);
         return out;
     }
     // Waits until the session has polled and opened a table after its first poll.
@@ -127,9 +120,8 @@ struct TerminalOnDouble : ::testing::Test {
         while (std::chrono::steady_clock::now() < deadline) {
             const auto texts = SessionCommands();
             const auto poll = std::find(texts.begin(), texts.end(), "x");
-            if (poll != texts.end() && std::any_of(poll, texts.end(), [](const std::string& t) {
-                    return t.starts_with('a');
-                }))
+            if (poll != texts.end() &&
+                std::any_of(poll, texts.end(), [](const std::string& t) { return t.starts_with('a'); }))
                 return true;
             std::this_thread::sleep_for(20ms);
         }
@@ -158,15 +150,13 @@ template <class Pred>
 std::size_t FindFrom(const std::vector<std::string>& texts, std::size_t from, Pred pred)
 {
     for (std::size_t i = from; i < texts.size(); ++i)
-        if (pred(texts[i]))
-            return i;
+        if (pred(texts[i])) return i;
     return std::string::npos;
 }
 
 TEST_F(TerminalOnDouble, LogsInLoadsPollsOpensAndExitsOnTermination)
 {
-    TerminalProcess terminal(folder.path(),
-                             {"/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"});
+    TerminalProcess terminal(folder.path(), {"/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"});
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(WaitForOpenedTables()) << Report();
 
@@ -211,8 +201,7 @@ TEST_F(TerminalOnDouble, LogsInLoadsPollsOpensAndExitsOnTermination)
 
 TEST_F(TerminalOnDouble, TerminationWhileTheRetryQuestionIsOpenExitsCleanly)
 {
-    TerminalProcess terminal(folder.path(),
-                             {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"});
+    TerminalProcess terminal(folder.path(), {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"});
     ASSERT_TRUE(terminal.Started());
     // The refused login is answered; the question whether to go on follows.
     const auto deadline = std::chrono::steady_clock::now() + kLoginWait;

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QToolBar>
-#include <map>
-#include <mutex>
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/testing/FakeServices.h"
-#include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/AlertsToolbar.h"
+#include "terminal/shell/NoticeViewerCommand.h"
+#include <QLabel>
+#include <QToolBar>
+#include <map>
+#include <mutex>
 
 namespace kestra::shell {
 namespace {
@@ -47,8 +47,7 @@ public:
     void SetSoundPlaying(int id, bool playing) override
     {
         std::lock_guard g(lock_);
-        if (auto it = rules_.find(id); it != rules_.end())
-            it->second.soundPlaying = playing;
+        if (auto it = rules_.find(id); it != rules_.end()) it->second.soundPlaying = playing;
     }
     void LoadRules(const std::string& text) override { loaded = text; }
     std::string loaded;
@@ -217,9 +216,7 @@ TEST(AlertNotices, SoundComesFromTheRuleThenSoundPathThenTheBuiltInWave)
         std::string ruleFile, soundPath, played;
         bool soundOn = true, playOption = true;
     } cases[] = {
-        {"rule.wav", "path.wav", "rule.wav"},
-        {"", "path.wav", "path.wav"},
-        {"", "", "<memory>"},
+        {"rule.wav", "path.wav", "rule.wav"}, {"", "path.wav", "path.wav"}, {"", "", "<memory>"},
         {"rule.wav", "", "", false, true},  // the rule's sound is off
         {"rule.wav", "", "", true, false},  // "PlaySoundOnAlert" is off
     };
@@ -255,12 +252,10 @@ TEST(AlertNotices, RuleRepeatsEveryIntervalWhileItMatches)
     std::vector<int> soundTicks;
     for (int tick = 1; tick <= 26; ++tick) {
         std::size_t before = a.sounds.Played().size();
-        if (tick == 20)
-            a.engine.SetMatching(1, false);  // no matching rows: the rule leaves the table
+        if (tick == 20) a.engine.SetMatching(1, false);  // no matching rows: the rule leaves the table
         a.alerts->OnRepeatTimer();
         ASSERT_TRUE(a.Quiet());
-        if (a.sounds.Played().size() > before)
-            soundTicks.push_back(tick);
+        if (a.sounds.Played().size() > before) soundTicks.push_back(tick);
     }
     // The notice stores tick + 1, and 8 x 15000 / 60000 = 2 minutes.
     EXPECT_EQ(soundTicks, (std::vector<int>{9, 17}));

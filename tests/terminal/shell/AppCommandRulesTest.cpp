@@ -29,18 +29,66 @@ struct Ctx {
         c = keep;
         rows = o.rows;
     }
-    Ctx& In(bool on = true) { c.loggedIn = on; return *this; }
-    Ctx& Role(std::string r) { c.role = std::move(r); return *this; }
-    Ctx& Right(R r) { c.rights[static_cast<std::size_t>(r)] = 1; return *this; }
-    Ctx& Rows(std::string t, int n = 1) { rows[std::move(t)] = n; return *this; }
-    Ctx& Market(int m) { c.marketMode = m; return *this; }
-    Ctx& Version(SVersion v) { c.interfaceVersion = v; return *this; }
-    Ctx& Firm(std::string f) { c.derivativesFirm = std::move(f); return *this; }
-    Ctx& Repo() { c.repo = true; return *this; }
-    Ctx& Rts() { c.rtsAvailable = true; return *this; }
-    Ctx& Forts() { c.fortsAvailable = true; return *this; }
-    Ctx& Account(std::string a) { c.accountType = std::move(a); return *this; }
-    Ctx& SubBroker() { c.subBroker = true; return *this; }
+    Ctx& In(bool on = true)
+    {
+        c.loggedIn = on;
+        return *this;
+    }
+    Ctx& Role(std::string r)
+    {
+        c.role = std::move(r);
+        return *this;
+    }
+    Ctx& Right(R r)
+    {
+        c.rights[static_cast<std::size_t>(r)] = 1;
+        return *this;
+    }
+    Ctx& Rows(std::string t, int n = 1)
+    {
+        rows[std::move(t)] = n;
+        return *this;
+    }
+    Ctx& Market(int m)
+    {
+        c.marketMode = m;
+        return *this;
+    }
+    Ctx& Version(SVersion v)
+    {
+        c.interfaceVersion = v;
+        return *this;
+    }
+    Ctx& Firm(std::string f)
+    {
+        c.derivativesFirm = std::move(f);
+        return *this;
+    }
+    Ctx& Repo()
+    {
+        c.repo = true;
+        return *this;
+    }
+    Ctx& Rts()
+    {
+        c.rtsAvailable = true;
+        return *this;
+    }
+    Ctx& Forts()
+    {
+        c.fortsAvailable = true;
+        return *this;
+    }
+    Ctx& Account(std::string a)
+    {
+        c.accountType = std::move(a);
+        return *this;
+    }
+    Ctx& SubBroker()
+    {
+        c.subBroker = true;
+        return *this;
+    }
 };
 
 bool Enabled(unsigned id, const Ctx& ctx) { return EvaluateCommand(id, ctx.c).enabled; }
@@ -180,7 +228,8 @@ TEST(NewOrderRules, EnabledByRolesRightsMarketAndVersion)
         {"by sum in market 2", 33238, Firm().Version({15, 2}).Market(2), false},
         {"by sum for a broker", 33238, Ctx().In().Role("BROKR").Rows("accounts").Repo().Version({16}), false},
         {"REPO with CCP: firm at 18.4", 33248, Firm().Version({18, 4}), true},
-        {"REPO with CCP: broker at 18.4", 33248, Ctx().In().Role("BROKR").Rows("accounts").Repo().Version({18, 4}), false},
+        {"REPO with CCP: broker at 18.4", 33248, Ctx().In().Role("BROKR").Rows("accounts").Repo().Version({18, 4}),
+         false},
         {"REPO with CCP: broker at 20", 33249, Ctx().In().Role("BROKR").Rows("accounts").Repo().Version({20}), true},
         {"REPO with CCP: firm at 17.9", 33248, Firm().Version({17, 9}), false},
         {"basket REPO at 23", 33272, Firm().Version({23}), true},
@@ -199,8 +248,7 @@ TEST(NewOrderRules, EnabledByRolesRightsMarketAndVersion)
         {"transfer in market 1, guest", 33197, Ctx().In().Role("GUEST").Rows("accounts").Market(1), true},
         {"swap order in market 2", 33201, Client().Market(2), true},
         {"swap order in market 0", 33201, Client(), false},
-        {"firm limits at 23 with currency and tags",
-         33283, Firm().Version({23}).Rows("currency").Rows("tags"), true},
+        {"firm limits at 23 with currency and tags", 33283, Firm().Version({23}).Rows("currency").Rows("tags"), true},
         {"firm limits without tags", 33283, Firm().Version({23}).Rows("currency"), false},
         {"firm limits in market 1", 33283, Firm().Version({23}).Rows("currency").Rows("tags").Market(1), false},
         {"uncovered buys need bankaccid", 33284, Firm().Version({23}).Rows("bankaccid"), true},
@@ -231,12 +279,19 @@ TEST(NewOrderRules, KindsByMarketModeAndGrainMode)
         K what;
         std::optional<int> kind;
     } cases[] = {
-        {33197, 2, false, K::Open, 41}, {33197, 0, false, K::Open, 25}, {33197, 1, false, K::Open, std::nullopt},
-        {33201, 2, false, K::Open, 42}, {33201, 0, false, K::Nothing, std::nullopt},
-        {33231, 1, false, K::Nothing, std::nullopt}, {33231, 2, false, K::Open, 43},
-        {32980, 0, false, K::Open, 0},  {32980, 0, true, K::Open, 31},
-        {32964, 0, false, K::Popup, std::nullopt}, {32964, 2, true, K::Open, 31},
-        {32983, 0, false, K::Open, 7},  {33220, 0, false, K::Open, 48},
+        {33197, 2, false, K::Open, 41},
+        {33197, 0, false, K::Open, 25},
+        {33197, 1, false, K::Open, std::nullopt},
+        {33201, 2, false, K::Open, 42},
+        {33201, 0, false, K::Nothing, std::nullopt},
+        {33231, 1, false, K::Nothing, std::nullopt},
+        {33231, 2, false, K::Open, 43},
+        {32980, 0, false, K::Open, 0},
+        {32980, 0, true, K::Open, 31},
+        {32964, 0, false, K::Popup, std::nullopt},
+        {32964, 2, true, K::Open, 31},
+        {32983, 0, false, K::Open, 7},
+        {33220, 0, false, K::Open, 48},
         {12345, 0, false, K::Nothing, std::nullopt},
     };
     for (const KindCase& k : cases) {

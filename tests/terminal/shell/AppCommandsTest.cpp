@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <set>
 
 #include "platform/Cp1251.h"
@@ -168,8 +168,7 @@ public:
     {
         auto* d = static_cast<Draft*>(order.get());
         EXPECT_TRUE(d->filled);
-        if (!forms.count(d->kind))
-            return false;
+        if (!forms.count(d->kind)) return false;
         opened.push_back(d->kind);
         taken.push_back(std::move(order));
         return true;
@@ -194,8 +193,7 @@ public:
     ui::Document* OpenChart(const std::string& key) override
     {
         keys.push_back(key);
-        if (!bindable)
-            return nullptr;
+        if (!bindable) return nullptr;
         auto* d = static_cast<ChartDoc*>(app_.GetTemplate(TemplateKind::Charts)->OpenNew(*app_.GetMainFrame()));
         d->name = key;
         return d;
@@ -240,10 +238,8 @@ struct CommandsApp : ::testing::Test {
             return d;
         };
         parts.docTemplate = [](const TemplateDesc& desc) -> std::unique_ptr<ui::DocTemplate> {
-            if (desc.kind == TemplateKind::Tables)
-                return TemplateOf<TableDoc>();
-            if (desc.kind == TemplateKind::Charts)
-                return TemplateOf<ChartDoc>();
+            if (desc.kind == TemplateKind::Tables) return TemplateOf<TableDoc>();
+            if (desc.kind == TemplateKind::Charts) return TemplateOf<ChartDoc>();
             return MakeStandInTemplate(desc.document);
         };
         parts.lazyTemplate = [](std::string_view view) { return MakeStandInTemplate(view); };
@@ -289,8 +285,8 @@ TEST_F(CommandsApp, CloseAllKeepsSettingsOrderAndGrainWindows)
     Pump();
     for (TemplateKind k : {TemplateKind::Tables, TemplateKind::Charts, TemplateKind::News})
         EXPECT_EQ(DocsOf(k), 0u) << static_cast<int>(k);
-    for (TemplateKind k : {TemplateKind::Settings, TemplateKind::Orders, TemplateKind::GrainBids,
-                           TemplateKind::GrainPurchase})
+    for (TemplateKind k :
+         {TemplateKind::Settings, TemplateKind::Orders, TemplateKind::GrainBids, TemplateKind::GrainPurchase})
         EXPECT_EQ(DocsOf(k), 1u) << static_cast<int>(k);
 }
 

@@ -1,7 +1,7 @@
 #include "terminal/shell/AppMenus.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "terminal/shell/OwnerDrawMenu.h"
@@ -182,7 +182,8 @@ TEST(ChartPopup, ByRights)
     MenuDef none = CreateChartPopupMenu(User("CLIEN"));
     for (unsigned id : {32805u, 32884u, 33040u, 33081u})
         EXPECT_FALSE(Has(none, id)) << id;
-    auto sep = std::adjacent_find(none.begin(), none.end(), [](auto& a, auto& b) { return a.separator && b.separator; });
+    auto sep =
+        std::adjacent_find(none.begin(), none.end(), [](auto& a, auto& b) { return a.separator && b.separator; });
     EXPECT_EQ(sep, none.end()) << "the separator after the export item went with it";
     CommandContext all = User("CLIEN");
     all.rights.fill(1);
@@ -212,7 +213,7 @@ TEST(NewStopOrderPopup, GroupsAndGreyedItems)
 {
     MenuDef p = NewStopOrderPopup();
     EXPECT_EQ(Ids(p), (std::vector<unsigned>{32982, 33048, 33055, 32918, 32979, 33014, 33057, 32981, 32982, 32975,
-                                               32983, 32976, 32977, 32978, 32791, 32792}));
+                                             32983, 32976, 32977, 32978, 32791, 32792}));
     EXPECT_TRUE(FindCommand(p, 32791)->grayed);
     EXPECT_TRUE(FindCommand(p, 32792)->grayed);
 }

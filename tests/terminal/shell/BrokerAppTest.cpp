@@ -1,16 +1,16 @@
 #include "terminal/shell/BrokerApp.h"
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/testing/FakeServices.h"
-#include "tests/terminal/shell/ShellFakes.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/DefaultParts.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/shell/ShellFakes.h"
 
 namespace {
 
@@ -78,10 +78,10 @@ TEST_F(AppFixture, SevenTemplatesInOrderAndOneStartCommandWaiting)
     CountingLogin login;
     app.SetLoginFlow(&login);
     ASSERT_TRUE(Start(app));
-    EXPECT_EQ(log, (std::vector<std::string>{"settings made", "startup flags read", "data made",
-                                             "template CBrokerDoc", "template CChartDoc", "template CNewsDoc",
-                                             "template CConfigDoc", "template COrderDoc", "template CZernoBidsDoc",
-                                             "template CZernoFormBuyDoc"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"settings made", "startup flags read", "data made", "template CBrokerDoc",
+                                        "template CChartDoc", "template CNewsDoc", "template CConfigDoc",
+                                        "template COrderDoc", "template CZernoBidsDoc", "template CZernoFormBuyDoc"}));
     EXPECT_EQ(settings->accountType, "FUND+");
     ASSERT_EQ(app.Templates().size(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {

@@ -19,8 +19,8 @@ Parsed ParseArgs(std::vector<std::string> args)
         argv.push_back(a.data());
     CBrokerCommandLine cl;
     cl.Parse(static_cast<int>(argv.size()), argv.data());
-    return {cl.m_bLog, cl.m_bLogin, cl.m_strUser, cl.m_strPassword, cl.m_strNetProfile, cl.m_strDumpFile,
-            cl.m_strFileName};
+    return {cl.m_bLog,          cl.m_bLogin,      cl.m_strUser,    cl.m_strPassword,
+            cl.m_strNetProfile, cl.m_strDumpFile, cl.m_strFileName};
 }
 
 TEST(BrokerCommandLine, SwitchTable)

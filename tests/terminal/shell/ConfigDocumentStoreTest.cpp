@@ -1,14 +1,14 @@
 // Documents saving and restoring their windows through the real settings store.
-#include <QCoreApplication>
-#include <gtest/gtest.h>
-#include <memory>
+#include "terminal/shell/ConfigDocumentStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
 #include "terminal/core/Config.h"
-#include "terminal/shell/ConfigDocumentStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/shell/DocumentTestSupport.h"
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
 
 using namespace kestra;
 
@@ -116,7 +116,15 @@ TEST(ConfigDocumentStore, StoredLookOutsideRangesIsIgnored)
     Desk desk(TableDocumentKey("SECURITIES"), "1", true);
     // Caption height 30 is out of range; border 3 is taken.
     desk.config->GetUserFile().SetValue("TBL\x01SECURITIES1", "DiaWnd",
-                                        "3\x01" "30\x01" "6\x01" "37\x01" "1\x01" "2\x01" "3\x01" "4\x01" "5");
+                                        "3\x01"
+                                        "30\x01"
+                                        "6\x01"
+                                        "37\x01"
+                                        "1\x01"
+                                        "2\x01"
+                                        "3\x01"
+                                        "4\x01"
+                                        "5");
     CDocumentBase* doc = desk.Open();
     const CDiaMDIChild::Appearance& look = doc->GetDiaFrame()->GetAppearance();
     EXPECT_EQ(look.metrics.borderWidth, 3);

@@ -65,10 +65,10 @@ TEST(CrashHandler, RelaunchGuardTable)
         ms now;
         bool relaunch;
     } cases[] = {
-        {std::nullopt, ms(5), true},        // a first crash
-        {ms(1000), ms(1000), false},        // at once after a relaunch
-        {ms(1000), ms(60999), false},       // just inside the guard
-        {ms(1000), ms(61000), true},        // a full minute later
+        {std::nullopt, ms(5), true},   // a first crash
+        {ms(1000), ms(1000), false},   // at once after a relaunch
+        {ms(1000), ms(60999), false},  // just inside the guard
+        {ms(1000), ms(61000), true},   // a full minute later
     };
     for (auto& c : cases)
         EXPECT_EQ(kestra::crash::ShouldRelaunch(c.relaunchedAt, c.now), c.relaunch) << c.now.count();
@@ -91,8 +91,7 @@ void RunChildAndDescendants(const std::filesystem::path& folder)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
+        if (chdir(folder.c_str()) != 0) _exit(126);
         unsetenv(kestra::crash::kReportVariable);
         unsetenv(kestra::crash::kRelaunchVariable);
         char* argv[] = {exe.data(), nullptr};
@@ -103,8 +102,7 @@ void RunChildAndDescendants(const std::filesystem::path& folder)
     for (;;) {
         int status = 0;
         pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done < 0)
-            break;  // no children left
+        if (done < 0) break;  // no children left
         if (done == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "crash child did not finish";

@@ -1,8 +1,8 @@
 // Caption metrics, hit test, client area, snapping and partner placement of
 // the terminal's child frames.
+#include "terminal/shell/DiaFrameGeometry.h"
 #include <gtest/gtest.h>
 #include <vector>
-#include "terminal/shell/DiaFrameGeometry.h"
 
 using namespace kestra;
 
@@ -59,29 +59,19 @@ TEST(DiaFrameGeometry, HitTestTable)
         int x, y, normal, fixedSize;
     };
     const Case cases[] = {
-        {99, 100, HTNOWHERE, HTNOWHERE},
-        {400, 100, HTNOWHERE, HTNOWHERE},
-        {250, 250, HTNOWHERE, HTNOWHERE},
-        {100, 50, HTTOPLEFT, HTBORDER},
-        {100, 100, HTLEFT, HTBORDER},
-        {102, 100, HTLEFT, HTBORDER},
-        {100, 248, HTBOTTOMLEFT, HTBORDER},
-        {399, 52, HTTOPRIGHT, HTBORDER},
-        {399, 100, HTRIGHT, HTBORDER},
-        {399, 249, HTBOTTOMRIGHT, HTBORDER},
+        {99, 100, HTNOWHERE, HTNOWHERE},     {400, 100, HTNOWHERE, HTNOWHERE},
+        {250, 250, HTNOWHERE, HTNOWHERE},    {100, 50, HTTOPLEFT, HTBORDER},
+        {100, 100, HTLEFT, HTBORDER},        {102, 100, HTLEFT, HTBORDER},
+        {100, 248, HTBOTTOMLEFT, HTBORDER},  {399, 52, HTTOPRIGHT, HTBORDER},
+        {399, 100, HTRIGHT, HTBORDER},       {399, 249, HTBOTTOMRIGHT, HTBORDER},
         {394, 249, HTBOTTOMRIGHT, HTBORDER},  // bottom strip, inside the corner square
-        {250, 249, HTBOTTOM, HTBORDER},
-        {250, 50, HTTOP, HTBORDER},
+        {250, 249, HTBOTTOM, HTBORDER},      {250, 50, HTTOP, HTBORDER},
         {105, 52, HTTOPLEFT, HTBORDER},  // top strip, inside the corner square
         {110, 52, HTTOP, HTBORDER},      // the top strip comes before the buttons
-        {390, 58, HTCLOSE, HTCLOSE},
-        {370, 58, HTMAXBUTTON, HTMAXBUTTON},
-        {355, 58, HTMINBUTTON, HTMINBUTTON},
-        {110, 58, HTSYSMENU, HTSYSMENU},
-        {250, 58, HTCAPTION, HTCAPTION},
-        {250, 64, HTCAPTION, HTCAPTION},
-        {250, 65, HTCLIENT, HTCLIENT},
-        {380, 58, HTCAPTION, HTCAPTION},  // between two buttons
+        {390, 58, HTCLOSE, HTCLOSE},         {370, 58, HTMAXBUTTON, HTMAXBUTTON},
+        {355, 58, HTMINBUTTON, HTMINBUTTON}, {110, 58, HTSYSMENU, HTSYSMENU},
+        {250, 58, HTCAPTION, HTCAPTION},     {250, 64, HTCAPTION, HTCAPTION},
+        {250, 65, HTCLIENT, HTCLIENT},       {380, 58, HTCAPTION, HTCAPTION},  // between two buttons
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FrameHitTest(c.x, c.y, w, m, all, FrameState::Normal, true), c.normal) << c.x << "," << c.y;
@@ -125,7 +115,7 @@ TEST(DiaFrameSnap, BottomsAlignWhenNearer)
 TEST(DiaFrameSnap, TieGoesToTopOfZOrder)
 {
     const WinRect r{0, 3, 195, 103};
-    const WinRect upper{200, 0, 300, 40};   // tops 3 apart: tops align
+    const WinRect upper{200, 0, 300, 40};    // tops 3 apart: tops align
     const WinRect lower{200, 60, 300, 108};  // bottoms 5 apart: bottoms align
     const std::vector<WinRect> upperFirst{upper, lower};
     const std::vector<WinRect> lowerFirst{lower, upper};
@@ -169,12 +159,8 @@ TEST(DiaFrameGlue, PartnerPlacement)
         WinRect want;
     };
     const Case cases[] = {
-        {0, 5, false, {20, 105, 100, 145}},
-        {0, 0, true, {20, 100, 100, 200}},
-        {2, -5, false, {300, 95, 380, 135}},
-        {1, 5, false, {105, 60, 185, 100}},
-        {1, 0, true, {100, 60, 300, 100}},
-        {3, 0, true, {100, 200, 300, 240}},
+        {0, 5, false, {20, 105, 100, 145}},   {0, 0, true, {20, 100, 100, 200}}, {2, -5, false, {300, 95, 380, 135}},
+        {1, 5, false, {105, 60, 185, 100}},   {1, 0, true, {100, 60, 300, 100}}, {3, 0, true, {100, 200, 300, 240}},
         {3, 10, false, {110, 200, 190, 240}},
     };
     for (const Case& c : cases)

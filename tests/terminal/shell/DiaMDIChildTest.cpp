@@ -1,13 +1,13 @@
 // Child frames on the offscreen platform: painting, caption buttons,
 // gluing and snapping.
+#include "terminal/shell/DiaMDIChild.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Frames.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "platform/ui/Document.h"
-#include "platform/ui/Frames.h"
-#include "terminal/shell/DiaMDIChild.h"
-#include "tests/platform/ui/UiTestSupport.h"
 
 using namespace kestra;
 using kestra::ui::test::WaitFor;

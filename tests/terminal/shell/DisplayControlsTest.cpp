@@ -1,11 +1,11 @@
 // Tinting, tool-bar images, list cells and the small display controls.
+#include "terminal/shell/DisplayControls.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/DrawHelpers.h"
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
-#include "platform/ui/testing/FakeServices.h"
-#include "terminal/shell/DisplayControls.h"
-#include "terminal/shell/DrawHelpers.h"
 
 using namespace kestra;
 using ui::Rgb;

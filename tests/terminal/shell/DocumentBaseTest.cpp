@@ -1,15 +1,15 @@
 // Document keys, templates, and what documents ask of the settings store
 // when they open, save, restore and close.
+#include "terminal/shell/DocumentBase.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Frames.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "tests/terminal/shell/DocumentTestSupport.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/ui/Application.h"
-#include "platform/ui/Frames.h"
-#include "terminal/shell/DiaMDIChild.h"
-#include "terminal/shell/DocumentBase.h"
-#include "tests/terminal/shell/DocumentTestSupport.h"
 
 using namespace kestra;
 
@@ -29,7 +29,7 @@ public:
     bool CanSaveProfile(bool independent, bool onClose) const override
     {
         const_cast<RecordingStore*>(this)->log.push_back("may-save " + std::to_string(independent) +
-                                                        std::to_string(onClose));
+                                                         std::to_string(onClose));
         return allow;
     }
     void SaveFrameLayout(CDiaMDIChild&, const std::string& section) override { log.push_back("save-frame " + section); }
@@ -85,13 +85,28 @@ TEST(DocumentKeys, TemplateNames)
         bool independent;
     };
     const Case cases[] = {
-        {TableDocumentKey("BIDS"), "TBL", "TBL\x01" "BIDS", "BID", false},
-        {TableDocumentKey("BIDR"), "TBL", "TBL\x01" "BIDR", "BID", false},
-        {TableDocumentKey("BID"), "TBL", "TBL\x01" "BID", "TBL", false},
-        {TableDocumentKey("bids"), "TBL", "TBL\x01" "bids", "TBL", false},
+        {TableDocumentKey("BIDS"), "TBL",
+         "TBL\x01"
+         "BIDS",
+         "BID", false},
+        {TableDocumentKey("BIDR"), "TBL",
+         "TBL\x01"
+         "BIDR",
+         "BID", false},
+        {TableDocumentKey("BID"), "TBL",
+         "TBL\x01"
+         "BID",
+         "TBL", false},
+        {TableDocumentKey("bids"), "TBL",
+         "TBL\x01"
+         "bids",
+         "TBL", false},
         {TableDocumentKey("SECURITIES"), "TBL", kSec, "TBL", false},
         {ChartDocumentKey("X"), "CH", "CH\x01X", "CH", false},
-        {SettingsDocumentKey(), "CFG", "CFG\x01" "CFG", "", true},
+        {SettingsDocumentKey(), "CFG",
+         "CFG\x01"
+         "CFG",
+         "", true},
         {NewsDocumentKey(), "NEWS", "NEWS\x01NEWS", "NEWS", false},
         {OrdersDocumentKey(), "ORDERS", "ORDERS\x01ORDERS", "", true},
         {GrainBidsDocumentKey(), "ZBIDS", "ZBIDS\x01ZBIDS", "", false},
@@ -156,8 +171,8 @@ TEST(DocumentBase, RestoreCommands)
     EXPECT_EQ(fx.store.log, (std::vector<std::string>{"restore-frame CH / CH", "load-settings 1"}));
     fx.store.log.clear();
     doc->OnCmdMsg(ID_DOC_RESTORE_WINDOW);
-    EXPECT_EQ(fx.store.log, (std::vector<std::string>{"flag CH\x01GAZP1=1", "restore-frame CH\x01GAZP1 / CH",
-                                                      "load-settings 0"}));
+    EXPECT_EQ(fx.store.log,
+              (std::vector<std::string>{"flag CH\x01GAZP1=1", "restore-frame CH\x01GAZP1 / CH", "load-settings 0"}));
 }
 
 TEST(DocumentBase, ProfileIndependentSectionHasNoSuffix)
@@ -175,9 +190,8 @@ TEST(DocumentBase, ClosingAloneClearsTheSaveFlags)
     Fixture fx(TableDocumentKey("SECURITIES"));
     CDocumentBase* doc = fx.Open();
     doc->OnCloseDocument();
-    const std::vector<std::string> want{"remove-doc",       "flag " + kSec + "1=0", "flag " + kSec + "=0",
-                                        "may-save 01",      "save-frame " + kSec + "1",
-                                        "save-settings 10"};
+    const std::vector<std::string> want{"remove-doc",  "flag " + kSec + "1=0",     "flag " + kSec + "=0",
+                                        "may-save 01", "save-frame " + kSec + "1", "save-settings 10"};
     EXPECT_EQ(fx.store.log, want);
 }
 

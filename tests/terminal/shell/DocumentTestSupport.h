@@ -1,12 +1,12 @@
 // A main frame with one document template whose documents take a given key,
 // for tests of documents and the settings they save.
 #pragma once
-#include <memory>
 #include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <memory>
 
 namespace kestra::test {
 

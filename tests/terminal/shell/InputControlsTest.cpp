@@ -1,13 +1,13 @@
 // Key rules of the number, time and password edits and the completion of
 // the combo boxes; then the widgets driven by typed keys.
+#include "terminal/shell/InputControls.h"
+#include "platform/Cp1251.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include "platform/Cp1251.h"
-#include "terminal/shell/InputControls.h"
-#include "tests/platform/ui/UiTestSupport.h"
 
 using namespace kestra;
 
@@ -41,7 +41,10 @@ NumEditOptions Signed() { return {true, 9, true, 2, false}; }
 
 struct Beeps {
     int count = 0;
-    Beeps() { SetInputBeep([this] { ++count; }); }
+    Beeps()
+    {
+        SetInputBeep([this] { ++count; });
+    }
     ~Beeps() { SetInputBeep(nullptr); }
 };
 
@@ -119,15 +122,14 @@ TEST(DateEditKeys, DigitsOneToSix)
         int caret;
     };
     const Step steps[] = {
-        {'1', "1::", 1},      {'2', "12::", 3},     {'3', "12:3:", 4},     {'4', "12:34:", 6},
-        {'5', "12:34:5", 7},  {'6', "12:34:56", 8}, {'7', "12:34:56", 8}, {'x', "12:34:56", 8},
+        {'1', "1::", 1},     {'2', "12::", 3},     {'3', "12:3:", 4},    {'4', "12:34:", 6},
+        {'5', "12:34:5", 7}, {'6', "12:34:56", 8}, {'7', "12:34:56", 8}, {'x', "12:34:56", 8},
     };
     EditState s;
     for (const Step& step : steps) {
         KeyOutcome out = DateEditKey(s, step.c);
         EXPECT_FALSE(out.beep) << step.c;
-        if (out.accepted)
-            s = out.state;
+        if (out.accepted) s = out.state;
         EXPECT_EQ(s.text, step.text) << step.c;
         EXPECT_EQ(s.selStart, step.caret) << step.c;
         EXPECT_EQ(s.selEnd, step.caret) << step.c;
@@ -152,15 +154,14 @@ TEST(ComboCompletion, Table)
         int index;
         EditState shown;
     };
-    const Case cases[] = {
-        {{"A", 1, 1}, 0, {"ABC", 1, 3}},
-        {{"AB", 2, 2}, 0, {"ABC", 2, 3}},
-        {{"ABCD", 4, 4}, 1, {"ABCD", 4, 4}},
-        {{"abc", 3, 3}, 0, {"ABC", 3, 3}},
-        {{"AB", 1, 1}, 0, {"ABC", 1, 1}},  // caret inside the typed text: selection kept
-        {{"Q", 1, 1}, -1, {"Q", 1, 1}},
-        {{"", 0, 0}, -1, {"", 0, 0}},
-    };
+    const Case
+        cases[] =
+            {
+                {{"A", 1, 1}, 0, {"ABC", 1, 3}},     {{"AB", 2, 2}, 0, {"ABC", 2, 3}},
+                {{"ABCD", 4, 4}, 1, {"ABCD", 4, 4}}, {{"abc", 3, 3}, 0, {"ABC", 3, 3}},
+                {{"AB", 1, 1}, 0, {"ABC", 1, 1}},  // caret inside the typed text: selection kept
+                {{"Q", 1, 1}, -1, {"Q", 1, 1}},      {{"", 0, 0}, -1, {"", 0, 0}},
+            };
     for (const Case& c : cases) {
         Completion got = CompleteComboText(items, c.typed);
         EXPECT_EQ(got.index, c.index) << c.typed.text;

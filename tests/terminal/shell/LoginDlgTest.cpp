@@ -1,12 +1,12 @@
 #include "terminal/shell/LoginDlg.h"
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
@@ -65,8 +65,7 @@ public:
     std::string Edit(const std::string& path) override
     {
         asked.push_back(path);
-        if (!saveAs.empty())
-            kestra::test::WriteFile(saveAs, "[Network]\n");
+        if (!saveAs.empty()) kestra::test::WriteFile(saveAs, "[Network]\n");
         return saveAs.string();
     }
     std::vector<std::string> asked;
@@ -92,9 +91,13 @@ TEST(LoginDlgRulesTest, ChosenProfileBySamePathIgnoringCaseElseByListText)
     std::vector<NetProfileEntry> entries{{"/p/NetProfiles/Main.netprof", "Main"},
                                          {"/p/NetProfiles/Backup.netprof", "Backup"}};
     const std::pair<std::string, int> cases[] = {
-        {"/P/NETPROFILES/backup.NETPROF", 1}, {"  /p/NetProfiles/Backup.netprof ", 1}, {"Main", 0},
-        {"Backup", 1},  {"backup", 0},  // the bare name must match exactly; else the first
-        {"", 0},        {"/other/Backup.netprof", 0},
+        {"/P/NETPROFILES/backup.NETPROF", 1},
+        {"  /p/NetProfiles/Backup.netprof ", 1},
+        {"Main", 0},
+        {"Backup", 1},
+        {"backup", 0},  // the bare name must match exactly; else the first
+        {"", 0},
+        {"/other/Backup.netprof", 0},
     };
     for (const auto& [chosen, index] : cases)
         EXPECT_EQ(ChooseNetProfile(entries, chosen), index) << chosen;
@@ -125,8 +128,8 @@ TEST(LoginDlgRulesTest, OkNeedsAllFourAndSendsTheFocusToTheFirstMissingText)
         LoginFocus focus;
     };
     const Case cases[] = {
-        {"U", "P", true, true, LoginFocus::None},     {"", "P", true, true, LoginFocus::User},
-        {"", "", true, true, LoginFocus::User},       {"U", "", true, true, LoginFocus::Password},
+        {"U", "P", true, true, LoginFocus::None},      {"", "P", true, true, LoginFocus::User},
+        {"", "", true, true, LoginFocus::User},        {"U", "", true, true, LoginFocus::Password},
         {"U", "P", false, true, LoginFocus::Password}, {"U", "P", true, false, LoginFocus::Password},
         {"", "P", true, false, LoginFocus::User},
     };

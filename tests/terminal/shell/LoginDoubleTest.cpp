@@ -1,8 +1,8 @@
 // The login flow through the real server session against the trading-server
 // double on loopback, with the data store and the dialog stood in.
-#include <gtest/gtest.h>
 #include <QWidget>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/FakeServices.h"
@@ -53,7 +53,8 @@ public:
 };
 
 struct LoginOnDouble : ::testing::Test {
-    void Start(std::vector<std::pair<std::string, std::string>> parameters = kestra::testing::DefaultSessionParameters())
+    void Start(
+        std::vector<std::pair<std::string, std::string>> parameters = kestra::testing::DefaultSessionParameters())
     {
         kestra::testing::TradingGroupSettings settings;
         settings.users["DEMO"].password = "DEMO";
@@ -100,8 +101,7 @@ struct LoginOnDouble : ::testing::Test {
     {
         std::vector<char> out;
         for (const std::string& p : server->CommandTexts())
-            if (!p.empty())
-                out.push_back(p[0]);
+            if (!p.empty()) out.push_back(p[0]);
         return out;
     }
 
@@ -148,8 +148,7 @@ TEST_F(LoginOnDouble, LimitRoleIsRefusedWithTheCredentialsText)
 {
     auto parameters = kestra::testing::DefaultSessionParameters();
     for (auto& [name, value] : parameters)
-        if (name == "MemberType")
-            value = "LIMIT";
+        if (name == "MemberType") value = "LIMIT";
     Start(parameters);
     dialog.script.push_back(LoginDialogData{"DEMO", "DEMO", 0, profile.string()});
     boxes.Script(ui::IDNO);

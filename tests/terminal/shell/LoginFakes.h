@@ -44,8 +44,7 @@ public:
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override
     {
         log_.push_back("net profile " + file.string());
-        if (file.string().find("bad") != std::string::npos)
-            return false;
+        if (file.string().find("bad") != std::string::npos) return false;
         profile.servers.push_back({"main", kServerGroupMain, {"127.0.0.1:1911"}});
         return true;
     }
@@ -95,7 +94,10 @@ public:
         }
         return r;
     }
-    std::string GetLoginErrorText(int result) const override { return result == 9 ? "" : "refused " + std::to_string(result); }
+    std::string GetLoginErrorText(int result) const override
+    {
+        return result == 9 ? "" : "refused " + std::to_string(result);
+    }
     std::vector<std::vector<std::string>> UnreachableServers() const override { return unreachable; }
     void SendSystemInfo() override { log_.push_back("system_info"); }
     bool SendCrashReport(const std::filesystem::path& file) override
@@ -163,15 +165,11 @@ public:
             answer = script.front();
             script.pop_front();
         }
-        if (!answer)
-            return false;
+        if (!answer) return false;
         // Empty fields of the answer keep what the dialog was filled with.
-        if (!answer->user.empty())
-            data.user = answer->user;
-        if (!answer->password.empty())
-            data.password = answer->password;
-        if (!answer->netProfile.empty())
-            data.netProfile = answer->netProfile;
+        if (!answer->user.empty()) data.user = answer->user;
+        if (!answer->password.empty()) data.password = answer->password;
+        if (!answer->netProfile.empty()) data.netProfile = answer->netProfile;
         data.settingsIndex = answer->settingsIndex;
         return true;
     }

@@ -1,8 +1,8 @@
 #include "terminal/shell/LoginFlow.h"
 
-#include <gtest/gtest.h>
 #include <QWidget>
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
@@ -33,12 +33,9 @@ private:
 
 std::string PostName(unsigned id, std::uintptr_t wparam)
 {
-    if (id == ui::WM_COMMAND)
-        return "post command " + std::to_string(wparam);
-    if (id == ui::WM_CLOSE)
-        return "post close";
-    if (id == CMainFrame::kMsgSessionStarted)
-        return "post session started";
+    if (id == ui::WM_COMMAND) return "post command " + std::to_string(wparam);
+    if (id == ui::WM_CLOSE) return "post close";
+    if (id == CMainFrame::kMsgSessionStarted) return "post session started";
     return "post " + std::to_string(id);
 }
 
@@ -130,11 +127,28 @@ TEST_F(LoginFlowTest, SuccessStepsRunInOrder)
     dialog.script.push_back(Answer("USER12345", "PWD", 2, "/profiles/main.netprof"));
     flow->OnLogin();
 
-    EXPECT_EQ(log, (Log{"session start hook", "enumerations cleared", "dialog shown", "settings deleted",
-                        "settings made", "startup flags read", "session start hook",
-                        "net profile /profiles/main.netprof", "profile applied", "server list", "connect",
-                        "system_info", "update check", "user file 2", "worker started", "cfg", "main settings",
-                        "wake worker", "ready notice", "history reset", "splash", "auto reconnect on",
+    EXPECT_EQ(log, (Log{"session start hook",
+                        "enumerations cleared",
+                        "dialog shown",
+                        "settings deleted",
+                        "settings made",
+                        "startup flags read",
+                        "session start hook",
+                        "net profile /profiles/main.netprof",
+                        "profile applied",
+                        "server list",
+                        "connect",
+                        "system_info",
+                        "update check",
+                        "user file 2",
+                        "worker started",
+                        "cfg",
+                        "main settings",
+                        "wake worker",
+                        "ready notice",
+                        "history reset",
+                        "splash",
+                        "auto reconnect on",
                         "post session started"}));
     EXPECT_TRUE(app->IsLoggedIn());
     EXPECT_FALSE(app->IsRetryMode());
@@ -372,8 +386,7 @@ TEST_F(LoginFlowTest, LogoutSavesOnlyWhenAllowedThenClosesSendsAndStops)
 
         app->Logout();
         Log expected{"document closed", "logout command 1000", "worker stopped", "tables released"};
-        if (c.saved)
-            expected.insert(expected.begin(), "save main settings and user file");
+        if (c.saved) expected.insert(expected.begin(), "save main settings and user file");
         EXPECT_EQ(log, expected) << c.saveOnClose << c.saveAtLogout;
         EXPECT_FALSE(app->IsLoggedIn());
         EXPECT_EQ(MessageLines(), (std::vector<std::string>{"$ " + W("Соединение не установлено.")}));

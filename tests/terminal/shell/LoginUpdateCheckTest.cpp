@@ -19,18 +19,21 @@ public:
 struct UpdateCheckTest : ::testing::Test {
     UpdateCheckParts Parts()
     {
-        return {boxes, settings, [this](const std::string& url) {
+        return {boxes, settings,
+                [this](const std::string& url) {
                     urls.push_back(url);
                     return true;
                 },
-                [this] { ++closes; }, [] { return kestra::platform::CivilDate{2024, 3, 1}; }};
+                [this] { ++closes; },
+                [] {
+                    return kestra::platform::CivilDate{2024, 3, 1};
+                }};
     }
     kestra::UpdateParameters Offer(bool mandatory)
     {
         kestra::UpdateParameters p;
         p.latestVersion = "8.0.0.0";
-        if (mandatory)
-            p.requiredVersion = "8.0.0.0";
+        if (mandatory) p.requiredVersion = "8.0.0.0";
         p.setupUrl = "https://example.com/setup";
         return p;
     }

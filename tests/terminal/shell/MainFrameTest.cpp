@@ -1,18 +1,18 @@
 #include "terminal/shell/MainFrame.h"
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolBar>
 #include <future>
+#include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/testing/FakeServices.h"
-#include "tests/terminal/shell/ShellFakes.h"
 #include "terminal/shell/MainFrameRules.h"
+#include "tests/terminal/shell/ShellFakes.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ public:
         if (lock_)
             lockFree.push_back(std::async(std::launch::async, [this] {
                                    bool got = lock_->try_lock();
-                                   if (got)
-                                       lock_->unlock();
+                                   if (got) lock_->unlock();
                                    return got;
                                }).get());
         return FakeMessageBoxService::Show(r, parent);
@@ -85,9 +84,8 @@ TEST_F(FrameFixture, StatusPanesAfterCreation)
         unsigned id;
         int width;
         bool stretch, noBorder;
-    } expected[] = {{200, 10, false, true}, {101, 0, true, false},   {132, 200, false, false},
-                    {201, 10, false, true}, {61446, 60, false, true}, {202, 10, false, true},
-                    {132, 50, false, false}};
+    } expected[] = {{200, 10, false, true},   {101, 0, true, false},  {132, 200, false, false}, {201, 10, false, true},
+                    {61446, 60, false, true}, {202, 10, false, true}, {132, 50, false, false}};
     ASSERT_EQ(bar.PaneCount(), 7u);
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(bar.Pane(i).id, expected[i].id) << i;

@@ -79,7 +79,7 @@ TEST(MessageLines, PopUpRules)
         bool userMsgShow;
         int boxLines;
     } cases[] = {
-        {kLinesMessages, 1, true, 1},  {kLinesMessages, 2, true, 2}, {kLinesMessages, 0, true, 0},
+        {kLinesMessages, 1, true, 1},  {kLinesMessages, 2, true, 2},   {kLinesMessages, 0, true, 0},
         {kLinesBroadcast, 1, true, 1}, {kLinesBroadcast, 2, false, 2}, {kLinesUser, 0, true, 2},
         {kLinesUser, 2, false, 0},
     };
@@ -130,9 +130,9 @@ TEST(UserRoles, DisplayNames)
         bool subBroker;
         std::string name;
     } cases[] = {
-        {"GUEST", false, W("Гость")},   {"CLIEN", false, W("Клиент")},       {"BROKR", false, W("Брокер")},
-        {"BROKR", true, W("Субброкер")}, {"FIRMA", false, W("Фирма")},        {"ADMIN", false, W("Администратор")},
-        {"BKOFC", false, W("Контролёр")}, {"SUBCL", false, "SUBCL"},           {"XYZ", true, "XYZ"},
+        {"GUEST", false, W("Гость")},     {"CLIEN", false, W("Клиент")}, {"BROKR", false, W("Брокер")},
+        {"BROKR", true, W("Субброкер")},  {"FIRMA", false, W("Фирма")},  {"ADMIN", false, W("Администратор")},
+        {"BKOFC", false, W("Контролёр")}, {"SUBCL", false, "SUBCL"},     {"XYZ", true, "XYZ"},
     };
     for (auto& c : cases)
         EXPECT_EQ(RoleDisplayName(c.code, c.subBroker), c.name) << c.code;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/NewsViewer.h"
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <thread>
-#include "platform/ui/testing/FakeServices.h"
-#include "terminal/shell/NewsViewer.h"
 
 namespace kestra::shell {
 namespace {
@@ -47,11 +47,9 @@ public:
         bool free = false;
         std::thread([&] {
             free = table->GetRowsLock().try_lock();
-            if (free)
-                table->GetRowsLock().unlock();
+            if (free) table->GetRowsLock().unlock();
         }).join();
-        if (!free)
-            ++formattedUnderLock;
+        if (!free) ++formattedUnderLock;
         return "News: " + row.GetText(2);
     }
 };
@@ -62,9 +60,15 @@ TEST(NewsViewer, StepTargetsStayWithinBounds)
         int position, count, step;
         std::optional<int> target;
     } cases[] = {
-        {0, 4, kNewsFirst, std::nullopt}, {2, 4, kNewsFirst, 0},         {3, 4, kNewsLast, std::nullopt},
-        {5, 4, kNewsLast, std::nullopt},  {1, 4, kNewsLast, 3},          {1, 4, kNewsNext, 2},
-        {3, 4, kNewsNext, 4},             {0, 4, kNewsPrevious, -1},     {2, 4, kNewsPrevious, 1},
+        {0, 4, kNewsFirst, std::nullopt},
+        {2, 4, kNewsFirst, 0},
+        {3, 4, kNewsLast, std::nullopt},
+        {5, 4, kNewsLast, std::nullopt},
+        {1, 4, kNewsLast, 3},
+        {1, 4, kNewsNext, 2},
+        {3, 4, kNewsNext, 4},
+        {0, 4, kNewsPrevious, -1},
+        {2, 4, kNewsPrevious, 1},
         {0, 4, 7, std::nullopt},
     };
     for (const Case& c : cases)

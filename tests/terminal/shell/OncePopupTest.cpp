@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QVBoxLayout>
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "terminal/shell/OncePopup.h"
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QVBoxLayout>
 
 namespace kestra::shell {
 namespace {

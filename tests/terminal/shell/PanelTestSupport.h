@@ -4,13 +4,13 @@
 // The table headers come before any Qt header: Qt defines "slots" as a word of its own.
 #include "terminal/tables/CTRowSet.h"
 
+#include "platform/Cp1251.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 #include <memory>
 #include <string>
-#include "platform/Cp1251.h"
-#include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::shell::test {
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/InstrumentSearchPanel.h"
+#include "terminal/shell/SecurityActionToolbar.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -9,9 +12,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include "platform/ui/testing/FakeServices.h"
-#include "terminal/shell/InstrumentSearchPanel.h"
-#include "terminal/shell/SecurityActionToolbar.h"
 
 namespace kestra::shell {
 namespace {
@@ -46,21 +46,18 @@ public:
     }
     std::optional<bool> IsInFilter(const InstrumentRef& ref) override
     {
-        if (!Row(ref))
-            return std::nullopt;
+        if (!Row(ref)) return std::nullopt;
         return filter.count({ref.rowSet, ref.key}) > 0;
     }
     bool AddSecurityToFilter(const InstrumentRef& ref) override
     {
-        if (!Row(ref))
-            return false;
+        if (!Row(ref)) return false;
         filter.insert({ref.rowSet, ref.key});
         return true;
     }
     bool OpenChartForTableRow(const InstrumentRef& ref, int mode) override
     {
-        if (!Row(ref))
-            return false;
+        if (!Row(ref)) return false;
         charts.emplace_back(ref, mode);
         return true;
     }
@@ -93,9 +90,9 @@ std::vector<std::string> KeyTexts(const std::vector<FoundInstrument>& found)
 void FillReferenceTables(FakeSearchHost& host)
 {
     host.sets["securities"] = MakeInstruments("securities", {{"SBER", "Сбербанк", "TQBR"},
-                                                            {"SBERP", "Сбербанк-п", "TQBR"},
-                                                            {"GAZP", "Газпром", "TQBR"},
-                                                            {"GZX", "GAZ Group", "TQBR"}});
+                                                             {"SBERP", "Сбербанк-п", "TQBR"},
+                                                             {"GAZP", "Газпром", "TQBR"},
+                                                             {"GZX", "GAZ Group", "TQBR"}});
     host.sets["fo_secinfo"] = MakeInstruments("fo_secinfo", {{"SRH5", "Сбербанк фьючерс", "FUT"}});
     host.sets["rts_securities"] = MakeInstruments("rts_securities", {{"AAA", "Альфа", "RTS"}});
 }
@@ -196,8 +193,8 @@ TEST_F(SearchPanelWidget, TypingFewerThanThreeCharactersClearsTheList)
     EXPECT_TRUE(Items().empty());
     EXPECT_FALSE(toolbar.IsListOpen());
     TypeAndSettle("е");  // the third character searches
-    EXPECT_EQ(Items(), (std::vector<std::string>{W("Сбербанк (TQBR)"), W("Сбербанк-п (TQBR)"),
-                                                 W("Сбербанк фьючерс (FUT)")}));
+    EXPECT_EQ(Items(),
+              (std::vector<std::string>{W("Сбербанк (TQBR)"), W("Сбербанк-п (TQBR)"), W("Сбербанк фьючерс (FUT)")}));
     EXPECT_TRUE(toolbar.IsListOpen());
     EXPECT_EQ(toolbar.SelectedIndex(), -1);
     EXPECT_EQ(toolbar.GetSearchText(), W("Сбе"));

@@ -1,12 +1,5 @@
 // The shared dialogs: password change, message to a user, the message box
 // with a check box, download progress against a loopback HTTP server, splash.
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <atomic>
-#include <filesystem>
-#include <gtest/gtest.h>
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/ChangePwdDlg.h"
@@ -18,6 +11,13 @@
 #include "testing/LoopbackServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace kestra;
 using kestra::ui::test::WaitFor;
@@ -56,7 +56,8 @@ TEST(ChangePassword, ValidationOrder)
         const char* refusal;  // null: accepted
     };
     const Case cases[] = {
-        {"ABC1234", "X", "Длина пароля не может быть меньше 8 символов!"},  // length first, even when confirmation differs
+        {"ABC1234", "X",
+         "Длина пароля не может быть меньше 8 символов!"},  // length first, even when confirmation differs
         {"ABCDEFGH", "ABCDEFGH", "Пароль должен содержать латинские буквы и цифры!"},
         {"12345678", "12345678", "Пароль должен содержать латинские буквы и цифры!"},
         {"ABCD1234", "ABCD1235", "Ошибка при подтверждении пароля!"},
@@ -185,20 +186,19 @@ struct HttpDouble {
     std::string status = "200 OK";
     kestra::testing::LoopbackFunctionServer server{[this](int fd) { Serve(fd); }};
 
-    HttpDouble(std::string b, std::size_t length, std::size_t cut) : body(std::move(b)), contentLength(length), cutAfter(cut)
+    HttpDouble(std::string b, std::size_t length, std::size_t cut)
+        : body(std::move(b)), contentLength(length), cutAfter(cut)
     {
         EXPECT_TRUE(server.Start());
     }
     void Serve(int fd)
     {
         std::string request;
-        if (!kestra::testing::RecvUntil(fd, "\r\n\r\n", &request))
-            return;
+        if (!kestra::testing::RecvUntil(fd, "\r\n\r\n", &request)) return;
         std::string head = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(contentLength) +
                            "\r\nConnection: close\r\n\r\n";
         kestra::testing::SendAll(fd, head + body.substr(0, cutAfter));
-        if (hold)
-            kestra::testing::RecvAll(fd);
+        if (hold) kestra::testing::RecvAll(fd);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(server.Port()) + "/setup.bin"; }
 };
@@ -211,10 +211,7 @@ std::string Body(std::size_t n)
     return b;
 }
 
-bool NothingLeftIn(const std::filesystem::path& dir)
-{
-    return std::filesystem::is_empty(dir);
-}
+bool NothingLeftIn(const std::filesystem::path& dir) { return std::filesystem::is_empty(dir); }
 
 }  // namespace
 

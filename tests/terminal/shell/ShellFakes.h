@@ -62,8 +62,7 @@ public:
 private:
     void Note(const std::string& what)
     {
-        if (log_)
-            log_->push_back(what);
+        if (log_) log_->push_back(what);
     }
     std::vector<std::string>* log_;
 };
@@ -130,8 +129,7 @@ public:
 private:
     void Note(const std::string& what)
     {
-        if (log_)
-            log_->push_back(what);
+        if (log_) log_->push_back(what);
     }
     std::vector<std::string>* log_;
 };

@@ -75,7 +75,10 @@ public:
 
 class RecordingCommands : public kestra::IServerCommands {
 public:
-    void SendCommand(unsigned code, std::vector<std::string> args) override { sent.emplace_back(code, std::move(args)); }
+    void SendCommand(unsigned code, std::vector<std::string> args) override
+    {
+        sent.emplace_back(code, std::move(args));
+    }
     std::vector<std::pair<unsigned, std::vector<std::string>>> sent;
 };
 
@@ -142,8 +145,7 @@ struct WiredApp : ::testing::Test {
     void TearDown() override
     {
         flow.reset();
-        if (app)
-            app->ExitInstance();
+        if (app) app->ExitInstance();
         app.reset();
         ui::test::FlushDeletes();
     }
@@ -365,8 +367,7 @@ TEST_F(WiredApp, EveryToolBarButtonHasItsPicture)
         const std::string name = bar->objectName().toStdString();
         int buttons = 0;
         for (QAction* a : bar->actions()) {
-            if (a->isSeparator() || qobject_cast<QWidgetAction*>(a))
-                continue;
+            if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
             ++buttons;
             const QImage image = a->icon().pixmap(16, 16).toImage();
             ASSERT_EQ(image.size(), QSize(16, 16)) << name;

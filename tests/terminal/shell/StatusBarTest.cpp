@@ -1,9 +1,9 @@
 #include "terminal/shell/MPCStatusBar.h"
 
-#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,16 +25,15 @@ TEST(StatusBar, InsertPaneTable)
         int position;
         std::vector<unsigned> ids;
     } cases[] = {
-        {-1, {9, 1, 2, 3, 4, 5}},
-        {0, {9, 1, 2, 3, 4, 5}},
-        {2, {1, 2, 9, 3, 4, 5}},
-        {5, {1, 2, 3, 4, 5, 9}},  // at the end
-        {7, {1, 2, 3, 4, 9, 5}},  // beyond: before the last pane
+        {-1, {9, 1, 2, 3, 4, 5}}, {0, {9, 1, 2, 3, 4, 5}},
+        {2, {1, 2, 9, 3, 4, 5}},  {5, {1, 2, 3, 4, 5, 9}},  // at the end
+        {7, {1, 2, 3, 4, 9, 5}},                            // beyond: before the last pane
     };
     for (auto& c : cases) {
         kestra::ui::StatusBar widget;
         MPCStatusBar bar(widget);
-        bar.SetIndicators({StatusPane(1, 30), StatusPane(2, 40), StatusPane(3, 50), StatusPane(4, 60), StatusPane(5, 70)});
+        bar.SetIndicators(
+            {StatusPane(1, 30), StatusPane(2, 40), StatusPane(3, 50), StatusPane(4, 60), StatusPane(5, 70)});
         EXPECT_TRUE(bar.InsertPane(c.position, 9));
         EXPECT_EQ(Ids(bar), c.ids) << c.position;
     }

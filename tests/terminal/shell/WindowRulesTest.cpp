@@ -29,14 +29,13 @@ TEST(Tile, CellSizesAndNoDivisionByZero)
     struct C {
         int w, h, n, s;
     } cases[] = {
-        {1000, 700, 1, 700},  // one window: the square of the shorter side
-        {1000, 700, 2, 500},  // two columns of 500
-        {1000, 700, 4, 333},  // three columns
-        {1000, 700, 6, 333},  // three columns, two rows
-        {300, 1000, 3, 300},  // narrow: one column of three, search reaches c = 0
-        {100, 5000, 2, 100},  // one column still shorter than the area
-        {0, 0, 3, 0},
-        {-5, -5, 2, -2},      // a client area smaller than the margin: no fault
+        {1000, 700, 1, 700},                   // one window: the square of the shorter side
+        {1000, 700, 2, 500},                   // two columns of 500
+        {1000, 700, 4, 333},                   // three columns
+        {1000, 700, 6, 333},                   // three columns, two rows
+        {300, 1000, 3, 300},                   // narrow: one column of three, search reaches c = 0
+        {100, 5000, 2, 100},                   // one column still shorter than the area
+        {0, 0, 3, 0},        {-5, -5, 2, -2},  // a client area smaller than the margin: no fault
     };
     for (const C& c : cases)
         EXPECT_EQ(TileCellSize(c.w, c.h, c.n), c.s) << c.w << "x" << c.h << " n=" << c.n;

@@ -31,7 +31,7 @@ using kestra::test::WriteFile;
 namespace fs = std::filesystem;
 namespace fixture = kestra::testing;
 
-constexpr int kOneMinute = 5;  // the downloader's period number of one-minute bars
+constexpr int kOneMinute = 5;       // the downloader's period number of one-minute bars
 constexpr int kOneMinuteIndex = 1;  // the chart's period index of one-minute bars
 
 std::time_t LocalTime(std::int32_t dayId, int hour = 0)
@@ -93,8 +93,7 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const fs::path& value) : name_(name)
     {
-        if (const char* old = std::getenv(name))
-            saved_ = old;
+        if (const char* old = std::getenv(name)) saved_ = old;
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedVariable()
@@ -168,8 +167,7 @@ protected:
     {
         std::vector<std::int32_t> ids;
         for (const auto& r : server_.Requests())
-            if (r.Kind == 5)
-                ids.push_back(r.DayId);
+            if (r.Kind == 5) ids.push_back(r.DayId);
         return ids;
     }
 
@@ -225,9 +223,9 @@ TEST_F(ArchiveEndToEnd, ChartGetsTheDaysOfItsRangeAsServed)
         names.insert(entry.path().filename().string());
     EXPECT_FALSE(names.contains("KESTRAArchiveLoader.ini"));
     EXPECT_EQ(ReadFile(SettingsFile()), settings);
-    EXPECT_NE(ReadFile(temp_ / "ArchiveLoader.log")
-                  .find(W("Загрузка конфигурации из файла ") + SettingsFile().string()),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(temp_ / "ArchiveLoader.log").find(W("Загрузка конфигурации из файла ") + SettingsFile().string()),
+        std::string::npos);
 }
 
 TEST_F(ArchiveEndToEnd, DaysOnDiskAreReadAtOnceAndNotFetchedAgain)
@@ -279,8 +277,8 @@ TEST_P(ArchiveEndToEndThroughProxy, ChartGetsItsDays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, ArchiveEndToEndThroughProxy,
-                         ::testing::Values(ProxyCase{"Socks5WithPassword", kestra::testing::ProxyKind::Socks5,
-                                                     "SOCKS5", true, "\x05"},
+                         ::testing::Values(ProxyCase{"Socks5WithPassword", kestra::testing::ProxyKind::Socks5, "SOCKS5",
+                                                     true, "\x05"},
                                            ProxyCase{"HttpConnect", kestra::testing::ProxyKind::Http, "HTTP11", false,
                                                      "CONNECT 127.0.0.1:"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -21,7 +21,7 @@ CTime64 At(int y, int mo, int d, int h = 0, int mi = 0)
 TEST(ArchiveNames, PeriodCodesAndFolders)
 {
     const std::tuple<int, const char*, const char*> cases[] = {
-        {0, "T", "Ticks"},          {1, "1M", "1 minute"}, {2, "5M", "5 minutes"}, {3, "15M", "15 minutes"},
+        {0, "T", "Ticks"},        {1, "1M", "1 minute"}, {2, "5M", "5 minutes"}, {3, "15M", "15 minutes"},
         {4, "30M", "30 minutes"}, {5, "1H", "1 hour"},   {6, "1D", "1 day"},
     };
     for (const auto& [index, code, folder] : cases) {
@@ -40,9 +40,14 @@ TEST(ArchiveNames, CommandLineIsOneArgumentPerKeywordWithReloadLast)
     const std::string from = std::to_string(At(2024, 1, 2).GetValue());
     const std::string to = std::to_string(At(2024, 1, 5).GetValue());
     ASSERT_EQ(from, "757468800000");  // days since 2000-01-01 times 86,400,000
-    const std::vector<std::string> plain{
-        "/opt/kestra/Archive/zivozarivid", "-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:5M",
-        "-to:" + to,                       "-from:" + from, "-caller:Kestra"};
+    const std::vector<std::string> plain{"/opt/kestra/Archive/zivozarivid",
+                                         "-code:SBER",
+                                         "-board:TQBR",
+                                         "-table:ALL_TRADES",
+                                         "-period:5M",
+                                         "-to:" + to,
+                                         "-from:" + from,
+                                         "-caller:Kestra"};
     EXPECT_EQ(kestra::BuildArchiveCommand("/opt/kestra/Archive/zivozarivid", command), plain);
 
     command.reload = true;
@@ -70,24 +75,15 @@ TEST(ArchiveNames, CommandLineRefusesUnsafeValuesAndUnknownPeriods)
 TEST(ArchiveNames, SafeNames)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"SBER", true},
-        {"TQBR", true},
-        {"ALL_TRADES", true},
-        {"RU000A0JX0J2", true},
-        {"SBER-P.1", true},
-        {W("Газпром"), true},
-        {"...", true},
-        {"", false},
-        {".", false},
-        {"..", false},
-        {"a/b", false},
-        {"/", false},
-        {"a\\b", false},
-        {std::string("a\0b", 3), false},
-        {"a b", false},
-        {"a\tb", false},
-        {"\x7f", false},
-        {"a\"b", false},
+        {"SBER", true},       {"TQBR", true},
+        {"ALL_TRADES", true}, {"RU000A0JX0J2", true},
+        {"SBER-P.1", true},   {W("Газпром"), true},
+        {"...", true},        {"", false},
+        {".", false},         {"..", false},
+        {"a/b", false},       {"/", false},
+        {"a\\b", false},      {std::string("a\0b", 3), false},
+        {"a b", false},       {"a\tb", false},
+        {"\x7f", false},      {"a\"b", false},
         {"a'b", false},
     };
     for (const auto& [value, safe] : cases)
@@ -107,9 +103,9 @@ TEST(ArchiveNames, DayFolderUnderProgramFolder)
     EXPECT_EQ(kestra::ArchiveDayFileName(999, 12, 31), "09991231");
 
     const std::tuple<std::string, std::string, std::string, int> refused[] = {
-        {"..", "TQBR", "SBER", 0},  {"ALL_TRADES", "..", "SBER", 0}, {"ALL_TRADES", "TQBR", "..", 0},
-        {"ALL_TRADES", "TQBR", "a/b", 0}, {"ALL_TRADES", "T\\Q", "SBER", 0}, {"ALL_TRADES", "TQBR", ".", 0},
-        {"ALL_TRADES", "TQBR", "", 0},   {"ALL_TRADES", "TQBR", "SBER", -1}, {"ALL_TRADES", "TQBR", "SBER", 7},
+        {"..", "TQBR", "SBER", 0},        {"ALL_TRADES", "..", "SBER", 0},    {"ALL_TRADES", "TQBR", "..", 0},
+        {"ALL_TRADES", "TQBR", "a/b", 0}, {"ALL_TRADES", "T\\Q", "SBER", 0},  {"ALL_TRADES", "TQBR", ".", 0},
+        {"ALL_TRADES", "TQBR", "", 0},    {"ALL_TRADES", "TQBR", "SBER", -1}, {"ALL_TRADES", "TQBR", "SBER", 7},
     };
     for (const auto& [table, board, code, period] : refused)
         EXPECT_FALSE(kestra::ArchiveDayFolder("/opt/k", table, board, code, period)) << table << board << code;

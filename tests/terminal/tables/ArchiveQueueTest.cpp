@@ -52,8 +52,7 @@ public:
     void AddArchiveData(std::string_view bytes) override
     {
         added.emplace_back(bytes);
-        if (bytes.starts_with("day:"))
-            held.insert(Midnight(std::stoi(std::string(bytes.substr(4)))));
+        if (bytes.starts_with("day:")) held.insert(Midnight(std::stoi(std::string(bytes.substr(4)))));
     }
     void NotifyViews() override { ++notifies; }
 
@@ -87,8 +86,7 @@ protected:
 
     fs::path DayFile(int d, const std::string& period = "1 minute") const
     {
-        return programFolder / "Archive/Archive/ALL_TRADES/TQBR/SBER" / period /
-               kestra::ArchiveDayFileName(2024, 1, d);
+        return programFolder / "Archive/Archive/ALL_TRADES/TQBR/SBER" / period / kestra::ArchiveDayFileName(2024, 1, d);
     }
     void PutDay(int d, const std::string& content = {}) const
     {
@@ -125,8 +123,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             queue.RunArchiveQueue();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -167,10 +164,9 @@ TEST_F(ArchiveQueueTest, RequestsThatQueueNothing)
     EXPECT_EQ(queue->GetJobCount(), 1u);
     EXPECT_TRUE(journal.lines.empty());
 
-    for (const auto& [board, code, table] : {std::tuple{"..", "SBER", "ALL_TRADES"},
-                                             std::tuple{"TQBR", "../../x", "ALL_TRADES"},
-                                             std::tuple{"TQBR", "SBER", "A/B"},
-                                             std::tuple{"TQBR", "SB ER", "ALL_TRADES"}}) {
+    for (const auto& [board, code, table] :
+         {std::tuple{"..", "SBER", "ALL_TRADES"}, std::tuple{"TQBR", "../../x", "ALL_TRADES"},
+          std::tuple{"TQBR", "SBER", "A/B"}, std::tuple{"TQBR", "SB ER", "ALL_TRADES"}}) {
         auto bad = std::make_shared<FakeChart>();
         bad->board = board;
         bad->code = code;
@@ -305,17 +301,22 @@ TEST_F(ArchiveQueueTest, ProgramGetsTheJobsArgumentVector)
         chart->period = 6;
         ASSERT_TRUE(queue->QueueArchiveRequest(chart, false, reload));
         ASSERT_TRUE(CycleUntil(*queue, [&] { return queue->GetJobCount() == 0; }));
-        std::vector<std::string> expected{program.string(), "-code:SBER",   "-board:TQBR",
-                                          "-table:ALL_TRADES", "-period:1D",   "-to:" + to,
-                                          "-from:" + std::to_string(Day(2).GetValue()), "-caller:Kestra"};
-        if (reload)
-            expected.push_back("-reload");
+        std::vector<std::string> expected{program.string(),
+                                          "-code:SBER",
+                                          "-board:TQBR",
+                                          "-table:ALL_TRADES",
+                                          "-period:1D",
+                                          "-to:" + to,
+                                          "-from:" + std::to_string(Day(2).GetValue()),
+                                          "-caller:Kestra"};
+        if (reload) expected.push_back("-reload");
         EXPECT_EQ(Lines(programFolder / "Archive" / "args.txt"), expected);
     }
 
     // An explicit range goes as given; a chart that does not ask for history gets today.
     const std::tuple<kestra::ArchiveHistory, CTime64, CTime64> ranges[] = {
-        {{2, 0, Day(2, 10, 30).GetDateTimeRecord(), Day(4, 18, 45).GetDateTimeRecord()}, Day(2, 10, 30),
+        {{2, 0, Day(2, 10, 30).GetDateTimeRecord(), Day(4, 18, 45).GetDateTimeRecord()},
+         Day(2, 10, 30),
          Day(4, 18, 45)},
         {{0, 10, 0, 0}, Day(5), Day(5)},
         {{1, 0, 0, 0}, Day(5), Day(5)},

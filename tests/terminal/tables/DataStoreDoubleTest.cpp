@@ -29,254 +29,269 @@ using namespace kestra::testing;
 // Two servers of one group sharing the demo market, the store with the
 // session the way the application wires them, and a recorded main window.
 struct OnDouble {
-  std::shared_ptr<TradingGroup> group;
-  std::unique_ptr<TradingServer> first, second;
-  FakeSettings settings;
-  std::unique_ptr<CDataStorage> store;
-  std::unique_ptr<CNetNova> session;
-  std::unique_ptr<NetNovaStoreSession> bridge;
-  std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
+    std::shared_ptr<TradingGroup> group;
+    std::unique_ptr<TradingServer> first, second;
+    FakeSettings settings;
+    std::unique_ptr<CDataStorage> store;
+    std::unique_ptr<CNetNova> session;
+    std::unique_ptr<NetNovaStoreSession> bridge;
+    std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
 
-  OnDouble() {
-    MarketData market;
-    std::string error;
-    EXPECT_TRUE(LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error)) << error;
-    TradingGroupSettings users;
-    users.name = "main";
-    users.users["trader"].password = "secret";
-    users.parameters = DefaultSessionParameters();
-    group = std::make_shared<TradingGroup>(std::move(users), std::move(market));
-    first = std::make_unique<TradingServer>(group);
-    second = std::make_unique<TradingServer>(group);
-    EXPECT_TRUE(first->Start());
-    EXPECT_TRUE(second->Start());
+    OnDouble()
+    {
+        MarketData market;
+        std::string error;
+        EXPECT_TRUE(LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error)) << error;
+        TradingGroupSettings users;
+        users.name = "main";
+        users.users["trader"].password = "secret";
+        users.parameters = DefaultSessionParameters();
+        group = std::make_shared<TradingGroup>(std::move(users), std::move(market));
+        first = std::make_unique<TradingServer>(group);
+        second = std::make_unique<TradingServer>(group);
+        EXPECT_TRUE(first->Start());
+        EXPECT_TRUE(second->Start());
 
-    settings.refreshTime = 200;
-    DataStoreSetup setup;
-    setup.settings = &settings;
-    setup.waitSlice = 5ms;
-    store = std::make_unique<CDataStorage>(setup);
-    store->SetMainWindow(window);
-    SessionServices services;
-    services.commands.store = store.get();
-    services.commands.journal = store.get();
-    services.store = store.get();
-    SessionOptions options;
-    options.random = [] { return 0u; };
-    options.timings.answer = 5000ms;
-    options.timings.reconnectRetry = 10ms;
-    CNetNova::SetDbSessionId("");
-    session = std::make_unique<CNetNova>(services, options);
-    session->SetUser("trader", "secret");
-    session->SetServerList({{"main", kServerGroupMain, {Entry(*first), Entry(*second)}}});
-    bridge = std::make_unique<NetNovaStoreSession>(*session);
-    store->SetSession(bridge.get());
-  }
-  ~OnDouble() {
-    group->StopTicking();
-    store->StopWorker();
-    store->SetSession(nullptr);
-    session->Reset();
-    session.reset();
-    store.reset();
-    CNetNova::SetDbSessionId("");
-  }
-  static std::string Entry(const TradingServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
-  TradingServer& Current() { return session->GetCurrentServer() == Entry(*first) ? *first : *second; }
+        settings.refreshTime = 200;
+        DataStoreSetup setup;
+        setup.settings = &settings;
+        setup.waitSlice = 5ms;
+        store = std::make_unique<CDataStorage>(setup);
+        store->SetMainWindow(window);
+        SessionServices services;
+        services.commands.store = store.get();
+        services.commands.journal = store.get();
+        services.store = store.get();
+        SessionOptions options;
+        options.random = [] { return 0u; };
+        options.timings.answer = 5000ms;
+        options.timings.reconnectRetry = 10ms;
+        CNetNova::SetDbSessionId("");
+        session = std::make_unique<CNetNova>(services, options);
+        session->SetUser("trader", "secret");
+        session->SetServerList({{"main", kServerGroupMain, {Entry(*first), Entry(*second)}}});
+        bridge = std::make_unique<NetNovaStoreSession>(*session);
+        store->SetSession(bridge.get());
+    }
+    ~OnDouble()
+    {
+        group->StopTicking();
+        store->StopWorker();
+        store->SetSession(nullptr);
+        session->Reset();
+        session.reset();
+        store.reset();
+        CNetNova::SetDbSessionId("");
+    }
+    static std::string Entry(const TradingServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
+    TradingServer& Current() { return session->GetCurrentServer() == Entry(*first) ? *first : *second; }
 
-  // What the login flow does after the session logged in.
-  bool LogIn() {
-    session->SetCurrentPosition({0, 0});
-    if (session->ConnectServer(-1, -1) != kLoginOk) return false;
-    first->ClearCommands();
-    store->SetPollingActive(true);
-    store->RequestFullReset();
-    store->StartWorker();
-    store->SetReadyNotice();
-    store->WakeWorker();
-    session->SetAutoReconnect(true);
-    return true;
-  }
+    // What the login flow does after the session logged in.
+    bool LogIn()
+    {
+        session->SetCurrentPosition({0, 0});
+        if (session->ConnectServer(-1, -1) != kLoginOk) return false;
+        first->ClearCommands();
+        store->SetPollingActive(true);
+        store->RequestFullReset();
+        store->StartWorker();
+        store->SetReadyNotice();
+        store->WakeWorker();
+        session->SetAutoReconnect(true);
+        return true;
+    }
 
-  // A table a window opens: the one registered by the reference data, wanted.
-  std::shared_ptr<CTableProcess> Open(std::string_view name) {
-    auto table = store->AddTable(std::make_shared<CTableData>(name, &store->GetTableServices()));
-    table->Subscribe(window);
-    table->SetRefreshFlag(1);
-    store->WakeWorker();
-    return table;
-  }
+    // A table a window opens: the one registered by the reference data, wanted.
+    std::shared_ptr<CTableProcess> Open(std::string_view name)
+    {
+        auto table = store->AddTable(std::make_shared<CTableData>(name, &store->GetTableServices()));
+        table->Subscribe(window);
+        table->SetRefreshFlag(1);
+        store->WakeWorker();
+        return table;
+    }
 
-  // A column's stored texts, by row key.
-  static std::map<std::string, std::string> Column(CTableProcess& table, std::string_view column) {
-    std::map<std::string, std::string> out;
-    CTRowSet& rows = *table.GetRowSet();
-    std::lock_guard lock(rows.GetRowsLock());
-    const int index = rows.GetHeader().FindColumn(column);
-    if (index < 0) return out;
-    rows.ForEachRow([&](const CTRow& row) { out[row.GetKey()] = row.GetText(index); });
-    return out;
-  }
-  // The double's last prices of every instrument, as the client stores them.
-  std::map<std::string, std::string> DoubleLastPrices() {
-    return group->WithMarket([](Market& m) {
-      std::map<std::string, std::string> out;
-      for (std::size_t i = 0; i < m.InstrumentCount(); ++i) {
-        const std::string key = m.InstrumentKey(i);
-        const std::string board = Trim(key.substr(0, 4)), code = Trim(key.substr(4));
-        out[key] = std::to_string(m.LastPrice(board, code));
-      }
-      return out;
-    });
-  }
-  std::size_t DoubleRows(std::string_view table) {
-    return group->WithMarket([&](Market& m) { return m.FindTable(table)->RowCount(); });
-  }
-  std::deque<std::string> Lines(MessageQueueKind kind) {
-    std::lock_guard lock(session->SessionLock());
-    return session->Queue(kind).lines;
-  }
-  // Polling stops, and the client waits for nothing any more.
-  bool Settle() {
-    store->SetPollingActive(false);
-    return WaitFor([&] { return store->GetOutstandingPolls() == 0 && session->PendingCount() == 0; });
-  }
+    // A column's stored texts, by row key.
+    static std::map<std::string, std::string> Column(CTableProcess& table, std::string_view column)
+    {
+        std::map<std::string, std::string> out;
+        CTRowSet& rows = *table.GetRowSet();
+        std::lock_guard lock(rows.GetRowsLock());
+        const int index = rows.GetHeader().FindColumn(column);
+        if (index < 0) return out;
+        rows.ForEachRow([&](const CTRow& row) { out[row.GetKey()] = row.GetText(index); });
+        return out;
+    }
+    // The double's last prices of every instrument, as the client stores them.
+    std::map<std::string, std::string> DoubleLastPrices()
+    {
+        return group->WithMarket([](Market& m) {
+            std::map<std::string, std::string> out;
+            for (std::size_t i = 0; i < m.InstrumentCount(); ++i) {
+                const std::string key = m.InstrumentKey(i);
+                const std::string board = Trim(key.substr(0, 4)), code = Trim(key.substr(4));
+                out[key] = std::to_string(m.LastPrice(board, code));
+            }
+            return out;
+        });
+    }
+    std::size_t DoubleRows(std::string_view table)
+    {
+        return group->WithMarket([&](Market& m) { return m.FindTable(table)->RowCount(); });
+    }
+    std::deque<std::string> Lines(MessageQueueKind kind)
+    {
+        std::lock_guard lock(session->SessionLock());
+        return session->Queue(kind).lines;
+    }
+    // Polling stops, and the client waits for nothing any more.
+    bool Settle()
+    {
+        store->SetPollingActive(false);
+        return WaitFor([&] { return store->GetOutstandingPolls() == 0 && session->PendingCount() == 0; });
+    }
 };
 
-bool Contains(const Recorder::Posted& posted, unsigned message, std::uintptr_t wparam) {
-  return std::find(posted.begin(), posted.end(), std::make_pair(message, wparam)) != posted.end();
+bool Contains(const Recorder::Posted& posted, unsigned message, std::uintptr_t wparam)
+{
+    return std::find(posted.begin(), posted.end(), std::make_pair(message, wparam)) != posted.end();
 }
 
-TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime) {
-  OnDouble d;
-  ASSERT_TRUE(d.LogIn());
-  ASSERT_TRUE(WaitFor([&] {
+TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
+{
+    OnDouble d;
+    ASSERT_TRUE(d.LogIn());
+    ASSERT_TRUE(WaitFor([&] {
+        const auto texts = d.first->CommandTexts();
+        return std::count(texts.begin(), texts.end(), "x") >= 2;
+    }));
     const auto texts = d.first->CommandTexts();
-    return std::count(texts.begin(), texts.end(), "x") >= 2;
-  }));
-  const auto texts = d.first->CommandTexts();
-  ASSERT_GE(texts.size(), 4u);
-  EXPECT_EQ(texts[0], "i");
-  EXPECT_EQ(texts[1], "fSecBC *");
-  EXPECT_EQ(texts[2], "fClients 'L01-00000F00'");
-  EXPECT_EQ(texts[3], "t200");
-  EXPECT_EQ(texts[4], "x");
-  EXPECT_TRUE(std::find(texts.begin(), texts.end(), "aSECURITIEST") != texts.end());
-  EXPECT_TRUE(d.store->IsReferenceLoaded());
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "i");
+    EXPECT_EQ(texts[1], "fSecBC *");
+    EXPECT_EQ(texts[2], "fClients 'L01-00000F00'");
+    EXPECT_EQ(texts[3], "t200");
+    EXPECT_EQ(texts[4], "x");
+    EXPECT_TRUE(std::find(texts.begin(), texts.end(), "aSECURITIEST") != texts.end());
+    EXPECT_TRUE(d.store->IsReferenceLoaded());
 
-  // The permanent tables are open on the server, SECURITIES among them.
-  const auto securities = d.store->FindTable("SECURITIES");
-  ASSERT_NE(securities, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
-  for (const auto& table : d.store->GetServerList()) EXPECT_TRUE(table->IsPermanent()) << table->GetTableName();
-  // Prices travel in units of the last decimal; the reference data gives the decimals.
-  struct Case {
-    const char* board;
-    const char* code;
-    std::string shown;
-  } cases[] = {
-      {"TQBR", "KDRE", "145.30"}, {"TQBR", "SVTL", "12.345"},   {"TQBR", "PRIS", "15 420"},
-      {"TQBR", "MRSV", "0.8235"}, {"TQOB", "GRN02", "101.20"}, {"TQTF", "FDEN", "1.2044"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ShownText(*securities, BoardCodeKey(c.board, c.code), "ETC_LAST"), c.shown) << c.code;
-  }
-  EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_SHORTNAME"), W("Кедр-Энерго"));
-  EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_STATUS"), W("Торгуется"));
+    // The permanent tables are open on the server, SECURITIES among them.
+    const auto securities = d.store->FindTable("SECURITIES");
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
+    for (const auto& table : d.store->GetServerList())
+        EXPECT_TRUE(table->IsPermanent()) << table->GetTableName();
+    // Prices travel in units of the last decimal; the reference data gives the decimals.
+    struct Case {
+        const char* board;
+        const char* code;
+        std::string shown;
+    } cases[] = {
+        {"TQBR", "KDRE", "145.30"}, {"TQBR", "SVTL", "12.345"},  {"TQBR", "PRIS", "15 420"},
+        {"TQBR", "MRSV", "0.8235"}, {"TQOB", "GRN02", "101.20"}, {"TQTF", "FDEN", "1.2044"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownText(*securities, BoardCodeKey(c.board, c.code), "ETC_LAST"), c.shown) << c.code;
+    }
+    EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_SHORTNAME"), W("Кедр-Энерго"));
+    EXPECT_EQ(ShownText(*securities, BoardCodeKey("TQBR", "KDRE"), "ETC_STATUS"), W("Торгуется"));
 
-  // The market moves; the merged rows follow the prices the double sent.
-  for (int i = 0; i < 20; ++i) d.group->Tick();
-  EXPECT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices(); }));
+    // The market moves; the merged rows follow the prices the double sent.
+    for (int i = 0; i < 20; ++i)
+        d.group->Tick();
+    EXPECT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices(); }));
 
-  // The hooks: the server's messages, its time and date.
-  ASSERT_TRUE(WaitFor([&] { return d.Lines(MessageQueueKind::General).size() >= 2; }));
-  const auto general = d.Lines(MessageQueueKind::General);
-  EXPECT_NE(general[0].find(W(" 10:00:00 Демонстрационный рынок открыт.")), std::string::npos) << general[0];
-  EXPECT_TRUE(WaitFor([&] { return d.store->GetTradingDate() == TodayMidnight(); }));
-  EXPECT_EQ(d.session->GetServerTime().size(), 6u);
-  const auto broadcast = d.Lines(MessageQueueKind::Broadcast);
-  ASSERT_FALSE(broadcast.empty());
-  EXPECT_NE(broadcast[0].find(W(" Сообщение от Биржа:  Начало основной торговой сессии.")), std::string::npos);
+    // The hooks: the server's messages, its time and date.
+    ASSERT_TRUE(WaitFor([&] { return d.Lines(MessageQueueKind::General).size() >= 2; }));
+    const auto general = d.Lines(MessageQueueKind::General);
+    EXPECT_NE(general[0].find(W(" 10:00:00 Демонстрационный рынок открыт.")), std::string::npos) << general[0];
+    EXPECT_TRUE(WaitFor([&] { return d.store->GetTradingDate() == TodayMidnight(); }));
+    EXPECT_EQ(d.session->GetServerTime().size(), 6u);
+    const auto broadcast = d.Lines(MessageQueueKind::Broadcast);
+    ASSERT_FALSE(broadcast.empty());
+    EXPECT_NE(broadcast[0].find(W(" Сообщение от Биржа:  Начало основной торговой сессии.")), std::string::npos);
 
-  ASSERT_TRUE(d.Settle());
-  const auto posted = d.window->Take();
-  EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 0));
-  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, CDataStorage::kPollHeaderRead));
-  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerTime));
-  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerMessages));
-  EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeSystemMessages));
-  // Every command the double received was answered, one answer each, in order
-  // (a missing or extra answer would have shifted every later one).
-  const auto commands = d.first->Commands();
-  EXPECT_TRUE(std::all_of(commands.begin(), commands.end(), [](const ReceivedCommand& c) { return c.answered; }));
+    ASSERT_TRUE(d.Settle());
+    const auto posted = d.window->Take();
+    EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 0));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, CDataStorage::kPollHeaderRead));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerTime));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerMessages));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeSystemMessages));
+    // Every command the double received was answered, one answer each, in order
+    // (a missing or extra answer would have shifted every later one).
+    const auto commands = d.first->Commands();
+    EXPECT_TRUE(std::all_of(commands.begin(), commands.end(), [](const ReceivedCommand& c) { return c.answered; }));
 }
 
-TEST(DataStoreOnDouble, DroppedConnectionResumesTheSessionWithoutDuplicateRows) {
-  OnDouble d;
-  ASSERT_TRUE(d.LogIn());
-  ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));
-  const auto securities = d.store->FindTable("SECURITIES");
-  ASSERT_NE(securities, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
-  // A window opens the trades of the market: an unkeyed table, where a block
-  // sent twice would leave every trade twice.
-  const auto trades = d.Open("ALL_DEALS");
-  d.group->StartTicking(2ms);
-  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= 50; }));
-  const std::string marker = d.store->GetSessionMarker();
-  ASSERT_FALSE(marker.empty());
+TEST(DataStoreOnDouble, DroppedConnectionResumesTheSessionWithoutDuplicateRows)
+{
+    OnDouble d;
+    ASSERT_TRUE(d.LogIn());
+    ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));
+    const auto securities = d.store->FindTable("SECURITIES");
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
+    // A window opens the trades of the market: an unkeyed table, where a block
+    // sent twice would leave every trade twice.
+    const auto trades = d.Open("ALL_DEALS");
+    d.group->StartTicking(2ms);
+    ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= 50; }));
+    const std::string marker = d.store->GetSessionMarker();
+    ASSERT_FALSE(marker.empty());
 
-  TradingServer& dropped = d.Current();
-  const auto sentBefore = dropped.Commands();
-  const int droppedConnection = sentBefore.empty() ? 0 : sentBefore.back().connection;
-  dropped.DropConnections();
-  // The session reconnects within its group, to the same server session.
-  ASSERT_TRUE(WaitFor([&] {
-    CTRowSet& rows = d.store->GetJournal().GetRows();
-    std::lock_guard lock(rows.GetRowsLock());
-    return rows.GetCount() > 0 &&
-           rows.GetRow(rows.GetCount() - 1)->GetText(1).starts_with(W("Соединение установлено с "));
-  }));
-  const std::size_t before = OnDouble::Column(*trades, "ETC_TRADENO").size();
-  ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= before + 50; }));
-  d.group->StopTicking();
-  EXPECT_EQ(d.group->Sessions().size(), 1u);
-  EXPECT_EQ(d.store->GetSessionMarker(), marker);
+    TradingServer& dropped = d.Current();
+    const auto sentBefore = dropped.Commands();
+    const int droppedConnection = sentBefore.empty() ? 0 : sentBefore.back().connection;
+    dropped.DropConnections();
+    // The session reconnects within its group, to the same server session.
+    ASSERT_TRUE(WaitFor([&] {
+        CTRowSet& rows = d.store->GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        return rows.GetCount() > 0 &&
+               rows.GetRow(rows.GetCount() - 1)->GetText(1).starts_with(W("Соединение установлено с "));
+    }));
+    const std::size_t before = OnDouble::Column(*trades, "ETC_TRADENO").size();
+    ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*trades, "ETC_TRADENO").size() >= before + 50; }));
+    d.group->StopTicking();
+    EXPECT_EQ(d.group->Sessions().size(), 1u);
+    EXPECT_EQ(d.store->GetSessionMarker(), marker);
 
-  // After the drop: the filters again, then the re-announcement; no second
-  // reference load.
-  std::vector<std::string> resumed;
-  for (TradingServer* server : {d.first.get(), d.second.get()}) {
-    for (const ReceivedCommand& c : server->Commands()) {
-      if (server != &dropped || c.connection > droppedConnection) resumed.push_back(c.payload);
+    // After the drop: the filters again, then the re-announcement; no second
+    // reference load.
+    std::vector<std::string> resumed;
+    for (TradingServer* server : {d.first.get(), d.second.get()}) {
+        for (const ReceivedCommand& c : server->Commands()) {
+            if (server != &dropped || c.connection > droppedConnection) resumed.push_back(c.payload);
+        }
     }
-  }
-  const auto announce = std::find_if(resumed.begin(), resumed.end(), [](const std::string& p) { return p[0] == 's'; });
-  ASSERT_NE(announce, resumed.end());
-  EXPECT_TRUE(announce->find("SECURITIEST\x01") != std::string::npos);
-  EXPECT_TRUE(announce->find("ALL_DEALST\x01") != std::string::npos);
-  EXPECT_TRUE(std::find(resumed.begin(), resumed.end(), "i") == resumed.end());
-  EXPECT_TRUE(std::find(resumed.begin(), announce, "fSecBC *") != announce);
+    const auto announce =
+        std::find_if(resumed.begin(), resumed.end(), [](const std::string& p) { return p[0] == 's'; });
+    ASSERT_NE(announce, resumed.end());
+    EXPECT_TRUE(announce->find("SECURITIEST\x01") != std::string::npos);
+    EXPECT_TRUE(announce->find("ALL_DEALST\x01") != std::string::npos);
+    EXPECT_TRUE(std::find(resumed.begin(), resumed.end(), "i") == resumed.end());
+    EXPECT_TRUE(std::find(resumed.begin(), announce, "fSecBC *") != announce);
 
-  // Once quiet, the client holds each trade once and exactly the double's.
-  ASSERT_TRUE(WaitFor([&] {
-    return OnDouble::Column(*trades, "ETC_TRADENO").size() == d.DoubleRows("ALL_DEALS") &&
-           OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices();
-  }));
-  std::set<std::string> numbers;
-  for (const auto& [key, number] : OnDouble::Column(*trades, "ETC_TRADENO")) {
-    EXPECT_TRUE(numbers.insert(number).second) << "trade " << number << " twice";
-  }
-  ASSERT_TRUE(d.Settle());
-  // The connection in use answered everything it was sent.
-  TradingServer& now = d.Current();
-  const auto commands = now.Commands();
-  const int last = commands.empty() ? 0 : commands.back().connection;
-  for (const ReceivedCommand& c : commands) {
-    if (c.connection == last) {
-      EXPECT_TRUE(c.answered) << c.payload;
+    // Once quiet, the client holds each trade once and exactly the double's.
+    ASSERT_TRUE(WaitFor([&] {
+        return OnDouble::Column(*trades, "ETC_TRADENO").size() == d.DoubleRows("ALL_DEALS") &&
+               OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices();
+    }));
+    std::set<std::string> numbers;
+    for (const auto& [key, number] : OnDouble::Column(*trades, "ETC_TRADENO")) {
+        EXPECT_TRUE(numbers.insert(number).second) << "trade " << number << " twice";
     }
-  }
+    ASSERT_TRUE(d.Settle());
+    // The connection in use answered everything it was sent.
+    TradingServer& now = d.Current();
+    const auto commands = now.Commands();
+    const int last = commands.empty() ? 0 : commands.back().connection;
+    for (const ReceivedCommand& c : commands) {
+        if (c.connection == last) {
+            EXPECT_TRUE(c.answered) << c.payload;
+        }
+    }
 }
 
 }  // namespace

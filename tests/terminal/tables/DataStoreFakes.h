@@ -22,336 +22,366 @@ namespace kestra::tables::test {
 
 // Polls the test until it holds or the time is up.
 template <class Test>
-bool WaitFor(Test test, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+bool WaitFor(Test test, std::chrono::milliseconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // The display text of a column of a table's row, "<none>" without such a row.
-inline std::string ShownText(CTableProcess& table, std::string_view key, std::string_view column) {
-  CTRowSet& rows = *table.GetRowSet();
-  std::lock_guard lock(rows.GetRowsLock());
-  const CTRow* row = rows.FindRow(key);
-  const int index = rows.GetHeader().FindColumn(column);
-  return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
+inline std::string ShownText(CTableProcess& table, std::string_view key, std::string_view column)
+{
+    CTRowSet& rows = *table.GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    const CTRow* row = rows.FindRow(key);
+    const int index = rows.GetHeader().FindColumn(column);
+    return row && index >= 0 ? row->GetDisplayText(index) : "<none>";
 }
 
 // A received answer frame holding the payload.
-inline OrionReqPtr AnswerFrame(std::string_view payload) {
-  const std::string wire = PackOrionFrame(payload, false, false);
-  COrionFrameReader reader;
-  std::vector<OrionReqPtr> frames;
-  reader.Feed(wire.data(), wire.size(), frames);
-  frames.at(0)->Unpack();
-  return frames.at(0);
+inline OrionReqPtr AnswerFrame(std::string_view payload)
+{
+    const std::string wire = PackOrionFrame(payload, false, false);
+    COrionFrameReader reader;
+    std::vector<OrionReqPtr> frames;
+    reader.Feed(wire.data(), wire.size(), frames);
+    frames.at(0)->Unpack();
+    return frames.at(0);
 }
 
 // A session that records command texts. Sent commands stay pending until the
 // test answers them; waited commands are answered by the reply rule at once,
 // or held until the session is reset.
 class FakeSession final : public StoreSession {
- public:
-  enum class Reply { Answer, None, Hold };
-  struct Rule {
-    Reply reply = Reply::None;
-    std::string text;
-  };
+public:
+    enum class Reply { Answer, None, Hold };
+    struct Rule {
+        Reply reply = Reply::None;
+        std::string text;
+    };
 
-  explicit FakeSession(CDataStorage& store) { services_.store = &store; }
+    explicit FakeSession(CDataStorage& store) { services_.store = &store; }
 
-  std::function<Rule(const std::string& commandText)> waitRule = [](const std::string&) {
-    return Rule{Reply::Answer, "OKK\n"};
-  };
+    std::function<Rule(const std::string& commandText)> waitRule = [](const std::string&) {
+        return Rule{Reply::Answer, "OKK\n"};
+    };
 
-  void Send(const CommandPtr& command) override {
-    std::lock_guard lock(mutex_);
-    texts_.push_back(command->CommandText());
-    pending_.push_back(command);
-  }
-
-  bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds) override {
-    const std::string text = command->CommandText();
+    void Send(const CommandPtr& command) override
     {
-      std::lock_guard lock(mutex_);
-      texts_.push_back(text);
-    }
-    const Rule rule = waitRule(text);
-    if (rule.reply == Reply::Hold) {
-      std::unique_lock lock(mutex_);
-      ++held_;
-      cv_.notify_all();
-      cv_.wait(lock, [&] { return resets_ > 0; });
-      lock.unlock();
-      command->Complete(nullptr, services_);
-      return true;
-    }
-    command->Complete(rule.reply == Reply::Answer ? AnswerFrame(rule.text) : nullptr, services_);
-    return true;
-  }
-
-  void ExtendTimeout(int seconds) override { timeoutExtension_ += seconds; }
-  void DropSession(bool forced) override {
-    std::lock_guard lock(mutex_);
-    drops_.push_back(forced);
-  }
-  void Reset() override {
-    {
-      std::lock_guard lock(mutex_);
-      ++resets_;
-    }
-    cv_.notify_all();
-    FailAllPending();
-  }
-  void FailAllPending() override {
-    std::deque<CommandPtr> pending;
-    {
-      std::lock_guard lock(mutex_);
-      pending.swap(pending_);
-    }
-    for (const CommandPtr& command : pending) command->Complete(nullptr, services_);
-  }
-  void TrimMessageLines() override { ++trims_; }
-  std::string GetParameter(std::string_view name) const override {
-    const auto it = parameters.find(std::string(name));
-    return it == parameters.end() ? std::string() : it->second;
-  }
-  bool IsGrainMarket() const override { return grain; }
-  bool HasHistGraphRight() const override { return false; }
-  bool HasAlertsRight() const override { return alertsRight; }
-  bool HasExportRight() const override { return exportRight; }
-  void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override {
-    std::lock_guard lock(mutex_);
-    fn(lines_[static_cast<int>(list)]);
-  }
-  bool StoreServerTime(std::string_view time) override {
-    std::lock_guard lock(mutex_);
-    if (serverTime_ == time) return false;
-    serverTime_ = time;
-    return true;
-  }
-  std::deque<std::string> Lines(MessageLines list) const {
-    std::lock_guard lock(mutex_);
-    return lines_.at(static_cast<int>(list));
-  }
-  std::string ServerTime() const {
-    std::lock_guard lock(mutex_);
-    return serverTime_;
-  }
-
-  // Completes the oldest pending command with the answer text.
-  void AnswerOldest(std::string_view text) { CompleteOldest(AnswerFrame(text)); }
-  void FailOldest() { CompleteOldest(nullptr); }
-  // Answers every pending command by the rule, oldest first.
-  void AnswerAll(const std::function<std::string(const std::string&)>& rule) {
-    while (true) {
-      CommandPtr command;
-      {
         std::lock_guard lock(mutex_);
-        if (pending_.empty()) return;
-        command = pending_.front();
-        pending_.pop_front();
-      }
-      command->Complete(AnswerFrame(rule(command->CommandText())), services_);
+        texts_.push_back(command->CommandText());
+        pending_.push_back(command);
     }
-  }
 
-  std::vector<std::string> TakeTexts() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(texts_, {});
-  }
-  std::vector<std::string> Texts() const {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-  size_t PendingCount() const {
-    std::lock_guard lock(mutex_);
-    return pending_.size();
-  }
-  std::vector<bool> Drops() const {
-    std::lock_guard lock(mutex_);
-    return drops_;
-  }
-  // Waits until a command is held by the reply rule.
-  bool WaitHeld(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] { return held_ > 0; });
-  }
-  int TimeoutExtension() const { return timeoutExtension_; }
-  int Trims() const { return trims_; }
-
-  std::map<std::string, std::string> parameters;
-  bool grain = false;
-  bool alertsRight = false;
-  bool exportRight = false;
-
- private:
-  void CompleteOldest(OrionReqPtr frame) {
-    CommandPtr command;
+    bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds) override
     {
-      std::lock_guard lock(mutex_);
-      if (pending_.empty()) return;
-      command = pending_.front();
-      pending_.pop_front();
+        const std::string text = command->CommandText();
+        {
+            std::lock_guard lock(mutex_);
+            texts_.push_back(text);
+        }
+        const Rule rule = waitRule(text);
+        if (rule.reply == Reply::Hold) {
+            std::unique_lock lock(mutex_);
+            ++held_;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return resets_ > 0; });
+            lock.unlock();
+            command->Complete(nullptr, services_);
+            return true;
+        }
+        command->Complete(rule.reply == Reply::Answer ? AnswerFrame(rule.text) : nullptr, services_);
+        return true;
     }
-    command->Complete(std::move(frame), services_);
-  }
 
-  NetCmdServices services_;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<std::string> texts_;
-  std::deque<CommandPtr> pending_;
-  std::vector<bool> drops_;
-  std::map<int, std::deque<std::string>> lines_{{0, {}}, {1, {}}, {2, {}}};
-  std::string serverTime_;
-  int held_ = 0;
-  int resets_ = 0;
-  std::atomic<int> timeoutExtension_{0};
-  std::atomic<int> trims_{0};
+    void ExtendTimeout(int seconds) override { timeoutExtension_ += seconds; }
+    void DropSession(bool forced) override
+    {
+        std::lock_guard lock(mutex_);
+        drops_.push_back(forced);
+    }
+    void Reset() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++resets_;
+        }
+        cv_.notify_all();
+        FailAllPending();
+    }
+    void FailAllPending() override
+    {
+        std::deque<CommandPtr> pending;
+        {
+            std::lock_guard lock(mutex_);
+            pending.swap(pending_);
+        }
+        for (const CommandPtr& command : pending)
+            command->Complete(nullptr, services_);
+    }
+    void TrimMessageLines() override { ++trims_; }
+    std::string GetParameter(std::string_view name) const override
+    {
+        const auto it = parameters.find(std::string(name));
+        return it == parameters.end() ? std::string() : it->second;
+    }
+    bool IsGrainMarket() const override { return grain; }
+    bool HasHistGraphRight() const override { return false; }
+    bool HasAlertsRight() const override { return alertsRight; }
+    bool HasExportRight() const override { return exportRight; }
+    void WithMessageLines(MessageLines list, const std::function<void(std::deque<std::string>&)>& fn) override
+    {
+        std::lock_guard lock(mutex_);
+        fn(lines_[static_cast<int>(list)]);
+    }
+    bool StoreServerTime(std::string_view time) override
+    {
+        std::lock_guard lock(mutex_);
+        if (serverTime_ == time) return false;
+        serverTime_ = time;
+        return true;
+    }
+    std::deque<std::string> Lines(MessageLines list) const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_.at(static_cast<int>(list));
+    }
+    std::string ServerTime() const
+    {
+        std::lock_guard lock(mutex_);
+        return serverTime_;
+    }
+
+    // Completes the oldest pending command with the answer text.
+    void AnswerOldest(std::string_view text) { CompleteOldest(AnswerFrame(text)); }
+    void FailOldest() { CompleteOldest(nullptr); }
+    // Answers every pending command by the rule, oldest first.
+    void AnswerAll(const std::function<std::string(const std::string&)>& rule)
+    {
+        while (true) {
+            CommandPtr command;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.empty()) return;
+                command = pending_.front();
+                pending_.pop_front();
+            }
+            command->Complete(AnswerFrame(rule(command->CommandText())), services_);
+        }
+    }
+
+    std::vector<std::string> TakeTexts()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(texts_, {});
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    size_t PendingCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return pending_.size();
+    }
+    std::vector<bool> Drops() const
+    {
+        std::lock_guard lock(mutex_);
+        return drops_;
+    }
+    // Waits until a command is held by the reply rule.
+    bool WaitHeld(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, [&] { return held_ > 0; });
+    }
+    int TimeoutExtension() const { return timeoutExtension_; }
+    int Trims() const { return trims_; }
+
+    std::map<std::string, std::string> parameters;
+    bool grain = false;
+    bool alertsRight = false;
+    bool exportRight = false;
+
+private:
+    void CompleteOldest(OrionReqPtr frame)
+    {
+        CommandPtr command;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) return;
+            command = pending_.front();
+            pending_.pop_front();
+        }
+        command->Complete(std::move(frame), services_);
+    }
+
+    NetCmdServices services_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::string> texts_;
+    std::deque<CommandPtr> pending_;
+    std::vector<bool> drops_;
+    std::map<int, std::deque<std::string>> lines_{{0, {}}, {1, {}}, {2, {}}};
+    std::string serverTime_;
+    int held_ = 0;
+    int resets_ = 0;
+    std::atomic<int> timeoutExtension_{0};
+    std::atomic<int> trims_{0};
 };
 
 // A main window that records what is posted to it: (message, wparam).
 class Recorder final : public platform::MessageTarget {
- public:
-  using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
-  bool Post(platform::Message message) override {
-    std::lock_guard lock(mutex);
-    posted.emplace_back(message.id, message.wparam);
-    return true;
-  }
-  bool IsOwningThread() const override { return false; }
-  Posted Take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(posted, {});
-  }
-  std::mutex mutex;
-  Posted posted;
+public:
+    using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
+    bool Post(platform::Message message) override
+    {
+        std::lock_guard lock(mutex);
+        posted.emplace_back(message.id, message.wparam);
+        return true;
+    }
+    bool IsOwningThread() const override { return false; }
+    Posted Take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(posted, {});
+    }
+    std::mutex mutex;
+    Posted posted;
 };
 
 class FakeSettings final : public StoreSettings {
- public:
-  unsigned GetRefreshTime() const override { return refreshTime.load(); }
-  std::string GetClientFilterMode() const override { return mode; }
-  bool HasRepoAccess() const override { return repo; }
-  void SetMarketsPresent(bool rts, bool forts) override {
-    rtsPresent = rts;
-    fortsPresent = forts;
-  }
-  void RestoreRowMarks(ISettingsRowSet& rows) override {
-    restored.push_back(rows.GetName());
-    const auto it = marks.find(rows.GetName());
-    for (int row = 0; row < rows.GetRowCount(); ++row) {
-      rows.SetRowMarked(row, it == marks.end() || it->second.count(rows.GetRowKey(row)) > 0);
+public:
+    unsigned GetRefreshTime() const override { return refreshTime.load(); }
+    std::string GetClientFilterMode() const override { return mode; }
+    bool HasRepoAccess() const override { return repo; }
+    void SetMarketsPresent(bool rts, bool forts) override
+    {
+        rtsPresent = rts;
+        fortsPresent = forts;
     }
-  }
+    void RestoreRowMarks(ISettingsRowSet& rows) override
+    {
+        restored.push_back(rows.GetName());
+        const auto it = marks.find(rows.GetName());
+        for (int row = 0; row < rows.GetRowCount(); ++row) {
+            rows.SetRowMarked(row, it == marks.end() || it->second.count(rows.GetRowKey(row)) > 0);
+        }
+    }
 
-  bool ShowAllUserMessages() const override { return userMsgShow; }
-  bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
-  bool AutoShowJournal() const override { return autoLog; }
+    bool ShowAllUserMessages() const override { return userMsgShow; }
+    bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
+    bool AutoShowJournal() const override { return autoLog; }
 
-  std::atomic<unsigned> refreshTime{1000};
-  std::atomic<bool> userMsgShow{false};
-  std::atomic<bool> replaceCp{false};
-  std::atomic<bool> autoLog{true};
-  std::string mode;
-  bool repo = false;
-  bool rtsPresent = false;
-  bool fortsPresent = false;
-  // Keys marked per set; a set not named here gets every row marked.
-  std::map<std::string, std::set<std::string>> marks;
-  std::vector<std::string> restored;
+    std::atomic<unsigned> refreshTime{1000};
+    std::atomic<bool> userMsgShow{false};
+    std::atomic<bool> replaceCp{false};
+    std::atomic<bool> autoLog{true};
+    std::string mode;
+    bool repo = false;
+    bool rtsPresent = false;
+    bool fortsPresent = false;
+    // Keys marked per set; a set not named here gets every row marked.
+    std::map<std::string, std::set<std::string>> marks;
+    std::vector<std::string> restored;
 };
 
 // A server table that records its updates and consumes its block.
 class FakeTable final : public CTableProcess {
- public:
-  explicit FakeTable(std::string_view name) {
-    SetTableName(name);
-    m_rows.SetName(name);
-  }
-  std::string GetName() const override { return GetTableName() + "T"; }
-  int GetKind() const override { return 1; }
-  CTRowSet* GetRowSet() const override { return &m_rows; }
-  void OnAdded() override { ++added; }
-  int ApplyUpdate(CAutoBuffer* buffer) override {
-    CTableProcess::ApplyUpdate(buffer);
-    std::lock_guard lock(m_lock);
-    if (!buffer) {
-      ++nullUpdates;
-      return 0;
+public:
+    explicit FakeTable(std::string_view name)
+    {
+        SetTableName(name);
+        m_rows.SetName(name);
     }
-    std::string line;
-    int lines = 0;
-    std::string block;
-    while (buffer->ReadLine(line)) {
-      if (line == "\x01") {
-        if (buffer->ReadLine(line)) SetUpdateToken(line);
-        break;
-      }
-      if (!line.empty()) ++lines;
-      block += line + "\n";
+    std::string GetName() const override { return GetTableName() + "T"; }
+    int GetKind() const override { return 1; }
+    CTRowSet* GetRowSet() const override { return &m_rows; }
+    void OnAdded() override { ++added; }
+    int ApplyUpdate(CAutoBuffer* buffer) override
+    {
+        CTableProcess::ApplyUpdate(buffer);
+        std::lock_guard lock(m_lock);
+        if (!buffer) {
+            ++nullUpdates;
+            return 0;
+        }
+        std::string line;
+        int lines = 0;
+        std::string block;
+        while (buffer->ReadLine(line)) {
+            if (line == "\x01") {
+                if (buffer->ReadLine(line)) SetUpdateToken(line);
+                break;
+            }
+            if (!line.empty()) ++lines;
+            block += line + "\n";
+        }
+        blocks.push_back(block);
+        return lines >= 250 ? 1 : 0;
     }
-    blocks.push_back(block);
-    return lines >= 250 ? 1 : 0;
-  }
-  std::vector<std::string> Blocks() const {
-    std::lock_guard lock(m_lock);
-    return blocks;
-  }
-  int NullUpdates() const {
-    std::lock_guard lock(m_lock);
-    return nullUpdates;
-  }
+    std::vector<std::string> Blocks() const
+    {
+        std::lock_guard lock(m_lock);
+        return blocks;
+    }
+    int NullUpdates() const
+    {
+        std::lock_guard lock(m_lock);
+        return nullUpdates;
+    }
 
-  std::atomic<int> added{0};
-  std::atomic<bool> relabel{false};
+    std::atomic<int> added{0};
+    std::atomic<bool> relabel{false};
 
- private:
-  mutable std::mutex m_lock;
-  mutable CTRowSet m_rows;
-  std::vector<std::string> blocks;
-  int nullUpdates = 0;
+private:
+    mutable std::mutex m_lock;
+    mutable CTRowSet m_rows;
+    std::vector<std::string> blocks;
+    int nullUpdates = 0;
 };
 
 class FakeFactory final : public ServerTableFactory {
- public:
-  std::shared_ptr<CTableProcess> CreateServerTable(std::string_view name) override {
-    return std::make_shared<FakeTable>(name);
-  }
-  bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) override {
-    std::string line;
-    while (buffer.ReadLine(line)) {
-      if (line == "\x01" || line == "\x02") return line == "\x02";
-      const std::string name = line.substr(0, line.find('^'));
-      table.GetRowSet()->GetHeader().AddColumn(name, 1, 0, -1);
+public:
+    std::shared_ptr<CTableProcess> CreateServerTable(std::string_view name) override
+    {
+        return std::make_shared<FakeTable>(name);
     }
-    return true;
-  }
-  void SetBuySellRelabel(CTableProcess& table, bool on) override {
-    static_cast<FakeTable&>(table).relabel = on;
-  }
-  void LoadEnumerations(CAutoBuffer& buffer) override {
-    std::string line;
-    std::string name;
-    while (buffer.ReadLine(line)) {
-      if (line == "\x02") return;
-      if (line.empty()) {
-        name.clear();
-        continue;
-      }
-      if (name.empty()) {
-        name = line;
-        continue;
-      }
-      const size_t caret = line.find('^');
-      dictionaries[name][line.substr(0, caret)] = caret == std::string::npos ? "" : line.substr(caret + 1);
+    bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) override
+    {
+        std::string line;
+        while (buffer.ReadLine(line)) {
+            if (line == "\x01" || line == "\x02") return line == "\x02";
+            const std::string name = line.substr(0, line.find('^'));
+            table.GetRowSet()->GetHeader().AddColumn(name, 1, 0, -1);
+        }
+        return true;
     }
-  }
-  std::map<std::string, std::map<std::string, std::string>> dictionaries;
+    void SetBuySellRelabel(CTableProcess& table, bool on) override { static_cast<FakeTable&>(table).relabel = on; }
+    void LoadEnumerations(CAutoBuffer& buffer) override
+    {
+        std::string line;
+        std::string name;
+        while (buffer.ReadLine(line)) {
+            if (line == "\x02") return;
+            if (line.empty()) {
+                name.clear();
+                continue;
+            }
+            if (name.empty()) {
+                name = line;
+                continue;
+            }
+            const size_t caret = line.find('^');
+            dictionaries[name][line.substr(0, caret)] = caret == std::string::npos ? "" : line.substr(caret + 1);
+        }
+    }
+    std::map<std::string, std::map<std::string, std::string>> dictionaries;
 };
 
 }  // namespace kestra::tables::test

@@ -11,330 +11,351 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // Blocks, an unknown block, dictionaries, then one description per "tables" row.
-std::string ReferenceAnswer(bool withRts = false) {
-  std::string a;
-  a += "securities\n";
-  a += "TQBR^Main^SBER^Sber^10^1^2^100000^184000^3^0\n";
-  a += "TQBR^Main^GAZP^Gazp^10^5^3^100000^184000^5^0\n";
-  a += "\x01\n";
-  a += "mystery\nA^B^C\nD^E\n\x01\n";
-  a += "boards\nTQBR^Main^N^1\n\x01\n";
-  a += "accounts\n";
-  a += "MC01^Firm^ACC1^1^B1^C1^20200101\n";
-  a += "MC02^Firm^ACC2^1^B1^C2^20200101\n";
-  a += "\x01\n";
-  if (withRts) {
-    a += "rts_securities\nRTSB^Rts^RIZ4^Ri^1^10^0^1^2^0^77^USD^D^1\n\x01\n";
-    a += "rts_boards\nRTSB^Rts^N^2\n\x01\n";
-  }
-  a += "tables\n";
-  a += "SECURITIES^Securities^0^\n";
-  a += "TESYSTIME^Time^3^\n";
-  a += "ORDERS^Orders^0^\n";
-  a += "RTSSYSMESSAGES^Rts messages^0^\n";
-  a += "RPTRADES^Repo^0^\n";
-  a += "\x02\n";
-  a += "SecStatus\nN^Trading\nS^Stopped\n\n\x02\n";
-  a += "ETC_SECBOARD^Board^4^120^1^T\nETC_SECCODE^Code^12^121^1^T\n\x01\n";
-  a += "ETC_TIME^Time^6^5^0^T\n\x01\n";
-  a += "ETC_BUYSELL^Side^1^0^0^T\n\x01\n";
-  a += "MESSAGE^Text^1^0^0^T\n\x01\n";
-  a += "BUYSELL^Side^1^0^0^T\n\x02\n";
-  return a;
+std::string ReferenceAnswer(bool withRts = false)
+{
+    std::string a;
+    a += "securities\n";
+    a += "TQBR^Main^SBER^Sber^10^1^2^100000^184000^3^0\n";
+    a += "TQBR^Main^GAZP^Gazp^10^5^3^100000^184000^5^0\n";
+    a += "\x01\n";
+    a += "mystery\nA^B^C\nD^E\n\x01\n";
+    a += "boards\nTQBR^Main^N^1\n\x01\n";
+    a += "accounts\n";
+    a += "MC01^Firm^ACC1^1^B1^C1^20200101\n";
+    a += "MC02^Firm^ACC2^1^B1^C2^20200101\n";
+    a += "\x01\n";
+    if (withRts) {
+        a += "rts_securities\nRTSB^Rts^RIZ4^Ri^1^10^0^1^2^0^77^USD^D^1\n\x01\n";
+        a += "rts_boards\nRTSB^Rts^N^2\n\x01\n";
+    }
+    a += "tables\n";
+    a += "SECURITIES^Securities^0^\n";
+    a += "TESYSTIME^Time^3^\n";
+    a += "ORDERS^Orders^0^\n";
+    a += "RTSSYSMESSAGES^Rts messages^0^\n";
+    a += "RPTRADES^Repo^0^\n";
+    a += "\x02\n";
+    a += "SecStatus\nN^Trading\nS^Stopped\n\n\x02\n";
+    a += "ETC_SECBOARD^Board^4^120^1^T\nETC_SECCODE^Code^12^121^1^T\n\x01\n";
+    a += "ETC_TIME^Time^6^5^0^T\n\x01\n";
+    a += "ETC_BUYSELL^Side^1^0^0^T\n\x01\n";
+    a += "MESSAGE^Text^1^0^0^T\n\x01\n";
+    a += "BUYSELL^Side^1^0^0^T\n\x02\n";
+    return a;
 }
 
 struct Fixture {
-  FakeSettings settings;
-  FakeFactory factory;
-  CDataStorage store;
-  FakeSession session{store};
-  std::string reference = ReferenceAnswer();
-  std::map<std::string, std::string> filterAnswers;
+    FakeSettings settings;
+    FakeFactory factory;
+    CDataStorage store;
+    FakeSession session{store};
+    std::string reference = ReferenceAnswer();
+    std::map<std::string, std::string> filterAnswers;
 
-  Fixture() : store(Setup()) {
-    store.SetSession(&session);
-    session.waitRule = [this](const std::string& text) {
-      if (text == "i") return FakeSession::Rule{FakeSession::Reply::Answer, reference};
-      const std::string name = text.substr(1, text.find(' ') - 1);
-      const auto it = filterAnswers.find(name);
-      return FakeSession::Rule{FakeSession::Reply::Answer, it == filterAnswers.end() ? "OKK\n" : it->second};
-    };
-  }
-  ~Fixture() {
-    store.StopWorker();
-    store.SetSession(nullptr);
-  }
-  DataStoreSetup Setup() {
-    DataStoreSetup setup;
-    setup.settings = &settings;
-    setup.tables = &factory;
-    return setup;
-  }
-  void Load() {
-    CAutoBuffer buffer;
-    buffer.Append(reference);
-    store.LoadReferenceTables(buffer);
-  }
-  FakeTable* Table(std::string_view name) { return dynamic_cast<FakeTable*>(store.FindTable(name).get()); }
-  std::vector<std::string> Keys(std::string_view set) {
-    std::vector<std::string> keys;
-    CTRowSet* rows = store.GetReferenceSet(set);
-    rows->ForEachRow([&](const CTRow& row) { keys.push_back(row.GetKey()); });
-    return keys;
-  }
+    Fixture() : store(Setup())
+    {
+        store.SetSession(&session);
+        session.waitRule = [this](const std::string& text) {
+            if (text == "i") return FakeSession::Rule{FakeSession::Reply::Answer, reference};
+            const std::string name = text.substr(1, text.find(' ') - 1);
+            const auto it = filterAnswers.find(name);
+            return FakeSession::Rule{FakeSession::Reply::Answer, it == filterAnswers.end() ? "OKK\n" : it->second};
+        };
+    }
+    ~Fixture()
+    {
+        store.StopWorker();
+        store.SetSession(nullptr);
+    }
+    DataStoreSetup Setup()
+    {
+        DataStoreSetup setup;
+        setup.settings = &settings;
+        setup.tables = &factory;
+        return setup;
+    }
+    void Load()
+    {
+        CAutoBuffer buffer;
+        buffer.Append(reference);
+        store.LoadReferenceTables(buffer);
+    }
+    FakeTable* Table(std::string_view name) { return dynamic_cast<FakeTable*>(store.FindTable(name).get()); }
+    std::vector<std::string> Keys(std::string_view set)
+    {
+        std::vector<std::string> keys;
+        CTRowSet* rows = store.GetReferenceSet(set);
+        rows->ForEachRow([&](const CTRow& row) { keys.push_back(row.GetKey()); });
+        return keys;
+    }
 };
 
-TEST(DataStoreReference, FixtureAnswerFillsSetsAndCreatesTables) {
-  Fixture f;
-  f.settings.repo = true;
-  f.Load();
-  CTRowSet& securities = *f.store.GetReferenceSet("securities");
-  ASSERT_EQ(securities.GetCount(), 2);
-  EXPECT_EQ(f.Keys("securities"), (Texts{"TQBRSBER        ", "TQBRGAZP        "}));
-  const CTRow* gazp = securities.FindRow("TQBRGAZP        ");
-  ASSERT_NE(gazp, nullptr);
-  EXPECT_EQ(gazp->GetDecimals(), 3);
-  EXPECT_EQ(gazp->GetMinStep(), 5);
-  EXPECT_EQ(gazp->GetText(3), "Gazp");
-  EXPECT_EQ(f.store.GetReferenceSet("boards")->GetCount(), 1);
-  EXPECT_EQ(f.store.GetReferenceSet("accounts")->GetCount(), 2);
-  // The code index finds the securities by code.
-  EXPECT_EQ(f.store.GetSecuritiesCodeIndex().GetCount(), 2);
-  EXPECT_TRUE(f.store.GetSecuritiesCodeIndex().Contains("SBER"));
-  // Dictionaries were read between the blocks and the descriptions.
-  EXPECT_EQ(f.factory.dictionaries["SecStatus"]["S"], "Stopped");
-  // One table per "tables" row, each with its own description.
-  const Texts names{"SECURITIES", "TESYSTIME", "ORDERS", "RTSSYSMESSAGES", "RPTRADES"};
-  const auto open = f.store.GetOpenTables();
-  ASSERT_EQ(open.size(), names.size());
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(open[i]->GetTableName(), names[i]);
-  EXPECT_EQ(f.Table("SECURITIES")->GetRowSet()->GetHeader().GetColumnCount(), 2);
-  EXPECT_EQ(f.Table("TESYSTIME")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_TIME");
-  // The permanent set: RTSSYSMESSAGES only with RTS data, RPTRADES with the REPO flag.
-  EXPECT_TRUE(f.Table("SECURITIES")->IsPermanent());
-  EXPECT_TRUE(f.Table("TESYSTIME")->IsPermanent());
-  EXPECT_FALSE(f.Table("ORDERS")->IsPermanent());
-  EXPECT_EQ(f.Table("ORDERS")->GetRefreshFlag(), 0);
-  EXPECT_FALSE(f.Table("RTSSYSMESSAGES")->IsPermanent());
-  EXPECT_TRUE(f.Table("RPTRADES")->IsPermanent());
-  // Buy/sell relabelling: tables with a buy/sell column, RPTRADES excepted.
-  EXPECT_TRUE(f.Table("ORDERS")->relabel.load());
-  EXPECT_FALSE(f.Table("RPTRADES")->relabel.load());
-  EXPECT_FALSE(f.Table("SECURITIES")->relabel.load());
-  EXPECT_FALSE(f.store.IsRtsPresent());
-  EXPECT_FALSE(f.settings.rtsPresent);
+TEST(DataStoreReference, FixtureAnswerFillsSetsAndCreatesTables)
+{
+    Fixture f;
+    f.settings.repo = true;
+    f.Load();
+    CTRowSet& securities = *f.store.GetReferenceSet("securities");
+    ASSERT_EQ(securities.GetCount(), 2);
+    EXPECT_EQ(f.Keys("securities"), (Texts{"TQBRSBER        ", "TQBRGAZP        "}));
+    const CTRow* gazp = securities.FindRow("TQBRGAZP        ");
+    ASSERT_NE(gazp, nullptr);
+    EXPECT_EQ(gazp->GetDecimals(), 3);
+    EXPECT_EQ(gazp->GetMinStep(), 5);
+    EXPECT_EQ(gazp->GetText(3), "Gazp");
+    EXPECT_EQ(f.store.GetReferenceSet("boards")->GetCount(), 1);
+    EXPECT_EQ(f.store.GetReferenceSet("accounts")->GetCount(), 2);
+    // The code index finds the securities by code.
+    EXPECT_EQ(f.store.GetSecuritiesCodeIndex().GetCount(), 2);
+    EXPECT_TRUE(f.store.GetSecuritiesCodeIndex().Contains("SBER"));
+    // Dictionaries were read between the blocks and the descriptions.
+    EXPECT_EQ(f.factory.dictionaries["SecStatus"]["S"], "Stopped");
+    // One table per "tables" row, each with its own description.
+    const Texts names{"SECURITIES", "TESYSTIME", "ORDERS", "RTSSYSMESSAGES", "RPTRADES"};
+    const auto open = f.store.GetOpenTables();
+    ASSERT_EQ(open.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(open[i]->GetTableName(), names[i]);
+    EXPECT_EQ(f.Table("SECURITIES")->GetRowSet()->GetHeader().GetColumnCount(), 2);
+    EXPECT_EQ(f.Table("TESYSTIME")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_TIME");
+    // The permanent set: RTSSYSMESSAGES only with RTS data, RPTRADES with the REPO flag.
+    EXPECT_TRUE(f.Table("SECURITIES")->IsPermanent());
+    EXPECT_TRUE(f.Table("TESYSTIME")->IsPermanent());
+    EXPECT_FALSE(f.Table("ORDERS")->IsPermanent());
+    EXPECT_EQ(f.Table("ORDERS")->GetRefreshFlag(), 0);
+    EXPECT_FALSE(f.Table("RTSSYSMESSAGES")->IsPermanent());
+    EXPECT_TRUE(f.Table("RPTRADES")->IsPermanent());
+    // Buy/sell relabelling: tables with a buy/sell column, RPTRADES excepted.
+    EXPECT_TRUE(f.Table("ORDERS")->relabel.load());
+    EXPECT_FALSE(f.Table("RPTRADES")->relabel.load());
+    EXPECT_FALSE(f.Table("SECURITIES")->relabel.load());
+    EXPECT_FALSE(f.store.IsRtsPresent());
+    EXPECT_FALSE(f.settings.rtsPresent);
 }
 
-TEST(DataStoreReference, MarketFlagsDecideThePermanentSet) {
-  Fixture f;
-  f.reference = ReferenceAnswer(true);
-  f.session.parameters["MicexMarket"] = "1";
-  f.Load();
-  EXPECT_TRUE(f.store.IsRtsPresent());
-  EXPECT_TRUE(f.settings.rtsPresent);
-  EXPECT_FALSE(f.store.IsFortsPresent());
-  EXPECT_TRUE(f.Table("RTSSYSMESSAGES")->IsPermanent());
-  EXPECT_FALSE(f.Table("RPTRADES")->IsPermanent());
-  // Market 1 relabels nothing.
-  EXPECT_FALSE(f.Table("ORDERS")->relabel.load());
+TEST(DataStoreReference, MarketFlagsDecideThePermanentSet)
+{
+    Fixture f;
+    f.reference = ReferenceAnswer(true);
+    f.session.parameters["MicexMarket"] = "1";
+    f.Load();
+    EXPECT_TRUE(f.store.IsRtsPresent());
+    EXPECT_TRUE(f.settings.rtsPresent);
+    EXPECT_FALSE(f.store.IsFortsPresent());
+    EXPECT_TRUE(f.Table("RTSSYSMESSAGES")->IsPermanent());
+    EXPECT_FALSE(f.Table("RPTRADES")->IsPermanent());
+    // Market 1 relabels nothing.
+    EXPECT_FALSE(f.Table("ORDERS")->relabel.load());
 }
 
-TEST(DataStoreReference, UnknownBlockIsSkipped) {
-  Fixture f;
-  f.Load();
-  // The blocks after the unknown one were read into their sets.
-  EXPECT_EQ(f.store.GetReferenceSet("boards")->GetCount(), 1);
-  EXPECT_EQ(f.store.GetReferenceSet("tables")->GetCount(), 5);
-  EXPECT_EQ(f.store.GetReferenceSet("mystery"), nullptr);
+TEST(DataStoreReference, UnknownBlockIsSkipped)
+{
+    Fixture f;
+    f.Load();
+    // The blocks after the unknown one were read into their sets.
+    EXPECT_EQ(f.store.GetReferenceSet("boards")->GetCount(), 1);
+    EXPECT_EQ(f.store.GetReferenceSet("tables")->GetCount(), 5);
+    EXPECT_EQ(f.store.GetReferenceSet("mystery"), nullptr);
 }
 
-TEST(DataStoreReference, ExistingTableKeepsItsHeader) {
-  Fixture f;
-  auto own = std::make_shared<FakeTable>("TESYSTIME");
-  own->GetRowSet()->GetHeader().AddColumn("MINE", 1, 0, -1);
-  f.store.AddTable(own);
-  f.Load();
-  EXPECT_EQ(f.store.FindTable("TESYSTIME"), own);
-  EXPECT_EQ(own->GetRowSet()->GetHeader().GetColumnCount(), 1);
-  EXPECT_EQ(own->GetRowSet()->GetHeader().GetColumnName(0), "MINE");
-  // The next description went to the next table.
-  EXPECT_EQ(f.Table("ORDERS")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_BUYSELL");
+TEST(DataStoreReference, ExistingTableKeepsItsHeader)
+{
+    Fixture f;
+    auto own = std::make_shared<FakeTable>("TESYSTIME");
+    own->GetRowSet()->GetHeader().AddColumn("MINE", 1, 0, -1);
+    f.store.AddTable(own);
+    f.Load();
+    EXPECT_EQ(f.store.FindTable("TESYSTIME"), own);
+    EXPECT_EQ(own->GetRowSet()->GetHeader().GetColumnCount(), 1);
+    EXPECT_EQ(own->GetRowSet()->GetHeader().GetColumnName(0), "MINE");
+    // The next description went to the next table.
+    EXPECT_EQ(f.Table("ORDERS")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_BUYSELL");
 }
 
-TEST(DataStoreReference, MarksAreRestoredExceptForTablesAndPayConditions) {
-  Fixture f;
-  f.settings.marks["securities"] = {"TQBRGAZP        "};
-  f.Load();
-  const CTRowSet& securities = *f.store.GetReferenceSet("securities");
-  EXPECT_EQ(securities.FindRow("TQBRSBER        ")->GetMark(), 0);
-  EXPECT_EQ(securities.FindRow("TQBRGAZP        ")->GetMark(), 1);
-  EXPECT_EQ(f.settings.restored, (Texts{"securities", "boards", "accounts"}));
+TEST(DataStoreReference, MarksAreRestoredExceptForTablesAndPayConditions)
+{
+    Fixture f;
+    f.settings.marks["securities"] = {"TQBRGAZP        "};
+    f.Load();
+    const CTRowSet& securities = *f.store.GetReferenceSet("securities");
+    EXPECT_EQ(securities.FindRow("TQBRSBER        ")->GetMark(), 0);
+    EXPECT_EQ(securities.FindRow("TQBRGAZP        ")->GetMark(), 1);
+    EXPECT_EQ(f.settings.restored, (Texts{"securities", "boards", "accounts"}));
 }
 
-TEST(DataStoreReference, AccountGroupsSurviveALoad) {
-  Fixture f;
-  ISettingsRowSet* groups = f.store.FindRowSet("AccountGroups");
-  groups->SetCellText(groups->FindOrAddRow("1"), 0, "G");
-  f.Load();
-  EXPECT_EQ(groups->GetRowCount(), 1);
+TEST(DataStoreReference, AccountGroupsSurviveALoad)
+{
+    Fixture f;
+    ISettingsRowSet* groups = f.store.FindRowSet("AccountGroups");
+    groups->SetCellText(groups->FindOrAddRow("1"), 0, "G");
+    f.Load();
+    EXPECT_EQ(groups->GetRowCount(), 1);
 }
 
 // ---------------------------------------------------------------- filters
 
 struct FilterCase {
-  const char* set;
-  std::vector<int> marked;  // row indexes
-  const char* mode;
-  const char* role;
-  const char* expected;
+    const char* set;
+    std::vector<int> marked;  // row indexes
+    const char* mode;
+    const char* role;
+    const char* expected;
 };
 
-TEST(DataStoreFilters, AccountsFilterTextTable) {
-  const FilterCase cases[] = {
-      {"accounts", {}, "", "", "*"},
-      {"accounts", {0, 1}, "", "", "'ACC1','ACC2'"},
-      {"accounts", {1}, "FUND", "", "'MC02'"},
-      {"accounts", {0}, "FO", "BROKR", "'MC01'"},
-      {"accounts", {0, 1}, "FUND+", "ADMIN", "'MC01~ACC1','MC02~ACC2'"},
-      {"accounts", {1}, "FUND+", "BROKR", "'MC02~ACC2'"},
-      {"accounts", {1}, "FUND+", "FIRMA", "'ACC2'"},
-      {"rts_accounts", {0}, "", "", "'15~R1'"},
-      {"rts_accounts", {}, "FUND", "", "*"},
-      {"forts_accounts", {0}, "FO", "", "'7~F01'"},
-  };
-  for (const FilterCase& c : cases) {
-    SCOPED_TRACE(std::string(c.set) + " mode " + c.mode + " role " + c.role);
-    Fixture f;
-    f.settings.mode = c.mode;
-    f.session.parameters["MemberType"] = c.role;
-    f.Load();
-    CTRowSet& set = *f.store.GetReferenceSet(c.set);
-    if (set.GetCount() == 0) {
-      auto row = std::make_unique<CTRow>(&set);
-      if (std::string_view(c.set) == "rts_accounts") {
-        row->SetText(0, "15");
-        row->SetText(1, "M1");
-        row->SetText(3, "R1");
-      } else {
-        row->SetText(0, "7");
-        row->SetText(1, "M1");
-        row->SetText(3, "F01");
-      }
-      set.AddRow("", std::move(row));
+TEST(DataStoreFilters, AccountsFilterTextTable)
+{
+    const FilterCase cases[] = {
+        {"accounts", {}, "", "", "*"},
+        {"accounts", {0, 1}, "", "", "'ACC1','ACC2'"},
+        {"accounts", {1}, "FUND", "", "'MC02'"},
+        {"accounts", {0}, "FO", "BROKR", "'MC01'"},
+        {"accounts", {0, 1}, "FUND+", "ADMIN", "'MC01~ACC1','MC02~ACC2'"},
+        {"accounts", {1}, "FUND+", "BROKR", "'MC02~ACC2'"},
+        {"accounts", {1}, "FUND+", "FIRMA", "'ACC2'"},
+        {"rts_accounts", {0}, "", "", "'15~R1'"},
+        {"rts_accounts", {}, "FUND", "", "*"},
+        {"forts_accounts", {0}, "FO", "", "'7~F01'"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " mode " + c.mode + " role " + c.role);
+        Fixture f;
+        f.settings.mode = c.mode;
+        f.session.parameters["MemberType"] = c.role;
+        f.Load();
+        CTRowSet& set = *f.store.GetReferenceSet(c.set);
+        if (set.GetCount() == 0) {
+            auto row = std::make_unique<CTRow>(&set);
+            if (std::string_view(c.set) == "rts_accounts") {
+                row->SetText(0, "15");
+                row->SetText(1, "M1");
+                row->SetText(3, "R1");
+            } else {
+                row->SetText(0, "7");
+                row->SetText(1, "M1");
+                row->SetText(3, "F01");
+            }
+            set.AddRow("", std::move(row));
+        }
+        set.SetMarkAll(0, false);
+        for (int i : c.marked)
+            set.GetRow(i)->SetMark(1);
+        EXPECT_EQ(f.store.GetAccountsFilterText(set), c.expected);
     }
-    set.SetMarkAll(0, false);
-    for (int i : c.marked) set.GetRow(i)->SetMark(1);
-    EXPECT_EQ(f.store.GetAccountsFilterText(set), c.expected);
-  }
 }
 
-TEST(DataStoreFilters, SecuritiesFilterLists) {
-  Fixture f;
-  f.settings.marks["securities"] = {"TQBRSBER        "};
-  f.store.SendFilters(true);  // nothing loaded: every list is "*"
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "fClients *"}));
-  f.Load();
-  f.store.SendFilters(true);
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC 'TQBRSBER        '", "fClients 'ACC1','ACC2'"}));
-  f.store.GetReferenceSet("securities")->SetMarkAll(1, false);
-  f.store.SendFilters(true);
-  EXPECT_EQ(f.session.TakeTexts()[0], "fSecBC *");
+TEST(DataStoreFilters, SecuritiesFilterLists)
+{
+    Fixture f;
+    f.settings.marks["securities"] = {"TQBRSBER        "};
+    f.store.SendFilters(true);  // nothing loaded: every list is "*"
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "fClients *"}));
+    f.Load();
+    f.store.SendFilters(true);
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC 'TQBRSBER        '", "fClients 'ACC1','ACC2'"}));
+    f.store.GetReferenceSet("securities")->SetMarkAll(1, false);
+    f.store.SendFilters(true);
+    EXPECT_EQ(f.session.TakeTexts()[0], "fSecBC *");
 }
 
-TEST(DataStoreFilters, RtsFiltersOnlyWithRtsData) {
-  Fixture f;
-  f.reference = ReferenceAnswer(true);
-  f.Load();
-  f.store.SendFilters(false);
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "fLstgName *", "fClients 'ACC1','ACC2'", "fRtsClients *"}));
-  for (int i = 0; i < CDataStorage::kFilterCount; ++i) {
-    EXPECT_TRUE(f.store.IsFilterAccepted(static_cast<CDataStorage::Filter>(i))) << i;
-  }
-  // Accepted filters are not sent again unless forced.
-  f.store.SendFilters(false);
-  EXPECT_TRUE(f.session.TakeTexts().empty());
+TEST(DataStoreFilters, RtsFiltersOnlyWithRtsData)
+{
+    Fixture f;
+    f.reference = ReferenceAnswer(true);
+    f.Load();
+    f.store.SendFilters(false);
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "fLstgName *", "fClients 'ACC1','ACC2'", "fRtsClients *"}));
+    for (int i = 0; i < CDataStorage::kFilterCount; ++i) {
+        EXPECT_TRUE(f.store.IsFilterAccepted(static_cast<CDataStorage::Filter>(i))) << i;
+    }
+    // Accepted filters are not sent again unless forced.
+    f.store.SendFilters(false);
+    EXPECT_TRUE(f.session.TakeTexts().empty());
 }
 
-TEST(DataStoreFilters, RefusedFilterIsRetriedAndTablesRefreshed) {
-  Fixture f;
-  f.filterAnswers["SecBC"] = "EEE\n";
-  f.store.SetPollingActive(true);
-  f.store.RunRefreshCycle();
-  f.session.TakeTexts();
-  auto* securities = f.Table("SECURITIES");
-  ASSERT_NE(securities, nullptr);
-  EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
-  EXPECT_TRUE(f.store.IsFilterAccepted(CDataStorage::kClientsFilter));
-  // The open is accepted; the filter is refused again in the next cycle,
-  // so the table is asked for a parameter refresh.
-  f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
-  EXPECT_TRUE(securities->IsOpenOnServer());
-  f.store.RunRefreshCycle();
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "x", "zSECURITIEST"}));
-  EXPECT_TRUE(securities->IsAwaitingData());
-  // Accepted at last: the next cycle sends only the poll.
-  f.filterAnswers.clear();
-  f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
-  f.store.RunRefreshCycle();
-  f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
-  f.session.TakeTexts();
-  f.store.RunRefreshCycle();
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+TEST(DataStoreFilters, RefusedFilterIsRetriedAndTablesRefreshed)
+{
+    Fixture f;
+    f.filterAnswers["SecBC"] = "EEE\n";
+    f.store.SetPollingActive(true);
+    f.store.RunRefreshCycle();
+    f.session.TakeTexts();
+    auto* securities = f.Table("SECURITIES");
+    ASSERT_NE(securities, nullptr);
+    EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
+    EXPECT_TRUE(f.store.IsFilterAccepted(CDataStorage::kClientsFilter));
+    // The open is accepted; the filter is refused again in the next cycle,
+    // so the table is asked for a parameter refresh.
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    EXPECT_TRUE(securities->IsOpenOnServer());
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"fSecBC *", "x", "zSECURITIEST"}));
+    EXPECT_TRUE(securities->IsAwaitingData());
+    // Accepted at last: the next cycle sends only the poll.
+    f.filterAnswers.clear();
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    f.store.RunRefreshCycle();
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    f.session.TakeTexts();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
 }
 
-TEST(DataStoreFilters, NoAnswerStopsTheSequence) {
-  Fixture f;
-  f.Load();
-  f.session.waitRule = [](const std::string&) { return FakeSession::Rule{FakeSession::Reply::None, ""}; };
-  f.store.SendFilters(false);
-  EXPECT_EQ(f.session.Texts(), Texts{"fSecBC *"});
-  EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
+TEST(DataStoreFilters, NoAnswerStopsTheSequence)
+{
+    Fixture f;
+    f.Load();
+    f.session.waitRule = [](const std::string&) { return FakeSession::Rule{FakeSession::Reply::None, ""}; };
+    f.store.SendFilters(false);
+    EXPECT_EQ(f.session.Texts(), Texts{"fSecBC *"});
+    EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
 }
 
 // ---------------------------------------------------------------- after login
 
-TEST(DataStoreCycle, CommandSequenceAfterLogin) {
-  Fixture f;
-  f.store.SetPollingActive(true);
-  f.store.RequestFullReset();
-  f.store.SetReadyNotice();
-  f.store.ResetHistoryTables();
-  f.store.RunRefreshCycle();
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "t1000", "x", "aSECURITIEST",
-                                          "aTESYSTIMET"}));
-  EXPECT_TRUE(f.store.IsReferenceLoaded());
-  EXPECT_EQ(f.session.Trims(), 1);
-  // Nothing changed: a poll alone, and none while two are outstanding.
-  f.store.RunRefreshCycle();
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
-  f.store.RunRefreshCycle();
-  EXPECT_TRUE(f.session.TakeTexts().empty());
-  // The first poll answer has one bit: the opens were not yet answered.
-  f.session.AnswerOldest("OKK\n");                                  // t
-  f.session.AnswerOldest(std::string("\x01S1\n\x01\n100\n"));       // x
-  f.session.AnswerOldest("OKK\n");                                  // a SECURITIES
-  f.session.AnswerOldest("OKK\n");                                  // a TESYSTIME
-  EXPECT_EQ(f.store.GetServerList().size(), 2u);
-  EXPECT_EQ(f.store.GetUpdateToken(), "100");
-  EXPECT_EQ(f.store.GetOutstandingPolls(), 1);
-  f.store.RunRefreshCycle();
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+TEST(DataStoreCycle, CommandSequenceAfterLogin)
+{
+    Fixture f;
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.SetReadyNotice();
+    f.store.ResetHistoryTables();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(),
+              (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "t1000", "x", "aSECURITIEST", "aTESYSTIMET"}));
+    EXPECT_TRUE(f.store.IsReferenceLoaded());
+    EXPECT_EQ(f.session.Trims(), 1);
+    // Nothing changed: a poll alone, and none while two are outstanding.
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+    f.store.RunRefreshCycle();
+    EXPECT_TRUE(f.session.TakeTexts().empty());
+    // The first poll answer has one bit: the opens were not yet answered.
+    f.session.AnswerOldest("OKK\n");                             // t
+    f.session.AnswerOldest(std::string("\x01S1\n\x01\n100\n"));  // x
+    f.session.AnswerOldest("OKK\n");                             // a SECURITIES
+    f.session.AnswerOldest("OKK\n");                             // a TESYSTIME
+    EXPECT_EQ(f.store.GetServerList().size(), 2u);
+    EXPECT_EQ(f.store.GetUpdateToken(), "100");
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 1);
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
 }
 
-TEST(DataStoreCycle, NewServerSessionReopensEveryWantedTable) {
-  Fixture f;
-  f.store.SetPollingActive(true);
-  f.store.RequestFullReset();
-  f.store.RunRefreshCycle();
-  f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
-  f.session.TakeTexts();
-  ASSERT_EQ(f.store.GetServerList().size(), 2u);
-  // The session reconnected to a server that lost the session.
-  f.store.RequestFullReset();
-  f.store.RunRefreshCycle();
-  EXPECT_TRUE(f.store.GetServerList().empty());
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "x", "aSECURITIEST",
-                                          "aTESYSTIMET"}));
+TEST(DataStoreCycle, NewServerSessionReopensEveryWantedTable)
+{
+    Fixture f;
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    f.session.TakeTexts();
+    ASSERT_EQ(f.store.GetServerList().size(), 2u);
+    // The session reconnected to a server that lost the session.
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    EXPECT_TRUE(f.store.GetServerList().empty());
+    EXPECT_EQ(f.session.TakeTexts(),
+              (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "x", "aSECURITIEST", "aTESYSTIMET"}));
 }
 
 }  // namespace
@@ -343,17 +364,18 @@ TEST(DataStoreCycle, NewServerSessionReopensEveryWantedTable) {
 namespace kestra::tables::test {
 namespace {
 
-TEST(DataStoreReference, LookupsReadTheReferenceSets) {
-  Fixture f;
-  f.Load();
-  StoreReferenceLookup lookup(f.store, &f.settings);
-  EXPECT_EQ(lookup.BoardName("TQBR"), "Main");
-  EXPECT_EQ(lookup.BoardName("XXXX"), std::nullopt);
-  EXPECT_EQ(lookup.BoardCodeByName("MAIN"), "TQBR");
-  EXPECT_EQ(lookup.SecurityShortName("GAZP"), "Gazp");
-  EXPECT_EQ(lookup.SecurityShortName("NONE"), std::nullopt);
-  EXPECT_EQ(lookup.SecurityCodeByShortName("sber"), "SBER");
-  EXPECT_EQ(lookup.PayConditionName("1"), std::nullopt);
+TEST(DataStoreReference, LookupsReadTheReferenceSets)
+{
+    Fixture f;
+    f.Load();
+    StoreReferenceLookup lookup(f.store, &f.settings);
+    EXPECT_EQ(lookup.BoardName("TQBR"), "Main");
+    EXPECT_EQ(lookup.BoardName("XXXX"), std::nullopt);
+    EXPECT_EQ(lookup.BoardCodeByName("MAIN"), "TQBR");
+    EXPECT_EQ(lookup.SecurityShortName("GAZP"), "Gazp");
+    EXPECT_EQ(lookup.SecurityShortName("NONE"), std::nullopt);
+    EXPECT_EQ(lookup.SecurityCodeByShortName("sber"), "SBER");
+    EXPECT_EQ(lookup.PayConditionName("1"), std::nullopt);
 }
 
 }  // namespace

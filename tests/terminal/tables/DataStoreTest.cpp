@@ -14,498 +14,536 @@ using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
 struct Fixture {
-  FakeSettings settings;
-  FakeFactory factory;
-  CDataStorage store;
-  FakeSession session{store};
+    FakeSettings settings;
+    FakeFactory factory;
+    CDataStorage store;
+    FakeSession session{store};
 
-  explicit Fixture(std::chrono::milliseconds slice = 100ms) : store(Setup(slice)) { store.SetSession(&session); }
-  ~Fixture() {
-    store.StopWorker();
-    store.SetSession(nullptr);
-  }
-  DataStoreSetup Setup(std::chrono::milliseconds slice) {
-    DataStoreSetup setup;
-    setup.settings = &settings;
-    setup.tables = &factory;
-    setup.waitSlice = slice;
-    return setup;
-  }
+    explicit Fixture(std::chrono::milliseconds slice = 100ms) : store(Setup(slice)) { store.SetSession(&session); }
+    ~Fixture()
+    {
+        store.StopWorker();
+        store.SetSession(nullptr);
+    }
+    DataStoreSetup Setup(std::chrono::milliseconds slice)
+    {
+        DataStoreSetup setup;
+        setup.settings = &settings;
+        setup.tables = &factory;
+        setup.waitSlice = slice;
+        return setup;
+    }
 
-  std::shared_ptr<FakeTable> Add(std::string_view name, bool wanted = true) {
-    auto table = std::make_shared<FakeTable>(name);
-    store.AddTable(table);
-    table->SetRefreshFlag(wanted ? 1 : 0);
-    return table;
-  }
-  // Opens the tables and accepts the opens: they are the server list, in order.
-  std::vector<std::shared_ptr<FakeTable>> Subscribe(std::initializer_list<std::string_view> names) {
-    std::vector<std::shared_ptr<FakeTable>> out;
-    for (std::string_view name : names) out.push_back(Add(name));
-    store.SyncTableSubscriptions();
-    session.AnswerAll([](const std::string&) { return "OKK\n"; });
-    session.TakeTexts();
-    return out;
-  }
+    std::shared_ptr<FakeTable> Add(std::string_view name, bool wanted = true)
+    {
+        auto table = std::make_shared<FakeTable>(name);
+        store.AddTable(table);
+        table->SetRefreshFlag(wanted ? 1 : 0);
+        return table;
+    }
+    // Opens the tables and accepts the opens: they are the server list, in order.
+    std::vector<std::shared_ptr<FakeTable>> Subscribe(std::initializer_list<std::string_view> names)
+    {
+        std::vector<std::shared_ptr<FakeTable>> out;
+        for (std::string_view name : names)
+            out.push_back(Add(name));
+        store.SyncTableSubscriptions();
+        session.AnswerAll([](const std::string&) { return "OKK\n"; });
+        session.TakeTexts();
+        return out;
+    }
 };
 
 // ---------------------------------------------------------------- worker
 
-TEST(DataStoreWorker, RefreshTimeZeroCyclesOnlyWhenWoken) {
-  Fixture f(1ms);
-  f.settings.refreshTime = 0;
-  f.store.StartWorker();
-  ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
-  // Fifty slices, each worth 100 ms of refresh period, pass without a cycle.
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(f.store.GetCycleCount(), 1u);
-  f.store.WakeWorker();
-  EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 2; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(f.store.GetCycleCount(), 2u);
+TEST(DataStoreWorker, RefreshTimeZeroCyclesOnlyWhenWoken)
+{
+    Fixture f(1ms);
+    f.settings.refreshTime = 0;
+    f.store.StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
+    // Fifty slices, each worth 100 ms of refresh period, pass without a cycle.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(f.store.GetCycleCount(), 1u);
+    f.store.WakeWorker();
+    EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 2; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(f.store.GetCycleCount(), 2u);
 }
 
-TEST(DataStoreWorker, RefreshPeriodCyclesWithoutWaking) {
-  Fixture f(1ms);
-  f.settings.refreshTime = 200;  // two slices
-  f.store.StartWorker();
-  EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() >= 5; }));
+TEST(DataStoreWorker, RefreshPeriodCyclesWithoutWaking)
+{
+    Fixture f(1ms);
+    f.settings.refreshTime = 200;  // two slices
+    f.store.StartWorker();
+    EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() >= 5; }));
 }
 
-TEST(DataStoreWorker, BoostRunsFiveExtraCycles) {
-  Fixture f(1ms);
-  f.settings.refreshTime = 0;
-  f.store.StartWorker();
-  ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
-  f.store.SetFastCycles(5);
-  ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 6; }));
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(f.store.GetCycleCount(), 6u);
+TEST(DataStoreWorker, BoostRunsFiveExtraCycles)
+{
+    Fixture f(1ms);
+    f.settings.refreshTime = 0;
+    f.store.StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
+    f.store.SetFastCycles(5);
+    ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 6; }));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(f.store.GetCycleCount(), 6u);
 }
 
-TEST(DataStoreWorker, StopWhileReferenceLoadPending) {
-  Fixture f(1ms);
-  f.session.waitRule = [](const std::string& text) {
-    return FakeSession::Rule{text == "i" ? FakeSession::Reply::Hold : FakeSession::Reply::Answer, "OKK\n"};
-  };
-  f.store.SetPollingActive(true);
-  f.store.RequestFullReset();
-  f.store.StartWorker();
-  f.store.WakeWorker();
-  ASSERT_TRUE(f.session.WaitHeld(5s));
-  EXPECT_EQ(f.session.TimeoutExtension(), CDataStorage::kReferenceTimeoutSeconds);
-  // The reset fails the waited command; the worker leaves its wait and ends.
-  f.store.StopWorker();
-  EXPECT_FALSE(f.store.IsWorkerRunning());
-  EXPECT_FALSE(f.store.IsReferenceLoaded());
-  EXPECT_EQ(f.session.TimeoutExtension(), 0);
-  EXPECT_EQ(f.session.Texts(), Texts{"i"});
+TEST(DataStoreWorker, StopWhileReferenceLoadPending)
+{
+    Fixture f(1ms);
+    f.session.waitRule = [](const std::string& text) {
+        return FakeSession::Rule{text == "i" ? FakeSession::Reply::Hold : FakeSession::Reply::Answer, "OKK\n"};
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.StartWorker();
+    f.store.WakeWorker();
+    ASSERT_TRUE(f.session.WaitHeld(5s));
+    EXPECT_EQ(f.session.TimeoutExtension(), CDataStorage::kReferenceTimeoutSeconds);
+    // The reset fails the waited command; the worker leaves its wait and ends.
+    f.store.StopWorker();
+    EXPECT_FALSE(f.store.IsWorkerRunning());
+    EXPECT_FALSE(f.store.IsReferenceLoaded());
+    EXPECT_EQ(f.session.TimeoutExtension(), 0);
+    EXPECT_EQ(f.session.Texts(), Texts{"i"});
 }
 
-TEST(DataStoreWorker, NoCycleWorkWhilePollingInactive) {
-  Fixture f;
-  f.store.RunRefreshCycle();
-  EXPECT_TRUE(f.session.Texts().empty());
+TEST(DataStoreWorker, NoCycleWorkWhilePollingInactive)
+{
+    Fixture f;
+    f.store.RunRefreshCycle();
+    EXPECT_TRUE(f.session.Texts().empty());
 }
 
 // ---------------------------------------------------------------- register
 
-TEST(DataStoreTables, RegisteringIsFindOrAdd) {
-  Fixture f;
-  auto first = std::make_shared<FakeTable>("SECURITIES");
-  auto second = std::make_shared<FakeTable>("securities");
-  EXPECT_EQ(f.store.AddTable(first), first);
-  EXPECT_EQ(f.store.AddTable(second), first);
-  EXPECT_EQ(first->added.load(), 1);
-  EXPECT_EQ(second->added.load(), 0);
-  EXPECT_EQ(first->GetOwner(), &f.store);
-  EXPECT_EQ(f.store.FindTable("Securities"), first);
-  EXPECT_EQ(f.store.GetOpenTables().size(), 1u);
+TEST(DataStoreTables, RegisteringIsFindOrAdd)
+{
+    Fixture f;
+    auto first = std::make_shared<FakeTable>("SECURITIES");
+    auto second = std::make_shared<FakeTable>("securities");
+    EXPECT_EQ(f.store.AddTable(first), first);
+    EXPECT_EQ(f.store.AddTable(second), first);
+    EXPECT_EQ(first->added.load(), 1);
+    EXPECT_EQ(second->added.load(), 0);
+    EXPECT_EQ(first->GetOwner(), &f.store);
+    EXPECT_EQ(f.store.FindTable("Securities"), first);
+    EXPECT_EQ(f.store.GetOpenTables().size(), 1u);
 }
 
-TEST(DataStoreTables, ConcurrentRegistrationsOfOneNameKeepOneTable) {
-  Fixture f;
-  std::vector<std::shared_ptr<CTableProcess>> results(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) {
-    threads.emplace_back([&, i] { results[i] = f.store.AddTable(std::make_shared<FakeTable>("DEALS")); });
-  }
-  for (auto& t : threads) t.join();
-  for (const auto& r : results) EXPECT_EQ(r, results[0]);
-  EXPECT_EQ(f.store.GetOpenTables().size(), 1u);
+TEST(DataStoreTables, ConcurrentRegistrationsOfOneNameKeepOneTable)
+{
+    Fixture f;
+    std::vector<std::shared_ptr<CTableProcess>> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] { results[i] = f.store.AddTable(std::make_shared<FakeTable>("DEALS")); });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, results[0]);
+    EXPECT_EQ(f.store.GetOpenTables().size(), 1u);
 }
 
-TEST(DataStoreTables, ZombieRevivedByNewWindowIsNotClosed) {
-  Fixture f;
-  auto table = f.Subscribe({"DEALS"})[0];
-  ASSERT_TRUE(table->IsOpenOnServer());
-  // The last window closes; before the next cycle a new window opens it.
-  f.store.MakeZombie(*table);
-  EXPECT_TRUE(table->IsZombie());
-  EXPECT_EQ(table->GetRefreshFlag(), 0);
-  auto again = std::make_shared<FakeTable>("DEALS");
-  EXPECT_EQ(f.store.AddTable(again), table);
-  EXPECT_FALSE(table->IsZombie());
-  EXPECT_TRUE(table->IsRevived());
-  EXPECT_EQ(table->GetRefreshFlag(), 1);
-  f.store.SyncTableSubscriptions();
-  EXPECT_TRUE(f.session.Texts().empty());
+TEST(DataStoreTables, ZombieRevivedByNewWindowIsNotClosed)
+{
+    Fixture f;
+    auto table = f.Subscribe({"DEALS"})[0];
+    ASSERT_TRUE(table->IsOpenOnServer());
+    // The last window closes; before the next cycle a new window opens it.
+    f.store.MakeZombie(*table);
+    EXPECT_TRUE(table->IsZombie());
+    EXPECT_EQ(table->GetRefreshFlag(), 0);
+    auto again = std::make_shared<FakeTable>("DEALS");
+    EXPECT_EQ(f.store.AddTable(again), table);
+    EXPECT_FALSE(table->IsZombie());
+    EXPECT_TRUE(table->IsRevived());
+    EXPECT_EQ(table->GetRefreshFlag(), 1);
+    f.store.SyncTableSubscriptions();
+    EXPECT_TRUE(f.session.Texts().empty());
 }
 
-TEST(DataStoreTables, ZombieIsClosedByTheNextCycle) {
-  Fixture f;
-  auto table = f.Subscribe({"DEALS"})[0];
-  f.store.MakeZombie(*table);
-  f.store.SyncTableSubscriptions();
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"wDEALST"});
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_TRUE(f.store.GetServerList().empty());
-  EXPECT_EQ(f.store.GetOpenTables().size(), 1u);  // still registered
+TEST(DataStoreTables, ZombieIsClosedByTheNextCycle)
+{
+    Fixture f;
+    auto table = f.Subscribe({"DEALS"})[0];
+    f.store.MakeZombie(*table);
+    f.store.SyncTableSubscriptions();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"wDEALST"});
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_TRUE(f.store.GetServerList().empty());
+    EXPECT_EQ(f.store.GetOpenTables().size(), 1u);  // still registered
 }
 
-TEST(DataStoreTables, ReleaseAllTablesEmptiesBothLists) {
-  Fixture f;
-  auto table = f.Subscribe({"DEALS"})[0];
-  f.store.AddPocketText("order");
-  f.store.ReleaseAllTables();
-  EXPECT_TRUE(f.store.GetOpenTables().empty());
-  EXPECT_TRUE(f.store.GetServerList().empty());
-  EXPECT_TRUE(f.store.GetPocketTexts().empty());
-  EXPECT_EQ(table->GetOwner(), nullptr);
+TEST(DataStoreTables, ReleaseAllTablesEmptiesBothLists)
+{
+    Fixture f;
+    auto table = f.Subscribe({"DEALS"})[0];
+    f.store.AddPocketText("order");
+    f.store.ReleaseAllTables();
+    EXPECT_TRUE(f.store.GetOpenTables().empty());
+    EXPECT_TRUE(f.store.GetServerList().empty());
+    EXPECT_TRUE(f.store.GetPocketTexts().empty());
+    EXPECT_EQ(table->GetOwner(), nullptr);
 }
 
-TEST(DataStoreTables, AnswerForReleasedTableChangesNoList) {
-  Fixture f;
-  auto table = f.Add("DEALS");
-  f.store.SyncTableSubscriptions();
-  f.store.ReleaseAllTables();
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_TRUE(f.store.GetServerList().empty());
+TEST(DataStoreTables, AnswerForReleasedTableChangesNoList)
+{
+    Fixture f;
+    auto table = f.Add("DEALS");
+    f.store.SyncTableSubscriptions();
+    f.store.ReleaseAllTables();
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_TRUE(f.store.GetServerList().empty());
 }
 
 // ---------------------------------------------------------------- subscriptions
 
 struct SyncCase {
-  const char* name;
-  bool wanted, open, ack, paramRefresh, permanent;
-  const char* param;
-  Texts expected;
-  bool openAfter;
-  const char* paramAfter;
+    const char* name;
+    bool wanted, open, ack, paramRefresh, permanent;
+    const char* param;
+    Texts expected;
+    bool openAfter;
+    const char* paramAfter;
 };
 
-TEST(DataStoreSubscriptions, DecisionTable) {
-  const SyncCase cases[] = {
-      {"DEALS", true, false, false, false, false, "", {"aDEALST"}, true, ""},
-      {"DEALS", true, false, false, false, false, "p", {"aDEALST"}, true, ""},
-      {"DEALS", true, false, true, false, false, "", {"rDEALST"}, true, ""},
-      {"DEALS", true, false, true, false, false, "tok", {"rDEALST\ttok"}, true, ""},
-      {"DEALS", true, false, true, true, false, "", {"aDEALST"}, true, ""},
-      {"DEALS", false, true, true, false, false, "", {"wDEALST"}, false, ""},
-      {"DEALS", true, true, true, false, false, "", {}, true, ""},
-      {"DEALS", false, false, false, false, false, "", {}, false, ""},
-      {"DEALS", true, true, true, true, false, "p", {"zDEALST"}, true, ""},
-      {"DEALS", false, false, false, true, false, "", {}, false, ""},
-      {"HISTORDERS", true, false, false, false, false, "from=1", {"aHISTORDERST\tfrom=1"}, true, "from=1"},
-      {"HISTORDERS", true, false, true, false, false, "from=1", {"rHISTORDERST\tfrom=1"}, true, "from=1"},
-      {"HISTDEALS", true, true, true, true, false, "q", {"zHISTDEALST"}, true, "q"},
-      // A permanent table is never closed: it becomes wanted again.
-      {"TESYSTIME", false, true, true, false, true, "", {}, true, ""},
-  };
-  for (const SyncCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " wanted " + std::to_string(c.wanted) + " open " + std::to_string(c.open) +
-                 " ack " + std::to_string(c.ack) + " refresh " + std::to_string(c.paramRefresh) + " param " + c.param);
-    Fixture f;
-    auto table = std::make_shared<FakeTable>(c.name);
-    f.store.AddTable(table);
-    table->SetRefreshFlag(c.wanted);
-    table->SetPermanent(c.permanent);
-    table->SetOpenOnServer(c.open);
-    table->SetAcknowledged(c.ack);
-    table->SetParameterRefreshWanted(c.paramRefresh);
-    table->SetParameterText(c.param);
-    f.store.SyncTableSubscriptions();
-    EXPECT_EQ(f.session.Texts(), c.expected);
-    EXPECT_EQ(table->IsOpenOnServer(), c.openAfter);
-    EXPECT_EQ(table->GetParameterText(), c.paramAfter);
-    EXPECT_FALSE(table->IsParameterRefreshWanted() && table->IsOpenOnServer());
-    if (c.permanent) {
-      EXPECT_EQ(table->GetRefreshFlag(), 1);
+TEST(DataStoreSubscriptions, DecisionTable)
+{
+    const SyncCase cases[] = {
+        {"DEALS", true, false, false, false, false, "", {"aDEALST"}, true, ""},
+        {"DEALS", true, false, false, false, false, "p", {"aDEALST"}, true, ""},
+        {"DEALS", true, false, true, false, false, "", {"rDEALST"}, true, ""},
+        {"DEALS", true, false, true, false, false, "tok", {"rDEALST\ttok"}, true, ""},
+        {"DEALS", true, false, true, true, false, "", {"aDEALST"}, true, ""},
+        {"DEALS", false, true, true, false, false, "", {"wDEALST"}, false, ""},
+        {"DEALS", true, true, true, false, false, "", {}, true, ""},
+        {"DEALS", false, false, false, false, false, "", {}, false, ""},
+        {"DEALS", true, true, true, true, false, "p", {"zDEALST"}, true, ""},
+        {"DEALS", false, false, false, true, false, "", {}, false, ""},
+        {"HISTORDERS", true, false, false, false, false, "from=1", {"aHISTORDERST\tfrom=1"}, true, "from=1"},
+        {"HISTORDERS", true, false, true, false, false, "from=1", {"rHISTORDERST\tfrom=1"}, true, "from=1"},
+        {"HISTDEALS", true, true, true, true, false, "q", {"zHISTDEALST"}, true, "q"},
+        // A permanent table is never closed: it becomes wanted again.
+        {"TESYSTIME", false, true, true, false, true, "", {}, true, ""},
+    };
+    for (const SyncCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " wanted " + std::to_string(c.wanted) + " open " + std::to_string(c.open) +
+                     " ack " + std::to_string(c.ack) + " refresh " + std::to_string(c.paramRefresh) + " param " +
+                     c.param);
+        Fixture f;
+        auto table = std::make_shared<FakeTable>(c.name);
+        f.store.AddTable(table);
+        table->SetRefreshFlag(c.wanted);
+        table->SetPermanent(c.permanent);
+        table->SetOpenOnServer(c.open);
+        table->SetAcknowledged(c.ack);
+        table->SetParameterRefreshWanted(c.paramRefresh);
+        table->SetParameterText(c.param);
+        f.store.SyncTableSubscriptions();
+        EXPECT_EQ(f.session.Texts(), c.expected);
+        EXPECT_EQ(table->IsOpenOnServer(), c.openAfter);
+        EXPECT_EQ(table->GetParameterText(), c.paramAfter);
+        EXPECT_FALSE(table->IsParameterRefreshWanted() && table->IsOpenOnServer());
+        if (c.permanent) {
+            EXPECT_EQ(table->GetRefreshFlag(), 1);
+        }
     }
-  }
 }
 
-TEST(DataStoreSubscriptions, AnswerEffects) {
-  Fixture f;
-  auto listed = f.Subscribe({"A", "B"});
-  auto a = listed[0];
-  auto b = listed[1];
-  EXPECT_TRUE(a->IsAcknowledged());
-  EXPECT_TRUE(a->IsResetOnNextUpdate());
-  using List = std::vector<CDataStorage::TablePtr>;
-  EXPECT_EQ(f.store.GetServerList(), (List{a, b}));
+TEST(DataStoreSubscriptions, AnswerEffects)
+{
+    Fixture f;
+    auto listed = f.Subscribe({"A", "B"});
+    auto a = listed[0];
+    auto b = listed[1];
+    EXPECT_TRUE(a->IsAcknowledged());
+    EXPECT_TRUE(a->IsResetOnNextUpdate());
+    using List = std::vector<CDataStorage::TablePtr>;
+    EXPECT_EQ(f.store.GetServerList(), (List{a, b}));
 
-  // A refused open leaves the table wanted and closed: the next cycle opens again.
-  auto c = f.Add("C");
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("EEE\n");
-  EXPECT_FALSE(c->IsOpenOnServer());
-  EXPECT_EQ(c->GetRefreshFlag(), 1);
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"aCT", "aCT"}));
-  EXPECT_EQ(f.store.GetServerList(), (List{a, b, c}));
+    // A refused open leaves the table wanted and closed: the next cycle opens again.
+    auto c = f.Add("C");
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("EEE\n");
+    EXPECT_FALSE(c->IsOpenOnServer());
+    EXPECT_EQ(c->GetRefreshFlag(), 1);
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"aCT", "aCT"}));
+    EXPECT_EQ(f.store.GetServerList(), (List{a, b, c}));
 
-  // A refused close marks the table open again while the server lists it.
-  a->SetRefreshFlag(0);
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("EEE\n");
-  EXPECT_TRUE(a->IsOpenOnServer());
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"wAT", "wAT"}));
-  EXPECT_EQ(f.store.GetServerList(), (List{b, c}));
+    // A refused close marks the table open again while the server lists it.
+    a->SetRefreshFlag(0);
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("EEE\n");
+    EXPECT_TRUE(a->IsOpenOnServer());
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"wAT", "wAT"}));
+    EXPECT_EQ(f.store.GetServerList(), (List{b, c}));
 
-  // Reopening an acknowledged table refreshes it; it goes to the end of the list.
-  a->SetRefreshFlag(1);
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"rAT"});
-  EXPECT_EQ(f.store.GetServerList(), (List{b, c, a}));
+    // Reopening an acknowledged table refreshes it; it goes to the end of the list.
+    a->SetRefreshFlag(1);
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"rAT"});
+    EXPECT_EQ(f.store.GetServerList(), (List{b, c, a}));
 
-  // A refused parameter refresh is retried in the next cycle.
-  b->SetParameterRefreshWanted(true);
-  b->SetResetOnNextUpdate(false);
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("EEE\n");
-  EXPECT_TRUE(b->IsParameterRefreshWanted());
-  EXPECT_FALSE(b->IsResetOnNextUpdate());
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("OKK\n");
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"zBT", "zBT"}));
-  EXPECT_FALSE(b->IsParameterRefreshWanted());
-  EXPECT_TRUE(b->IsResetOnNextUpdate());
+    // A refused parameter refresh is retried in the next cycle.
+    b->SetParameterRefreshWanted(true);
+    b->SetResetOnNextUpdate(false);
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("EEE\n");
+    EXPECT_TRUE(b->IsParameterRefreshWanted());
+    EXPECT_FALSE(b->IsResetOnNextUpdate());
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("OKK\n");
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"zBT", "zBT"}));
+    EXPECT_FALSE(b->IsParameterRefreshWanted());
+    EXPECT_TRUE(b->IsResetOnNextUpdate());
 }
 
-TEST(DataStoreSubscriptions, ParameterRefreshOfAnUnlistedTableCountsAsDone) {
-  Fixture f;
-  auto table = f.Add("D");
-  table->SetOpenOnServer(true);
-  table->SetAcknowledged(true);
-  table->SetParameterRefreshWanted(true);
-  table->SetResetOnNextUpdate(false);
-  f.store.SyncTableSubscriptions();
-  f.session.AnswerOldest("EEE\n");
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"zDT"});
-  EXPECT_FALSE(table->IsParameterRefreshWanted());
-  EXPECT_TRUE(table->IsResetOnNextUpdate());
+TEST(DataStoreSubscriptions, ParameterRefreshOfAnUnlistedTableCountsAsDone)
+{
+    Fixture f;
+    auto table = f.Add("D");
+    table->SetOpenOnServer(true);
+    table->SetAcknowledged(true);
+    table->SetParameterRefreshWanted(true);
+    table->SetResetOnNextUpdate(false);
+    f.store.SyncTableSubscriptions();
+    f.session.AnswerOldest("EEE\n");
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"zDT"});
+    EXPECT_FALSE(table->IsParameterRefreshWanted());
+    EXPECT_TRUE(table->IsResetOnNextUpdate());
 }
 
-TEST(DataStoreSubscriptions, ResetHistoryTablesReopensEverything) {
-  Fixture f;
-  auto tables = f.Subscribe({"DEALS", "HISTORDERS"});
-  tables[1]->SetParameterText("from=5");
-  f.store.MakeZombie(*tables[0]);
-  f.store.ResetHistoryTables();
-  EXPECT_FALSE(tables[0]->IsOpenOnServer());
-  EXPECT_FALSE(tables[0]->IsAcknowledged());
-  EXPECT_TRUE(tables[0]->IsRevived());
-  EXPECT_FALSE(tables[0]->IsZombie());
-  EXPECT_EQ(tables[1]->GetUpdateToken(), "from=5");
-  EXPECT_EQ(tables[1]->GetRefreshFlag(), 1);
-  f.store.SyncTableSubscriptions();
-  EXPECT_EQ(f.session.Texts(), Texts{"aHISTORDERST\tfrom=5"});
+TEST(DataStoreSubscriptions, ResetHistoryTablesReopensEverything)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"DEALS", "HISTORDERS"});
+    tables[1]->SetParameterText("from=5");
+    f.store.MakeZombie(*tables[0]);
+    f.store.ResetHistoryTables();
+    EXPECT_FALSE(tables[0]->IsOpenOnServer());
+    EXPECT_FALSE(tables[0]->IsAcknowledged());
+    EXPECT_TRUE(tables[0]->IsRevived());
+    EXPECT_FALSE(tables[0]->IsZombie());
+    EXPECT_EQ(tables[1]->GetUpdateToken(), "from=5");
+    EXPECT_EQ(tables[1]->GetRefreshFlag(), 1);
+    f.store.SyncTableSubscriptions();
+    EXPECT_EQ(f.session.Texts(), Texts{"aHISTORDERST\tfrom=5"});
 }
 
 // ---------------------------------------------------------------- poll
 
-TEST(DataStorePoll, NeverMoreThanTwoOutstanding) {
-  Fixture f;
-  f.store.SendPoll();
-  f.store.SendPoll();
-  f.store.SendPoll();
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "x"}));
-  EXPECT_EQ(f.store.GetOutstandingPolls(), 2);
-  EXPECT_TRUE(f.store.GetLastPollTime().has_value());
-  // A poll without an answer still counts as answered.
-  f.session.FailOldest();
-  EXPECT_EQ(f.store.GetOutstandingPolls(), 1);
-  f.store.SendPoll();
-  f.store.SendPoll();
-  EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
-  // Counters reset at login meet late failures without going below zero.
-  f.store.ResetRequestCounters();
-  f.session.FailAllPending();
-  EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
-  f.store.SendPoll();
-  f.store.SendPoll();
-  f.store.SendPoll();
-  EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "x"}));
+TEST(DataStorePoll, NeverMoreThanTwoOutstanding)
+{
+    Fixture f;
+    f.store.SendPoll();
+    f.store.SendPoll();
+    f.store.SendPoll();
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "x"}));
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 2);
+    EXPECT_TRUE(f.store.GetLastPollTime().has_value());
+    // A poll without an answer still counts as answered.
+    f.session.FailOldest();
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 1);
+    f.store.SendPoll();
+    f.store.SendPoll();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+    // Counters reset at login meet late failures without going below zero.
+    f.store.ResetRequestCounters();
+    f.session.FailAllPending();
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
+    f.store.SendPoll();
+    f.store.SendPoll();
+    f.store.SendPoll();
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "x"}));
 }
 
-TEST(DataStorePoll, BitmapOfOneTableIsOneByte) {
-  Fixture f;
-  // No table: bit 0 alone tells whether a header part follows.
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
-  EXPECT_EQ(f.store.GetUpdateToken(), "100");
-  EXPECT_EQ(f.store.GetSessionMarker(), "S1");
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x00", 1)));
-  EXPECT_EQ(f.store.GetUpdateToken(), "100");
-  EXPECT_TRUE(f.session.Drops().empty());
+TEST(DataStorePoll, BitmapOfOneTableIsOneByte)
+{
+    Fixture f;
+    // No table: bit 0 alone tells whether a header part follows.
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
+    EXPECT_EQ(f.store.GetUpdateToken(), "100");
+    EXPECT_EQ(f.store.GetSessionMarker(), "S1");
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x00", 1)));
+    EXPECT_EQ(f.store.GetUpdateToken(), "100");
+    EXPECT_TRUE(f.session.Drops().empty());
 }
 
-TEST(DataStorePoll, BitmapOfNineBitsTakesTwoBytes) {
-  Fixture f;
-  auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
-  // Bits: 0 header, 2 (T2), 8 (T8, alone in the second byte).
-  std::string answer("\x05\x01", 2);
-  answer += "\x01\n7\n";
-  answer += "a^1\nb^2\n\x01\n20\n";
-  answer += "h^8\n\x01\n80\n";
-  f.store.ApplyTableUpdates(AnswerFrame(answer));
-  EXPECT_EQ(f.store.GetUpdateToken(), "7");
-  EXPECT_EQ(tables[1]->Blocks(), Texts{"a^1\nb^2\n"});
-  EXPECT_EQ(tables[1]->GetUpdateToken(), "20");
-  EXPECT_EQ(tables[7]->Blocks(), Texts{"h^8\n"});
-  EXPECT_EQ(tables[7]->GetUpdateToken(), "80");
-  for (int i : {0, 2, 3, 4, 5, 6}) {
-    EXPECT_EQ(tables[i]->NullUpdates(), 1) << i;
-    EXPECT_TRUE(tables[i]->Blocks().empty()) << i;
-  }
-  EXPECT_EQ(tables[1]->NullUpdates(), 0);
+TEST(DataStorePoll, BitmapOfNineBitsTakesTwoBytes)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
+    // Bits: 0 header, 2 (T2), 8 (T8, alone in the second byte).
+    std::string answer("\x05\x01", 2);
+    answer += "\x01\n7\n";
+    answer += "a^1\nb^2\n\x01\n20\n";
+    answer += "h^8\n\x01\n80\n";
+    f.store.ApplyTableUpdates(AnswerFrame(answer));
+    EXPECT_EQ(f.store.GetUpdateToken(), "7");
+    EXPECT_EQ(tables[1]->Blocks(), Texts{"a^1\nb^2\n"});
+    EXPECT_EQ(tables[1]->GetUpdateToken(), "20");
+    EXPECT_EQ(tables[7]->Blocks(), Texts{"h^8\n"});
+    EXPECT_EQ(tables[7]->GetUpdateToken(), "80");
+    for (int i : {0, 2, 3, 4, 5, 6}) {
+        EXPECT_EQ(tables[i]->NullUpdates(), 1) << i;
+        EXPECT_TRUE(tables[i]->Blocks().empty()) << i;
+    }
+    EXPECT_EQ(tables[1]->NullUpdates(), 0);
 }
 
-TEST(DataStorePoll, ShortAnswerIsIgnored) {
-  Fixture f;
-  auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
-  f.store.SendPoll();
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\xFF", 1)));
-  EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
-  EXPECT_EQ(f.store.GetUpdateToken(), "-1");
-  for (const auto& t : tables) {
-    EXPECT_EQ(t->NullUpdates(), 0);
-    EXPECT_TRUE(t->Blocks().empty());
-  }
+TEST(DataStorePoll, ShortAnswerIsIgnored)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
+    f.store.SendPoll();
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\xFF", 1)));
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
+    EXPECT_EQ(f.store.GetUpdateToken(), "-1");
+    for (const auto& t : tables) {
+        EXPECT_EQ(t->NullUpdates(), 0);
+        EXPECT_TRUE(t->Blocks().empty());
+    }
 }
 
-TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall) {
-  Fixture f;
-  auto tables = f.Subscribe({"T1", "T2"});
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x06", 1) + "x^1\n\x01\n5\n"));
-  EXPECT_EQ(tables[0]->Blocks(), Texts{"x^1\n"});
-  EXPECT_TRUE(tables[1]->Blocks().empty());
-  EXPECT_EQ(tables[1]->NullUpdates(), 0);
+TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"T1", "T2"});
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x06", 1) + "x^1\n\x01\n5\n"));
+    EXPECT_EQ(tables[0]->Blocks(), Texts{"x^1\n"});
+    EXPECT_TRUE(tables[1]->Blocks().empty());
+    EXPECT_EQ(tables[1]->NullUpdates(), 0);
 }
 
-TEST(DataStorePoll, MarkerChangeDropsTheSession) {
-  Fixture f;
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\nmore\n\x01\n1\n")));
-  EXPECT_TRUE(f.session.Drops().empty());
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n2\n")));
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01\x01\n3\n")));
-  EXPECT_TRUE(f.session.Drops().empty());
-  EXPECT_EQ(f.store.GetUpdateToken(), "3");
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S2\n\x01\n4\n")));
-  EXPECT_EQ(f.session.Drops(), std::vector<bool>{true});
-  // After the session reconnected to a new server session any marker is taken.
-  f.store.ClearSessionMarker();
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S3\n\x01\n5\n")));
-  EXPECT_EQ(f.session.Drops().size(), 1u);
-  EXPECT_EQ(f.store.GetSessionMarker(), "S3");
+TEST(DataStorePoll, MarkerChangeDropsTheSession)
+{
+    Fixture f;
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\nmore\n\x01\n1\n")));
+    EXPECT_TRUE(f.session.Drops().empty());
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n2\n")));
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01\x01\n3\n")));
+    EXPECT_TRUE(f.session.Drops().empty());
+    EXPECT_EQ(f.store.GetUpdateToken(), "3");
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S2\n\x01\n4\n")));
+    EXPECT_EQ(f.session.Drops(), std::vector<bool>{true});
+    // After the session reconnected to a new server session any marker is taken.
+    f.store.ClearSessionMarker();
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S3\n\x01\n5\n")));
+    EXPECT_EQ(f.session.Drops().size(), 1u);
+    EXPECT_EQ(f.store.GetSessionMarker(), "S3");
 }
 
-TEST(DataStorePoll, EveryAnswerTellsTheMainWindow) {
-  Fixture f;
-  auto window = std::make_shared<Recorder>();
-  f.store.SetMainWindow(window);
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x00", 1)));
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S\n\x01\n1\n")));
-  using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
-  EXPECT_EQ(window->posted, (Posted{{platform::WM_USER + 14, 100}, {platform::WM_USER + 14, 100}}));
+TEST(DataStorePoll, EveryAnswerTellsTheMainWindow)
+{
+    Fixture f;
+    auto window = std::make_shared<Recorder>();
+    f.store.SetMainWindow(window);
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x00", 1)));
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S\n\x01\n1\n")));
+    using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
+    EXPECT_EQ(window->posted, (Posted{{platform::WM_USER + 14, 100}, {platform::WM_USER + 14, 100}}));
 }
 
-TEST(DataStorePoll, LargeBlockWakesTheWorker) {
-  Fixture f(1ms);
-  f.settings.refreshTime = 0;
-  auto table = f.Subscribe({"ALL_DEALS"})[0];
-  f.store.StartWorker();
-  // The accepted open woke the worker once; let that cycle pass.
-  ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 2; }));
-  std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(f.store.GetCycleCount(), 2u);
-  std::string answer("\x02", 1);
-  for (int i = 0; i < 250; ++i) answer += "r^" + std::to_string(i) + "\n";
-  answer += "\x01\n9\n";
-  f.store.ApplyTableUpdates(AnswerFrame(answer));
-  EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 3; }));
+TEST(DataStorePoll, LargeBlockWakesTheWorker)
+{
+    Fixture f(1ms);
+    f.settings.refreshTime = 0;
+    auto table = f.Subscribe({"ALL_DEALS"})[0];
+    f.store.StartWorker();
+    // The accepted open woke the worker once; let that cycle pass.
+    ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 2; }));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(f.store.GetCycleCount(), 2u);
+    std::string answer("\x02", 1);
+    for (int i = 0; i < 250; ++i)
+        answer += "r^" + std::to_string(i) + "\n";
+    answer += "\x01\n9\n";
+    f.store.ApplyTableUpdates(AnswerFrame(answer));
+    EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 3; }));
 }
 
-TEST(DataStorePoll, SubscriptionListTextByteForByte) {
-  Fixture f;
-  auto tables = f.Subscribe({"SECURITIES", "TESYSTIME", "HISTDEALS"});
-  f.store.ApplyTableUpdates(AnswerFrame(std::string("\x0F", 1) + "S1\n\x01\n100\n" + "\x01\n57\n" +
-                                        "\x01\n101\n" + "\x01\nh9\n"));
-  tables[2]->SetParameterText("from=1");
-  f.store.SendSubscriptionList();
-  // The filters first, all of them, each waited for.
-  const Texts texts = f.session.Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "fSecBC *");
-  EXPECT_EQ(texts[1], "fClients *");
-  EXPECT_EQ(texts[2], std::string("s100\x01SECURITIEST\x01" "57\x01TESYSTIMET\x01" "101\x01HISTDEALST\x01h9\x01"));
-  // Subscribed tables send their token back with their next refresh; history tables keep their own.
-  EXPECT_EQ(tables[0]->GetParameterText(), "");
-  EXPECT_EQ(tables[2]->GetParameterText(), "h9");
+TEST(DataStorePoll, SubscriptionListTextByteForByte)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"SECURITIES", "TESYSTIME", "HISTDEALS"});
+    f.store.ApplyTableUpdates(
+        AnswerFrame(std::string("\x0F", 1) + "S1\n\x01\n100\n" + "\x01\n57\n" + "\x01\n101\n" + "\x01\nh9\n"));
+    tables[2]->SetParameterText("from=1");
+    f.store.SendSubscriptionList();
+    // The filters first, all of them, each waited for.
+    const Texts texts = f.session.Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "fSecBC *");
+    EXPECT_EQ(texts[1], "fClients *");
+    EXPECT_EQ(texts[2], std::string("s100\x01SECURITIEST\x01"
+                                    "57\x01TESYSTIMET\x01"
+                                    "101\x01HISTDEALST\x01h9\x01"));
+    // Subscribed tables send their token back with their next refresh; history tables keep their own.
+    EXPECT_EQ(tables[0]->GetParameterText(), "");
+    EXPECT_EQ(tables[2]->GetParameterText(), "h9");
 }
 
 // A poll answer applied on the session's thread stores each table's token
 // while a reconnect re-announces the subscriptions from another thread.
-TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced) {
-  Fixture f;
-  auto tables = f.Subscribe({"ALL_DEALS", "HISTDEALS"});
-  std::atomic<bool> done{false};
-  std::thread answers([&] {
-    for (int i = 0; i < 200; ++i) {
-      // Tokens longer than any short-string buffer, so each one is allocated.
-      const std::string token = std::string(40, 'a' + i % 26) + std::to_string(i);
-      f.store.ApplyTableUpdates(
-          AnswerFrame(std::string("\x06", 1) + "\x01\n" + token + "\n" + "\x01\n" + token + "\n"));
+TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced)
+{
+    Fixture f;
+    auto tables = f.Subscribe({"ALL_DEALS", "HISTDEALS"});
+    std::atomic<bool> done{false};
+    std::thread answers([&] {
+        for (int i = 0; i < 200; ++i) {
+            // Tokens longer than any short-string buffer, so each one is allocated.
+            const std::string token = std::string(40, 'a' + i % 26) + std::to_string(i);
+            f.store.ApplyTableUpdates(
+                AnswerFrame(std::string("\x06", 1) + "\x01\n" + token + "\n" + "\x01\n" + token + "\n"));
+        }
+        done.store(true);
+    });
+    int announced = 0;
+    while (!done.load() || announced == 0) {
+        f.store.SendSubscriptionList();
+        ++announced;
     }
-    done.store(true);
-  });
-  int announced = 0;
-  while (!done.load() || announced == 0) {
+    answers.join();
     f.store.SendSubscriptionList();
-    ++announced;
-  }
-  answers.join();
-  f.store.SendSubscriptionList();
-  const std::string last = std::string(40, 'a' + 199 % 26) + "199";
-  EXPECT_EQ(tables[0]->GetUpdateToken(), last);
-  EXPECT_EQ(tables[1]->GetParameterText(), last);
+    const std::string last = std::string(40, 'a' + 199 % 26) + "199";
+    EXPECT_EQ(tables[0]->GetUpdateToken(), last);
+    EXPECT_EQ(tables[1]->GetParameterText(), last);
 }
 
 // ---------------------------------------------------------------- settings side
 
-TEST(DataStoreSettings, ResendFiltersClearsTheFlagsAndWakes) {
-  Fixture f(1ms);
-  f.settings.refreshTime = 0;
-  f.store.StartWorker();
-  ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
-  f.store.RestartRefreshCycle(true);
-  EXPECT_GE(f.store.GetCycleCount(), 2u);
-  EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
+TEST(DataStoreSettings, ResendFiltersClearsTheFlagsAndWakes)
+{
+    Fixture f(1ms);
+    f.settings.refreshTime = 0;
+    f.store.StartWorker();
+    ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
+    f.store.RestartRefreshCycle(true);
+    EXPECT_GE(f.store.GetCycleCount(), 2u);
+    EXPECT_FALSE(f.store.IsFilterAccepted(CDataStorage::kSecuritiesFilter));
 }
 
-TEST(DataStoreSettings, ReferenceSetsAreSeenByTheSettingsStore) {
-  Fixture f;
-  ISettingsRowSet* groups = f.store.FindRowSet("AccountGroups");
-  ASSERT_NE(groups, nullptr);
-  EXPECT_EQ(groups->GetColumnCount(), 3);
-  const int row = groups->FindOrAddRow("g1");
-  groups->SetCellText(row, 0, "Group");
-  EXPECT_EQ(groups->GetCellText(row, 0), "Group");
-  EXPECT_EQ(f.store.FindRowSet("nothing"), nullptr);
+TEST(DataStoreSettings, ReferenceSetsAreSeenByTheSettingsStore)
+{
+    Fixture f;
+    ISettingsRowSet* groups = f.store.FindRowSet("AccountGroups");
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->GetColumnCount(), 3);
+    const int row = groups->FindOrAddRow("g1");
+    groups->SetCellText(row, 0, "Group");
+    EXPECT_EQ(groups->GetCellText(row, 0), "Group");
+    EXPECT_EQ(f.store.FindRowSet("nothing"), nullptr);
 }
 
 }  // namespace

@@ -16,163 +16,174 @@ using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 // Skips without a database; in CI a missing database is a failure.
-#define REQUIRE_TEST_DATABASE()                                                                     \
-  do {                                                                                              \
-    if (Env("KESTRA_TEST_ODBC").empty()) {                                                          \
-      if (Env("CI") == "true") FAIL() << "CI must start the test database (scripts/test-db.sh)";   \
-      GTEST_SKIP() << "No test database: run 'source scripts/test-db.sh start' to run this test";  \
-    }                                                                                               \
-  } while (0)
+#define REQUIRE_TEST_DATABASE()                                                                                        \
+    do {                                                                                                               \
+        if (Env("KESTRA_TEST_ODBC").empty()) {                                                                         \
+            if (Env("CI") == "true") FAIL() << "CI must start the test database (scripts/test-db.sh)";                 \
+            GTEST_SKIP() << "No test database: run 'source scripts/test-db.sh start' to run this test";                \
+        }                                                                                                              \
+    } while (0)
 
-SDatabaseLogin TestLogin() { return {Env("KESTRA_TEST_ODBC"), Env("KESTRA_TEST_DB_USER"), Env("KESTRA_TEST_DB_PASSWORD")}; }
+SDatabaseLogin TestLogin()
+{
+    return {Env("KESTRA_TEST_ODBC"), Env("KESTRA_TEST_DB_USER"), Env("KESTRA_TEST_DB_PASSWORD")};
+}
 
-std::string Utf16ToUtf8(const SQLWCHAR* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+std::string Utf16ToUtf8(const SQLWCHAR* s, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 // Runs a query on a connection of its own; with fetch, returns its rows
 // (three columns, as UTF-8).
-Rows Query(std::string query, bool fetch) {
-  Rows rows;
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  std::string connection = BuildOdbcConnectionString(TestLogin());
-  if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, nullptr,
-                                     0, nullptr, SQL_DRIVER_NOPROMPT))) {
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
-    const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;  // a DELETE of no rows
-    EXPECT_TRUE(ran) << query;
-    while (ran && fetch && SQL_SUCCEEDED(SQLFetch(stmt))) {
-      std::vector<std::string> row;
-      for (SQLUSMALLINT c = 1; c <= 3; ++c) {
-        SQLWCHAR buffer[256];
-        SQLLEN length = 0;
-        SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &length);
-        row.push_back(length > 0 ? Utf16ToUtf8(buffer, static_cast<size_t>(length) / sizeof(SQLWCHAR)) : "");
-      }
-      rows.push_back(std::move(row));
+Rows Query(std::string query, bool fetch)
+{
+    Rows rows;
+    SQLHENV env;
+    SQLHDBC dbc;
+    SQLHSTMT stmt;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string connection = BuildOdbcConnectionString(TestLogin());
+    if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT))) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
+        const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;  // a DELETE of no rows
+        EXPECT_TRUE(ran) << query;
+        while (ran && fetch && SQL_SUCCEEDED(SQLFetch(stmt))) {
+            std::vector<std::string> row;
+            for (SQLUSMALLINT c = 1; c <= 3; ++c) {
+                SQLWCHAR buffer[256];
+                SQLLEN length = 0;
+                SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &length);
+                row.push_back(length > 0 ? Utf16ToUtf8(buffer, static_cast<size_t>(length) / sizeof(SQLWCHAR)) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    } else {
+        ADD_FAILURE() << "cannot connect to the test database";
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    SQLDisconnect(dbc);
-  } else {
-    ADD_FAILURE() << "cannot connect to the test database";
-  }
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
-  return rows;
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
 }
 
 // The rows the procedures stored whose third value starts with the tag, in
 // arrival order.
-Rows StoredRows(const std::string& tag) {
-  return Query("SELECT a, b, c FROM export_rows WHERE c LIKE '" + tag + "%' ORDER BY id", true);
+Rows StoredRows(const std::string& tag)
+{
+    return Query("SELECT a, b, c FROM export_rows WHERE c LIKE '" + tag + "%' ORDER BY id", true);
 }
 // Forgets the rows of an earlier run of the same test.
 void ForgetRows(const std::string& tag) { Query("DELETE FROM export_rows WHERE c LIKE '" + tag + "%'", false); }
 
 class Host final : public TableExportHost {
- public:
-  bool HasExportRight() const override { return true; }
-  std::string GetCaption() const override { return "T"; }
-  void ReportExportStopped(const std::string& text) override { stopped.push_back(text); }
-  void ShowFileError(const std::string&) override {}
-  std::vector<std::string> stopped;
+public:
+    bool HasExportRight() const override { return true; }
+    std::string GetCaption() const override { return "T"; }
+    void ReportExportStopped(const std::string& text) override { stopped.push_back(text); }
+    void ShowFileError(const std::string&) override {}
+    std::vector<std::string> stopped;
 };
 
-STableExportSettings Settings(const std::string& procedure) {
-  STableExportSettings s;
-  s.adoExport = true;
-  const SDatabaseLogin login = TestLogin();
-  s.adoConnect = login.connection;
-  s.adoUser = login.user;
-  s.adoPwd = login.password;
-  s.adoProc = procedure;
-  s.adoExportFields = {1, 2, 0};  // name, qty, code
-  return s;
+STableExportSettings Settings(const std::string& procedure)
+{
+    STableExportSettings s;
+    s.adoExport = true;
+    const SDatabaseLogin login = TestLogin();
+    s.adoConnect = login.connection;
+    s.adoUser = login.user;
+    s.adoPwd = login.password;
+    s.adoProc = procedure;
+    s.adoExportFields = {1, 2, 0};  // name, qty, code
+    return s;
 }
 
-TEST(PostgresExportTest, ABatchLandsThroughTheProcedureWithItsValuesUnchanged) {
-  REQUIRE_TEST_DATABASE();
-  ForgetRows("pg1-");
-  CTRowSet set;
-  set.SetName("TESTTABLE");
-  AddExportColumns(set);
-  AddExportRow(set, "pg1-A", "O'Neil", "1234567", "0");
-  AddExportRow(set, "pg1-B", "x'; DROP TABLE export_rows; --", "2", "0");
-  AddExportRow(set, "pg1-C", W("Привет; мир"), "3", "0");
-  Host host;
-  CTableExport exporter(set, {&host, nullptr, nullptr, {}});
-  exporter.ApplySettings(Settings(""));  // the default procedure of the table
-  exporter.RunExport();
-  ASSERT_FALSE(exporter.IsAdoFailed()) << exporter.GetLastDatabaseError();
-  EXPECT_TRUE(host.stopped.empty());
-  EXPECT_EQ(StoredRows("pg1-"), (Rows{{"O'Neil", "1234567", "pg1-A"},
-                                     {"x'; DROP TABLE export_rows; --", "2", "pg1-B"},
-                                     {"Привет; мир", "3", "pg1-C"}}));
+TEST(PostgresExportTest, ABatchLandsThroughTheProcedureWithItsValuesUnchanged)
+{
+    REQUIRE_TEST_DATABASE();
+    ForgetRows("pg1-");
+    CTRowSet set;
+    set.SetName("TESTTABLE");
+    AddExportColumns(set);
+    AddExportRow(set, "pg1-A", "O'Neil", "1234567", "0");
+    AddExportRow(set, "pg1-B", "x'; DROP TABLE export_rows; --", "2", "0");
+    AddExportRow(set, "pg1-C", W("Привет; мир"), "3", "0");
+    Host host;
+    CTableExport exporter(set, {&host, nullptr, nullptr, {}});
+    exporter.ApplySettings(Settings(""));  // the default procedure of the table
+    exporter.RunExport();
+    ASSERT_FALSE(exporter.IsAdoFailed()) << exporter.GetLastDatabaseError();
+    EXPECT_TRUE(host.stopped.empty());
+    EXPECT_EQ(StoredRows("pg1-"), (Rows{{"O'Neil", "1234567", "pg1-A"},
+                                        {"x'; DROP TABLE export_rows; --", "2", "pg1-B"},
+                                        {"Привет; мир", "3", "pg1-C"}}));
 }
 
-TEST(PostgresExportTest, AFailingProcedureStopsTheExportUntilTheSettingsAreApplied) {
-  REQUIRE_TEST_DATABASE();
-  ForgetRows("pg2-");
-  CTRowSet set;
-  set.SetName("TESTTABLE");
-  AddExportColumns(set);
-  AddExportRow(set, "pg2-A", "ok", "1", "0");
-  AddExportRow(set, "pg2-B", "FAIL", "2", "0");
-  Host host;
-  CTableExport exporter(set, {&host, nullptr, nullptr, {}});
-  exporter.ApplySettings(Settings("procKestra_FAILING"));
-  exporter.RunExport();
-  EXPECT_TRUE(exporter.IsAdoFailed());
-  EXPECT_EQ(host.stopped.size(), 1u);
-  // One transaction: the row before the refused one is not kept either.
-  EXPECT_TRUE(StoredRows("pg2-").empty());
+TEST(PostgresExportTest, AFailingProcedureStopsTheExportUntilTheSettingsAreApplied)
+{
+    REQUIRE_TEST_DATABASE();
+    ForgetRows("pg2-");
+    CTRowSet set;
+    set.SetName("TESTTABLE");
+    AddExportColumns(set);
+    AddExportRow(set, "pg2-A", "ok", "1", "0");
+    AddExportRow(set, "pg2-B", "FAIL", "2", "0");
+    Host host;
+    CTableExport exporter(set, {&host, nullptr, nullptr, {}});
+    exporter.ApplySettings(Settings("procKestra_FAILING"));
+    exporter.RunExport();
+    EXPECT_TRUE(exporter.IsAdoFailed());
+    EXPECT_EQ(host.stopped.size(), 1u);
+    // One transaction: the row before the refused one is not kept either.
+    EXPECT_TRUE(StoredRows("pg2-").empty());
 
-  set.GetRow(set.FindRowIndex("pg2-B"))->SetText(1, "fine");
-  exporter.RunExport();
-  EXPECT_TRUE(StoredRows("pg2-").empty());  // stopped
-  EXPECT_EQ(host.stopped.size(), 1u);
+    set.GetRow(set.FindRowIndex("pg2-B"))->SetText(1, "fine");
+    exporter.RunExport();
+    EXPECT_TRUE(StoredRows("pg2-").empty());  // stopped
+    EXPECT_EQ(host.stopped.size(), 1u);
 
-  exporter.ApplySettings(Settings("procKestra_FAILING"));
-  exporter.RunExport();
-  EXPECT_FALSE(exporter.IsAdoFailed()) << exporter.GetLastDatabaseError();
-  EXPECT_EQ(StoredRows("pg2-"), (Rows{{"ok", "1", "pg2-A"}, {"fine", "2", "pg2-B"}}));
+    exporter.ApplySettings(Settings("procKestra_FAILING"));
+    exporter.RunExport();
+    EXPECT_FALSE(exporter.IsAdoFailed()) << exporter.GetLastDatabaseError();
+    EXPECT_EQ(StoredRows("pg2-"), (Rows{{"ok", "1", "pg2-A"}, {"fine", "2", "pg2-B"}}));
 }
 
-TEST(PostgresExportTest, AWrongPasswordIsAFailureThatNamesNoPassword) {
-  REQUIRE_TEST_DATABASE();
-  SDatabaseLogin login = TestLogin();
-  login.password = "not-the-password-42";
-  SDatabaseBatch batch{"procKestra_TESTTABLE", {{"a", "b", "pg3-A"}}};
-  std::string error;
-  EXPECT_FALSE(MakeOdbcDatabaseClient()->Send(login, batch, &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(error.find("not-the-password-42"), std::string::npos) << error;
+TEST(PostgresExportTest, AWrongPasswordIsAFailureThatNamesNoPassword)
+{
+    REQUIRE_TEST_DATABASE();
+    SDatabaseLogin login = TestLogin();
+    login.password = "not-the-password-42";
+    SDatabaseBatch batch{"procKestra_TESTTABLE", {{"a", "b", "pg3-A"}}};
+    std::string error;
+    EXPECT_FALSE(MakeOdbcDatabaseClient()->Send(login, batch, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("not-the-password-42"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -10,176 +10,189 @@
 using namespace kestra::tables;
 using namespace kestra::tables::test;
 
-TEST(TableDataTest, PollAnswerBlocksGoToTheirTables) {
-  Services services;
-  auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
-  auto trades = Table("TRADES", "PRICE^P^8^0^0^T\n", services);
-  EXPECT_EQ(orders->GetName(), "ORDERST");
-  EXPECT_EQ(orders->GetKind(), 1);
-  auto window = std::make_shared<Window>();
-  orders->Subscribe(window);
+TEST(TableDataTest, PollAnswerBlocksGoToTheirTables)
+{
+    Services services;
+    auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
+    auto trades = Table("TRADES", "PRICE^P^8^0^0^T\n", services);
+    EXPECT_EQ(orders->GetName(), "ORDERST");
+    EXPECT_EQ(orders->GetKind(), 1);
+    auto window = std::make_shared<Window>();
+    orders->Subscribe(window);
 
-  CAutoBuffer answer;
-  answer.Append("1^1^10\n2^2^20\n\x01\n41\n" "7.5\n\x01\n42\n");
-  EXPECT_EQ(orders->ApplyUpdate(&answer), 0);
-  EXPECT_EQ(answer.View(), "7.5\n\x01\n42\n");
-  EXPECT_EQ(trades->ApplyUpdate(&answer), 0);
-  EXPECT_EQ(answer.GetCount(), 0u);
-  EXPECT_EQ(orders->GetUpdateToken(), "41");
-  EXPECT_EQ(trades->GetUpdateToken(), "42");
-  EXPECT_EQ(orders->GetRowSet()->GetCount(), 2);
-  EXPECT_EQ(trades->GetRowSet()->GetRow(0)->GetText(0), "7.5");
-  EXPECT_FALSE(orders->IsAwaitingData());
-  EXPECT_EQ(window->wparams, (std::vector<std::uintptr_t>{CTableProcess::kRowsChanged}));
-  EXPECT_EQ(services.alerts.updates.size(), 2u);
-  EXPECT_EQ(services.alerts.updates[0].second, (ChangedRows{{0, true}, {1, true}}));
+    CAutoBuffer answer;
+    answer.Append("1^1^10\n2^2^20\n\x01\n41\n"
+                  "7.5\n\x01\n42\n");
+    EXPECT_EQ(orders->ApplyUpdate(&answer), 0);
+    EXPECT_EQ(answer.View(), "7.5\n\x01\n42\n");
+    EXPECT_EQ(trades->ApplyUpdate(&answer), 0);
+    EXPECT_EQ(answer.GetCount(), 0u);
+    EXPECT_EQ(orders->GetUpdateToken(), "41");
+    EXPECT_EQ(trades->GetUpdateToken(), "42");
+    EXPECT_EQ(orders->GetRowSet()->GetCount(), 2);
+    EXPECT_EQ(trades->GetRowSet()->GetRow(0)->GetText(0), "7.5");
+    EXPECT_FALSE(orders->IsAwaitingData());
+    EXPECT_EQ(window->wparams, (std::vector<std::uintptr_t>{CTableProcess::kRowsChanged}));
+    EXPECT_EQ(services.alerts.updates.size(), 2u);
+    EXPECT_EQ(services.alerts.updates[0].second, (ChangedRows{{0, true}, {1, true}}));
 
-  // An accepted open empties the table at the next update, even without a block.
-  orders->SetResetOnNextUpdate(true);
-  EXPECT_EQ(orders->ApplyUpdate(nullptr), 0);
-  EXPECT_EQ(orders->GetRowSet()->GetCount(), 0);
-  EXPECT_FALSE(orders->IsResetOnNextUpdate());
-  // No alert hand-off for an empty list of rows.
-  EXPECT_EQ(services.alerts.updates.size(), 2u);
+    // An accepted open empties the table at the next update, even without a block.
+    orders->SetResetOnNextUpdate(true);
+    EXPECT_EQ(orders->ApplyUpdate(nullptr), 0);
+    EXPECT_EQ(orders->GetRowSet()->GetCount(), 0);
+    EXPECT_FALSE(orders->IsResetOnNextUpdate());
+    // No alert hand-off for an empty list of rows.
+    EXPECT_EQ(services.alerts.updates.size(), 2u);
 }
 
-TEST(TableDataTest, LargeBlockAndCopiesAndTablesWithoutColumns) {
-  Services services;
-  auto source = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
-  auto copy = Table("~1~ORDERS", "NUM^N^8^1^1^T\n", services);
-  copy->SetSource(source.get(), 1);
-  auto empty = std::make_unique<CTableData>("NOCOLUMNS", &services);
-  std::string text;
-  for (int i = 0; i < 250; ++i) text.append(std::to_string(i)).append("^").append(std::to_string(i)).append("\n");
-  text += "\x01\n5\nrest^of^answer\n";
-  CAutoBuffer answer;
-  answer.Append(text);
-  EXPECT_EQ(source->ApplyUpdate(&answer), 1);
-  EXPECT_EQ(copy->GetRowSet()->GetCount(), 250);  // the copy parsed only the source's block
-  EXPECT_EQ(copy->GetUpdateToken(), "5");
-  EXPECT_EQ(answer.View(), "rest^of^answer\n");
+TEST(TableDataTest, LargeBlockAndCopiesAndTablesWithoutColumns)
+{
+    Services services;
+    auto source = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
+    auto copy = Table("~1~ORDERS", "NUM^N^8^1^1^T\n", services);
+    copy->SetSource(source.get(), 1);
+    auto empty = std::make_unique<CTableData>("NOCOLUMNS", &services);
+    std::string text;
+    for (int i = 0; i < 250; ++i)
+        text.append(std::to_string(i)).append("^").append(std::to_string(i)).append("\n");
+    text += "\x01\n5\nrest^of^answer\n";
+    CAutoBuffer answer;
+    answer.Append(text);
+    EXPECT_EQ(source->ApplyUpdate(&answer), 1);
+    EXPECT_EQ(copy->GetRowSet()->GetCount(), 250);  // the copy parsed only the source's block
+    EXPECT_EQ(copy->GetUpdateToken(), "5");
+    EXPECT_EQ(answer.View(), "rest^of^answer\n");
 
-  CAutoBuffer other;
-  other.Append("a^b\n\x01\n9\nnext\n");
-  EXPECT_EQ(empty->ApplyUpdate(&other), 0);
-  EXPECT_EQ(other.View(), "next\n");
-  EXPECT_EQ(empty->GetRowSet()->GetCount(), 0);
+    CAutoBuffer other;
+    other.Append("a^b\n\x01\n9\nnext\n");
+    EXPECT_EQ(empty->ApplyUpdate(&other), 0);
+    EXPECT_EQ(other.View(), "next\n");
+    EXPECT_EQ(empty->GetRowSet()->GetCount(), 0);
 }
 
-TEST(TableDataTest, HooksOfPermanentTablesAndTheAlertsRight) {
-  Services services;
-  services.alertsRight = false;
-  auto time = Table("TESYSTIME", "ETC_TIME^T^6^5^0^T\nETC_DATE^D^10^0^0^T\n", services);
-  CAutoBuffer answer;
-  answer.Append("100000^12.12.2024\n\x01\n1\n");
-  time->ApplyUpdate(&answer);
-  EXPECT_EQ(services.serverTime, "");  // not permanent: no hook
-  time->SetPermanent(true);
-  answer.Append("100001^12.12.2024\n\x01\n2\n");
-  time->ApplyUpdate(&answer);
-  EXPECT_EQ(services.serverTime, "100001");
-  EXPECT_EQ(services.notices, (std::vector<int>{kNoticeServerTime}));
-  EXPECT_TRUE(services.alerts.updates.empty());
+TEST(TableDataTest, HooksOfPermanentTablesAndTheAlertsRight)
+{
+    Services services;
+    services.alertsRight = false;
+    auto time = Table("TESYSTIME", "ETC_TIME^T^6^5^0^T\nETC_DATE^D^10^0^0^T\n", services);
+    CAutoBuffer answer;
+    answer.Append("100000^12.12.2024\n\x01\n1\n");
+    time->ApplyUpdate(&answer);
+    EXPECT_EQ(services.serverTime, "");  // not permanent: no hook
+    time->SetPermanent(true);
+    answer.Append("100001^12.12.2024\n\x01\n2\n");
+    time->ApplyUpdate(&answer);
+    EXPECT_EQ(services.serverTime, "100001");
+    EXPECT_EQ(services.notices, (std::vector<int>{kNoticeServerTime}));
+    EXPECT_TRUE(services.alerts.updates.empty());
 
-  auto messages = Table("BCMESSAGES", "MESSAGE_DATE^^10^0^0^T\nMESSAGE_TIME^^8^0^0^T\nSENDER_NAME^^8^0^0^T\nMESSAGE^^8^0^0^T\n", services);
-  answer.Append("d^t^s^m\n\x01\n3\n");
-  messages->ApplyUpdate(&answer);
-  EXPECT_EQ(services.lines[MessageLines::kSystem].size(), 1u);
-  EXPECT_EQ(services.notices.back(), kNoticeSystemMessages);
+    auto messages =
+        Table("BCMESSAGES", "MESSAGE_DATE^^10^0^0^T\nMESSAGE_TIME^^8^0^0^T\nSENDER_NAME^^8^0^0^T\nMESSAGE^^8^0^0^T\n",
+              services);
+    answer.Append("d^t^s^m\n\x01\n3\n");
+    messages->ApplyUpdate(&answer);
+    EXPECT_EQ(services.lines[MessageLines::kSystem].size(), 1u);
+    EXPECT_EQ(services.notices.back(), kNoticeSystemMessages);
 }
 
-TEST(TableDataTest, OneShotTablesCloseAfterTheirData) {
-  Services services;
-  Owner owner;
-  auto hist = Table("HISTDEALS", "ID^I^8^1^1^T\n", services);
-  hist->SetOwner(&owner);
-  hist->SetRefreshFlag(1);
-  hist->SetResetOnNextUpdate(true);
-  hist->ApplyUpdate(nullptr);  // the emptying after the open
-  EXPECT_TRUE(owner.zombies.empty());
-  CAutoBuffer answer;
-  answer.Append("1^1\n\x01\n2\n");
-  hist->ApplyUpdate(&answer);
-  EXPECT_EQ(owner.zombies, (std::vector<std::string>{"HISTDEALS"}));
-  EXPECT_EQ(hist->GetRefreshFlag(), 0);
+TEST(TableDataTest, OneShotTablesCloseAfterTheirData)
+{
+    Services services;
+    Owner owner;
+    auto hist = Table("HISTDEALS", "ID^I^8^1^1^T\n", services);
+    hist->SetOwner(&owner);
+    hist->SetRefreshFlag(1);
+    hist->SetResetOnNextUpdate(true);
+    hist->ApplyUpdate(nullptr);  // the emptying after the open
+    EXPECT_TRUE(owner.zombies.empty());
+    CAutoBuffer answer;
+    answer.Append("1^1\n\x01\n2\n");
+    hist->ApplyUpdate(&answer);
+    EXPECT_EQ(owner.zombies, (std::vector<std::string>{"HISTDEALS"}));
+    EXPECT_EQ(hist->GetRefreshFlag(), 0);
 }
 
-TEST(TableDataTest, ReleaseWhileWatchedAndDetachOnDestruction) {
-  Services services;
-  {
-    auto table = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
-    EXPECT_TRUE(table->CanRelease());
-    services.alerts.watched = true;
-    EXPECT_FALSE(table->CanRelease());
-    services.keepWatched = false;
-    EXPECT_TRUE(table->CanRelease());
-  }
-  EXPECT_EQ(services.alerts.detached, 1);
+TEST(TableDataTest, ReleaseWhileWatchedAndDetachOnDestruction)
+{
+    Services services;
+    {
+        auto table = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
+        EXPECT_TRUE(table->CanRelease());
+        services.alerts.watched = true;
+        EXPECT_FALSE(table->CanRelease());
+        services.keepWatched = false;
+        EXPECT_TRUE(table->CanRelease());
+    }
+    EXPECT_EQ(services.alerts.detached, 1);
 }
 
-TEST(TableDataTest, HeaderTakesDictionariesOfTheServices) {
-  Services services;
-  CAutoBuffer dictionaries;
-  dictionaries.Append("Side\nB^Buy\n\n\x02\n");
-  services.enums.LoadEnumerations(dictionaries);
-  auto table = std::make_unique<CTableData>("ORDERS", &services);
-  CAutoBuffer description;
-  description.Append("SIDE^S^1^Side^0^T\n\x02\n");
-  EXPECT_TRUE(table->ReadHeader(description));
-  EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetKind(), 12);
-  EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetEnumData(), services.enums.FindEnumeration("Side"));
+TEST(TableDataTest, HeaderTakesDictionariesOfTheServices)
+{
+    Services services;
+    CAutoBuffer dictionaries;
+    dictionaries.Append("Side\nB^Buy\n\n\x02\n");
+    services.enums.LoadEnumerations(dictionaries);
+    auto table = std::make_unique<CTableData>("ORDERS", &services);
+    CAutoBuffer description;
+    description.Append("SIDE^S^1^Side^0^T\n\x02\n");
+    EXPECT_TRUE(table->ReadHeader(description));
+    EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetKind(), 12);
+    EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumn(0)->GetEnumData(), services.enums.FindEnumeration("Side"));
 }
 
-TEST(TableDataTest, EveryMergeThatChangesRowsRunsTheExports) {
-  Services services;
-  auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
-  orders->SetCaption("Orders");
-  kestra::test::TempDir dir;
-  STableExportSettings settings;
-  settings.fileExport = true;
-  settings.fileTruncate = true;
-  settings.fileName = (dir / "orders.txt").string();
-  settings.adoExport = true;
-  settings.adoProc = "no such; procedure";  // refused before any connection
-  orders->GetExport().ApplySettings(settings);
+TEST(TableDataTest, EveryMergeThatChangesRowsRunsTheExports)
+{
+    Services services;
+    auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
+    orders->SetCaption("Orders");
+    kestra::test::TempDir dir;
+    STableExportSettings settings;
+    settings.fileExport = true;
+    settings.fileTruncate = true;
+    settings.fileName = (dir / "orders.txt").string();
+    settings.adoExport = true;
+    settings.adoProc = "no such; procedure";  // refused before any connection
+    orders->GetExport().ApplySettings(settings);
 
-  CAutoBuffer answer;
-  answer.Append("1^1^10\n2^2^20\n\x01\n41\n");
-  orders->ApplyUpdate(&answer);
-  const std::string text = kestra::test::ReadFile(dir / "orders.txt");
-  EXPECT_TRUE(text.starts_with(W("Время") + "\tN\tQ\r\n")) << text;
-  EXPECT_NE(text.find("\t2\t20\r\n"), std::string::npos) << text;
-  ASSERT_EQ(services.exportStopped.size(), 1u);
-  EXPECT_EQ(services.exportStopped[0], W("Ошибка при экспорте в ADO таблицы 'Orders'. Экспорт остановлен."));
-  // The exports clear the changed flags they consumed.
-  EXPECT_FALSE(orders->GetRowSet()->IsChanged());
+    CAutoBuffer answer;
+    answer.Append("1^1^10\n2^2^20\n\x01\n41\n");
+    orders->ApplyUpdate(&answer);
+    const std::string text = kestra::test::ReadFile(dir / "orders.txt");
+    EXPECT_TRUE(text.starts_with(W("Время") + "\tN\tQ\r\n")) << text;
+    EXPECT_NE(text.find("\t2\t20\r\n"), std::string::npos) << text;
+    ASSERT_EQ(services.exportStopped.size(), 1u);
+    EXPECT_EQ(services.exportStopped[0], W("Ошибка при экспорте в ADO таблицы 'Orders'. Экспорт остановлен."));
+    // The exports clear the changed flags they consumed.
+    EXPECT_FALSE(orders->GetRowSet()->IsChanged());
 
-  std::filesystem::remove(dir / "orders.txt");
-  answer.Append("\x01\n42\n");  // nothing changes: no export
-  orders->ApplyUpdate(&answer);
-  EXPECT_FALSE(std::filesystem::exists(dir / "orders.txt"));
+    std::filesystem::remove(dir / "orders.txt");
+    answer.Append("\x01\n42\n");  // nothing changes: no export
+    orders->ApplyUpdate(&answer);
+    EXPECT_FALSE(std::filesystem::exists(dir / "orders.txt"));
 }
 
 // A copy closing while its source merges a poll answer on another thread
 // leaves the source's copies before any of its own parts go.
-TEST(TableDataTest, CopyDestroyedWhileItsSourceMerges) {
-  Services services;
-  auto source = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
-  std::atomic<bool> stop{false};
-  std::thread merging([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      CAutoBuffer answer;
-      answer.Append(std::to_string(i % 50) + "^" + std::to_string(i) + "\n\x01\n" + std::to_string(i) + "\n");
-      source->ApplyUpdate(&answer);
+TEST(TableDataTest, CopyDestroyedWhileItsSourceMerges)
+{
+    Services services;
+    auto source = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
+    std::atomic<bool> stop{false};
+    std::thread merging([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            CAutoBuffer answer;
+            answer.Append(std::to_string(i % 50) + "^" + std::to_string(i) + "\n\x01\n" + std::to_string(i) + "\n");
+            source->ApplyUpdate(&answer);
+        }
+    });
+    for (int round = 0; round < 30; ++round) {
+        auto copy = Table("~1~ORDERS", "NUM^N^8^1^1^T\n", services);
+        copy->SetSource(source.get(), 1);
+        while (copy->GetUpdateToken() == "-1")
+            std::this_thread::yield();
+        copy.reset();
+        EXPECT_EQ(source->GetDependentCount(), 0);
     }
-  });
-  for (int round = 0; round < 30; ++round) {
-    auto copy = Table("~1~ORDERS", "NUM^N^8^1^1^T\n", services);
-    copy->SetSource(source.get(), 1);
-    while (copy->GetUpdateToken() == "-1") std::this_thread::yield();
-    copy.reset();
-    EXPECT_EQ(source->GetDependentCount(), 0);
-  }
-  stop.store(true);
-  merging.join();
+    stop.store(true);
+    merging.join();
 }

@@ -14,390 +14,407 @@ using namespace kestra::tables;
 
 namespace {
 
-UpdateBlock Block(const std::string& text) {
-  CAutoBuffer buffer;
-  buffer.Append(text);
-  UpdateBlock block;
-  ReadUpdateBlock(buffer, block);
-  return block;
+UpdateBlock Block(const std::string& text)
+{
+    CAutoBuffer buffer;
+    buffer.Append(text);
+    UpdateBlock block;
+    ReadUpdateBlock(buffer, block);
+    return block;
 }
 
 // Reference data keyed as the data store keys it.
 class FakeReference : public MergeReference {
- public:
-  std::map<std::string, InstrumentSteps> securities, derivatives, forts;
-  int micexMarket = 0;
-  bool replaceCp = false;
-  std::map<std::string, bool> counterpartyBoards;
-  int securityClass = 0;
-  mutable std::vector<std::string> asked;
+public:
+    std::map<std::string, InstrumentSteps> securities, derivatives, forts;
+    int micexMarket = 0;
+    bool replaceCp = false;
+    std::map<std::string, bool> counterpartyBoards;
+    int securityClass = 0;
+    mutable std::vector<std::string> asked;
 
-  std::optional<InstrumentSteps> FindInstrumentSteps(std::string_view board, std::string_view code,
-                                                     bool derivative) const override {
-    const std::string key = BoardCodeKey(board, code);
-    asked.push_back((derivative ? "FO:" : "") + key);
-    const auto& set = derivative ? derivatives : securities;
-    auto it = set.find(key);
-    return it == set.end() ? std::nullopt : std::optional(it->second);
-  }
-  std::optional<InstrumentSteps> FindFortsInstrumentSteps(std::string_view isin) const override {
-    auto it = forts.find(std::string(isin));
-    return it == forts.end() ? std::nullopt : std::optional(it->second);
-  }
-  int GetMicexMarket() const override { return micexMarket; }
-  bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
-  bool IsCounterpartyRepoBoard(std::string_view board) const override {
-    return counterpartyBoards.contains(std::string(board));
-  }
-  int ClassifySecurityRow(const CTRow&) const override { return securityClass; }
+    std::optional<InstrumentSteps> FindInstrumentSteps(std::string_view board, std::string_view code,
+                                                       bool derivative) const override
+    {
+        const std::string key = BoardCodeKey(board, code);
+        asked.push_back((derivative ? "FO:" : "") + key);
+        const auto& set = derivative ? derivatives : securities;
+        auto it = set.find(key);
+        return it == set.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::optional<InstrumentSteps> FindFortsInstrumentSteps(std::string_view isin) const override
+    {
+        auto it = forts.find(std::string(isin));
+        return it == forts.end() ? std::nullopt : std::optional(it->second);
+    }
+    int GetMicexMarket() const override { return micexMarket; }
+    bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
+    bool IsCounterpartyRepoBoard(std::string_view board) const override
+    {
+        return counterpartyBoards.contains(std::string(board));
+    }
+    int ClassifySecurityRow(const CTRow&) const override { return securityClass; }
 };
 
 class RecordingHooks : public MergeHooks {
- public:
-  std::vector<std::pair<std::string, bool>> merged;
-  std::vector<ChangedRows> after;
-  void OnRowMerged(CTRow& row, bool isNew) override { merged.emplace_back(row.GetKey(), isNew); }
-  void AfterMerge(const ChangedRows& rows) override { after.push_back(rows); }
+public:
+    std::vector<std::pair<std::string, bool>> merged;
+    std::vector<ChangedRows> after;
+    void OnRowMerged(CTRow& row, bool isNew) override { merged.emplace_back(row.GetKey(), isNew); }
+    void AfterMerge(const ChangedRows& rows) override { after.push_back(rows); }
 };
 
 // A keyed table of (name, qty, price).
 struct KeyedTable {
-  CTRowSet rows;
-  TableMerge merge{rows, "ORDERS"};
-  RecordingHooks hooks;
-  KeyedTable() {
-    rows.GetHeader().AddColumn("NAME", 8, kKindText, 0);
-    rows.GetHeader().AddColumn("QTY", 8, kKindInteger, -1);
-    rows.GetHeader().AddColumn("PRICE", 8, kKindText, -1);
-    merge.SetClearBeforeUpdate(false);
-    merge.SetHooks(&hooks);
-  }
-  std::string Row(const std::string& key) const {
-    const CTRow* row = rows.FindRow(key);
-    if (!row) return "<none>";
-    return row->GetText(0) + "|" + row->GetText(1) + "|" + row->GetText(2);
-  }
+    CTRowSet rows;
+    TableMerge merge{rows, "ORDERS"};
+    RecordingHooks hooks;
+    KeyedTable()
+    {
+        rows.GetHeader().AddColumn("NAME", 8, kKindText, 0);
+        rows.GetHeader().AddColumn("QTY", 8, kKindInteger, -1);
+        rows.GetHeader().AddColumn("PRICE", 8, kKindText, -1);
+        merge.SetClearBeforeUpdate(false);
+        merge.SetHooks(&hooks);
+    }
+    std::string Row(const std::string& key) const
+    {
+        const CTRow* row = rows.FindRow(key);
+        if (!row) return "<none>";
+        return row->GetText(0) + "|" + row->GetText(1) + "|" + row->GetText(2);
+    }
 };
 
 }  // namespace
 
-TEST(UpdateBlockTest, SplitsLinesAndTokensAndTakesOnlyItsBytes) {
-  CAutoBuffer buffer;
-  using namespace std::string_literals;
-  const std::string mine = "k1^a^^b\r\n\n k2 ^*\x00k3\n\x01\r\n57\n"s;
-  buffer.Append(std::string_view(mine.data(), mine.size()));
-  buffer.Append("next^block\n\x01\n58\n");
-  UpdateBlock block;
-  ASSERT_TRUE(ReadUpdateBlock(buffer, block));
-  ASSERT_EQ(block.GetLineCount(), 3);
-  EXPECT_EQ(block.GetTokenCount(0), 4);
-  EXPECT_EQ(block.GetToken(0, 2), "");
-  EXPECT_EQ(block.GetToken(0, 3), "b");
-  EXPECT_EQ(block.GetToken(1, 0), " k2 ");
-  EXPECT_EQ(block.GetToken(2, 0), "k3");
-  EXPECT_TRUE(block.IsComplete());
-  EXPECT_EQ(block.GetUpdateToken(), "57");
-  EXPECT_EQ(block.GetBytes(), mine);
-  EXPECT_EQ(buffer.View(), "next^block\n\x01\n58\n");
+TEST(UpdateBlockTest, SplitsLinesAndTokensAndTakesOnlyItsBytes)
+{
+    CAutoBuffer buffer;
+    using namespace std::string_literals;
+    const std::string mine = "k1^a^^b\r\n\n k2 ^*\x00k3\n\x01\r\n57\n"s;
+    buffer.Append(std::string_view(mine.data(), mine.size()));
+    buffer.Append("next^block\n\x01\n58\n");
+    UpdateBlock block;
+    ASSERT_TRUE(ReadUpdateBlock(buffer, block));
+    ASSERT_EQ(block.GetLineCount(), 3);
+    EXPECT_EQ(block.GetTokenCount(0), 4);
+    EXPECT_EQ(block.GetToken(0, 2), "");
+    EXPECT_EQ(block.GetToken(0, 3), "b");
+    EXPECT_EQ(block.GetToken(1, 0), " k2 ");
+    EXPECT_EQ(block.GetToken(2, 0), "k3");
+    EXPECT_TRUE(block.IsComplete());
+    EXPECT_EQ(block.GetUpdateToken(), "57");
+    EXPECT_EQ(block.GetBytes(), mine);
+    EXPECT_EQ(buffer.View(), "next^block\n\x01\n58\n");
 
-  ASSERT_TRUE(ReadUpdateBlock(buffer, block));
-  EXPECT_EQ(block.GetUpdateToken(), "58");
-  EXPECT_FALSE(ReadUpdateBlock(buffer, block));
+    ASSERT_TRUE(ReadUpdateBlock(buffer, block));
+    EXPECT_EQ(block.GetUpdateToken(), "58");
+    EXPECT_FALSE(ReadUpdateBlock(buffer, block));
 }
 
-TEST(UpdateBlockTest, AnswerEndingEarlyLeavesTheBlockIncomplete) {
-  UpdateBlock block = Block("a^1\nb^2");
-  EXPECT_EQ(block.GetLineCount(), 2);
-  EXPECT_FALSE(block.IsComplete());
-  block = Block("a^1\n\x01\n");
-  EXPECT_FALSE(block.IsComplete());
+TEST(UpdateBlockTest, AnswerEndingEarlyLeavesTheBlockIncomplete)
+{
+    UpdateBlock block = Block("a^1\nb^2");
+    EXPECT_EQ(block.GetLineCount(), 2);
+    EXPECT_FALSE(block.IsComplete());
+    block = Block("a^1\n\x01\n");
+    EXPECT_FALSE(block.IsComplete());
 }
 
-TEST(TableMergeTest, KeyedInsertUpdateStarAndDelete) {
-  KeyedTable t;
-  auto r = t.merge.Apply(nullptr);
-  EXPECT_FALSE(r.changed);
-  UpdateBlock b = Block("K1^SBER^10^1.5\nK2^GAZP^20^2\n\x01\n1\n");
-  r = t.merge.Apply(&b);
-  EXPECT_TRUE(r.changed);
-  EXPECT_EQ(t.rows.GetCount(), 2);
-  EXPECT_EQ(t.Row("K1"), "SBER|10|1.5");
-  EXPECT_EQ(r.rows, (ChangedRows{{0, true}, {1, true}}));
-
-  // "*" keeps a field; missing trailing tokens keep the rest; extra ones are ignored.
-  b = Block("K1^*^15\nK2^*^*^3^extra^more\n\x01\n2\n");
-  r = t.merge.Apply(&b);
-  EXPECT_EQ(t.Row("K1"), "SBER|15|1.5");
-  EXPECT_EQ(t.Row("K2"), "GAZP|20|3");
-  EXPECT_EQ(r.rows, (ChangedRows{{0, false}, {1, false}}));
-
-  // "###" deletes; the row merged before it in the block moves down.
-  b = Block("K2^*^21\nK1^###\n\x01\n3\n");
-  r = t.merge.Apply(&b);
-  EXPECT_EQ(t.rows.GetCount(), 1);
-  EXPECT_EQ(t.Row("K1"), "<none>");
-  EXPECT_EQ(t.Row("K2"), "GAZP|21|3");
-  EXPECT_EQ(r.rows, (ChangedRows{{0, false}}));
-  EXPECT_EQ(t.hooks.after.back(), r.rows);
-}
-
-TEST(TableMergeTest, StarEverywhereStillHighlightsAndCallsTheHooks) {
-  KeyedTable t;
-  t.merge.GetColours().newRow = 0x123456;
-  UpdateBlock b = Block("K1^SBER^10^1\n\x01\n1\n");
-  t.merge.Apply(&b);
-  CTRow* row = t.rows.FindRow("K1");
-  row->SetForeHighlight(CTRow::kNoColour);
-  t.rows.SetChangedAll(false);
-  t.hooks.merged.clear();
-  b = Block("K1^*^*^*\n\x01\n2\n");
-  t.merge.Apply(&b);
-  EXPECT_EQ(t.Row("K1"), "SBER|10|1");
-  EXPECT_EQ(row->GetForeHighlight(), 0x123456);
-  EXPECT_EQ(t.hooks.merged, (std::vector<std::pair<std::string, bool>>{{"K1", false}}));
-}
-
-TEST(TableMergeTest, DeleteOfAnUnknownKeyChangesNothing) {
-  KeyedTable t;
-  UpdateBlock b = Block("K1^SBER^10^1\n\x01\n1\n");
-  t.merge.Apply(&b);
-  b = Block("K9^###\n\x01\n2\n");
-  const auto r = t.merge.Apply(&b);
-  EXPECT_EQ(t.rows.GetCount(), 1);
-  EXPECT_EQ(t.Row("K9"), "<none>");
-  EXPECT_TRUE(r.rows.empty());
-  EXPECT_EQ(r.dataLines, 1);
-}
-
-TEST(TableMergeTest, UnkeyedRowsAppendUnderTheRowSequence) {
-  CTRowSet rows;
-  rows.GetHeader().AddColumn("ETC_TIME", 6, kKindTime, -1);
-  rows.GetHeader().AddColumn("ETC_DATE", 10, kKindText, -1);
-  TableMerge merge(rows, "TRADES");
-  merge.SetClearBeforeUpdate(false);
-  UpdateBlock b = Block("123456^12.12.2024\n^###\n\x01\n1\n");
-  merge.Apply(&b);
-  b = Block("1^x\n\x01\n2\n");
-  merge.Apply(&b);
-  ASSERT_EQ(rows.GetCount(), 3);
-  EXPECT_EQ(rows.GetKeyText(0), "       0");
-  EXPECT_EQ(rows.GetKeyText(1), "       1");
-  EXPECT_EQ(rows.GetKeyText(2), "       2");
-  // Unkeyed rows are never deleted: "###" is a value there.
-  EXPECT_EQ(rows.GetRow(1)->GetText(1), "###");
-  EXPECT_EQ(rows.GetRow(0)->GetText(0), "123456");
-  EXPECT_EQ(merge.GetRowSequence(), 3u);
-}
-
-TEST(TableMergeTest, BlockOf250LinesAsksForAnotherPoll) {
-  for (int lines : {249, 250, 251}) {
+TEST(TableMergeTest, KeyedInsertUpdateStarAndDelete)
+{
     KeyedTable t;
-    std::string text;
-    for (int i = 0; i < lines; ++i) {
-      const std::string n = std::to_string(i);
-      text.append("K").append(n).append("^n^").append(n).append("\n");
-    }
-    text += "\n\n\x01\n9\n";  // empty lines do not count
-    UpdateBlock b = Block(text);
+    auto r = t.merge.Apply(nullptr);
+    EXPECT_FALSE(r.changed);
+    UpdateBlock b = Block("K1^SBER^10^1.5\nK2^GAZP^20^2\n\x01\n1\n");
+    r = t.merge.Apply(&b);
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(t.rows.GetCount(), 2);
+    EXPECT_EQ(t.Row("K1"), "SBER|10|1.5");
+    EXPECT_EQ(r.rows, (ChangedRows{{0, true}, {1, true}}));
+
+    // "*" keeps a field; missing trailing tokens keep the rest; extra ones are ignored.
+    b = Block("K1^*^15\nK2^*^*^3^extra^more\n\x01\n2\n");
+    r = t.merge.Apply(&b);
+    EXPECT_EQ(t.Row("K1"), "SBER|15|1.5");
+    EXPECT_EQ(t.Row("K2"), "GAZP|20|3");
+    EXPECT_EQ(r.rows, (ChangedRows{{0, false}, {1, false}}));
+
+    // "###" deletes; the row merged before it in the block moves down.
+    b = Block("K2^*^21\nK1^###\n\x01\n3\n");
+    r = t.merge.Apply(&b);
+    EXPECT_EQ(t.rows.GetCount(), 1);
+    EXPECT_EQ(t.Row("K1"), "<none>");
+    EXPECT_EQ(t.Row("K2"), "GAZP|21|3");
+    EXPECT_EQ(r.rows, (ChangedRows{{0, false}}));
+    EXPECT_EQ(t.hooks.after.back(), r.rows);
+}
+
+TEST(TableMergeTest, StarEverywhereStillHighlightsAndCallsTheHooks)
+{
+    KeyedTable t;
+    t.merge.GetColours().newRow = 0x123456;
+    UpdateBlock b = Block("K1^SBER^10^1\n\x01\n1\n");
+    t.merge.Apply(&b);
+    CTRow* row = t.rows.FindRow("K1");
+    row->SetForeHighlight(CTRow::kNoColour);
+    t.rows.SetChangedAll(false);
+    t.hooks.merged.clear();
+    b = Block("K1^*^*^*\n\x01\n2\n");
+    t.merge.Apply(&b);
+    EXPECT_EQ(t.Row("K1"), "SBER|10|1");
+    EXPECT_EQ(row->GetForeHighlight(), 0x123456);
+    EXPECT_EQ(t.hooks.merged, (std::vector<std::pair<std::string, bool>>{{"K1", false}}));
+}
+
+TEST(TableMergeTest, DeleteOfAnUnknownKeyChangesNothing)
+{
+    KeyedTable t;
+    UpdateBlock b = Block("K1^SBER^10^1\n\x01\n1\n");
+    t.merge.Apply(&b);
+    b = Block("K9^###\n\x01\n2\n");
     const auto r = t.merge.Apply(&b);
-    EXPECT_EQ(r.IsLarge(), lines >= 250) << lines;
-    EXPECT_EQ(t.rows.GetCount(), lines);
-    EXPECT_EQ(static_cast<int>(r.rows.size()), lines);
-  }
+    EXPECT_EQ(t.rows.GetCount(), 1);
+    EXPECT_EQ(t.Row("K9"), "<none>");
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(r.dataLines, 1);
 }
 
-TEST(TableMergeTest, SnapshotTableIsReplacedOnlyByABlockWithData) {
-  KeyedTable t;
-  t.merge.SetClearBeforeUpdate(true);
-  UpdateBlock b = Block("K1^a^1\nK2^b^2\n\x01\n1\n");
-  t.merge.Apply(&b);
-  ASSERT_EQ(t.rows.GetCount(), 2);
-
-  b = Block("\x01\n2\n");
-  auto r = t.merge.Apply(&b);
-  EXPECT_EQ(t.rows.GetCount(), 2);
-  EXPECT_FALSE(r.changed);
-  r = t.merge.Apply(nullptr);
-  EXPECT_EQ(t.rows.GetCount(), 2);
-
-  b = Block("K3^c^3\n\x01\n3\n");
-  r = t.merge.Apply(&b);
-  EXPECT_EQ(t.rows.GetCount(), 1);
-  EXPECT_EQ(t.Row("K3"), "c|3|");
-  EXPECT_EQ(r.rows, (ChangedRows{{0, true}}));
+TEST(TableMergeTest, UnkeyedRowsAppendUnderTheRowSequence)
+{
+    CTRowSet rows;
+    rows.GetHeader().AddColumn("ETC_TIME", 6, kKindTime, -1);
+    rows.GetHeader().AddColumn("ETC_DATE", 10, kKindText, -1);
+    TableMerge merge(rows, "TRADES");
+    merge.SetClearBeforeUpdate(false);
+    UpdateBlock b = Block("123456^12.12.2024\n^###\n\x01\n1\n");
+    merge.Apply(&b);
+    b = Block("1^x\n\x01\n2\n");
+    merge.Apply(&b);
+    ASSERT_EQ(rows.GetCount(), 3);
+    EXPECT_EQ(rows.GetKeyText(0), "       0");
+    EXPECT_EQ(rows.GetKeyText(1), "       1");
+    EXPECT_EQ(rows.GetKeyText(2), "       2");
+    // Unkeyed rows are never deleted: "###" is a value there.
+    EXPECT_EQ(rows.GetRow(1)->GetText(1), "###");
+    EXPECT_EQ(rows.GetRow(0)->GetText(0), "123456");
+    EXPECT_EQ(merge.GetRowSequence(), 3u);
 }
 
-TEST(TableMergeTest, ResetAndRevivedActEvenWithoutABlock) {
-  KeyedTable t;
-  UpdateBlock b = Block("K1^a^1\n\x01\n1\n");
-  t.merge.Apply(&b);
-  t.rows.SetChangedAll(false);
-  t.rows.GetHeader().SetChanged(false);
-
-  auto r = t.merge.Apply(nullptr, {.resetRows = false, .revived = true});
-  EXPECT_TRUE(r.changed);
-  EXPECT_TRUE(t.rows.GetHeader().IsChanged());
-  EXPECT_TRUE(t.rows.GetRow(0)->IsChanged());
-  EXPECT_EQ(t.hooks.after.size(), 2u);
-
-  r = t.merge.Apply(nullptr, {.resetRows = true, .revived = false});
-  EXPECT_TRUE(r.changed);
-  EXPECT_EQ(t.rows.GetCount(), 0);
+TEST(TableMergeTest, BlockOf250LinesAsksForAnotherPoll)
+{
+    for (int lines : {249, 250, 251}) {
+        KeyedTable t;
+        std::string text;
+        for (int i = 0; i < lines; ++i) {
+            const std::string n = std::to_string(i);
+            text.append("K").append(n).append("^n^").append(n).append("\n");
+        }
+        text += "\n\n\x01\n9\n";  // empty lines do not count
+        UpdateBlock b = Block(text);
+        const auto r = t.merge.Apply(&b);
+        EXPECT_EQ(r.IsLarge(), lines >= 250) << lines;
+        EXPECT_EQ(t.rows.GetCount(), lines);
+        EXPECT_EQ(static_cast<int>(r.rows.size()), lines);
+    }
 }
 
-TEST(TableMergeTest, TableWithoutColumnsTakesNothing) {
-  CTRowSet rows;
-  TableMerge merge(rows, "X");
-  UpdateBlock b = Block("a^b\n\x01\n1\n");
-  const auto r = merge.Apply(&b);
-  EXPECT_FALSE(r.changed);
-  EXPECT_EQ(rows.GetCount(), 0);
+TEST(TableMergeTest, SnapshotTableIsReplacedOnlyByABlockWithData)
+{
+    KeyedTable t;
+    t.merge.SetClearBeforeUpdate(true);
+    UpdateBlock b = Block("K1^a^1\nK2^b^2\n\x01\n1\n");
+    t.merge.Apply(&b);
+    ASSERT_EQ(t.rows.GetCount(), 2);
+
+    b = Block("\x01\n2\n");
+    auto r = t.merge.Apply(&b);
+    EXPECT_EQ(t.rows.GetCount(), 2);
+    EXPECT_FALSE(r.changed);
+    r = t.merge.Apply(nullptr);
+    EXPECT_EQ(t.rows.GetCount(), 2);
+
+    b = Block("K3^c^3\n\x01\n3\n");
+    r = t.merge.Apply(&b);
+    EXPECT_EQ(t.rows.GetCount(), 1);
+    EXPECT_EQ(t.Row("K3"), "c|3|");
+    EXPECT_EQ(r.rows, (ChangedRows{{0, true}}));
+}
+
+TEST(TableMergeTest, ResetAndRevivedActEvenWithoutABlock)
+{
+    KeyedTable t;
+    UpdateBlock b = Block("K1^a^1\n\x01\n1\n");
+    t.merge.Apply(&b);
+    t.rows.SetChangedAll(false);
+    t.rows.GetHeader().SetChanged(false);
+
+    auto r = t.merge.Apply(nullptr, {.resetRows = false, .revived = true});
+    EXPECT_TRUE(r.changed);
+    EXPECT_TRUE(t.rows.GetHeader().IsChanged());
+    EXPECT_TRUE(t.rows.GetRow(0)->IsChanged());
+    EXPECT_EQ(t.hooks.after.size(), 2u);
+
+    r = t.merge.Apply(nullptr, {.resetRows = true, .revived = false});
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(t.rows.GetCount(), 0);
+}
+
+TEST(TableMergeTest, TableWithoutColumnsTakesNothing)
+{
+    CTRowSet rows;
+    TableMerge merge(rows, "X");
+    UpdateBlock b = Block("a^b\n\x01\n1\n");
+    const auto r = merge.Apply(&b);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(rows.GetCount(), 0);
 }
 
 namespace {
 
 struct SecuritiesTable {
-  CTRowSet rows;
-  FakeReference reference;
-  TableMerge merge;
-  explicit SecuritiesTable(const char* name, bool boardAndCode = true) : merge(rows, name) {
-    CTHeader& h = rows.GetHeader();
-    if (boardAndCode) {
-      h.AddColumn("ETC_SECBOARD", 4, kKindText, 0);
-      h.AddColumn("ETC_SECCODE", 12, kKindText, 0);
-    } else {
-      h.AddColumn("ISIN", 12, kKindText, 0);
+    CTRowSet rows;
+    FakeReference reference;
+    TableMerge merge;
+    explicit SecuritiesTable(const char* name, bool boardAndCode = true) : merge(rows, name)
+    {
+        CTHeader& h = rows.GetHeader();
+        if (boardAndCode) {
+            h.AddColumn("ETC_SECBOARD", 4, kKindText, 0);
+            h.AddColumn("ETC_SECCODE", 12, kKindText, 0);
+        } else {
+            h.AddColumn("ISIN", 12, kKindText, 0);
+        }
+        h.AddColumn("ETC_DECIMALS", 2, kKindInteger, -1);
+        h.AddColumn("ETC_MINSTEP", 4, kKindInteger, -1);
+        h.AddColumn("ETC_LAST", 10, kKindPrice, -1);
+        merge.SetClearBeforeUpdate(false);
+        merge.SetReference(&reference);
+        reference.securities[BoardCodeKey("TQBR", "SBER")] = {3, 5};
+        reference.derivatives[BoardCodeKey("SPBF", "RIZ4")] = {0, 10};
+        reference.forts["RU000A0JX0J2"] = {4, 1};
     }
-    h.AddColumn("ETC_DECIMALS", 2, kKindInteger, -1);
-    h.AddColumn("ETC_MINSTEP", 4, kKindInteger, -1);
-    h.AddColumn("ETC_LAST", 10, kKindPrice, -1);
-    merge.SetClearBeforeUpdate(false);
-    merge.SetReference(&reference);
-    reference.securities[BoardCodeKey("TQBR", "SBER")] = {3, 5};
-    reference.derivatives[BoardCodeKey("SPBF", "RIZ4")] = {0, 10};
-    reference.forts["RU000A0JX0J2"] = {4, 1};
-  }
 };
 
 }  // namespace
 
-TEST(TableMergeTest, NewRowDecimalsComeFromTheReference) {
-  SecuritiesTable t("SECURITIES");
-  // The line's own ETC_DECIMALS does not win over the reference for a new row.
-  UpdateBlock b = Block("TQBRSBER        ^TQBR^SBER^2^1^12340\n\x01\n1\n");
-  t.merge.Apply(&b);
-  CTRow* row = t.rows.FindRow("TQBRSBER        ");
-  ASSERT_TRUE(row);
-  EXPECT_EQ(row->GetDecimals(), 3);
-  EXPECT_EQ(row->GetMinStep(), 5);
-  EXPECT_EQ(row->GetDisplayText(4), "12.340");
-  // An existing row takes ETC_DECIMALS as it comes.
-  b = Block("TQBRSBER        ^*^*^1\n\x01\n2\n");
-  t.merge.Apply(&b);
-  EXPECT_EQ(row->GetDecimals(), 1);
-  EXPECT_EQ(t.reference.asked, (std::vector<std::string>{"TQBRSBER        "}));
-}
-
-TEST(TableMergeTest, DerivativesIsinAndOwnFieldsGiveDecimals) {
-  SecuritiesTable fo("FO_SECURITIES");
-  UpdateBlock b = Block("k^SPBF^RIZ4^2^1^100\n\x01\n1\n");
-  fo.merge.Apply(&b);
-  EXPECT_EQ(fo.rows.FindRow("k")->GetDecimals(), 0);
-  EXPECT_EQ(fo.rows.FindRow("k")->GetMinStep(), 10);
-  EXPECT_EQ(fo.reference.asked, (std::vector<std::string>{"FO:SPBF" + std::string("RIZ4        ")}));
-
-  SecuritiesTable isin("FORTS_TABLE", false);
-  b = Block("k^RU000A0JX0J2^2^7^1\n\x01\n1\n");
-  isin.merge.Apply(&b);
-  EXPECT_EQ(isin.rows.FindRow("k")->GetDecimals(), 4);
-
-  CTRowSet rows;
-  rows.GetHeader().AddColumn("ID", 4, kKindText, 0);
-  rows.GetHeader().AddColumn("ETC_DECIMALS", 2, kKindInteger, -1);
-  rows.GetHeader().AddColumn("ETC_MINSTEP", 4, kKindInteger, -1);
-  TableMerge own(rows, "QUOTES");
-  b = Block("k^x^2^25\n\x01\n1\n");
-  own.Apply(&b);
-  EXPECT_EQ(rows.FindRow("k")->GetDecimals(), 2);
-  EXPECT_EQ(rows.FindRow("k")->GetMinStep(), 25);
-}
-
-TEST(TableMergeTest, PriceChangesHighlightUpAndDown) {
-  SecuritiesTable t("SECURITIES");
-  t.merge.GetColours().priceUp = 1;
-  t.merge.GetColours().priceDown = 2;
-  UpdateBlock b = Block("k^TQBR^SBER^*^*^100\n\x01\n1\n");
-  t.merge.Apply(&b);
-  CTRow* row = t.rows.FindRow("k");
-  EXPECT_EQ(row->GetBackHighlight(), CTRow::kNoColour);  // nothing stored before
-  struct Case {
-    const char* last;
-    int colour;
-  } cases[] = {{"120", 1}, {"110", 2}, {"110", 2}, {"0", 2}, {"50", 2}};
-  // "110" again and "0" then "50" (stored 0) leave the last highlight alone.
-  for (const Case& c : cases) {
-    b = Block(std::string("k^*^*^*^*^") + c.last + "\n\x01\n2\n");
+TEST(TableMergeTest, NewRowDecimalsComeFromTheReference)
+{
+    SecuritiesTable t("SECURITIES");
+    // The line's own ETC_DECIMALS does not win over the reference for a new row.
+    UpdateBlock b = Block("TQBRSBER        ^TQBR^SBER^2^1^12340\n\x01\n1\n");
     t.merge.Apply(&b);
-    EXPECT_EQ(row->GetBackHighlight(), c.colour) << c.last;
-  }
+    CTRow* row = t.rows.FindRow("TQBRSBER        ");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->GetDecimals(), 3);
+    EXPECT_EQ(row->GetMinStep(), 5);
+    EXPECT_EQ(row->GetDisplayText(4), "12.340");
+    // An existing row takes ETC_DECIMALS as it comes.
+    b = Block("TQBRSBER        ^*^*^1\n\x01\n2\n");
+    t.merge.Apply(&b);
+    EXPECT_EQ(row->GetDecimals(), 1);
+    EXPECT_EQ(t.reference.asked, (std::vector<std::string>{"TQBRSBER        "}));
 }
 
-TEST(TableMergeTest, NegativePositionsTakeTheTableColours) {
-  CTRowSet rows;
-  rows.GetHeader().AddColumn("ACC", 4, kKindText, 0);
-  rows.GetHeader().AddColumn("CURRENTPOS", 10, kKindInteger, -1);
-  TableMerge merge(rows, "MembersPositions_X");
-  merge.GetColours().negativeText = 7;
-  merge.GetColours().negativeBack = 8;
-  UpdateBlock b = Block("a^A^-5\n\x01\n1\n");
-  merge.Apply(&b);
-  CTRow* row = rows.FindRow("a");
-  ASSERT_TRUE(row->GetForeColorRef());
-  EXPECT_EQ(*row->GetForeColorRef(), 7);
-  EXPECT_EQ(*row->GetBackColorRef(), 8);
-  b = Block("a^*^5\n\x01\n2\n");
-  merge.Apply(&b);
-  EXPECT_EQ(row->GetForeColorRef(), nullptr);
-  EXPECT_EQ(row->GetBackColorRef(), nullptr);
-}
+TEST(TableMergeTest, DerivativesIsinAndOwnFieldsGiveDecimals)
+{
+    SecuritiesTable fo("FO_SECURITIES");
+    UpdateBlock b = Block("k^SPBF^RIZ4^2^1^100\n\x01\n1\n");
+    fo.merge.Apply(&b);
+    EXPECT_EQ(fo.rows.FindRow("k")->GetDecimals(), 0);
+    EXPECT_EQ(fo.rows.FindRow("k")->GetMinStep(), 10);
+    EXPECT_EQ(fo.reference.asked, (std::vector<std::string>{"FO:SPBF" + std::string("RIZ4        ")}));
 
-TEST(TableMergeTest, BuySellRelabelTable) {
-  struct Case {
-    int market;
-    bool replaceCp;
-    const char* board;
-    const char* tradeType;
-    int securityClass;
-    const char* side;
-    std::string expected;
-  } cases[] = {
-      {0, false, "RPCC", "", 0, "B", W("Продать")},
-      {0, false, "RPCC", "G", 0, "S", W("Купить")},
-      {0, true, "RPCC", "I", 0, "B", W("П/К")},
-      {0, true, "RPCC", "", 0, "S", W("К/П")},
-      {0, true, "RPCC", "X", 0, "B", "B"},
-      {0, true, "TQBR", "", 0, "B", "B"},
-      {2, true, "TQBR", "", 1, "B", W("П/К")},
-      {2, true, "TQBR", "", 4, "S", W("К/П")},
-      {2, true, "TQBR", "", 0, "S", "S"},
-      {2, false, "TQBR", "", 1, "S", "S"},
-      {1, true, "RPCC", "", 1, "S", "S"},
-  };
-  for (const Case& c : cases) {
+    SecuritiesTable isin("FORTS_TABLE", false);
+    b = Block("k^RU000A0JX0J2^2^7^1\n\x01\n1\n");
+    isin.merge.Apply(&b);
+    EXPECT_EQ(isin.rows.FindRow("k")->GetDecimals(), 4);
+
     CTRowSet rows;
-    rows.GetHeader().AddColumn("ETC_SECBOARD", 4, kKindText, -1);
-    rows.GetHeader().AddColumn("ETC_BUYSELL", 1, kKindText, -1);
-    rows.GetHeader().AddColumn("ETC_TRADETYPE", 1, kKindText, -1);
-    FakeReference reference;
-    reference.micexMarket = c.market;
-    reference.replaceCp = c.replaceCp;
-    reference.counterpartyBoards["RPCC"] = true;
-    reference.securityClass = c.securityClass;
-    TableMerge merge(rows, "DEALS_TIME");
-    merge.SetReference(&reference);
-    merge.SetBuySellRelabel(true);
-    UpdateBlock b = Block(std::string(c.board) + "^" + c.side + "^" + c.tradeType + "\n\x01\n1\n");
+    rows.GetHeader().AddColumn("ID", 4, kKindText, 0);
+    rows.GetHeader().AddColumn("ETC_DECIMALS", 2, kKindInteger, -1);
+    rows.GetHeader().AddColumn("ETC_MINSTEP", 4, kKindInteger, -1);
+    TableMerge own(rows, "QUOTES");
+    b = Block("k^x^2^25\n\x01\n1\n");
+    own.Apply(&b);
+    EXPECT_EQ(rows.FindRow("k")->GetDecimals(), 2);
+    EXPECT_EQ(rows.FindRow("k")->GetMinStep(), 25);
+}
+
+TEST(TableMergeTest, PriceChangesHighlightUpAndDown)
+{
+    SecuritiesTable t("SECURITIES");
+    t.merge.GetColours().priceUp = 1;
+    t.merge.GetColours().priceDown = 2;
+    UpdateBlock b = Block("k^TQBR^SBER^*^*^100\n\x01\n1\n");
+    t.merge.Apply(&b);
+    CTRow* row = t.rows.FindRow("k");
+    EXPECT_EQ(row->GetBackHighlight(), CTRow::kNoColour);  // nothing stored before
+    struct Case {
+        const char* last;
+        int colour;
+    } cases[] = {{"120", 1}, {"110", 2}, {"110", 2}, {"0", 2}, {"50", 2}};
+    // "110" again and "0" then "50" (stored 0) leave the last highlight alone.
+    for (const Case& c : cases) {
+        b = Block(std::string("k^*^*^*^*^") + c.last + "\n\x01\n2\n");
+        t.merge.Apply(&b);
+        EXPECT_EQ(row->GetBackHighlight(), c.colour) << c.last;
+    }
+}
+
+TEST(TableMergeTest, NegativePositionsTakeTheTableColours)
+{
+    CTRowSet rows;
+    rows.GetHeader().AddColumn("ACC", 4, kKindText, 0);
+    rows.GetHeader().AddColumn("CURRENTPOS", 10, kKindInteger, -1);
+    TableMerge merge(rows, "MembersPositions_X");
+    merge.GetColours().negativeText = 7;
+    merge.GetColours().negativeBack = 8;
+    UpdateBlock b = Block("a^A^-5\n\x01\n1\n");
     merge.Apply(&b);
-    EXPECT_EQ(rows.GetRow(0)->GetText(1), c.expected) << c.market << c.replaceCp << c.board << c.tradeType;
-  }
+    CTRow* row = rows.FindRow("a");
+    ASSERT_TRUE(row->GetForeColorRef());
+    EXPECT_EQ(*row->GetForeColorRef(), 7);
+    EXPECT_EQ(*row->GetBackColorRef(), 8);
+    b = Block("a^*^5\n\x01\n2\n");
+    merge.Apply(&b);
+    EXPECT_EQ(row->GetForeColorRef(), nullptr);
+    EXPECT_EQ(row->GetBackColorRef(), nullptr);
+}
+
+TEST(TableMergeTest, BuySellRelabelTable)
+{
+    struct Case {
+        int market;
+        bool replaceCp;
+        const char* board;
+        const char* tradeType;
+        int securityClass;
+        const char* side;
+        std::string expected;
+    } cases[] = {
+        {0, false, "RPCC", "", 0, "B", W("Продать")}, {0, false, "RPCC", "G", 0, "S", W("Купить")},
+        {0, true, "RPCC", "I", 0, "B", W("П/К")},     {0, true, "RPCC", "", 0, "S", W("К/П")},
+        {0, true, "RPCC", "X", 0, "B", "B"},          {0, true, "TQBR", "", 0, "B", "B"},
+        {2, true, "TQBR", "", 1, "B", W("П/К")},      {2, true, "TQBR", "", 4, "S", W("К/П")},
+        {2, true, "TQBR", "", 0, "S", "S"},           {2, false, "TQBR", "", 1, "S", "S"},
+        {1, true, "RPCC", "", 1, "S", "S"},
+    };
+    for (const Case& c : cases) {
+        CTRowSet rows;
+        rows.GetHeader().AddColumn("ETC_SECBOARD", 4, kKindText, -1);
+        rows.GetHeader().AddColumn("ETC_BUYSELL", 1, kKindText, -1);
+        rows.GetHeader().AddColumn("ETC_TRADETYPE", 1, kKindText, -1);
+        FakeReference reference;
+        reference.micexMarket = c.market;
+        reference.replaceCp = c.replaceCp;
+        reference.counterpartyBoards["RPCC"] = true;
+        reference.securityClass = c.securityClass;
+        TableMerge merge(rows, "DEALS_TIME");
+        merge.SetReference(&reference);
+        merge.SetBuySellRelabel(true);
+        UpdateBlock b = Block(std::string(c.board) + "^" + c.side + "^" + c.tradeType + "\n\x01\n1\n");
+        merge.Apply(&b);
+        EXPECT_EQ(rows.GetRow(0)->GetText(1), c.expected) << c.market << c.replaceCp << c.board << c.tradeType;
+    }
 }

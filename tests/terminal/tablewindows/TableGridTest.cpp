@@ -61,8 +61,7 @@ struct Table {
         change->SetFlags(1);
         table.rows.RebuildSortIndex({{2, 0}});
         for (int i = 0; i < rows; ++i)
-            Add(Cat("S", i), Cat(W("Газпром"), i), std::to_string(1000 * (i + 1)),
-                i % 2 ? "-3" : "12.5");
+            Add(Cat("S", i), Cat(W("Газпром"), i), std::to_string(1000 * (i + 1)), i % 2 ? "-3" : "12.5");
     }
 
     CTRow& Add(const std::string& code, const std::string& name, const std::string& last, const std::string& change)
@@ -76,7 +75,10 @@ struct Table {
         table.rows.AddRow(code, std::move(row));
         return r;
     }
-    CTColumn& Column(std::string_view name) { return *table.rows.GetHeader().GetColumn(table.rows.GetHeader().FindColumn(name)); }
+    CTColumn& Column(std::string_view name)
+    {
+        return *table.rows.GetHeader().GetColumn(table.rows.GetHeader().FindColumn(name));
+    }
     // The header names by display position.
     std::vector<std::string> Order()
     {
@@ -92,10 +94,12 @@ struct Table {
 // only inside one read.
 bool RowsLockFree(CTableProcess& table)
 {
-    return std::async(std::launch::async, [&] {
-               std::unique_lock lock(table.GetRowsLock(), std::try_to_lock);
-               return lock.owns_lock();
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          std::unique_lock lock(table.GetRowsLock(), std::try_to_lock);
+                          return lock.owns_lock();
+                      })
+        .get();
 }
 
 struct Bound {
@@ -201,15 +205,14 @@ TEST(TableGrid, QuoteColoursOfABidsTableFollowItsOfferColumn)
     CTHeader& h = b.t.table.rows.GetHeader();
     h.AddColumn("Offer", "Offer", 8, kKindText, true, -1)->SetPosition(4);
     for (const char* offer : {"-", "-", "10", "-", "11"})
-        b.t.Add(Cat(std::string("K") + offer, b.t.table.rows.GetCount()), "n", "1", "0")
-            .SetText(5, offer);
+        b.t.Add(Cat(std::string("K") + offer, b.t.table.rows.GetCount()), "n", "1", "0").SetText(5, offer);
     b.t.table.rows.RebuildSortIndex({});  // key order: K-0, K-1, K-3, K102, K114
     b.model.Refresh();
     const ui::GridColors colors{.quoteColoring = true,
-                               .quoteBuy = Rgb(1, 0, 0),
-                               .quoteSell = Rgb(2, 0, 0),
-                               .quoteBuyDark = Rgb(3, 0, 0),
-                               .quoteSellDark = Rgb(4, 0, 0)};
+                                .quoteBuy = Rgb(1, 0, 0),
+                                .quoteSell = Rgb(2, 0, 0),
+                                .quoteBuyDark = Rgb(3, 0, 0),
+                                .quoteSellDark = Rgb(4, 0, 0)};
     b.model.SetColors(colors);
     ASSERT_EQ(b.Text(4, 4), "11");
     EXPECT_EQ(b.model.Cell(0, 0).back, CLR_DEFAULT) << "grid row 1";

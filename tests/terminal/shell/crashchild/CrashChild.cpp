@@ -25,14 +25,12 @@ int main()
         std::ifstream in(folder / "crashes_left");
         in >> left;
     }
-    if (left <= 0)
-        return 0;
+    if (left <= 0) return 0;
     {
         std::ofstream out(folder / "crashes_left", std::ios::trunc);
         out << left - 1;
     }
-    if (!kestra::crash::Install(folder))
-        return 3;
+    if (!kestra::crash::Install(folder)) return 3;
     // A write through a null pointer the compiler cannot see.
     volatile int* p = reinterpret_cast<volatile int*>(std::strtoul("0", nullptr, 10));
     *p = 1;
