@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "terminal/core/Config.h"
@@ -17,6 +18,25 @@ std::string Key(int index, const char* suffix)
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Indicator%d_", index);
     return std::string(prefix) + suffix;
+}
+
+// The entry numbers below count that have a "type" key, in order. An entry
+// without one has no kind and is skipped anyway; going by the keys keeps a
+// damaged count (say 2000000000) from looping over numbers that hold nothing.
+std::set<int> StoredEntries(const IniSection* values, const IniSection* fallback, int count)
+{
+    std::set<int> entries;
+    for (const IniSection* section : {values, fallback}) {
+        if (!section) continue;
+        for (const auto& [key, value] : section->values) {
+            int i = 0;
+            char tail[8] = {};
+            if (std::sscanf(key.c_str(), "Indicator%d_%7s", &i, tail) == 2 && i >= 0 && i < count &&
+                key == Key(i, "type"))
+                entries.insert(i);
+        }
+    }
+    return entries;
 }
 
 std::string RealText(double value)
@@ -183,7 +203,7 @@ void CIndicatorList::LoadSettings(const IniSection* values, const IniSection* fa
         return kestra::AtoF(CConfig::ReadString(values, fallback, Key(i, suffix), def));
     };
     const int count = CConfig::ReadInt(values, fallback, "IndicatorsCount", 0);
-    for (int i = 0; i < count; ++i) {
+    for (const int i : StoredEntries(values, fallback, count)) {
         const int type = readInt(i, "type", kUnknownType);
         const int periods = readInt(i, "periods", 0);
         const int width = readInt(i, "width", 0);

@@ -119,6 +119,19 @@ TEST(IndicatorSettings, SaveThenLoadGivesTheSameIndicatorsWithNewSerials)
     EXPECT_GT(envelopes->GetSerial(), list.GetIndicators()[1]->GetSerial());
     EXPECT_EQ(loaded.GetIndicators()[1]->GetType(), CCustomIndicator::kAdx);
 
+    // A damaged count reads the entries there are, in order, and no others.
+    IniSection damaged;
+    damaged.values = {{"IndicatorsCount", "2000000000"},
+                      {"Indicator1500000000_type", "101"},
+                      {"Indicator7_type", "109"},
+                      {"Indicator7_periods", "9"},
+                      {"Indicator07_type", "108"}};
+    loaded.LoadSettings(&damaged, nullptr);
+    ASSERT_EQ(loaded.GetIndicators().size(), 2u);
+    EXPECT_EQ(loaded.GetIndicators()[0]->GetType(), CCustomIndicator::kRsi);
+    EXPECT_EQ(loaded.GetIndicators()[0]->GetPeriods(), 9);
+    EXPECT_EQ(loaded.GetIndicators()[1]->GetType(), CCustomIndicator::kSma);
+
     // No count: no indicators.
     loaded.LoadSettings(nullptr, nullptr);
     EXPECT_TRUE(loaded.GetIndicators().empty());

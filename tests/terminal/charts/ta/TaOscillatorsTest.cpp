@@ -131,6 +131,25 @@ TEST(TaOscillators, SarVectorsAndReversals)
     }
 }
 
+TEST(TaOscillators, SarReversalKeepsOutOfTodaysRange)
+{
+    // Long until bar 4, a wide bar whose low crosses the stop and whose high
+    // (13) is above the extreme (12): the new short stop is today's high.
+    const std::vector<double> h = {10, 11, 12, 11, 13};
+    const std::vector<double> l = {8, 9, 10, 9, 5};
+    std::vector<double> out(h.size());
+    int beg = -1, nb = -1;
+    ASSERT_EQ(TA_SAR(0, 4, h.data(), l.data(), 0.02, 0.2, &beg, &nb, out.data()), TA_SUCCESS);
+    ExpectValues(out.data(), nb, {Exact(8), Near(8.06), Near(8.2176), Exact(13)}, "long to short, clamped");
+
+    // Short until bar 3, whose high crosses the stop and whose low (5) is
+    // below the extreme (6): the new long stop is today's low.
+    const std::vector<double> h2 = {10, 9, 8, 12};
+    const std::vector<double> l2 = {8, 7, 6, 5};
+    ASSERT_EQ(TA_SAR(0, 3, h2.data(), l2.data(), 0.02, 0.2, &beg, &nb, out.data()), TA_SUCCESS);
+    ExpectValues(out.data(), nb, {Exact(10), Near(9.94), Exact(5)}, "short to long, clamped");
+}
+
 TEST(TaOscillators, SarAccelerationEdges)
 {
     const std::vector<double> h = {10, 11, 12, 13, 14};
