@@ -58,12 +58,13 @@ void CIndicatorBarColumns::AddBar(double o, double h, double l, double c, bool i
     close.push_back(c);
     placeholder.push_back(isPlaceholder);
     values.emplace_back();
+    calculated.push_back(false);
 }
 
 void CIndicatorBarColumns::WalkNewestFirst(const std::function<bool(const SIndicatorBar&)>& visit)
 {
     for (std::size_t i = close.size(); i-- > 0;) {
-        const SIndicatorBar bar{open[i], high[i], low[i], close[i], placeholder[i], &values[i]};
+        const SIndicatorBar bar{open[i], high[i], low[i], close[i], placeholder[i], &values[i], &calculated[i]};
         if (!visit(bar)) return;
     }
 }
@@ -108,8 +109,8 @@ void CIndicatorList::Calculate(IIndicatorBars& days, bool all)
     days.WalkNewestFirst([&](const SIndicatorBar& bar) {
         if (bar.placeholder) return true;
         collected.push_back({bar.low, bar.high, bar.open, bar.close});
-        if (all || !bar.values->IsCalculated()) {
-            bar.values->SetCalculated(true);
+        if (all || !*bar.calculated) {
+            *bar.calculated = true;
             bar.values->Reserve(indicators_.size());
             return true;
         }

@@ -5,11 +5,13 @@
 // The chart model hands the list its bars through IIndicatorBars: every bar of
 // every day's display series, walked from the newest to the oldest,
 // placeholders included. The list reads the prices and placeholder flag of each
-// bar and keeps its values (and its calculated mark) in the bar's
-// CIndicatorValueMap. Used under the chart's lock; no lock of its own.
+// bar, keeps its values in the bar's CIndicatorValueMap and sets the bar's
+// values-calculated mark. Used under the chart's lock; no lock of its own.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -25,7 +27,10 @@ struct SIndicatorBar {
     double low = 0.0;
     double close = 0.0;
     bool placeholder = false;              // an empty bar that only extends the day: skipped
-    CIndicatorValueMap* values = nullptr;  // the bar's stored values and calculated mark
+    CIndicatorValueMap* values = nullptr;  // the bar's stored values
+    // Set when the bar took part in a calculation since its series was built,
+    // so that a live tick only collects the bars added since then.
+    bool* calculated = nullptr;
 };
 
 // The bars of a chart's days.
@@ -37,6 +42,20 @@ public:
     virtual void WalkNewestFirst(const std::function<bool(const SIndicatorBar&)>& visit) = 0;
 };
 
+// Visits a series of bar structures, newest first, as IIndicatorBars walks
+// them: each point has open, high, low, close, placeholder, indicatorValues (a
+// CIndicatorValueMap) and valuesCalculated (bool). False when visit stopped.
+template <typename Points>
+bool VisitPointsNewestFirst(Points& points, const std::function<bool(const SIndicatorBar&)>& visit)
+{
+    for (auto it = std::rbegin(points); it != std::rend(points); ++it) {
+        auto& p = *it;
+        const SIndicatorBar bar{p.open, p.high, p.low, p.close, p.placeholder, &p.indicatorValues, &p.valuesCalculated};
+        if (!visit(bar)) return false;
+    }
+    return true;
+}
+
 // Bars kept as columns, oldest first: the simplest IIndicatorBars.
 class CIndicatorBarColumns : public IIndicatorBars {
 public:
@@ -46,6 +65,7 @@ public:
     std::vector<double> close;
     std::vector<bool> placeholder;
     std::vector<CIndicatorValueMap> values;
+    std::deque<bool> calculated;
 
     std::size_t GetCount() const { return close.size(); }
     void AddBar(double o, double h, double l, double c, bool isPlaceholder = false);

@@ -1,7 +1,5 @@
 // The values an indicator stores on one bar, and a bar's map of them keyed by
-// the indicators' serial numbers. The map also carries the bar's mark that it
-// took part in an indicator calculation, so that the next live tick only
-// collects the bars added since then.
+// the indicators' serial numbers.
 #pragma once
 
 #include <utility>
@@ -33,7 +31,7 @@ public:
     void SetAt(long serial, const CIndicatorValue& value);
     // Removes the value under a serial; false when there was none.
     bool RemoveKey(long serial);
-    // Removes every value; the calculated mark stays.
+    // Removes every value.
     void RemoveAll() { values_.clear(); }
     int GetCount() const { return static_cast<int>(values_.size()); }
     // Makes room for values of count indicators at once.
@@ -47,13 +45,8 @@ public:
     // untouched, when nothing was selected.
     bool GetExtremes(double& max, double& min, long serial, int mode) const;
 
-    // Whether the bar took part in an indicator calculation since its series was built.
-    bool IsCalculated() const { return calculated_; }
-    void SetCalculated(bool calculated) { calculated_ = calculated; }
-
     const std::vector<std::pair<long, CIndicatorValue>>& GetValues() const { return values_; }
 
 private:
     std::vector<std::pair<long, CIndicatorValue>> values_;
-    bool calculated_ = false;
 };

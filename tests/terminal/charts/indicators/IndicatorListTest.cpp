@@ -56,8 +56,8 @@ TEST(IndicatorList, SmaStoredOnTheNewestBars)
     auto bars = BarsWithCloses({1, 2, 3, 4, 5, 6, 7});
     list.Calculate(bars, true);
     ExpectFirsts(bars, serial, {kNone, kNone, kNone, kNone, 3, 4, 5});
-    for (const auto& map : bars.values)
-        EXPECT_TRUE(map.IsCalculated());
+    for (bool calculated : bars.calculated)
+        EXPECT_TRUE(calculated);
     EXPECT_EQ(list.GetInputs().GetCount(), 7);
 }
 
@@ -75,7 +75,8 @@ TEST(IndicatorList, PlaceholdersAreSkipped)
     list.Calculate(bars, true);
     // SMA(2) of 1, 3, 5 is 2, 4: on the real bars only.
     ExpectFirsts(bars, serial, {kNone, kNone, 2, 4, kNone, kNone});
-    EXPECT_FALSE(bars.values[4].IsCalculated());
+    EXPECT_FALSE(bars.calculated[4]);
+    EXPECT_TRUE(bars.calculated[3]);
     EXPECT_EQ(list.GetInputs().GetCount(), 3);
 }
 
@@ -122,6 +123,44 @@ TEST(IndicatorList, StoresEveryLineOfAnIndicator)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(*v, (CIndicatorValue{true, true, 3.5, 4.5, 3.0}));
     EXPECT_EQ(bars.values[0].Lookup(serial), nullptr);
+}
+
+// Days of bar structures walked with VisitPointsNewestFirst, as a chart's
+// days are: the values land on the points themselves, across the days.
+TEST(IndicatorList, WalksDaysOfPoints)
+{
+    struct Point {
+        double open, high, low, close;
+        bool placeholder;
+        CIndicatorValueMap indicatorValues;
+        bool valuesCalculated;
+    };
+    struct Days : IIndicatorBars {
+        std::vector<std::vector<Point>> days;
+        void WalkNewestFirst(const std::function<bool(const SIndicatorBar&)>& visit) override
+        {
+            for (auto day = days.rbegin(); day != days.rend(); ++day)
+                if (!VisitPointsNewestFirst(*day, visit)) return;
+        }
+    } chart;
+    chart.days = {{{1, 1, 1, 1, false, {}, false}, {2, 2, 2, 2, false, {}, false}, {0, 0, 0, 0, true, {}, false}},
+                  {{4, 4, 4, 4, false, {}, false}, {6, 6, 6, 6, false, {}, false}}};
+    CIndicatorList list;
+    const long serial = list.Add(std::make_unique<CMomentumIndicator>(1, 0, 1))->GetSerial();
+    list.Calculate(chart, true);
+    EXPECT_EQ(chart.days[0][0].indicatorValues.Lookup(serial), nullptr);
+    EXPECT_EQ(chart.days[0][1].indicatorValues.Lookup(serial)->first, 1);
+    EXPECT_EQ(chart.days[0][2].indicatorValues.Lookup(serial), nullptr);
+    EXPECT_FALSE(chart.days[0][2].valuesCalculated);
+    EXPECT_EQ(chart.days[1][0].indicatorValues.Lookup(serial)->first, 2);
+    EXPECT_EQ(chart.days[1][1].indicatorValues.Lookup(serial)->first, 2);
+    EXPECT_TRUE(chart.days[1][1].valuesCalculated);
+
+    // A new bar on the last day: only it and the bar before are collected again.
+    chart.days[1].push_back({9, 9, 9, 9, false, {}, false});
+    list.Calculate(chart, false);
+    EXPECT_EQ(chart.days[1][2].indicatorValues.Lookup(serial)->first, 3);
+    EXPECT_EQ(list.GetInputs().GetCount(), 5);
 }
 
 TEST(IndicatorList, PaneIndicatorLineCountAndRemove)
@@ -201,6 +240,7 @@ TEST(IndicatorList, IncrementalEqualsFullOverARandomWalk)
             bars.close.pop_back();
             bars.placeholder.pop_back();
             bars.values.pop_back();
+            bars.calculated.pop_back();
         }
     };
 
@@ -236,8 +276,9 @@ TEST(IndicatorList, IncrementalEqualsFullOverARandomWalk)
             CIndicatorBarColumns full = bars;
             for (auto& map : full.values) {
                 map.RemoveAll();
-                map.SetCalculated(false);
             }
+            for (auto& calculated : full.calculated)
+                calculated = false;
             CIndicatorList fullList;
             for (auto& k : AllKinds())
                 fullList.Add(std::move(k));
