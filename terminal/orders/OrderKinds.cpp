@@ -78,11 +78,7 @@ bool In(int kind, std::initializer_list<int> kinds)
     return false;
 }
 
-bool HasRows(const OrderServices& services, std::string_view set)
-{
-    const CTRowSet* rows = services.ReferenceSet(set);
-    return rows && rows->GetCount() > 0;
-}
+bool HasRows(const OrderServices& services, std::string_view set) { return services.ReferenceRows(set) > 0; }
 
 }  // namespace
 

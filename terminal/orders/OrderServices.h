@@ -55,6 +55,8 @@ public:
     // A reference row set ("securities", "accounts", "boards", "AccountGroups",
     // "strategies"...), null when there is none.
     virtual CTRowSet* ReferenceSet(std::string_view name) const = 0;
+    // The rows of a reference table (0 when there is none).
+    virtual int ReferenceRows(std::string_view name) const = 0;
     // The boards dictionary with its predicates; null before reference data.
     virtual const CDataBoards* Boards() const = 0;
     virtual const CEnumData* Enumeration(std::string_view name) const = 0;

@@ -124,6 +124,8 @@ CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
     return store ? store->GetReferenceSet(name) : nullptr;
 }
 
+int ShellOrderServices::ReferenceRows(std::string_view name) const { return Rows(app_, name); }
+
 const CDataBoards* ShellOrderServices::Boards() const
 {
     CDataStorage* store = StoreOf(app_);

@@ -31,6 +31,7 @@ public:
     void SetLastUsedValue(std::string_view name, std::string_view value) override;
     CTRowSet* ServerTable(std::string_view name) const override;
     CTRowSet* ReferenceSet(std::string_view name) const override;
+    int ReferenceRows(std::string_view name) const override;
     const CDataBoards* Boards() const override;
     const CEnumData* Enumeration(std::string_view name) const override;
     int BoardMarketFlags(std::string_view board) const override;

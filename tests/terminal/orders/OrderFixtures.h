@@ -88,6 +88,11 @@ public:
         auto it = referenceSets.find(name);
         return it == referenceSets.end() ? nullptr : it->second.get();
     }
+    int ReferenceRows(std::string_view name) const override
+    {
+        const CTRowSet* rows = ReferenceSet(name);
+        return rows ? rows->GetCount() : 0;
+    }
     const CDataBoards* Boards() const override { return nullptr; }
     const CEnumData* Enumeration(std::string_view name) const override
     {
