@@ -1042,13 +1042,16 @@ private:
             Msg("ОШИБКА: Невозможно получить цену последней сделки. Заявка не отправлена!");
         const std::string kRepoPriceError =
             Msg("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!");
+        // Without a price nothing can be computed: the order fails with the journal's text.
         if (kind == 3 && mode == 1 && buy && price == 0) {
             s.AddJournalRecord(1, kLastPriceError);
-            return true;
+            Fail(kLastPriceError);
+            return false;
         }
         if (kind == 4 && price == 0) {
             s.AddJournalRecord(1, kRepoPriceError);
-            return true;
+            Fail(kRepoPriceError);
+            return false;
         }
         const int lot = o.GetLotSize();
         // Dividing by a zero price or lot would send orders of no sense.

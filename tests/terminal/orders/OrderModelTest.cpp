@@ -377,5 +377,44 @@ TEST(GroupSplit, StrategyLimitCutsTheOrderWithAWarning)
                 "лотов)!\n"));
 }
 
+TEST(GroupSplit, RepoPortfolioSellsThePositionsAtTheBasePrice)
+{
+    GroupFixture f;
+    f.order.SetKind(4);
+    f.order.SetParam("LSecCode", std::string_view("GC1"));
+    // Kind 4 of a buy takes the opposite side: the clients' security positions less their sell orders.
+    CTRowSet& positions = *f.services.serverTables["MEMBERSPOSITIONS"];
+    positions.GetHeader().AddColumn("T0_CURRENTPOS", 12, 0, -1);
+    positions.GetHeader().AddColumn("ORDERSELL", 12, 0, -1);
+    AddRow(positions, "3",
+           {{"MEMBERID", "A1"},
+            {"CURRCODE", "T1"},
+            {"ETC_SECCODE", "SBER"},
+            {"T0_CURRENTPOS", "60"},
+            {"ORDERSELL", "20"}});
+    AddRow(positions, "4", {{"MEMBERID", "A2"}, {"CURRCODE", "T2"}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "10"}});
+    // Without a base price nothing is built.
+    const TransactionBuild none = f.order.BuildTransaction();
+    EXPECT_FALSE(none.ok);
+    ASSERT_EQ(f.services.journal.size(), 1u);
+    EXPECT_EQ(f.services.journal[0].second,
+              W("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!"));
+
+    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}});
+    AddRow(reference, "TQBRSBER        ", {{"baseprice", "100"}});
+    const TransactionBuild built = f.order.BuildTransaction();
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_EQ(built.name, "CCP_REPO_ORDER");
+    // Positions 40 (A1) and 10 (A2) share 10 lots: 8 and 2, the larger first.
+    auto repo = [](const std::string& firm, const std::string& client, const std::string& volume) {
+        return ::AlignLeft(firm, 12, ' ') + "BLS P " + "TQBRSBER        " + "000010000" +
+               ::AlignRight(volume, 10, '0') + ::AlignLeft(client + "/" + client, 12, ' ') + std::string(8, ' ') +
+               std::string(16, ' ') + std::string(12, ' ') + ::AlignLeft(client, 12, ' ') +
+               ::AlignRight(volume, 16, '0') + std::string(12, ' ') + "GC1         " + '\x01';
+    };
+    EXPECT_EQ(built.text, repo("T1", "A1", "8") + repo("T2", "A2", "2"));
+    EXPECT_EQ(f.order.GetKind(), 4);
+}
+
 }  // namespace
 }  // namespace kestra::orders::test

@@ -94,6 +94,49 @@ void Linked(COrderData& o, FakeOrderServices& s)
         o.SetParam(n, std::string_view(v));
 }
 
+void Rts(COrderData& o, FakeOrderServices&)
+{
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"Type", "B"},
+                                                                                  {"IssueId", "123"},
+                                                                                  {"IssueName", "ISS"},
+                                                                                  {"FirmId", "F1"},
+                                                                                  {"FirmName", "FIRM"},
+                                                                                  {"Qty", "5"},
+                                                                                  {"ChangeCatalyst", " "},
+                                                                                  {"TypeCatalyst", " "}})
+        o.SetParam(n, std::string_view(v));
+}
+
+void Deal(COrderData& o, FakeOrderServices&)
+{
+    o.SetParam("Partner", std::string_view("MC0002"));
+    o.SetParam("MatchRef", std::string_view("M1"));
+    o.SetParam("SettleCode", std::string_view("T0"));
+}
+
+void Repo(COrderData& o, FakeOrderServices& s)
+{
+    Deal(o, s);
+    o.SetParam("Rate", std::string_view("7.5"));
+    o.SetParam("Term", std::string_view("7"));
+}
+
+// The RTS order of Rts(); its catalyst mark "001" (kind 13) or "000" sits at kRtsCatalystAt.
+const std::string kRts13 = "B" + std::string("0000000123") + "ISS    " + "00000000F1" + "FIRM   " + "0000000010000000" +
+                           "0000000000000005" + " " + B(31) + Z(10) + B(7) + "001" + "000" + "  " + "001" + "000" +
+                           Z(16) + Z(26);
+const std::size_t kRtsCatalystAt = 1 + 10 + 7 + 10 + 7 + 16 + 16 + 1 + 31 + 10 + 7 + 3 + 3 + 2;
+// The addressed deal of Deal() in mode 0 on interface 23; the REPO variant replaces what follows kDeal16Head.
+const std::size_t kDeal16Head = 12 + 1 + 16 + 12 + 9 + 10 + 12 + 8 + 10 + 3 + 12 + 9;
+const std::string kDeal16 = kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) +
+                            Lf("M1", 10) + "T0 " + B(12) + Z(9) + Lf("T0", 12) + B(36) + B(16);
+const std::string kRepo21 = kFirm + "B" + kKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+                            "T0 " + B(12) + Z(9) + "000000750" + B(16) + "0007" + B(27) + "N" + Lf("T0", 12);
+const std::string kCcp22 = kFirm + "BLS P " + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + B(16) +
+                           B(12) + "C1          " + "0000000000000005" + B(12) + "GC1         ";
+const std::string kCcp23 = kFirm + "B" + kKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+                           Lf("T0", 12) + B(12) + "000000750" + B(16) + "0007" + B(12) + "C1          " + B(9);
+
 Setup With(std::vector<std::pair<const char*, std::string>> values, Setup more = {})
 {
     return [values, more](COrderData& o, FakeOrderServices& s) {
@@ -319,7 +362,153 @@ const std::vector<Case>& Cases()
                  "OPT_DEL_USER_ORDERS", "FORTS", B(8) + "01"},
                 {"kind 40 with market flag 1", 40, 0, With({{"FutDelOrdersFlags", "11"}, {"IsOptMarket", "1"}}),
                  "OPT_DEL_USER_ORDERS", "FORTS", B(8) + "11"},
-                // ---- the index basket: components of no volume are left out
+                // ---- RTS
+        {"kind 13 RTS order", 13, 0, Rts, "ORDER", "RTS", kRts13},
+        {"kind 14 RTS stop order", 14, 0, Rts, "ORDER", "RTS", kRts13.substr(0, kRtsCatalystAt) + "000" +
+                                                                   kRts13.substr(kRtsCatalystAt + 3)},
+        {"kind 13 withdrawal", 13, 4, Rts, "WD_ORDER_BY_NUMBER", "RTS", "0000000077"},
+        {"kind 13 change", 13, 1, Rts, "CHANGE_ORDER", "RTS", "0000000077" + kRts13},
+        // ---- addressed deals
+        {"kind 16 change", 16, 1, Deal, "CHANGE_NEGDEAL", "order", "000000000077" + B(12) + kDeal16},
+        {"kind 16 confirmation", 16, 3, Deal, "NEGDEAL", "order", kDeal16},
+        {"kind 16 withdrawal", 16, 4, Deal, "WD_NEGDEAL", "order", "000000000077"},
+        {"kind 16 REPO deal", 16, 0, With({{"Repo", "1"}, {"Rate", "7.5"}}, Deal), "REPO_NEGDEAL", "order",
+         kDeal16.substr(0, kDeal16Head) + "000000750" + B(9)},
+        {"kind 16 REPO change", 16, 1, With({{"Repo", "1"}, {"Rate", "7.5"}}, Deal), "CHANGE_REPO_NEGDEAL", "order",
+         "000000000077" + B(12) + kDeal16.substr(0, kDeal16Head) + "000000750" + B(9)},
+        {"kind 16 in mode 2 on interface 24", 16, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Deal(o, s);
+             s.session["MicexMarket"] = "2";
+             s.session["MicexInterface"] = "24.0";
+         },
+         "NEGDEAL", "order",
+         kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+             Lf("T0", 12) + B(24) + B(9)},
+        {"kind 43 swap deal in mode 2 on interface 24 with a base price", 43, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Deal(o, s);
+             o.SetParam("BasePrice", std::string_view(" 99.5 "));
+             s.session["MicexMarket"] = "2";
+             s.session["MicexInterface"] = "24.0";
+         },
+         "NEGDEAL", "order",
+         kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+             Lf("T0", 12) + B(24) + "000009950"},
+        {"kind 43 confirmation in mode 0", 43, 3, Deal, "NEGDEAL", "order", kDeal16},
+        {"kind 17 by sum", 17, 0, With({{"Sum", "1000"}}, Deal), "NEGDEAL", "order",
+         kFirm + "B" + kKey + "MC0002      " + B(9) + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) + "T0 " +
+             B(12) + Z(9) + Lf("T0", 12) + B(36) + "0000000000100000"},
+        {"kind 17 withdrawal", 17, 4, {}, "WD_NEGDEAL", "order", "000000000077"},
+        {"kind 15 REPO change", 15, 1, With({{"SettleCode", "T0"}, {"Repo", "1"}, {"Rate", "7.5"}}), "CHANGE_REPO_QUOTE",
+         "order", "000000000077" + B(44) + "B" + kKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
+        {"kind 18 confirmation", 18, 3, With({{"Reports", "101:A"}, {"ClearingType", "T0"}}), "REPORT", "order",
+         "01T0" + std::string("000000000101A")},
+        {"kind 18 complex report", 18, 0, With({{"Reports", "101:A"}, {"ComplexReport", "Y"}}), "COMPLEX_REPORT", "order",
+         "01" + std::string("000000000101A")},
+        {"kind 19 confirmation", 19, 3, With({{"Reports", "101:A"}, {"CompBuySell", "B"}, {"CompVal", "10.5"}}),
+         "CANCEL_TRADE", "order", "01" + std::string("0000000000001050") + "B" + "000000000101A"},
+        // ---- REPO
+        {"kind 21 REPO deal", 21, 0, Repo, "EXT_REPO_NEGDEAL", "order", kRepo21},
+        {"kind 21 REPO deal of a firm without a client", 21, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Repo(o, s);
+             s.role = "FIRMA";
+             o.SetParam("Account", std::string_view(""));
+         },
+         "EXT_REPO_NEGDEAL", "order",
+         kFirm + "B" + kKey + "MC0002      " + "0000000005" + B(20) + Lf("M1", 10) + "T0 " + B(12) + Z(9) + "000000750" +
+             B(16) + "0007" + B(27) + "N" + Lf("T0", 12)},
+        {"kind 21 change", 21, 1, Repo, "CHANGE_EXT_REPO_NEGDEAL", "order", "000000000077" + B(12) + kRepo21},
+        {"kind 21 confirmation", 21, 3, Repo, "EXT_REPO_NEGDEAL", "order", kRepo21},
+        {"kind 21 withdrawal", 21, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
+        {"kind 22 REPO with the central counterparty by quantity", 22, 0, With({{"LSecCode", "GC1"}}),
+         "CCP_REPO_ORDER", "order", kCcp22},
+        {"kind 22 by sum", 22, 0, With({{"LSecCode", "GC1"}, {"ValueEntryType", "V"}, {"Sum", "5000"}}),
+         "CCP_REPO_ORDER", "order",
+         kFirm + "BLS P " + kKey + "000010000" + Z(10) + "C1/C1       " + B(8) + "0000000000500000" + B(12) +
+             "C1          " + Z(16) + B(12) + "GC1         "},
+        {"kind 22 change", 22, 1, With({{"LSecCode", "GC1"}}), "CHANGE_CCP_REPO_ORDER", "order",
+         "000000000077" + std::string("0000000005") + kCcp22},
+        {"kind 22 withdrawal", 22, 4, {}, "WD_ORDER_BY_NUMBER", "order", "000000000077"},
+        {"kind 23 addressed REPO with the central counterparty", 23, 0, Repo, "CCP_REPO_NEGDEAL", "order", kCcp23},
+        {"kind 23 change", 23, 1, Repo, "CHANGE_CCP_REPO_NEGDEAL", "order", "000000000077" + B(12) + kCcp23},
+        {"kind 23 on interface 19 has no discount", 23, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Repo(o, s);
+             s.session["MicexInterface"] = "19.0";
+         },
+         "CCP_REPO_NEGDEAL", "order", kCcp23.substr(0, kCcp23.size() - 9)},
+        {"kind 24 REPO with a basket", 24, 0, With({{"RepoOrderValue", "1000"}, {"LSecCode", "B1"}}, Repo),
+         "BKT_REPO_NEGDEAL", "order",
+         kFirm + "B" + kKey + "MC0002      " + "C1/C1       " + B(8) + Lf("M1", 10) + Lf("T0", 12) + B(12) + "000000750" +
+             "0000000000100000" + "0007" + B(12) + "C1          " + "B1          "},
+        {"kind 24 withdrawal", 24, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
+        // ---- transfers and limits
+        {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "M"}}), "COMPLEX_TRANSFER",
+         "transfer", kFirm + "S" + kKey + "TRADER100000" + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "M"},
+        {"kind 25 money transfer on interface 19", 25, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             o.SetParam("CPAccount", std::string_view("L02"));
+             s.session["MicexInterface"] = "19.0";
+         },
+         "COMPLEX_TRANSFER", "transfer", kFirm + "S" + kKey + "TRADER100000" + "0000000005" + "L02         " + B(24)},
+        {"kind 27 uncovered buys", 27, 0, With({{"BankAccID", "BA1"}, {"FullCoveredBuy", "Y"}}),
+         "SET_BANKACC_FULLCOVERED", "order", Lf("BA1", 12) + "Y"},
+        {"kind 28 uncovered sell limit", 28, 0,
+         With({{"TrdAccID", "L01"}, {"Seccode", "SBER"}, {"Limit2Set", "Y"}, {"Limit2", "100"}, {"AllowBreach", "N"}}),
+         "SET_HOLD_FCLIMIT2", "order", kFirm + Lf("SBER", 12) + "Y" + "0000000000000100" + "N"},
+        {"kind 29 uncovered sells", 29, 0, With({{"TrdAccID", "L01"}, {"FullCoveredSell", "N"}}),
+         "SET_TRDACC_FULLCOVERED", "order", kFirm + "N"},
+        {"kind 30 risk parameters", 30, 0, With({{"TrdAccID", "L01"}, {"Asset", "SBER"}, {"Kuser", "1.5"}}),
+         "SET_RM_PRICERANGE_FIRM", "order", kFirm + Lf("SBER", 12) + "0000000000000150"},
+        {"kind 30 without the coefficient", 30, 0, With({{"TrdAccID", "L01"}, {"Asset", "SBER"}}),
+         "SET_RM_PRICERANGE_FIRM", "order", kFirm + Lf("SBER", 12)},
+        {"kind 41 transfer on interface 23", 41, 0, With({{"Qty", "10"}, {"PartnerAccount", "L02"}}), "TRANSFER",
+         "transfer", kFirm + kKey + "TRADER100000" + "0000000010" + "L02         "},
+        {"kind 41 transfer on interface 24", 41, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             s.session["MicexInterface"] = "24.0";
+             for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{
+                      {"Qty", "10"}, {"PartnerAccount", "L02"}, {"Partner", "MC0009"}, {"Remark", "r1"},
+                      {"CpRemark", "r2"}, {"ClientCode", "K1"}, {"CpClientCode", "K2"}})
+                 o.SetParam(n, std::string_view(v));
+         },
+         "TRANSFER", "transfer",
+         kFirm + kKey + "MC0009      " + "0000000010" + Lf("r1", 20) + "L02         " + Lf("r2", 20) + Lf("K1", 12) +
+             Lf("K2", 12)},
+        // ---- grain
+        {"kind 31 grain order", 31, 0, With({{"Elevator", "EL1"}, {"BrokerRef", "ref"}}), "ZERNO_ORDER", "Z",
+         kFirm + "B" + B(2) + "0E" + kKey + "000010000" + "0000000005" + Lf("EL1", 12) + "ref"},
+        {"kind 32 addressed grain order", 32, 0,
+         With({{"PostBasis", "S"}, {"CarOrder", "B"}, {"AON", "1"}, {"PostCond", "F"}, {"Partner", "MC0002"}}),
+         "ZERNO_A_ORDER", "Z", kFirm + "B" + "SB" + "1F" + kKey + "MC0002      " + "000010000" + "0000000005" + B(12)},
+        {"kind 33 change", 33, 1, {}, "CHANGE_ZERNO_NA_ORDER", "Z",
+         "000000000077" + std::string("0000000005") + kFirm + "B" + "DS" + "0E" + kKey + "000010000" + "0000000005" +
+             B(12)},
+        {"kind 33 withdrawal", 33, 4, {}, "WD_ORDER_BY_NUMBER", "Z", "000000000077"},
+        // ---- swaps and derivatives
+        {"kind 42 swap order", 42, 0, {}, "ORDER", "order",
+         kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
+        {"kind 42 change", 42, 1, {}, "CHANGE_ORDER", "order",
+         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kKey + "000010000" + "0000000005" +
+             "C1/C1       " + B(8) + " "},
+        {"kind 44 change", 44, 1, {}, "CHANGE_ORDER", "derivatives",
+         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kKey + "000010000" + "0000000005" +
+             "C1/C1       " + B(8) + " "},
+        {"kind 45 change", 45, 1, With({{"MatchRef", "M1"}, {"Partner", "FIRM2"}}), "CHANGE_NEGDEAL", "derivatives",
+         "000000000077" + B(12) + kFirm + "B" + kKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(12) +
+             Lf("M1", 10) + Lf("FIRM2", 12)},
+        {"kind 45 withdrawal", 45, 4, {}, "WD_NEGDEALS", "derivatives", "000000000077"},
+        {"kind 46 position limits", 46, 0,
+         With({{"Firm", "FRM"}, {"LimitBuy", "100"}, {"LimitSell", "50"}, {"Control", "Y"}, {"ForceReduce", "N"}}),
+         "SET_POSLIMIT_TRDACC", "derivatives",
+         Lf("FRM", 12) + kFirm + "SBER        " + "000000000100" + "000000000050" + "YN"},
+        {"kind 47 money limits", 47, 0,
+         With({{"Amount", "150000"}, {"Control", "Y"}, {"ControlVM", "N"}, {"ControlForceReduce", "N"},
+               {"ControlAbsValue", "Y"}}),
+         "SET_CBPLIMIT_TRDACC", "derivatives", kFirm + "0000000000150000" + "YNNY"},
+        // ---- the index basket: components of no volume are left out
                 {"kind 5 index basket", 5, 0,
                  With({{"IdxTable", kKey + "\x01"
                                            "10\x01"
