@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
     kestra::shell::ShellOrderServices orderServices(app);
-    kestra::shell::HeldOrderWindow orderWindow(orderServices);
+    kestra::shell::HeldOrderWindow orderWindow;
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow);
     openers.orders = &orderForms;
     app.SetWindowOpeners(openers);

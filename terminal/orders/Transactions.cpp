@@ -947,6 +947,11 @@ private:
             while (!record.empty())
                 f.push_back(CutToken(record, '\x01'));
             f.resize(6);
+            for (const std::string& field : f)
+                if (std::any_of(field.begin(), field.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                    Fail(Msg("Недопустимый символ в составе индексной заявки"));
+            if (!m_error.empty()) break;
             o.SetValue("SecurityKey", f[0]);
             if (CTRowSet* securities = s.ReferenceSet("securities")) {
                 std::lock_guard lock(securities->GetRowsLock());

@@ -162,7 +162,8 @@ void ShellOrderServices::ShowWarning(const std::string& text)
 
 void HeldOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass)
 {
-    services_.AddJournalRecord(0, W("Открыта заявка: ") + order->GetKindName());
+    // Noted in the program's own log, not the event journal, which the user reads.
+    ExecFlowLogger().Log("order window: " + formClass + " kind " + std::to_string(order->GetKind()));
     order_ = std::move(order);
     formClass_ = formClass;
 }

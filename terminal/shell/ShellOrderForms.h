@@ -44,16 +44,15 @@ private:
 };
 
 // Until the order window exists the orders handed to it are held here, the
-// last one kept, and each noted in the journal.
+// last one kept, and each noted in the program's log.
 class HeldOrderWindow final : public orders::IOrderWindowOpener {
 public:
-    explicit HeldOrderWindow(orders::OrderServices& services) : services_(services) {}
+    HeldOrderWindow() = default;
     void ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass) override;
     const orders::COrderData* Order() const { return order_.get(); }
     const std::string& FormClass() const { return formClass_; }
 
 private:
-    orders::OrderServices& services_;
     std::unique_ptr<orders::COrderData> order_;
     std::string formClass_;
 };

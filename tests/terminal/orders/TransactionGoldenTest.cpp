@@ -619,6 +619,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"a value holding the transaction separator", 0, 0,
                               With({{"BrokerRef", "ab\x01"
                                                   "cd"}})},
+                      Failure{"a basket component holding a control byte", 5, 0,
+                              With({{"IdxTable", "TQBRSBER\x03\x01"
+                                                 "1\x01"
+                                                 "1\x01"
+                                                 "0\x01"
+                                                 "1\x01"
+                                                 "100\x02"}})},
                       Failure{"a price whose integer part does not fit", 0, 0, With({{"Price", "1234567890.5"}})},
                       Failure{"a price with more decimals than the instrument", 0, 0, With({{"Price", "100.125"}})},
                       Failure{"a volume of eleven digits", 0, 0, With({{"Volume", "12345678901"}})},

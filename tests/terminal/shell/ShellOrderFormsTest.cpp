@@ -58,7 +58,7 @@ struct OrderCommands : ::testing::Test {
         app = std::make_unique<CBrokerApp>(std::move(parts));
         // As main puts them together.
         services = std::make_unique<ShellOrderServices>(*app);
-        window = std::make_unique<HeldOrderWindow>(*services);
+        window = std::make_unique<HeldOrderWindow>();
         forms = std::make_unique<ShellOrderForms>(*services, *window);
         WindowOpeners openers;
         openers.orders = forms.get();
@@ -101,8 +101,6 @@ TEST_F(OrderCommands, NewOrderCommandsHandTheOrderOfTheirKindToTheOrderWindow)
     // The index order has no form while its switch is off: the window keeps what it had.
     EXPECT_TRUE(Run(33055));
     EXPECT_EQ(window->Order()->GetKind(), 25);
-    ASSERT_FALSE(data->journal.empty());
-    EXPECT_EQ(data->journal.size(), 2u);
 }
 
 TEST_F(OrderCommands, RightsOfTheLoginReachTheOrderModel)
