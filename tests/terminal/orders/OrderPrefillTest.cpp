@@ -216,5 +216,58 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     EXPECT_TRUE(quote.Params().empty());
 }
 
+TEST(Prefill, InstrumentRowGivesTheKeyAndTheReferenceFigures)
+{
+    FakeOrderServices s;
+    CTRowSet& reference = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}, {"facevalue"}});
+    AddRow(reference, "TQOBSU26        ", {{"etc_decimals", "4"}, {"facevalue", "1000"}});
+    s.session["FaceValueType"] = "3";
+    CTRow& row = AddRow(Table(s, "SECURITIES", {{"ETC_SECBOARD", 4}, {"ETC_SECCODE", 12}, {"ETC_LAST"}}), "1",
+                        {{"ETC_SECBOARD", "TQOB"}, {"ETC_SECCODE", "SU26"}, {"ETC_LAST", "99.5"}});
+    COrderData o(s);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "TQOBSU26        ");
+    EXPECT_EQ(o.GetDecimals(), 4);
+    EXPECT_EQ(o.GetFaceValue(), 1000);
+    EXPECT_EQ(o.GetPriceScale(), 10000);
+    EXPECT_EQ(o.GetKind(), 0);
+}
+
+TEST(Prefill, DerivativesOwnOrderRow)
+{
+    FakeOrderServices s;
+    s.accountType = "FO";
+    CTRow& row = AddRow(Table(s, "FO_SHORDERS",
+                              {{"ETC_ORDERNO"},
+                               {"ETC_ACCOUNT"},
+                               {"ETC_MEMBERID"},
+                               {"ETC_BUYSELL", 1},
+                               {"ETC_SECBOARD", 4},
+                               {"ETC_SECCODE", 12},
+                               {"ETC_PRICE"},
+                               {"ETC_QUANTITY"}}),
+                        "1",
+                        {{"ETC_ORDERNO", "12"},
+                         {"ETC_ACCOUNT", "D01"},
+                         {"ETC_MEMBERID", "M1"},
+                         {"ETC_BUYSELL", "S"},
+                         {"ETC_SECBOARD", "RFUD"},
+                         {"ETC_SECCODE", "SiZ6"},
+                         {"ETC_PRICE", "75000"},
+                         {"ETC_QUANTITY", "2"}});
+    COrderData o(s);
+    o.SetKind(44);
+    o.SetAction(kActionChange);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetKind(), 44);
+    EXPECT_EQ(o.GetParamValue("OrderNum"), "12");
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "D01");
+    EXPECT_EQ(o.GetParamValue("Account"), "M1");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(o.GetParamValue("Volume"), "2");
+    EXPECT_EQ(o.GetParamValue("OldVolume"), "2");
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "RFUDSiZ6        ");
+}
+
 }  // namespace
 }  // namespace kestra::orders::test
