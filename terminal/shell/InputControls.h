@@ -3,7 +3,7 @@
 // boxes and a tool bar's command combo box. The key rules are in
 // EditRules.h; these widgets feed them the typed characters.
 #pragma once
-#include "terminal/shell/EditRules.h"
+#include "platform/ui/EditRules.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
