@@ -48,6 +48,8 @@ enum class CheckState { Unchecked = 0, Checked = 1, Indeterminate = 2 };
 // that does not parse, a failed MinMax or MaxChars) stops the pass at that
 // control: UpdateData then shows the one message of that failure and puts
 // the focus on the control. Validation calls do nothing when filling.
+// A value refused by MinMax or MaxChars has already reached its member:
+// dialogs and pages work on a copy that the caller takes only after OK.
 class DataExchange {
 public:
     DataExchange(QWidget& root, bool saving) : root_(root), saving_(saving) {}
