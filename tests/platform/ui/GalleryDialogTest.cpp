@@ -11,6 +11,7 @@
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace kestra::ui {
 namespace {
@@ -337,6 +339,22 @@ TEST(ModalRunner, ScriptsNestAndRestoreTheOuterRunner)
     }
     EXPECT_EQ(&ModalRunner::Current(), &outer);
     EXPECT_EQ(QtMessageBoxService().Show("b", "", MbIcon::None, MbButtons::YesNo), IDYES);
+}
+
+TEST(ModalRunner, WithoutAScriptTheDialogRunsModally)
+{
+    // What the running program does: a real modal loop, ended here by the
+    // user's OK once the dialog is up.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->DialogId(), IDD_GALLERY_ORDER);
+        Type(*d, IDC_QUANTITY, "3");
+        Click(*d, IDOK);
+    });
+    auto order = AskOrder(Initial());
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->quantity, 3);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/testing/DialogScript.h"
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPoint>
+#include <QTimer>
 
 namespace kestra::ui {
 namespace {
@@ -65,6 +68,19 @@ TEST(PopupMenu, UpdateRelabelsOnlyThatMenu)
     EXPECT_EQ(one.actions()[0]->text(), QString::fromUtf8("Новый"));
     EXPECT_EQ(two.actions()[0]->text(), "a");
     EXPECT_EQ(CommandIdOf(two.actions()[0]), 5u);
+}
+
+TEST(PopupMenu, WithoutAScriptTheMenuRunsAndReturnsTheChosenCommand)
+{
+    MenuDef def = {MenuItem::Command(41, "one"), MenuItem::Command(42, "two")};
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions()[1]);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    EXPECT_EQ(TrackPopupMenu(def, QPoint(20, 20)), 42u);
 }
 
 }  // namespace
