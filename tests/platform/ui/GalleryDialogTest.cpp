@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -81,7 +82,11 @@ public:
         FillCombo(accounts, {{"L01-00000F00", 11}, {"L01-00000F01", 12}, {W("Брокерский"), 30}});
         add("Счёт", accounts, IDC_ACCOUNT);
         add("Количество", new QLineEdit, IDC_QUANTITY);
-        add("Цена", new QLineEdit, IDC_PRICE);
+        auto* price = new CNumEdit;  // the shared key rules: digits and one point
+        price->realMode = true;
+        price->decimals = 2;
+        price->groupDigits = true;
+        add("Цена", price, IDC_PRICE);
         auto* lots = new QSpinBox;
         lots->setRange(1, 100);
         add("Лоты", lots, IDC_LOTS);
@@ -189,7 +194,7 @@ TEST(GalleryDialog, UserInputComesBackInTheMembers)
     script.OnDialog(IDD_GALLERY_ORDER, [](Dialog& d) {
         Choose(d, IDC_ACCOUNT, 2);
         Type(d, IDC_QUANTITY, "250");
-        Type(d, IDC_PRICE, "2 500,25");
+        Type(d, IDC_PRICE, "25x00.257");  // the letter and the third decimal are refused
         d.Control<QSpinBox>(IDC_LOTS)->setValue(7);
         Click(d, IDC_BUY);
         Click(d, IDC_SPLIT);
@@ -231,7 +236,7 @@ TEST(GalleryDialog, RefusedValueShowsOneMessageAndKeepsTheFocusThere)
         {IDC_QUANTITY, "5000", "Введите целое число от 1 до 1000."},
         {IDC_QUANTITY, "12a", "Введите целое число."},
         {IDC_PRICE, "0", "Введите число от 0.01 до 1000000."},
-        {IDC_PRICE, "abc", "Введите число."},
+        {IDC_PRICE, "", "Введите число."},  // letters never get in: the key rules refuse them
         {IDC_COMMENT, "123456789012345678901", "Введите не более 20 символов."},
     };
     for (const Case& c : cases) {
