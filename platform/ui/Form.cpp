@@ -1,5 +1,6 @@
 #include "platform/ui/Form.h"
 
+#include "platform/ui/Frames.h"
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -16,7 +17,17 @@ bool Form::UpdateData(bool saveAndValidate)
 
 void Form::PostCommand(unsigned id)
 {
-    Post([this, id] { OnCmdMsg(id); });
+    Post([this, id] {
+        // As a command to the window: the form, its view, the document and
+        // the frame, in that order.
+        auto* view = qobject_cast<FormView*>(parentWidget());
+        if (!view) {
+            OnCmdMsg(id);
+            return;
+        }
+        CommandTarget* chain[] = {view, view->GetDocument(), view->GetParentFrame()};
+        RouteCommand(chain, id);
+    });
 }
 
 void Form::Post(std::function<void()> call)

@@ -46,7 +46,8 @@ public:
     // First update once the form is in place; the base fills the controls.
     virtual void OnInitialUpdate() { UpdateData(false); }
 
-    // Runs command `id` on this form (OnCmdMsg) after the current handler.
+    // Runs command `id` after the current handler, offered to this form,
+    // then (in a FormView) the view, its document and its frame.
     void PostCommand(unsigned id);
     // The same for any call.
     void Post(std::function<void()> call);

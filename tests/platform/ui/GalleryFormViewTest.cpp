@@ -157,6 +157,20 @@ TEST(GalleryFormView, FormInAnMdiChildIsReplacedInPlaceAfterItsHandler)
     EXPECT_TRUE(p.main.UpdateCommand(ID_SEND).enabled);
 }
 
+TEST(GalleryFormView, PostedCommandTravelsOnToTheDocumentAndFrame)
+{
+    Program p;
+    auto* doc = static_cast<OrderDoc*>(p.tmpl->OpenNew(p.main));
+    auto* view = static_cast<OrderView*>(doc->GetViews().front());
+    doc->OnCommand(40001, [doc] { doc->log.push_back("document"); });
+    view->GetParentFrame()->OnCommand(40002, [doc] { doc->log.push_back("frame"); });
+    view->GetForm()->PostCommand(40001);
+    view->GetForm()->PostCommand(40002);
+    EXPECT_TRUE(doc->log.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->log, (std::vector<std::string>{"document", "frame"}));
+}
+
 TEST(GalleryFormView, PostedCommandOfAReplacedFormIsDropped)
 {
     Program p;
