@@ -3,7 +3,8 @@
 // Window code never calls exec() itself; it asks the current runner, so a
 // test can install a scripted runner (testing/DialogScript.h) and the code
 // under test runs unchanged. Without an installed runner the Qt one runs.
-// UI thread only.
+// (File, font, colour and print dialogs are services of their own, see
+// Services.h, with fakes in testing/FakeServices.h.) UI thread only.
 #pragma once
 #include "platform/ui/Services.h"
 
