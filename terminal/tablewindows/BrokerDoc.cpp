@@ -222,7 +222,9 @@ void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
         const int code = header.FindColumn("ETC_SECCODE");
         if (board < 0 || code < 0) return;
         const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
-        book = (forts ? "BIDD" : "BIDS") + row->GetDisplayText(board) + row->GetDisplayText(code);
+        // The book's name carries the instrument key: board in 4 characters, code in 12.
+        book =
+            (forts ? "BIDD" : "BIDS") + PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
     }
     app->ShowTableWindow(book);
 }
