@@ -73,6 +73,12 @@ void CBrokerDoc::OnCloseDocument()
     }
 }
 
+void CBrokerDoc::SaveWindowAndSettings()
+{
+    SaveWindowPlacement(false, false);
+    SaveSettings(false, false);
+}
+
 std::vector<SColumnLayout> CBrokerDoc::GetColumns() const
 {
     std::vector<SColumnLayout> out;

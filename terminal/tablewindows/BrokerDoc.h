@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/core/ConfigServices.h"
 #include "terminal/core/WindowSettings.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/WindowOpeners.h"
@@ -25,7 +26,10 @@ inline constexpr unsigned ID_TABLE_COLORS = 32805;
 inline constexpr unsigned ID_TABLE_SORT = 32984;
 inline constexpr unsigned ID_CHOOSE_INSTRUMENTS = 33208;
 
-class CBrokerDoc : public CDocumentBase, public shell::ITableDocument, public ITableSettingsDocument {
+class CBrokerDoc : public CDocumentBase,
+                   public shell::ITableDocument,
+                   public ITableSettingsDocument,
+                   public ILayoutDocument {
 public:
     CBrokerDoc();
     ~CBrokerDoc() override;
@@ -45,6 +49,11 @@ public:
     // ITableDocument
     std::string TableName() const override;
     bool IsEventJournal() const override { return eventJournal_; }
+
+    // ILayoutDocument: an entry "TBL" 0x01 name of the saved layout.
+    std::string GetKind() const override { return "TBL"; }
+    std::string GetName() const override { return eventJournal_ ? "!LOG!" : TableName(); }
+    void SaveWindowAndSettings() override;
 
     // IConfigDocument / ITableSettingsDocument
     ITableSettingsDocument* AsTable() override { return this; }

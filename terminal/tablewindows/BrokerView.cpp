@@ -77,8 +77,14 @@ void CBrokerView::OnInitialUpdate()
     if (!table || binding_) return;
     binding_ = std::make_unique<TableGridBinding>(*table, table->GetView(), *grid_);
     binding_->SetNoticeHandler([this](std::uintptr_t wparam, std::intptr_t lparam) { OnTableChanged(wparam, lparam); });
-    // Whatever the table holds already shows without waiting for its next change.
-    table->NotifyViews(CTableProcess::kRowsChanged, 0);
+    // Rows the table holds already show without waiting for its next change;
+    // an empty table shows the waiting text until its first update.
+    bool hasRows = false;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        hasRows = table->GetView().GetCount() > 0;
+    }
+    if (hasRows) table->NotifyViews(CTableProcess::kRowsChanged, 0);
 }
 
 void CBrokerView::DetachTable() { binding_.reset(); }
