@@ -55,6 +55,10 @@ struct AssembledTables : ::testing::Test {
         test::WriteFile(dir / "NetProfiles/demo.netprof",
                         "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
         std::filesystem::current_path(dir.path());
+        if (!seededLayout.empty()) {
+            std::filesystem::create_directories(dir / "Config");
+            test::WriteFile(dir / "Config/_DEMO_0.icf", "[MF]\nDocs=" + seededLayout + "\n");
+        }
 
         shell::BrokerAppParts parts = shell::DefaultParts();
         InstallTableWindows(parts);
@@ -133,6 +137,8 @@ struct AssembledTables : ::testing::Test {
         EXPECT_TRUE(picked);
     }
 
+    // The saved layout the user's settings file starts with ("Docs" of "MF").
+    std::string seededLayout;
     test::TempDir dir;
     std::filesystem::path before;
     ui::testing::FakeMessageBoxService boxes;
@@ -200,6 +206,25 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
     EXPECT_EQ(Doc("SHORDERS")->GetTitle(), W("Заявки [3]"));
     EXPECT_GE(ColumnOf("SHORDERS", W("Остаток")), 0);
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+struct AssembledTablesWithLayout : AssembledTables {
+    void SetUp() override
+    {
+        seededLayout = "TBL\x01SHORDERS;TBL\x01~3~SECURITIES;TBL\x01!LOG!;";
+        AssembledTables::SetUp();
+    }
+};
+
+TEST_F(AssembledTablesWithLayout, LoginReopensTheSavedTableWindows)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SHORDERS") == 3 && Rows("~3~SECURITIES") == 29; }, kWaitMs))
+        << Rows("SHORDERS") << " " << Rows("~3~SECURITIES");
+    EXPECT_EQ(app->TableCopyNumbers(), (std::set<int>{3}));
+    int journals = 0;
+    for (ui::Document* d : app->GetTemplate(shell::TemplateKind::Tables)->Documents())
+        if (auto* doc = dynamic_cast<CBrokerDoc*>(d); doc && doc->IsEventJournal()) ++journals;
+    EXPECT_EQ(journals, 1);
 }
 
 TEST_F(AssembledTables, ClosingACopyFreesItsNumber)
