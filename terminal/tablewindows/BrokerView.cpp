@@ -76,7 +76,26 @@ void CBrokerView::OnInitialUpdate()
     CTableData* table = doc ? doc->GetTable() : nullptr;
     if (!table || binding_) return;
     binding_ = std::make_unique<TableGridBinding>(*table, table->GetView(), *grid_);
-    binding_->SetNoticeHandler([this](std::uintptr_t wparam, std::intptr_t lparam) { OnTableChanged(wparam, lparam); });
+    // Notices that queue up while the window is busy (a fast table merges
+    // many blocks per frame) are taken together: one refresh after the last
+    // of them, with their wparam bits joined.
+    binding_->SetNoticeHandler([this](std::uintptr_t wparam, std::intptr_t lparam) {
+        if (lparam != 0) return;
+        const bool scheduled = pendingNotice_.has_value();
+        // Any notice may ask for sizing; scrolling stays off only when every one said so.
+        const std::uintptr_t size = (pendingNotice_.value_or(0) | wparam) & 1;
+        const std::uintptr_t quiet = pendingNotice_.value_or(2) & wparam & 2;
+        pendingNotice_ = size | quiet;
+        if (!scheduled)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::uintptr_t bits = pendingNotice_.value_or(0);
+                    pendingNotice_.reset();
+                    OnTableChanged(bits, 0);
+                },
+                Qt::QueuedConnection);
+    });
     // Rows the table holds already show without waiting for its next change;
     // an empty table shows the waiting text until its first update.
     bool hasRows = false;
@@ -158,24 +177,23 @@ int CBrokerView::ApplyRowVisibility()
     const CTRowSetView& view = table->GetView();
     const CTRowSet& rows = *table->GetRowSet();
     const int lines = view.GetCount();
-    int shown = 0;
-    int hidden = 0;
-    std::vector<int> hide;
-    for (int line = 0; line < lines; ++line) {
+    const auto shownAt = [&](int line) {
         const int index = view.GetRowIndex(line);
-        const bool visible = index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetMark() != 0;
-        if (visible)
-            ++shown;
-        else
-            ++hidden;
+        return index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetMark() != 0;
+    };
+    // A row's mark does not depend on the sort order: a view of all rows
+    // counts them by index, which is much cheaper than walking the order.
+    int hidden = 0;
+    if (view.GetMode() == CTRowSetView::kAll) {
+        rows.ForEachRow([&hidden](const CTRow& row) { hidden += row.GetMark() == 0 ? 1 : 0; });
+    } else {
+        for (int line = 0; line < lines; ++line)
+            if (!shownAt(line)) ++hidden;
     }
     // Only a table that hides rows, or hid some before, pays for a pass over the grid's rows.
     if (hidden != 0 || hiddenRows_ != 0) {
-        for (int line = 0; line < lines; ++line) {
-            const int index = view.GetRowIndex(line);
-            const bool visible = index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetMark() != 0;
-            grid_->setRowHidden(line, !visible);
-        }
+        for (int line = 0; line < lines; ++line)
+            grid_->setRowHidden(line, !shownAt(line));
         const QModelIndex current = grid_->currentIndex();
         if (current.isValid() && grid_->isRowHidden(current.row())) {
             grid_->setCurrentIndex({});
@@ -183,7 +201,7 @@ int CBrokerView::ApplyRowVisibility()
         }
     }
     hiddenRows_ = hidden;
-    return shown;
+    return lines - hidden;
 }
 
 void CBrokerView::UpdateTitle()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Document.h"
@@ -81,6 +82,8 @@ private:
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;
+    // The joined wparam of the notices waiting for one refresh.
+    std::optional<std::uintptr_t> pendingNotice_;
 };
 
 }  // namespace kestra::tablewindows

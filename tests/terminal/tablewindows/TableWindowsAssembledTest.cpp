@@ -117,6 +117,11 @@ struct AssembledTables : ::testing::Test {
             if (model->Cell(r, column).text == text) return r;
         return -1;
     }
+    // The title follows the rows with the window's next refresh.
+    static bool TitleBecomes(CBrokerDoc* doc, const std::string& title)
+    {
+        return QTest::qWaitFor([&] { return doc->GetTitle() == title; }, kWaitMs);
+    }
     // Runs "Открыть..." and picks the server table from its list.
     void OpenFromTheTablesList(const std::string& table)
     {
@@ -154,7 +159,7 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
     OpenFromTheTablesList("SECURITIES");
     ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") == 29; }, kWaitMs)) << Rows("SECURITIES");
     CBrokerDoc* securities = Doc("SECURITIES");
-    EXPECT_EQ(securities->GetTitle(), W("Финансовые инструменты [29]"));
+    EXPECT_TRUE(TitleBecomes(securities, W("Финансовые инструменты [29]"))) << securities->GetTitle();
     EXPECT_EQ(securities->GetFrame()->windowTitle(), QString::fromUtf8("Финансовые инструменты [29]"));
     // Codes and boards show through their dictionaries: rows are found by name.
     const int code = ColumnOf("SECURITIES", W("Бумага"));
@@ -179,7 +184,9 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
 
     // A row the server deletes leaves the grid and the count.
     group->WithMarket([](testing::Market& m) { return m.RemoveInstrumentRow("TQBR", "VLZV"); });
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") == 28; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Rows("SECURITIES") == 28 && securities->GetTitle() == W("Финансовые инструменты [28]"); },
+        kWaitMs));
     EXPECT_EQ(RowOf("SECURITIES", code, W("Волжский завод")), -1);
     EXPECT_EQ(securities->GetTitle(), W("Финансовые инструменты [28]"));
 
@@ -191,7 +198,7 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
     ASSERT_TRUE(QTest::qWaitFor([this] { return Rows(kKdreBook) == 10; }, kWaitMs)) << Rows(kKdreBook);
     CBrokerDoc* book = Doc(kKdreBook);
     // Two fixed rows: the second is a data row, not counted.
-    EXPECT_EQ(book->GetTitle(), W("Кедр-Энерго - Акции - Котировки [9]"));
+    EXPECT_TRUE(TitleBecomes(book, W("Кедр-Энерго - Акции - Котировки [9]"))) << book->GetTitle();
     const int price = ColumnOf(kKdreBook, W("Цена"));
     ASSERT_GE(price, 0);
     // The best offer and the best bid sit next to each other in price order.
@@ -203,7 +210,7 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
 
     OpenFromTheTablesList("SHORDERS");
     ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SHORDERS") == 3; }, kWaitMs)) << Rows("SHORDERS");
-    EXPECT_EQ(Doc("SHORDERS")->GetTitle(), W("Заявки [3]"));
+    EXPECT_TRUE(TitleBecomes(Doc("SHORDERS"), W("Заявки [3]"))) << Doc("SHORDERS")->GetTitle();
     EXPECT_GE(ColumnOf("SHORDERS", W("Остаток")), 0);
     EXPECT_TRUE(boxes.calls.empty());
 }
@@ -236,7 +243,7 @@ TEST_F(AssembledTables, ClosingACopyFreesItsNumber)
     EXPECT_EQ(first->TableName(), "~1~SECURITIES");
     EXPECT_EQ(second->TableName(), "~2~SECURITIES");
     ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("~1~SECURITIES") == 29; }, kWaitMs)) << Rows("~1~SECURITIES");
-    EXPECT_EQ(first->GetTitle(), W("Финансовые инструменты [29]"));
+    EXPECT_TRUE(TitleBecomes(first, W("Финансовые инструменты [29]"))) << first->GetTitle();
     EXPECT_EQ(app->TableCopyNumbers(), (std::set<int>{1, 2}));
 
     first->OnCloseDocument();
