@@ -237,14 +237,11 @@ void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
 
 void CBrokerDoc::RegisterCommands()
 {
-    OnUpdate(ID_CHOOSE_INSTRUMENTS, [this](ui::CmdUI& ui) {
-        bool has = false;
-        if (table_ && table_->GetRowSet()) {
-            std::lock_guard lock(table_->GetRowsLock());
-            has = table_->GetRowSet()->GetHeader().FindColumn("ETC_SECNAME") >= 0;
-        }
-        ui.enabled = has;
-    });
+    // The settings pages and the instrument choice belong to windows of
+    // their own; until they are installed their commands stay disabled.
+    for (unsigned id :
+         {ID_TABLE_FILTER, ID_TABLE_EXPORT, ID_TABLE_FORMAT, ID_TABLE_COLORS, ID_TABLE_SORT, ID_CHOOSE_INSTRUMENTS})
+        OnUpdate(id, [](ui::CmdUI& ui) { ui.enabled = false; });
 }
 
 }  // namespace kestra::tablewindows

@@ -294,12 +294,12 @@ void CBrokerView::ApplyTableColors()
     palette.setColor(QPalette::Base, ToQColor(s.colors[1]));
     palette.setColor(QPalette::ButtonText, ToQColor(s.colors[2]));
     palette.setColor(QPalette::Button, ToQColor(s.colors[3]));
-    palette.setColor(QPalette::Highlight, ToQColor(s.colors[7]));
     grid_->setPalette(palette);
     grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
     if (ui::GridModel* model = grid_->GetGridModel()) {
         ui::GridColors colours = model->Colors();
         colours.band = static_cast<ui::ColorRef>(s.colors[5]);
+        colours.selection = s.colors[7] < 0 ? ui::CLR_NONE : static_cast<ui::ColorRef>(s.colors[7]);
         model->SetColors(colours);
     }
     grid_->viewport()->update();
