@@ -1,6 +1,7 @@
 #include "terminal/tablewindows/BrokerView.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -221,9 +222,15 @@ void CBrokerView::AutoSize(int mode)
     ui::GridModel* model = grid_->GetGridModel();
     if (!model || (mode == 2 && model->rowCount() < 1)) return;
     QHeaderView* header = grid_->horizontalHeader();
+    // The data are measured over the first rows, shown or not yet laid out.
+    constexpr int kMeasuredRows = 200;
+    const QFontMetrics metrics(grid_->font());
+    const int rows = std::min(model->rowCount(), kMeasuredRows);
     for (int c = 0; c < header->count(); ++c) {
         const int byHeader = mode != 2 ? header->sectionSizeHint(c) : 0;
-        const int byData = mode != 1 ? static_cast<QAbstractItemView*>(grid_.data())->sizeHintForColumn(c) : 0;
+        int byData = 0;
+        for (int r = 0; mode != 1 && r < rows; ++r)
+            byData = std::max(byData, metrics.horizontalAdvance(model->data(model->index(r, c)).toString()) + 10);
         grid_->setColumnWidth(c, std::max({byHeader, byData, 15}));
     }
 }
