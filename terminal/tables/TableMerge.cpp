@@ -112,11 +112,17 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
 {
     Result result;
     const bool hasData = block && block->HasData();
+    // A snapshot is cleared and refilled under one hold of the rows lock, so
+    // no paint ever shows it empty or half refilled; other tables merge in
+    // slices, so a paint waits for a slice at most.
+    const bool snapshot = m_clearBeforeUpdate && hasData;
+    std::unique_lock<CTRowSet::RowsMutex> whole(m_rows.GetRowsLock(), std::defer_lock);
+    if (snapshot) whole.lock();
     {
         std::lock_guard lock(m_rows.GetRowsLock());
         // A table without columns takes nothing from its blocks.
         if (m_rows.GetHeader().GetColumnCount() == 0) return result;
-        if (m_clearBeforeUpdate && hasData && m_rows.GetCount() > 0) {
+        if (snapshot && m_rows.GetCount() > 0) {
             m_rows.Clear();
             result.changed = true;
         }

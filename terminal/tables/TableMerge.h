@@ -62,7 +62,8 @@ public:
     unsigned GetRowSequence() const { return m_rowSequence; }
 
     // Merges a block (null: the table was not in this poll answer, only the
-    // flags act). Takes the rows lock itself, in slices; calls the hooks under
+    // flags act). Takes the rows lock itself, in slices (a snapshot block in
+    // one hold, from the clear to the last row); calls the hooks under
     // it. Merges of one table must not run concurrently (the caller's merge
     // lock), and only merges may delete rows while one runs.
     Result Apply(const UpdateBlock* block, MergeFlags flags = {});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/AutoBuffer.h"
@@ -239,6 +241,51 @@ TEST(TableMergeTest, SnapshotTableIsReplacedOnlyByABlockWithData)
     EXPECT_EQ(t.rows.GetCount(), 1);
     EXPECT_EQ(t.Row("K3"), "c|3|");
     EXPECT_EQ(r.rows, (ChangedRows{{0, true}}));
+}
+
+// A painting thread must see a snapshot table either as it was or as the
+// whole new block made it: never emptied, never partly refilled, never old and
+// new rows mixed.
+TEST(TableMergeTest, PaintNeverSeesASnapshotHalfRefilled)
+{
+    constexpr int kRows = 20 * TableMerge::kLinesPerLockHold;
+    KeyedTable t;
+    t.merge.SetClearBeforeUpdate(true);
+    auto round = [&](int n) {
+        std::string text;
+        for (int i = 0; i < kRows; ++i)
+            text.append("K").append(std::to_string(i)).append("^r").append(std::to_string(n)).append("^1\n");
+        text += "\x01\n1\n";
+        UpdateBlock b = Block(text);
+        t.merge.Apply(&b);
+    };
+    round(0);
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0}, wrongCount{0}, mixed{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            std::lock_guard lock(t.rows.GetRowsLock());
+            ++looks;
+            if (t.rows.GetCount() != kRows) ++wrongCount;
+            const std::string first = t.rows.GetCount() > 0 ? t.rows.GetRow(0)->GetText(0) : "";
+            t.rows.ForEachRow([&](const CTRow& row) {
+                if (row.GetText(0) != first) ++mixed;
+            });
+        }
+    });
+    // Each block starts only once the painter has looked again, so the painter
+    // keeps asking for the lock while the blocks merge.
+    for (int n = 1; n <= 30; ++n) {
+        const int seen = looks.load();
+        while (looks.load() == seen)
+            std::this_thread::yield();
+        round(n);
+    }
+    done = true;
+    painter.join();
+    EXPECT_EQ(wrongCount.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(t.Row("K7"), "r30|1|");
 }
 
 TEST(TableMergeTest, ResetAndRevivedActEvenWithoutABlock)
