@@ -434,12 +434,12 @@ std::vector<int> CTRowSet::GetChangedLines(int firstPosition, int lastPosition) 
     return lines;
 }
 
-void CTRowSet::ReserveIndexes()
+void CTRowSet::ReserveIndexes(size_t more)
 {
-    // Room for at least 100 more rows; when it has to grow, it doubles.
+    // When it has to grow, it at least doubles.
     const size_t count = static_cast<size_t>(GetCount());
-    if (m_slots.capacity() >= count + 100) return;
-    const size_t want = count + std::max<size_t>(count, 100);
+    if (m_slots.capacity() >= count + more) return;
+    const size_t want = count + std::max(count, more);
     m_slots.reserve(want);
     m_keys.reserve(want);
     m_sortKeys.reserve(want);

@@ -122,8 +122,8 @@ public:
     // Lines in [first, last] whose rows are changed, for a repaint.
     std::vector<int> GetChangedLines(int firstPosition, int lastPosition) const;
 
-    // Makes room before a large merge.
-    void ReserveIndexes();
+    // Makes room for at least `more` further rows before a large merge.
+    void ReserveIndexes(size_t more = 100);
     // Empties the index and adds the column's stored text of every row in row
     // order, so that element i of the index is row i.
     void BuildColumnIndex(CTIndex& index, int column) const;

@@ -142,6 +142,11 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     const int lines = hasData ? block->GetLineCount() : 0;
     result.dataLines = lines;
     if (lines > 0) result.changed = true;
+    if (snapshot) {
+        // Every line may be a new row: the indexes grow once, not by doubling.
+        std::lock_guard lock(m_rows.GetRowsLock());
+        m_rows.ReserveIndexes(static_cast<size_t>(lines));
+    }
     for (int first = 0; first < lines; first += kLinesPerLockHold) {
         std::lock_guard lock(m_rows.GetRowsLock());
         const int last = std::min(lines, first + kLinesPerLockHold);
