@@ -266,7 +266,16 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<st
 void CTRowSet::UpdateRowKeys(int index)
 {
     const uint32_t slot = SlotOf(index);
-    if (slot == RankTree::kNil) return;
+    if (slot != RankTree::kNil) UpdateSlotKeys(slot);
+}
+
+void CTRowSet::UpdateRowKeys(CTRow& row)
+{
+    if (row.m_rowSet == this && row.m_slot != RankTree::kNil) UpdateSlotKeys(row.m_slot);
+}
+
+void CTRowSet::UpdateSlotKeys(uint32_t slot)
+{
     CTRow& row = *m_slots[slot];
     const uint32_t oldPosition = Lines().Rank(slot);
     uint32_t newPosition = oldPosition;
@@ -291,6 +300,11 @@ void CTRowSet::UpdateRowKeys(int index)
         }
     }
     m_changed = 1;
+    // A row that kept its line and is flagged itself shows as changed already.
+    if (oldPosition == newPosition && row.m_changedStamp == m_changeStamp) {
+        m_rowsMaybeChanged = true;
+        return;
+    }
     MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
 }
 

@@ -82,6 +82,8 @@ public:
     // Re-keys and re-sorts a row after its cells changed; marks the lines
     // between its old and new line. An index outside the rows does nothing.
     void UpdateRowKeys(int index);
+    // The same for a row of this set given by itself (no look-up by index).
+    void UpdateRowKeys(CTRow& row);
     // Deletes the row; later rows move down by one. Throws outside the rows.
     void DeleteRow(int index);
     // Deletes the first row holding the key; returns the index it had, or -1.
@@ -162,6 +164,7 @@ private:
     using RankTree = kestra::tables::detail::RankTree;
 
     uint32_t SlotOf(int index) const;
+    void UpdateSlotKeys(uint32_t slot);
     uint32_t NewSlot();
     // Without sort columns the key index gives the lines itself (the sort key
     // is then the key), so the sort index is only kept while there are some.

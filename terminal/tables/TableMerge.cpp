@@ -65,6 +65,8 @@ struct TableMerge::Columns {
     int tradeType = -1;
     int micexMarket = -1;
     bool replaceCp = false;
+    // When the block's highlights were set: one reading of the clock a block.
+    CTRow::Clock::time_point now;
 };
 
 TableMerge::TableMerge(CTRowSet& rows, std::string_view tableName) : m_rows(rows), m_name(tableName)
@@ -100,6 +102,7 @@ TableMerge::Columns TableMerge::FindColumns() const
         }
     }
     c.buySell = header.GetBuySellColumn();
+    c.now = CTRow::Clock::now();
     if (m_tradeTypeTable) c.tradeType = header.FindColumn("ETC_TRADETYPE");
     if (m_relabel && c.buySell >= 0 && m_reference) {
         c.micexMarket = m_reference->GetMicexMarket();
@@ -167,9 +170,10 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     int token = 0;
     std::string key;
     if (columns.keyed) {
-        key.assign(block.GetToken(line, 0));
+        const std::string_view keyToken = block.GetToken(line, 0);
         token = 1;
-        index = m_rows.FindRowIndex(key);
+        row = m_rows.FindRow(keyToken);
+        index = m_rows.GetRowIndex(row);
         if (tokens > 1 && block.GetToken(line, 1) == "###") {
             // A delete of a key the table does not hold changes nothing.
             if (index < 0) return;
@@ -184,7 +188,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
             }
             return;
         }
-        if (index >= 0) row = m_rows.GetRow(index);
+        if (!row) key.assign(keyToken);
     } else {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
@@ -201,12 +205,12 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     }
 
     const bool isNew = fresh != nullptr;
-    row->SetForeHighlight(m_colours.newRow);
+    row->SetForeHighlight(m_colours.newRow, columns.now);
     if (isNew) {
         TakeInstrumentSteps(*row, columns);
         index = m_rows.AddRow(key, std::move(fresh));
     } else {
-        m_rows.UpdateRowKeys(index);
+        m_rows.UpdateRowKeys(*row);
     }
     if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(*row, columns);
     if (m_hooks) m_hooks->OnRowMerged(*row, isNew);
@@ -219,7 +223,7 @@ void TableMerge::StoreToken(CTRow& row, int column, std::string_view token, cons
         const double stored = kestra::AtoF(row.GetText(column));
         const double value = kestra::AtoF(token);
         if (stored > 0 && value != stored)
-            row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown);
+            row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown, columns.now);
     }
     if (column == columns.decimals) row.SetDecimals(kestra::AtoI(token));
     if (column == columns.position) {
