@@ -277,33 +277,39 @@ void CTRowSet::UpdateRowKeys(CTRow& row)
 void CTRowSet::UpdateSlotKeys(uint32_t slot)
 {
     CTRow& row = *m_slots[slot];
-    const uint32_t oldPosition = Lines().Rank(slot);
-    uint32_t newPosition = oldPosition;
+    const bool sorted = !m_sortColumns.empty();
+    // Lines are only looked up when the row moves or must be marked.
+    uint32_t oldPosition = RankTree::kNil, newPosition = RankTree::kNil;
     if (m_keyedMode) {
         std::string key = row.BuildKey();
         row.SetKey(key);
         if (key != m_keys[slot]) {
+            if (!sorted) oldPosition = m_keyIndex.Rank(slot);
             // Out of the key index before the key it is ordered by changes.
             m_keyIndex.Erase(slot);
             m_keys[slot] = std::move(key);
             const uint32_t keyPosition = InsertKeyed(slot);
-            if (m_sortColumns.empty()) newPosition = keyPosition;
+            if (!sorted) newPosition = keyPosition;
         }
     }
-    if (!m_sortColumns.empty()) {
+    if (sorted) {
         std::string sortKey;
         row.BuildSortKey(sortKey);
         if (sortKey != m_sortKeys[slot]) {
+            oldPosition = m_sortIndex.Rank(slot);
             m_sortIndex.Erase(slot);
             m_sortKeys[slot] = std::move(sortKey);
             newPosition = InsertSorted(slot);
         }
     }
     m_changed = 1;
-    // A row that kept its line and is flagged itself shows as changed already.
-    if (oldPosition == newPosition && row.m_changedStamp == m_changeStamp) {
-        m_rowsMaybeChanged = true;
-        return;
+    if (oldPosition == RankTree::kNil) {
+        // A row that kept its line and is flagged itself shows as changed already.
+        if (row.m_changedStamp == m_changeStamp) {
+            m_rowsMaybeChanged = true;
+            return;
+        }
+        oldPosition = newPosition = Lines().Rank(slot);
     }
     MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
 }
