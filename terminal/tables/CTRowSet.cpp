@@ -190,7 +190,7 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
     return first;
 }
 
-void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys)
+void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys)
 {
     const size_t n = slots.size();
     if (n < 2) return;
@@ -211,7 +211,7 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<st
         uint64_t prefix;
         uint32_t slot;
     };
-    std::vector<Entry> entries(n), spare(n);
+    kestra::tables::detail::RowVector<Entry> entries(n), spare(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string& key = keys[slots[i]];
         uint64_t prefix = 0;

@@ -173,7 +173,8 @@ private:
     uint32_t InsertKeyed(uint32_t slot);
     uint32_t InsertSorted(uint32_t slot);
     // The slots in ascending order of their keys, equal keys in the order given.
-    static void SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys);
+    using Texts = kestra::tables::detail::RowVector<std::string>;
+    static void SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys);
     bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
     bool AnyRowChanged() const;
     bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
@@ -183,9 +184,9 @@ private:
     RankTree m_keyIndex;   // key order
     RankTree m_sortIndex;  // sort-key order, while there are sort columns
     // The tree giving the lines carries the marks of moved lines.
-    std::vector<std::unique_ptr<CTRow>> m_slots;
-    std::vector<std::string> m_keys;      // by slot, as the key index holds them
-    std::vector<std::string> m_sortKeys;  // by slot, when there are sort columns
+    kestra::tables::detail::RowVector<std::unique_ptr<CTRow>> m_slots;
+    Texts m_keys;      // by slot, as the key index holds them
+    Texts m_sortKeys;  // by slot, when there are sort columns
     std::vector<uint32_t> m_freeSlots;
     CTHeader m_header;
     int m_keyedMode = 0;

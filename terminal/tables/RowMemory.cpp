@@ -103,8 +103,34 @@ Pool& ThePool()
 
 }  // namespace
 
+namespace {
+
+// Arrays of a large table (its indexes) get blocks of their own, backed by
+// huge pages where the kernel offers them, and handed back when freed.
+constexpr std::size_t kHugeArray = std::size_t{1} << 20;
+
+std::size_t HugeSpan(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+void* AllocateHuge(std::size_t bytes)
+{
+    const std::size_t size = HugeSpan(bytes);
+    const std::size_t span = size + kHugePage;
+    void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + size;
+    if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
 void* AllocateRowMemory(std::size_t bytes)
 {
+    if (kPooled && bytes >= kHugeArray) return AllocateHuge(bytes);
     if (!kPooled || bytes > kMaxPooled) return ::operator new(bytes);
     return ThePool().Allocate(bytes == 0 ? 1 : bytes);
 }
@@ -112,6 +138,10 @@ void* AllocateRowMemory(std::size_t bytes)
 void FreeRowMemory(void* p, std::size_t bytes) noexcept
 {
     if (!p) return;
+    if (kPooled && bytes >= kHugeArray) {
+        ::munmap(p, HugeSpan(bytes));
+        return;
+    }
     if (!kPooled || bytes > kMaxPooled) {
         ::operator delete(p, bytes);
         return;

@@ -4,10 +4,12 @@
 // from the general heap in small pages, faulting them in cost several times
 // the work of filling the rows, and a table cleared and refilled handed them
 // back to the system and faulted them in again. Freed row memory stays in the
-// pool for the next rows.
+// pool for the next rows; arrays of a megabyte or more get huge-page blocks
+// of their own, handed back when freed.
 #pragma once
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace kestra::tables::detail {
 
@@ -18,7 +20,8 @@ void FreeRowMemory(void* p, std::size_t bytes) noexcept;
 // Bytes of the pool given out and not yet freed (for the memory figures).
 std::size_t RowMemoryInUse();
 
-// A standard allocator over the pool, for the cells of a row.
+// A standard allocator over the pool, for the cells of a row and the
+// arrays of a row set's indexes.
 template <class T>
 struct RowAllocator {
     using value_type = T;
@@ -35,5 +38,8 @@ struct RowAllocator {
         return true;
     }
 };
+
+template <class T>
+using RowVector = std::vector<T, RowAllocator<T>>;
 
 }  // namespace kestra::tables::detail

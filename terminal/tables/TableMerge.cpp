@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -145,12 +146,13 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     const int lines = hasData ? block->GetLineCount() : 0;
     result.dataLines = lines;
     if (lines > 0) result.changed = true;
-    if (snapshot) {
+    int merged = 0;
+    if (snapshot && m_rows.GetCount() == 0 && LoadSnapshot(*block, columns, result)) merged = lines;
+    if (snapshot && merged < lines) {
         // Every line may be a new row: the indexes grow once, not by doubling.
-        std::lock_guard lock(m_rows.GetRowsLock());
         m_rows.ReserveIndexes(static_cast<size_t>(lines));
     }
-    for (int first = 0; first < lines; first += kLinesPerLockHold) {
+    for (int first = merged; first < lines; first += kLinesPerLockHold) {
         std::lock_guard lock(m_rows.GetRowsLock());
         const int last = std::min(lines, first + kLinesPerLockHold);
         for (int line = first; line < last; ++line)
@@ -159,6 +161,58 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     std::lock_guard lock(m_rows.GetRowsLock());
     if (m_hooks) m_hooks->AfterMerge(result.rows);
     return result;
+}
+
+bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result)
+{
+    const int lines = block.GetLineCount();
+    if (columns.keyed) {
+        // Only distinct keys and no deletes: then every line is a new row and
+        // none looks at another, so the rows can go in at once. Any other
+        // block is merged line by line.
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(static_cast<size_t>(lines));
+        for (int line = 0; line < lines; ++line) {
+            if (block.GetTokenCount(line) > 1 && block.GetToken(line, 1) == "###") return false;
+            if (!keys.insert(block.GetToken(line, 0)).second) return false;
+        }
+    }
+    std::vector<CTRowSet::NewRow> rows;
+    std::vector<CTRow*> added;
+    rows.reserve(static_cast<size_t>(lines));
+    added.reserve(static_cast<size_t>(lines));
+    for (int line = 0; line < lines; ++line) {
+        const int tokens = block.GetTokenCount(line);
+        auto row = std::make_unique<CTRow>(&m_rows);
+        int token = 0;
+        std::string key;
+        if (columns.keyed) {
+            key.assign(block.GetToken(line, 0));
+            token = 1;
+        } else {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
+            key = buf;
+        }
+        for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
+            const std::string_view text = block.GetToken(line, token);
+            if (text == "*") continue;
+            StoreToken(*row, column, text, columns);
+        }
+        row->SetForeHighlight(m_colours.newRow, columns.now);
+        TakeInstrumentSteps(*row, columns);
+        added.push_back(row.get());
+        rows.push_back({std::move(key), std::move(row)});
+    }
+    const int first = m_rows.AddRows(std::move(rows));
+    result.rows.reserve(result.rows.size() + added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+        CTRow& row = *added[i];
+        if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(row, columns);
+        if (m_hooks) m_hooks->OnRowMerged(row, true);
+        result.rows.push_back({first + static_cast<int>(i), true});
+    }
+    return true;
 }
 
 void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result)

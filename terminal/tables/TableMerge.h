@@ -71,6 +71,9 @@ public:
 private:
     struct Columns;
     void MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result);
+    // A snapshot block into the emptied table, all rows added at once; false,
+    // having changed nothing, for a block that must be merged line by line.
+    bool LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result);
     void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
     void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
     void Relabel(CTRow& row, const Columns& columns) const;
