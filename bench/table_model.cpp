@@ -190,10 +190,17 @@ void BM_SnapshotMergeBesideReading(benchmark::State& state)
     std::chrono::duration<double, std::milli> read{}, load{};
     UpdateBlock block;
     {
-        // The block's own arrays have grown to the answer before either is timed.
+        // The block's own arrays have grown to the answer, and the process
+        // has loaded one snapshot (the kernel's first zeroing of row memory),
+        // before either is timed: a snapshot table is refilled at every poll.
         CAutoBuffer buffer;
         buffer.Append(text);
         ReadUpdateBlock(buffer, block);
+        auto set = NewTable(sorted);
+        set->GetHeader().GetColumn(0)->SetKeyOrder(0);
+        TableMerge merge(*set, "SNAPSHOT");
+        merge.SetClearBeforeUpdate(true);
+        merge.Apply(&block);
     }
     for (auto _ : state) {
         // The answer's bytes arrive before either clock starts.

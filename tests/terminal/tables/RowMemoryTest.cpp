@@ -69,7 +69,8 @@ TEST(RowMemoryTest, PiecesOfEverySizeComeBackForTheNextRows)
 {
     const size_t before = detail::RowMemoryInUse();
     std::vector<std::pair<void*, size_t>> pieces;
-    for (size_t bytes : {size_t{1}, size_t{16}, size_t{17}, size_t{960}, size_t{4096}, size_t{4097}, size_t{100000}}) {
+    for (size_t bytes : {size_t{1}, size_t{16}, size_t{17}, size_t{960}, size_t{4096}, size_t{4097}, size_t{100000},
+                         size_t{3} << 20}) {
         void* p = detail::AllocateRowMemory(bytes);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << bytes;
@@ -80,6 +81,9 @@ TEST(RowMemoryTest, PiecesOfEverySizeComeBackForTheNextRows)
         detail::FreeRowMemory(p, bytes);
     EXPECT_EQ(detail::RowMemoryInUse(), before);
     void* again = detail::AllocateRowMemory(960);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Sanitizer builds take every piece from the heap instead.
     EXPECT_EQ(again, pieces[3].first);
+#endif
     detail::FreeRowMemory(again, 960);
 }
