@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/trading/ChartFeed.h"
 #include "testing/trading/LiveTable.h"
 #include "testing/trading/MarketData.h"
 
@@ -48,6 +49,8 @@ public:
     const std::string& ReferenceAnswer() const { return reference_; }
 
     LiveTable* FindTable(std::string_view name);
+    // Every trade, for the charts' subscriptions.
+    const ChartFeed& Charts() const { return charts_; }
     // The number of the last change of any table.
     std::uint64_t LastChange() const { return seq_; }
 
@@ -122,6 +125,7 @@ private:
     std::uint64_t seq_ = 0;
     std::uint64_t nextOrder_ = 1;
     std::uint64_t nextTrade_ = 1;
+    ChartFeed charts_;
 };
 
 // Builds the reference answer: reference blocks, the "tables" block from the
