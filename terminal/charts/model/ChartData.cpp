@@ -70,6 +70,50 @@ std::optional<MetaStockTradeRecord> MakeRecord(const std::string& symbol, std::i
     return record;
 }
 
+// Record times of one day file as calendar times. The local calendar is asked
+// once per file: a record of the file's own day, on a day without a clock
+// change, is its midnight plus the seconds since; any other record is
+// converted on its own.
+class RecordClock {
+public:
+    explicit RecordClock(CTime64 first)
+    {
+        day_ = DayIndex(first.GetValue());
+        try {
+            CTime64 date(day_ * CTime64::kMsPerDay);
+            midnight_ = date.GetDateAsTime();
+            date.AddDays(1);
+            uniform_ = date.GetDateAsTime() - midnight_ == 86400;
+        } catch (const std::invalid_argument&) {
+            uniform_ = false;
+        }
+    }
+    // Throws std::invalid_argument when the calendar cannot form the time.
+    std::time_t ToTime(CTime64 time) const
+    {
+        const std::int64_t value = time.GetValue();
+        if (uniform_ && DayIndex(value) == day_) return midnight_ + (value - day_ * CTime64::kMsPerDay) / 1000;
+        return time.GetDateTimeRecord();
+    }
+    std::time_t DateOf(CTime64 time) const
+    {
+        if (uniform_ && DayIndex(time.GetValue()) == day_) return midnight_;
+        return time.GetDateAsTime();
+    }
+
+private:
+    static std::int64_t DayIndex(std::int64_t value)
+    {
+        std::int64_t day = value / CTime64::kMsPerDay;
+        if (value % CTime64::kMsPerDay < 0) --day;
+        return day;
+    }
+
+    std::int64_t day_ = 0;
+    std::time_t midnight_ = 0;
+    bool uniform_ = false;
+};
+
 }  // namespace
 
 CChartData::CChartData(ChartServices services, ChartSessionRules rules) : services_(services), rules_(rules) { Init(); }
@@ -315,11 +359,25 @@ void CChartData::AddArchiveData(std::string_view bytes, bool notify)
             added = ParseArchiveTicks(day->display, bytes);
         }
         if (added == 0) return;
-        ClearIndicatorValues(-1);
-        Calculate(true);
-        days_.BuildAxeParts();
+        archiveAdded_ = true;
     }
-    if (notify) NotifyViews(kRowsChanged, 0);
+    if (notify) NotifyViews();
+}
+
+void CChartData::NotifyViews()
+{
+    {
+        // The indicators and the axis parts are recalculated once for a batch
+        // of days rather than once per day file.
+        std::lock_guard lock(GetRowsLock());
+        if (archiveAdded_) {
+            archiveAdded_ = false;
+            ClearIndicatorValues(-1);
+            Calculate(true);
+            days_.BuildAxeParts();
+        }
+    }
+    CTableProcess::NotifyViews(kRowsChanged, 0);
 }
 
 std::size_t CChartData::ParseArchiveBars(CStockChartData& series, std::string_view bytes)
@@ -327,12 +385,14 @@ std::size_t CChartData::ParseArchiveBars(CStockChartData& series, std::string_vi
     const auto file = ArchiveDayFile::Open(bytes);
     if (!file || file->Header().HoldsTicks()) return 0;
     const bool dailyOpen = IsDailyPeriod(GetPeriod()) && ExchangeForArchive();
+    const RecordClock clock(file->Header().first);
+    series.Points().reserve(series.Points().size() + file->RecordCount());
     std::size_t added = 0;
     for (std::size_t i = 0; i < file->RecordCount(); ++i) {
         const ArchiveBarRecord r = file->Bar(i);
         std::time_t time = 0;
         try {
-            time = dailyOpen ? r.time.GetDateAsTime() + rules_.tradeOpenSeconds : r.time.GetDateTimeRecord();
+            time = dailyOpen ? clock.DateOf(r.time) + rules_.tradeOpenSeconds : clock.ToTime(r.time);
         } catch (const std::invalid_argument&) {
             break;  // the rest of the file cannot be trusted; what was added stays
         }
@@ -353,12 +413,14 @@ std::size_t CChartData::ParseArchiveTicks(CStockChartData& series, std::string_v
 {
     const auto file = ArchiveDayFile::Open(bytes);
     if (!file || !file->Header().HoldsTicks()) return 0;
+    const RecordClock clock(file->Header().first);
+    series.Points().reserve(series.Points().size() + file->RecordCount());
     std::size_t added = 0;
     for (std::size_t i = 0; i < file->RecordCount(); ++i) {
         const ArchiveTickRecord r = file->Tick(i);
         std::time_t time = 0;
         try {
-            time = r.time.GetDateTimeRecord();
+            time = clock.ToTime(r.time);
         } catch (const std::invalid_argument&) {
             break;
         }

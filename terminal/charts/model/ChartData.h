@@ -71,7 +71,8 @@ public:
     int ApplyUpdate(CAutoBuffer* buffer) override;
     const CTRowSet* GetSourceRowSet() const override { return rows_; }
 
-    // One day file's content; notify: tell the views at once.
+    // One day file's content; notify: finish at once (recalculate and tell
+    // the views) rather than at the batch's NotifyViews().
     void AddArchiveData(std::string_view bytes, bool notify);
     // One live trade and one quote line's fields (internal to ApplyUpdate).
     void AddTrade(double price, double quantity, double volume, std::string_view number, std::string_view timeText);
@@ -128,7 +129,9 @@ public:
     void PruneDaysBefore(std::time_t cutOffMidnight) override;
     bool HoldsDay(std::time_t midnight) override;
     void AddArchiveData(std::string_view bytes) override { AddArchiveData(bytes, false); }
-    void NotifyViews() override { CTableProcess::NotifyViews(kRowsChanged, 0); }
+    // After a batch of day files: the indicators and axis parts follow the
+    // new days, then the views are told.
+    void NotifyViews() override;
     using CTableProcess::NotifyViews;
 
     // Instrument facts.
@@ -165,6 +168,7 @@ private:
     // Under the chart lock.
     CChartDays days_;
     CChartDay* lastLiveDay_ = nullptr;
+    bool archiveAdded_ = false;  // day files added since the last NotifyViews()
     std::shared_ptr<IChartIndicators> indicators_;
     std::int64_t lastMetaStockTrade_ = 0;
     bool exportEnabled_ = false, exportActive_ = false;
