@@ -16,6 +16,7 @@
 #include "terminal/tables/NetNovaStoreSession.h"
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
+#include "testing/DemoArchive.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
@@ -64,12 +65,13 @@ private:
     std::optional<std::string> saved_;
 };
 
-std::int32_t TodayId()
+fixture::MarketData DemoMarket()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    fixture::MarketData market;
+    std::string error;
+    EXPECT_TRUE(fixture::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
+        << error;
+    return market;
 }
 
 // One day of the chart as the test reads it.
@@ -84,10 +86,10 @@ struct ChartOnDoubles : ::testing::Test {
     kestra::test::TempDir temp, programFolder, archiveRoot;
     ScopedVariable runtimeDir{"XDG_RUNTIME_DIR", temp.path()};
     ScopedVariable tmpDir{"TMPDIR", temp.path()};
-    // The demo instrument's one-minute days, the five before today.
-    const std::vector<std::int32_t> archived =
-        fixture::WriteDays(fixture::DayFolder(archiveRoot.path(), "ALL_TRADES", "TQBR", "KDRE", kOneMinuteNumber),
-                           kOneMinuteNumber, fixture::AddDays(TodayId(), -kArchiveDays), kArchiveDays, kBarsPerDay);
+    const fixture::MarketData market = DemoMarket();
+    // One-minute days of every demo instrument, the five before today.
+    const std::vector<std::pair<std::string, std::string>> archived =
+        fixture::WriteDemoArchive(archiveRoot.path(), market, kOneMinuteNumber, kArchiveDays, kBarsPerDay);
     fixture::ArchiveServerDouble archive{fixture::ArchiveServerOptions{archiveRoot.path(), true, 0, {}}};
 
     std::shared_ptr<fixture::TradingGroup> group;
@@ -113,16 +115,13 @@ struct ChartOnDoubles : ::testing::Test {
         SNetProfile loaded;
         ASSERT_TRUE(config.LoadNetProfile(profile, loaded));
 
-        fixture::MarketData market;
-        std::string error;
-        ASSERT_TRUE(fixture::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
-            << error;
+        ASSERT_FALSE(archived.empty());
         fixture::TradingGroupSettings users;
         users.users["trader"].password = "secret";
         users.parameters = fixture::DefaultSessionParameters();
         // Trading opens at midnight, so the live trades count whenever the test runs.
         users.parameters.emplace_back("TradeOpenTime", "0:00:00");
-        group = std::make_shared<fixture::TradingGroup>(std::move(users), std::move(market));
+        group = std::make_shared<fixture::TradingGroup>(std::move(users), market);
         server = std::make_unique<fixture::TradingServer>(group);
         ASSERT_TRUE(server->Start());
 
