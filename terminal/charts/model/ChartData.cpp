@@ -342,6 +342,9 @@ void CChartData::AddArchiveData(std::string_view bytes, bool notify)
         }
         const auto date = LocalMidnight(first);
         if (!date) return;
+        // A day the chart holds already is not read again: archive bars never
+        // merge, so a second reading would count every bar twice.
+        if (const CChartDay* held = days_.FindDay(*date); held && !held->source.Points().empty()) return;
         const bool exchange = ExchangeForArchive();
         const std::time_t dayFirst = exchange ? *date + rules_.tradeOpenSeconds : first;
         CChartDay* day = DayFor(*date, exchange, dayFirst, last, GetPeriod());

@@ -254,3 +254,71 @@ TEST(ChartData, PeriodChangeRebuildsFromTheSourceSeries)
 
 }  // namespace
 }  // namespace kestra::charts::test
+
+namespace kestra::charts::test {
+namespace {
+
+class RecordingFeed : public IMetaStockFeed {
+public:
+    bool IsExportAllowed() const override { return true; }
+    void Push(std::vector<MetaStockTradeRecord> records) override
+    {
+        for (auto& r : records)
+            pushed.push_back(std::move(r));
+    }
+    std::vector<MetaStockTradeRecord> pushed;
+};
+
+class Lines : public IJournalSink {
+public:
+    void AddJournalLine(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+TEST(ChartData, TheSameDayFileTwiceAddsItsBarsOnce)
+{
+    auto chart = Chart();
+    const std::string file = Header(Ms(10, 31), Ms(10, 32), 1) + Bar(Ms(10, 31)) + Bar(Ms(10, 32));
+    chart->AddArchiveData(file, true);
+    chart->AddArchiveData(file, true);
+    EXPECT_EQ(TodaysBars(*chart), 2u);
+}
+
+TEST(ChartData, DailyExchangeBarsStandAtTheTradingOpening)
+{
+    auto chart = Chart(ChartSource::Securities, kDailyPeriod);
+    chart->AddArchiveData(Header(Ms(0, 0), Ms(0, 0), 1) + Bar(Ms(0, 0)), false);
+    chart->WithDays([](CChartDays& days) {
+        ASSERT_EQ(days.GetDayCount(), 1);
+        ASSERT_EQ(days.Days()[0]->display.Points().size(), 1u);
+        EXPECT_EQ(days.Days()[0]->display.Points()[0].time, At(10, 30, 0));
+    });
+}
+
+TEST(ChartData, MetaStockGetsNewTradesOnceAndNothingThatDoesNotFit32Bits)
+{
+    UseFixedZone();
+    RecordingFeed feed;
+    Lines journal;
+    auto chart = std::make_shared<CChartData>(ChartServices{nullptr, &feed, &journal}, ChartSessionRules{});
+    chart->BindSecurity("X", nullptr, ChartSource::Other);
+    chart->SetMetaStockSymbol("SYM");
+    // No day for today yet: nothing goes and the export stays off.
+    chart->ExportBarsToMetaStock();
+    EXPECT_TRUE(feed.pushed.empty());
+    chart->SetMetaStockExport(true, true);
+    Apply(*chart, "2147483.647^1^B^10^120000\n"  // the largest price that fits
+                  "2147483.648^1^B^11^120001\n"  // one step more: skipped with a journal line
+                  "5^1^B^11^120002\n"            // not above the last pushed number
+                  "5^0^B^12^120003\n"            // no volume
+                  "5^2^B^13^120004\n");
+    ASSERT_EQ(feed.pushed.size(), 2u);
+    EXPECT_EQ(feed.pushed[0].symbol, "SYM");
+    EXPECT_EQ(feed.pushed[0].values[0], 2147483647);
+    EXPECT_EQ(feed.pushed[1].values, (std::array<std::int32_t, 9>{5000, 0, 0, 0, 5000, 0, 1000, 2, 0}));
+    EXPECT_EQ(journal.lines.size(), 1u);
+    EXPECT_EQ(TodaysBars(*chart), 1u);  // every trade is still on the chart
+}
+
+}  // namespace
+}  // namespace kestra::charts::test
