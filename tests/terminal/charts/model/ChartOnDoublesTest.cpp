@@ -19,6 +19,7 @@
 #include "testing/DemoArchive.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/charts/model/ChartTestSupport.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,8 @@ struct DayView {
 };
 
 struct ChartOnDoubles : ::testing::Test {
+    // A zone set before any thread starts: every thread reads the same one.
+    const bool zoneSet = (UseFixedZone(), true);
     kestra::test::TempDir temp, programFolder, archiveRoot;
     ScopedVariable runtimeDir{"XDG_RUNTIME_DIR", temp.path()};
     ScopedVariable tmpDir{"TMPDIR", temp.path()};
