@@ -135,6 +135,8 @@ void CChartData::Init()
     splitDays = PeriodAt(kDefaultPeriod).historyLimitDays;
     splitPeriod = 1;
     timeBegin = timeEnd = std::time(nullptr);
+    view.timeStartGood = MakeLocalTime(2000, 1, 1, 9, 0, 0).value_or(0);
+    view.timeEndGood = MakeLocalTime(2000, 1, 1, 14, 0, 0).value_or(0);
     bound_ = true;
 }
 

@@ -35,6 +35,27 @@ struct ChartSessionRules {
     int micexMarket = 0;                    // "MicexMarket": 2 switches the trading-open rules off
 };
 
+// The display options a chart keeps for its window and saves with its
+// settings; read and written on the user-interface thread.
+struct ChartViewOptions {
+    // Their time of day bounds the trading day on the time axis.
+    std::time_t timeStartGood = 0;  // 09:00 local
+    std::time_t timeEndGood = 0;    // 14:00 local
+    bool autoTime = true;
+    double priceMin = 0, priceMax = 0;
+    bool autoPriceMinMax = true;
+    bool autoPrice = true;
+    bool autoVol = true;
+    bool lastPrice = true;  // the last-price marker on the price axis
+    bool daySeparators = true;
+    bool autoScroll = true;
+    bool todayShown = false;  // the view has been moved to today once
+    bool showToday = true;
+    bool showBidOffer = false;
+    int splitMode = 0;
+    double splitPos = 1.0;  // the split between the upper and lower plot
+};
+
 // The services a chart reaches; all optional but the history, which the
 // running terminal always gives.
 struct ChartServices {
@@ -114,6 +135,7 @@ public:
     }
     RowsMutex& ChartLock() const { return GetRowsLock(); }
 
+    ChartViewOptions view;
     // History settings read by the archive request.
     int splitDays = 31;
     int splitPeriod = 1;

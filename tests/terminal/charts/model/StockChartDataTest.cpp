@@ -169,3 +169,76 @@ TEST(ChartDays, AddingAnExistingDateKeepsTheDay)
 
 }  // namespace
 }  // namespace kestra::charts::test
+
+namespace kestra::charts::test {
+namespace {
+
+// Two days at one minute: 4 March 10:31, 10:34; 5 March 11:00.
+void TwoDays(CChartDays& days)
+{
+    UseFixedZone();
+    days.SetPeriod(1);
+    CChartDay* first = days.AddDay(At(0, 0, 0, 2024, 3, 4), 0, 0);
+    first->display.AddTick(At(10, 31, 10, 2024, 3, 4), 1, 1, 1);
+    first->display.AddTick(At(10, 34, 10, 2024, 3, 4), 2, 1, 2);
+    CChartDay* second = days.AddDay(At(0, 0, 0, 2024, 3, 5), 0, 0);
+    second->display.AddTick(At(11, 0, 0, 2024, 3, 5), 3, 1, 3);
+}
+
+TEST(ChartDays, BarsAreWalkedWithTheEmptySlotsBetween)
+{
+    CChartDays days;
+    TwoDays(days);
+    ChartBarCursor at = days.FindBar(0, false);
+    std::vector<std::pair<double, int>> walked;
+    int gap = 0;
+    while (const SStockChartPoint* bar = days.NextBar(at, gap))
+        walked.emplace_back(bar->close, gap);
+    EXPECT_EQ(walked, (std::vector<std::pair<double, int>>{{1, 2}, {2, 0}, {3, 0}}));
+
+    at = days.FindBar(1, false);
+    std::vector<double> back;
+    while (const SStockChartPoint* bar = days.PrevBar(at))
+        back.push_back(bar->close);
+    EXPECT_EQ(back, (std::vector<double>{3, 2, 1}));
+}
+
+TEST(ChartDays, FindBarByTime)
+{
+    CChartDays days;
+    TwoDays(days);
+    struct Case {
+        std::time_t time;
+        bool fromEnd;
+        double close;
+    };
+    const std::vector<Case> cases = {
+        {At(10, 34, 30, 2024, 3, 4), false, 1},  // the bar before the one holding the time
+        {At(10, 31, 30, 2024, 3, 4), false, 1},  // the first bar stands for itself
+        {At(12, 0, 0, 2024, 3, 4), false, 3},    // nothing later that day: the next day's first bar
+        {At(12, 0, 0, 2024, 3, 6), false, 1},    // after every day: the first bar
+        {At(12, 0, 0, 2024, 3, 6), true, 3},     // ... or the last one
+    };
+    for (const Case& c : cases) {
+        const SStockChartPoint* bar = days.GetBar(days.FindBar(c.time, c.fromEnd));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->close, c.close) << c.time;
+    }
+    EXPECT_TRUE(CChartDays().FindBar(0, false).IsNull());
+}
+
+TEST(ChartDays, ExtremesOverTheDays)
+{
+    CChartDays days;
+    TwoDays(days);
+    days.AddDay(At(0, 0, 0, 2024, 3, 1), 0, 0);  // a leading day without trades
+    EXPECT_EQ(days.GetMinPrice(), 1);
+    EXPECT_EQ(days.GetMaxPrice(), 3);
+    EXPECT_EQ(days.GetMaxVolume(), 1);
+    EXPECT_EQ(days.GetLastClose(), 3);
+    EXPECT_EQ(days.GetFirstTime(), 0);  // the empty first day has no begin time
+    EXPECT_EQ(days.GetLastTime(), At(11, 1, 0, 2024, 3, 5));
+}
+
+}  // namespace
+}  // namespace kestra::charts::test
