@@ -1,12 +1,17 @@
 # Each folder of the layout is one library whose sources are the .cpp files in
 # it (sub-folders included, unless they are libraries of their own). A file named
 # main.cpp is left out: folders that hold a program add it themselves.
+# EXCLUDE_REGEX leaves out the files whose paths match (files that form a
+# library of their own beside the folder's).
 function(kestra_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS;EXCLUDE_REGEX" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   foreach(d IN LISTS ARG_EXCLUDE_DIRS)
     list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${d}/")
+  endforeach()
+  foreach(r IN LISTS ARG_EXCLUDE_REGEX)
+    list(FILTER srcs EXCLUDE REGEX "${r}")
   endforeach()
   set(cpps ${srcs})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")

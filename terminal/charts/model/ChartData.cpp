@@ -466,11 +466,24 @@ void CChartData::ChangePeriod(int index)
     NotifyViews(kRowsChanged, 0);
 }
 
-void CChartData::SetIndicators(std::shared_ptr<IChartIndicators> indicators)
-{
-    std::lock_guard lock(GetRowsLock());
-    indicators_ = std::move(indicators);
-}
+namespace {
+
+// Every bar of every day's display series, newest first, for the indicators.
+class DayBars : public IIndicatorBars {
+public:
+    explicit DayBars(CChartDays& days) : days_(days) {}
+    void WalkNewestFirst(const std::function<bool(const SIndicatorBar&)>& visit) override
+    {
+        const auto& days = days_.Days();
+        for (auto it = days.rbegin(); it != days.rend(); ++it)
+            if (!VisitPointsNewestFirst((*it)->display.Points(), visit)) return;
+    }
+
+private:
+    CChartDays& days_;
+};
+
+}  // namespace
 
 void CChartData::ClearIndicatorValues(long serial)
 {
@@ -478,24 +491,35 @@ void CChartData::ClearIndicatorValues(long serial)
     for (const auto& day : days_.Days()) {
         for (SStockChartPoint& bar : day->display.Points()) {
             if (serial < 0)
-                bar.indicatorValues.clear();
+                bar.indicatorValues.RemoveAll();
             else
-                bar.indicatorValues.erase(serial);
-            bar.valuesCalculated = false;
+                bar.indicatorValues.RemoveKey(serial);
+            if (serial < 0) bar.valuesCalculated = false;
         }
     }
 }
 
-void CChartData::RecalcIndicators()
+void CChartData::RecalcIndicator(const CCustomIndicator* indicator)
 {
     std::lock_guard lock(GetRowsLock());
-    ClearIndicatorValues(-1);
+    ClearIndicatorValues(indicator ? indicator->GetSerial() : -1);
     Calculate(true);
+}
+
+void CChartData::RemoveIndicator(const CCustomIndicator* indicator)
+{
+    if (!indicator) return;
+    std::lock_guard lock(GetRowsLock());
+    const long serial = indicator->GetSerial();
+    indicators_.Remove(indicator);
+    ClearIndicatorValues(serial);
 }
 
 void CChartData::Calculate(bool full)
 {
-    if (indicators_) indicators_->Calculate(days_, full);
+    if (indicators_.GetIndicators().empty()) return;
+    DayBars bars(days_);
+    indicators_.Calculate(bars, full);
 }
 
 void CChartData::SetMetaStockSymbol(std::string symbol)

@@ -8,6 +8,7 @@
 // chart never holds its lock while it queues a live tick or asks the data
 // store for history.
 #pragma once
+#include "terminal/charts/IndicatorList.h"
 #include "terminal/charts/model/ChartDays.h"
 #include "terminal/charts/model/ChartServices.h"
 #include "terminal/tables/ArchiveChart.h"
@@ -111,12 +112,16 @@ public:
     // indicators recalculated.
     void ChangePeriod(int index);
 
-    // Indicators: attached by the indicator list; values per bar.
-    void SetIndicators(std::shared_ptr<IChartIndicators> indicators);
+    // The indicator list; used under the chart lock (ChartLock()).
+    CIndicatorList& GetIndicators() { return indicators_; }
     // Removes one indicator's values (all when serial < 0) from every bar.
     void ClearIndicatorValues(long serial);
-    // Clears and recalculates every indicator over the days.
-    void RecalcIndicators();
+    // Clears one indicator's values (every indicator's when null) and
+    // recalculates the list over the days.
+    void RecalcIndicator(const CCustomIndicator* indicator);
+    void RecalcIndicators() { RecalcIndicator(nullptr); }
+    // Takes the indicator out of the list (deleting it) and its values off the bars.
+    void RemoveIndicator(const CCustomIndicator* indicator);
 
     // Starts the MetaStock export: today's bars go to the feed, both flags set.
     void ExportBarsToMetaStock();
@@ -191,7 +196,7 @@ private:
     CChartDays days_;
     CChartDay* lastLiveDay_ = nullptr;
     bool archiveAdded_ = false;  // day files added since the last NotifyViews()
-    std::shared_ptr<IChartIndicators> indicators_;
+    CIndicatorList indicators_;
     std::int64_t lastMetaStockTrade_ = 0;
     bool exportEnabled_ = false, exportActive_ = false;
     std::string metaStockSymbol_;

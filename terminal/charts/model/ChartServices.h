@@ -1,6 +1,6 @@
 // What the chart model calls outside itself, each through a small interface
-// implemented above or beside it: the indicator list, the MetaStock feed
-// queue and the data store's history requests.
+// implemented above or beside it: the MetaStock feed queue and the data
+// store's history requests.
 #pragma once
 #include "terminal/tables/ArchiveChart.h"
 
@@ -11,21 +11,6 @@
 #include <vector>
 
 namespace kestra::charts {
-
-class CChartDays;
-
-// A chart's indicator list. Called under the chart lock. The bars are the
-// display series of each day (CChartDays::Days(), day->display.Points()):
-// time, open, high, low, close, volume and the placeholder mark per bar; an
-// indicator keeps its values in the bar's indicatorValues under its serial
-// number and marks the bar's valuesCalculated.
-class IChartIndicators {
-public:
-    virtual ~IChartIndicators() = default;
-    // full: every bar (after archive days, a rebuild or a period change);
-    // otherwise only the bars whose values are not calculated yet (a live tick).
-    virtual void Calculate(CChartDays& days, bool full) = 0;
-};
 
 // One trade or bar for MetaStock: nine 32-bit values, then the UTC year,
 // month, day, hour, minute and second.

@@ -112,7 +112,7 @@ SStockChartPoint* CStockChartData::Place(const SStockChartPoint& point, bool mer
         bar->volume += point.volume;
     } else {
         SStockChartPoint copy = point;
-        copy.indicatorValues.clear();
+        copy.indicatorValues.RemoveAll();
         copy.valuesCalculated = false;
         if (merge && !IsDailyPeriod(period_)) copy.time = RoundDown(copy.time, length);
         bar = &*points_.insert(points_.begin() + (at + 1), std::move(copy));
@@ -170,7 +170,7 @@ std::time_t CStockChartData::UpdateEmptyBars(bool fill)
     if (fill && !IsDailyPeriod(period_)) {
         SStockChartPoint copy = points_.back();
         copy.placeholder = true;
-        copy.indicatorValues.clear();
+        copy.indicatorValues.RemoveAll();
         copy.valuesCalculated = false;
         for (int hour = LocalHour(copy.time); hour >= 0 && hour < 20; hour = LocalHour(copy.time)) {
             ++copy.firstTrade;

@@ -3,25 +3,20 @@
 // the placeholder bars that stretch a day to 20:00; and the bid and offer
 // lines. No lock of its own: every caller holds the chart lock.
 #pragma once
+#include "terminal/charts/IndicatorValue.h"
+
 #include <cstdint>
 #include <ctime>
-#include <map>
-#include <memory>
 #include <vector>
 
-class CIndicatorValue;
-
 namespace kestra::charts {
-
-// An indicator's values at one bar, by the indicator's serial number.
-using BarIndicatorValues = std::map<long, std::shared_ptr<CIndicatorValue>>;
 
 struct SStockChartPoint {
     std::time_t time = 0;  // start of the bar
     double open = 0, close = 0, low = 0, high = 0, volume = 0;
     std::int64_t firstTrade = 0, lastTrade = 0;
-    bool placeholder = false;  // an empty bar that only extends the day
-    BarIndicatorValues indicatorValues;
+    bool placeholder = false;            // an empty bar that only extends the day
+    CIndicatorValueMap indicatorValues;  // the indicators' values at this bar, by serial
     bool valuesCalculated = false;
 };
 

@@ -322,3 +322,38 @@ TEST(ChartData, MetaStockGetsNewTradesOnceAndNothingThatDoesNotFit32Bits)
 
 }  // namespace
 }  // namespace kestra::charts::test
+
+namespace kestra::charts::test {
+namespace {
+
+TEST(ChartData, IndicatorValuesFollowTheBarsAndThePeriod)
+{
+    auto chart = Chart(ChartSource::Other, 1);
+    const CCustomIndicator* sma = nullptr;
+    {
+        std::lock_guard lock(chart->ChartLock());
+        sma = chart->GetIndicators().Add(std::make_unique<CSimpleMovingAverageIndicator>(2, 0, 1));
+    }
+    chart->AddArchiveData(Header(Ms(10, 31), Ms(10, 36), 1) + Bar(Ms(10, 31)) + Bar(Ms(10, 32)) + Bar(Ms(10, 36)),
+                          false);
+    chart->NotifyViews();  // the end of a batch of day files
+    const auto values = [&] {
+        return chart->WithDays([&](CChartDays& days) {
+            std::vector<bool> has;
+            for (const auto& bar : days.Days()[0]->display.Points())
+                has.push_back(bar.indicatorValues.Lookup(sma->GetSerial()) != nullptr);
+            return has;
+        });
+    };
+    // A two-bar average has no value at the first bar.
+    EXPECT_EQ(values(), (std::vector<bool>{false, true, true}));
+    chart->ChangePeriod(2);
+    EXPECT_EQ(values(), (std::vector<bool>{false, true}));
+    chart->RemoveIndicator(sma);
+    EXPECT_EQ(chart->WithDays(
+                  [](CChartDays& days) { return days.Days()[0]->display.Points()[1].indicatorValues.GetCount(); }),
+              0);
+}
+
+}  // namespace
+}  // namespace kestra::charts::test
