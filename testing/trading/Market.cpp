@@ -209,8 +209,11 @@ void Market::Tick(int changes)
         const std::int64_t quantity = 1 + Random(10);
         in.volume += quantity;
         ++in.trades;
+        const std::string tradeNo = std::to_string(nextTrade_++);
+        charts_.AddTrade(in.key, Next(), std::to_string(in.last), std::to_string(quantity), move >= 0 ? "B" : "S",
+                         tradeNo, FormatTime());
         if (LiveTable* all = FindTable(tables::kAllTrades))
-            all->Put({{"ETC_TRADENO", std::to_string(nextTrade_++)},
+            all->Put({{"ETC_TRADENO", tradeNo},
                       {"ETC_TRADETIME", FormatTime()},
                       {"ETC_BUYSELL", move >= 0 ? "B" : "S"},
                       {"ETC_SECBOARD", in.board},
@@ -251,6 +254,8 @@ bool Market::TryFill(Order& o)
                   {"ETC_QUANTITY", std::to_string(o.quantity)},
                   {"ETC_ACCOUNT", o.account}},
                  Next(), o.owner, in.key);
+    charts_.AddTrade(in.key, Next(), std::to_string(price), std::to_string(o.quantity), o.buy ? "B" : "S", tradeNo,
+                     time);
     if (LiveTable* all = FindTable(tables::kAllTrades))
         all->Put({{"ETC_TRADENO", tradeNo},
                   {"ETC_TRADETIME", time},

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/trading/ChartFeed.h"
 #include "testing/trading/LiveTable.h"
 #include "testing/trading/MarketData.h"
 
@@ -52,6 +53,8 @@ public:
     const std::string& ReferenceAnswer() const { return reference_; }
 
     LiveTable* FindTable(std::string_view name);
+    // Every trade, for the charts' subscriptions.
+    const ChartFeed& Charts() const { return charts_; }
     // The number of the last change of any table.
     std::uint64_t LastChange() const { return seq_; }
 
@@ -165,6 +168,7 @@ private:
     std::vector<DemoStop> stops_;
     // Numbered apart from the users' orders, which share the stop-order table.
     std::uint64_t nextStop_ = 800001;
+    ChartFeed charts_;
 };
 
 // Builds the reference answer: reference blocks, the "tables" block from the
