@@ -75,6 +75,9 @@ public:
     std::string InstrumentKey(std::size_t i) const;
     // Last price of an instrument in units of its last decimal; -1 when unknown.
     std::int64_t LastPrice(std::string_view board, std::string_view code) const;
+    // A scripted move of the last price (units of the last decimal), published
+    // to the instrument tables as a tick would; false for an unknown instrument.
+    bool SetLastPrice(std::string_view board, std::string_view code, std::int64_t last);
 
 private:
     struct Instrument {
