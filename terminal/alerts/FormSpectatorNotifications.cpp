@@ -78,8 +78,11 @@ void FormSpectatorNotifications::ShowCurrent()
     const std::size_t bracket = text.find('[');
     if (services_.showTableWindow && services_.showTableWindow() && services_.activateTable)
         services_.activateTable(text.substr(0, bracket));
-    text_->setPlainText(
-        QString::fromStdString(cp1251::ToUtf8(bracket == std::string::npos ? std::string() : text.substr(bracket))));
+    // Notice texts break lines with CR LF; the edit wants bare line feeds.
+    std::string shown = bracket == std::string::npos ? std::string() : text.substr(bracket);
+    for (std::size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at))
+        shown.erase(at, 1);
+    text_->setPlainText(QString::fromStdString(cp1251::ToUtf8(shown)));
     next_->setEnabled(current_ < count - 1);
     previous_->setEnabled(current_ > 0);
     if (frame) frame->raise();

@@ -236,8 +236,16 @@ TEST_F(AlertsOnDouble, PriceAboveRuleNotifiesOncePerCrossingAndTheViewerShowsIt)
     ASSERT_TRUE(ui::test::WaitFor([&] { return Alerts().Unread().size() == 1; }, kWait));
     EXPECT_EQ(app->GetMainFrame()->Panels().AlertsPanel().CountLabel()->text(), "1");
 
-    // The settings store writes the rule back with the other main settings.
-    EXPECT_NE(alerts->GetRulesText().find("SECURITIES*"), std::string::npos);
+    // Leaving the program writes the rule back with the other main settings.
+    const std::string stored = alerts->GetRulesText();
+    EXPECT_EQ(stored.rfind("SECURITIES*7 > \x03", 0), 0u) << stored;
+    app->GetMainFrame()->close();
+    ui::test::WaitFor([] { return false; }, 200ms);
+    login.reset();
+    app->ExitInstance();
+    app.reset();
+    const std::string file = kestra::test::ReadFile(folder.path() / "Config/_DEMO_0.icf");
+    EXPECT_NE(file.find("Notifications=" + stored), std::string::npos) << file;
 }
 
 }  // namespace
