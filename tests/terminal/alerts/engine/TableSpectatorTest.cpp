@@ -204,6 +204,53 @@ TEST_F(Engine, LoadingGivesIdsFromOneAndCountsUnreadableRules)
     EXPECT_EQ(engine.SaveSpectatorRules(), "");
 }
 
+TEST_F(Engine, DisablingARuleForgetsItsMatchedRowsAndEnablingNotifiesAgain)
+{
+    engine.LoadSpectatorRules(kPriceRule);
+    Price("301");
+    ASSERT_TRUE(engine.HasMatchedRows(1));
+    SpectatorRule rule = engine.GetRule(1);
+    rule.enabled = false;
+    ASSERT_TRUE(engine.UpdateRule(1, rule));
+    EXPECT_FALSE(engine.HasMatchedRows(1));
+    EXPECT_FALSE(engine.HasEnabledRules(*securities));
+    Price("302");  // disabled: not looked at
+    EXPECT_EQ(fake.Fired(), 1);
+    rule.enabled = true;
+    rule.repeatMinutes = 3;
+    ASSERT_TRUE(engine.UpdateRule(1, rule));
+    Price("303");  // matches at its next change
+    EXPECT_EQ(fake.Fired(), 2);
+    EXPECT_EQ(engine.GetRule(1).repeatMinutes, 3);
+    EXPECT_FALSE(engine.UpdateRule(7, rule));
+}
+
+// Counts the recomputations of a derived table.
+class CountingProcessor : public UpdateProcessor {
+public:
+    explicit CountingProcessor(int& runs) : runs_(runs) {}
+    void Process(CTableProcess&, const ChangedRows&) override { ++runs_; }
+
+private:
+    int& runs_;
+};
+
+TEST_F(Engine, DerivedTablesFollowTheirSourceUntilTheyGo)
+{
+    int runs = 0;
+    auto derived = MakeTable(":GROUP:SECURITIES", kSecurityColumns, tableServices);
+    derived->SetUpdateProcessor(std::make_unique<CountingProcessor>(runs));
+    engine.SetTableProcess(derived.get(), "SECURITIES");
+    Price("100");
+    EXPECT_EQ(runs, 1);
+    engine.OnTableUpdate(*securities, {});  // nothing changed: nothing forwarded
+    EXPECT_EQ(runs, 1);
+    // The derived table detaches itself when it goes.
+    derived.reset();
+    Price("101");
+    EXPECT_EQ(runs, 1);
+}
+
 // Two threads: one merges a watched table whose rule fires and clears on
 // every other merge (each firing appends to the journal), the other appends
 // journal records, whose merge calls the engine too. Neither may wait for
