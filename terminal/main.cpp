@@ -8,6 +8,7 @@
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
+#include "terminal/shell/ShellOrderForms.h"
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     kestra::shell::SessionDialogs dialogs(app);
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
+    kestra::shell::ShellOrderServices orderServices(app);
+    kestra::shell::HeldOrderWindow orderWindow;
+    kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow);
+    openers.orders = &orderForms;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;
     // A termination request closes the main window as the user would: the

@@ -191,7 +191,8 @@ void Market::PublishOrder(const Order& o)
                 {"ETC_PRICE", std::to_string(o.price)},
                 {"ETC_QUANTITY", std::to_string(o.quantity)},
                 {"ETC_BALANCE", std::to_string(o.balance)},
-                {"ETC_ACCOUNT", o.account}},
+                {"ETC_ACCOUNT", o.account},
+                {"CLIENTID", o.client}},
                Next(), o.owner, in.key);
 }
 
@@ -299,6 +300,7 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     // The double holds no certificates, so it cannot check a signature.
     if (transaction.starts_with("<SMEPRO> ") || transaction.starts_with("<SIGNED> "))
         return std::string(kUnknownSignature);
+    if (auto answer = PlaceTransaction(user, text)) return *answer;
     const auto blank = transaction.find(' ');
     if (blank == std::string_view::npos) return std::string(kRefused);
     const std::string_view name = transaction.substr(0, blank);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ namespace tables {
 inline constexpr std::string_view kSecurities = "SECURITIES";
 inline constexpr std::string_view kServerTime = "TESYSTIME";
 inline constexpr std::string_view kOrders = "SHORDERS";
+inline constexpr std::string_view kStopOrders = "STOPORDERS";
 inline constexpr std::string_view kOwnTrades = "DEALS_TIME";
 inline constexpr std::string_view kAllTrades = "ALL_DEALS";
 inline constexpr std::string_view kPositions = "MEMBERSPOSITIONS";
@@ -99,6 +101,14 @@ private:
         std::int64_t quantity = 0;
         std::int64_t balance = 0;
         char status = 'O';  // O active, M matched, W withdrawn
+        std::string client;
+    };
+    // A stop order waits until it is executed or withdrawn.
+    struct StopOrder {
+        Order order;
+        std::int64_t stopPrice = 0;
+        std::string condition;
+        char status = 'O';  // O active, M executed, W withdrawn
     };
 
     std::uint64_t Next() { return ++seq_; }
@@ -110,6 +120,11 @@ private:
     int FindInstrument(std::string_view board, std::string_view codeAndRest, std::size_t* codeWidth) const;
     std::string Withdraw(std::string_view user, std::string_view fields);
     std::string FormatTime() const;
+    // The transactions read with their full layouts (MarketTransactions.cpp):
+    // the answer, or nothing for a transaction those layouts do not cover.
+    std::optional<std::string> PlaceTransaction(std::string_view user, std::string_view text);
+    std::string Accept(Order o);
+    void PublishStopOrder(const StopOrder& s);
 
     MarketData data_;
     std::string reference_;
@@ -120,6 +135,7 @@ private:
     std::uint64_t publishedRows_ = 0;
     std::vector<Instrument> instruments_;
     std::vector<Order> orders_;
+    std::vector<StopOrder> stopOrders_;
     std::mt19937 random_;
     MarketClock clock_;
     std::uint64_t seq_ = 0;

@@ -1,0 +1,353 @@
+#include "terminal/orders/OrderCombos.h"
+
+#include <mutex>
+#include <set>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/DataBoards.h"
+
+namespace kestra::orders {
+
+namespace {
+
+bool Derivatives(int kind) { return kind >= 44 && kind <= 48; }
+
+// The table row behind the selected item; null when there is no selection or
+// the item data lies outside the table (the combo was not refilled).
+const CTRow* SelectedRow(const IOrderCombo& combo, const CTRowSet* rows)
+{
+    const int sel = combo.Selection();
+    if (sel < 0 || !rows) return nullptr;
+    const int index = combo.ItemData(sel);
+    if (index < 0 || index >= rows->GetCount()) return nullptr;
+    return rows->GetRow(index);
+}
+
+std::string CellOf(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+void SelectFirstIfNone(IOrderCombo& combo)
+{
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+struct ClientTable {
+    CTRowSet* rows = nullptr;
+    const char* idColumn = "memberid";
+};
+
+ClientTable ClientsOf(const COrderData& order)
+{
+    const bool d = Derivatives(order.GetKind());
+    return {order.Services().ReferenceSet(d ? kDerivativesAccountsSet : "accounts"), d ? "fo_memberid" : "memberid"};
+}
+
+std::string TradeAccount(const CTRow& row)
+{
+    const std::string* a = row.GetTextByName("firmaccount");
+    if (!a) a = row.GetTextByName("member_account");
+    return a ? *a : std::string();
+}
+
+// Whether the order's kind takes an instrument of this board.
+bool BoardFits(const COrderData& order, const CTRow& row, std::string_view board, std::string_view code)
+{
+    OrderServices& s = order.Services();
+    const int kind = order.GetKind();
+    if (AtoI(s.SessionParameter("MicexMarket")) == 2) {
+        const int cls = s.InstrumentClass(row);
+        switch (kind) {
+        case 16: return cls == 3;
+        case 41: return cls == 2;
+        case 42: return cls == 1;
+        case 43: return cls == 4;
+        default: return cls == 0;
+        }
+    }
+    const int flags = s.BoardMarketFlags(board);
+    using namespace kestra::tables;
+    switch (kind) {
+    case 20:
+    case 21: return (flags & kMarketRepo) != 0;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 43: return (flags & kMarketRps) != 0;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+    case 9:
+    case 10: return (flags & (kMarketStockAndBond | kMarketCounterparty | kMarketDepositary)) != 0;
+    case 4:
+    case 22: return (flags & kMarketRepoCp) != 0;
+    case 5: return (flags & kMarketStockAndBond) != 0 && !cp1251::EqualNoCase(TrimRight(board), "smal");
+    case 11: return CDataBoards::IsMainOrAuction(board);
+    case 12: return (flags & kMarketDeposit) != 0;
+    case 23: return (flags & kMarketRpsCp) != 0;
+    case 24: return CDataBoards::IsCollateralBoard(board, code);
+    case 25: return (flags & kMarketTransfer) != 0;
+    default: return true;
+    }
+}
+
+// Kind 25 lists the money codes and the instruments of the clients' transfer positions.
+bool TransferListed(const COrderData& order, const CTRow& row)
+{
+    const std::string code = Trim(SecurityCodeOf(row.GetKey()));
+    for (const char* money : {"RUB", "KOP", "USD", "EUR", "GBP", "CNY"})
+        if (code == money) return true;
+    OrderServices& s = order.Services();
+    CTRowSet* positions = s.ServerTable("MEMBERSPOSITIONS");
+    CTRowSet* accounts = s.ReferenceSet("accounts");
+    if (!positions || !accounts) return false;
+    std::set<std::string> currencies;
+    {
+        std::lock_guard lock(accounts->GetRowsLock());
+        accounts->ForEachRow([&](const CTRow& a) {
+            const std::string& key = a.GetKey();
+            if (a.GetMark()) currencies.insert(key.size() > 12 ? key.substr(key.size() - 12) : key);
+        });
+    }
+    std::lock_guard lock(positions->GetRowsLock());
+    bool found = false;
+    positions->ForEachRow([&](const CTRow& p) {
+        if (found) return;
+        if ("TRAN" + PadRight(CellOf(p, "ETC_SECCODE"), 12) != row.GetKey()) return;
+        found = currencies.count(CellOf(p, "CURRCODE")) != 0;
+    });
+    return found;
+}
+
+}  // namespace
+
+void FillKindCombo(const COrderData& order, IOrderCombo& combo)
+{
+    combo.Clear();
+    for (int kind : OfferedKinds(OfferContextFrom(order.Services()))) {
+        const int index = combo.AddItem(OrderKindComboText(kind), kind);
+        if (kind == order.GetKind()) combo.Select(index);
+    }
+}
+
+void OnKindSelected(const COrderData& order, const IOrderCombo& combo, IOrderWindowCommands& window)
+{
+    const int sel = combo.Selection();
+    if (sel < 0) return;
+    const int kind = combo.ItemData(sel);
+    if (kind == order.GetKind()) return;
+    window.PostCommand(kChangeKindCommand, static_cast<unsigned>(kind) | kKeepParamsFlag);
+}
+
+void FillActionCombo(COrderData& order, IOrderCombo& combo)
+{
+    combo.Clear();
+    for (int action : OfferedActions(order.GetKind())) {
+        const int index = combo.AddItem(OrderActionName(action), action);
+        if (action == order.GetAction()) combo.Select(index);
+    }
+    OnActionSelected(order, combo);
+}
+
+void OnActionSelected(COrderData& order, IOrderCombo& combo)
+{
+    const int sel = combo.Selection();
+    if (sel < 0) return;
+    order.SetAction(combo.ItemData(sel));
+    combo.Enable(order.GetAction() != 0);
+}
+
+void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view displayColumn,
+                       std::string_view filterColumn, std::string_view filterValue)
+{
+    combo.Clear();
+    OrderServices& s = order.Services();
+    const int kind = order.GetKind();
+    CTRowSet* rows = s.ReferenceSet(Derivatives(kind) ? kDerivativesSecuritiesSet : "securities");
+    if (rows) {
+        const std::string key = order.GetParamValue("SecurityKey");
+        CTRowSet* boards = s.ReferenceSet("boards");
+        std::lock_guard lock(rows->GetRowsLock());
+        const CTRow* current = key.empty() ? nullptr : rows->FindRow(key);
+        const int display = displayColumn.empty() ? -1 : rows->GetHeader().FindColumn(displayColumn);
+        const int filter = filterColumn.empty() ? -1 : rows->GetHeader().FindColumn(filterColumn);
+        const bool hasSecName = rows->GetHeader().FindColumn("etc_secname") >= 0;
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            const CTRow& row = *rows->GetRow(i);
+            if (kind != 25 && !row.GetMark() && &row != current) continue;
+            if (filter >= 0 && row.GetDisplayText(filter) != filterValue) continue;
+            const std::string board = row.GetKey().substr(0, 4);
+            const std::string code = std::string(SecurityCodeOf(row.GetKey()));
+            if (!BoardFits(order, row, board, code)) continue;
+            std::string text;
+            std::string boardName;
+            bool boardFound = false;
+            if (boards) {
+                std::lock_guard boardsLock(boards->GetRowsLock());
+                if (const CTRow* b = boards->FindRow(board)) {
+                    boardFound = true;
+                    boardName = CellOf(*b, "etc_boardname");
+                }
+            }
+            text = !boardFound && hasSecName ? CellOf(row, "etc_secname") : CellOf(row, "etc_shortname");
+            if (boardFound && kind != 5 && !(kind >= 31 && kind <= 33) && !boardName.empty()) text += " - " + boardName;
+            if (display >= 0) text = row.GetDisplayText(display);
+            if (kind == 25 && !TransferListed(order, row)) continue;
+            const int index = combo.AddItem(text, i);
+            if (row.GetKey() == key) combo.Select(index);
+        }
+    }
+    SelectFirstIfNone(combo);
+    combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
+}
+
+void OnSecuritySelected(COrderData& order, const IOrderCombo& combo)
+{
+    OrderServices& s = order.Services();
+    CTRowSet* rows = s.ReferenceSet(Derivatives(order.GetKind()) ? kDerivativesSecuritiesSet : "securities");
+    if (!rows) return;
+    std::unique_lock lock(rows->GetRowsLock());
+    const CTRow* row = SelectedRow(combo, rows);
+    if (!row) return;
+    order.SetValue("SecurityKey", row->GetKey());
+    order.SetSecurityInfo(*row);
+    lock.unlock();
+    order.SetQuotedInPercentFlag(order.IsQuotedInPercent());
+}
+
+void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
+{
+    combo.Clear();
+    const std::string key = order.GetParamValue("SecurityKey");
+    const std::string linked = order.GetParamValue("LSecCode");
+    CTRowSet* securities = order.Services().ServerTable("SECURITIES");
+    if (securities) {
+        std::lock_guard lock(securities->GetRowsLock());
+        const CTRow* chosen = securities->FindRow(key);
+        const std::string* instr = chosen ? chosen->GetTextByName("ETC_INSTRID") : nullptr;
+        const bool shortName = securities->GetHeader().FindColumn("ETC_SHORTNAME") >= 0;
+        if (instr && shortName && key.rfind("FK", 0) == 0 && Trim(*instr) == "FKPI") {
+            const std::string board = key.substr(0, 4);
+            for (int i = 0; i < securities->GetCount(); ++i) {
+                const CTRow& row = *securities->GetRow(i);
+                if (row.GetKey().substr(0, 4) != board || Trim(CellOf(row, "ETC_INSTRID")) != "GCPI") continue;
+                const int index = combo.AddItem(CellOf(row, "ETC_SHORTNAME"), i);
+                if (Trim(SecurityCodeOf(row.GetKey())) == Trim(linked)) combo.Select(index);
+            }
+        }
+    }
+    combo.Enable(combo.Count() > 1);
+}
+
+void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo)
+{
+    CTRowSet* securities = order.Services().ServerTable("SECURITIES");
+    if (!securities) {
+        order.SetValue("LSecCode", "");
+        return;
+    }
+    std::lock_guard lock(securities->GetRowsLock());
+    if (const CTRow* row = SelectedRow(combo, securities))
+        order.SetValue("LSecCode", Trim(SecurityCodeOf(row->GetKey())));
+}
+
+void FillBasketCombo(COrderData& order, IOrderCombo& combo)
+{
+    combo.Clear();
+    if (CTRowSet* baskets = order.Services().ReferenceSet("assetinfo")) {
+        const std::string linked = order.GetParamValue("LSecCode");
+        std::lock_guard lock(baskets->GetRowsLock());
+        for (int i = 0; i < baskets->GetCount(); ++i) {
+            const CTRow& row = *baskets->GetRow(i);
+            const int index = combo.AddItem(CellOf(row, "etc_shortname"), i);
+            if (row.GetKey() == linked) combo.Select(index);
+        }
+    }
+    combo.Enable(combo.Count() > 1);
+}
+
+void OnBasketSelected(COrderData& order, const IOrderCombo& combo)
+{
+    CTRowSet* baskets = order.Services().ReferenceSet("assetinfo");
+    if (!baskets) return;
+    std::lock_guard lock(baskets->GetRowsLock());
+    if (const CTRow* row = SelectedRow(combo, baskets)) order.SetValue("LSecCode", row->GetKey());
+}
+
+void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
+{
+    OrderServices& s = order.Services();
+    const std::string account = order.GetParamValue("Account");
+    const ClientTable table = ClientsOf(order);
+    const bool firm = s.UserRole() == "FIRMA";
+    combo.Show(!firm);
+    text.Show(firm);
+    if (firm) text.SetText(account);
+    const int kind = order.GetKind();
+    const std::string extra = kind == 13 || kind == 14 ? std::string() : s.ExtraAccount();
+    combo.Clear();
+    if (table.rows) {
+        std::lock_guard lock(table.rows->GetRowsLock());
+        std::set<std::string> listed;
+        for (int i = 0; i < table.rows->GetCount(); ++i) {
+            const CTRow& row = *table.rows->GetRow(i);
+            if (!row.GetMark()) continue;
+            const std::string id = CellOf(row, table.idColumn);
+            if (!listed.insert(id).second) continue;
+            if (!extra.empty() && id != extra) continue;
+            const int index = combo.AddItem(id + " - " + CellOf(row, "membername"), i);
+            if (id == account) combo.Select(index);
+        }
+    }
+    SelectFirstIfNone(combo);
+    combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
+    if (kind == 25) {
+        combo.Show(false);
+        text.Show(false);
+    }
+}
+
+void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts)
+{
+    const std::string firmAccount = order.GetParamValue("FirmAccount");
+    const ClientTable table = ClientsOf(order);
+    if (!table.rows) return;
+    {
+        std::lock_guard lock(table.rows->GetRowsLock());
+        const CTRow* client = SelectedRow(clients, table.rows);
+        if (!client) return;
+        const std::string id = CellOf(*client, table.idColumn);
+        order.SetValue("Account", id);
+        accounts.Clear();
+        for (int i = 0; i < table.rows->GetCount(); ++i) {
+            const CTRow& row = *table.rows->GetRow(i);
+            if ((!row.GetMark() && order.GetKind() != 25) || CellOf(row, table.idColumn) != id) continue;
+            const std::string trade = TradeAccount(row);
+            const int index = accounts.AddItem(trade, i);
+            if (trade == firmAccount) accounts.Select(index);
+        }
+    }
+    SelectFirstIfNone(accounts);
+    OnFirmAccountSelected(order, accounts);
+    accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
+}
+
+void OnFirmAccountSelected(COrderData& order, const IOrderCombo& accounts)
+{
+    const ClientTable table = ClientsOf(order);
+    if (!table.rows) return;
+    std::lock_guard lock(table.rows->GetRowsLock());
+    if (const CTRow* row = SelectedRow(accounts, table.rows)) order.SetValue("FirmAccount", TradeAccount(*row));
+}
+
+}  // namespace kestra::orders

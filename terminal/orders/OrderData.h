@@ -1,0 +1,174 @@
+// One order of any of the 49 order kinds: its kind and action, named text
+// parameters with their captions, the display list, the marks and a small
+// cache of figures about the chosen instrument. Forms copy their controls into
+// it, table-row commands pre-fill it, and the transaction builder reads it.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/OrderServices.h"
+
+class CTColumn;
+class CTRow;
+
+namespace kestra::orders {
+
+struct TransactionBuild;
+
+// The read-only face of an order: parameters by name.
+class OrderParamsProvider {
+public:
+    virtual ~OrderParamsProvider() = default;
+    // The value, empty when the name is absent.
+    virtual std::string GetParamValue(std::string_view name) const = 0;
+    // True and the value, or false and an empty value.
+    virtual bool GetParam(std::string_view name, std::string& value) const = 0;
+};
+
+// One named parameter: the value and what the defining table column said of it.
+struct COrderDataItem {
+    int width = 1;
+    std::string caption;
+    int valueKind = 0;
+    std::string typeText;
+    std::string value;
+};
+
+class COrderData : public OrderParamsProvider {
+public:
+    // The account mode comes from the settings store's account type.
+    enum AccountMode { kFund = 0, kCurr = 1, kFo = 2, kOther = 3 };
+
+    explicit COrderData(OrderServices& services);
+    COrderData(const COrderData&) = default;
+    COrderData& operator=(const COrderData&) = delete;
+    ~COrderData() override;
+
+    OrderServices& Services() const { return *m_services; }
+
+    // ---- parameters
+    std::string GetParamValue(std::string_view name) const override;
+    bool GetParam(std::string_view name, std::string& value) const override;
+    const COrderDataItem* FindItem(std::string_view name) const;
+    bool HasParam(std::string_view name) const { return FindItem(name) != nullptr; }
+    // Defines or sets a parameter: a null value keeps the old one; a column
+    // gives value kind, caption, width and type text; a caption wins over the
+    // column's. While recording, the name is appended to the display list.
+    void SetParam(std::string_view name, const std::string* value, const CTColumn* column = nullptr,
+                  const std::string* caption = nullptr);
+    void SetParam(std::string_view name, std::string_view value) { SetValue(name, value); }
+    void SetValue(std::string_view name, std::string_view value);
+    void SetTextParam(std::string_view name, std::string_view value, std::string_view caption);
+    void ClearParams();
+    const std::map<std::string, COrderDataItem, std::less<>>& Params() const { return m_params; }
+
+    // ---- the display list
+    void BeginDisplayList(bool clear);
+    void EndDisplayList() { m_recording = 0; }
+    void AddDisplaySeparator();
+    const std::vector<std::string>& DisplayList() const { return m_displayList; }
+
+    // ---- kind, action, marks
+    int GetKind() const { return m_kind; }
+    void SetKind(int kind) { m_kind = kind; }
+    int GetAction() const { return m_action; }
+    void SetAction(int action) { m_action = action; }
+    int GetAccountMode() const { return m_accountMode; }
+    void SetAccountMode(int mode) { m_accountMode = mode; }
+    const std::string& GetClientCodePrefix() const { return m_clientCodePrefix; }
+    void SetClientCodePrefix(std::string prefix) { m_clientCodePrefix = std::move(prefix); }
+    std::int64_t GetCreationTime() const { return m_created; }
+    bool HasConfirmMark() const { return m_confirmMark; }
+    void SetConfirmMark(bool on) { m_confirmMark = on; }
+    bool HasValidatedMark() const { return m_validatedMark; }
+    void SetValidatedMark(bool on) { m_validatedMark = on; }
+    bool HasNoSplitMark() const { return m_noSplitMark; }
+    void SetNoSplitMark(bool on) { m_noSplitMark = on; }
+    const std::string& GetDescription() const { return m_description; }
+    void SetDescription(std::string text) { m_description = std::move(text); }
+    int GetAmountFieldId() const { return m_amountFieldId; }
+    void SetAmountFieldId(int id) { m_amountFieldId = id; }
+
+    // ---- the instrument cache
+    int GetLotSize() const { return m_lotSize; }
+    void SetLotSize(int lot) { m_lotSize = lot; }
+    int GetDecimals() const { return m_decimals; }
+    void SetDecimals(int decimals) { m_decimals = decimals; }
+    int GetPriceStepExponent() const { return m_stepExponent; }
+    void SetPriceStepExponent(int exponent) { m_stepExponent = exponent; }
+    std::int64_t GetFaceValue() const { return m_faceValue; }
+    double GetFaceValueDouble() const { return m_faceValueDouble; }
+    void SetFaceValue(double value);
+    int GetPriceScale() const { return m_priceScale; }
+    double GetAccruedInterest() const { return m_accruedInterest; }
+    const std::string& GetCurrency() const { return m_currency; }
+    const std::string& GetBasePriceText() const { return m_basePriceText; }
+    double GetBasePrice() const { return m_basePrice; }
+    bool GetQuotedInPercentFlag() const { return m_quotedInPercent != 0; }
+    void SetQuotedInPercentFlag(bool on) { m_quotedInPercent = on ? 1 : 0; }
+
+    // Fills the cache from a row of an instruments table ("securities").
+    void SetSecurityInfo(const CTRow& row);
+    void UpdatePriceScale();
+    bool IsQuotedInPercent() const;
+    void SetDepositsFromSecurity(const CTRow& row);
+    bool IsBuy() const;
+    std::string GetDirectionText() const;
+    // Stores the values the forms use as defaults next time.
+    void RememberLastValues() const;
+    // Kinds 0 and 2 on a server interface that takes a hidden quantity.
+    bool IsHiddenQuantityAllowed() const;
+
+    // ---- kinds (OrderKinds.h has the tables)
+    std::string GetKindName() const { return OrderKindName(m_kind); }
+    const char* GetActionName() const { return OrderActionName(m_action); }
+
+    // Pre-fills the parameters for the kind from a row of a server table, or
+    // (row null) from an empty row of the kind's default table and the
+    // last-used values; keep: parameters already present stay.
+    void FillFromTableRow(const CTRow* row, bool keep);
+
+    // The transaction texts of the order for its kind and action.
+    TransactionBuild BuildTransaction();
+
+private:
+    friend class TransactionBuilder;
+
+    OrderServices* m_services;
+    int m_recording = 0;
+    std::vector<std::string> m_displayList;
+    int m_kind = 0;
+    int m_action = 0;
+    int m_accountMode = kOther;
+    std::string m_clientCodePrefix;
+    std::int64_t m_created = 0;
+    double m_accruedInterest = 0;
+    int m_lotSize = 1;
+    int m_stepExponent = 0;
+    std::string m_description;
+    std::int64_t m_faceValue = 100;
+    double m_faceValueDouble = 100.0;
+    std::string m_basePriceText;
+    std::string m_currency;
+    double m_basePrice = 0;
+    int m_priceScale = 1;
+    int m_quotedInPercent = 0;
+    int m_decimals = 2;
+    int m_amountFieldId = 0;
+    std::map<std::string, COrderDataItem, std::less<>> m_params;
+    bool m_confirmMark = false;
+    bool m_validatedMark = false;
+    bool m_noSplitMark = false;
+};
+
+// The part of a "securities"-style key past the four board characters.
+inline std::string_view SecurityCodeOf(std::string_view key)
+{
+    return key.size() > 4 ? key.substr(4) : std::string_view{};
+}
+
+}  // namespace kestra::orders

@@ -1,0 +1,36 @@
+// Transaction texts: what an order becomes on the wire. A transaction is a
+// name ("ORDER", "WD_ORDER_BY_NUMBER"...), a run of fixed-width fields and an
+// aspect ("order", "stop", "FORTS"...); several transactions of one order are
+// each ended by the byte 0x01.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "terminal/orders/OrderData.h"
+
+namespace kestra::orders {
+
+// The separator after each transaction of an order that makes several.
+inline constexpr char kTransactionSeparator = '\x01';
+
+// The outcome of one build. A build that fails sends nothing: the error says
+// why (no transaction of that name, a field that does not fit, a division by
+// zero, a value holding a control byte).
+struct TransactionBuild {
+    bool ok = false;
+    std::string text;
+    std::string name;
+    std::string aspect;
+    std::string error;
+    // The transactions: the text cut at each 0x01 (a text without one is one
+    // transaction; an empty text none).
+    std::vector<std::string> Split() const;
+};
+
+// The FORTS field text and name of kinds 34 to 40 (other kinds touch
+// neither). True for kinds 34, 35, 36, 39 and 40. A numeric value longer than
+// its field is not cut: `error` (when given) then tells which one.
+bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
+                          std::string* error = nullptr);
+
+}  // namespace kestra::orders

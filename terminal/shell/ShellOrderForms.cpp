@@ -1,0 +1,189 @@
+#include "terminal/shell/ShellOrderForms.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/Log.h"
+#include "terminal/core/Net.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tables/DataBoards.h"
+
+namespace kestra::shell {
+
+namespace {
+
+ISession* SessionOf(CBrokerApp& app)
+{
+    IDataStore* store = app.DataStore();
+    return store ? store->Session() : nullptr;
+}
+
+CDataStorage* StoreOf(CBrokerApp& app)
+{
+    auto* store = dynamic_cast<ShellDataStore*>(app.DataStore());
+    return store ? &store->Store() : nullptr;
+}
+
+int Rows(CBrokerApp& app, std::string_view table)
+{
+    IDataStore* store = app.DataStore();
+    return store ? store->RowCount(table) : 0;
+}
+
+// An order being prepared by a new-order command.
+class OrderDraft final : public IOrderDraft {
+public:
+    explicit OrderDraft(orders::OrderServices& services) : order(std::make_unique<orders::COrderData>(services)) {}
+    void SetKind(int kind) override { order->SetKind(kind); }
+    void SetAction(int action) override { order->SetAction(action); }
+    void FillFromTableRow() override { order->FillFromTableRow(nullptr, false); }
+
+    std::unique_ptr<orders::COrderData> order;
+};
+
+}  // namespace
+
+std::string ShellOrderServices::SessionParameter(std::string_view name) const
+{
+    ISession* session = SessionOf(app_);
+    return session ? session->Variable(name) : std::string();
+}
+
+std::string ShellOrderServices::UserRole() const
+{
+    ISession* session = SessionOf(app_);
+    return session ? session->RoleCode() : std::string();
+}
+
+std::string ShellOrderServices::LoginName() const
+{
+    ISession* session = SessionOf(app_);
+    return session ? session->UserName() : std::string();
+}
+
+bool ShellOrderServices::HasUserRight(std::string_view right) const
+{
+    // The rights come from the login, as the session keeps them.
+    ISession* session = SessionOf(app_);
+    if (!session) return false;
+    const UserRights rights = session->Rights();
+    for (std::size_t i = 0; i < kUserRightDefs.size(); ++i)
+        if (kUserRightDefs[i].name == right) return rights[i] != 0;
+    return false;
+}
+
+std::string ShellOrderServices::AccountType() const
+{
+    ISettingsStore* settings = app_.Settings();
+    return settings ? settings->GetAccountType() : std::string();
+}
+
+// The settings store keeps no two-leg relabelling or extra account yet: both
+// read as their defaults (off, none).
+bool ShellOrderServices::ReplaceCounterpartyBuySell() const { return false; }
+
+std::string ShellOrderServices::ExtraAccount() const { return {}; }
+
+orders::OrderSwitches ShellOrderServices::Switches() const
+{
+    orders::OrderSwitches s;
+    const std::string role = UserRole();
+    s.negotiatedDeals =
+        role == "FIRMA" || role == "BROKR" || ((role == "CLIEN" || role == "SUBRK") && SessionParameter("Repo") == "1");
+    s.rts = Rows(app_, "rts_securities") > 0 && Rows(app_, "rts_boards") > 0;
+    s.forts = Rows(app_, "forts_securities") > 0 && Rows(app_, "forts_boards") > 0;
+    return s;
+}
+
+std::string ShellOrderServices::LastUsedValue(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    if (!store) return {};
+    auto& values = store->FormValues();
+    auto it = values.find(std::string(name));
+    return it == values.end() ? std::string() : it->second;
+}
+
+void ShellOrderServices::SetLastUsedValue(std::string_view name, std::string_view value)
+{
+    if (CDataStorage* store = StoreOf(app_)) store->FormValues()[std::string(name)] = std::string(value);
+}
+
+CTRowSet* ShellOrderServices::ServerTable(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    if (!store) return nullptr;
+    const CDataStorage::TablePtr table = store->FindTable(name);
+    return table ? table->GetRowSet() : nullptr;
+}
+
+CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->GetReferenceSet(name) : nullptr;
+}
+
+int ShellOrderServices::ReferenceRows(std::string_view name) const { return Rows(app_, name); }
+
+const CDataBoards* ShellOrderServices::Boards() const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? &store->GetBoards() : nullptr;
+}
+
+const CEnumData* ShellOrderServices::Enumeration(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->FindEnumeration(name) : nullptr;
+}
+
+int ShellOrderServices::BoardMarketFlags(std::string_view board) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->GetBoardMarketFlags(board) : 0;
+}
+
+int ShellOrderServices::InstrumentClass(const CTRow& row) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->ClassifySecurityRow(&row) : 0;
+}
+
+void ShellOrderServices::AddJournalRecord(int type, const std::string& text)
+{
+    if (IDataStore* store = app_.DataStore()) store->AddJournalRecord(type, text);
+}
+
+void ShellOrderServices::ShowWarning(const std::string& text)
+{
+    app_.Boxes().Show(text, W("Заявка"), ui::MbIcon::Warning);
+}
+
+void HeldOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass)
+{
+    // Noted in the program's own log, not the event journal, which the user reads.
+    ExecFlowLogger().Log("order window: " + formClass + " kind " + std::to_string(order->GetKind()));
+    order_ = std::move(order);
+    formClass_ = formClass;
+}
+
+std::unique_ptr<IOrderDraft> ShellOrderForms::NewOrder() { return std::make_unique<OrderDraft>(services_); }
+
+bool ShellOrderForms::OpenOrderForm(std::unique_ptr<IOrderDraft>& order)
+{
+    auto* draft = dynamic_cast<OrderDraft*>(order.get());
+    if (!draft) return false;
+    const std::string formClass = orders::OrderFormClassForKind(draft->order->GetKind(), services_);
+    if (formClass.empty()) return false;
+    window_.ShowOrder(std::move(draft->order), formClass);
+    order.reset();
+    return true;
+}
+
+void ShellOrderForms::ImportOrders(const std::string& path)
+{
+    services_.AddJournalRecord(1, W("Загрузка заявок из файла недоступна: ") + path);
+}
+
+}  // namespace kestra::shell

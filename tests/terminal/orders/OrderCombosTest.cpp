@@ -1,0 +1,258 @@
+// The standard combos of the order forms filled from the reference tables and
+// the choice written back into the order.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/orders/OrderCombos.h"
+#include "terminal/tables/DataBoards.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orders::test {
+namespace {
+
+class FakeCombo : public IOrderCombo {
+public:
+    void Clear() override
+    {
+        texts.clear();
+        data.clear();
+        selection = -1;
+    }
+    int AddItem(const std::string& text, int d) override
+    {
+        texts.push_back(text);
+        data.push_back(d);
+        return static_cast<int>(texts.size()) - 1;
+    }
+    int Count() const override { return static_cast<int>(texts.size()); }
+    int ItemData(int index) const override { return data.at(static_cast<std::size_t>(index)); }
+    int Selection() const override { return selection; }
+    void Select(int index) override { selection = index; }
+    void Enable(bool on) override { enabled = on; }
+    void Show(bool on) override { shown = on; }
+
+    std::vector<std::string> texts;
+    std::vector<int> data;
+    int selection = -1;
+    bool enabled = false, shown = true;
+};
+
+class FakeText : public IOrderText {
+public:
+    void SetText(const std::string& t) override { text = t; }
+    void Show(bool on) override { shown = on; }
+    std::string text;
+    bool shown = false;
+};
+
+class FakeWindow : public IOrderWindowCommands {
+public:
+    void PostCommand(unsigned id, unsigned argument) override { posted.emplace_back(id, argument); }
+    std::vector<std::pair<unsigned, unsigned>> posted;
+};
+
+// Board classes by board code, as the boards dictionary would give them.
+class BoardServices : public FakeOrderServices {
+public:
+    int BoardMarketFlags(std::string_view board) const override
+    {
+        using namespace kestra::tables;
+        if (board == "TQBR" || board == "SMAL" || board == "smaL") return kMarketStockAndBond;
+        if (board == "DEPZ") return kMarketDeposit;
+        if (board == "EQRP") return kMarketRepo;
+        if (board == "EQRC") return kMarketRepoCp;
+        if (board == "PSEQ") return kMarketRps;
+        return 0;
+    }
+    int InstrumentClass(const CTRow& row) const override { return row.GetKey().substr(0, 4) == "PSEQ" ? 3 : 1; }
+};
+
+struct Securities {
+    BoardServices s;
+    Securities()
+    {
+        CTRowSet& sec = MakeTable(s.referenceSets, "securities", {{"etc_shortname"}, {"etc_lotsize"}});
+        for (const char* board : {"TQBR", "SMAL", "smaL", "DEPZ", "EQRP", "EQRC", "PSEQ"})
+            AddRow(sec, std::string(board) + "AAA         ", {{"etc_shortname", std::string("A@") + board}});
+        CTRowSet& boards = MakeTable(s.referenceSets, "boards", {{"etc_boardname"}});
+        AddRow(boards, "TQBR", {{"etc_boardname", "T+"}});
+    }
+    std::vector<std::string> List(int kind, int action = 0)
+    {
+        COrderData o(s);
+        o.SetKind(kind);
+        o.SetAction(action);
+        FakeCombo combo;
+        FillSecurityCombo(o, combo);
+        enabled = combo.enabled;
+        return combo.texts;
+    }
+    bool enabled = false;
+};
+
+TEST(OrderCombos, InstrumentsByBoardClassOfTheKind)
+{
+    Securities f;
+    EXPECT_EQ(f.List(0), (std::vector<std::string>{"A@TQBR - T+", "A@SMAL", "A@smaL"}));
+    EXPECT_TRUE(f.enabled);
+    EXPECT_EQ(f.List(5), (std::vector<std::string>{"A@TQBR"})) << "no board named smal in any case, no board name";
+    EXPECT_EQ(f.List(12), (std::vector<std::string>{"A@DEPZ"}));
+    EXPECT_FALSE(f.enabled) << "a single item";
+    EXPECT_EQ(f.List(21), (std::vector<std::string>{"A@EQRP"}));
+    EXPECT_EQ(f.List(22), (std::vector<std::string>{"A@EQRC"}));
+    EXPECT_EQ(f.List(15), (std::vector<std::string>{"A@PSEQ"}));
+    f.List(0, kActionWithdraw);
+    EXPECT_FALSE(f.enabled) << "an order being changed or withdrawn keeps its instrument";
+    // In market mode 2 the instrument class decides.
+    f.s.session["MicexMarket"] = "2";
+    EXPECT_EQ(f.List(16), (std::vector<std::string>{"A@PSEQ"}));
+    EXPECT_EQ(f.List(0).size(), 0u);
+}
+
+TEST(OrderCombos, UnmarkedInstrumentsOnlyWhenChosen)
+{
+    Securities f;
+    f.s.referenceSets["securities"]->GetRow(0)->SetMark(0);
+    EXPECT_EQ(f.List(0), (std::vector<std::string>{"A@SMAL", "A@smaL"}));
+    COrderData o(f.s);
+    o.SetParam("SecurityKey", std::string_view("TQBRAAA         "));
+    FakeCombo combo;
+    FillSecurityCombo(o, combo);
+    ASSERT_EQ(combo.Count(), 3);
+    EXPECT_EQ(combo.selection, 0);
+    // Choosing another writes its key and instrument figures.
+    combo.Select(1);
+    OnSecuritySelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
+    // A stale item is refused.
+    combo.data[2] = 99;
+    combo.Select(2);
+    OnSecuritySelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
+}
+
+struct Clients {
+    FakeOrderServices s;
+    Clients()
+    {
+        CTRowSet& acc = MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+        AddRow(acc, "1", {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L01"}});
+        AddRow(acc, "2", {{"memberid", "C2"}, {"membername", "Second"}, {"firmaccount", "L01"}});
+        AddRow(acc, "3", {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L02"}});
+        AddRow(acc, "4", {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L03"}});
+    }
+};
+
+TEST(OrderCombos, ClientsOnceEachAndTheirTradeAccounts)
+{
+    Clients f;
+    COrderData o(f.s);
+    o.SetParam("Account", std::string_view("C1"));
+    o.SetParam("FirmAccount", std::string_view("L02"));
+    FakeCombo clients, accounts;
+    FakeText text;
+    FillClientCombo(o, clients, text);
+    EXPECT_EQ(clients.texts, (std::vector<std::string>{"C1 - First", "C2 - Second"}));
+    EXPECT_EQ(clients.selection, 0);
+    EXPECT_TRUE(clients.shown);
+    EXPECT_FALSE(text.shown);
+    FillFirmAccountCombo(o, clients, accounts);
+    EXPECT_EQ(accounts.texts, (std::vector<std::string>{"L01", "L02", "L03"}));
+    EXPECT_EQ(accounts.selection, 1);
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L02");
+    accounts.Select(2);
+    OnFirmAccountSelected(o, accounts);
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L03");
+
+    // The extra account keeps only that client.
+    f.s.extraAccount = "C2";
+    FillClientCombo(o, clients, text);
+    EXPECT_EQ(clients.texts, (std::vector<std::string>{"C2 - Second"}));
+    EXPECT_FALSE(clients.enabled);
+}
+
+TEST(OrderCombos, FirmUserTypesTheClient)
+{
+    Clients f;
+    f.s.role = "FIRMA";
+    COrderData o(f.s);
+    o.SetParam("Account", std::string_view("C9"));
+    FakeCombo clients, accounts;
+    FakeText text;
+    FillClientCombo(o, clients, text);
+    EXPECT_FALSE(clients.shown);
+    EXPECT_TRUE(text.shown);
+    EXPECT_EQ(text.text, "C9");
+    // The hidden combo still chooses whose trade accounts are listed.
+    FillFirmAccountCombo(o, clients, accounts);
+    EXPECT_EQ(accounts.Count(), 3);
+}
+
+TEST(OrderCombos, KindAndActionCombos)
+{
+    FakeOrderServices s;
+    MakeTable(s.referenceSets, "accounts", {{"memberid"}});
+    AddRow(*s.referenceSets["accounts"], "1", {{"memberid", "C1"}});
+    s.rights.insert("right_stop_orders");
+    COrderData o(s);
+    o.SetKind(7);
+    FakeCombo kinds;
+    FillKindCombo(o, kinds);
+    EXPECT_EQ(kinds.texts.front(), W("ММВБ-заявка"));
+    ASSERT_GE(kinds.selection, 0);
+    EXPECT_EQ(kinds.data[static_cast<std::size_t>(kinds.selection)], 7);
+    FakeWindow window;
+    OnKindSelected(o, kinds, window);
+    EXPECT_TRUE(window.posted.empty()) << "the order's own kind";
+    kinds.Select(0);
+    OnKindSelected(o, kinds, window);
+    EXPECT_EQ(window.posted, (std::vector<std::pair<unsigned, unsigned>>{{33195u, 0x10000u}}));
+
+    FakeCombo actions;
+    o.SetAction(kActionExecute);
+    FillActionCombo(o, actions);
+    EXPECT_EQ(actions.texts, (std::vector<std::string>{W("Ввод"), W("Изменение"), W("Выполнение"), W("Снятие")}));
+    EXPECT_EQ(actions.selection, 2);
+    EXPECT_TRUE(actions.enabled);
+    actions.Select(0);
+    OnActionSelected(o, actions);
+    EXPECT_EQ(o.GetAction(), 0);
+    EXPECT_FALSE(actions.enabled);
+}
+
+TEST(OrderCombos, BasketsAndLinkedRepoInstruments)
+{
+    FakeOrderServices s;
+    CTRowSet& assets = MakeTable(s.referenceSets, "assetinfo", {{"etc_shortname"}});
+    AddRow(assets, "B1", {{"etc_shortname", "Basket 1"}});
+    AddRow(assets, "B2", {{"etc_shortname", "Basket 2"}});
+    COrderData o(s);
+    o.SetParam("LSecCode", std::string_view("B2"));
+    FakeCombo combo;
+    FillBasketCombo(o, combo);
+    EXPECT_EQ(combo.texts, (std::vector<std::string>{"Basket 1", "Basket 2"}));
+    EXPECT_EQ(combo.selection, 1);
+    combo.Select(0);
+    OnBasketSelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("LSecCode"), "B1");
+
+    CTRowSet& sec = MakeTable(s.serverTables, "SECURITIES", {{"ETC_INSTRID"}, {"ETC_SHORTNAME"}});
+    AddRow(sec, "FKRPKPI1        ", {{"ETC_INSTRID", "FKPI"}, {"ETC_SHORTNAME", "KPI"}});
+    AddRow(sec, "FKRPGC1         ", {{"ETC_INSTRID", "GCPI"}, {"ETC_SHORTNAME", "GC one"}});
+    AddRow(sec, "FKRPGC2         ", {{"ETC_INSTRID", "GCPI"}, {"ETC_SHORTNAME", "GC two"}});
+    AddRow(sec, "TQBRGC3         ", {{"ETC_INSTRID", "GCPI"}, {"ETC_SHORTNAME", "other board"}});
+    COrderData repo(s);
+    repo.SetKind(22);
+    repo.SetParam("SecurityKey", std::string_view("FKRPKPI1        "));
+    repo.SetParam("LSecCode", std::string_view("GC2"));
+    FakeCombo linked;
+    FillCcpRepoSecurityCombo(repo, linked);
+    EXPECT_EQ(linked.texts, (std::vector<std::string>{"GC one", "GC two"}));
+    EXPECT_EQ(linked.selection, 1);
+    linked.Select(0);
+    OnCcpRepoSecuritySelected(repo, linked);
+    EXPECT_EQ(repo.GetParamValue("LSecCode"), "GC1");
+}
+
+}  // namespace
+}  // namespace kestra::orders::test

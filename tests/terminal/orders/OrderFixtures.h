@@ -1,0 +1,108 @@
+// The order model's services over real row sets: session values, rights,
+// settings and tables that a test fills, and the journal and warnings it records.
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "terminal/orders/OrderServices.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orders::test {
+
+struct Col {
+    std::string name;
+    int width = 12;
+};
+
+inline CTRowSet& MakeTable(std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>>& into, const std::string& name,
+                           const std::vector<Col>& columns)
+{
+    auto rows = std::make_unique<CTRowSet>();
+    rows->SetName(name);
+    for (const Col& c : columns)
+        rows->GetHeader().AddColumn(c.name, c.width, 0, -1);
+    CTRowSet& ref = *rows;
+    into[name] = std::move(rows);
+    return ref;
+}
+
+inline CTRow& AddRow(CTRowSet& rows, const std::string& key, const std::map<std::string, std::string>& cells)
+{
+    CTRow* row = rows.GetRow(rows.AddRow(key));
+    for (const auto& [name, value] : cells)
+        row->SetTextByName(name, value);
+    return *row;
+}
+
+class FakeOrderServices : public OrderServices {
+public:
+    std::map<std::string, std::string, std::less<>> session{{"MicexInterface", "23.0.0.0"}, {"MicexMarket", "0"}};
+    std::string role = "CLIEN";
+    std::string login = "TRADER1";
+    std::set<std::string, std::less<>> rights;
+    std::string accountType = "FUND+";
+    bool replaceCpBs = false;
+    std::string extraAccount;
+    OrderSwitches switches;
+    std::map<std::string, std::string, std::less<>> lastUsed;
+    std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> serverTables;
+    std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> referenceSets;
+    std::map<std::string, CEnumData, std::less<>> enumerations;
+    std::vector<std::pair<int, std::string>> journal;
+    std::vector<std::string> warnings;
+
+    std::string SessionParameter(std::string_view name) const override
+    {
+        auto it = session.find(name);
+        return it == session.end() ? std::string() : it->second;
+    }
+    std::string UserRole() const override { return role; }
+    std::string LoginName() const override { return login; }
+    bool HasUserRight(std::string_view right) const override { return rights.count(std::string(right)) != 0; }
+    std::string AccountType() const override { return accountType; }
+    bool ReplaceCounterpartyBuySell() const override { return replaceCpBs; }
+    std::string ExtraAccount() const override { return extraAccount; }
+    OrderSwitches Switches() const override { return switches; }
+    std::string LastUsedValue(std::string_view name) const override
+    {
+        auto it = lastUsed.find(name);
+        return it == lastUsed.end() ? std::string() : it->second;
+    }
+    void SetLastUsedValue(std::string_view name, std::string_view value) override
+    {
+        lastUsed[std::string(name)] = std::string(value);
+    }
+    CTRowSet* ServerTable(std::string_view name) const override
+    {
+        auto it = serverTables.find(name);
+        return it == serverTables.end() ? nullptr : it->second.get();
+    }
+    CTRowSet* ReferenceSet(std::string_view name) const override
+    {
+        auto it = referenceSets.find(name);
+        return it == referenceSets.end() ? nullptr : it->second.get();
+    }
+    int ReferenceRows(std::string_view name) const override
+    {
+        const CTRowSet* rows = ReferenceSet(name);
+        return rows ? rows->GetCount() : 0;
+    }
+    const CDataBoards* Boards() const override { return nullptr; }
+    const CEnumData* Enumeration(std::string_view name) const override
+    {
+        auto it = enumerations.find(name);
+        return it == enumerations.end() ? nullptr : &it->second;
+    }
+    int BoardMarketFlags(std::string_view) const override { return 8; }
+    int InstrumentClass(const CTRow&) const override { return 0; }
+    void AddJournalRecord(int type, const std::string& text) override { journal.emplace_back(type, text); }
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+};
+
+}  // namespace kestra::orders::test

@@ -1,0 +1,420 @@
+// The order parameter set, the kind and action tables, the kind offer rules
+// and the account-group split.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/Transactions.h"
+#include "terminal/tables/CTColumn.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orders::test {
+namespace {
+
+TEST(OrderData, SetParamSemantics)
+{
+    FakeOrderServices services;
+    COrderData o(services);
+    const std::string caption = W("Цена"), value = "12";
+    o.SetParam("Price", nullptr, nullptr, &caption);  // a new name without a value
+    ASSERT_NE(o.FindItem("Price"), nullptr);
+    EXPECT_EQ(o.FindItem("Price")->value, "");
+    EXPECT_EQ(o.FindItem("Price")->caption, caption);
+    o.SetParam("Price", &value);
+    o.SetParam("Price", nullptr);  // a null value keeps the old one
+    EXPECT_EQ(o.GetParamValue("Price"), "12");
+    CTColumn column;
+    column.SetKind(3);
+    column.SetWidth(9);
+    column.SetCaption("ETC");
+    column.SetText2("N9");
+    const std::string own = "own";
+    o.SetParam("Price", nullptr, &column, &own);  // the caption given wins over the column's
+    EXPECT_EQ(o.FindItem("Price")->valueKind, 3);
+    EXPECT_EQ(o.FindItem("Price")->width, 9);
+    EXPECT_EQ(o.FindItem("Price")->typeText, "N9");
+    EXPECT_EQ(o.FindItem("Price")->caption, "own");
+    std::string out = "x";
+    EXPECT_FALSE(o.GetParam("Missing", out));
+    EXPECT_EQ(out, "");
+    o.BeginDisplayList(true);
+    o.SetParam("A", std::string_view("1"));
+    o.AddDisplaySeparator();
+    o.SetParam("A", std::string_view("2"));
+    o.EndDisplayList();
+    o.SetParam("B", std::string_view("3"));
+    EXPECT_EQ(o.DisplayList(), (std::vector<std::string>{"A", "", "A"}));
+}
+
+TEST(OrderData, AccountModeAndPriceScale)
+{
+    FakeOrderServices services;
+    for (auto [type, mode] : {std::pair{"FUND", 0}, {"CURR", 1}, {"FO", 2}, {"FUND+", 3}}) {
+        services.accountType = type;
+        EXPECT_EQ(COrderData(services).GetAccountMode(), mode) << type;
+    }
+    COrderData o(services);
+    services.session["FaceValueType"] = "3";
+    o.SetDecimals(4);
+    o.SetFaceValue(1000);
+    o.UpdatePriceScale();
+    EXPECT_EQ(o.GetPriceScale(), 10000);
+    services.session["FaceValueType"] = "1";
+    o.UpdatePriceScale();
+    EXPECT_EQ(o.GetPriceScale(), 1);
+    o.SetFaceValue(0);
+    o.UpdatePriceScale();
+    EXPECT_EQ(o.GetFaceValue(), 100);
+    EXPECT_EQ(o.GetPriceScale(), 1);
+}
+
+TEST(OrderData, StepExponentFromTheInstrumentRow)
+{
+    FakeOrderServices services;
+    CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_lotsize"}, {"facevalue"}});
+    for (auto [step, exponent] : {std::pair{0, 0}, {1000, -3}, {25, 0}}) {
+        CTRow& row = AddRow(securities, "TQBRSBER        ", {{"etc_lotsize", ""}, {"facevalue", "1000"}});
+        row.SetMinStep(step);
+        row.SetDecimals(2);
+        COrderData o(services);
+        o.SetSecurityInfo(row);
+        EXPECT_EQ(o.GetPriceStepExponent(), exponent) << step;
+        EXPECT_EQ(o.GetLotSize(), 1);
+        EXPECT_EQ(o.GetFaceValue(), 1000);
+    }
+}
+
+TEST(OrderData, DirectionTexts)
+{
+    FakeOrderServices services;
+    COrderData o(services);
+    struct Row {
+        int kind;
+        const char* side;
+        bool swap;
+        const char* text;
+    };
+    for (const Row& r : {Row{0, "B", false, "Купить"}, Row{0, "S", false, "Продать"}, Row{0, "X", false, ""},
+                         Row{42, "B", false, "Продать/Купить"}, Row{23, "B", false, "Продать"},
+                         Row{23, "B", true, "Продать/Купить"}, Row{22, "S", true, "Купить/Продать"}}) {
+        services.replaceCpBs = r.swap;
+        o.SetKind(r.kind);
+        o.SetParam("BuySell", std::string_view(r.side));
+        EXPECT_EQ(o.GetDirectionText(), W(r.text)) << r.kind << r.side;
+    }
+}
+
+TEST(OrderData, RememberLastValuesOnlyOfPresentNames)
+{
+    FakeOrderServices services;
+    services.lastUsed["Account"] = "OLD";
+    COrderData o(services);
+    o.SetParam("ExtId", std::string_view("E1"));
+    o.SetParam("IssueId", std::string_view(""));
+    o.SetParam("SecurityKey", std::string_view("TQBRSBER"));
+    o.RememberLastValues();
+    EXPECT_EQ(services.lastUsed["Account"], "OLD");
+    EXPECT_EQ(services.lastUsed["SecurityKey"], "TQBRSBER");
+    EXPECT_EQ(services.lastUsed.count("ExtId"), 0u);
+    EXPECT_EQ(services.lastUsed.count("IssueId"), 0u);
+    services.role = "BROKR";
+    o.RememberLastValues();
+    EXPECT_EQ(services.lastUsed["ExtId"], "E1");
+}
+
+TEST(OrderKinds, NamesOfKindsAndActions)
+{
+    EXPECT_EQ(OrderKindName(0), W("заявка ММВБ"));
+    EXPECT_EQ(OrderKindName(4), W("портф. РЕПО с ЦК ММВБ "));
+    EXPECT_EQ(OrderKindName(38), W("адресная заяка ФОРТС РЕПО"));
+    EXPECT_EQ(OrderKindName(48), W("Фьючерсы-установка ДМ"));
+    EXPECT_EQ(OrderKindName(49), "");
+    for (int k = 0; k <= 48; ++k)
+        EXPECT_FALSE(OrderKindName(k).empty()) << k;
+    EXPECT_EQ(std::string(OrderActionName(0)), W("Ввод"));
+    EXPECT_EQ(std::string(OrderActionName(4)), W("Снятие"));
+    EXPECT_EQ(OrderActionName(5), nullptr);
+}
+
+TEST(OrderKinds, OfferedActionsAreTheBuildableOnes)
+{
+    EXPECT_EQ(OfferedActions(0), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(OfferedActions(7), (std::vector<int>{0, 1, 2, 4}));
+    EXPECT_EQ(OfferedActions(16), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(OfferedActions(18), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(OfferedActions(19), (std::vector<int>{0}));
+    EXPECT_EQ(OfferedActions(2), (std::vector<int>{0}));
+    EXPECT_EQ(OfferedActions(46), (std::vector<int>{0}));
+    // Every offered action builds a named transaction.
+    FakeOrderServices services;
+    for (int kind = 0; kind <= 48; ++kind)
+        for (int action : OfferedActions(kind)) {
+            if (kind == 3 || kind == 4 || kind == 20 || kind == 5) continue;  // need their tables or a basket
+            COrderData o(services);
+            o.SetKind(kind);
+            o.SetAction(action);
+            o.SetParam("OrderNum", std::string_view("1"));
+            o.SetParam("Reports", std::string_view("1:A"));
+            EXPECT_TRUE(o.BuildTransaction().ok) << kind << "/" << action;
+        }
+}
+
+TEST(OrderKinds, FormClassFactoryNulls)
+{
+    OrderSwitches off;
+    EXPECT_EQ(OrderFormClassForKind(0, off, false), "CFormOrderOrder");
+    EXPECT_EQ(OrderFormClassForKind(20, off, false), "");
+    EXPECT_EQ(OrderFormClassForKind(49, off, false), "");
+    EXPECT_EQ(OrderFormClassForKind(3, off, false), "");
+    EXPECT_EQ(OrderFormClassForKind(3, off, true), "CFormOrderGrp");
+    EXPECT_EQ(OrderFormClassForKind(5, off, true), "");
+    OrderSwitches on;
+    on.indexOrders = on.portfolioOrders = true;
+    EXPECT_EQ(OrderFormClassForKind(4, on, false), "CFormOrderGrpRepoCP");
+    EXPECT_EQ(OrderFormClassForKind(5, on, false), "CFormOrderIdx");
+}
+
+struct OfferCase {
+    const char* title;
+    std::function<void(KindOfferContext&)> setup;
+    std::vector<int> kinds;
+};
+
+class KindOffer : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(KindOffer, KindsInComboOrder)
+{
+    KindOfferContext c;
+    c.version = SVersion(23);
+    c.accounts = true;
+    c.switches.negotiatedDeals = true;
+    GetParam().setup(c);
+    EXPECT_EQ(OfferedKinds(c), GetParam().kinds) << GetParam().title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, KindOffer,
+    ::testing::Values(OfferCase{"client in mode 0 on 23",
+                                [](KindOfferContext& c) { c.role = "CLIEN"; },
+                                {0, 2, 15, 16, 21, 18, 22, 23}},
+                      OfferCase{"firm with stop orders and limits",
+                                [](KindOfferContext& c) {
+                                    c.role = "FIRMA";
+                                    c.rightStopOrders = true;
+                                    c.currency = c.tags = c.bankAccounts = c.assetInfo = true;
+                                },
+                                {0, 1, 25, 2, 7, 10, 8, 9, 11, 15, 16, 17, 21, 18, 22, 23, 24, 19, 26, 27, 28, 29, 30}},
+                      OfferCase{"mode 1 offers no stop, deal or limit kinds",
+                                [](KindOfferContext& c) {
+                                    c.role = "FIRMA";
+                                    c.mode = 1;
+                                    c.rightStopOrders = true;
+                                },
+                                {0, 2}},
+                      OfferCase{"broker on 19.9 gets no cancellation, firm on 20 does",
+                                [](KindOfferContext& c) {
+                                    c.role = "BROKR";
+                                    c.version = SVersion(19, 9);
+                                },
+                                {0, 25, 2, 15, 16, 21, 18}},
+                      OfferCase{"firm on 15.1.9.9 gets no kind 17",
+                                [](KindOfferContext& c) {
+                                    c.role = "FIRMA";
+                                    c.version = SVersion(15, 1, 9, 9);
+                                },
+                                {0, 2, 11, 15, 16, 21, 18}},
+                      OfferCase{"limited user keeps orders and deals only",
+                                [](KindOfferContext& c) {
+                                    c.role = "FIRMA";
+                                    c.onlyConfirmTrans = true;
+                                    c.rightStopOrders = true;
+                                    c.switches.forts = c.fortsAccounts = true;
+                                    c.switches.rts = c.rtsAccounts = true;
+                                    c.switches.indexOrders = true;
+                                },
+                                {0, 1, 25, 2, 15, 16, 17, 21, 18, 22, 23, 24, 19}},
+                      OfferCase{"mode 2 swaps and transfers, FORTS for a firm",
+                                [](KindOfferContext& c) {
+                                    c.role = "FIRMA";
+                                    c.mode = 2;
+                                    c.switches.forts = c.fortsAccounts = true;
+                                    c.derivativesFirm = c.derivativesAccounts = true;
+                                },
+                                {0, 2, 42, 41, 16, 43, 44, 45, 47, 46, 48, 34, 36, 35, 37, 38, 39, 40}},
+                      OfferCase{"no accounts: index and portfolio kinds are not offered",
+                                [](KindOfferContext& c) {
+                                    c.role = "BROKR";
+                                    c.accounts = false;
+                                    c.switches.indexOrders = c.switches.portfolioOrders = true;
+                                    c.switches.negotiatedDeals = false;
+                                },
+                                {}},
+                      OfferCase{"broker with index and portfolio switches",
+                                [](KindOfferContext& c) {
+                                    c.role = "BROKR";
+                                    c.switches.indexOrders = c.switches.portfolioOrders = true;
+                                    c.switches.negotiatedDeals = false;
+                                },
+                                {5, 0, 25, 2, 3, 4}}),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(OrderKinds, RightsOfTheLoginLimitTheOffer)
+{
+    FakeOrderServices services;
+    services.role = "FIRMA";
+    MakeTable(services.referenceSets, "accounts", {{"memberid"}});
+    AddRow(*services.referenceSets["accounts"], "C1", {{"memberid", "C1"}});
+    services.rights.insert("right_stop_orders");
+    const std::vector<int> full = OfferedKinds(OfferContextFrom(services));
+    EXPECT_NE(std::find(full.begin(), full.end(), 7), full.end());
+    services.rights.insert("only_confirmrecv");
+    const std::vector<int> limited = OfferedKinds(OfferContextFrom(services));
+    EXPECT_EQ(std::find(limited.begin(), limited.end(), 7), limited.end());
+}
+
+// ---- the account-group split
+
+struct GroupFixture {
+    FakeOrderServices services;
+    COrderData order{services};
+    GroupFixture()
+    {
+        CTRowSet& positions =
+            MakeTable(services.serverTables, "MEMBERSPOSITIONS",
+                      {{"MEMBERID"}, {"CURRCODE"}, {"ETC_SECCODE"}, {"PLANNEDPOSBUY"}, {"CURRENTPOS"}, {"ORDERBUY"}});
+        AddRow(positions, "1",
+               {{"MEMBERID", "A1"}, {"CURRCODE", "SUR"}, {"ETC_SECCODE", "EQTV"}, {"PLANNEDPOSBUY", "100"}});
+        AddRow(positions, "2",
+               {{"MEMBERID", "a2"}, {"CURRCODE", "sur"}, {"ETC_SECCODE", "EQTV"}, {"PLANNEDPOSBUY", "300"}});
+        CTRowSet& portfolio = MakeTable(services.serverTables, "PORTFOL", {{"MEMBERID"}, {"VALUATION"}});
+        AddRow(portfolio, "A1", {{"MEMBERID", "A1"}, {"VALUATION", "100000"}});
+        AddRow(portfolio, "A2", {{"MEMBERID", "A2"}, {"VALUATION", "50000"}});
+        CTRowSet& securities = MakeTable(services.serverTables, "SECURITIES", {{"ETC_LAST"}});
+        AddRow(securities, "TQBRSBER        ", {{"ETC_LAST", "100"}});
+        CTRowSet& groups = MakeTable(services.referenceSets, "AccountGroups", {{"group"}, {"account"}, {"clients"}});
+        AddRow(groups, "G1", {{"group", "G1"}, {"clients", "A1@T1,A2@T2"}});
+        order.SetKind(3);
+        for (auto [n, v] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"AccGroup", "G1"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"Price", "100"},
+                                                                        {"Volume", "10"},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRSBER        "}})
+            order.SetParam(n, std::string_view(v));
+    }
+};
+
+std::string GroupOrder(const std::string& firm, const std::string& client, const std::string& volume)
+{
+    return ::AlignLeft(firm, 12, ' ') + "BLS P" + "TQBRSBER        " + "000010000" + volume +
+           ::AlignLeft(client + "/" + client, 12, ' ') + std::string(8, ' ') + " " + std::string(10, '0') +
+           std::string(16, ' ') + " " + std::string(6, ' ') + '\x01';
+}
+
+TEST(GroupSplit, VolumeSharedByPositionLargestFirst)
+{
+    GroupFixture f;
+    const TransactionBuild built = f.order.BuildTransaction();
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_EQ(built.name, "ORDER");
+    EXPECT_EQ(built.text, GroupOrder("T2", "A2", "0000000007") + GroupOrder("T1", "A1", "0000000002"));
+    EXPECT_EQ(f.order.GetParamValue("Volume"), "10");
+    EXPECT_EQ(f.order.GetParamValue("Account"), "A1");
+    EXPECT_EQ(f.order.GetKind(), 3);
+}
+
+TEST(GroupSplit, ZeroPositionsSendNothingAndSayNothing)
+{
+    GroupFixture f;
+    f.services.serverTables["MEMBERSPOSITIONS"]->Clear();
+    const TransactionBuild built = f.order.BuildTransaction();
+    EXPECT_TRUE(built.ok);
+    EXPECT_TRUE(built.Split().empty());
+    EXPECT_TRUE(f.services.warnings.empty());
+}
+
+TEST(GroupSplit, ZeroLotIsRefusedWithAJournalLine)
+{
+    GroupFixture f;
+    f.order.SetLotSize(0);
+    f.order.SetParam("VolumePPortf", std::string_view("50"));
+    const TransactionBuild built = f.order.BuildTransaction();
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(built.text.empty());
+    ASSERT_EQ(f.services.journal.size(), 1u);
+    EXPECT_EQ(f.services.journal[0].first, 1);
+}
+
+TEST(GroupSplit, MissingTablesOrGroupFail)
+{
+    GroupFixture f;
+    f.order.SetParam("AccGroup", std::string_view("NONE"));
+    EXPECT_FALSE(f.order.BuildTransaction().ok);
+    GroupFixture g;
+    g.services.serverTables.erase("PORTFOL");
+    EXPECT_FALSE(g.order.BuildTransaction().ok);
+}
+
+TEST(GroupSplit, StrategyLimitCutsTheOrderWithAWarning)
+{
+    GroupFixture f;
+    CTRowSet& strategies = MakeTable(f.services.referenceSets, "strategies", {{"limit"}});
+    AddRow(strategies, "S1", {{"limit", "10"}});
+    f.order.SetParam("Strategy", std::string_view("S1"));
+    // A2: 10% of 50000 at 100 = 50 allowed, 7 wanted: sent. A1: 10% of 100000 = 100 lots allowed.
+    // Then a tighter limit: 1% gives 5 and 10 lots; A2 asks 7 -> cut to 5.
+    strategies.GetRow(0)->SetTextByName("limit", "1");
+    const TransactionBuild built = f.order.BuildTransaction();
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_EQ(built.text, GroupOrder("T2", "A2", "0000000005") + GroupOrder("T1", "A1", "0000000002"));
+    ASSERT_EQ(f.services.warnings.size(), 1u);
+    EXPECT_EQ(f.services.warnings[0],
+              W("ВНИМАНИЕ: Превышение ограничения стратегии для клиента 'A2'. Отправлена заявка на 5 лотов (вместо 7 "
+                "лотов)!\n"));
+}
+
+TEST(GroupSplit, RepoPortfolioSellsThePositionsAtTheBasePrice)
+{
+    GroupFixture f;
+    f.order.SetKind(4);
+    f.order.SetParam("LSecCode", std::string_view("GC1"));
+    // Kind 4 of a buy takes the opposite side: the clients' security positions less their sell orders.
+    CTRowSet& positions = *f.services.serverTables["MEMBERSPOSITIONS"];
+    positions.GetHeader().AddColumn("T0_CURRENTPOS", 12, 0, -1);
+    positions.GetHeader().AddColumn("ORDERSELL", 12, 0, -1);
+    AddRow(positions, "3",
+           {{"MEMBERID", "A1"},
+            {"CURRCODE", "T1"},
+            {"ETC_SECCODE", "SBER"},
+            {"T0_CURRENTPOS", "60"},
+            {"ORDERSELL", "20"}});
+    AddRow(positions, "4", {{"MEMBERID", "A2"}, {"CURRCODE", "T2"}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "10"}});
+    // Without a base price nothing is built.
+    const TransactionBuild none = f.order.BuildTransaction();
+    EXPECT_FALSE(none.ok);
+    ASSERT_EQ(f.services.journal.size(), 1u);
+    EXPECT_EQ(f.services.journal[0].second,
+              W("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!"));
+
+    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}});
+    AddRow(reference, "TQBRSBER        ", {{"baseprice", "100"}});
+    const TransactionBuild built = f.order.BuildTransaction();
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_EQ(built.name, "CCP_REPO_ORDER");
+    // Positions 40 (A1) and 10 (A2) share 10 lots: 8 and 2, the larger first.
+    auto repo = [](const std::string& firm, const std::string& client, const std::string& volume) {
+        return ::AlignLeft(firm, 12, ' ') + "BLS P " + "TQBRSBER        " + "000010000" +
+               ::AlignRight(volume, 10, '0') + ::AlignLeft(client + "/" + client, 12, ' ') + std::string(8, ' ') +
+               std::string(16, ' ') + std::string(12, ' ') + ::AlignLeft(client, 12, ' ') +
+               ::AlignRight(volume, 16, '0') + std::string(12, ' ') + "GC1         " + '\x01';
+    };
+    EXPECT_EQ(built.text, repo("T1", "A1", "8") + repo("T2", "A2", "2"));
+    EXPECT_EQ(f.order.GetKind(), 4);
+}
+
+}  // namespace
+}  // namespace kestra::orders::test

@@ -1,0 +1,273 @@
+// Pre-filling an order from rows of server tables, and from an empty row of
+// the kind's default table with the user's last-used values.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/orders/OrderData.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orders::test {
+namespace {
+
+// A server table as the client holds it: its columns (board and code found by
+// their names) and rows.
+CTRowSet& Table(FakeOrderServices& s, const std::string& name, std::vector<Col> columns)
+{
+    return MakeTable(s.serverTables, name, columns);
+}
+
+const std::vector<Col> kStopColumns = {{"ETC_ORDERNO"},     {"ETC_ACCOUNT"},     {"CLIENTID"},      {"ETC_BUYSELL", 1},
+                                       {"ETC_SECBOARD", 4}, {"ETC_SECCODE", 12}, {"ETC_PRICE"},     {"ETC_QUANTITY"},
+                                       {"ETC_ORDERTYPE"},   {"ETC_STOPPRICE"},   {"ETC_CONDITION"}, {"ETC_BROKERREF"}};
+
+TEST(Prefill, StopOrderTypeSetsTheKind)
+{
+    struct Case {
+        const char* type;
+        int kind;
+        const char* ext2;
+    };
+    for (const Case& c : {Case{"COMB", 9, "2"}, Case{"EXTD", 9, "1"}, Case{"BIND", 8, nullptr},
+                          Case{"STEP", 10, nullptr}, Case{"", 7, nullptr}}) {
+        FakeOrderServices s;
+        CTRow& row = AddRow(Table(s, "STOPORDERS", kStopColumns), "1",
+                            {{"ETC_ORDERNO", "55"},
+                             {"ETC_SECBOARD", "TQBR"},
+                             {"ETC_SECCODE", "SBER"},
+                             {"ETC_ORDERTYPE", c.type},
+                             {"ETC_STOPPRICE", "95"},
+                             {"ETC_CONDITION", "G"},
+                             {"ETC_BUYSELL", "S"}});
+        COrderData o(s);
+        o.SetAction(kActionChange);
+        o.FillFromTableRow(&row, false);
+        EXPECT_EQ(o.GetKind(), c.kind) << c.type;
+        if (c.ext2) {
+            EXPECT_EQ(o.GetParamValue("Link_Ext2"), c.ext2) << c.type;
+        }
+        EXPECT_EQ(o.GetParamValue("OrderNum"), "55");
+        EXPECT_EQ(o.GetParamValue("StopPrice"), "95");
+        EXPECT_EQ(o.GetParamValue("StopCondition"), "G");
+        EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+        EXPECT_EQ(o.GetParamValue("SecurityKey").substr(0, 8), "TQBRSBER");
+    }
+}
+
+TEST(Prefill, OwnOrderRowWithHiddenQuantityAndAccounts)
+{
+    FakeOrderServices s;  // account type "FUND+": firm account and client from their columns
+    CTRowSet& t = Table(s, "SHORDERS",
+                        {{"ETC_ORDERNO"},
+                         {"ETC_ACCOUNT"},
+                         {"CLIENTID"},
+                         {"ETC_BUYSELL", 1},
+                         {"ETC_SECBOARD", 4},
+                         {"ETC_SECCODE", 12},
+                         {"ETC_PRICE"},
+                         {"ETC_VOLUME"},
+                         {"ETC_QUANTITY"},
+                         {"ETC_HIDDEN"},
+                         {"ETC_BROKERREF"}});
+    t.GetHeader().GetColumn(t.GetHeader().FindColumn("ETC_HIDDEN"))->SetCaption(W("Скрытое"));
+    CTRow& row = AddRow(t, "77",
+                        {{"ETC_ORDERNO", "77"},
+                         {"ETC_ACCOUNT", "L01"},
+                         {"CLIENTID", "C1"},
+                         {"ETC_BUYSELL", "B"},
+                         {"ETC_SECBOARD", "TQBR"},
+                         {"ETC_SECCODE", "SBER"},
+                         {"ETC_PRICE", "100.5"},
+                         {"ETC_VOLUME", "100"},
+                         {"ETC_QUANTITY", "30"},
+                         {"ETC_BROKERREF", "ref"}});
+    COrderData o(s);
+    o.SetAction(kActionWithdraw);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetParamValue("OrderNum"), "77");
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01");
+    EXPECT_EQ(o.GetParamValue("FirmAccountForce"), "1");
+    EXPECT_EQ(o.GetParamValue("Account"), "C1");
+    EXPECT_EQ(o.GetParamValue("Volume"), "30");
+    EXPECT_EQ(o.GetParamValue("Hidden"), "70");
+    EXPECT_EQ(o.FindItem("Hidden")->caption, W("Скрытое"));
+    EXPECT_EQ(o.GetParamValue("OldVolume"), "100");
+    EXPECT_EQ(o.FindItem("Volume")->caption, W("Количество"));
+    EXPECT_EQ(o.GetParamValue("Price"), "100.5");
+    // The stock form starts with an empty comment.
+    EXPECT_EQ(o.GetParamValue("BrokerRef"), "");
+    EXPECT_TRUE(o.HasParam("BrokerRef"));
+
+    // An entry takes no order number.
+    COrderData entry(s);
+    entry.FillFromTableRow(&row, false);
+    EXPECT_FALSE(entry.HasParam("OrderNum"));
+}
+
+TEST(Prefill, BoardCorrectsTheKindExceptForReports)
+{
+    struct Case {
+        int kind;
+        const char* board;
+        int corrected;
+    };
+    for (const Case& c :
+         {Case{0, "DEPZ", 12}, Case{0, "TRAN", 25}, Case{18, "DEPZ", 18}, Case{19, "TRAN", 19}, Case{0, "TQBR", 0}}) {
+        FakeOrderServices s;
+        CTRow& row = AddRow(Table(s, "SHORDERS", {{"ETC_SECBOARD", 4}, {"ETC_SECCODE", 12}}), "1",
+                            {{"ETC_SECBOARD", c.board}, {"ETC_SECCODE", "X"}});
+        COrderData o(s);
+        o.SetKind(c.kind);
+        o.FillFromTableRow(&row, false);
+        EXPECT_EQ(o.GetKind(), c.corrected) << c.kind << c.board;
+    }
+}
+
+TEST(Prefill, OrderBookRowTakesPriceAndTheSideVolume)
+{
+    FakeOrderServices s;
+    CTRowSet& book =
+        Table(s, "BIDSTQBRSBER", {{"ETC_SECBOARD", 4}, {"ETC_SECCODE", 12}, {"ETC_PRICE"}, {"ETC_BUY"}, {"ETC_SELL"}});
+    CTRow& row = AddRow(
+        book, "1", {{"ETC_SECBOARD", "TQBR"}, {"ETC_SECCODE", "SBER"}, {"ETC_PRICE", "1 010.5"}, {"ETC_SELL", "40"}});
+    COrderData o(s);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetParamValue("Price"), "1010.5");
+    EXPECT_EQ(o.GetParamValue("Volume"), "40");
+}
+
+TEST(Prefill, RtsCatalystAndFortsLegs)
+{
+    FakeOrderServices s;
+    s.session["RtsFirmId"] = "F1";
+    CTRowSet& quotes = Table(s, "QUOTE", {{"ID"}, {"ISSUEID"}, {"QTY"}, {"CATALYST"}, {"FIRMID"}});
+    for (auto [catalyst, kind] : {std::pair{"0", 14}, {"1", 13}}) {
+        CTRow& row = AddRow(quotes, catalyst, {{"ID", "9"}, {"ISSUEID", "123"}, {"QTY", "5"}, {"CATALYST", catalyst}});
+        COrderData o(s);
+        o.SetKind(13);
+        o.SetAction(kActionChange);
+        o.FillFromTableRow(&row, false);
+        EXPECT_EQ(o.GetKind(), kind);
+        EXPECT_EQ(o.GetParamValue("OrderNum"), "9");
+        EXPECT_EQ(o.GetParamValue("IssueId"), "123");
+        EXPECT_EQ(o.GetParamValue("FirmId"), "F1");
+    }
+
+    s.role = "FIRMA";
+    s.enumerations["FutMultiLeg"].SetEntry("RIREPO", "leg");
+    CTRowSet& forts = Table(s, "FUTORDER", {{"ID_ORD"}, {"KOD"}, {"ISIN"}, {"TIP"}, {"AMOUNT"}, {"PRICE"}});
+    CTRow& plain =
+        AddRow(forts, "1", {{"ID_ORD", "-1"}, {"KOD", "ABC"}, {"ISIN", "RIH7"}, {"TIP", "S"}, {"AMOUNT", "3"}});
+    COrderData o(s);
+    o.SetKind(34);
+    o.SetAction(kActionWithdraw);
+    o.FillFromTableRow(&plain, false);
+    EXPECT_EQ(o.GetAction(), 0) << "an order number of -1 is no order yet";
+    EXPECT_EQ(o.GetKind(), 34);
+    EXPECT_EQ(o.GetParamValue("ClientCode"), "ABC");
+    EXPECT_EQ(o.GetParamValue("ISIN"), "RIH7");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(o.GetParamValue("FortsType"), "1");
+    CTRow& leg = AddRow(forts, "2", {{"ID_ORD", "8"}, {"ISIN", "RI REPO"}});
+    COrderData m(s);
+    m.SetKind(34);
+    m.FillFromTableRow(&leg, false);
+    EXPECT_EQ(m.GetKind(), 38);
+}
+
+TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
+{
+    FakeOrderServices s;
+    CTRowSet& stops = Table(s, "STOPORDERS", kStopColumns);
+    stops.GetHeader().GetColumn(stops.GetHeader().FindColumn("ETC_PRICE"))->SetCaption(W("Цена"));
+    s.lastUsed = {{"BuySell", "S"}, {"SecurityKey", "TQBRGAZP        "}, {"AccGroup", "G1"}, {"StopCondition", "L"}};
+    COrderData o(s);
+    o.FillFromTableRow(nullptr, false);
+    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "TQBRGAZP        ");
+    EXPECT_EQ(o.GetParamValue("AccGroup"), "G1");
+    EXPECT_TRUE(o.HasParam("Strategy"));
+    EXPECT_EQ(o.GetParamValue("StopCondition"), "L");
+    ASSERT_TRUE(o.HasParam("Price"));
+    EXPECT_EQ(o.GetParamValue("Price"), "");
+    EXPECT_EQ(o.FindItem("Price")->caption, W("Цена"));
+
+    // Switching the kind keeps what was entered; the accounts are written again.
+    o.SetParam("Price", std::string_view("101"));
+    o.SetParam("BrokerRef", std::string_view("mine"));
+    s.lastUsed["BuySell"] = "B";
+    s.lastUsed["AccGroup"] = "G2";
+    o.SetKind(7);
+    o.FillFromTableRow(nullptr, true);
+    EXPECT_EQ(o.GetParamValue("Price"), "101");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(o.GetParamValue("AccGroup"), "G2");
+    EXPECT_EQ(o.GetParamValue("BrokerRef"), "mine");
+
+    // Limits have no default table; a table that is not open fills nothing.
+    COrderData limit(s);
+    limit.SetKind(26);
+    limit.FillFromTableRow(nullptr, false);
+    EXPECT_TRUE(limit.Params().empty());
+    COrderData quote(s);
+    quote.SetKind(15);
+    quote.FillFromTableRow(nullptr, false);
+    EXPECT_TRUE(quote.Params().empty());
+}
+
+TEST(Prefill, InstrumentRowGivesTheKeyAndTheReferenceFigures)
+{
+    FakeOrderServices s;
+    CTRowSet& reference = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}, {"facevalue"}});
+    AddRow(reference, "TQOBSU26        ", {{"etc_decimals", "4"}, {"facevalue", "1000"}});
+    s.session["FaceValueType"] = "3";
+    CTRow& row = AddRow(Table(s, "SECURITIES", {{"ETC_SECBOARD", 4}, {"ETC_SECCODE", 12}, {"ETC_LAST"}}), "1",
+                        {{"ETC_SECBOARD", "TQOB"}, {"ETC_SECCODE", "SU26"}, {"ETC_LAST", "99.5"}});
+    COrderData o(s);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "TQOBSU26        ");
+    EXPECT_EQ(o.GetDecimals(), 4);
+    EXPECT_EQ(o.GetFaceValue(), 1000);
+    EXPECT_EQ(o.GetPriceScale(), 10000);
+    EXPECT_EQ(o.GetKind(), 0);
+}
+
+TEST(Prefill, DerivativesOwnOrderRow)
+{
+    FakeOrderServices s;
+    s.accountType = "FO";
+    CTRow& row = AddRow(Table(s, "FO_SHORDERS",
+                              {{"ETC_ORDERNO"},
+                               {"ETC_ACCOUNT"},
+                               {"ETC_MEMBERID"},
+                               {"ETC_BUYSELL", 1},
+                               {"ETC_SECBOARD", 4},
+                               {"ETC_SECCODE", 12},
+                               {"ETC_PRICE"},
+                               {"ETC_QUANTITY"}}),
+                        "1",
+                        {{"ETC_ORDERNO", "12"},
+                         {"ETC_ACCOUNT", "D01"},
+                         {"ETC_MEMBERID", "M1"},
+                         {"ETC_BUYSELL", "S"},
+                         {"ETC_SECBOARD", "RFUD"},
+                         {"ETC_SECCODE", "SiZ6"},
+                         {"ETC_PRICE", "75000"},
+                         {"ETC_QUANTITY", "2"}});
+    COrderData o(s);
+    o.SetKind(44);
+    o.SetAction(kActionChange);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetKind(), 44);
+    EXPECT_EQ(o.GetParamValue("OrderNum"), "12");
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "D01");
+    EXPECT_EQ(o.GetParamValue("Account"), "M1");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(o.GetParamValue("Volume"), "2");
+    EXPECT_EQ(o.GetParamValue("OldVolume"), "2");
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "RFUDSiZ6        ");
+}
+
+}  // namespace
+}  // namespace kestra::orders::test
