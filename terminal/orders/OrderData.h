@@ -153,6 +153,12 @@ public:
     // Appends the "NAME=value;..." line; false, nothing appended, when the
     // order cannot be written.
     bool ExportLine(std::string& text) const;
+    // Reads a "NAME=value;..." line; false with the reason (an empty reason
+    // when the line holds no pair at all).
+    bool ImportKeyValueLine(std::string_view line, std::string& error);
+    // Reads a line of an order file: the "NAME=value" form, or else the
+    // older positional record. False with the reason.
+    bool ImportLine(std::string_view line, std::string& error);
 
 private:
     friend class TransactionBuilder;
