@@ -122,6 +122,7 @@ struct SendOnDouble : ::testing::Test {
         parts.installCrashHandler = false;
         parts.showMainWindow = false;
         parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
         parts.settingsStore = [this](const std::filesystem::path& programFolder) {
             kestra::ConfigEnvironment env;
             env.programFolder = programFolder;
@@ -150,6 +151,10 @@ struct SendOnDouble : ::testing::Test {
         // As main puts them together.
         orderServices = std::make_unique<ShellOrderServices>(*app);
         sender = std::make_unique<ShellOrderSender>(*app);
+        forms = std::make_unique<ShellOrderForms>(*orderServices, window, sender.get());
+        WindowOpeners openers;
+        openers.orders = forms.get();
+        app->SetWindowOpeners(openers);
         std::string a0 = "ruzore";
         char* argv[] = {a0.data()};
         ASSERT_TRUE(app->InitInstance(1, argv));
@@ -233,6 +238,8 @@ struct SendOnDouble : ::testing::Test {
     kestra::OrderNumberCounter orderNumber;
     kestra::OrderSigningServices signing{orderNumber, switches, signer.signer, signer, journal, signingUi};
     ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    HeldOrderWindow window;
     std::shared_ptr<kestra::testing::TradingGroup> group;
     std::unique_ptr<kestra::testing::TradingServer> server;
     ConfigSettingsStore* settings = nullptr;
@@ -240,6 +247,7 @@ struct SendOnDouble : ::testing::Test {
     std::unique_ptr<CBrokerApp> app;
     std::unique_ptr<ShellOrderServices> orderServices;
     std::unique_ptr<ShellOrderSender> sender;
+    std::unique_ptr<ShellOrderForms> forms;
     std::int64_t last = 0;
 };
 
@@ -349,6 +357,31 @@ TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
     EXPECT_EQ(boxes.calls[0].text.rfind(W("Заявка не отправлена"), 0), 0u) << boxes.calls[0].text;
     EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Error);
     EXPECT_TRUE(OrderCommands().empty());
+}
+
+TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
+{
+    Start(false);
+    const auto file = folder.path() / "orders.txt";
+    kestra::test::WriteFile(file, "CLASSCODE=QQQQ;ACTION=NEW_ORDER\r\n"
+                                  "\r\n"
+                                  "SBER;Nowhere;L01;B;LS P;100;5;0;0;C1;C1\r\n"
+                                  "CLASSCODE=TQBR;COMMENT=a\x01"
+                                  "b\r\n");
+    files.Script(file.string());
+    const std::size_t before = data->journal.size();
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33044));
+    ASSERT_EQ(files.calls.size(), 1u);
+    EXPECT_EQ(files.calls[0].defaultExt, "txt");
+    const std::vector<std::pair<int, std::string>> lines(data->journal.begin() + static_cast<long>(before),
+                                                         data->journal.end());
+    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{
+                         {1, W("Заявка не импортирована (строка 1): Неизвестный CLASSCODE.")},
+                         {1, W("Заявка не импортирована (строка 3): Сектор рынка 'Nowhere' неизвестен")},
+                         {1, W("Заявка не импортирована (строка 4): Строка содержит недопустимые управляющие "
+                               "символы")}}));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
 }
 
 }  // namespace
