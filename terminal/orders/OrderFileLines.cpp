@@ -588,6 +588,10 @@ bool COrderData::ExportLine(std::string& text) const
         pair("QUANTITY", v("Volume"));
     else
         pair("ORDER_SUM", v("Sum"));
+    // The orders by sum carry their sum too, which the reader takes from
+    // "ORDER_SUM" beside the quantity: without it they would come back as
+    // plain orders.
+    if (entry == "Q" && (m_kind == 1 || m_kind == 11 || m_kind == 17)) pair("ORDER_SUM", v("Sum"));
     pair("ACCOUNT", v("FirmAccount"));
     pair("CLIENT_CODE", v("Account"));
     pair("COMMENT", v("BrokerRef"));
