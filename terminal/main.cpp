@@ -10,11 +10,14 @@
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
+#include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
-    kestra::shell::CBrokerApp app(kestra::shell::DefaultParts());
+    kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
+    kestra::tablewindows::InstallTableWindows(parts);
+    kestra::shell::CBrokerApp app(std::move(parts));
     kestra::shell::CLoginFlow login(app);
     kestra::shell::SessionDialogs dialogs(app);
     kestra::shell::WindowOpeners openers;
@@ -24,6 +27,8 @@ int main(int argc, char** argv)
     kestra::shell::ShellOrderSender orderSender(app);
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
+    kestra::tablewindows::TableWindowOpener tables(app);
+    openers.tables = &tables;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;
     // A termination request closes the main window as the user would: the

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QPointer>
 #include <algorithm>
 
 namespace kestra::ui {
@@ -75,14 +76,28 @@ std::vector<Document*> DocTemplate::Documents() const
 
 void DocTemplate::CloseAllDocuments()
 {
+    std::vector<QPointer<ChildFrame>> frames;
+    std::vector<Document*> closed;
     for (Document* d : Documents()) {
-        bool stillOpen = std::any_of(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == d; });
-        if (stillOpen && !d->IsClosing()) d->OnCloseDocument();
+        if (!Holds(d) || d->IsClosing()) continue;
+        for (ChildFrame* f : d->GetFrames())
+            frames.emplace_back(f);
+        d->OnCloseDocument();
+        closed.push_back(d);
     }
-    // The frames were scheduled for deletion; finish it now so the documents
-    // go with their views before this returns.
-    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    docs_.clear();
+    // The frames were scheduled for deletion; finish that now, for these
+    // frames only, so the documents go with their views before this
+    // returns. Other objects waiting for deletion are left to the event loop.
+    if (QCoreApplication::instance())
+        for (const QPointer<ChildFrame>& f : frames)
+            if (f) QCoreApplication::sendPostedEvents(f, QEvent::DeferredDelete);
+    for (Document* d : closed)
+        if (Holds(d)) RemoveDocument(d);
+}
+
+bool DocTemplate::Holds(const Document* doc) const
+{
+    return std::any_of(docs_.begin(), docs_.end(), [&](auto& p) { return p.get() == doc; });
 }
 
 void DocTemplate::RemoveDocument(Document* doc)

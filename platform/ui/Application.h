@@ -45,8 +45,11 @@ public:
 
     // Documents in opening order.
     std::vector<Document*> Documents() const;
-    // Closes every document; frames are gone when this returns.
+    // Closes every document; their frames and views are gone when this
+    // returns. Nothing else waiting for deletion is freed here.
     void CloseAllDocuments();
+    // True while `doc` belongs to this template.
+    bool Holds(const Document* doc) const;
     // Deletes a document of this template (its views must be gone).
     void RemoveDocument(Document* doc);
 

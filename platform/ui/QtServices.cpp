@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ModalRunner.h"
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -116,12 +117,8 @@ int QtMessageBoxService::ResultOf(const QMessageBox& box)
 
 MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWidget* parent)
 {
-    auto box = Make(request, parent);
-    box->exec();
-    MessageBoxResult result;
-    result.button = ResultOf(*box);
-    result.checked = box->checkBox() && box->checkBox()->isChecked();
-    return result;
+    // Through the runner, so that scripted tests answer it like any dialog.
+    return ModalRunner::Current().RunMessageBox(request, parent);
 }
 
 std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& r, QWidget* parent)

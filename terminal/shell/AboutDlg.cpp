@@ -42,7 +42,7 @@ AboutFields MakeAboutFields(ISession* session, const std::string& roleName, cons
 }
 
 CAboutDlg::CAboutDlg(AboutFields fields, ui::ShellService* shell, QWidget* parent)
-    : ui::Dialog(parent), fields_(std::move(fields))
+    : ui::Dialog(IDD, parent), fields_(std::move(fields))
 {
     setWindowTitle(Q(W("О программе...")));
     auto* layout = new QVBoxLayout(this);

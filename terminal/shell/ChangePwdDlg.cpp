@@ -47,7 +47,8 @@ void SendPasswordChange(IServerCommands& session, const CChangePwdDlg& dialog)
 
 using namespace kestra;
 
-CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent) : Dialog(parent), boxes_(boxes)
+CChangePwdDlg::CChangePwdDlg(ui::MessageBoxService& boxes, QWidget* parent)
+    : Dialog(IDD_CHANGE_PASSWORD, parent), boxes_(boxes)
 {
     setWindowTitle(ToQt(W("Смена пароля")));
     auto* grid = new QGridLayout(this);

@@ -13,7 +13,7 @@ using namespace kestra;
 
 CDlgChatMsg::CDlgChatMsg(IServerCommands& session, ui::MessageBoxService& boxes, std::vector<std::string> recentNicks,
                          QWidget* parent)
-    : Dialog(parent), session_(session), boxes_(boxes), recentNicks_(std::move(recentNicks))
+    : Dialog(IDD_CHAT_MESSAGE, parent), session_(session), boxes_(boxes), recentNicks_(std::move(recentNicks))
 {
     setWindowTitle(ToQt(W("Отправка сообщения")));
     auto* grid = new QGridLayout(this);

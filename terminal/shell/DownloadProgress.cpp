@@ -30,7 +30,7 @@ std::string DownloadLabel(int percent) { return FormatStr(W("Загружено 
 using namespace kestra;
 
 DlgDownloadProgress::DlgDownloadProgress(std::string address, std::string outputFile, QWidget* parent)
-    : Dialog(parent), address_(std::move(address)), outputFile_(std::move(outputFile))
+    : Dialog(kestra::IDD_DOWNLOAD_PROGRESS, parent), address_(std::move(address)), outputFile_(std::move(outputFile))
 {
     setWindowTitle(ToQt(W("Идёт загрузка обновлений")));
     auto* box = new QVBoxLayout(this);

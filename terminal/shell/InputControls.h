@@ -1,56 +1,14 @@
 // The shared input controls placed on dialogs, forms and tool bars: a
-// number edit, a time edit, a password edit, two auto-completing combo
-// boxes and a tool bar's command combo box. The key rules are in
-// EditRules.h; these widgets feed them the typed characters.
+// time edit, a password edit, two auto-completing combo boxes and a tool
+// bar's command combo box. The key rules are in EditRules.h; these widgets
+// feed them the typed characters. The number edit and the rule-edit base
+// are in the window layer (EditControls.h), for the forms.
 #pragma once
-#include "terminal/shell/EditRules.h"
+#include "platform/ui/EditControls.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <functional>
 #include <string>
-
-namespace kestra {
-
-// The warning sound of refused input (the desktop's beep unless set).
-void SetInputBeep(std::function<void()> beep);
-void InputBeep();
-
-// A line edit whose typed characters go through a key rule.
-class RuleEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit RuleEdit(QWidget* parent = nullptr);
-    EditState State() const;
-    void SetState(const EditState& s);
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    // The outcome of one character typed into `before`.
-    virtual KeyOutcome OnChar(const EditState& before, char c) = 0;
-};
-
-}  // namespace kestra
-
-class CNumEdit : public kestra::RuleEdit {
-    Q_OBJECT
-public:
-    explicit CNumEdit(QWidget* parent = nullptr);
-
-    // The owners set these after construction.
-    bool allowMinus = false;
-    int maxDigits = 9;
-    bool realMode = false;
-    int decimals = 0;
-    bool groupDigits = false;
-
-    // Shows the value with the decimals (a negative count keeps the current one).
-    void SetValue(double value, double decimals = -1);
-    // The text is a positive number.
-    bool IsPositive() const;
-
-protected:
-    kestra::KeyOutcome OnChar(const kestra::EditState& before, char c) override;
-};
 
 class CDateEdit : public kestra::RuleEdit {
     Q_OBJECT

@@ -43,7 +43,7 @@ std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts)
 
 }  // namespace
 
-CLoginDlg::CLoginDlg(LoginDialogSetup setup, QWidget* parent) : Dialog(parent), setup_(std::move(setup))
+CLoginDlg::CLoginDlg(LoginDialogSetup setup, QWidget* parent) : Dialog(IDD_LOGIN, parent), setup_(std::move(setup))
 {
     setWindowFlag(Qt::FramelessWindowHint);  // no caption
     auto* grid = new QGridLayout(this);

@@ -5,7 +5,7 @@
 
 namespace kestra::shell {
 
-SessionDialogs::SessionDialogs(CBrokerApp& app, Runner run) : app_(app), run_(std::move(run)) {}
+SessionDialogs::SessionDialogs(CBrokerApp& app) : app_(app) {}
 
 void SessionDialogs::ShowChatMessage()
 {
@@ -16,10 +16,7 @@ void SessionDialogs::ShowChatMessage()
     ISettingsStore* settings = app_.Settings();
     CDlgChatMsg dlg(*commands, app_.Boxes(), settings ? settings->GetLastNicks() : std::vector<std::string>{},
                     app_.GetMainFrame());
-    if (run_)
-        run_(dlg);
-    else
-        dlg.DoModal();
+    dlg.DoModal();
 }
 
 }  // namespace kestra::shell

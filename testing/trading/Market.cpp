@@ -126,7 +126,7 @@ LiveTable* Market::FindTable(std::string_view name)
 {
     for (auto& t : tables_)
         if (t->Name() == name) return t.get();
-    return nullptr;
+    return FindOrMakeBook(name);
 }
 
 std::uint32_t Market::Random(std::uint32_t n)
@@ -219,9 +219,11 @@ void Market::Tick(int changes)
                       {"ETC_QUANTITY", std::to_string(quantity)}},
                      Next(), {}, in.key);
         PublishInstrument(in);
+        PublishBook(i);
         for (Order& o : orders_)
             if (o.instrument == i && o.status == 'O' && TryFill(o)) PublishOrder(o);
     }
+    TickStopOrders();
 }
 
 bool Market::TryFill(Order& o)

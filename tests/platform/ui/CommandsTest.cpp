@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace kestra::ui {
 namespace {
@@ -188,6 +189,25 @@ TEST(Frames, DocumentsOpenInOrderAndGoWithTheirLastFrame)
     EXPECT_EQ(s.log, (std::vector<std::string>{"close " + W("Заявки"), "deleted"}));
     EXPECT_TRUE(s.tmpl->Documents().empty());
     EXPECT_TRUE(s.main.Children().empty());
+}
+
+TEST(Frames, CloseAllDocumentsFreesOnlyTheWindowsItCloses)
+{
+    Shell s;
+    s.tmpl->OpenNew(s.main);
+    s.tmpl->OpenNew(s.main);
+    // Something else already waiting for deletion, e.g. a window whose own
+    // handler is still running further up the stack.
+    QPointer<QObject> pending = new QObject;
+    pending->deleteLater();
+    s.log.clear();
+    s.app.CloseAllDocuments();
+    EXPECT_EQ(std::count(s.log.begin(), s.log.end(), "deleted"), 2);
+    EXPECT_TRUE(s.tmpl->Documents().empty());
+    EXPECT_TRUE(s.main.Children().empty());
+    EXPECT_FALSE(pending.isNull());
+    test::FlushDeletes();
+    EXPECT_TRUE(pending.isNull());
 }
 
 TEST(Frames, InitialUpdateRunsOnceAndTimersRunById)

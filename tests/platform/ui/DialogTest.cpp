@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -83,11 +84,14 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpen)
 {
     LoginData data;
     LoginLikeDialog dlg(data);
+    testing::DialogScript script;
     dlg.CreateModeless();
     dlg.Control<QLineEdit>(1003)->setText("12x");
     dlg.OnOK();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(data.timeout, 30);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Введите целое число."));
     dlg.OnCancel();
     EXPECT_EQ(dlg.result(), IDCANCEL);
     EXPECT_FALSE(dlg.isVisible());

@@ -10,6 +10,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "terminal/shell/LoginFlow.h"
 #include "tests/common/TestSupport.h"
 
@@ -277,6 +278,28 @@ TEST_F(LoginDlgTest, AcceptedAtOnceWithTheCommandLineValues)
     EXPECT_EQ(data.user, "DEMO");
     EXPECT_EQ(data.settingsIndex, 1);
     EXPECT_EQ(data.netProfile, (folder.Profiles() / "Main.netprof").string());
+}
+
+TEST_F(LoginDlgTest, MissingPasswordShowsTheDialogThroughTheRunner)
+{
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_LOGIN, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_LOGIN_USER)->text(), "DEMO");
+        ui::testing::Type(d, IDC_LOGIN_PASSWORD, "secret");
+        ui::testing::Click(d, ui::IDOK);
+    });
+    LoginDialogRunner runner;
+    LoginDialogData data{"DEMO", "", 1, "Main"};
+    ASSERT_TRUE(runner.Run(MakeSetup(), data, true));
+    EXPECT_EQ(data.password, "SECRET");
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+
+    // Cancelled: nothing comes back.
+    script.Answer(IDD_LOGIN, ui::IDCANCEL);
+    LoginDialogData other{"DEMO", "", 1, "Main"};
+    EXPECT_FALSE(runner.Run(MakeSetup(), other, false));
+    EXPECT_TRUE(other.password.empty());
 }
 
 }  // namespace

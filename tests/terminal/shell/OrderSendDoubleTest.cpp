@@ -168,6 +168,7 @@ struct SendOnDouble : ::testing::Test {
         net.SetCurrentPosition({0, 0});
         ASSERT_EQ(net.ConnectServer(-1, -1), kestra::kLoginOk);
         last = group->WithMarket([](kestra::testing::Market& m) { return m.LastPrice("TQBR", "KDRE"); });
+        ordersAtStart = OrdersInTable();
     }
     void TearDown() override
     {
@@ -216,6 +217,7 @@ struct SendOnDouble : ::testing::Test {
             std::this_thread::sleep_for(10ms);
         return journal.Lines().size() >= count;
     }
+    // The user's rows in the double's orders table (the demo market may start with some).
     std::size_t OrdersInTable()
     {
         return group->WithMarket([](kestra::testing::Market& m) {
@@ -249,6 +251,7 @@ struct SendOnDouble : ::testing::Test {
     std::unique_ptr<ShellOrderSender> sender;
     std::unique_ptr<ShellOrderForms> forms;
     std::int64_t last = 0;
+    std::size_t ordersAtStart = 0;
 };
 
 TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
@@ -261,7 +264,7 @@ TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
     const std::vector<std::string> sent = OrderCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(0, 8), "ooORDER ");
-    EXPECT_EQ(OrdersInTable(), 1u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
     EXPECT_TRUE(boxes.calls.empty());
 }
 
@@ -320,7 +323,7 @@ TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
     ASSERT_EQ(signingUi.errors.size(), 1u);
     EXPECT_FALSE(settings->Config().Main().signTrans);
     EXPECT_TRUE(OrderCommands().empty());
-    EXPECT_EQ(OrdersInTable(), 0u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart);
 }
 
 TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
@@ -344,7 +347,7 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
         << boxes.calls[1].text;
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(OrderCommands().size(), 1u);
-    EXPECT_EQ(OrdersInTable(), 1u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
 }
 
 TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)

@@ -1,11 +1,13 @@
 // The shared dialogs: password change, message to a user, the message box
 // with a check box, download progress against a loopback HTTP server, splash.
 #include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/ChangePwdDlg.h"
 #include "terminal/shell/ChatMsgDlg.h"
 #include "terminal/shell/DownloadProgress.h"
 #include "terminal/shell/InputControls.h"
+#include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/NbMessageBox.h"
 #include "terminal/shell/SplashDlg.h"
 #include "testing/LoopbackServer.h"
@@ -105,6 +107,25 @@ TEST(ChangePassword, DialogRefusesThenAcceptsUpperCased)
     ASSERT_EQ(session.sent.size(), 1u);
     EXPECT_EQ(session.sent[0].code, 3u);
     EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{"USER01", "OLD12345", "ABCD1234"}));
+}
+
+TEST(ChangePassword, AskedThroughTheRunnerWithUserAndOldPasswordFilled)
+{
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_CHANGE_PASSWORD, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_PWD_USER)->text(), "USER01");
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_PWD_OLD)->text(), "OLD12345");
+        ui::testing::Type(d, IDC_PWD_NEW, "abcd1234");
+        ui::testing::Type(d, IDC_PWD_CONFIRM, "abcd1234");
+        ui::testing::Click(d, ui::IDOK);
+    });
+    script.Answer(IDD_CHANGE_PASSWORD, ui::IDCANCEL);
+    shell::ChangePasswordDialog ask(boxes);
+    EXPECT_EQ(ask.Ask("USER01", "OLD12345"), std::optional<std::string>("ABCD1234"));
+    EXPECT_EQ(ask.Ask("USER01", "OLD12345"), std::nullopt);
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 TEST(ChatMessage, SendsCommand12AndCloses)
@@ -223,9 +244,11 @@ TEST(DownloadProgress, CompleteBodyFinishes)
     const auto target = dir / "setup.bin";
     {
         DlgDownloadProgress dlg(http.Url(), target.string());
-        dlg.CreateModeless();
-        ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
-        EXPECT_EQ(dlg.result(), ui::IDOK);
+        ui::testing::DialogScript script;
+        script.OnDialog(IDD_DOWNLOAD_PROGRESS,
+                        [](ui::Dialog& d) { EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); })); });
+        EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+        EXPECT_TRUE(script.Problems().empty());
         EXPECT_TRUE(dlg.Finished());
         EXPECT_EQ(dlg.Total(), 300000);
         EXPECT_EQ(LabelText(&dlg, IDC_DOWNLOAD_LABEL), W("Загружено 100%"));
@@ -240,9 +263,10 @@ TEST(DownloadProgress, CutOffTransferFails)
     test::TempDir dir;
     {
         DlgDownloadProgress dlg(http.Url(), (dir / "setup.bin").string());
-        dlg.CreateModeless();
-        ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
-        EXPECT_EQ(dlg.result(), ui::IDOK);
+        ui::testing::DialogScript script;
+        script.OnDialog(IDD_DOWNLOAD_PROGRESS,
+                        [](ui::Dialog& d) { EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); })); });
+        EXPECT_EQ(dlg.DoModal(), ui::IDOK);
         EXPECT_FALSE(dlg.Finished());
     }
     EXPECT_TRUE(NothingLeftIn(dir.path()));
@@ -256,12 +280,15 @@ TEST(DownloadProgress, CancelledWhileReceiving)
     test::TempDir dir;
     {
         DlgDownloadProgress dlg(http.Url(), (dir / "setup.bin").string());
-        dlg.CreateModeless();
-        ASSERT_TRUE(WaitFor([&] { return dlg.Total() > 0; }));
-        EXPECT_EQ(dlg.ContentLength(), 1000000);
-        QTest::mouseClick(qobject_cast<QPushButton*>(ui::FindControl(&dlg, ui::IDCANCEL)), Qt::LeftButton);
+        ui::testing::DialogScript script;
+        script.OnDialog(IDD_DOWNLOAD_PROGRESS, [&](ui::Dialog&) {
+            ASSERT_TRUE(WaitFor([&] { return dlg.Total() > 0; }));
+            EXPECT_EQ(dlg.ContentLength(), 1000000);
+            ui::testing::Click(dlg, ui::IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+        EXPECT_TRUE(script.Problems().empty());
         EXPECT_FALSE(dlg.isVisible());
-        EXPECT_EQ(dlg.result(), ui::IDCANCEL);
         EXPECT_FALSE(dlg.Finished());
     }
     EXPECT_TRUE(NothingLeftIn(dir.path()));

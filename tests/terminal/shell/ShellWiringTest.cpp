@@ -14,7 +14,9 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/AboutDlg.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ChatMsgDlg.h"
 #include "terminal/shell/DefaultParts.h"
@@ -132,7 +134,7 @@ struct WiredApp : ::testing::Test {
         services.post = [](unsigned, std::uintptr_t) {};
         services.showMainWindow = false;
         flow = std::make_unique<CLoginFlow>(*app, std::move(services));
-        dialogs = std::make_unique<SessionDialogs>(*app, [this](ui::Dialog& d) { return runDialog(d); });
+        dialogs = std::make_unique<SessionDialogs>(*app);
         WindowOpeners openers;
         openers.dialogs = dialogs.get();
         app->SetWindowOpeners(openers);
@@ -168,7 +170,8 @@ struct WiredApp : ::testing::Test {
     ScriptedLoginDialog loginDialog{log};
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeSoundService sounds;
-    std::function<int(ui::Dialog&)> runDialog = [](ui::Dialog&) { return ui::IDCANCEL; };
+    // Every dialog and pop-up the program runs is answered here.
+    ui::testing::DialogScript script;
     WiringSettings* settings = nullptr;
     WiringData* data = nullptr;
     std::unique_ptr<CBrokerApp> app;
@@ -261,22 +264,17 @@ TEST_F(WiredApp, FindWithoutInstrumentsSaysNotFoundThroughTheFramesBoxes)
 
 TEST_F(WiredApp, ChatDialogSendsCommand12ThroughTheSessionsSender)
 {
-    int shown = 0;
-    runDialog = [&](ui::Dialog& d) {
-        ++shown;
-        auto& chat = dynamic_cast<CDlgChatMsg&>(d);
-        chat.CreateModeless();
-        auto* box = qobject_cast<QComboBox*>(ui::FindControl(&chat, kestra::IDC_CHAT_ADDRESSEE));
-        auto* text = qobject_cast<QLineEdit*>(ui::FindControl(&chat, kestra::IDC_CHAT_MESSAGE));
+    script.OnDialog(kestra::IDD_CHAT_MESSAGE, [](ui::Dialog& d) {
+        auto* box = qobject_cast<QComboBox*>(ui::FindControl(&d, kestra::IDC_CHAT_ADDRESSEE));
         EXPECT_EQ(box->count(), 2);  // the recent correspondents
-        box->setEditText("PETR");
-        text->setText("hello");
-        chat.OnOK();
-        return chat.result();
-    };
+        ui::testing::Type(d, kestra::IDC_CHAT_ADDRESSEE, "PETR");
+        ui::testing::Type(d, kestra::IDC_CHAT_MESSAGE, "hello");
+        ui::testing::Click(d, ui::IDOK);
+    });
     app->SetLoggedIn(true);
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kChatMessage));
-    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(script.Dialogs()[0].result, ui::IDOK);
     ASSERT_EQ(data->sending->commands.sent.size(), 1u);
     EXPECT_EQ(data->sending->commands.sent[0].first, kestra::netcmd::kMessage);
     EXPECT_EQ(data->sending->commands.sent[0].second, (std::vector<std::string>{"PETR", "hello"}));
@@ -284,7 +282,20 @@ TEST_F(WiredApp, ChatDialogSendsCommand12ThroughTheSessionsSender)
     // A session that cannot send opens nothing.
     data->sending->canSend = false;
     frame->ExecuteCommand(cmd::kChatMessage);
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(WiredApp, AboutBoxOpensFromItsCommandAndClosesWithOk)
+{
+    script.OnDialog(CAboutDlg::IDD, [](ui::Dialog& d) {
+        EXPECT_FALSE(d.Control<QLabel>(CAboutDlg::IDC_VERSION)->text().isEmpty());
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kAbout));
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(script.Dialogs()[0].result, ui::IDOK);
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 TEST_F(WiredApp, NewsTextOpensTheNewsViewerOnce)

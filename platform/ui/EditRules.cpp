@@ -1,4 +1,4 @@
-#include "terminal/shell/EditRules.h"
+#include "platform/ui/EditRules.h"
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"

@@ -1,0 +1,184 @@
+#include "platform/ui/Controls.h"
+
+#include "platform/Cp1251.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <algorithm>
+#include <numeric>
+
+namespace kestra::ui {
+namespace {
+
+QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+}  // namespace
+
+void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items)
+{
+    combo->clear();
+    for (const ComboItem& item : items)
+        combo->addItem(Q(item.text), QVariant::fromValue<qlonglong>(item.data));
+    combo->setCurrentIndex(-1);
+}
+
+int FindComboData(const QComboBox* combo, std::int64_t data)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        QVariant v = combo->itemData(i);
+        if (v.isValid() && v.toLongLong() == data) return i;
+    }
+    return -1;
+}
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, &ListView::HeaderClicked);
+    connect(this, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item, int) { emit RowActivated(indexOfTopLevelItem(item)); });
+}
+
+void ListView::SetColumns(const std::vector<ListColumn>& columns)
+{
+    setColumnCount(static_cast<int>(columns.size()));
+    QStringList titles;
+    for (const ListColumn& c : columns)
+        titles << Q(c.title);
+    setHeaderLabels(titles);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        setColumnWidth(i, columns[i].width);
+        headerItem()->setTextAlignment(i, Qt::Alignment(columns[i].alignRight ? Qt::AlignRight : Qt::AlignLeft));
+    }
+}
+
+int ListView::AddRow(const std::vector<std::string>& texts, std::int64_t data)
+{
+    auto* item = new QTreeWidgetItem;
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        item->setText(i, Q(texts[static_cast<std::size_t>(i)]));
+        if (i < columnCount()) item->setTextAlignment(i, Qt::Alignment(headerItem()->textAlignment(i)));
+    }
+    item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+    addTopLevelItem(item);
+    return topLevelItemCount() - 1;
+}
+
+void ListView::RemoveRow(int row) { delete takeTopLevelItem(row); }
+
+void ListView::Clear() { clear(); }
+
+int ListView::RowCount() const { return topLevelItemCount(); }
+
+std::string ListView::Text(int row, int column) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item ? S(item->text(column)) : std::string();
+}
+
+void ListView::SetText(int row, int column, std::string_view text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, Q(text));
+}
+
+std::int64_t ListView::RowData(int row) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, kDataRole).toLongLong() : 0;
+}
+
+int ListView::FindData(std::int64_t data) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->data(0, kDataRole).toLongLong() == data) return i;
+    return -1;
+}
+
+void ListView::SetMultiSelect(bool many)
+{
+    setSelectionMode(many ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+std::vector<int> ListView::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->isSelected()) rows.push_back(i);
+    return rows;
+}
+
+void ListView::SelectRows(const std::vector<int>& rows)
+{
+    clearSelection();
+    for (int row : rows) {
+        QTreeWidgetItem* item = topLevelItem(row);
+        if (!item) continue;
+        item->setSelected(true);
+        if (selectionMode() == QAbstractItemView::SingleSelection) break;
+    }
+    if (!rows.empty() && topLevelItem(rows.front()))
+        setCurrentItem(topLevelItem(rows.front()), 0, QItemSelectionModel::NoUpdate);
+}
+
+int ListView::CurrentRow() const
+{
+    QTreeWidgetItem* item = currentItem();
+    return item ? indexOfTopLevelItem(item) : -1;
+}
+
+void ListView::SetCurrentRow(int row)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        setCurrentItem(item);
+    else
+        setCurrentItem(nullptr);
+}
+
+void ListView::SetSortMark(int column, bool ascending)
+{
+    if (column < 0) {
+        header()->setSortIndicatorShown(false);
+        return;
+    }
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+std::optional<std::pair<int, bool>> ListView::SortMark() const
+{
+    if (!header()->isSortIndicatorShown()) return std::nullopt;
+    return std::pair<int, bool>(header()->sortIndicatorSection(), header()->sortIndicatorOrder() == Qt::AscendingOrder);
+}
+
+void ListView::SortRows(const std::function<bool(int rowA, int rowB)>& less)
+{
+    std::vector<int> order(static_cast<std::size_t>(topLevelItemCount()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<QTreeWidgetItem*> items;
+    std::vector<bool> selected;
+    for (int row : order) {
+        items.push_back(topLevelItem(row));
+        selected.push_back(topLevelItem(row)->isSelected());
+    }
+    QTreeWidgetItem* current = currentItem();
+    while (topLevelItemCount() > 0)
+        takeTopLevelItem(0);
+    for (QTreeWidgetItem* item : items)
+        addTopLevelItem(item);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i]->setSelected(selected[i]);
+    if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+}
+
+}  // namespace kestra::ui

@@ -1,0 +1,74 @@
+// Controls the forms and dialogs share beyond plain Qt ones: combo boxes
+// filled with item data, and a report-style list view with columns, a sort
+// mark in the header and one or many selected rows. Texts are Windows-1251.
+#pragma once
+#include <QTreeWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QComboBox;
+
+namespace kestra::ui {
+
+struct ComboItem {
+    std::string text;
+    std::int64_t data = 0;
+};
+
+// Replaces the items of `combo` (nothing selected afterwards).
+void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items);
+// Index of the first item with that data; -1 when none.
+int FindComboData(const QComboBox* combo, std::int64_t data);
+
+struct ListColumn {
+    std::string title;
+    int width = 80;
+    bool alignRight = false;
+};
+
+// A list of rows in columns. Each row carries one number (its data) that
+// the owner finds it by. Clicking a header announces the column; the owner
+// sorts the rows (SortRows) and sets the header's sort mark.
+class ListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+
+    void SetColumns(const std::vector<ListColumn>& columns);
+    // Adds a row at the end; its index.
+    int AddRow(const std::vector<std::string>& texts, std::int64_t data = 0);
+    void RemoveRow(int row);
+    void Clear();
+    int RowCount() const;
+    std::string Text(int row, int column) const;
+    void SetText(int row, int column, std::string_view text);
+    std::int64_t RowData(int row) const;
+    // First row with that data; -1 when none.
+    int FindData(std::int64_t data) const;
+
+    // One selected row at most (the default) or many.
+    void SetMultiSelect(bool many);
+    std::vector<int> SelectedRows() const;  // in row order
+    void SelectRows(const std::vector<int>& rows);
+    int CurrentRow() const;  // -1: none
+    void SetCurrentRow(int row);
+
+    // The sort mark: the arrow in the header of `column` (-1: no mark).
+    void SetSortMark(int column, bool ascending);
+    // (column, ascending) of the mark; nullopt when none is shown.
+    std::optional<std::pair<int, bool>> SortMark() const;
+    // Reorders the rows by `less` on row indices (stable); the selection
+    // stays with its rows.
+    void SortRows(const std::function<bool(int rowA, int rowB)>& less);
+
+signals:
+    void HeaderClicked(int column);
+    // Double click or Enter on a row.
+    void RowActivated(int row);
+};
+
+}  // namespace kestra::ui

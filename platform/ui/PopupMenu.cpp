@@ -1,0 +1,68 @@
+#include "platform/ui/PopupMenu.h"
+
+#include "platform/Cp1251.h"
+#include "platform/ui/ModalRunner.h"
+#include <QAction>
+#include <QMenu>
+#include <QPoint>
+
+namespace kestra::ui {
+namespace {
+
+QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+
+void AddItems(QMenu& menu, const MenuDef& def)
+{
+    for (const MenuItem& item : def) {
+        if (item.separator) {
+            menu.addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* sub = menu.addMenu(Q(SplitMenuText(item.text).label));
+            AddItems(*sub, item.children);
+        } else {
+            auto* a = new QAction(Q(SplitMenuText(item.text).label), &menu);
+            a->setProperty("kestraCommandId", item.id);
+            a->setEnabled(!item.grayed);
+            a->setCheckable(item.checked);
+            a->setChecked(item.checked);
+            menu.addAction(a);
+        }
+    }
+}
+
+}  // namespace
+
+void BuildPopupMenu(QMenu& menu, const MenuDef& def)
+{
+    menu.clear();
+    AddItems(menu, def);
+}
+
+void UpdatePopupMenu(QMenu& menu, const MenuUpdate& update)
+{
+    for (QAction* a : menu.actions()) {
+        if (a->menu()) {
+            UpdatePopupMenu(*a->menu(), update);
+            continue;
+        }
+        unsigned id = CommandIdOf(a);
+        if (!id) continue;
+        CmdUI ui = update(id);
+        a->setEnabled(ui.enabled);
+        if (ui.checked) {
+            a->setCheckable(true);
+            a->setChecked(*ui.checked);
+        }
+        if (ui.text) a->setText(Q(SplitMenuText(*ui.text).label));
+    }
+}
+
+unsigned TrackPopupMenu(const MenuDef& def, const QPoint& globalPos, QWidget* owner, const MenuUpdate& update)
+{
+    QMenu menu(owner);
+    BuildPopupMenu(menu, def);
+    if (update) UpdatePopupMenu(menu, update);
+    return ModalRunner::Current().RunPopupMenu(menu, globalPos);
+}
+
+}  // namespace kestra::ui
