@@ -133,6 +133,12 @@ bool CNetNova::SendAndWait(const CommandPtr& command, std::chrono::milliseconds 
 
 void CNetNova::FailAllPending() { pending_->FailAll(); }
 
+void CNetNova::FailStalePending()
+{
+    const std::uint64_t current = link_->GetGeneration();
+    if (current > 0) pending_->FailThrough(current - 1);
+}
+
 std::size_t CNetNova::PendingCount() const { return pending_->Count(); }
 
 // ---- login

@@ -168,6 +168,9 @@ public:
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);
     // Completes every pending command without answer, never under a lock.
     void FailAllPending();
+    // Completes without answer the commands sent on earlier connections than
+    // the current one; those of the current connection keep their answers.
+    void FailStalePending();
     std::size_t PendingCount() const;
 
     // ---- login
