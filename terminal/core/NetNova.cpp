@@ -168,6 +168,12 @@ std::string CNetNova::GetErrorText() const
     return errorText_;
 }
 
+std::vector<std::vector<std::string>> CNetNova::GetUnreachableServers() const
+{
+    std::lock_guard lock(sessionMutex_);
+    return unreachable_;
+}
+
 std::string CNetNova::GetLoginErrorText(int code) const
 {
     switch (code) {

@@ -18,6 +18,7 @@
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/FrameConfigShell.h"
 #include "terminal/shell/LoginUpdateCheck.h"
 #include "terminal/shell/MainFrameRules.h"
 #include "terminal/shell/NetNovaSession.h"
@@ -75,44 +76,6 @@ CMainFrame* Frame()
     CBrokerApp* app = CBrokerApp::Get();
     return app ? app->GetMainFrame() : nullptr;
 }
-
-// What the settings store asks of the main window, answered by the frame of
-// the running application when there is one.
-class FrameConfigShell : public kestra::IConfigShell {
-public:
-    void ShowBar(kestra::MainBar bar, bool show) override
-    {
-        if (CMainFrame* f = Frame()) {
-            if (bar == kestra::MainBar::StatusBar)
-                f->statusBar()->setVisible(show);
-            else
-                f->ShowBar(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar(), show);
-        }
-    }
-    std::optional<bool> IsBarVisible(kestra::MainBar bar) const override
-    {
-        CMainFrame* f = Frame();
-        if (!f) return std::nullopt;
-        if (bar == kestra::MainBar::StatusBar) return !f->statusBar()->isHidden();
-        return !(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar())->isHidden();
-    }
-    void RecalcMainLayout() override
-    {
-        if (CMainFrame* f = Frame()) f->DockToolbars();
-    }
-    void SetSpeedIndicator(int low, int high, int position) override
-    {
-        if (CMainFrame* f = Frame()) {
-            f->SetProgressRange(low, high);
-            f->SetProgressPos(position);
-        }
-    }
-    bool GetFeedDecisionFlag() const override { return Frame() && Frame()->GetFeedDecision(); }
-    void SetFeedDecisionFlag(bool set) override
-    {
-        if (CMainFrame* f = Frame()) f->SetFeedDecision(set);
-    }
-};
 
 // The settings store of the current login, as the threads of the data store
 // and of the session reach it: a new store replaces the old one at each
@@ -332,6 +295,26 @@ private:
     FrameCalls& calls_;
 };
 
+// A reconnect starts the speed indicator and the poll timing afresh: the
+// store forgets the poll of the lost connection, the main window (on its
+// own thread) shows the minimum until a new poll answers.
+class FrameSessionShell final : public SessionShell {
+public:
+    explicit FrameSessionShell(FrameCalls& calls) : calls_(calls) {}
+    void SetStore(CDataStorage* store) { store_.store(store); }
+    void ResetConnectionIndicator() override
+    {
+        if (CDataStorage* store = store_.load()) store->TakeLastPollTime();
+        calls_.Post([] {
+            if (CMainFrame* f = Frame()) f->ResetConnectionProgress();
+        });
+    }
+
+private:
+    FrameCalls& calls_;
+    std::atomic<CDataStorage*> store_{nullptr};
+};
+
 // What the store is made with; made before it and gone after it.
 struct StoreServices {
     explicit StoreServices(std::shared_ptr<CurrentConfig> config) : current(std::move(config)) {}
@@ -343,6 +326,7 @@ struct StoreServices {
     FrameStoreWindows windows{calls};
     FrameMessages messages;
     QtScreenInfo screens;
+    FrameSessionShell sessionShell{calls};
 };
 
 // Points the settings store's services at the store and the session (null: at none).
@@ -405,6 +389,8 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     sessionServices.store = store.get();
     sessionServices.settings = &services->sessionSettings;
     sessionServices.ui = &services->calls;
+    services->sessionShell.SetStore(store.get());
+    sessionServices.shell = &services->sessionShell;
     auto session = std::make_shared<SessionParts>();
     session->configServices = configServices;
     session->net = std::make_unique<CNetNova>(sessionServices);
