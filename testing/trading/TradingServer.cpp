@@ -66,7 +66,8 @@ void TradingServer::ReleaseHeld()
 {
     {
         std::lock_guard lock(mutex_);
-        ++releases_;
+        // Every hold taken so far goes; with none waiting, the next one is let through.
+        releases_ = holds_ > releases_ ? holds_ : releases_ + 1;
     }
     released_.notify_all();
 }
@@ -96,6 +97,12 @@ std::vector<ReceivedCommand> TradingServer::Commands() const
 {
     std::lock_guard lock(mutex_);
     return log_;
+}
+
+int TradingServer::Connections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
 }
 
 std::vector<std::string> TradingServer::CommandTexts() const

@@ -53,7 +53,8 @@ public:
     void ScriptSilence(std::string prefix);
     // The next command starting with `prefix` is answered as usual, but only
     // once ReleaseHeld() is called (or the connection is cut); its connection
-    // answers nothing else meanwhile, as a busy server would.
+    // answers nothing else meanwhile, as a busy server would. ReleaseHeld()
+    // lets every waiting hold go.
     void ScriptHold(std::string prefix);
     void ReleaseHeld();
     // While on, no connection answers the commands it receives (they stay unanswered).
@@ -62,6 +63,8 @@ public:
     void DropConnections();
 
     std::vector<ReceivedCommand> Commands() const;
+    // Connections accepted so far.
+    int Connections() const;
     // The payloads only, in arrival order.
     std::vector<std::string> CommandTexts() const;
     // Waits until at least `count` commands arrived; false when the time ran out.
@@ -103,7 +106,7 @@ private:
     int connections_ = 0;
     std::condition_variable released_;
     std::uint64_t holds_ = 0;     // holds taken
-    std::uint64_t releases_ = 0;  // ReleaseHeld() calls
+    std::uint64_t releases_ = 0;  // holds up to this one are released
     std::uint64_t cuts_ = 0;      // DropConnections() calls and the end
 };
 

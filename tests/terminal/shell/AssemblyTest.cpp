@@ -1,0 +1,246 @@
+// The terminal as `main` puts it together (the default parts, the login flow,
+// a private program folder, offscreen) against the trading-server double:
+// what the server's login sends reaches the shell, a window layout comes back
+// after a log-out and a log-in, and a late answer never pairs with another
+// command.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/NetNova.h"
+#include "terminal/shell/AboutDlg.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace std::chrono_literals;
+namespace ui = kestra::ui;
+using kestra::ui::test::WaitFor;
+
+// A table window as the table-window subsystem will make it: a terminal
+// document of kind "TBL" named after its table, in a terminal frame.
+class LayoutTableDoc : public CDocumentBase {
+public:
+    explicit LayoutTableDoc(const std::string& table)
+    {
+        SetDocumentKey(kestra::TableDocumentKey(table));
+        SetTitle(table);
+    }
+};
+
+// Remembers the answers a command got ("<none>" for none).
+class AnswerLog : public kestra::CNetCmd {
+public:
+    using CNetCmd::CNetCmd;
+    std::vector<std::string> Answers()
+    {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+
+protected:
+    void OnAnswer(const kestra::NetCmdServices& services) override
+    {
+        const kestra::OrionReqPtr answer = GetAnswer();
+        {
+            std::lock_guard lock(mutex_);
+            answers_.push_back(answer ? std::string(answer->View()) : std::string("<none>"));
+        }
+        CNetCmd::OnAnswer(services);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> answers_;
+};
+
+class Assembled : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kestra::testing::MarketData market;
+        std::string error;
+        ASSERT_TRUE(
+            kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
+            << error;
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        kestra::testing::TradingGroupSettings users;
+        users.name = "main";
+        users.users["DEMO"].password = "DEMO";
+        users.parameters = kestra::testing::DefaultSessionParameters();
+        for (auto& [name, value] : users.parameters) {
+            if (name == "MicexMarket") value = "2";
+            if (name == "MicexInterface") value = "18.1.0.0";
+        }
+        users.parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
+        users.parameters.emplace_back("SetupLatestVersion", "99.0.0.0");
+        group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
+        server_ = std::make_unique<kestra::testing::TradingServer>(group_);
+        ASSERT_TRUE(server_->Start());
+        std::filesystem::create_directories(dir_ / "NetProfiles");
+        kestra::test::WriteFile(dir_ / "NetProfiles/demo.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(server_->Port()) + "\n");
+
+        BrokerAppParts parts = DefaultParts();
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes_;
+        app_ = std::make_unique<CBrokerApp>(std::move(parts));
+        login_ = std::make_unique<CLoginFlow>(*app_);
+        std::vector<std::string> args = {"ruzore", "/user",       "DEMO", "/password",
+                                         "DEMO",   "/netprofile", "demo", "/login"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        ASSERT_TRUE(app_->InitInstance(static_cast<int>(argv.size()), argv.data()));
+        ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
+        ASSERT_TRUE(WaitForReady());
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            if (app_->IsLoggedIn()) app_->Logout();
+            login_.reset();
+            if (app_->GetMainFrame()) app_->GetMainFrame()->close();
+            app_->ExitInstance();
+            app_.reset();
+        }
+        group_->StopTicking();
+        server_.reset();
+        std::filesystem::current_path(before_);
+    }
+
+    std::string Boxes() const
+    {
+        std::string out;
+        for (const auto& c : boxes_.calls)
+            out += kestra::cp1251::ToUtf8(c.text) + "\n";
+        return out;
+    }
+    // The first data of the login has arrived (the frame's tables timer runs).
+    bool WaitForReady()
+    {
+        return WaitFor([&] { return app_->GetMainFrame()->IsTimerRunning(CMainFrame::kTimerTables); }, 15s);
+    }
+    kestra::CNetNova& Net() { return dynamic_cast<NetNovaSession&>(*app_->DataStore()->Session()).Net(); }
+
+    kestra::test::TempDir dir_;
+    std::filesystem::path before_;
+    std::shared_ptr<kestra::testing::TradingGroup> group_;
+    std::unique_ptr<kestra::testing::TradingServer> server_;
+    ui::testing::FakeMessageBoxService boxes_;
+    std::unique_ptr<CBrokerApp> app_;
+    std::unique_ptr<CLoginFlow> login_;
+};
+
+TEST_F(Assembled, LoginVariablesReachTheShell)
+{
+    const CommandContext context = app_->GetCommandContext();
+    EXPECT_EQ(context.marketMode, 2);
+    EXPECT_EQ(context.interfaceVersion, SVersion(18, 1, 0, 0));
+    EXPECT_EQ(context.derivativesFirm, "SPBFUT000");
+    const AboutFields about = MakeAboutFields(app_->DataStore()->Session(), app_->GetUserRoleName(), "1.0.0.0");
+    EXPECT_EQ(about.memberName, W("Тестовый клиент"));
+    EXPECT_EQ(about.userName, "DEMO");
+
+    // The user's update check reads the login's offer instead of answering "none".
+    boxes_.calls.clear();
+    ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kCheckUpdate));
+    ASSERT_EQ(boxes_.calls.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes_.calls[0].text, W("На сервере доступна новая версия программы."));
+}
+
+TEST_F(Assembled, WindowLayoutComesBackAfterLogOutAndLogIn)
+{
+    std::string pending;
+    ui::DocTemplate* tables = app_->AddDocTemplate(std::make_unique<ui::DocTemplate>(
+        kDocTemplateResource, ui::DocTemplate::Factories{[&] { return std::make_unique<LayoutTableDoc>(pending); },
+                                                         [] { return new CChildFrame; }, [] { return new ui::View; }}));
+    std::vector<std::string> restored;
+    app_->SetLayoutRestorer("TBL", [&](const std::string& name) {
+        restored.push_back(name);
+        pending = name;
+        tables->OpenNew(*app_->GetMainFrame());
+    });
+    CMainFrame& frame = *app_->GetMainFrame();
+    frame.setGeometry(110, 120, 900, 600);
+    ASSERT_TRUE(WaitFor([&] { return frame.geometry().topLeft() == QPoint(110, 120); }));
+    const QRect placed = frame.geometry();
+    pending = "SECURITIES";
+    ASSERT_NE(tables->OpenNew(frame), nullptr);
+    pending = "ALL_TRADES";
+    ASSERT_NE(tables->OpenNew(frame), nullptr);
+
+    app_->Logout();
+    EXPECT_TRUE(tables->Documents().empty());
+    frame.setGeometry(10, 10, 320, 240);
+
+    // The user logs in again with the same switches.
+    app_->CommandLine().m_bLogin = true;
+    app_->GetMainFrame()->ExecuteCommand(ID_APP_START);
+    ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return restored.size() >= 2; }, 15s));
+    // Bottom-most first, so the top window ends on top again.
+    EXPECT_EQ(restored, (std::vector<std::string>{"SECURITIES", "ALL_TRADES"}));
+    EXPECT_EQ(tables->Documents().size(), 2u);
+    EXPECT_EQ(frame.geometry(), placed);
+}
+
+TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
+{
+    kestra::CNetNova& net = Net();
+    // Sent before the connection breaks: it fails once, without an answer.
+    server_->ScriptHold("c");
+    auto lost = std::make_shared<AnswerLog>(kestra::netcmd::kMessage);
+    lost->AddArg("BROKER");
+    lost->AddArg("first");
+    net.Send(lost);
+    ASSERT_TRUE(WaitFor([&] { return net.PendingCount() > 0; }));
+    const auto logins = [&] {
+        const auto texts = server_->CommandTexts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("l"); });
+    };
+    const auto loginsBefore = logins();
+    server_->DropConnections();
+    ASSERT_TRUE(WaitFor([&] { return logins() > loginsBefore && net.IsActive(); }, 15s));
+    ASSERT_TRUE(WaitFor([&] { return !lost->Answers().empty(); }));
+
+    // Sent on the new connection, answered late, while the store starts afresh.
+    server_->ScriptHold("c");
+    auto late = std::make_shared<AnswerLog>(kestra::netcmd::kMessage);
+    late->AddArg("BROKER");
+    late->AddArg("second");
+    net.Send(late);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto texts = server_->CommandTexts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("c"); }) == 2;
+    }));
+    CDataStorage& store = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store();
+    store.RequestFullReset();
+    store.WakeWorker();
+    ASSERT_TRUE(WaitFor([&] { return net.PendingCount() >= 2 || !late->Answers().empty(); }));
+    server_->ReleaseHeld();
+    ASSERT_TRUE(WaitFor([&] { return !late->Answers().empty() && store.IsReferenceLoaded(); }, 15s))
+        << late->Answers().size() << " " << store.IsReferenceLoaded() << " " << net.PendingCount();
+    EXPECT_EQ(late->Answers(), (std::vector<std::string>{"OKK\n"}));
+    EXPECT_EQ(lost->Answers(), (std::vector<std::string>{"<none>"}));
+}
+
+}  // namespace
