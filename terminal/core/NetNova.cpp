@@ -279,6 +279,8 @@ int CNetNova::Login(std::string_view serverEntry)
     if (!link_->IsConnected() || link_->GetGeneration() != generation) return fail(kLoginNoConnection);
     active_.store(true);
     if (services_.settings) services_.settings->SetRepoAccess(GetInfo().repoAccess);
+    // Signed orders number on from the login's order number.
+    if (services_.signing) services_.signing->orderNumber.SetFromText(GetParameter("OrderNum"));
     if (services_.store) services_.store->ResetRequestCounters();
     return kLoginOk;
 }

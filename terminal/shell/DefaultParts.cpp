@@ -14,7 +14,10 @@
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/core/Config.h"
+#include "terminal/core/MessageProSigner.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
+#include "terminal/core/SignerStore.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
@@ -24,6 +27,7 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
 #include "terminal/tables/ConfigStoreSettings.h"
@@ -315,9 +319,104 @@ private:
     std::atomic<CDataStorage*> store_{nullptr};
 };
 
+// Order signing of the running terminal, one for the process: the switches
+// of the current settings, the certificate the user chose (second method),
+// the signers, and the boxes of a failed signing shown on the UI thread.
+class TerminalSigning final : public kestra::SigningSwitches {
+public:
+    explicit TerminalSigning(std::shared_ptr<CurrentConfig> current)
+        : current_(std::move(current)), certificates_(
+                                            kestra::CertificateStore(kestra::DefaultCertificateStoreFolder()),
+                                            [this] {
+                                                std::lock_guard lock(choiceMutex_);
+                                                return choice_;
+                                            },
+                                            nullptr)
+    {
+    }
+
+    bool MessageProSigningOn() const override
+    {
+        return current_->With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::signTransWithMessagePro); });
+    }
+    bool SignTransOn() const override
+    {
+        return current_->With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::signTrans); });
+    }
+    void SwitchSignTransOff() override
+    {
+        current_->Do([](CConfig& c) { c.WriteMain(&SMainSettings::signTrans, false); });
+    }
+
+    // The certificate choice dialog, started by itself; 1 when a certificate
+    // is chosen (now or before), 0 when none is.
+    int ChooseCertificate()
+    {
+        kestra::CertificateChoice choice;
+        {
+            std::lock_guard lock(choiceMutex_);
+            choice = choice_;
+        }
+        const kestra::CertificateStore store(kestra::DefaultCertificateStoreFolder());
+        CMainFrame* frame = Frame();
+        DialogCertificatePicker picker(frame);
+        CDlgSelectCert dialog(store, picker, choice, true, frame);
+        dialog.DoModal();
+        std::lock_guard lock(choiceMutex_);
+        choice_ = choice;
+        return choice_.chosen ? 1 : 0;
+    }
+
+    kestra::OrderNumberCounter& OrderNumber() { return orderNumber_; }
+    kestra::CMessageProSigner& MessagePro() { return messagePro_; }
+    kestra::CertificateSigner& Certificates() { return certificates_; }
+
+private:
+    std::shared_ptr<CurrentConfig> current_;
+    kestra::OrderNumberCounter orderNumber_;
+    kestra::CMessageProSigner messagePro_;
+    std::mutex choiceMutex_;  // guards choice_
+    kestra::CertificateChoice choice_;
+    kestra::StoreCertificateSigner certificates_;
+};
+
+// The boxes of a failed signing: orders are signed on the thread that sends
+// them, the boxes are shown by the main window.
+class FrameSigningUi final : public kestra::SigningUi {
+public:
+    explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
+    void ShowError(const std::string& text) override { Show(text, ui::MbIcon::Error); }
+    void ShowMessage(const std::string& text) override { Show(text, ui::MbIcon::None); }
+
+private:
+    void Show(const std::string& text, ui::MbIcon icon)
+    {
+        calls_.Post([text, icon] {
+            if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, {}, icon);
+        });
+    }
+    FrameCalls& calls_;
+};
+
+// The store's journal, known once the store is made.
+class StoreJournal final : public kestra::JournalSink {
+public:
+    void SetStore(CDataStorage* store) { store_.store(store); }
+    void AddJournalRecord(int type, const std::string& text) override
+    {
+        if (CDataStorage* store = store_.load()) store->AddJournalRecord(type, text);
+    }
+
+private:
+    std::atomic<CDataStorage*> store_{nullptr};
+};
+
 // What the store is made with; made before it and gone after it.
 struct StoreServices {
-    explicit StoreServices(std::shared_ptr<CurrentConfig> config) : current(std::move(config)) {}
+    StoreServices(std::shared_ptr<CurrentConfig> config, std::shared_ptr<TerminalSigning> signer)
+        : current(std::move(config)), signers(std::move(signer))
+    {
+    }
 
     std::shared_ptr<CurrentConfig> current;
     CurrentStoreSettings settings{*current};
@@ -327,6 +426,11 @@ struct StoreServices {
     FrameMessages messages;
     QtScreenInfo screens;
     FrameSessionShell sessionShell{calls};
+    StoreJournal journal;
+    FrameSigningUi signingUi{calls};
+    std::shared_ptr<TerminalSigning> signers;
+    kestra::OrderSigningServices signing{signers->OrderNumber(),  *signers, signers->MessagePro(),
+                                         signers->Certificates(), journal,  signingUi};
 };
 
 // Points the settings store's services at the store and the session (null: at none).
@@ -372,9 +476,10 @@ std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 // The data store of the running terminal: CDataStorage, then the session
 // wired to it, then the store told of its session.
 std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& current,
-                                          const std::shared_ptr<kestra::ConfigServices>& configServices)
+                                          const std::shared_ptr<kestra::ConfigServices>& configServices,
+                                          const std::shared_ptr<TerminalSigning>& signing)
 {
-    auto services = std::make_shared<StoreServices>(current);
+    auto services = std::make_shared<StoreServices>(current, signing);
     DataStoreSetup setup;
     setup.settings = &services->settings;
     setup.windows = &services->windows;
@@ -391,6 +496,8 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     sessionServices.ui = &services->calls;
     services->sessionShell.SetStore(store.get());
     sessionServices.shell = &services->sessionShell;
+    services->journal.SetStore(store.get());
+    sessionServices.signing = &services->signing;
     auto session = std::make_shared<SessionParts>();
     session->configServices = configServices;
     session->net = std::make_unique<CNetNova>(sessionServices);
@@ -458,6 +565,8 @@ BrokerAppParts DefaultParts()
     BrokerAppParts parts;
     static FrameConfigShell frameShell;
     auto current = std::make_shared<CurrentConfig>();
+    auto signing = std::make_shared<TerminalSigning>(current);
+    frameShell.SetCertificateChooser([signing] { return signing->ChooseCertificate(); });
     auto configServices = std::make_shared<kestra::ConfigServices>();
     configServices->shell = &frameShell;
     parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
@@ -466,7 +575,7 @@ BrokerAppParts DefaultParts()
         env.services = *configServices;
         return std::make_unique<WiredSettingsStore>(std::make_unique<CConfig>(std::move(env)), current);
     };
-    parts.dataStore = [current, configServices] { return MakeDataStore(current, configServices); };
+    parts.dataStore = [current, configServices, signing] { return MakeDataStore(current, configServices, signing); };
     parts.frame.toolBars = MainFrameToolBars();
     // Shown from a successful login until the data is ready (or a click).
     parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {

@@ -5,15 +5,21 @@
 // command.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
 #include "terminal/shell/AboutDlg.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
@@ -26,6 +32,7 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/core/TestCertificates.h"
 
 namespace {
 
@@ -92,6 +99,9 @@ protected:
         }
         users.parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
         users.parameters.emplace_back("SetupLatestVersion", "99.0.0.0");
+        for (auto& [name, value] : users.parameters)
+            if (name == "OrderNum") value = "42";
+        if (beforeLogin_) beforeLogin_();
         group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
         server_ = std::make_unique<kestra::testing::TradingServer>(group_);
         ASSERT_TRUE(server_->Start());
@@ -141,6 +151,8 @@ protected:
     }
     kestra::CNetNova& Net() { return dynamic_cast<NetNovaSession&>(*app_->DataStore()->Session()).Net(); }
 
+    // Runs in the program folder before the terminal starts.
+    std::function<void()> beforeLogin_;
     kestra::test::TempDir dir_;
     std::filesystem::path before_;
     std::shared_ptr<kestra::testing::TradingGroup> group_;
@@ -241,6 +253,86 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
         << late->Answers().size() << " " << store.IsReferenceLoaded() << " " << net.PendingCount();
     EXPECT_EQ(late->Answers(), (std::vector<std::string>{"OKK\n"}));
     EXPECT_EQ(lost->Answers(), (std::vector<std::string>{"<none>"}));
+}
+
+// The user keeps order signing on: at the login the certificate choice
+// comes up by itself, the choice is made, signing stays on, and an order
+// leaves signed, numbered on from the login's order number.
+class AssembledSigning : public Assembled {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfigHome_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", (home_.path()).c_str(), 1);
+        const auto store = home_.path() / "kestra/certificates";
+        std::filesystem::create_directories(store);
+        identity_ = kestra::test::MakeIdentity("DEMO signer");
+        kestra::test::WriteCertificatePem(store / "demo.pem", identity_.certificate.get());
+        kestra::test::WriteKeyPem(store / "demo.key", identity_.key.get());
+        beforeLogin_ = [] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
+        };
+        // The dialogs of the choice are answered as a user would: the first
+        // certificate of the list, then OK.
+        QObject::connect(&answerer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialogs_.push_back(kestra::cp1251::FromUtf8(dialog->windowTitle().toStdString()));
+                dialog->accept();
+            }
+        });
+        answerer_.start(20);
+        Assembled::SetUp();
+    }
+    void TearDown() override
+    {
+        answerer_.stop();
+        Assembled::TearDown();
+        if (oldConfigHome_)
+            ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    kestra::test::TempDir home_;
+    std::optional<std::string> oldConfigHome_;
+    kestra::test::TestIdentity identity_;
+    QTimer answerer_;
+    std::vector<std::string> dialogs_;
+};
+
+TEST_F(AssembledSigning, OrderLeavesSignedWithSigningKeptOn)
+{
+    ASSERT_FALSE(dialogs_.empty()) << [&] {
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "Config"))
+            names += e.path().filename().string() + " ";
+        return names + Boxes();
+    }();
+    EXPECT_EQ(dialogs_.front(), W("Выбор сертификата"));
+    for (const auto& c : boxes_.calls)
+        EXPECT_NE(c.text, W("Подписывание заявок отключено, поскольку не был выбран сертификат!"));
+
+    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
+    order->AddArg("S");
+    order->AddArg("NEW_ORDER");
+    order->AddArg("TQBR^KDRE^B^10^145.30");
+    Net().Send(order);
+    ASSERT_TRUE(WaitFor([&] { return !order->Answers().empty(); }));
+    std::string sent;
+    for (const std::string& t : server_->CommandTexts())
+        if (t.starts_with("os")) sent = t;
+    ASSERT_TRUE(sent.starts_with(std::string("os") + std::string(kestra::kSignedPrefix))) << sent;
+    std::string content;
+    ASSERT_TRUE(
+        kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(2 + kestra::kSignedPrefix.size())),
+                                       identity_.certificate.get(), content));
+    EXPECT_EQ(content, "000043NEW_ORDER               TQBR^KDRE^B^10^145.30");
+
+    // Kept on through the log-out's save.
+    app_->Logout();
+    EXPECT_NE(kestra::test::ReadFile(dir_ / "Config/_DEMO_0.icf").find("SignTrans=1"), std::string::npos);
 }
 
 }  // namespace
