@@ -30,6 +30,7 @@
 #include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
+#include "terminal/shell/StoreSearchData.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
 #include "terminal/tables/EnumerationStore.h"
@@ -577,6 +578,8 @@ BrokerAppParts DefaultParts()
     };
     parts.dataStore = [current, configServices, signing] { return MakeDataStore(current, configServices, signing); };
     parts.frame.toolBars = MainFrameToolBars();
+    static StoreSearchData search;
+    parts.frame.searchData = &search;
     // Shown from a successful login until the data is ready (or a click).
     parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
         auto splash = std::make_unique<CDlgSplash>(parent);

@@ -26,7 +26,9 @@
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/InstrumentSearch.h"
 #include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "testing/trading/TradingServer.h"
@@ -177,6 +179,18 @@ TEST_F(Assembled, LoginVariablesReachTheShell)
     ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kCheckUpdate));
     ASSERT_EQ(boxes_.calls.size(), 1u) << Boxes();
     EXPECT_EQ(boxes_.calls[0].text, W("На сервере доступна новая версия программы."));
+}
+
+TEST_F(Assembled, InstrumentSearchFindsTheServersInstruments)
+{
+    std::vector<FoundInstrument> found;
+    app_->GetMainFrame()->Panels().ReadReferenceSets(
+        [&](const RowSetFinder& find) { found = SearchInstruments(find, W("КЕДР")); });
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].ref.rowSet, "securities");
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                            [](const FoundInstrument& f) { return f.ref.key.find("KDRE") != std::string::npos; }))
+        << kestra::cp1251::ToUtf8(found[0].keyText) << " / " << found[0].ref.key;
 }
 
 TEST_F(Assembled, WindowLayoutComesBackAfterLogOutAndLogIn)
