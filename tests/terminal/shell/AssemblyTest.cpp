@@ -237,8 +237,12 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
     auto lost = std::make_shared<AnswerLog>(kestra::netcmd::kMessage);
     lost->AddArg("BROKER");
     lost->AddArg("first");
+    const auto received = [&](std::string_view text) {
+        const auto texts = server_->CommandTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
     net.Send(lost);
-    ASSERT_TRUE(WaitFor([&] { return net.PendingCount() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return received("cBROKER first"); }));
     const auto logins = [&] {
         const auto texts = server_->CommandTexts();
         return std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("l"); });
@@ -254,10 +258,7 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
     late->AddArg("BROKER");
     late->AddArg("second");
     net.Send(late);
-    ASSERT_TRUE(WaitFor([&] {
-        const auto texts = server_->CommandTexts();
-        return std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("c"); }) == 2;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return received("cBROKER second"); }));
     CDataStorage& store = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store();
     store.RequestFullReset();
     store.WakeWorker();
