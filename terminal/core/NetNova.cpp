@@ -1,4 +1,5 @@
 #include "terminal/core/NetNova.h"
+#include "terminal/core/Log.h"
 
 #include <random>
 
@@ -413,6 +414,7 @@ void CNetNova::WorkerThread()
             }
         } catch (...) {
             // The worker keeps the session alive whatever one round met.
+            LogSwallowedException("session worker");
         }
     }
 }

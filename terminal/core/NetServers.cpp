@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "terminal/core/Log.h"
 #include "terminal/core/NetNova.h"
 
 namespace kestra {
@@ -54,6 +55,7 @@ void CNetNova::StartProbe(const ServerProbePtr& probe)
         try {
             RunProbe(*probe, proxy, version, timings);
         } catch (...) {
+            LogSwallowedException("server probe " + probe->Address());
             if (!probe->Result().finished) probe->Finish({});
         }
         done->store(true);
