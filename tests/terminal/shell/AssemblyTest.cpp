@@ -229,6 +229,33 @@ TEST_F(Assembled, WindowLayoutComesBackAfterLogOutAndLogIn)
     EXPECT_EQ(frame.geometry(), placed);
 }
 
+TEST_F(Assembled, ProfileSwitchClosesTheWindowsAndProfileAOpensItsOwn)
+{
+    std::string pending;
+    ui::DocTemplate* tables = app_->AddDocTemplate(std::make_unique<ui::DocTemplate>(
+        kDocTemplateResource, ui::DocTemplate::Factories{[&] { return std::make_unique<LayoutTableDoc>(pending); },
+                                                         [] { return new CChildFrame; }, [] { return new ui::View; }}));
+    std::vector<std::string> restored;
+    app_->SetLayoutRestorer("TBL", [&](const std::string& name) {
+        restored.push_back(name);
+        pending = name;
+        tables->OpenNew(*app_->GetMainFrame());
+    });
+    pending = "SECURITIES";
+    ASSERT_NE(tables->OpenNew(*app_->GetMainFrame()), nullptr);
+
+    ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kProfileA));
+    std::vector<std::string> open;
+    for (ui::Document* d : tables->Documents())
+        if (!d->IsClosing()) open.push_back(d->GetTitle());
+    EXPECT_EQ(std::count(open.begin(), open.end(), "SECURITIES"), 0);
+    EXPECT_FALSE(restored.empty());
+    for (const char* table : {"SHORDERS", "DEALS_TIME", "MEMBERSPOSITIONS"}) {
+        EXPECT_NE(std::find(restored.begin(), restored.end(), table), restored.end()) << table;
+        EXPECT_NE(std::find(open.begin(), open.end(), table), open.end()) << table;
+    }
+}
+
 TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
 {
     kestra::CNetNova& net = Net();
