@@ -123,10 +123,6 @@ bool ShellDataStore::IsHiddenCode(std::string_view code) const
     const CTRowSet* boards = store_->GetReferenceSet("boards");
     if (!boards) return false;
     std::lock_guard lock(boards->GetRowsLock());
-    bool anyMarked = false;
-    for (int i = 0; i < boards->GetCount() && !anyMarked; ++i)
-        anyMarked = boards->GetRow(i)->GetMark() != 0;
-    if (!anyMarked) return false;
     const CTRow* row = boards->FindRow(AlignLeft(code, 4, ' '));
     return row && row->GetMark() == 0;
 }

@@ -57,8 +57,8 @@ public:
     void ReleaseAllTables() override { store_->ReleaseAllTables(); }
     int RowCount(std::string_view table) const override;
     void ReapplyTableSettings() override { store_->ReapplyTableSettings(); }
-    // A code is hidden when the user marked boards and its board row is not
-    // among the marked ones (no marks: every board shows).
+    // A code is hidden when its board row is not marked (the boards' marks are
+    // the user's choice; a reference load marks every row when none was kept).
     bool IsHiddenCode(std::string_view code) const override;
     INewsSource* NewsSource() override;
 
