@@ -60,6 +60,8 @@ struct BrokerAppParts {
     ui::FileDialogService* fileDialogs = nullptr;   // null: the toolkit's dialogs
     bool installCrashHandler = true;
     bool showMainWindow = true;
+    // Services the parts point at, kept as long as the application.
+    std::vector<std::shared_ptr<void>> keepAlive;
 };
 
 class CBrokerApp : public ui::Application, public IMainFrameOwner {

@@ -1,5 +1,6 @@
 #include "terminal/shell/DefaultParts.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "terminal/shell/FrameConfigShell.h"
 #include "terminal/shell/LoginUpdateCheck.h"
 #include "terminal/shell/MainFrameRules.h"
+#include "terminal/shell/MessageProKeyDlg.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
@@ -381,6 +383,45 @@ private:
     kestra::StoreCertificateSigner certificates_;
 };
 
+// The first signing method's key set-up when a session starts with it on:
+// the signer is the stand-in of the library, always present.
+class FrameMessageProKeys final : public IMessageProKeySetup {
+public:
+    FrameMessageProKeys(std::shared_ptr<CurrentConfig> current, std::shared_ptr<TerminalSigning> signing)
+        : current_(std::move(current)), signing_(std::move(signing))
+    {
+    }
+    bool IsLibraryPresent() override { return true; }
+    void ShowKeySetup() override
+    {
+        CBrokerApp* app = CBrokerApp::Get();
+        if (!app) return;
+        MessageProKeySettings settings;
+        current_->Do([&](CConfig& c) {
+            settings.keyContainer = c.ReadMain(&SMainSettings::messageProKeyContainer);
+            settings.certificateFile = c.ReadMain(&SMainSettings::messageProCertificateFile);
+        });
+        MessageProKeyServices services{signing_->MessagePro(), app->Boxes(), app->FileDialogs(),
+                                       [](const std::string& title) -> std::optional<std::string> {
+                                           const QString folder = QFileDialog::getExistingDirectory(
+                                               Frame(), QString::fromStdString(cp1251::ToUtf8(title)));
+                                           if (folder.isEmpty()) return std::nullopt;
+                                           return cp1251::FromUtf8(folder.toStdString());
+                                       }};
+        DlgMessageProKeySetup dialog(settings, std::move(services), Frame());
+        dialog.DoModal();
+        current_->Do([&](CConfig& c) {
+            c.WriteMain(&SMainSettings::messageProKeyContainer, settings.keyContainer);
+            c.WriteMain(&SMainSettings::messageProCertificateFile, settings.certificateFile);
+            if (!settings.signingOn) c.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+        });
+    }
+
+private:
+    std::shared_ptr<CurrentConfig> current_;
+    std::shared_ptr<TerminalSigning> signing_;
+};
+
 // The boxes of a failed signing: orders are signed on the thread that sends
 // them, the boxes are shown by the main window.
 class FrameSigningUi final : public kestra::SigningUi {
@@ -568,6 +609,7 @@ BrokerAppParts DefaultParts()
     auto current = std::make_shared<CurrentConfig>();
     auto signing = std::make_shared<TerminalSigning>(current);
     frameShell.SetCertificateChooser([signing] { return signing->ChooseCertificate(); });
+    auto messageProKeys = std::make_shared<FrameMessageProKeys>(current, signing);
     auto configServices = std::make_shared<kestra::ConfigServices>();
     configServices->shell = &frameShell;
     parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
@@ -580,6 +622,9 @@ BrokerAppParts DefaultParts()
     parts.frame.toolBars = MainFrameToolBars();
     static StoreSearchData search;
     parts.frame.searchData = &search;
+    parts.frame.messagePro = messageProKeys.get();
+    // The frame is made and gone while the parts live; the key set-up lives as long.
+    parts.keepAlive.push_back(messageProKeys);
     // Shown from a successful login until the data is ready (or a click).
     parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
         auto splash = std::make_unique<CDlgSplash>(parent);
