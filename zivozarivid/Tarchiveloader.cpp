@@ -1,5 +1,7 @@
 #include "zivozarivid/Tarchiveloader.h"
 
+#include <optional>
+
 #include "platform/Cp1251.h"
 #include "platform/TempFolder.h"
 #include "zivozarivid/vcl/IniFile.h"
@@ -103,17 +105,25 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
     if (!folder) return {};
     const std::string name = Caller + std::string(kSettingsSuffix);
     const std::filesystem::path exact = *folder / name;
+    // The terminal and the command line need not agree on the letter case of
+    // the caller, and a file system that tells cases apart can hold both
+    // spellings (a default file written once, the terminal's file rewritten
+    // at each login): the newest of them holds the current settings.
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
-    // The terminal and the command line need not agree on the letter case of the caller.
-    std::vector<std::filesystem::path> matches;
+    std::optional<std::filesystem::path> newest;
+    std::filesystem::file_time_type newestTime{};
     for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError) && cp1251::EqualNoCase(entry.path().filename().string(), name))
-            matches.push_back(entry.path());
+        std::error_code fileError;
+        if (!entry.is_regular_file(fileError) || !cp1251::EqualNoCase(entry.path().filename().string(), name)) continue;
+        const auto written = entry.last_write_time(fileError);
+        if (fileError) continue;
+        // Equal times: the first name in byte order, so the choice is repeatable.
+        if (!newest || written > newestTime || (written == newestTime && entry.path() < *newest)) {
+            newest = entry.path();
+            newestTime = written;
+        }
     }
-    if (matches.empty()) return exact;
-    return *std::min_element(matches.begin(), matches.end());
+    return newest ? *newest : exact;
 }
 
 int TArchiveLoader::RandomPort() { return std::uniform_int_distribution<int>(1024, 65534)(random_); }

@@ -16,16 +16,60 @@ namespace {
 
 constexpr std::string_view kStartup = "Startup";
 
-// Services the store falls back on when it was given none.
+// What the store works with while it has no windows (a store made without
+// them) or no data store (before the first one is made): there is nothing
+// to show, close, open or wake, and no table to read.
+class NoWindows final : public kestra::IConfigShell {
+public:
+    void ShowMessage(const std::string&) override {}
+    void SetBusyCursor(bool) override {}
+    void CloseAllWindows() override {}
+    bool IsExtraAccountWindowOpen() const override { return false; }
+    void RefreshExtraAccountWindow() override {}
+    void OpenExtraAccountWindow() override {}
+    void RefreshWindowMenu() override {}
+    void ShowBar(kestra::MainBar, bool) override {}
+    std::optional<bool> IsBarVisible(kestra::MainBar) const override { return std::nullopt; }
+    void RecalcMainLayout() override {}
+    IPlacementWindow* GetMainWindow() override { return nullptr; }
+    void MaximizeMainWindow() override {}
+    void SetSpeedIndicator(int, int, int) override {}
+    void SetWindowSnapping(bool) override {}
+    int SelectCertificate() override { return 0; }
+    bool GetFeedDecisionFlag() const override { return false; }
+    void SetFeedDecisionFlag(bool) override {}
+    void RefreshPocketView() override {}
+    void ShowSettingsWindow(std::string_view) override {}
+    void BringSettingsWindowToTop() override {}
+    std::vector<kestra::ILayoutDocument*> GetChildDocumentsTopFirst() override { return {}; }
+    void OpenJournalWindow() override {}
+    void OpenComputedTableWindow(const std::string&) override {}
+    void OpenTableWindow(const std::string&) override {}
+    void OpenChartWindow(const std::string&, char) override {}
+};
+
+class NoDataStore final : public kestra::IConfigDataStore {
+public:
+    void Wake() override {}
+    void ResendFilters() override {}
+    void SetFastCycles(int) override {}
+    void ProfileChanged() override {}
+    kestra::ISettingsRowSet* FindRowSet(std::string_view) override { return nullptr; }
+    std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
+    std::vector<std::string> GetPocketTexts() const override { return {}; }
+    void ClearPocket() override {}
+    bool AddPocketText(const std::string&) override { return false; }
+};
+
 kestra::IConfigShell& NullShell()
 {
-    static kestra::IConfigShell shell;
+    static NoWindows shell;
     return shell;
 }
 
 kestra::IConfigDataStore& NullData()
 {
-    static kestra::IConfigDataStore data;
+    static NoDataStore data;
     return data;
 }
 

@@ -1,6 +1,7 @@
 // What the settings store asks of the layers above it (windows, data store,
 // server session, MetaStock feed): small interfaces those layers implement.
-// Every method has a harmless default so a store can run without them.
+// A store runs without any of them (a null service); the program installs
+// them all, and each implements every method.
 #pragma once
 #include "terminal/core/WindowLayout.h"
 
@@ -53,61 +54,60 @@ class IConfigShell {
 public:
     virtual ~IConfigShell() = default;
     // A message box with an information icon.
-    virtual void ShowMessage(const std::string& text) {}
-    virtual void SetBusyCursor(bool busy) {}
-    virtual void CloseAllWindows() {}
-    virtual bool IsExtraAccountWindowOpen() const { return false; }
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    virtual void CloseAllWindows() = 0;
+    virtual bool IsExtraAccountWindowOpen() const = 0;
     // Has the extra-account window take the store's account texts afresh.
-    virtual void RefreshExtraAccountWindow() {}
-    virtual void OpenExtraAccountWindow() {}
-    virtual void RefreshWindowMenu() {}
-    virtual void ShowBar(MainBar bar, bool show) {}
-    virtual std::optional<bool> IsBarVisible(MainBar bar) const { return std::nullopt; }
-    virtual void RecalcMainLayout() {}
+    virtual void RefreshExtraAccountWindow() = 0;
+    virtual void OpenExtraAccountWindow() = 0;
+    virtual void RefreshWindowMenu() = 0;
+    virtual void ShowBar(MainBar bar, bool show) = 0;
+    virtual std::optional<bool> IsBarVisible(MainBar bar) const = 0;
+    virtual void RecalcMainLayout() = 0;
     // The main window, for its placement; null when there is none yet.
-    virtual IPlacementWindow* GetMainWindow() { return nullptr; }
-    virtual void MaximizeMainWindow() {}
+    virtual IPlacementWindow* GetMainWindow() = 0;
+    virtual void MaximizeMainWindow() = 0;
     // The status-bar speed indicator: range and position (milliseconds).
-    virtual void SetSpeedIndicator(int low, int high, int position) {}
+    virtual void SetSpeedIndicator(int low, int high, int position) = 0;
     // Program-wide snapping of child frames.
-    virtual void SetWindowSnapping(bool on) {}
+    virtual void SetWindowSnapping(bool on) = 0;
     // The certificate choice dialog; the chosen certificate's marker, 0 for none.
-    virtual int SelectCertificate() { return 0; }
+    virtual int SelectCertificate() = 0;
     // The main frame's MetaStock feed-decision flag (it outlives the store).
-    virtual bool GetFeedDecisionFlag() const { return false; }
-    virtual void SetFeedDecisionFlag(bool set) {}
-    virtual void RefreshPocketView() {}
+    virtual bool GetFeedDecisionFlag() const = 0;
+    virtual void SetFeedDecisionFlag(bool set) = 0;
+    virtual void RefreshPocketView() = 0;
     // The settings window: bring it up (or open it) and select a page.
-    virtual void ShowSettingsWindow(std::string_view page) {}
-    virtual bool IsSettingsWindowOpen() const { return false; }
-    virtual void BringSettingsWindowToTop() {}
+    virtual void ShowSettingsWindow(std::string_view page) = 0;
+    virtual void BringSettingsWindowToTop() = 0;
     // The MDI children, top of the z-order first.
-    virtual std::vector<ILayoutDocument*> GetChildDocumentsTopFirst() { return {}; }
+    virtual std::vector<ILayoutDocument*> GetChildDocumentsTopFirst() = 0;
     // Opening the windows a saved layout names.
-    virtual void OpenJournalWindow() {}
-    virtual void OpenComputedTableWindow(const std::string& name) {}
-    virtual void OpenTableWindow(const std::string& name) {}
+    virtual void OpenJournalWindow() = 0;
+    virtual void OpenComputedTableWindow(const std::string& name) = 0;
+    virtual void OpenTableWindow(const std::string& name) = 0;
     // A chart; `source` is 'F', 'I' or 'R' for the other instrument tables, 0 for the securities.
-    virtual void OpenChartWindow(const std::string& name, char source) {}
+    virtual void OpenChartWindow(const std::string& name, char source) = 0;
 };
 
 // The data store of the login.
 class IConfigDataStore {
 public:
     virtual ~IConfigDataStore() = default;
-    virtual void Wake() {}
-    virtual void ResendFilters() {}
-    virtual void SetFastCycles(int count) {}
-    virtual void ProfileChanged() {}
+    virtual void Wake() = 0;
+    virtual void ResendFilters() = 0;
+    virtual void SetFastCycles(int count) = 0;
+    virtual void ProfileChanged() = 0;
     // A reference table by name (filter tables, "accounts", "AccountGroups").
-    virtual ISettingsRowSet* FindRowSet(std::string_view name) { return nullptr; }
+    virtual ISettingsRowSet* FindRowSet(std::string_view name) = 0;
     // The index-order defaults the store remembers; null when it keeps none.
-    virtual std::map<std::string, std::string>* IndexOrderDefaults() { return nullptr; }
+    virtual std::map<std::string, std::string>* IndexOrderDefaults() = 0;
     // The order pocket as one text per order.
-    virtual std::vector<std::string> GetPocketTexts() const { return {}; }
-    virtual void ClearPocket() {}
+    virtual std::vector<std::string> GetPocketTexts() const = 0;
+    virtual void ClearPocket() = 0;
     // Appends an order parsed from its text; false when the text gave none.
-    virtual bool AddPocketText(const std::string& text) { return false; }
+    virtual bool AddPocketText(const std::string& text) = 0;
 };
 
 // The three message queues whose time marks the main settings keep.
@@ -118,22 +118,22 @@ class IConfigSession {
 public:
     virtual ~IConfigSession() = default;
     // The server-stored settings of that name; nullopt without an answer.
-    virtual std::optional<std::string> RequestStoredSettings(const std::string& name) { return std::nullopt; }
+    virtual std::optional<std::string> RequestStoredSettings(const std::string& name) = 0;
     // Hands a stored time mark to the session, which takes it only when it has
     // none of its own or marked its own as replaceable.
-    virtual void OfferMessageStamp(MessageStamp which, const std::string& text) {}
+    virtual void OfferMessageStamp(MessageStamp which, const std::string& text) = 0;
     // The session's current mark; nullopt when it keeps none.
-    virtual std::optional<std::string> GetMessageStamp(MessageStamp which) const { return std::nullopt; }
+    virtual std::optional<std::string> GetMessageStamp(MessageStamp which) const = 0;
     // The host name of the connected trading server.
-    virtual std::string GetServerHost() const { return {}; }
+    virtual std::string GetServerHost() const = 0;
 };
 
 // The alert-rule engine: all rules as one text.
 class IConfigAlerts {
 public:
     virtual ~IConfigAlerts() = default;
-    virtual std::string GetRulesText() const { return {}; }
-    virtual void LoadRules(const std::string& text) {}
+    virtual std::string GetRulesText() const = 0;
+    virtual void LoadRules(const std::string& text) = 0;
 };
 
 // The MetaStock real-time feed server.
@@ -141,8 +141,8 @@ class IMetaStockFeed {
 public:
     virtual ~IMetaStockFeed() = default;
     // Starts the server with the main window; its thread id, nullopt on failure.
-    virtual std::optional<std::uint64_t> StartServer() { return std::nullopt; }
-    virtual void StopServer() {}
+    virtual std::optional<std::uint64_t> StartServer() = 0;
+    virtual void StopServer() = 0;
 };
 
 // The services a store is given; any may be null.

@@ -1,4 +1,5 @@
 #include "terminal/core/JsonTask.h"
+#include "terminal/core/Log.h"
 
 #include <algorithm>
 
@@ -132,6 +133,7 @@ std::shared_ptr<JsonTask> JsonRequester::RequestJsonAsync(const Json::Value& doc
                 try {
                     task->Run();
                 } catch (...) {
+                    LogSwallowedException("JSON answer handler");
                 }
             });
         *finished = true;

@@ -76,6 +76,18 @@ CExecFlowLogger& ExecFlowLogger()
     return logger;
 }
 
+void LogSwallowedException(std::string_view where)
+{
+    std::string what = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    ExecFlowLogger().Log(std::string(where) + ": " + what);
+}
+
 namespace kestra {
 
 std::uint64_t CurrentThreadNumber() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }

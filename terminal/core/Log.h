@@ -60,6 +60,10 @@ private:
 // The process's one execution-flow logger.
 CExecFlowLogger& ExecFlowLogger();
 
+// Inside a catch block that goes on after a failure: writes a line naming
+// where it happened and what was thrown, so nothing is swallowed unseen.
+void LogSwallowedException(std::string_view where);
+
 // A fatal fault turned into an exception: its code and a text.
 class SE_Exception : public std::runtime_error {
 public:

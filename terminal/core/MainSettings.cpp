@@ -46,7 +46,6 @@ constexpr FlagKey kOrderFlags[] = {
     {"HighlightOwnBids", &SMainSettings::highlightOwnBids, true},
     {"RevertBids", &SMainSettings::revertBids, false},
     {"KillOrderOnEdit", &SMainSettings::killOrderOnEdit, false},
-    {"LastMsgShow", &SMainSettings::lastMsgShow, true},
 };
 constexpr FlagKey kDecodeFlags[] = {
     {"DecodeSeccode", &SMainSettings::decodeSeccode, true},
@@ -206,6 +205,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         for (const auto& f : kOrderFlags)
             main_.*f.member = ReadFlag(m, f.key, f.def);
         main_.submitTimeout = ReadInt(m, nullptr, "SubmitTimeout", 0);
+        main_.lastMsgShow = ReadInt(m, nullptr, "LastMsgShow", 1);
     }
     Shell().SetWindowSnapping(main_.wndAlign);
 
@@ -320,6 +320,7 @@ int CConfig::SaveMainSettings(bool closing)
             for (const auto& f : kOrderFlags)
                 PutFlag(m, f.key, main_.*f.member);
             PutInt(m, "SubmitTimeout", main_.submitTimeout);
+            PutInt(m, "LastMsgShow", main_.lastMsgShow);
             PutFlag(m, "AutoLog", main_.autoLog);
             PutString(m, "OrderIdxPriceCorr", FormatStr("%f", main_.orderIdxPriceCorr));
             PutFlag(m, "MSDK", feedRunning_);

@@ -47,7 +47,8 @@ struct SMainSettings {
     bool highlightOwnBids = true;
     bool revertBids = false;
     bool killOrderOnEdit = false;
-    bool lastMsgShow = true;
+    // Which server messages pop up: 0 none, 1 error lines, 2 every line.
+    int lastMsgShow = 1;
     SQuoteColors quoteColors;
     bool autoLog = true;
     double orderIdxPriceCorr = 1.0;

@@ -1,4 +1,5 @@
 #include "terminal/core/NetNova.h"
+#include "terminal/core/Log.h"
 
 #include <random>
 
@@ -133,6 +134,12 @@ bool CNetNova::SendAndWait(const CommandPtr& command, std::chrono::milliseconds 
 
 void CNetNova::FailAllPending() { pending_->FailAll(); }
 
+void CNetNova::FailStalePending()
+{
+    const std::uint64_t current = link_->GetGeneration();
+    if (current > 0) pending_->FailThrough(current - 1);
+}
+
 std::size_t CNetNova::PendingCount() const { return pending_->Count(); }
 
 // ---- login
@@ -160,6 +167,12 @@ std::string CNetNova::GetErrorText() const
 {
     std::lock_guard lock(sessionMutex_);
     return errorText_;
+}
+
+std::vector<std::vector<std::string>> CNetNova::GetUnreachableServers() const
+{
+    std::lock_guard lock(sessionMutex_);
+    return unreachable_;
 }
 
 std::string CNetNova::GetLoginErrorText(int code) const
@@ -267,6 +280,8 @@ int CNetNova::Login(std::string_view serverEntry)
     if (!link_->IsConnected() || link_->GetGeneration() != generation) return fail(kLoginNoConnection);
     active_.store(true);
     if (services_.settings) services_.settings->SetRepoAccess(GetInfo().repoAccess);
+    // Signed orders number on from the login's order number.
+    if (services_.signing) services_.signing->orderNumber.SetFromText(GetParameter("OrderNum"));
     if (services_.store) services_.store->ResetRequestCounters();
     return kLoginOk;
 }
@@ -399,6 +414,7 @@ void CNetNova::WorkerThread()
             }
         } catch (...) {
             // The worker keeps the session alive whatever one round met.
+            LogSwallowedException("session worker");
         }
     }
 }

@@ -46,22 +46,19 @@ class SessionDataStore {
 public:
     virtual ~SessionDataStore() = default;
     // After a login: no poll outstanding, the refresh period not sent.
-    virtual void ResetRequestCounters() {}
+    virtual void ResetRequestCounters() = 0;
     // Polling stops while the session reconnects and starts again after.
-    virtual void SetPollingActive(bool on) {}
+    virtual void SetPollingActive(bool on) = 0;
     // The server did not keep the session: the next poll answer's marker
     // counts as new and every subscription and filter is sent afresh.
-    virtual void RequestFullReset() {}
+    virtual void RequestFullReset() = 0;
     // The server kept the session: the open tables are announced again
     // with their update tokens.
-    virtual void SendSubscriptionList() {}
-    virtual void WakeWorker() {}
+    virtual void SendSubscriptionList() = 0;
+    virtual void WakeWorker() = 0;
     // The values of one column of an open table, read under the table's rows
     // lock; none when the table is not open or has no such column.
-    virtual std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column)
-    {
-        return std::nullopt;
-    }
+    virtual std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) = 0;
 };
 
 // What the session asks of the main window.
@@ -70,7 +67,7 @@ public:
     virtual ~SessionShell() = default;
     // The connection-speed indicator back to its minimum and the poll
     // timing reset, so that the next poll shows afresh.
-    virtual void ResetConnectionIndicator() {}
+    virtual void ResetConnectionIndicator() = 0;
 };
 
 // The settings store's part.
@@ -168,6 +165,9 @@ public:
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);
     // Completes every pending command without answer, never under a lock.
     void FailAllPending();
+    // Completes without answer the commands sent on earlier connections than
+    // the current one; those of the current connection keep their answers.
+    void FailStalePending();
     std::size_t PendingCount() const;
 
     // ---- login
@@ -177,6 +177,9 @@ public:
     std::string GetLoginErrorText(int code) const;
     // The text of the last "CUSTOMERROR" answer.
     std::string GetErrorText() const;
+    // Per server group in list order, the addresses the last server choice
+    // could not reach (their probes got no answer).
+    std::vector<std::vector<std::string>> GetUnreachableServers() const;
     // The "DbSessionId" of this process's last successful login.
     static std::string GetDbSessionId();
     static void SetDbSessionId(std::string id);
@@ -273,6 +276,7 @@ private:
     int timeoutExtension_ = 0;
     Clock::time_point lastConnect_{};
     std::string errorText_;
+    std::vector<std::vector<std::string>> unreachable_;
 
     std::mutex randomMutex_;  // guards random_
     std::function<unsigned()> random_;

@@ -1,7 +1,9 @@
 // The session's choice of a trading server: probing every candidate with a
 // private session each, ranking the answers and logging in.
+#include <algorithm>
 #include <optional>
 
+#include "terminal/core/Log.h"
 #include "terminal/core/NetNova.h"
 
 namespace kestra {
@@ -53,6 +55,7 @@ void CNetNova::StartProbe(const ServerProbePtr& probe)
         try {
             RunProbe(*probe, proxy, version, timings);
         } catch (...) {
+            LogSwallowedException("server probe " + probe->Address());
             if (!probe->Result().finished) probe->Finish({});
         }
         done->store(true);
@@ -82,6 +85,22 @@ int CNetNova::ChooseServer(int group, int address)
     if (!set.ProbeServers(GetServerList(), group)) return kLoginNoConnection;
     set.Wait(options_.timings.probeWait, options_.timings.probeExtra);
     const std::vector<ProbeCandidate> candidates = set.Candidates();
+    {
+        const std::vector<SServerGroup> servers = GetServerList();
+        std::vector<std::vector<std::string>> unreachable(servers.size());
+        for (std::size_t g = 0; g < servers.size(); ++g)
+            for (std::size_t i = 0; i < servers[g].addresses.size(); ++i) {
+                const bool answered = std::any_of(candidates.begin(), candidates.end(), [&](const ProbeCandidate& c) {
+                    return c.probe->Group() == static_cast<int>(g) && c.probe->Index() == static_cast<int>(i);
+                });
+                const bool probed = std::any_of(set.Probes().begin(), set.Probes().end(), [&](const ServerProbePtr& p) {
+                    return p->Group() == static_cast<int>(g) && p->Index() == static_cast<int>(i);
+                });
+                if (probed && !answered) unreachable[g].push_back(servers[g].addresses[i]);
+            }
+        std::lock_guard lock(sessionMutex_);
+        unreachable_ = std::move(unreachable);
+    }
 
     // Refused credentials end the search: every server would refuse them.
     const auto attempt = [this](const ProbeCandidate& c) -> std::optional<int> {

@@ -1,4 +1,5 @@
 #include "terminal/core/OrionLink.h"
+#include "terminal/core/Log.h"
 
 #include "platform/net/SocketErrors.h"
 
@@ -40,6 +41,7 @@ void Guarded(F&& handler)
     try {
         handler();
     } catch (...) {
+        LogSwallowedException("link event handler");
     }
 }
 

@@ -60,6 +60,8 @@ struct BrokerAppParts {
     ui::FileDialogService* fileDialogs = nullptr;   // null: the toolkit's dialogs
     bool installCrashHandler = true;
     bool showMainWindow = true;
+    // Services the parts point at, kept as long as the application.
+    std::vector<std::shared_ptr<void>> keepAlive;
 };
 
 class CBrokerApp : public ui::Application, public IMainFrameOwner {
@@ -154,6 +156,21 @@ public:
     // The chart and table windows, charts first.
     std::vector<ui::Document*> ChartAndTableDocuments() const;
 
+    // ---- window layout (BrokerAppLayout.cpp)
+    // Opens the window a saved layout names, by its document kind ("TBL",
+    // "CH"...) and name. A window subsystem installs the restorer of its own
+    // kind; "TBL" and "CH" start with the table and chart services above.
+    using LayoutRestorer = std::function<void(const std::string& name)>;
+    void SetLayoutRestorer(std::string kind, LayoutRestorer restorer);
+    // False when no restorer knows the kind.
+    bool RestoreLayoutWindow(const std::string& kind, const std::string& name);
+    // Every document of every template, in template order.
+    std::vector<ui::Document*> OpenDocuments() const;
+    // The documents of the MDI children, top of the z-order first.
+    std::vector<ui::Document*> ChildDocumentsTopFirst() const;
+    // Closes every child window (a profile switch: the old profile's windows go).
+    void CloseAllChildWindows();
+
 private:
     void RegisterAppCommands();
     void RegisterNewOrderCommands();
@@ -179,6 +196,7 @@ private:
     ui::Document* OpenGrainCompanion(std::string_view table);
 
     WindowOpeners openers_;
+    std::map<std::string, LayoutRestorer, std::less<>> layoutRestorers_;
     std::unique_ptr<ui::ShellService> ownShell_;
     std::unique_ptr<ui::FileDialogService> ownFileDialogs_;
     std::unique_ptr<ui::MessageBoxService> ownBoxes_;

@@ -109,6 +109,8 @@ void CBrokerApp::RegisterAppCommands()
     });
 
     OnCommand(cmd::kMessages, [this] { ShowTableWindow("MESSAGES"); });
+    // A double click on the status bar's envelope icon opens the server messages.
+    OnCommand(CMainFrame::kIconControlBase + CMainFrame::kPaneEnvelope, [this] { ShowTableWindow("MESSAGES"); });
     OnCommand(cmd::kUserMessages, [this] { ShowTableWindow("USERMESSAGES"); });
     OnCommand(cmd::kNews, [this] { ShowTableWindow("NEWS"); });
     OnCommand(cmd::kEventLog, [this] { ShowEventLog(); });

@@ -64,4 +64,8 @@ void ConfigDocumentStore::LoadDocumentSettings(CDocumentBase& doc, bool fromTemp
     config_.LoadTableSettings(doc, fromTemplate);
 }
 
+void ConfigDocumentStore::AddDocToSettings(CDocumentBase&) {}
+
+void ConfigDocumentStore::RemoveDocFromSettings(CDocumentBase&) {}
+
 }  // namespace kestra

@@ -27,7 +27,7 @@ std::string ConfigSettingsStore::GetUserString(std::string_view section, std::st
     return config_->GetString(section, key, def);
 }
 
-int ConfigSettingsStore::LastMsgShow() const { return config_->Main().lastMsgShow ? 1 : 0; }
+int ConfigSettingsStore::LastMsgShow() const { return config_->Main().lastMsgShow; }
 
 bool ConfigSettingsStore::UserMsgShow() const { return config_->Main().userMsgShow; }
 

@@ -1,5 +1,6 @@
 #include "terminal/shell/DefaultParts.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,17 +18,24 @@
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/core/Config.h"
+#include "terminal/core/MessageProSigner.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
+#include "terminal/core/SignerStore.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/FrameConfigShell.h"
 #include "terminal/shell/LoginUpdateCheck.h"
 #include "terminal/shell/MainFrameRules.h"
+#include "terminal/shell/MessageProKeyDlg.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
+#include "terminal/shell/StoreSearchData.h"
 #include "terminal/shell/TerminalAlerts.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
@@ -79,71 +87,6 @@ CMainFrame* Frame()
     CBrokerApp* app = CBrokerApp::Get();
     return app ? app->GetMainFrame() : nullptr;
 }
-
-// What the settings store asks of the main window, answered by the frame of
-// the running application when there is one.
-class FrameConfigShell : public kestra::IConfigShell {
-public:
-    void ShowBar(kestra::MainBar bar, bool show) override
-    {
-        if (CMainFrame* f = Frame()) {
-            if (bar == kestra::MainBar::StatusBar)
-                f->statusBar()->setVisible(show);
-            else
-                f->ShowBar(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar(), show);
-        }
-    }
-    std::optional<bool> IsBarVisible(kestra::MainBar bar) const override
-    {
-        CMainFrame* f = Frame();
-        if (!f) return std::nullopt;
-        if (bar == kestra::MainBar::StatusBar) return !f->statusBar()->isHidden();
-        return !(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar())->isHidden();
-    }
-    void RecalcMainLayout() override
-    {
-        if (CMainFrame* f = Frame()) f->DockToolbars();
-    }
-    void SetSpeedIndicator(int low, int high, int position) override
-    {
-        if (CMainFrame* f = Frame()) {
-            f->SetProgressRange(low, high);
-            f->SetProgressPos(position);
-        }
-    }
-    bool GetFeedDecisionFlag() const override { return Frame() && Frame()->GetFeedDecision(); }
-
-    // ---- the saved window layout ("Docs"): the windows it lists and opens
-    std::vector<kestra::ILayoutDocument*> GetChildDocumentsTopFirst() override
-    {
-        std::vector<kestra::ILayoutDocument*> out;
-        CMainFrame* f = Frame();
-        QMdiArea* area = f ? f->findChild<QMdiArea*>() : nullptr;
-        if (!area) return out;
-        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-            if (auto* frame = qobject_cast<ui::ChildFrame*>(*it))
-                if (auto* doc = dynamic_cast<kestra::ILayoutDocument*>(frame->GetActiveDocument()))
-                    if (std::find(out.begin(), out.end(), doc) == out.end()) out.push_back(doc);
-        return out;
-    }
-    void OpenJournalWindow() override
-    {
-        if (CBrokerApp* app = CBrokerApp::Get()) app->ShowEventLog();
-    }
-    void OpenComputedTableWindow(const std::string& name) override
-    {
-        if (CBrokerApp* app = CBrokerApp::Get()) app->OpenTableCopyWindow(name);
-    }
-    void OpenTableWindow(const std::string& name) override
-    {
-        if (CBrokerApp* app = CBrokerApp::Get()) app->ShowTableWindow(name);
-    }
-    void SetFeedDecisionFlag(bool set) override
-    {
-        if (CMainFrame* f = Frame()) f->SetFeedDecision(set);
-    }
-};
 
 // The settings store of the current login, as the threads of the data store
 // and of the session reach it: a new store replaces the old one at each
@@ -365,10 +308,162 @@ private:
     TerminalAlerts* alerts_;
 };
 
+// A reconnect starts the speed indicator and the poll timing afresh: the
+// store forgets the poll of the lost connection, the main window (on its
+// own thread) shows the minimum until a new poll answers.
+class FrameSessionShell final : public SessionShell {
+public:
+    explicit FrameSessionShell(FrameCalls& calls) : calls_(calls) {}
+    void SetStore(CDataStorage* store) { store_.store(store); }
+    void ResetConnectionIndicator() override
+    {
+        if (CDataStorage* store = store_.load()) store->TakeLastPollTime();
+        calls_.Post([] {
+            if (CMainFrame* f = Frame()) f->ResetConnectionProgress();
+        });
+    }
+
+private:
+    FrameCalls& calls_;
+    std::atomic<CDataStorage*> store_{nullptr};
+};
+
+// Order signing of the running terminal, one for the process: the switches
+// of the current settings, the certificate the user chose (second method),
+// the signers, and the boxes of a failed signing shown on the UI thread.
+class TerminalSigning final : public kestra::SigningSwitches {
+public:
+    explicit TerminalSigning(std::shared_ptr<CurrentConfig> current)
+        : current_(std::move(current)), certificates_(
+                                            kestra::CertificateStore(kestra::DefaultCertificateStoreFolder()),
+                                            [this] {
+                                                std::lock_guard lock(choiceMutex_);
+                                                return choice_;
+                                            },
+                                            nullptr)
+    {
+    }
+
+    bool MessageProSigningOn() const override
+    {
+        return current_->With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::signTransWithMessagePro); });
+    }
+    bool SignTransOn() const override
+    {
+        return current_->With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::signTrans); });
+    }
+    void SwitchSignTransOff() override
+    {
+        current_->Do([](CConfig& c) { c.WriteMain(&SMainSettings::signTrans, false); });
+    }
+
+    // The certificate choice dialog, started by itself; 1 when a certificate
+    // is chosen (now or before), 0 when none is.
+    int ChooseCertificate()
+    {
+        kestra::CertificateChoice choice;
+        {
+            std::lock_guard lock(choiceMutex_);
+            choice = choice_;
+        }
+        const kestra::CertificateStore store(kestra::DefaultCertificateStoreFolder());
+        CMainFrame* frame = Frame();
+        DialogCertificatePicker picker(frame);
+        CDlgSelectCert dialog(store, picker, choice, true, frame);
+        dialog.DoModal();
+        std::lock_guard lock(choiceMutex_);
+        choice_ = choice;
+        return choice_.chosen ? 1 : 0;
+    }
+
+    kestra::OrderNumberCounter& OrderNumber() { return orderNumber_; }
+    kestra::CMessageProSigner& MessagePro() { return messagePro_; }
+    kestra::CertificateSigner& Certificates() { return certificates_; }
+
+private:
+    std::shared_ptr<CurrentConfig> current_;
+    kestra::OrderNumberCounter orderNumber_;
+    kestra::CMessageProSigner messagePro_;
+    std::mutex choiceMutex_;  // guards choice_
+    kestra::CertificateChoice choice_;
+    kestra::StoreCertificateSigner certificates_;
+};
+
+// The first signing method's key set-up when a session starts with it on:
+// the signer is the stand-in of the library, always present.
+class FrameMessageProKeys final : public IMessageProKeySetup {
+public:
+    FrameMessageProKeys(std::shared_ptr<CurrentConfig> current, std::shared_ptr<TerminalSigning> signing)
+        : current_(std::move(current)), signing_(std::move(signing))
+    {
+    }
+    bool IsLibraryPresent() override { return true; }
+    void ShowKeySetup() override
+    {
+        CBrokerApp* app = CBrokerApp::Get();
+        if (!app) return;
+        MessageProKeySettings settings;
+        current_->Do([&](CConfig& c) {
+            settings.keyContainer = c.ReadMain(&SMainSettings::messageProKeyContainer);
+            settings.certificateFile = c.ReadMain(&SMainSettings::messageProCertificateFile);
+        });
+        MessageProKeyServices services{signing_->MessagePro(), app->Boxes(), app->FileDialogs(),
+                                       [](const std::string& title) -> std::optional<std::string> {
+                                           const QString folder = QFileDialog::getExistingDirectory(
+                                               Frame(), QString::fromStdString(cp1251::ToUtf8(title)));
+                                           if (folder.isEmpty()) return std::nullopt;
+                                           return cp1251::FromUtf8(folder.toStdString());
+                                       }};
+        DlgMessageProKeySetup dialog(settings, std::move(services), Frame());
+        dialog.DoModal();
+        current_->Do([&](CConfig& c) {
+            c.WriteMain(&SMainSettings::messageProKeyContainer, settings.keyContainer);
+            c.WriteMain(&SMainSettings::messageProCertificateFile, settings.certificateFile);
+            if (!settings.signingOn) c.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+        });
+    }
+
+private:
+    std::shared_ptr<CurrentConfig> current_;
+    std::shared_ptr<TerminalSigning> signing_;
+};
+
+// The boxes of a failed signing: orders are signed on the thread that sends
+// them, the boxes are shown by the main window.
+class FrameSigningUi final : public kestra::SigningUi {
+public:
+    explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
+    void ShowError(const std::string& text) override { Show(text, ui::MbIcon::Error); }
+    void ShowMessage(const std::string& text) override { Show(text, ui::MbIcon::None); }
+
+private:
+    void Show(const std::string& text, ui::MbIcon icon)
+    {
+        calls_.Post([text, icon] {
+            if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, {}, icon);
+        });
+    }
+    FrameCalls& calls_;
+};
+
+// The store's journal, known once the store is made.
+class StoreJournal final : public kestra::JournalSink {
+public:
+    void SetStore(CDataStorage* store) { store_.store(store); }
+    void AddJournalRecord(int type, const std::string& text) override
+    {
+        if (CDataStorage* store = store_.load()) store->AddJournalRecord(type, text);
+    }
+
+private:
+    std::atomic<CDataStorage*> store_{nullptr};
+};
+
 // What the store is made with; made before it and gone after it.
 struct StoreServices {
-    StoreServices(std::shared_ptr<CurrentConfig> config, std::shared_ptr<TerminalAlerts> alertEngine)
-        : current(std::move(config)), alerts(std::move(alertEngine))
+    StoreServices(std::shared_ptr<CurrentConfig> config, std::shared_ptr<TerminalAlerts> alertEngine,
+                  std::shared_ptr<TerminalSigning> signer)
+        : current(std::move(config)), alerts(std::move(alertEngine)), signers(std::move(signer))
     {
     }
 
@@ -380,6 +475,12 @@ struct StoreServices {
     FrameStoreWindows windows{calls, alerts.get()};
     FrameMessages messages;
     QtScreenInfo screens;
+    FrameSessionShell sessionShell{calls};
+    StoreJournal journal;
+    FrameSigningUi signingUi{calls};
+    std::shared_ptr<TerminalSigning> signers;
+    kestra::OrderSigningServices signing{signers->OrderNumber(),  *signers, signers->MessagePro(),
+                                         signers->Certificates(), journal,  signingUi};
 };
 
 // Points the settings store's services at the store and the session (null: at none).
@@ -429,9 +530,10 @@ std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 // wired to it, then the store told of its session.
 std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& current,
                                           const std::shared_ptr<kestra::ConfigServices>& configServices,
-                                          const std::shared_ptr<TerminalAlerts>& alerts)
+                                          const std::shared_ptr<TerminalAlerts>& alerts,
+                                          const std::shared_ptr<TerminalSigning>& signing)
 {
-    auto services = std::make_shared<StoreServices>(current, alerts);
+    auto services = std::make_shared<StoreServices>(current, alerts, signing);
     DataStoreSetup setup;
     setup.settings = &services->settings;
     setup.windows = &services->windows;
@@ -446,6 +548,10 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     sessionServices.store = store.get();
     sessionServices.settings = &services->sessionSettings;
     sessionServices.ui = &services->calls;
+    services->sessionShell.SetStore(store.get());
+    sessionServices.shell = &services->sessionShell;
+    services->journal.SetStore(store.get());
+    sessionServices.signing = &services->signing;
     auto session = std::make_shared<SessionParts>();
     session->configServices = configServices;
     session->net = std::make_unique<CNetNova>(sessionServices);
@@ -516,6 +622,9 @@ BrokerAppParts DefaultParts()
     BrokerAppParts parts;
     static FrameConfigShell frameShell;
     auto current = std::make_shared<CurrentConfig>();
+    auto signing = std::make_shared<TerminalSigning>(current);
+    frameShell.SetCertificateChooser([signing] { return signing->ChooseCertificate(); });
+    auto messageProKeys = std::make_shared<FrameMessageProKeys>(current, signing);
     auto configServices = std::make_shared<kestra::ConfigServices>();
     configServices->shell = &frameShell;
     // The alert engine lives as long as the parts: the settings stores, the
@@ -529,8 +638,15 @@ BrokerAppParts DefaultParts()
         env.services = *configServices;
         return std::make_unique<WiredSettingsStore>(std::make_unique<CConfig>(std::move(env)), current);
     };
-    parts.dataStore = [current, configServices, alerts] { return MakeDataStore(current, configServices, alerts); };
+    parts.dataStore = [current, configServices, alerts, signing] {
+        return MakeDataStore(current, configServices, alerts, signing);
+    };
     parts.frame.toolBars = MainFrameToolBars();
+    static StoreSearchData search;
+    parts.frame.searchData = &search;
+    parts.frame.messagePro = messageProKeys.get();
+    // The frame is made and gone while the parts live; the key set-up lives as long.
+    parts.keepAlive.push_back(messageProKeys);
     // Shown from a successful login until the data is ready (or a click).
     parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
         auto splash = std::make_unique<CDlgSplash>(parent);

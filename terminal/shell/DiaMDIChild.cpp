@@ -430,11 +430,9 @@ void CDiaMDIChild::mouseReleaseEvent(QMouseEvent* e)
     const int pressed = pressed_;
     pressed_ = kNone;
     update();
-    // A press that leaves its button before the release is given up.
-    WinRect r;
-    const QPoint p = e->position().toPoint();
-    if (GetCaptionButtonRect(ButtonOfPressed(pressed), r) && Contains(r, p.x(), p.y()))
-        ActOnButton(pressed, e->globalPosition().toPoint());
+    // The pressed button acts wherever the mouse is released: a press on a
+    // caption button is a decision, not the start of a drag.
+    ActOnButton(pressed, e->globalPosition().toPoint());
     e->accept();
 }
 

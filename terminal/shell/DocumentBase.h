@@ -63,8 +63,8 @@ public:
     virtual void SaveDocumentSettings(CDocumentBase& doc, bool onClose, bool toTemplate) = 0;
     virtual void LoadDocumentSettings(CDocumentBase& doc, bool fromTemplate) = 0;
     // Table and chart documents in an open settings window.
-    virtual void AddDocToSettings(CDocumentBase& doc) {}
-    virtual void RemoveDocFromSettings(CDocumentBase& doc) {}
+    virtual void AddDocToSettings(CDocumentBase& doc) = 0;
+    virtual void RemoveDocFromSettings(CDocumentBase& doc) = 0;
 };
 
 }  // namespace kestra

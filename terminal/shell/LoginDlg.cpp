@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "terminal/shell/ShellResources.h"
+
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
 
@@ -50,7 +52,8 @@ CLoginDlg::CLoginDlg(LoginDialogSetup setup, QWidget* parent) : Dialog(IDD_LOGIN
 
     auto* title = new QLabel(this);
     ui::SetControlId(title, IDC_LOGIN_TITLE);
-    title->setPixmap(QPixmap(QStringLiteral(":/registry/LOGIN_TITLE")));
+    EnsureShellResources();
+    title->setPixmap(QPixmap(QStringLiteral(":/REGISTRY/LOGIN_TITLE")));
     grid->addWidget(title, 0, 0, 1, 3);
 
     auto label = [this](const char* text) { return new QLabel(Q(W(text)), this); };

@@ -99,12 +99,12 @@ bool RunUpdateCheck(UpdateCheckParts& parts, const UpdateParameters& parameters,
     return CheckForUpdate(parameters, parts.settings.ProductVersion(), services, atLogin);
 }
 
-std::function<void(const UpdateParameters&)> MakeLoginUpdateCheck(CBrokerApp& app)
+std::function<bool(const UpdateParameters&, bool atLogin)> MakeLoginUpdateCheck(CBrokerApp& app)
 {
-    return [&app](const UpdateParameters& parameters) {
+    return [&app](const UpdateParameters& parameters, bool atLogin) {
         CMainFrame* frame = app.GetMainFrame();
         ISettingsStore* settings = app.Settings();
-        if (!frame || !settings) return;
+        if (!frame || !settings) return false;
         UpdateCheckParts parts{frame->Boxes(),
                                *settings,
                                {},
@@ -116,7 +116,7 @@ std::function<void(const UpdateParameters&)> MakeLoginUpdateCheck(CBrokerApp& ap
                                    frame->Target()->Post(std::move(close));
                                },
                                {}};
-        RunUpdateCheck(parts, parameters, true);
+        return RunUpdateCheck(parts, parameters, atLogin);
     };
 }
 

@@ -25,8 +25,8 @@ struct UpdateCheckParts {
 // True when something was offered or told.
 bool RunUpdateCheck(UpdateCheckParts& parts, const UpdateParameters& parameters, bool atLogin);
 
-// The check as the session runs it at login, with the application's store,
-// boxes and main window.
-std::function<void(const UpdateParameters&)> MakeLoginUpdateCheck(CBrokerApp& app);
+// The check as the session runs it (at login, or by the menu command), with
+// the application's store, boxes and main window.
+std::function<bool(const UpdateParameters&, bool atLogin)> MakeLoginUpdateCheck(CBrokerApp& app);
 
 }  // namespace kestra::shell

@@ -344,6 +344,12 @@ void CMainFrame::SetProgressPos(int position)
     PostToProgress(PBM_SETPOS, position, 0);
 }
 
+void CMainFrame::ResetConnectionProgress()
+{
+    lastPollDuration_ = std::chrono::milliseconds(progressMax_.load() + 1);
+    SetProgressPos(progressMin_);
+}
+
 void CMainFrame::GetProgressRange(int& minimum, int& maximum) const
 {
     minimum = progressMin_;
@@ -393,6 +399,25 @@ void CMainFrame::FitWindowToMonitor()
     setWindowFlag(Qt::FramelessWindowHint, true);
     if (screen) setGeometry(screen->geometry());
     show();
+}
+
+void CMainFrame::EnterFullScreen()
+{
+    if (fullScreen_) return;
+    savedNormal_ = normalGeometry();
+    savedMaximized_ = isMaximized();
+    if (savedMaximized_) showNormal();
+    FitWindowToMonitor();
+    fullScreen_ = true;
+    DockToolbars();
+}
+
+void CMainFrame::SetFramed()
+{
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+    RestorePlacement();
+    DockToolbars();
 }
 
 void CMainFrame::RestorePlacement()

@@ -157,7 +157,16 @@ public:
     bool IsClosing() const { return closing_; }
     bool IsFullScreen() const { return fullScreen_; }
     void FitWindowToMonitor();
+    // The saved layout's placement: full screen over the monitor, or the
+    // framed window (leaving full screen when it was on).
+    void EnterFullScreen();
+    void SetFramed();
+    // The normal rectangle, kept while in full screen.
+    QRect NormalRect() const { return fullScreen_ ? savedNormal_ : normalGeometry(); }
     std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
+    // After a reconnect: the indicator at its minimum and the last poll taken
+    // as slower than the range, until a poll of the new connection answers.
+    void ResetConnectionProgress();
 
     // Set by the first main-settings load, read by later ones.
     bool GetFeedDecision() const { return feedDecision_; }

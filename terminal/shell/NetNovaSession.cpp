@@ -29,7 +29,16 @@ void NetNovaSession::PrepareServerList()
 
 void NetNovaSession::CheckForUpdateAtLogin()
 {
-    if (!services_.updateCheck) return;
+    if (services_.updateCheck) services_.updateCheck(LoginUpdateParameters(), true);
+}
+
+bool NetNovaSession::CheckForUpdate()
+{
+    return services_.updateCheck && services_.updateCheck(LoginUpdateParameters(), false);
+}
+
+UpdateParameters NetNovaSession::LoginUpdateParameters() const
+{
     UpdateParameters p;
     const CVarStorage vars = net_.GetParameters();
     const auto read = [&vars](std::string_view name) -> std::optional<std::string> {
@@ -41,7 +50,7 @@ void NetNovaSession::CheckForUpdateAtLogin()
     p.requiredVersion = read("ClientRequiredVersion");
     p.setupUrl = read("SetupUrl");
     p.autoUpdateUrl = read("SetupAutoUpdateUrl");
-    services_.updateCheck(p);
+    return p;
 }
 
 bool NetNovaSession::IsPasswordExpired() const

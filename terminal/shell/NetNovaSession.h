@@ -14,8 +14,9 @@
 namespace kestra::shell {
 
 struct NetNovaSessionServices {
-    // The update check with the login's parameters.
-    std::function<void(const UpdateParameters&)> updateCheck;
+    // The update check with the login's parameters, at login or asked for
+    // by the user; true when it told the user something.
+    std::function<bool(const UpdateParameters&, bool atLogin)> updateCheck;
     const ScreenInfoSource* screens = nullptr;
 };
 
@@ -52,11 +53,18 @@ public:
     void DropSession(bool forced) override { net_.DropSession(forced); }
     void DisconnectLink() override { net_.GetLink().Disconnect(); }
     IServerCommands* Commands() override { return this; }
+    std::vector<std::vector<std::string>> UnreachableServers() const override { return net_.GetUnreachableServers(); }
+    std::string Variable(std::string_view name) const override { return net_.GetParameter(name); }
+    std::string UserName() const override { return net_.GetUserName(); }
+    bool CheckForUpdate() override;
 
     // IServerCommands: sent without waiting; the answer is handled by the command itself.
     void SendCommand(unsigned code, std::vector<std::string> args) override;
 
 private:
+    // The update parameters of the login answer.
+    UpdateParameters LoginUpdateParameters() const;
+
     CNetNova& net_;
     NetNovaSessionServices services_;
     mutable std::mutex rightsMutex_;  // guards changedSession_

@@ -156,7 +156,8 @@ void CNewsEditView::OnInitialUpdate()
         doc->SetTitle(W("Просмотр новостей"));
     }
     ApplyFont();
-    if (doc && !doc->GetWordWrap()) ApplyWordWrap(false);
+    // The wrap button shows the document's state from the start, on or off.
+    ApplyWordWrap(!doc || doc->GetWordWrap());
     ui::View::OnInitialUpdate();
 }
 

@@ -2,6 +2,10 @@
 
 #include <set>
 
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/NewsViewer.h"
+#include "terminal/tables/CTableData.h"
+
 namespace kestra::shell {
 
 class ShellDataStore::QuietTable final : public IQuietTable {
@@ -12,6 +16,15 @@ public:
     bool IsMarkedForRelease() const override { return table_.IsReleaseOnNextUpdate(); }
     void WithNotifyTime(const std::function<void(SteadyTime& lastNotified)>& fn) override
     {
+        // A server table's merges set the time as they notify, so only quiet
+        // tables are refreshed.
+        if (auto* data = dynamic_cast<CTableData*>(&table_)) {
+            SteadyTime time = data->GetLastUpdateTime();
+            const SteadyTime before = time;
+            fn(time);
+            if (time != before) data->SetLastUpdateTime(time);
+            return;
+        }
         SteadyTime time;
         {
             std::lock_guard lock(owner_.timesMutex_);
@@ -31,10 +44,30 @@ private:
     CTableProcess& table_;
 };
 
+// The open "NEWS" table as the news viewer steps through it; the table is
+// held while the viewer reads it, so a release meanwhile frees nothing.
+class ShellDataStore::StoreNews final : public INewsSource {
+public:
+    explicit StoreNews(CDataStorage& store) : store_(store) {}
+    CTRowSet* FindNewsTable() override
+    {
+        std::shared_ptr<CTableProcess> table = store_.FindTable("NEWS");
+        std::lock_guard lock(mutex_);
+        held_ = table;
+        return table ? table->GetRowSet() : nullptr;
+    }
+    std::string FormatNewsText(const CTRow& row) override { return CTableData::FormatNewsText(row); }
+
+private:
+    CDataStorage& store_;
+    std::mutex mutex_;  // guards held_
+    std::shared_ptr<CTableProcess> held_;
+};
+
 ShellDataStore::ShellDataStore(std::unique_ptr<CDataStorage> store, ISession* session, ShellStoreParts parts)
     : services_(std::move(parts.services)), store_(std::move(store)), sessionParts_(std::move(parts.session)),
       clearEnumerations_(std::move(parts.clearEnumerations)), mainWindow_(std::move(parts.mainWindow)),
-      session_(session)
+      session_(session), news_(std::make_unique<StoreNews>(*store_))
 {
 }
 
@@ -46,6 +79,7 @@ ShellDataStore::~ShellDataStore()
     store_->SetSession(nullptr);
     SetSession(nullptr);
     sessionParts_.reset();
+    news_.reset();
     store_.reset();
 }
 
@@ -80,6 +114,17 @@ int ShellDataStore::RowCount(std::string_view table) const
     if (!rows) return 0;
     std::lock_guard lock(rows->GetRowsLock());
     return rows->GetCount();
+}
+
+INewsSource* ShellDataStore::NewsSource() { return news_.get(); }
+
+bool ShellDataStore::IsHiddenCode(std::string_view code) const
+{
+    const CTRowSet* boards = store_->GetReferenceSet("boards");
+    if (!boards) return false;
+    std::lock_guard lock(boards->GetRowsLock());
+    const CTRow* row = boards->FindRow(AlignLeft(code, 4, ' '));
+    return row && row->GetMark() == 0;
 }
 
 void ShellDataStore::WakeWorker() { store_->WakeWorker(); }

@@ -57,9 +57,14 @@ public:
     void ReleaseAllTables() override { store_->ReleaseAllTables(); }
     int RowCount(std::string_view table) const override;
     void ReapplyTableSettings() override { store_->ReapplyTableSettings(); }
+    // A code is hidden when its board row is not marked (the boards' marks are
+    // the user's choice; a reference load marks every row when none was kept).
+    bool IsHiddenCode(std::string_view code) const override;
+    INewsSource* NewsSource() override;
 
 private:
     class QuietTable;
+    class StoreNews;
 
     // Declared first: goes last.
     std::shared_ptr<void> services_;
@@ -72,6 +77,7 @@ private:
     // Comes after the table-list lock; nothing is called while it is held.
     std::mutex timesMutex_;  // guards notified_
     std::map<const CTableProcess*, SteadyTime> notified_;
+    std::unique_ptr<StoreNews> news_;
 };
 
 }  // namespace kestra::shell

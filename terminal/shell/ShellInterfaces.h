@@ -79,54 +79,54 @@ public:
     virtual void StartMetaStockExports() = 0;
     virtual bool HasRiskPlugin() const = 0;
 
-    // What the login flow and its dialog read and do (harmless defaults).
-    virtual void SetUserName(const std::string& user) {}
-    virtual int GetLastProfile() const { return 0; }  // 0 when out of range
-    virtual void SetLastProfile(int profileNumber) {}
-    virtual void SetProfileNumber(int profileNumber) {}
-    virtual int HighestProfileNumber() const { return 5; }
+    // What the login flow and its dialog read and do.
+    virtual void SetUserName(const std::string& user) = 0;
+    virtual int GetLastProfile() const = 0;  // 0 when out of range
+    virtual void SetLastProfile(int profileNumber) = 0;
+    virtual void SetProfileNumber(int profileNumber) = 0;
+    virtual int HighestProfileNumber() const = 0;
     // The profile names, tab-separated (each followed by a tab).
-    virtual std::string GetProfileNames() const { return {}; }
-    virtual std::string GetLastNetProfile() const { return {}; }
-    virtual void SetLastNetProfile(const std::string& name) {}
-    virtual std::string GetLastDir() const { return {}; }
-    virtual std::string ProductVersion() const { return {}; }
-    virtual void OnSessionStart() {}
+    virtual std::string GetProfileNames() const = 0;
+    virtual std::string GetLastNetProfile() const = 0;
+    virtual void SetLastNetProfile(const std::string& name) = 0;
+    virtual std::string GetLastDir() const = 0;
+    virtual std::string ProductVersion() const = 0;
+    virtual void OnSessionStart() = 0;
     // Reads the network profile; also writes the history program's settings
     // file when the profile names an archive server. False when unusable.
-    virtual bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) { return false; }
+    virtual bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) = 0;
     // The user's file of the current profile.
-    virtual void LoadUserFile() {}
+    virtual void LoadUserFile() = 0;
     // "Startup"/"cfg" becomes the current profile id.
-    virtual void LoadStartupCfg() {}
+    virtual void LoadStartupCfg() = 0;
     // The main settings after a login (placement restored).
-    virtual void LoadMainSettings() {}
-    virtual bool SaveOnClose() const { return true; }
+    virtual void LoadMainSettings() = 0;
+    virtual bool SaveOnClose() const = 0;
     // Log-out's save: the main settings, then the user's file.
-    virtual void SaveAtLogout() {}
-    // What the global commands read and do (harmless defaults).
-    virtual bool HasRepoAccess() const { return false; }
-    virtual bool IsRtsAvailable() const { return false; }
-    virtual bool IsFortsAvailable() const { return false; }
-    virtual std::string GetAccountType() const { return {}; }
-    virtual bool OnlyActiveOrders() const { return false; }
-    virtual void SetOnlyActiveOrders(bool on) {}
+    virtual void SaveAtLogout() = 0;
+    // What the global commands read and do.
+    virtual bool HasRepoAccess() const = 0;
+    virtual bool IsRtsAvailable() const = 0;
+    virtual bool IsFortsAvailable() const = 0;
+    virtual std::string GetAccountType() const = 0;
+    virtual bool OnlyActiveOrders() const = 0;
+    virtual void SetOnlyActiveOrders(bool on) = 0;
     // The current settings profile's text ("Startup"/"cfg").
-    virtual std::string CurrentProfile() const { return {}; }
-    virtual void SwitchProfile(const std::string& id) {}
-    virtual void SaveMainSettings() {}
+    virtual std::string CurrentProfile() const = 0;
+    virtual void SwitchProfile(const std::string& id) = 0;
+    virtual void SaveMainSettings() = 0;
     // Opens one of the brokerage's web pages by topic number; its address.
-    virtual void ShowWebHelp(int topic) {}
-    virtual std::string WebPageAddress(int topic) const { return {}; }
+    virtual void ShowWebHelp(int topic) = 0;
+    virtual std::string WebPageAddress(int topic) const = 0;
     // What the documents save and restore through; it lives as long as this store.
-    virtual IDocumentStore* DocumentStore() { return nullptr; }
+    virtual IDocumentStore* DocumentStore() = 0;
     // The alert settings of the main settings ("SecSpectator").
-    virtual bool ShowWindowOnAlert() const { return false; }
-    virtual bool ShowTableWindowOnAlert() const { return false; }
-    virtual bool PlaySoundOnAlert() const { return true; }
-    virtual std::string AlertSoundPath() const { return {}; }
+    virtual bool ShowWindowOnAlert() const = 0;
+    virtual bool ShowTableWindowOnAlert() const = 0;
+    virtual bool PlaySoundOnAlert() const = 0;
+    virtual std::string AlertSoundPath() const = 0;
     // The recent correspondents of the message dialog, oldest first.
-    virtual std::vector<std::string> GetLastNicks() const { return {}; }
+    virtual std::vector<std::string> GetLastNicks() const = 0;
 };
 
 // The server session as the shell uses it.
@@ -147,42 +147,40 @@ public:
     virtual bool IsSubBroker() const = 0;
     virtual UserRights Rights() const = 0;
 
-    // The login flow's part (harmless defaults).
+    // The login flow's part.
     // User, password and the derived client identifier; empty texts forget them.
-    virtual void SetUser(const std::string& user, const std::string& password, const std::string& clientId) {}
-    virtual void ApplyNetProfile(const SNetProfile& profile) {}
+    virtual void SetUser(const std::string& user, const std::string& password, const std::string& clientId) = 0;
+    virtual void ApplyNetProfile(const SNetProfile& profile) = 0;
     // The current server back to "choose automatically" and the server list read afresh.
-    virtual void PrepareServerList() {}
+    virtual void PrepareServerList() = 0;
     // Connects and logs in, choosing the server itself; 0 is success.
-    virtual int ConnectServer() { return 1; }
-    virtual std::string GetLoginErrorText(int result) const { return {}; }
+    virtual int ConnectServer() = 0;
+    virtual std::string GetLoginErrorText(int result) const = 0;
     // Per server group in list order, the addresses that could not be reached.
-    virtual std::vector<std::vector<std::string>> UnreachableServers() const { return {}; }
+    virtual std::vector<std::vector<std::string>> UnreachableServers() const = 0;
     // "system_info", waiting no longer than the answer bound; the answer is ignored.
-    virtual void SendSystemInfo() {}
-    virtual bool SendCrashReport(const std::filesystem::path& file) { return false; }
+    virtual void SendSystemInfo() = 0;
+    virtual bool SendCrashReport(const std::filesystem::path& file) = 0;
     // The update check run at login.
-    virtual void CheckForUpdateAtLogin() {}
-    virtual bool IsPasswordExpired() const { return false; }
-    virtual void ClearPasswordExpired() {}
+    virtual void CheckForUpdateAtLogin() = 0;
+    virtual bool IsPasswordExpired() const = 0;
+    virtual void ClearPasswordExpired() = 0;
     // Command 3: user, old password, new password.
     virtual void SendPasswordChange(const std::string& user, const std::string& oldPassword,
-                                    const std::string& newPassword)
-    {
-    }
+                                    const std::string& newPassword) = 0;
     // Command 11, waiting at most `wait` for its answer.
-    virtual void SendLogout(std::chrono::milliseconds wait) {}
-    virtual void DropSession(bool forced) {}
-    virtual void DisconnectLink() {}
+    virtual void SendLogout(std::chrono::milliseconds wait) = 0;
+    virtual void DropSession(bool forced) = 0;
+    virtual void DisconnectLink() = 0;
     // A login variable ("MicexMarket", "MicexInterface", "SetupUrl"...), empty when absent.
-    virtual std::string Variable(std::string_view name) const { return {}; }
-    virtual std::string UserName() const { return {}; }
+    virtual std::string Variable(std::string_view name) const = 0;
+    virtual std::string UserName() const = 0;
     // The update check run by the user (not at login): true when it told
     // the user something (an update, or a failure).
-    virtual bool CheckForUpdate() { return false; }
+    virtual bool CheckForUpdate() = 0;
     // What the shell's dialogs send their commands through; null when the
     // session cannot send.
-    virtual IServerCommands* Commands() { return nullptr; }
+    virtual IServerCommands* Commands() = 0;
 };
 
 // One open table as timer 100 sees it.
@@ -213,24 +211,24 @@ public:
     // The "id" of the first row of the server's setting schemes, when any.
     virtual std::optional<std::string> FirstSchemeId() = 0;
 
-    // The login flow's part (harmless defaults).
-    virtual void ClearEnumerations() {}
+    // The login flow's part.
+    virtual void ClearEnumerations() = 0;
     // Under the store's update lock its reset-request and polling-active
     // flags are set; then its worker starts.
-    virtual void StartWorker() {}
+    virtual void StartWorker() = 0;
     // The worker posts WM_USER+13 after the first complete load.
-    virtual void SetReadyNotice() {}
-    virtual void ResetHistoryTables() {}
-    virtual void StopWorker() {}
-    virtual void ReleaseAllTables() {}
+    virtual void SetReadyNotice() = 0;
+    virtual void ResetHistoryTables() = 0;
+    virtual void StopWorker() = 0;
+    virtual void ReleaseAllTables() = 0;
     // Rows of a reference table ("accounts", "rts_securities"...); 0 when it is not there.
-    virtual int RowCount(std::string_view table) const { return 0; }
+    virtual int RowCount(std::string_view table) const = 0;
     // Re-applies every open table's settings (after "OnlyActiveOrders" changed).
-    virtual void ReapplyTableSettings() {}
+    virtual void ReapplyTableSettings() = 0;
     // True when the boards reference marks that code hidden from choice lists.
-    virtual bool IsHiddenCode(std::string_view code) const { return false; }
+    virtual bool IsHiddenCode(std::string_view code) const = 0;
     // What the news viewer steps through; null when there is nothing to read.
-    virtual INewsSource* NewsSource() { return nullptr; }
+    virtual INewsSource* NewsSource() = 0;
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.
@@ -263,9 +261,9 @@ public:
     virtual ~ILoginFlow() = default;
     virtual void OnLogin() = 0;
     virtual void Logout() = 0;
-    virtual void Reconnect() {}     // command 33017
-    virtual void Disconnect() {}    // command 33228
-    virtual void SelectServer() {}  // command 33119
+    virtual void Reconnect() = 0;     // command 33017
+    virtual void Disconnect() = 0;    // command 33228
+    virtual void SelectServer() = 0;  // command 33119
 };
 
 }  // namespace kestra::shell

@@ -183,7 +183,7 @@ void CDataStorage::RunRefreshCycle()
 // The server session is new: everything it knew of this client is gone.
 void CDataStorage::ResetSubscriptionState()
 {
-    if (auto* session = Session()) session->FailAllPending();
+    if (auto* session = Session()) session->FailStalePending();
     ClearServerList();
     m_referenceLoaded.store(false);
     for (auto& flag : m_filters)

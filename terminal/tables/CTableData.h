@@ -95,8 +95,10 @@ public:
     // Colours set by the table's windows, under the rows lock.
     kestra::tables::TableMerge::Colours& GetColours() { return m_merge.GetColours(); }
     CTRowSetView& GetView() { return m_view; }
-    // The time of the last merge that changed something.
+    // The time the windows were last told of a change: by the last merge that
+    // changed something, or by the main window's periodic refresh.
     Clock::time_point GetLastUpdateTime() const { return m_lastUpdate.load(); }
+    void SetLastUpdateTime(Clock::time_point time) { m_lastUpdate.store(time); }
 
     // The three exports of the table; the window settings and the export
     // settings page apply their settings to it.

@@ -43,8 +43,9 @@ public:
     virtual void DropSession(bool forced) = 0;
     // Automatic reconnect off, link disconnected, pending commands failed.
     virtual void Reset() = 0;
-    // Completes every pending command without answer.
-    virtual void FailAllPending() = 0;
+    // Completes without answer the commands sent on earlier connections;
+    // answers pair by order, so those of the current connection must stay.
+    virtual void FailStalePending() = 0;
     // Keeps only the newest line of the server messages and empties the user
     // messages (a new server session starts them afresh).
     virtual void TrimMessageLines() = 0;

@@ -19,7 +19,7 @@ void NetNovaStoreSession::DropSession(bool forced) { m_session.DropSession(force
 
 void NetNovaStoreSession::Reset() { m_session.Reset(); }
 
-void NetNovaStoreSession::FailAllPending() { m_session.FailAllPending(); }
+void NetNovaStoreSession::FailStalePending() { m_session.FailStalePending(); }
 
 void NetNovaStoreSession::TrimMessageLines()
 {

@@ -17,7 +17,7 @@ public:
     void ExtendTimeout(int seconds) override;
     void DropSession(bool forced) override;
     void Reset() override;
-    void FailAllPending() override;
+    void FailStalePending() override;
     void TrimMessageLines() override;
     std::string GetParameter(std::string_view name) const override;
     bool IsGrainMarket() const override;

@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/DerivativesTables.h"
 
 namespace kestra::tables {
 
@@ -58,16 +59,30 @@ std::optional<std::string> StoreReferenceLookup::BoardCodeByName(std::string_vie
 
 std::optional<std::string> StoreReferenceLookup::SecurityShortName(std::string_view code) const
 {
-    const CTRowSet* set = m_store.GetReferenceSet("securities");
+    {
+        const CTRowSet* set = m_store.GetReferenceSet("securities");
+        std::lock_guard lock(set->GetRowsLock());
+        const CTIndex& codes = m_store.GetSecuritiesCodeIndex();
+        const int name = set->GetHeader().FindColumn("etc_shortname");
+        const int element = codes.Find(code, nullptr);
+        if (element >= 0) {
+            if (name < 0) return std::nullopt;
+            // Elements are numbered as the rows were added.
+            if (const CTRow* row = set->GetRow(element)) return row->GetDisplayText(name);
+        }
+    }
+    // Not a security: perhaps a derivatives instrument (its own set and index,
+    // so the securities' lock is released first).
+    auto& derivatives = const_cast<CDataStorage&>(m_store).GetDerivatives();
+    DerivativesSecInfoTable& instruments = derivatives.GetSecInfo();
+    const CTRowSet* set = instruments.GetRowSet();
     std::lock_guard lock(set->GetRowsLock());
-    const CTIndex& codes = m_store.GetSecuritiesCodeIndex();
-    const int name = set->GetHeader().FindColumn("etc_shortname");
-    const int element = codes.Find(code, nullptr);
-    if (name < 0 || element < 0) return std::nullopt;
-    // Elements are numbered as the rows were added.
+    const int element = derivatives.GetCodeIndex().Find(code, nullptr);
+    TableColumnRef& name = instruments.GetColumn(DerivativesSecInfoTable::kShortName);
+    if (element < 0 || !name.Resolve()) return std::nullopt;
     const CTRow* row = set->GetRow(element);
     if (!row) return std::nullopt;
-    return row->GetDisplayText(name);
+    return row->GetDisplayText(name.GetIndex());
 }
 
 std::optional<std::string> StoreReferenceLookup::SecurityCodeByShortName(std::string_view name) const

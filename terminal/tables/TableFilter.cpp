@@ -15,9 +15,10 @@ constexpr int kJournalNoticeRecord = 2;
 
 constexpr std::string_view kOperatorTexts[] = {"<", "<=", "=", "<>", ">=", ">"};
 
-// Parts of the text between top-level separators. Parentheses count also
-// inside a value, as stored filters expect; the text after the last
-// separator is a part only when it has at least two characters.
+// Parts of the text between top-level separators. Whatever a value holds
+// between its 0x03 marks is the value's (the row conditions read values the
+// same way); the text after the last separator is a part only when it has at
+// least two characters.
 std::vector<std::string_view> SplitTopLevel(std::string_view text, char separator)
 {
     std::vector<std::string_view> parts;
@@ -28,6 +29,8 @@ std::vector<std::string_view> SplitTopLevel(std::string_view text, char separato
         const char c = text[i];
         if (c == kValueMark) {
             inValue = !inValue;
+        } else if (inValue) {
+            continue;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')') {

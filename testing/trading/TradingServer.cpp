@@ -22,7 +22,15 @@ TradingServer::TradingServer(std::shared_ptr<TradingGroup> group, HelloSettings 
 {
 }
 
-TradingServer::~TradingServer() { Stop(); }
+TradingServer::~TradingServer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++cuts_;
+    }
+    released_.notify_all();
+    Stop();
+}
 
 void TradingServer::SetHello(HelloSettings hello)
 {
@@ -48,6 +56,28 @@ void TradingServer::ScriptSilence(std::string prefix)
     scripts_.push_back({std::move(prefix), Action::Silence, {}, 1});
 }
 
+void TradingServer::ScriptHold(std::string prefix)
+{
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({std::move(prefix), Action::Hold, {}, 1});
+}
+
+void TradingServer::ReleaseHeld()
+{
+    {
+        std::lock_guard lock(mutex_);
+        // Every hold taken so far goes; with none waiting, the next one is let through.
+        releases_ = holds_ > releases_ ? holds_ : releases_ + 1;
+    }
+    released_.notify_all();
+}
+
+void TradingServer::WaitForRelease(const ScriptedAnswer& hold)
+{
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return releases_ >= hold.ticket || cuts_ != hold.cuts; });
+}
+
 void TradingServer::SetSilent(bool silent)
 {
     std::lock_guard lock(mutex_);
@@ -59,12 +89,20 @@ void TradingServer::DropConnections()
     std::lock_guard lock(mutex_);
     for (int fd : open_)
         ::shutdown(fd, SHUT_RDWR);
+    ++cuts_;
+    released_.notify_all();
 }
 
 std::vector<ReceivedCommand> TradingServer::Commands() const
 {
     std::lock_guard lock(mutex_);
     return log_;
+}
+
+int TradingServer::Connections() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
 }
 
 std::vector<std::string> TradingServer::CommandTexts() const
@@ -111,6 +149,10 @@ bool TradingServer::TakeScript(const std::string& payload, ScriptedAnswer* out)
     for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
         if (!payload.starts_with(it->prefix)) continue;
         *out = *it;
+        if (out->action == Action::Hold) {
+            out->ticket = ++holds_;
+            out->cuts = cuts_;
+        }
         if (--it->times <= 0) scripts_.erase(it);
         return true;
     }
@@ -161,7 +203,12 @@ void TradingServer::Serve(int fd)
                     quiet = true;
                     continue;
                 }
-                answer = std::move(script.answer);
+                if (script.action == Action::Hold) {
+                    WaitForRelease(script);
+                    answer = group_->Answer(connection, payload);
+                } else {
+                    answer = std::move(script.answer);
+                }
             } else if (!payload.empty() && payload[0] == 'v') {
                 answer = Hello(connection);
             } else {

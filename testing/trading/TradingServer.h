@@ -51,12 +51,20 @@ public:
     void ScriptDrop(std::string prefix);
     // From the next command starting with `prefix` on, its connection answers nothing.
     void ScriptSilence(std::string prefix);
+    // The next command starting with `prefix` is answered as usual, but only
+    // once ReleaseHeld() is called (or the connection is cut); its connection
+    // answers nothing else meanwhile, as a busy server would. ReleaseHeld()
+    // lets every waiting hold go.
+    void ScriptHold(std::string prefix);
+    void ReleaseHeld();
     // While on, no connection answers the commands it receives (they stay unanswered).
     void SetSilent(bool silent);
     // Cuts every open connection now.
     void DropConnections();
 
     std::vector<ReceivedCommand> Commands() const;
+    // Connections accepted so far.
+    int Connections() const;
     // The payloads only, in arrival order.
     std::vector<std::string> CommandTexts() const;
     // Waits until at least `count` commands arrived; false when the time ran out.
@@ -67,12 +75,14 @@ protected:
     void Serve(int fd) override;
 
 private:
-    enum class Action { Answer, Drop, Silence };
+    enum class Action { Answer, Drop, Silence, Hold };
     struct ScriptedAnswer {
         std::string prefix;
         Action action = Action::Answer;
         std::string answer;
         int times = 1;
+        std::uint64_t ticket = 0;  // a hold: released by that many ReleaseHeld() calls
+        std::uint64_t cuts = 0;    // a hold: the cuts seen when it was taken
     };
 
     std::string Hello(const ConnectionState& connection) const;
@@ -81,6 +91,8 @@ private:
     // Logs a command; *silent tells whether the server was silent when it came.
     std::size_t Log(int connection, std::string payload, bool* silent);
     void MarkAnswered(std::size_t index);
+    // Waits until the hold is released, a cut or the end of the server.
+    void WaitForRelease(const ScriptedAnswer& hold);
 
     std::shared_ptr<TradingGroup> group_;
 
@@ -92,6 +104,10 @@ private:
     std::set<int> open_;
     std::vector<ReceivedCommand> log_;
     int connections_ = 0;
+    std::condition_variable released_;
+    std::uint64_t holds_ = 0;     // holds taken
+    std::uint64_t releases_ = 0;  // holds up to this one are released
+    std::uint64_t cuts_ = 0;      // DropConnections() calls and the end
 };
 
 // A fresh challenge: 16 random hexadecimal digits.

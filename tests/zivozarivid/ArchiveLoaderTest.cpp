@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -143,14 +145,42 @@ TEST_F(ArchiveLoaderTest, SettingsFoundByNameWithoutRegardToCase)
     EXPECT_EQ(Files(), (std::vector<std::string>{"ArchiveLoader.log", "KestraArchiveLoader.ini"}));
 }
 
-TEST_F(ArchiveLoaderTest, ExactSettingsNameWinsOverOtherCases)
+// Of several files whose names match without regard to case, the newest is
+// read, whatever its spelling.
+TEST_F(ArchiveLoaderTest, NewestMatchingSettingsFileWins)
 {
-    WriteFile(dir_ / "KestraArchiveLoader.ini", "[Network]\nHID=1\n");
-    WriteFile(dir_ / "KESTRAArchiveLoader.ini", "[Network]\nHID=2\n");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const bool exactIsNewer : {false, true}) {
+        WriteFile(dir_ / "KestraArchiveLoader.ini", "[Network]\nHID=1\n");
+        WriteFile(dir_ / "KESTRAArchiveLoader.ini", "[Network]\nHID=2\n");
+        std::filesystem::last_write_time(dir_ / "KestraArchiveLoader.ini",
+                                         exactIsNewer ? now - std::chrono::hours(1) : now);
+        std::filesystem::last_write_time(dir_ / "KESTRAArchiveLoader.ini",
+                                         exactIsNewer ? now : now - std::chrono::hours(1));
+        TArchiveLoader loader;
+        loader.Caller = "KESTRA";
+        loader.ReadSettings();
+        EXPECT_EQ(loader.Hid, exactIsNewer ? 2 : 1);
+    }
+}
+
+// A run without the terminal's file leaves a default file behind; the file the
+// terminal writes at its next login is read from then on.
+TEST_F(ArchiveLoaderTest, DefaultFileNeverHidesTheTerminalsFile)
+{
+    {
+        TArchiveLoader loader;
+        ASSERT_EQ(loader.ParseCommandLine("-code:a -board:b -period:t -caller:Kestra"), 1);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "KESTRAArchiveLoader.ini"));
+    std::filesystem::last_write_time(dir_ / "KESTRAArchiveLoader.ini",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    WriteFile(dir_ / "KestraArchiveLoader.ini", "[Network]\nHID=102\nIP=127.0.0.1\nPort=1911\n");
     TArchiveLoader loader;
-    loader.Caller = "KESTRA";
+    ASSERT_EQ(loader.ParseCommandLine("-code:a -board:b -period:t -caller:Kestra"), 1);
     loader.ReadSettings();
-    EXPECT_EQ(loader.Hid, 2);
+    EXPECT_EQ(loader.Port, 1911);
+    EXPECT_EQ(loader.SettingsFileName(), dir_ / "KestraArchiveLoader.ini");
 }
 
 TEST_F(ArchiveLoaderTest, MissingKeysReadAsDefaults)

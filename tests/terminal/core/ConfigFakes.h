@@ -67,6 +67,12 @@ public:
     void OpenExtraAccountWindow() override { log_.Add("OpenExtraAccountWindow"); }
     void RefreshWindowMenu() override { log_.Add("RefreshWindowMenu"); }
     void ShowBar(MainBar bar, bool show) override { bars[static_cast<int>(bar)] = show; }
+    std::optional<bool> IsBarVisible(MainBar) const override { return std::nullopt; }
+    void RecalcMainLayout() override {}
+    void SetBusyCursor(bool) override {}
+    void SetWindowSnapping(bool on) override { snapping = on; }
+    void RefreshPocketView() override {}
+    void ShowSettingsWindow(std::string_view page) override { log_.Add("ShowSettingsWindow " + std::string(page)); }
     void MaximizeMainWindow() override { log_.Add("MaximizeMainWindow"); }
     void SetSpeedIndicator(int low, int high, int position) override { speed = {low, high, position}; }
     int SelectCertificate() override
@@ -95,6 +101,7 @@ public:
     bool feedDecision = false;
     std::vector<ILayoutDocument*> children;
     IPlacementWindow* mainWindow = nullptr;
+    std::optional<bool> snapping;
 
 private:
     CallLog& log_;
@@ -186,6 +193,11 @@ public:
         return storedSettings;
     }
     std::string GetServerHost() const override { return host; }
+    std::optional<std::string> GetMessageStamp(MessageStamp which) const override
+    {
+        const auto it = stamps.find(static_cast<int>(which));
+        return it == stamps.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
     void OfferMessageStamp(MessageStamp which, const std::string& text) override
     {
         offered[static_cast<int>(which)] = text;
@@ -195,6 +207,7 @@ public:
     std::vector<std::string> requested;
     std::string host = "trade.example";
     std::map<int, std::string> offered;
+    std::map<int, std::string> stamps;
 };
 
 class FakeAlerts : public IConfigAlerts {

@@ -83,6 +83,28 @@ TEST(Log, DisabledLoggerWritesNothing)
     EXPECT_TRUE(ExecFlowLogger().IsEnabled());
 }
 
+TEST(Log, SwallowedExceptionsLeaveALine)
+{
+    TempDir dir;
+    CExecFlowLogger& logger = ExecFlowLogger();
+    const std::string pattern = logger.GetPattern();
+    ASSERT_TRUE(kestra::PrepareLogFolder(logger, dir.path()));
+    try {
+        throw std::runtime_error("bad answer");
+    } catch (...) {
+        LogSwallowedException("link event handler");
+    }
+    try {
+        throw 7;
+    } catch (...) {
+        LogSwallowedException("session worker");
+    }
+    const std::string file = logger.FileNameFor(kestra::CurrentThreadNumber());
+    logger.CloseAll();
+    logger.SetPattern(pattern);
+    EXPECT_EQ(ReadFile(file), "link event handler: bad answer\nsession worker: an unknown exception\n");
+}
+
 TEST(Log, PercentInFolderIsNotAFormat)
 {
     CMTLogger logger;

@@ -143,7 +143,7 @@ TEST(MainSettings, EveryKeyRoundTrips)
         {"MainWindow", "HighlightOwnBids", "0"},
         {"MainWindow", "RevertBids", "1"},
         {"MainWindow", "KillOrderOnEdit", "1"},
-        {"MainWindow", "LastMsgShow", "0"},
+        {"MainWindow", "LastMsgShow", "2"},  // every line pops up
         {"MainWindow", "ClrQuote", "1"},
         {"MainWindow", "crQuoteBuy", "1"},
         {"MainWindow", "crQuoteBuyDark", "2"},

@@ -13,6 +13,8 @@ namespace {
 
 class Record : public CNet {
 public:
+    // The record alone keeps no server connection to ask.
+    std::optional<std::string> RequestStoredSettings(const std::string&) override { return std::nullopt; }
     void Answer(std::string_view lines)
     {
         CAutoBuffer buffer;

@@ -21,6 +21,7 @@
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/WindowRules.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/shell/ShellFakes.h"
 
 namespace {
@@ -459,6 +460,17 @@ TEST_F(CommandsApp, ShowTableWindowGuardsRtsTablesAndActivatesOpenOnes)
     EXPECT_FALSE(tables->opened.back().refresh);
     EXPECT_EQ(tables->opened.back().title, W("Суммарные позиции по общим счетам"));
     EXPECT_GT(data->wakes, 0);
+}
+
+TEST_F(CommandsApp, EnvelopeIconOpensTheServerMessages)
+{
+    // What the icon's double click posts: notification 1 of control 247.
+    kestra::platform::Message m;
+    m.id = ui::WM_COMMAND;
+    m.wparam = (1u << 16) | 247u;
+    app->GetMainFrame()->Target()->Post(std::move(m));
+    ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return !tables->opened.empty(); }));
+    EXPECT_EQ(tables->opened.back().tableName, "MESSAGES");
 }
 
 TEST_F(CommandsApp, GrainTablesBringTheirCompanionWindow)

@@ -29,6 +29,9 @@ class CountingLogin : public ILoginFlow {
 public:
     void OnLogin() override { ++logins; }
     void Logout() override { ++logouts; }
+    void Reconnect() override {}
+    void Disconnect() override {}
+    void SelectServer() override {}
     int logins = 0, logouts = 0;
 };
 

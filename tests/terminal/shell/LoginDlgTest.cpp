@@ -182,6 +182,15 @@ TEST_F(LoginDlgTest, PreselectedProfileAndDefaultSettingsNames)
     EXPECT_EQ(dlg.m_strPassword, "PWD");
 }
 
+TEST_F(LoginDlgTest, TitlePictureIsShown)
+{
+    CLoginDlg dlg(MakeSetup());
+    dlg.CreateModeless();
+    auto* title = dlg.Control<QLabel>(IDC_LOGIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->pixmap().isNull());
+}
+
 TEST_F(LoginDlgTest, BareNameSelectsItsItemAndUnknownSettingsIndexTakesTheFirst)
 {
     LoginDialogSetup setup = MakeSetup();

@@ -244,6 +244,31 @@ TEST_F(FrameFixture, FullScreenWritesTrueAndFalse)
     EXPECT_EQ(frame->geometry().size(), QSize(800, 600));
 }
 
+// A saved layout's full screen and its way back to the framed window.
+TEST_F(FrameFixture, SavedLayoutEntersAndLeavesFullScreen)
+{
+    frame->show();
+    frame->setGeometry(30, 40, 900, 700);
+    const QRect normal = frame->geometry();
+    frame->EnterFullScreen();
+    EXPECT_TRUE(frame->IsFullScreen());
+    EXPECT_EQ(frame->NormalRect(), normal);
+    frame->SetFramed();
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_EQ(frame->geometry(), normal);
+}
+
+// After a reconnect the indicator starts at its minimum, the last poll
+// counted as slower than the range until a new one answers.
+TEST_F(FrameFixture, ReconnectResetsTheSpeedIndicator)
+{
+    frame->SetProgressRange(1000, 9000);
+    frame->SetProgressPos(8000);
+    frame->ResetConnectionProgress();
+    EXPECT_EQ(frame->GetProgressPos(), 1000);
+    EXPECT_EQ(frame->LastPollDuration(), std::chrono::milliseconds(9001));
+}
+
 TEST_F(FrameFixture, CloseLogsOutOnlyWhileLoggedIn)
 {
     frame->show();

@@ -150,6 +150,10 @@ TEST_F(NewsViewerWidget, WordWrapKeepsTextFontAndFocus)
     const QString text = view->Edit()->toPlainText();
     const QFont before = view->Edit()->font();
     EXPECT_EQ(view->Edit()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // Wrap is on from the opening, and its button says so.
+    auto* opening = view->ToolBar()->findChild<QAction*>(QString::number(ID_NEWS_WRAP));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(opening->isChecked());
 
     Command(ID_NEWS_WRAP);
     EXPECT_FALSE(doc.GetWordWrap());

@@ -4,6 +4,7 @@
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/shell/MainFrameRules.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CTableData.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
 namespace kestra::shell {
@@ -27,6 +28,36 @@ TEST(ShellDataStore, QuietServerTablesAreRenotifiedOncePerPeriod)
     EXPECT_EQ(RenotifyQuietTables(data, now), 1);
     EXPECT_EQ(RenotifyQuietTables(data, now), 0);
     EXPECT_EQ(RenotifyQuietTables(data, now + kQuietTableTime * 2), 1);
+}
+
+// A table the poll merges counts as notified at its merge, so only quiet
+// tables are refreshed; the refresh itself moves the table's time.
+TEST(ShellDataStore, MergedTablesAreNotRenotified)
+{
+    ShellDataStore data(std::make_unique<CDataStorage>());
+    auto table = std::make_shared<CTableData>("DEALS", &data.Store().GetTableServices());
+    data.Store().AddTable(table);
+    const SteadyTime merged = std::chrono::steady_clock::now();
+    table->SetLastUpdateTime(merged);
+    EXPECT_EQ(RenotifyQuietTables(data, merged + kQuietTableTime / 2), 0);
+    const SteadyTime quiet = merged + kQuietTableTime * 2;
+    EXPECT_EQ(RenotifyQuietTables(data, quiet), 1);
+    EXPECT_EQ(table->GetLastUpdateTime(), quiet);
+}
+
+// The boards the user marked are the ones shown; a load with no kept marks shows every board.
+TEST(ShellDataStore, HiddenCodesAreBoardsLeftUnmarked)
+{
+    ShellDataStore data(std::make_unique<CDataStorage>());
+    CAutoBuffer answer;
+    answer.Append(std::string_view("boards\nTQBR^Main^N^1\nTQOB^Bonds^N^1\n\x01\n"));
+    data.Store().LoadReferenceTables(answer);
+    EXPECT_FALSE(data.IsHiddenCode("TQOB"));
+    CTRowSet* boards = data.Store().GetReferenceSet("boards");
+    boards->FindRow("TQOB")->SetMark(0);
+    EXPECT_FALSE(data.IsHiddenCode("TQBR"));
+    EXPECT_TRUE(data.IsHiddenCode("TQOB"));
+    EXPECT_FALSE(data.IsHiddenCode("NONE"));
 }
 
 TEST(ShellDataStore, PollTimeAndSchemes)

@@ -49,6 +49,41 @@ public:
     void LoadUserDefaults(const std::filesystem::path& file) override { Note("defaults " + file.filename().string()); }
     void StartMetaStockExports() override { Note("exports"); }
     bool HasRiskPlugin() const override { return riskPlugin; }
+    // What the fake does unless a test says otherwise.
+    void SetUserName(const std::string& user) override {}
+    int GetLastProfile() const override { return 0; }
+    void SetLastProfile(int profileNumber) override {}
+    void SetProfileNumber(int profileNumber) override {}
+    int HighestProfileNumber() const override { return 5; }
+    std::string GetProfileNames() const override { return {}; }
+    std::string GetLastNetProfile() const override { return {}; }
+    void SetLastNetProfile(const std::string& name) override {}
+    std::string GetLastDir() const override { return {}; }
+    std::string ProductVersion() const override { return {}; }
+    void OnSessionStart() override {}
+    bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override { return false; }
+    void LoadUserFile() override {}
+    void LoadStartupCfg() override {}
+    void LoadMainSettings() override {}
+    bool SaveOnClose() const override { return true; }
+    void SaveAtLogout() override {}
+    bool HasRepoAccess() const override { return false; }
+    bool IsRtsAvailable() const override { return false; }
+    bool IsFortsAvailable() const override { return false; }
+    std::string GetAccountType() const override { return {}; }
+    bool OnlyActiveOrders() const override { return false; }
+    void SetOnlyActiveOrders(bool on) override {}
+    std::string CurrentProfile() const override { return {}; }
+    void SwitchProfile(const std::string& id) override {}
+    void SaveMainSettings() override {}
+    void ShowWebHelp(int topic) override {}
+    std::string WebPageAddress(int topic) const override { return {}; }
+    kestra::IDocumentStore* DocumentStore() override { return nullptr; }
+    bool ShowWindowOnAlert() const override { return false; }
+    bool ShowTableWindowOnAlert() const override { return false; }
+    bool PlaySoundOnAlert() const override { return true; }
+    std::string AlertSoundPath() const override { return {}; }
+    std::vector<std::string> GetLastNicks() const override { return {}; }
 
     std::string accountType;
     std::map<std::string, std::string> machine, user;
@@ -79,6 +114,26 @@ public:
     std::string RoleCode() const override { return role; }
     bool IsSubBroker() const override { return subBroker; }
     UserRights Rights() const override { return rights; }
+    // What the fake does unless a test says otherwise.
+    void SendPasswordChange(const std::string&, const std::string&, const std::string&) override {}
+    void SetUser(const std::string& user, const std::string& password, const std::string& clientId) override {}
+    void ApplyNetProfile(const SNetProfile& profile) override {}
+    void PrepareServerList() override {}
+    int ConnectServer() override { return 1; }
+    std::string GetLoginErrorText(int result) const override { return {}; }
+    std::vector<std::vector<std::string>> UnreachableServers() const override { return {}; }
+    void SendSystemInfo() override {}
+    bool SendCrashReport(const std::filesystem::path& file) override { return false; }
+    void CheckForUpdateAtLogin() override {}
+    bool IsPasswordExpired() const override { return false; }
+    void ClearPasswordExpired() override {}
+    void SendLogout(std::chrono::milliseconds wait) override {}
+    void DropSession(bool forced) override {}
+    void DisconnectLink() override {}
+    std::string Variable(std::string_view name) const override { return {}; }
+    std::string UserName() const override { return {}; }
+    bool CheckForUpdate() override { return false; }
+    IServerCommands* Commands() override { return nullptr; }
 
     std::recursive_mutex lock;
     std::array<MessageLineQueue, 3> queues;
@@ -118,6 +173,17 @@ public:
             fn(*t);
     }
     std::optional<std::string> FirstSchemeId() override { return scheme; }
+    // What the fake does unless a test says otherwise.
+    void ClearEnumerations() override {}
+    void StartWorker() override {}
+    void SetReadyNotice() override {}
+    void ResetHistoryTables() override {}
+    void StopWorker() override {}
+    void ReleaseAllTables() override {}
+    int RowCount(std::string_view table) const override { return 0; }
+    void ReapplyTableSettings() override {}
+    bool IsHiddenCode(std::string_view code) const override { return false; }
+    INewsSource* NewsSource() override { return nullptr; }
 
     std::unique_ptr<FakeSession> session = std::make_unique<FakeSession>();
     int wakes = 0;

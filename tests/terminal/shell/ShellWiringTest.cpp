@@ -63,6 +63,8 @@ public:
     void LoadDocumentSettings(CDocumentBase&, bool) override {}
 
     SaveFlags& saveFlags;
+    void AddDocToSettings(CDocumentBase&) override {}
+    void RemoveDocFromSettings(CDocumentBase&) override {}
 };
 
 class WiringSettings : public FakeSettingsStore {

@@ -18,6 +18,7 @@
 #include "terminal/tables/NetNovaStoreSession.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/core/NetCmdFakes.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
 namespace kestra::tables::test {
@@ -292,6 +293,38 @@ TEST(DataStoreOnDouble, DroppedConnectionResumesTheSessionWithoutDuplicateRows)
             EXPECT_TRUE(c.answered) << c.payload;
         }
     }
+}
+
+// The store starts afresh at a login while a command of that same connection
+// still waits for its answer (a password change sent just before): the
+// command keeps its answer, and the store's reference request gets its own.
+TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
+{
+    OnDouble d;
+    d.session->SetCurrentPosition({0, 0});
+    ASSERT_EQ(d.session->ConnectServer(-1, -1), kLoginOk);
+    d.first->ScriptHold("c");
+    auto early = std::make_shared<kestra::test::RecordingCmd>(netcmd::kMessage);
+    early->AddArg("BROKER");
+    early->AddArg("hello");
+    d.session->Send(early);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto texts = d.first->CommandTexts();
+        return std::find_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.starts_with("cBROKER"); }) != texts.end();
+    }));
+    d.store->SetPollingActive(true);
+    d.store->RequestFullReset();
+    d.store->StartWorker();
+    d.store->WakeWorker();
+    // The reference request has gone out behind the message (or the message
+    // was failed to make room for it).
+    ASSERT_TRUE(WaitFor([&] { return d.session->PendingCount() >= 2 || early->Completions() > 0; }));
+    d.first->ReleaseHeld();
+    ASSERT_TRUE(WaitFor([&] { return early->Completions() > 0; }));
+    EXPECT_EQ(early->Answers(), (std::vector<std::string>{"OKK\n"}));
+    ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));
+    ASSERT_TRUE(d.Settle());
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ public:
         cv_.notify_all();
         FailAllPending();
     }
-    void FailAllPending() override
+    // The fake has one connection; its pending commands count as stale.
+    void FailStalePending() override { FailAllPending(); }
+    void FailAllPending()
     {
         std::deque<CommandPtr> pending;
         {

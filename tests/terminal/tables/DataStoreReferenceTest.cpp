@@ -378,5 +378,23 @@ TEST(DataStoreReference, LookupsReadTheReferenceSets)
     EXPECT_EQ(lookup.PayConditionName("1"), std::nullopt);
 }
 
+// A code the securities do not hold is looked for among the derivatives instruments.
+TEST(DataStoreReference, ShortNameFallsBackToTheDerivativesInstruments)
+{
+    // The store's own table factory keeps the derivatives tables.
+    FakeSettings settings;
+    DataStoreSetup setup;
+    setup.settings = &settings;
+    CDataStorage store(setup);
+    CAutoBuffer buffer;
+    buffer.Append("fo_secinfo\nFUTS^Futures^RIZ4^RTS-12.24^RTS index futures^RTS^10^1^0^0^0^0^0\n\x01\n" +
+                  ReferenceAnswer());
+    store.LoadReferenceTables(buffer);
+    StoreReferenceLookup lookup(store, &settings);
+    EXPECT_EQ(lookup.SecurityShortName("RIZ4"), "RTS-12.24");
+    EXPECT_EQ(lookup.SecurityShortName("GAZP"), "Gazp");
+    EXPECT_EQ(lookup.SecurityShortName("NONE"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kestra::tables::test

@@ -46,8 +46,10 @@ TEST(TableFilter, ParsesWithAndBindingMoreStronglyThanOr)
         {" >=\x03"
          "1\x03",
          "0  4  '1'"},  // no digits: column 0
-        // A value holding '(' keeps the following '|' from splitting the text.
-        {Term(1, "=", "(") + "|" + Term(2, "=", "B"), "1  2  '('"},
+        // Parentheses and separators inside a value are the value's, as the
+        // row conditions read them.
+        {Term(1, "=", "(") + "|" + Term(2, "=", "B"), "[1  2  '('] | [2  2  'B']"},
+        {"(" + Term(1, "=", "a)|b") + ")&" + Term(2, "=", ")"), "[1  2  'a)|b'] & [2  2  ')']"},
         // A tail shorter than two characters is no part.
         {Term(1, "=", "A") + "|x", "1  2  'A'"},
         {Term(1, "=", "A") + "|" + Term(2, "=", "B") + "|", "[1  2  'A'] | [2  2  'B']"},

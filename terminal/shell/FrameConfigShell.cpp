@@ -1,0 +1,249 @@
+#include "terminal/shell/FrameConfigShell.h"
+
+#include <QGuiApplication>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/ui/Services.h"
+#include "terminal/core/Log.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/WindowOpeners.h"
+
+namespace kestra::shell {
+namespace {
+
+CBrokerApp* App() { return CBrokerApp::Get(); }
+
+CMainFrame* Frame()
+{
+    CBrokerApp* app = App();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+}  // namespace
+
+// The main window as the settings store places it.
+class FrameConfigShell::MainWindowPlacement final : public IPlacementWindow {
+public:
+    WindowRole GetRole() const override { return WindowRole::Main; }
+    SWindowPlacement GetPlacement() const override
+    {
+        SWindowPlacement p;
+        CMainFrame* f = Frame();
+        if (!f) return p;
+        const QRect r = f->NormalRect();
+        p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        p.showCmd = f->isMinimized() ? SW_SHOWMINIMIZED : f->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        return p;
+    }
+    void SetPlacement(const SWindowPlacement& placement) override
+    {
+        CMainFrame* f = Frame();
+        if (!f || f->IsFullScreen()) return;
+        const SRect& r = placement.normal;
+        if (r.Width() > 0 && r.Height() > 0) {
+            if (f->isMaximized() || f->isMinimized()) f->showNormal();
+            f->setGeometry(r.left, r.top, r.Width(), r.Height());
+        }
+        switch (placement.showCmd) {
+        case SW_SHOWMAXIMIZED: f->showMaximized(); break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE: f->showMinimized(); break;
+        default:
+            if (f->isVisible()) f->showNormal();
+            break;
+        }
+    }
+    void SetFramed() override
+    {
+        if (CMainFrame* f = Frame()) f->SetFramed();
+    }
+    void EnterFullScreen() override
+    {
+        if (CMainFrame* f = Frame()) f->EnterFullScreen();
+    }
+};
+
+// A terminal document in the open-window list: its kind and name, and the
+// saving of its window and settings.
+class FrameConfigShell::LayoutDocument final : public kestra::ILayoutDocument {
+public:
+    explicit LayoutDocument(CDocumentBase& doc) : doc_(doc) {}
+    std::string GetKind() const override { return doc_.GetKind(); }
+    std::string GetName() const override
+    {
+        const std::string& key = doc_.GetKey();
+        return key.size() > doc_.GetKind().size() ? key.substr(doc_.GetKind().size() + 1) : std::string();
+    }
+    void SaveWindowAndSettings() override
+    {
+        doc_.SaveWindowPlacement(false, false);
+        doc_.SaveSettings(false, false);
+    }
+
+private:
+    CDocumentBase& doc_;
+};
+
+FrameConfigShell::FrameConfigShell() : mainWindow_(std::make_unique<MainWindowPlacement>()) {}
+
+FrameConfigShell::~FrameConfigShell() = default;
+
+void FrameConfigShell::ShowMessage(const std::string& text)
+{
+    if (CBrokerApp* app = App()) {
+        app->Boxes().Show(text, {}, ui::MbIcon::Information);
+        return;
+    }
+    // No application to show it: at least the journal file keeps it.
+    ExecFlowLogger().Write(text);
+}
+
+void FrameConfigShell::SetBusyCursor(bool busy)
+{
+    if (busy) {
+        if (busy_++ == 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busy_ > 0 && --busy_ == 0) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void FrameConfigShell::CloseAllWindows()
+{
+    if (CBrokerApp* app = App()) app->CloseAllChildWindows();
+}
+
+bool FrameConfigShell::IsExtraAccountWindowOpen() const
+{
+    CBrokerApp* app = App();
+    return app && app->Openers().tables && app->Openers().tables->IsExtraAccountWindowOpen();
+}
+
+void FrameConfigShell::RefreshExtraAccountWindow()
+{
+    // The window reads the store's account texts as it is shown: showing it
+    // again brings it up to date.
+    OpenExtraAccountWindow();
+}
+
+void FrameConfigShell::OpenExtraAccountWindow()
+{
+    CBrokerApp* app = App();
+    if (app && app->Openers().tables) app->Openers().tables->ShowExtraAccountWindow();
+}
+
+void FrameConfigShell::RefreshWindowMenu()
+{
+    if (CBrokerApp* app = App()) app->RebuildMenus();
+}
+
+void FrameConfigShell::ShowBar(kestra::MainBar bar, bool show)
+{
+    if (CMainFrame* f = Frame()) {
+        if (bar == kestra::MainBar::StatusBar)
+            f->statusBar()->setVisible(show);
+        else
+            f->ShowBar(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar(), show);
+    }
+}
+
+std::optional<bool> FrameConfigShell::IsBarVisible(kestra::MainBar bar) const
+{
+    CMainFrame* f = Frame();
+    if (!f) return std::nullopt;
+    if (bar == kestra::MainBar::StatusBar) return !f->statusBar()->isHidden();
+    return !(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar())->isHidden();
+}
+
+void FrameConfigShell::RecalcMainLayout()
+{
+    if (CMainFrame* f = Frame()) f->DockToolbars();
+}
+
+IPlacementWindow* FrameConfigShell::GetMainWindow() { return Frame() ? mainWindow_.get() : nullptr; }
+
+void FrameConfigShell::MaximizeMainWindow()
+{
+    if (CMainFrame* f = Frame(); f && !f->IsFullScreen()) f->showMaximized();
+}
+
+void FrameConfigShell::SetSpeedIndicator(int low, int high, int position)
+{
+    if (CMainFrame* f = Frame()) {
+        f->SetProgressRange(low, high);
+        f->SetProgressPos(position);
+    }
+}
+
+void FrameConfigShell::SetWindowSnapping(bool on) { CDiaMDIChild::SetSnapByDefault(on); }
+
+int FrameConfigShell::SelectCertificate() { return chooseCertificate_ ? chooseCertificate_() : 0; }
+
+bool FrameConfigShell::GetFeedDecisionFlag() const { return Frame() && Frame()->GetFeedDecision(); }
+
+void FrameConfigShell::SetFeedDecisionFlag(bool set)
+{
+    if (CMainFrame* f = Frame()) f->SetFeedDecision(set);
+}
+
+void FrameConfigShell::RefreshPocketView()
+{
+    // The order pocket is shown by the order forms, which read the store's
+    // pocket each time they open: nothing open needs telling here.
+}
+
+void FrameConfigShell::ShowSettingsWindow(std::string_view page)
+{
+    CBrokerApp* app = App();
+    if (!app || !app->Openers().settings) return;
+    app->Openers().settings->ShowSettings(page == "MetaStock" ? SettingsPage::MetaStockExport
+                                                              : SettingsPage::Connection);
+}
+
+void FrameConfigShell::BringSettingsWindowToTop()
+{
+    CBrokerApp* app = App();
+    if (app && app->Openers().settings) app->Openers().settings->ShowSettings(SettingsPage::Connection);
+}
+
+std::vector<kestra::ILayoutDocument*> FrameConfigShell::GetChildDocumentsTopFirst()
+{
+    listed_.clear();
+    std::vector<kestra::ILayoutDocument*> out;
+    CBrokerApp* app = App();
+    if (!app) return out;
+    for (ui::Document* doc : app->ChildDocumentsTopFirst()) {
+        auto* base = dynamic_cast<CDocumentBase*>(doc);
+        // Windows without a kind (stand-ins, pop-ups) are not part of a layout.
+        if (!base || base->GetKind().empty()) continue;
+        listed_.push_back(std::make_unique<LayoutDocument>(*base));
+        out.push_back(listed_.back().get());
+    }
+    return out;
+}
+
+void FrameConfigShell::OpenJournalWindow()
+{
+    if (CBrokerApp* app = App()) app->RestoreLayoutWindow("TBL", "!LOG!");
+}
+
+void FrameConfigShell::OpenComputedTableWindow(const std::string& name)
+{
+    if (CBrokerApp* app = App()) app->RestoreLayoutWindow("TBL", name);
+}
+
+void FrameConfigShell::OpenTableWindow(const std::string& name)
+{
+    if (CBrokerApp* app = App()) app->RestoreLayoutWindow("TBL", name);
+}
+
+void FrameConfigShell::OpenChartWindow(const std::string& name, char)
+{
+    if (CBrokerApp* app = App()) app->RestoreLayoutWindow("CH", name);
+}
+
+}  // namespace kestra::shell

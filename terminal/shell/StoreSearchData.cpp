@@ -1,0 +1,97 @@
+#include "terminal/shell/StoreSearchData.h"
+
+#include <mutex>
+
+#include "terminal/core/Log.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/WindowRules.h"
+
+namespace kestra::shell {
+namespace {
+
+CDataStorage* Store()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    auto* data = app ? dynamic_cast<ShellDataStore*>(app->DataStore()) : nullptr;
+    return data ? &data->Store() : nullptr;
+}
+
+// Runs `fn` on the instrument's row under its set's rows lock; false when the row is gone.
+template <class F>
+bool WithRow(const InstrumentRef& ref, F fn)
+{
+    CDataStorage* store = Store();
+    CTRowSet* set = store ? store->GetReferenceSet(ref.rowSet) : nullptr;
+    if (!set) return false;
+    std::lock_guard lock(set->GetRowsLock());
+    CTRow* row = set->FindRow(ref.key);
+    if (!row) return false;
+    fn(*set, *row);
+    return true;
+}
+
+// The quotes table of an instrument table's kind, before the code.
+std::string QuotesTableName(std::string_view rowSet)
+{
+    if (rowSet == "rts_securities") return "BIDR";
+    if (rowSet == "forts_securities") return "BIDF";
+    if (rowSet == "fo_secinfo") return "BIDD";
+    return "BIDS";
+}
+
+}  // namespace
+
+void StoreSearchData::ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader)
+{
+    CDataStorage* store = Store();
+    if (!store) {
+        reader([](std::string_view) -> const CTRowSet* { return nullptr; });
+        return;
+    }
+    // A reference load replaces the sets' rows under this lock.
+    std::lock_guard lock(store->GetResubscribeLock());
+    reader([store](std::string_view name) -> const CTRowSet* { return store->GetReferenceSet(name); });
+}
+
+std::optional<bool> StoreSearchData::IsInFilter(const InstrumentRef& ref)
+{
+    std::optional<bool> marked;
+    WithRow(ref, [&](CTRowSet&, CTRow& row) { marked = row.GetMark() != 0; });
+    return marked;
+}
+
+bool StoreSearchData::AddSecurityToFilter(const InstrumentRef& ref)
+{
+    if (!WithRow(ref, [](CTRowSet&, CTRow& row) { row.SetMark(1); })) return false;
+    if (CDataStorage* store = Store()) store->ResendFilters();
+    return true;
+}
+
+bool StoreSearchData::OpenChartForTableRow(const InstrumentRef& ref, int mode)
+{
+    std::string board, code;
+    const bool found = WithRow(ref, [&](CTRowSet& set, CTRow& row) {
+        const int b = set.GetHeader().GetBoardColumn();
+        const int c = set.GetHeader().GetSecurityColumn();
+        if (b >= 0) board = Trim(row.GetText(b));
+        if (c >= 0) code = Trim(row.GetText(c));
+    });
+    CBrokerApp* app = CBrokerApp::Get();
+    if (!found || !app || code.empty()) return false;
+    if (mode == 0)
+        app->ShowChart(MakeSecurityKey(board, code, ref.rowSet));
+    else
+        app->ShowTableWindow(QuotesTableName(ref.rowSet) + code);
+    return true;
+}
+
+void StoreSearchData::ShowSearchResults(const std::vector<FoundInstrument>& found)
+{
+    // The results dialog belongs to the table windows; until it is there the
+    // choice is left to the list of the search box.
+    ExecFlowLogger().Write("search results: " + std::to_string(found.size()));
+}
+
+}  // namespace kestra::shell
