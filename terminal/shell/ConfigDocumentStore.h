@@ -19,6 +19,9 @@ public:
     void SetSectionSaveFlag(const std::string& section, bool save) override;
     void SaveDocumentSettings(CDocumentBase& doc, bool onClose, bool toTemplate) override;
     void LoadDocumentSettings(CDocumentBase& doc, bool fromTemplate) override;
+    // Handed to the settings window when one is open.
+    void AddDocToSettings(CDocumentBase& doc) override;
+    void RemoveDocFromSettings(CDocumentBase& doc) override;
 
 private:
     CConfig& config_;

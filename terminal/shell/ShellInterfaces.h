@@ -90,6 +90,7 @@ public:
     virtual std::string GetLastNetProfile() const { return {}; }
     virtual void SetLastNetProfile(const std::string& name) {}
     virtual std::string GetLastDir() const { return {}; }
+    virtual void SetLastDir(const std::string& path) {}
     virtual std::string ProductVersion() const { return {}; }
     virtual void OnSessionStart() {}
     // Reads the network profile; also writes the history program's settings
