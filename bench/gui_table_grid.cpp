@@ -225,6 +225,7 @@ void BM_TableGridScrollRepaint(benchmark::State& state)
     }
     const double paints = double(std::max<std::int64_t>(1, state.iterations()));
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps_limit"] = 60;  // the least a full repaint under merges may run at
     state.counters["lock_us_per_paint"] = double(grid.source.heldNs) / 1000.0 / paints;
     state.counters["locks_per_paint"] = double(grid.source.locks) / paints;
     state.counters["refreshes_per_paint"] = double(grid.refreshes) / paints;

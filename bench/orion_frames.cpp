@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,40 @@ void BM_Memcpy(benchmark::State& state)
     SetBytes(state, body.size());
 }
 
+// A compressed, check-summed frame and plain compress() of the same bytes,
+// one after the other in each iteration, so both meet the same allocator
+// state whatever ran before; the ratio is to stay within its limit.
+void BM_PackBesideZlib(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string body = Body(static_cast<std::size_t>(state.range(0)));
+    std::vector<Bytef> out(compressBound(body.size()));
+    std::chrono::duration<double, std::micro> pack{}, zlib{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        {
+            CROrionReq frame;
+            frame.Append(body);
+            frame.SetCompress(true);
+            frame.SetChecksum(true);
+            frame.Pack();
+            benchmark::DoNotOptimize(frame.GetReadPtr());
+        }
+        const auto t1 = Clock::now();
+        uLongf n = out.size();
+        compress(out.data(), &n, reinterpret_cast<const Bytef*>(body.data()), body.size());
+        benchmark::DoNotOptimize(out.data());
+        const auto t2 = Clock::now();
+        pack += t1 - t0;
+        zlib += t2 - t1;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["frame_us"] = pack.count() / runs;
+    state.counters["zlib_us"] = zlib.count() / runs;
+    state.counters["ratio"] = pack.count() / zlib.count();
+    state.counters["limit"] = 1.2;
+}
+
 }  // namespace
 
 #define ORION_SIZES ->Arg(100)->Arg(10 * 1024)->Arg(1024 * 1024)
@@ -112,3 +147,4 @@ BENCHMARK(BM_UnpackCompressed) ORION_SIZES;
 BENCHMARK(BM_ZlibCompress) ORION_SIZES;
 BENCHMARK(BM_ZlibUncompress) ORION_SIZES;
 BENCHMARK(BM_Memcpy) ORION_SIZES;
+BENCHMARK(BM_PackBesideZlib) ORION_SIZES;

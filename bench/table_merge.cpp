@@ -135,9 +135,13 @@ void BM_ReadBlocks(benchmark::State& state)
 }
 
 // Read and merged into 50 tables; range(0) 0: every line adds a row, 1: every
-// line updates a row the tables already hold.
+// line updates a row the tables already hold. Each iteration also reads the
+// same bytes without merging them, just before, so the speeds beside each
+// other meet the same machine; merging is to keep a quarter of the reading
+// speed when it adds rows and half of it when it updates them.
 void BM_ReadAndMerge(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     const Answer& answer = MakeAnswer();
     const bool updates = state.range(0) != 0;
     UpdateBlock block;
@@ -151,6 +155,7 @@ void BM_ReadAndMerge(benchmark::State& state)
             table->merge.Apply(&block);
         }
     };
+    std::chrono::duration<double> read{}, merged{};
     for (auto _ : state) {
         state.PauseTiming();
         if (!updates || tables.empty()) {
@@ -160,9 +165,27 @@ void BM_ReadAndMerge(benchmark::State& state)
             if (updates) fill();
         }
         state.ResumeTiming();
+        const auto t0 = Clock::now();
+        {
+            CAutoBuffer buffer;
+            buffer.Append(answer.bytes);
+            SkipHeaderPart(buffer);
+            for (int t = 0; t < kTables; ++t) {
+                ReadUpdateBlock(buffer, block);
+                benchmark::DoNotOptimize(block.GetLineCount());
+            }
+        }
+        const auto t1 = Clock::now();
         fill();
+        const auto t2 = Clock::now();
+        read += t1 - t0;
+        merged += t2 - t1;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.bytes.size()));
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(answer.bytes.size());
+    state.counters["read_MBps"] = bytes / read.count() / 1e6;
+    state.counters["merge_MBps"] = bytes / merged.count() / 1e6;
+    state.counters["share"] = read.count() / merged.count();
+    state.counters["limit"] = updates ? 0.5 : 0.25;
     state.counters["rows"] = static_cast<double>(tables.front()->rows.GetCount() * kTables);
 }
 

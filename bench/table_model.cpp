@@ -6,13 +6,18 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "terminal/core/AutoBuffer.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/RowMemory.h"
+#include "terminal/tables/TableMerge.h"
+#include "terminal/tables/UpdateBlock.h"
 #include "terminal/tables/ValueKinds.h"
 
 using namespace kestra::tables;
@@ -104,7 +109,7 @@ void AddRows(CTRowSet& set, const Data& data, int from, int to)
     }
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() { return mallinfo2().uordblks + kestra::tables::detail::RowMemoryInUse(); }
 
 void BM_Snapshot(benchmark::State& state)
 {
@@ -155,6 +160,80 @@ void BM_SnapshotBulk(benchmark::State& state)
         set.reset();
         state.ResumeTiming();
     }
+}
+
+// The snapshot as the server sends it: one block of key^cell^...^cell lines.
+std::string SnapshotText(const Data& data)
+{
+    std::string text;
+    for (size_t i = 0; i < data.keys.size(); ++i) {
+        text += data.keys[i];
+        for (const std::string& cell : data.cells[i])
+            text.append(1, '^').append(cell);
+        text += '\n';
+    }
+    text += "\x01\n1\n";
+    return text;
+}
+
+// A snapshot poll answer merged into an empty snapshot table (read off the
+// bytes, then merged), beside reading the same block and every field of it
+// (the ceiling), the two one after the other in each iteration so that both
+// meet the same machine; the load is to stay within five times the reading.
+void BM_SnapshotMergeBesideReading(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int n = static_cast<int>(state.range(0));
+    const Data& data = MakeData(n, static_cast<int>(state.range(1)));
+    const bool sorted = state.range(2) != 0;
+    const std::string text = SnapshotText(data);
+    std::chrono::duration<double, std::milli> read{}, load{};
+    UpdateBlock block;
+    {
+        // The block's own arrays have grown to the answer, and the process
+        // has loaded one snapshot (the kernel's first zeroing of row memory),
+        // before either is timed: a snapshot table is refilled at every poll.
+        CAutoBuffer buffer;
+        buffer.Append(text);
+        ReadUpdateBlock(buffer, block);
+        auto set = NewTable(sorted);
+        set->GetHeader().GetColumn(0)->SetKeyOrder(0);
+        TableMerge merge(*set, "SNAPSHOT");
+        merge.SetClearBeforeUpdate(true);
+        merge.Apply(&block);
+    }
+    for (auto _ : state) {
+        // The answer's bytes arrive before either clock starts.
+        CAutoBuffer readBuffer, loadBuffer;
+        readBuffer.Append(text);
+        loadBuffer.Append(text);
+        auto set = NewTable(sorted);
+        set->GetHeader().GetColumn(0)->SetKeyOrder(0);
+        TableMerge merge(*set, "SNAPSHOT");
+        merge.SetClearBeforeUpdate(true);
+        const auto t0 = Clock::now();
+        ReadUpdateBlock(readBuffer, block);
+        size_t bytes = 0;
+        for (int line = 0; line < block.GetLineCount(); ++line) {
+            for (int token = 0; token < block.GetTokenCount(line); ++token)
+                bytes += block.GetToken(line, token).size();
+        }
+        benchmark::DoNotOptimize(bytes);
+        const auto t1 = Clock::now();
+        ReadUpdateBlock(loadBuffer, block);
+        merge.Apply(&block);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(set->GetCount());
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+        read += t1 - t0;
+        load += t2 - t1;
+    }
+    state.counters["read_ms"] = read.count() / static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load.count() / static_cast<double>(state.iterations());
+    state.counters["ratio"] = load.count() / read.count();
+    state.counters["limit"] = 5;
 }
 
 std::vector<std::pair<int, std::string>> UpdateBlocks(const Data& data, int blocks)
@@ -455,6 +534,7 @@ void SnapshotArgs(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(BM_Snapshot)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SnapshotMergeBesideReading)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SnapshotBulk)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftingSnapshot)->Apply(SnapshotArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UpdateBlock)->Arg(100000)->Unit(benchmark::kMicrosecond);

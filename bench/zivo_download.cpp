@@ -1,7 +1,8 @@
 // Downloading 250 days of one-minute bars from the archive-server double on
-// loopback: the whole job (list, day requests polled every 10 ms, atomic day
-// files), the communicator's queries alone, and reading the same files from
-// disk as the ceiling.
+// loopback: the whole job (list, day requests, atomic day files flushed once
+// at the end), the communicator's queries alone, and reading the same files
+// from disk as the ceiling; and the job beside that reading in one run, which
+// it is to keep at least half the speed of.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "zivozarivid/Arch.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -129,6 +131,50 @@ void BM_CommunicatorQueries(benchmark::State& state)
     Report(state, days);
 }
 BENCHMARK(BM_CommunicatorQueries)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadDayFiles(const Fixture& days)
+{
+    for (const auto id : days.ids) {
+        std::ifstream in(days.folder / std::to_string(id), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// Each iteration reads the served day files from disk, then downloads them,
+// so both speeds meet the same machine.
+void BM_DownloadBesideDisk(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Fixture& days = Days();
+    testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
+    const fs::path out = days.root / "out";
+    std::chrono::duration<double> read{}, job{};
+    for (auto _ : state) {
+        fs::remove_all(out);
+        const auto t0 = Clock::now();
+        ReadDayFiles(days);
+        const auto t1 = Clock::now();
+        zivo::TCommunicator comm;
+        const int result = zivo::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+        const auto t2 = Clock::now();
+        if (result != 0) state.SkipWithError("the job failed");
+        read += t1 - t0;
+        job += t2 - t1;
+    }
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(days.bytes);
+    state.counters["disk_MBps"] = bytes / read.count() / 1e6;
+    state.counters["job_MBps"] = bytes / job.count() / 1e6;
+    state.counters["share"] = read.count() / job.count();
+    state.counters["limit"] = 0.5;
+}
+BENCHMARK(BM_DownloadBesideDisk)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compressed")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_ReadDayFilesFromDisk(benchmark::State& state)
 {

@@ -38,7 +38,7 @@ void SyncFolder(const std::filesystem::path& folder)
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
-                         std::error_code* ec)
+                         std::error_code* ec, bool flush)
 {
     static std::atomic<unsigned> counter{0};
     std::error_code local;
@@ -63,7 +63,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     }
 
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
     if (!ok) err = LastError();
     if (::close(fd) != 0 && ok) {
         err = LastError();
@@ -77,8 +77,17 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         ::unlink(temp.c_str());
         return false;
     }
-    SyncFolder(folder);
+    if (flush) SyncFolder(folder);
     return true;
+}
+
+bool FlushFileSystemOf(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::error_code* ec)

@@ -17,9 +17,15 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 
 // Writes `bytes` as the new content of `target`. False (with the reason in
 // *ec) when any step fails; the old file is then untouched and no temporary
-// file is left behind.
+// file is left behind. Unless `flush` is false, the bytes and the rename are
+// on disk before it returns; a caller writing many files may leave that out
+// and flush them all at once (FlushFileSystemOf) when it is done.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
-                         std::error_code* ec = nullptr);
+                         std::error_code* ec = nullptr, bool flush = true);
+
+// Puts everything written to the file system holding `path` on disk; false
+// when it cannot.
+bool FlushFileSystemOf(const std::filesystem::path& path);
 
 // The whole content of a file; nullopt with the reason in *ec when it cannot
 // be read (std::errc::no_such_file_or_directory when it does not exist).

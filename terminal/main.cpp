@@ -10,11 +10,13 @@
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
+#include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)
 {
     QApplication qt(argc, argv);
     kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
+    kestra::tablewindows::InstallTableWindows(parts);
     kestra::settings::InstallSettingsTemplate(parts);
     kestra::shell::CBrokerApp app(std::move(parts));
     kestra::settings::SettingsWindows settingsWindows(app);
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
     kestra::shell::HeldOrderWindow orderWindow;
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow);
     openers.orders = &orderForms;
+    kestra::tablewindows::TableWindowOpener tables(app);
+    openers.tables = &tables;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;
     // A termination request closes the main window as the user would: the

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
-#include <thread>
 
 namespace kestra::zivo {
 
@@ -105,29 +104,24 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
+    // Flushed once for the whole job, not per day: a flush per file cost the
+    // disk more than the day itself took to arrive.
     return platform::WriteFileAtomically(name,
-                                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+                                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                         platform::kNormalFileMode, nullptr, false);
 }
 
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log)
 {
     log(W("Ожидание запроса..."));
-    const auto start = std::chrono::steady_clock::now();
     std::string failure;
-    for (;;) {
-        if (query.Over()) {
-            if (query.ErrorCode() != 0) {
-                failure = W("Код: ") + Num(query.ErrorCode());
-                break;
-            }
-            log(W("Запрос успешно выполнен"));
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (std::chrono::steady_clock::now() - start >= timeout) {
-            failure = W("Превышен таймаут ожидания.");
-            break;
-        }
+    if (!query.WaitOver(timeout)) {
+        failure = W("Превышен таймаут ожидания.");
+    } else if (query.ErrorCode() != 0) {
+        failure = W("Код: ") + Num(query.ErrorCode());
+    } else {
+        log(W("Запрос успешно выполнен"));
+        return true;
     }
     log(W("Запрос завершен с ошибкой. ") + failure);
     return false;
@@ -203,6 +197,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
+    bool wroteDays = false;
     for (const std::int32_t id : ids.Ids) {
         const std::string dayName = FolderText(folder) + Num(id);
         log(W("Запрос на получение идентификатора ") + Num(id));
@@ -233,11 +228,15 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             continue;
         }
         log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
-        if (SaveArchiveFile(dayName, reply.Block))
+        if (SaveArchiveFile(dayName, reply.Block)) {
             log(W("Ответ записан в файл ") + dayName);
-        else
+            wroteDays = true;
+        } else {
             log(W("Ошибка при записи данных в файл ") + dayName);
+        }
     }
+    // The days are on disk before the job reports them done.
+    if (wroteDays) platform::FlushFileSystemOf(folder);
     return zivozarivid::kDownloadDone;
 }
 

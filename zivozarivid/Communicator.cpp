@@ -25,8 +25,20 @@ bool TClientQuery::Finish(std::int32_t errorCode, bool expired, TCpMsg* reply)
     error_ = errorCode;
     expired_ = expired;
     if (reply) reply_ = std::move(*reply);
-    over_.store(true, std::memory_order_release);
+    {
+        // Set under the lock, so a waiter between its check and its wait
+        // cannot miss the wake-up.
+        std::lock_guard guard(overLock_);
+        over_.store(true, std::memory_order_release);
+    }
+    overSignal_.notify_all();
     return true;
+}
+
+bool TClientQuery::WaitOver(Clock::duration timeout) const
+{
+    std::unique_lock guard(overLock_);
+    return overSignal_.wait_for(guard, timeout, [this] { return Over(); });
 }
 
 TLinkDir::TLinkDir(TLink& link, std::string address, std::int32_t port)

@@ -1,12 +1,14 @@
-// A request to the archive server and its outcome: the caller polls Over and,
-// once it is set, reads the error code and the reply.
+// A request to the archive server and its outcome: the caller polls Over (or
+// waits for it) and, once it is set, reads the error code and the reply.
 #pragma once
 #include "zivozarivid/CpMsg.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -55,10 +57,15 @@ public:
     // (when given) and the error code are stored before Over is set. Returns
     // whether this call ended it.
     bool Finish(std::int32_t errorCode, bool expired = false, TCpMsg* reply = nullptr);
+    // Waits until the query has ended or the time is up; returns Over. Woken
+    // by Finish, so a reply is taken the moment it arrives.
+    bool WaitOver(Clock::duration timeout) const;
 
 private:
     std::atomic<bool> claimed_{false};
     std::atomic<bool> over_{false};
+    mutable std::mutex overLock_;  // guards nothing but the wake-up of WaitOver
+    mutable std::condition_variable overSignal_;
     std::int32_t error_ = 0;
     bool expired_ = false;
     TCpMsg reply_;

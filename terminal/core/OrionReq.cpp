@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kestra {
 
@@ -21,6 +22,66 @@ std::uint32_t GetLe(const std::uint8_t* at, std::size_t width)
     for (std::size_t i = 0; i < width; ++i)
         v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
     return v;
+}
+
+// zlib's deflate state (some 256 KB) is set up once per thread and reset
+// between frames: setting it up and handing it back for every frame cost a
+// hundred times the packing of a small body. The stream it writes is exactly
+// the one compress() writes (zlib format, default level), which the server
+// reads. The output goes to a scratch buffer the thread keeps, so a frame only
+// copies its compressed bytes.
+class FrameDeflater {
+public:
+    FrameDeflater() { ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~FrameDeflater()
+    {
+        if (ready_) deflateEnd(&stream_);
+    }
+    FrameDeflater(const FrameDeflater&) = delete;
+    FrameDeflater& operator=(const FrameDeflater&) = delete;
+
+    // Compresses the n bytes and puts the stream into out from offset at on
+    // (out resized to end with it; data may point into out). False, with out
+    // untouched, when zlib refuses.
+    bool Compress(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out, std::size_t at)
+    {
+        const uLong bound = compressBound(static_cast<uLong>(n));
+        if (!ready_ || n > kMaxChunk || bound > kMaxChunk) return false;
+        if (deflateReset(&stream_) != Z_OK) return false;
+        if (capacity_ < bound) {
+            scratch_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+            capacity_ = bound;
+        }
+        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.avail_in = static_cast<uInt>(n);
+        stream_.next_out = scratch_.get();
+        stream_.avail_out = static_cast<uInt>(bound);
+        const bool done = deflate(&stream_, Z_FINISH) == Z_STREAM_END;
+        if (done) {
+            out.resize(at + stream_.total_out);
+            std::memcpy(out.data() + at, scratch_.get(), stream_.total_out);
+        }
+        // A buffer kept after one very large frame would only hold memory.
+        if (capacity_ > kKeptScratch) {
+            scratch_.reset();
+            capacity_ = 0;
+        }
+        return done;
+    }
+
+private:
+    static constexpr std::size_t kMaxChunk = 0xFFFFFFFFu;
+    static constexpr std::size_t kKeptScratch = std::size_t{4} << 20;
+    z_stream stream_{};
+    bool ready_ = false;
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::size_t capacity_ = 0;
+};
+
+FrameDeflater& ThreadDeflater()
+{
+    thread_local FrameDeflater deflater;
+    return deflater;
 }
 
 }  // namespace
@@ -75,16 +136,15 @@ bool CROrionReq::Pack()
     if (compress_) {
         const std::uint8_t prefixCode = OrionWidthCode(static_cast<std::uint32_t>(n));
         const std::size_t prefix = OrionWidthBytes(prefixCode);
-        uLongf room = compressBound(static_cast<uLong>(n));
-        std::vector<std::uint8_t> packed(kReserved + prefix + room);
-        PutLe(packed.data() + kReserved, static_cast<std::uint32_t>(n), prefix);
-        if (compress(packed.data() + kReserved + prefix, &room, GetReadPtr() + kReserved, static_cast<uLong>(n)) ==
-                Z_OK &&
-            prefix + room <= 0xFFFFFFFFu - 2) {
-            packed.resize(kReserved + prefix + room);
-            buf_ = std::move(packed);
+        // The frame's own buffer takes the prefix and the stream in place of the body.
+        std::vector<std::uint8_t> body;
+        if (read_ != 0) body.assign(buf_.begin() + static_cast<std::ptrdiff_t>(read_), buf_.end());
+        const std::uint8_t* from = (read_ != 0 ? body.data() : buf_.data()) + kReserved;
+        const bool fits = compressBound(static_cast<uLong>(n)) <= 0xFFFFFFFFu - 2 - prefix;
+        if (fits && ThreadDeflater().Compress(from, n, buf_, kReserved + prefix)) {
+            PutLe(buf_.data() + kReserved, static_cast<std::uint32_t>(n), prefix);
             read_ = 0;
-            n = prefix + room;
+            n = buf_.size() - kReserved;
             flags = static_cast<std::uint8_t>(kOrionCompressFlag | (prefixCode << 5));
         } else {
             // A body that cannot be compressed still goes out, as it is.

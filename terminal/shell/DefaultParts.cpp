@@ -1,11 +1,14 @@
 #include "terminal/shell/DefaultParts.h"
 
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -108,6 +111,33 @@ public:
         }
     }
     bool GetFeedDecisionFlag() const override { return Frame() && Frame()->GetFeedDecision(); }
+
+    // ---- the saved window layout ("Docs"): the windows it lists and opens
+    std::vector<kestra::ILayoutDocument*> GetChildDocumentsTopFirst() override
+    {
+        std::vector<kestra::ILayoutDocument*> out;
+        CMainFrame* f = Frame();
+        QMdiArea* area = f ? f->findChild<QMdiArea*>() : nullptr;
+        if (!area) return out;
+        const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+            if (auto* frame = qobject_cast<ui::ChildFrame*>(*it))
+                if (auto* doc = dynamic_cast<kestra::ILayoutDocument*>(frame->GetActiveDocument()))
+                    if (std::find(out.begin(), out.end(), doc) == out.end()) out.push_back(doc);
+        return out;
+    }
+    void OpenJournalWindow() override
+    {
+        if (CBrokerApp* app = CBrokerApp::Get()) app->ShowEventLog();
+    }
+    void OpenComputedTableWindow(const std::string& name) override
+    {
+        if (CBrokerApp* app = CBrokerApp::Get()) app->OpenTableCopyWindow(name);
+    }
+    void OpenTableWindow(const std::string& name) override
+    {
+        if (CBrokerApp* app = CBrokerApp::Get()) app->ShowTableWindow(name);
+    }
     void SetFeedDecisionFlag(bool set) override
     {
         if (CMainFrame* f = Frame()) f->SetFeedDecision(set);

@@ -104,6 +104,13 @@ public:
     // The session is made after the store (its answers call the store); set it
     // before the worker starts and clear it only while the worker is stopped.
     void SetSession(kestra::tables::StoreSession* session) { m_session.store(session); }
+    // A parameter of the session's login answer ("TradeOpenTime"); empty
+    // without a session or when the login gave none.
+    std::string GetSessionParameter(std::string_view name) const
+    {
+        const auto* session = Session();
+        return session ? session->GetParameter(name) : std::string();
+    }
     // The main window, told when the data is ready and after each poll answer.
     void SetMainWindow(std::weak_ptr<kestra::platform::MessageTarget> window);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "terminal/tables/CTField.h"
+#include "terminal/tables/RowMemory.h"
 
 class CTRowSet;
 class CTHeader;
@@ -23,6 +24,12 @@ public:
     // though it is only counted once it is added.
     explicit CTRow(CTRowSet* rowSet);
     virtual ~CTRow();
+    // Rows and their cells live in the row memory pool (see RowMemory.h).
+    static void* operator new(std::size_t bytes) { return kestra::tables::detail::AllocateRowMemory(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept
+    {
+        kestra::tables::detail::FreeRowMemory(p, bytes);
+    }
     CTRow(const CTRow&) = delete;
     CTRow& operator=(const CTRow&) = delete;
 
@@ -117,7 +124,7 @@ private:
     const int* m_foreColour = nullptr;
     const int* m_backColour = nullptr;
     std::string m_key;
-    std::vector<CTField> m_fields;
+    std::vector<CTField, kestra::tables::detail::RowAllocator<CTField>> m_fields;
     // Override texts by column: few cells ever have one, so the cells do not
     // carry room for it.
     std::unique_ptr<std::map<int, std::string>> m_overrides;

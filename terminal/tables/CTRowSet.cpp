@@ -190,7 +190,7 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
     return first;
 }
 
-void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys)
+void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys)
 {
     const size_t n = slots.size();
     if (n < 2) return;
@@ -211,7 +211,7 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<st
         uint64_t prefix;
         uint32_t slot;
     };
-    std::vector<Entry> entries(n), spare(n);
+    kestra::tables::detail::RowVector<Entry> entries(n), spare(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string& key = keys[slots[i]];
         uint64_t prefix = 0;
@@ -266,31 +266,51 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<st
 void CTRowSet::UpdateRowKeys(int index)
 {
     const uint32_t slot = SlotOf(index);
-    if (slot == RankTree::kNil) return;
+    if (slot != RankTree::kNil) UpdateSlotKeys(slot);
+}
+
+void CTRowSet::UpdateRowKeys(CTRow& row)
+{
+    if (row.m_rowSet == this && row.m_slot != RankTree::kNil) UpdateSlotKeys(row.m_slot);
+}
+
+void CTRowSet::UpdateSlotKeys(uint32_t slot)
+{
     CTRow& row = *m_slots[slot];
-    const uint32_t oldPosition = Lines().Rank(slot);
-    uint32_t newPosition = oldPosition;
+    const bool sorted = !m_sortColumns.empty();
+    // Lines are only looked up when the row moves or must be marked.
+    uint32_t oldPosition = RankTree::kNil, newPosition = RankTree::kNil;
     if (m_keyedMode) {
         std::string key = row.BuildKey();
         row.SetKey(key);
         if (key != m_keys[slot]) {
+            if (!sorted) oldPosition = m_keyIndex.Rank(slot);
             // Out of the key index before the key it is ordered by changes.
             m_keyIndex.Erase(slot);
             m_keys[slot] = std::move(key);
             const uint32_t keyPosition = InsertKeyed(slot);
-            if (m_sortColumns.empty()) newPosition = keyPosition;
+            if (!sorted) newPosition = keyPosition;
         }
     }
-    if (!m_sortColumns.empty()) {
+    if (sorted) {
         std::string sortKey;
         row.BuildSortKey(sortKey);
         if (sortKey != m_sortKeys[slot]) {
+            oldPosition = m_sortIndex.Rank(slot);
             m_sortIndex.Erase(slot);
             m_sortKeys[slot] = std::move(sortKey);
             newPosition = InsertSorted(slot);
         }
     }
     m_changed = 1;
+    if (oldPosition == RankTree::kNil) {
+        // A row that kept its line and is flagged itself shows as changed already.
+        if (row.m_changedStamp == m_changeStamp) {
+            m_rowsMaybeChanged = true;
+            return;
+        }
+        oldPosition = newPosition = Lines().Rank(slot);
+    }
     MarkMovedLines(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition));
 }
 
@@ -434,12 +454,12 @@ std::vector<int> CTRowSet::GetChangedLines(int firstPosition, int lastPosition) 
     return lines;
 }
 
-void CTRowSet::ReserveIndexes()
+void CTRowSet::ReserveIndexes(size_t more)
 {
-    // Room for at least 100 more rows; when it has to grow, it doubles.
+    // When it has to grow, it at least doubles.
     const size_t count = static_cast<size_t>(GetCount());
-    if (m_slots.capacity() >= count + 100) return;
-    const size_t want = count + std::max<size_t>(count, 100);
+    if (m_slots.capacity() >= count + more) return;
+    const size_t want = count + std::max(count, more);
     m_slots.reserve(want);
     m_keys.reserve(want);
     m_sortKeys.reserve(want);

@@ -82,6 +82,8 @@ public:
     // Re-keys and re-sorts a row after its cells changed; marks the lines
     // between its old and new line. An index outside the rows does nothing.
     void UpdateRowKeys(int index);
+    // The same for a row of this set given by itself (no look-up by index).
+    void UpdateRowKeys(CTRow& row);
     // Deletes the row; later rows move down by one. Throws outside the rows.
     void DeleteRow(int index);
     // Deletes the first row holding the key; returns the index it had, or -1.
@@ -122,8 +124,8 @@ public:
     // Lines in [first, last] whose rows are changed, for a repaint.
     std::vector<int> GetChangedLines(int firstPosition, int lastPosition) const;
 
-    // Makes room before a large merge.
-    void ReserveIndexes();
+    // Makes room for at least `more` further rows before a large merge.
+    void ReserveIndexes(size_t more = 100);
     // Empties the index and adds the column's stored text of every row in row
     // order, so that element i of the index is row i.
     void BuildColumnIndex(CTIndex& index, int column) const;
@@ -162,6 +164,7 @@ private:
     using RankTree = kestra::tables::detail::RankTree;
 
     uint32_t SlotOf(int index) const;
+    void UpdateSlotKeys(uint32_t slot);
     uint32_t NewSlot();
     // Without sort columns the key index gives the lines itself (the sort key
     // is then the key), so the sort index is only kept while there are some.
@@ -170,7 +173,8 @@ private:
     uint32_t InsertKeyed(uint32_t slot);
     uint32_t InsertSorted(uint32_t slot);
     // The slots in ascending order of their keys, equal keys in the order given.
-    static void SortSlotsByKey(std::vector<uint32_t>& slots, const std::vector<std::string>& keys);
+    using Texts = kestra::tables::detail::RowVector<std::string>;
+    static void SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys);
     bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
     bool AnyRowChanged() const;
     bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
@@ -180,9 +184,9 @@ private:
     RankTree m_keyIndex;   // key order
     RankTree m_sortIndex;  // sort-key order, while there are sort columns
     // The tree giving the lines carries the marks of moved lines.
-    std::vector<std::unique_ptr<CTRow>> m_slots;
-    std::vector<std::string> m_keys;      // by slot, as the key index holds them
-    std::vector<std::string> m_sortKeys;  // by slot, when there are sort columns
+    kestra::tables::detail::RowVector<std::unique_ptr<CTRow>> m_slots;
+    Texts m_keys;      // by slot, as the key index holds them
+    Texts m_sortKeys;  // by slot, when there are sort columns
     std::vector<uint32_t> m_freeSlots;
     CTHeader m_header;
     int m_keyedMode = 0;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/tables/RowMemory.h"
+
 namespace kestra::tables::detail {
 
 // A treap whose nodes are slots 0..n-1 chosen by the caller. Every node keeps
@@ -86,7 +88,7 @@ private:
     void LinkAndRaise(uint32_t slot, uint32_t parent, bool asLeft);
     void MarkRec(uint32_t n, uint32_t lo, uint32_t first, uint32_t last);
 
-    std::vector<Node> m_nodes;
+    RowVector<Node> m_nodes;
     uint32_t m_root = kNil;
     uint32_t m_seed;
     uint32_t m_generation = 1;

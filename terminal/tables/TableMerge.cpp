@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -65,6 +66,8 @@ struct TableMerge::Columns {
     int tradeType = -1;
     int micexMarket = -1;
     bool replaceCp = false;
+    // When the block's highlights were set: one reading of the clock a block.
+    CTRow::Clock::time_point now;
 };
 
 TableMerge::TableMerge(CTRowSet& rows, std::string_view tableName) : m_rows(rows), m_name(tableName)
@@ -100,6 +103,7 @@ TableMerge::Columns TableMerge::FindColumns() const
         }
     }
     c.buySell = header.GetBuySellColumn();
+    c.now = CTRow::Clock::now();
     if (m_tradeTypeTable) c.tradeType = header.FindColumn("ETC_TRADETYPE");
     if (m_relabel && c.buySell >= 0 && m_reference) {
         c.micexMarket = m_reference->GetMicexMarket();
@@ -112,11 +116,17 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
 {
     Result result;
     const bool hasData = block && block->HasData();
+    // A snapshot is cleared and refilled under one hold of the rows lock, so
+    // no paint ever shows it empty or half refilled; other tables merge in
+    // slices, so a paint waits for a slice at most.
+    const bool snapshot = m_clearBeforeUpdate && hasData;
+    std::unique_lock<CTRowSet::RowsMutex> whole(m_rows.GetRowsLock(), std::defer_lock);
+    if (snapshot) whole.lock();
     {
         std::lock_guard lock(m_rows.GetRowsLock());
         // A table without columns takes nothing from its blocks.
         if (m_rows.GetHeader().GetColumnCount() == 0) return result;
-        if (m_clearBeforeUpdate && hasData && m_rows.GetCount() > 0) {
+        if (snapshot && m_rows.GetCount() > 0) {
             m_rows.Clear();
             result.changed = true;
         }
@@ -136,7 +146,13 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     const int lines = hasData ? block->GetLineCount() : 0;
     result.dataLines = lines;
     if (lines > 0) result.changed = true;
-    for (int first = 0; first < lines; first += kLinesPerLockHold) {
+    int merged = 0;
+    if (snapshot && m_rows.GetCount() == 0 && LoadSnapshot(*block, columns, result)) merged = lines;
+    if (snapshot && merged < lines) {
+        // Every line may be a new row: the indexes grow once, not by doubling.
+        m_rows.ReserveIndexes(static_cast<size_t>(lines));
+    }
+    for (int first = merged; first < lines; first += kLinesPerLockHold) {
         std::lock_guard lock(m_rows.GetRowsLock());
         const int last = std::min(lines, first + kLinesPerLockHold);
         for (int line = first; line < last; ++line)
@@ -145,6 +161,58 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     std::lock_guard lock(m_rows.GetRowsLock());
     if (m_hooks) m_hooks->AfterMerge(result.rows);
     return result;
+}
+
+bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result)
+{
+    const int lines = block.GetLineCount();
+    if (columns.keyed) {
+        // Only distinct keys and no deletes: then every line is a new row and
+        // none looks at another, so the rows can go in at once. Any other
+        // block is merged line by line.
+        std::unordered_set<std::string_view> keys;
+        keys.reserve(static_cast<size_t>(lines));
+        for (int line = 0; line < lines; ++line) {
+            if (block.GetTokenCount(line) > 1 && block.GetToken(line, 1) == "###") return false;
+            if (!keys.insert(block.GetToken(line, 0)).second) return false;
+        }
+    }
+    std::vector<CTRowSet::NewRow> rows;
+    std::vector<CTRow*> added;
+    rows.reserve(static_cast<size_t>(lines));
+    added.reserve(static_cast<size_t>(lines));
+    for (int line = 0; line < lines; ++line) {
+        const int tokens = block.GetTokenCount(line);
+        auto row = std::make_unique<CTRow>(&m_rows);
+        int token = 0;
+        std::string key;
+        if (columns.keyed) {
+            key.assign(block.GetToken(line, 0));
+            token = 1;
+        } else {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
+            key = buf;
+        }
+        for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
+            const std::string_view text = block.GetToken(line, token);
+            if (text == "*") continue;
+            StoreToken(*row, column, text, columns);
+        }
+        row->SetForeHighlight(m_colours.newRow, columns.now);
+        TakeInstrumentSteps(*row, columns);
+        added.push_back(row.get());
+        rows.push_back({std::move(key), std::move(row)});
+    }
+    const int first = m_rows.AddRows(std::move(rows));
+    result.rows.reserve(result.rows.size() + added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+        CTRow& row = *added[i];
+        if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(row, columns);
+        if (m_hooks) m_hooks->OnRowMerged(row, true);
+        result.rows.push_back({first + static_cast<int>(i), true});
+    }
+    return true;
 }
 
 void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result)
@@ -156,9 +224,10 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     int token = 0;
     std::string key;
     if (columns.keyed) {
-        key.assign(block.GetToken(line, 0));
+        const std::string_view keyToken = block.GetToken(line, 0);
         token = 1;
-        index = m_rows.FindRowIndex(key);
+        row = m_rows.FindRow(keyToken);
+        index = m_rows.GetRowIndex(row);
         if (tokens > 1 && block.GetToken(line, 1) == "###") {
             // A delete of a key the table does not hold changes nothing.
             if (index < 0) return;
@@ -173,7 +242,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
             }
             return;
         }
-        if (index >= 0) row = m_rows.GetRow(index);
+        if (!row) key.assign(keyToken);
     } else {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
@@ -190,12 +259,12 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     }
 
     const bool isNew = fresh != nullptr;
-    row->SetForeHighlight(m_colours.newRow);
+    row->SetForeHighlight(m_colours.newRow, columns.now);
     if (isNew) {
         TakeInstrumentSteps(*row, columns);
         index = m_rows.AddRow(key, std::move(fresh));
     } else {
-        m_rows.UpdateRowKeys(index);
+        m_rows.UpdateRowKeys(*row);
     }
     if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(*row, columns);
     if (m_hooks) m_hooks->OnRowMerged(*row, isNew);
@@ -208,7 +277,7 @@ void TableMerge::StoreToken(CTRow& row, int column, std::string_view token, cons
         const double stored = kestra::AtoF(row.GetText(column));
         const double value = kestra::AtoF(token);
         if (stored > 0 && value != stored)
-            row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown);
+            row.SetBackHighlight(value > stored ? m_colours.priceUp : m_colours.priceDown, columns.now);
     }
     if (column == columns.decimals) row.SetDecimals(kestra::AtoI(token));
     if (column == columns.position) {

@@ -62,7 +62,8 @@ public:
     unsigned GetRowSequence() const { return m_rowSequence; }
 
     // Merges a block (null: the table was not in this poll answer, only the
-    // flags act). Takes the rows lock itself, in slices; calls the hooks under
+    // flags act). Takes the rows lock itself, in slices (a snapshot block in
+    // one hold, from the clear to the last row); calls the hooks under
     // it. Merges of one table must not run concurrently (the caller's merge
     // lock), and only merges may delete rows while one runs.
     Result Apply(const UpdateBlock* block, MergeFlags flags = {});
@@ -70,6 +71,9 @@ public:
 private:
     struct Columns;
     void MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result);
+    // A snapshot block into the emptied table, all rows added at once; false,
+    // having changed nothing, for a block that must be merged line by line.
+    bool LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result);
     void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
     void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
     void Relabel(CTRow& row, const Columns& columns) const;

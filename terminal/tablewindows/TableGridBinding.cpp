@@ -23,7 +23,10 @@ TableGridBinding::TableGridBinding(CTableProcess& table, CTRowSetView& view, ui:
     grid.SetDragController(&drag_);
     // Rows changed, the filtered view changed, or the periodic notice that
     // lets expired highlights go: all are a repaint of what is shown.
-    sink_.On(table.GetMessage(), [this](platform::Message&) { model_.Refresh(); });
+    sink_.On(table.GetMessage(), [this](platform::Message& m) {
+        model_.Refresh();
+        if (onNotice_) onNotice_(m.wparam, m.lparam);
+    });
     target_ = sink_.Target();
     table_.Subscribe(target_);
 }

@@ -3,6 +3,7 @@
 // the table's change notice, which refreshes the grid on the UI thread.
 #pragma once
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/GridDrag.h"
@@ -26,6 +27,12 @@ public:
     TableGridSource& Source() { return source_; }
     ui::GridModel& Model() { return model_; }
     ui::TableDragController& Drag() { return drag_; }
+    // Called on the UI thread after the model has taken each notice of the
+    // table (wparam, lparam of the table's message).
+    void SetNoticeHandler(std::function<void(std::uintptr_t, std::intptr_t)> handler)
+    {
+        onNotice_ = std::move(handler);
+    }
     // The target the table posts its notices to.
     std::shared_ptr<platform::MessageTarget> Target() const { return target_; }
 
@@ -37,6 +44,7 @@ private:
     ui::TableDragController drag_;
     ui::MessageSink sink_;
     std::shared_ptr<platform::MessageTarget> target_;
+    std::function<void(std::uintptr_t, std::intptr_t)> onNotice_;
 };
 
 }  // namespace kestra::tablewindows

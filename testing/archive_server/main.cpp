@@ -5,12 +5,15 @@
 //   archive_server_double --root DIR [--port N] [--front socks5|http]
 //                         [--login L --password P] [--compress]
 //                         [--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]
+//                         [--demo MARKETFILE PERIOD DAYS RECORDS]
 //
-// --generate writes fixture day files under DIR before serving. With --front a
+// --generate writes fixture day files under DIR before serving; --demo writes
+// the DAYS days before today of every instrument of a demo market file. With --front a
 // proxy of that kind (asking for the login and password when given) listens
 // too and is printed as "proxy port <n>"; it reaches the double at 127.0.0.1.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
+#include "testing/DemoArchive.h"
 #include "testing/ProxyDouble.h"
 
 #include <signal.h>
@@ -35,7 +38,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
                          "[--login L --password P] [--compress] "
-                         "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]\n");
+                         "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS] "
+                         "[--demo MARKETFILE PERIOD DAYS RECORDS]\n");
     return 2;
 }
 
@@ -83,6 +87,16 @@ int main(int argc, char** argv)
                 if (options.Root.empty()) return Usage();
                 kestra::testing::WriteDays(kestra::testing::DayFolder(options.Root, table, board, code, period), period,
                                            first, days, records);
+            } else if (arg == "--demo") {
+                const std::string file = next();
+                const int period = std::stoi(next());
+                const int days = std::stoi(next());
+                const int records = std::stoi(next());
+                if (options.Root.empty()) return Usage();
+                kestra::testing::MarketData market;
+                std::string error;
+                if (!kestra::testing::LoadMarketData(file, &market, &error)) throw std::runtime_error(error);
+                kestra::testing::WriteDemoArchive(options.Root, market, period, days, records);
             } else {
                 return Usage();
             }

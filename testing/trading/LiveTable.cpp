@@ -70,6 +70,18 @@ void LiveTable::Put(const RowValues& values, std::uint64_t seq, std::string_view
     Store({std::string(owner), {}, std::string(secKey), ValuesOf(values), seq});
 }
 
+bool LiveTable::Remove(const RowValues& keyValues, std::uint64_t seq, std::string_view owner)
+{
+    if (!keyed_) return false;
+    const auto it = index_.find(IndexKey(owner, KeyOf(ValuesOf(keyValues))));
+    if (it == index_.end() || rows_[it->second].removed) return false;
+    Row& row = rows_[it->second];
+    row.removed = true;
+    row.seq = seq;
+    lastChange_ = seq;
+    return true;
+}
+
 void LiveTable::PutLine(std::string_view line, std::uint64_t seq)
 {
     Row row;
@@ -110,6 +122,14 @@ std::size_t LiveTable::AppendChanges(std::uint64_t cursor, const TableReader& re
     std::size_t lines = 0;
     for (const Row& row : rows_) {
         if ((!all && row.seq <= cursor) || !Visible(row, reader)) continue;
+        if (row.removed) {
+            // A reader that never had the row has nothing to delete.
+            if (cursor == 0) continue;
+            *out += row.key;
+            *out += "^###\n";
+            ++lines;
+            continue;
+        }
         if (keyed_) {
             *out += row.key;
             *out += '^';

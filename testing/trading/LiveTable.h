@@ -40,6 +40,9 @@ public:
     // Keyed tables replace the row with the same key (and owner); others append.
     // secKey ties the row to an instrument for the security filter.
     void Put(const RowValues& values, std::uint64_t seq, std::string_view owner = {}, std::string_view secKey = {});
+    // Keyed tables: the row with those key values (and owner) goes; readers
+    // that saw it get the key followed by "###". False when there is none.
+    bool Remove(const RowValues& keyValues, std::uint64_t seq, std::string_view owner = {});
     // A row from its values in column order, '^'-joined.
     void PutLine(std::string_view line, std::uint64_t seq);
     // Replaces all rows when they differ from the given ones; true when it did.
@@ -59,6 +62,7 @@ private:
         std::string secKey;
         std::vector<std::string> values;
         std::uint64_t seq = 0;
+        bool removed = false;  // kept so that readers learn of the delete
     };
 
     std::vector<std::string> ValuesOf(const RowValues& values) const;

@@ -126,7 +126,7 @@ LiveTable* Market::FindTable(std::string_view name)
 {
     for (auto& t : tables_)
         if (t->Name() == name) return t.get();
-    return nullptr;
+    return FindOrMakeBook(name);
 }
 
 std::uint32_t Market::Random(std::uint32_t n)
@@ -209,8 +209,11 @@ void Market::Tick(int changes)
         const std::int64_t quantity = 1 + Random(10);
         in.volume += quantity;
         ++in.trades;
+        const std::string tradeNo = std::to_string(nextTrade_++);
+        charts_.AddTrade(in.key, Next(), std::to_string(in.last), std::to_string(quantity), move >= 0 ? "B" : "S",
+                         tradeNo, FormatTime());
         if (LiveTable* all = FindTable(tables::kAllTrades))
-            all->Put({{"ETC_TRADENO", std::to_string(nextTrade_++)},
+            all->Put({{"ETC_TRADENO", tradeNo},
                       {"ETC_TRADETIME", FormatTime()},
                       {"ETC_BUYSELL", move >= 0 ? "B" : "S"},
                       {"ETC_SECBOARD", in.board},
@@ -219,9 +222,11 @@ void Market::Tick(int changes)
                       {"ETC_QUANTITY", std::to_string(quantity)}},
                      Next(), {}, in.key);
         PublishInstrument(in);
+        PublishBook(i);
         for (Order& o : orders_)
             if (o.instrument == i && o.status == 'O' && TryFill(o)) PublishOrder(o);
     }
+    TickStopOrders();
 }
 
 bool Market::TryFill(Order& o)
@@ -249,6 +254,8 @@ bool Market::TryFill(Order& o)
                   {"ETC_QUANTITY", std::to_string(o.quantity)},
                   {"ETC_ACCOUNT", o.account}},
                  Next(), o.owner, in.key);
+    charts_.AddTrade(in.key, Next(), std::to_string(price), std::to_string(o.quantity), o.buy ? "B" : "S", tradeNo,
+                     time);
     if (LiveTable* all = FindTable(tables::kAllTrades))
         all->Put({{"ETC_TRADENO", tradeNo},
                   {"ETC_TRADETIME", time},

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/trading/ChartFeed.h"
 #include "testing/trading/LiveTable.h"
 #include "testing/trading/MarketData.h"
 
@@ -36,6 +37,8 @@ inline constexpr std::string_view kStopOrders = "STOPORDERS";
 inline constexpr std::string_view kOwnTrades = "DEALS_TIME";
 inline constexpr std::string_view kAllTrades = "ALL_DEALS";
 inline constexpr std::string_view kPositions = "MEMBERSPOSITIONS";
+// Order books: the prefix, then the instrument key.
+inline constexpr std::string_view kStockBookPrefix = "BIDS";
 }  // namespace tables
 
 class Market {
@@ -50,6 +53,8 @@ public:
     const std::string& ReferenceAnswer() const { return reference_; }
 
     LiveTable* FindTable(std::string_view name);
+    // Every trade, for the charts' subscriptions.
+    const ChartFeed& Charts() const { return charts_; }
     // The number of the last change of any table.
     std::uint64_t LastChange() const { return seq_; }
 
@@ -77,6 +82,12 @@ public:
     std::string InstrumentKey(std::size_t i) const;
     // Last price of an instrument in units of its last decimal; -1 when unknown.
     std::int64_t LastPrice(std::string_view board, std::string_view code) const;
+    // Moves an instrument to a last price (in units of its last decimal) as a
+    // trade would; false when there is no such instrument.
+    bool SetLastPrice(std::string_view board, std::string_view code, std::int64_t last);
+    // Deletes the instrument's row from the instrument tables; the clients
+    // are sent the delete. False when there is no such row.
+    bool RemoveInstrumentRow(std::string_view board, std::string_view code);
 
 private:
     struct Instrument {
@@ -122,6 +133,21 @@ private:
     std::optional<std::string> PlaceTransaction(std::string_view user, std::string_view text);
     std::string Accept(Order o);
     void PublishStopOrder(const StopOrder& s);
+    // Order books and the demo tables that follow the quotes (MarketBooks.cpp).
+    struct DemoStop {
+        std::uint64_t number = 0;
+        std::size_t instrument = 0;
+        bool buy = true;
+        std::int64_t stopPrice = 0;
+    };
+    // The order book of that name ("BIDS" and an instrument key), made on
+    // first use; null for other names.
+    LiveTable* FindOrMakeBook(std::string_view name);
+    void PublishBook(std::size_t instrument, bool fresh = false);
+    // Demo stop orders trigger (and leave their table) when the price reaches
+    // them; new ones keep a few waiting.
+    void TickStopOrders();
+    void PublishDemoStop(const DemoStop& stop, char status);
 
     MarketData data_;
     std::string reference_;
@@ -138,6 +164,11 @@ private:
     std::uint64_t seq_ = 0;
     std::uint64_t nextOrder_ = 1;
     std::uint64_t nextTrade_ = 1;
+    std::vector<std::unique_ptr<LiveTable>> books_;
+    std::vector<DemoStop> stops_;
+    // Numbered apart from the users' orders, which share the stop-order table.
+    std::uint64_t nextStop_ = 800001;
+    ChartFeed charts_;
 };
 
 // Builds the reference answer: reference blocks, the "tables" block from the

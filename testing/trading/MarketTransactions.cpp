@@ -150,6 +150,7 @@ void Market::PublishStopOrder(const StopOrder& s)
     table->Put({{"ETC_ORDERNO", std::to_string(o.number)},
                 {"ETC_ORDERTIME", o.time},
                 {"ETC_STATUS", std::string(1, s.status)},
+                {"ETC_ORDERTYPE", "STOP"},
                 {"ETC_BUYSELL", o.buy ? "B" : "S"},
                 {"ETC_SECBOARD", in.board},
                 {"ETC_SECCODE", in.code},

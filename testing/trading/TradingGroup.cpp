@@ -20,7 +20,7 @@ constexpr std::size_t kRememberedTokens = 4096;
 constexpr std::size_t kMaxSessions = 256;
 
 // The table a subscription name reads: server tables end in "T"; charts ("C")
-// and anything else have no rows here.
+// read the market's chart lines instead, and anything else has no rows here.
 std::string_view TableOf(std::string_view subscription)
 {
     if (subscription.size() < 2 || subscription.back() != 'T') return {};
@@ -240,7 +240,9 @@ std::string TradingGroup::Poll(Session& s)
     for (std::size_t i = 0; i < s.list.size(); ++i) {
         LiveTable* table = market_.FindTable(TableOf(s.list[i]));
         std::uint64_t& cursor = s.cursors[s.list[i]];
-        if (table && table->AppendChanges(cursor, reader, &blocks[i]) != 0) {
+        const bool changed = table ? table->AppendChanges(cursor, reader, &blocks[i]) != 0
+                                   : market_.Charts().AppendChanges(s.list[i], cursor, &blocks[i]) != 0;
+        if (changed) {
             bitmap[(i + 1) / 8] = static_cast<char>(bitmap[(i + 1) / 8] | (1 << ((i + 1) % 8)));
             any = true;
         }

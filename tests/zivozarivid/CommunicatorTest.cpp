@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -422,3 +423,27 @@ TEST_F(CommunicatorTest, ProxyRefusingTheCredentialsFailsTheQuery)
 }
 
 }  // namespace
+
+// The downloader's flow sleeps on the query, not in steps: the end of a query
+// wakes it, a query that never ends lets it go when its time is up, and the
+// outcome stored by the end is what it reads.
+TEST(ClientQueryTest, WaitingEndsWithTheQueryOrWithTheTime)
+{
+    TClientQuery unanswered(nullptr);
+    EXPECT_FALSE(unanswered.WaitOver(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(unanswered.Over());
+
+    for (int round = 0; round < 50; ++round) {
+        TClientQuery query(nullptr);
+        std::thread finisher([&] {
+            TCpMsg reply;
+            reply.Id = round;
+            query.Finish(round % 2, false, &reply);
+        });
+        // Far longer than any test may run: only the end of the query returns it.
+        EXPECT_TRUE(query.WaitOver(std::chrono::hours(1)));
+        finisher.join();
+        EXPECT_EQ(query.ErrorCode(), round % 2);
+        EXPECT_EQ(query.Reply().Id, round);
+    }
+}

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kestra;
@@ -143,6 +144,43 @@ TEST(OrionReq, Compressed300ByteRoundTrip)
     EXPECT_EQ(frame->View(), payload);
     EXPECT_TRUE(frame->Unpack());  // once unpacked, stays readable
     EXPECT_EQ(frame->View(), payload);
+}
+
+// The server inflates what compress() makes: every compressed frame carries
+// exactly those bytes, whatever frames the same thread or another packed
+// before it.
+TEST(OrionReq, CompressedBodyIsExactlyWhatCompressMakes)
+{
+    std::string noise(5000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::vector<std::string> bodies = {
+        Payload(1), Payload(100),     Payload(300), Payload(10 * 1024),       Payload(70000),
+        noise,      Payload(1 << 20), Payload(100), std::string(200000, 'x'), Payload(7)};
+    auto check = [&](const std::string& body) {
+        const std::string wire = PackOrionFrame(body, true, false);
+        ASSERT_GE(wire.size(), 2u);
+        const auto flags = static_cast<std::uint8_t>(wire[0]);
+        ASSERT_EQ(flags & 0x80, 0x80) << body.size();
+        static constexpr std::size_t kWidth[4] = {0, 1, 2, 4};
+        const std::size_t length = kWidth[flags & 0x03];
+        const std::size_t prefix = kWidth[(flags >> 5) & 0x03];
+        std::size_t declared = 0, inflated = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            declared |= static_cast<std::size_t>(static_cast<std::uint8_t>(wire[1 + i])) << (8 * i);
+        for (std::size_t i = 0; i < prefix; ++i)
+            inflated |= static_cast<std::size_t>(static_cast<std::uint8_t>(wire[1 + length + i])) << (8 * i);
+        EXPECT_EQ(declared, wire.size() - 1 - length) << body.size();
+        EXPECT_EQ(inflated, body.size());
+        EXPECT_EQ(wire.substr(1 + length + prefix), Zlib(body)) << body.size();
+    };
+    for (const std::string& body : bodies)
+        check(body);
+    std::thread other([&] {
+        for (auto it = bodies.rbegin(); it != bodies.rend(); ++it)
+            check(*it);
+    });
+    other.join();
 }
 
 TEST(OrionReq, CommandThresholdIs200BytesOfBuffer)

@@ -27,6 +27,9 @@ struct OnDouble {
         MarketData market;
         std::string error;
         EXPECT_TRUE(LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error)) << error;
+        // Only this test's own orders in the orders table.
+        for (TableDef& table : market.tables)
+            if (table.name == "SHORDERS") table.rows.clear();
         TradingGroupSettings users;
         users.name = "main";
         users.users["trader"].password = "secret";
@@ -187,14 +190,18 @@ TEST(OrderOnDouble, StopOrderEnteredAndWithdrawn)
             return lines;
         });
     };
+    // The double keeps a few stop orders of its own in the same table.
     const std::string placed = rows();
-    EXPECT_NE(placed.find("^O^S^TQBR^KDRE^L^14150^14000^2^L01^C1   /C1"), std::string::npos) << placed;
+    const std::size_t at = placed.find("^O^STOP^S^TQBR^KDRE^L^14150^14000^2^L01^C1   /C1");
+    ASSERT_NE(at, std::string::npos) << placed;
+    const std::size_t lineStart = placed.rfind('\n', at) == std::string::npos ? 0 : placed.rfind('\n', at) + 1;
+    const std::string line = placed.substr(lineStart, at - lineStart);
     const std::string number =
-        Trim(placed.substr(placed.find('^') + 1, placed.find('^', placed.find('^') + 1) - placed.find('^') - 1));
+        Trim(line.substr(line.find('^') + 1, line.find('^', line.find('^') + 1) - line.find('^') - 1));
     order.SetAction(kActionWithdraw);
     order.SetParam("OrderNum", number);
     EXPECT_EQ(d.Send(order.BuildTransaction(), "wd"), (std::vector<std::string>{"OKK\n"}));
-    EXPECT_NE(rows().find("^W^S^TQBR^KDRE^"), std::string::npos);
+    EXPECT_NE(rows().find("^W^STOP^S^TQBR^KDRE^"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/AutoBuffer.h"
@@ -239,6 +241,88 @@ TEST(TableMergeTest, SnapshotTableIsReplacedOnlyByABlockWithData)
     EXPECT_EQ(t.rows.GetCount(), 1);
     EXPECT_EQ(t.Row("K3"), "c|3|");
     EXPECT_EQ(r.rows, (ChangedRows{{0, true}}));
+}
+
+// A snapshot block into the emptied table ends as the same block merged line
+// by line into an empty table: rows, their order, what the merge reports and
+// what the hooks saw, with repeated keys and deletes in the block too.
+TEST(TableMergeTest, SnapshotLoadEndsAsALineByLineMerge)
+{
+    const std::vector<std::string> blocks = {
+        "K3^c^3^1\nK1^a^1^2\nK2^b^*^3\nK20^x\n",
+        "K3^c^3\nK1^a^1\nK3^*^4^9\n",
+        "K3^c^3\nK1^a^1\nK3^###\nK4^d^4\n",
+        "K9^z^9\n",
+    };
+    auto dump = [](const KeyedTable& t) {
+        std::string out;
+        t.rows.ForEachSortedRow(0, [&](const CTRow& row) {
+            out += row.GetKey() + "=" + row.GetText(0) + "|" + row.GetText(1) + "|" + row.GetText(2) + ";";
+            return true;
+        });
+        return out;
+    };
+    for (const std::string& text : blocks) {
+        KeyedTable snapshot, lines;
+        snapshot.merge.SetClearBeforeUpdate(true);
+        snapshot.rows.RebuildSortIndex({{1, 0}});
+        lines.rows.RebuildSortIndex({{1, 0}});
+        UpdateBlock old = Block("K7^old^7\n\x01\n1\n");
+        snapshot.merge.Apply(&old);
+        snapshot.hooks.merged.clear();
+        UpdateBlock b = Block(text + "\x01\n2\n");
+        const auto fromSnapshot = snapshot.merge.Apply(&b);
+        const auto fromLines = lines.merge.Apply(&b);
+        EXPECT_EQ(dump(snapshot), dump(lines)) << text;
+        EXPECT_EQ(fromSnapshot.rows, fromLines.rows) << text;
+        EXPECT_EQ(snapshot.hooks.merged, lines.hooks.merged) << text;
+        EXPECT_EQ(snapshot.rows.GetCount(), lines.rows.GetCount()) << text;
+    }
+}
+
+// A painting thread must see a snapshot table either as it was or as the
+// whole new block made it: never emptied, never partly refilled, never old and
+// new rows mixed.
+TEST(TableMergeTest, PaintNeverSeesASnapshotHalfRefilled)
+{
+    constexpr int kRows = 20 * TableMerge::kLinesPerLockHold;
+    KeyedTable t;
+    t.merge.SetClearBeforeUpdate(true);
+    auto round = [&](int n) {
+        std::string text;
+        for (int i = 0; i < kRows; ++i)
+            text.append("K").append(std::to_string(i)).append("^r").append(std::to_string(n)).append("^1\n");
+        text += "\x01\n1\n";
+        UpdateBlock b = Block(text);
+        t.merge.Apply(&b);
+    };
+    round(0);
+    std::atomic<bool> done{false};
+    std::atomic<int> looks{0}, wrongCount{0}, mixed{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            std::lock_guard lock(t.rows.GetRowsLock());
+            ++looks;
+            if (t.rows.GetCount() != kRows) ++wrongCount;
+            const std::string first = t.rows.GetCount() > 0 ? t.rows.GetRow(0)->GetText(0) : "";
+            t.rows.ForEachRow([&](const CTRow& row) {
+                if (row.GetText(0) != first) ++mixed;
+            });
+        }
+    });
+    // Each block starts only once the painter has looked again, so the painter
+    // keeps asking for the lock while the blocks merge.
+    for (int n = 1; n <= 30; ++n) {
+        const int seen = looks.load();
+        while (looks.load() == seen)
+            std::this_thread::yield();
+        round(n);
+    }
+    done = true;
+    painter.join();
+    EXPECT_EQ(wrongCount.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(t.Row("K7"), "r30|1|");
 }
 
 TEST(TableMergeTest, ResetAndRevivedActEvenWithoutABlock)

@@ -1,0 +1,247 @@
+#include "terminal/tablewindows/BrokerDoc.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Frames.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableWindowRules.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+// The merge colours among the window's colour settings.
+constexpr std::size_t kUpdated = 6, kNegativeBack = 8, kNegativeText = 9, kPriceDown = 10, kPriceUp = 11;
+
+bool IsSecuritiesTable(std::string_view name)
+{
+    return cp1251::EqualNoCase(name, "SECURITIES") || name.find("~SECURITIES") != std::string_view::npos;
+}
+
+}  // namespace
+
+CBrokerDoc::CBrokerDoc() { RegisterCommands(); }
+
+CBrokerDoc::~CBrokerDoc() = default;
+
+void CBrokerDoc::SetTable(std::shared_ptr<CTableData> table, bool ownCopy)
+{
+    table_ = std::move(table);
+    ownCopy_ = ownCopy;
+}
+
+CBrokerView* CBrokerDoc::GetView() const
+{
+    return GetViews().empty() ? nullptr : dynamic_cast<CBrokerView*>(GetViews().front());
+}
+
+std::string CBrokerDoc::TableName() const { return table_ ? table_->GetTableName() : std::string(); }
+
+std::string CBrokerDoc::GetTitleText() const { return table_ ? table_->GetCaption() : GetTitle(); }
+
+bool CBrokerDoc::OnNewDocument()
+{
+    SetDocumentKey(TableDocumentKey(TableName()));
+    if (!CDocumentBase::OnNewDocument()) return false;
+    // Without stored settings the defaults by table name apply.
+    if (!Store()) {
+        STableWindowSettings defaults;
+        const TableWindowDefaults d = DefaultsFor(TableName());
+        defaults.autoScroll = d.autoScroll;
+        defaults.autoScrollType = d.autoScrollType;
+        defaults.fixedRows = d.fixedRows;
+        defaults.resizeTable = d.resizeTable;
+        defaults.columns = GetColumns();
+        for (SColumnLayout& c : defaults.columns)
+            c.shown = c.shownByDefault;
+        ApplyTableSettings(defaults);
+    }
+    return true;
+}
+
+void CBrokerDoc::OnCloseDocument()
+{
+    if (CBrokerView* view = GetView()) view->DetachTable();
+    const std::string name = TableName();
+    CDocumentBase::OnCloseDocument();
+    if (ownCopy_) {
+        if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) app->ReleaseTableCopyNumber(name);
+        if (table_) table_->SetSource(nullptr, 0);
+    }
+}
+
+void CBrokerDoc::SaveWindowAndSettings()
+{
+    SaveWindowPlacement(false, false);
+    SaveSettings(false, false);
+}
+
+std::vector<SColumnLayout> CBrokerDoc::GetColumns() const
+{
+    std::vector<SColumnLayout> out;
+    if (!table_ || !table_->GetRowSet()) return out;
+    std::lock_guard lock(table_->GetRowsLock());
+    const CTHeader& header = table_->GetRowSet()->GetHeader();
+    for (int i = 0; i < header.GetColumnCount(); ++i) {
+        const CTColumn* column = header.GetColumn(i);
+        SColumnLayout layout;
+        layout.name = header.GetColumnName(i);
+        layout.shownByDefault = column->IsVisible();
+        layout.shown = column->IsVisible();
+        layout.width = column->GetPixelWidth();
+        layout.position = column->GetPosition();
+        out.push_back(std::move(layout));
+    }
+    return out;
+}
+
+std::string CBrokerDoc::GetRequestParameter() const { return table_ ? table_->GetParameterText() : std::string(); }
+
+void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
+{
+    last_ = s;
+    showRowCount = s.showLC;
+    autoScroll = s.autoScroll;
+    autoScrollType = s.autoScrollType;
+    defaultRef = s.defaultRef;
+    autoSizeMode = s.autoSizeColumns;
+    fitColumns = s.resizeTable;
+    font = s.font;
+    columnWidthsPending = true;
+    titlePending = true;
+    if (!table_) return;
+    if (CTRowSet* rows = table_->GetRowSet()) {
+        std::lock_guard lock(table_->GetRowsLock());
+        rows->SetFixedRows(s.fixedRows);
+        rows->SetFixedColumns(s.fixedColumns);
+        table_->GetView().SetLimit(s.recordsScope, s.recordsScopeN);
+        auto& colours = table_->GetColours();
+        colours.newRow = s.colors[kUpdated];
+        colours.priceUp = s.colors[kPriceUp];
+        colours.priceDown = s.colors[kPriceDown];
+        colours.negativeText = s.colors[kNegativeText];
+        colours.negativeBack = s.colors[kNegativeBack];
+        CTHeader& header = rows->GetHeader();
+        for (const SColumnLayout& layout : s.columns) {
+            const int index = header.FindColumn(layout.name);
+            if (index < 0) continue;
+            CTColumn* column = header.GetColumn(index);
+            column->SetVisible(layout.shown);
+            if (layout.position >= 0) column->SetPosition(layout.position);
+            column->SetPixelWidth(layout.width);
+        }
+        header.SetChanged(true);
+    }
+    table_->GetExport().ApplySettings(s.exports);
+    if (s.historyAction == HistoryRefAction::ReopenWithDefaultRef) {
+        table_->SetParameterText(s.defaultRef);
+        table_->SetParameterRefreshWanted(true);
+    }
+    std::vector<SSortColInfo> sort;
+    for (const auto& [column, ascending] : s.sort)
+        sort.push_back({column, ascending ? 1 : 0});
+    table_->SetSortColumns(sort);
+    table_->SetFilter(s.useFilter ? s.filterExpr : std::string());
+    if (CBrokerView* view = GetView()) view->ApplyTableColors();
+    table_->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
+}
+
+STableWindowSettings CBrokerDoc::CollectTableSettings()
+{
+    StoreColumnWidths();
+    STableWindowSettings s = last_;
+    s.showLC = showRowCount;
+    s.autoScroll = autoScroll;
+    s.autoScrollType = autoScrollType;
+    s.defaultRef = defaultRef;
+    s.autoSizeColumns = autoSizeMode;
+    s.resizeTable = fitColumns;
+    s.font = font;
+    s.columns = GetColumns();
+    if (table_ && table_->GetRowSet()) {
+        std::lock_guard lock(table_->GetRowsLock());
+        s.fixedRows = table_->GetRowSet()->GetFixedRows();
+        s.fixedColumns = table_->GetRowSet()->GetFixedColumns();
+        s.sort.clear();
+        for (const SSortColInfo& c : table_->GetRowSet()->GetSortColumns())
+            s.sort.emplace_back(c.column, c.ascending != 0);
+    }
+    return s;
+}
+
+void CBrokerDoc::StoreColumnWidths()
+{
+    CBrokerView* view = GetView();
+    if (!view || !table_ || !table_->GetRowSet()) return;
+    const std::vector<int> widths = view->ColumnWidths();
+    if (widths.empty()) return;
+    std::lock_guard lock(table_->GetRowsLock());
+    CTHeader& header = table_->GetRowSet()->GetHeader();
+    for (int i = 0; i < header.GetColumnCount(); ++i) {
+        CTColumn* column = header.GetColumn(i);
+        if (!column->IsVisible()) continue;
+        const int position = column->GetPosition();
+        column->SetPixelWidth(position >= 0 && position < static_cast<int>(widths.size())
+                                  ? widths[static_cast<std::size_t>(position)]
+                                  : 10);
+    }
+}
+
+void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
+{
+    if (gridRow == 0)
+        SortByHeader(gridColumn);
+    else if (gridRow > 0 && IsSecuritiesTable(TableName()))
+        OpenOrderBookOfRow(gridRow);
+}
+
+void CBrokerDoc::SortByHeader(int gridColumn)
+{
+    if (!IsSettingsLoaded() || !table_ || !table_->GetRowSet() || CTableProcess::IsBidTable(TableName())) return;
+    std::vector<SSortColInfo> next;
+    {
+        std::lock_guard lock(table_->GetRowsLock());
+        const CTRowSet& rows = *table_->GetRowSet();
+        const int column = rows.GetHeader().FindColumnAtPosition(gridColumn);
+        if (column < 0) return;
+        next = NextHeaderSort(rows.GetSortColumns(), column);
+    }
+    table_->SetSortColumns(next);
+}
+
+void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app || !table_ || !table_->GetRowSet() || app->GetCommandContext().grainMode) return;
+    std::string book;
+    {
+        std::lock_guard lock(table_->GetRowsLock());
+        const CTRowSet& rows = *table_->GetRowSet();
+        const int index = table_->GetView().GetRowIndex(gridRow - 1);
+        if (index < 0 || index >= rows.GetCount()) return;
+        const CTRow* row = rows.GetRow(index);
+        const CTHeader& header = rows.GetHeader();
+        const int board = header.FindColumn("ETC_SECBOARD");
+        const int code = header.FindColumn("ETC_SECCODE");
+        if (board < 0 || code < 0) return;
+        const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
+        // The book's name carries the instrument key: board in 4 characters, code in 12.
+        book =
+            (forts ? "BIDD" : "BIDS") + PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
+    }
+    app->ShowTableWindow(book);
+}
+
+void CBrokerDoc::RegisterCommands()
+{
+    // The settings pages and the instrument choice belong to windows of
+    // their own; until they are installed their commands stay disabled.
+    for (unsigned id :
+         {ID_TABLE_FILTER, ID_TABLE_EXPORT, ID_TABLE_FORMAT, ID_TABLE_COLORS, ID_TABLE_SORT, ID_CHOOSE_INSTRUMENTS})
+        OnUpdate(id, [](ui::CmdUI& ui) { ui.enabled = false; });
+}
+
+}  // namespace kestra::tablewindows

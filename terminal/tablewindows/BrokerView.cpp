@@ -1,0 +1,424 @@
+#include "terminal/tablewindows/BrokerView.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/QtServices.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/TableDialogs.h"
+#include "terminal/tablewindows/TableGridBinding.h"
+#include "terminal/tablewindows/TableWindowRules.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+QColor ToQColor(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+bool IsHistory(std::string_view name) { return name == "HISTORDERS" || name == "HISTDEALS"; }
+
+QFont MakeFont(const SLogFont& f, const QFont& base)
+{
+    QFont font = base;
+    if (!f.face.empty()) font.setFamily(ui::FromCp1251(f.face));
+    if (f.height != 0) font.setPixelSize(std::abs(f.height));
+    font.setBold(f.weight >= 700);
+    font.setItalic(f.italic != 0);
+    return font;
+}
+
+}  // namespace
+
+CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    waiting_ = new QLabel(QString::fromUtf8("Получаем обновление таблицы..."), this);
+    waiting_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(waiting_);
+    grid_ = new ui::GridView(this);
+    grid_->setObjectName(QString::number(kGridControlId));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSortingEnabled(false);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->setShowGrid(true);
+    grid_->hide();
+    layout->addWidget(grid_);
+    setFocusProxy(grid_);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(0, grid_->horizontalHeader()->visualIndex(logical));
+    });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(index.row() + 1, index.column());
+    });
+    RegisterCommands();
+}
+
+CBrokerView::~CBrokerView() { DetachTable(); }
+
+CBrokerDoc* CBrokerView::GetBrokerDoc() const { return dynamic_cast<CBrokerDoc*>(GetDocument()); }
+
+void CBrokerView::OnInitialUpdate()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!table || binding_) return;
+    binding_ = std::make_unique<TableGridBinding>(*table, table->GetView(), *grid_);
+    // Notices that queue up while the window is busy (a fast table merges
+    // many blocks per frame) are taken together: one refresh after the last
+    // of them, with their wparam bits joined.
+    binding_->SetNoticeHandler([this](std::uintptr_t wparam, std::intptr_t lparam) {
+        if (lparam != 0) return;
+        const bool scheduled = pendingNotice_.has_value();
+        // Any notice may ask for sizing; scrolling stays off only when every one said so.
+        const std::uintptr_t size = (pendingNotice_.value_or(0) | wparam) & 1;
+        const std::uintptr_t quiet = pendingNotice_.value_or(2) & wparam & 2;
+        pendingNotice_ = size | quiet;
+        if (!scheduled)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::uintptr_t bits = pendingNotice_.value_or(0);
+                    pendingNotice_.reset();
+                    OnTableChanged(bits, 0);
+                },
+                Qt::QueuedConnection);
+    });
+    // Rows the table holds already show without waiting for its next change;
+    // an empty table shows the waiting text until its first update.
+    bool hasRows = false;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        hasRows = table->GetView().GetCount() > 0;
+    }
+    if (hasRows) table->NotifyViews(CTableProcess::kRowsChanged, 0);
+}
+
+void CBrokerView::DetachTable() { binding_.reset(); }
+
+void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (lparam != 0 || !table || !grid_ || !table->GetRowSet()) return;
+    const bool created = !ready_;
+    if (created) {
+        ready_ = true;
+        waiting_->hide();
+        grid_->show();
+        ApplyTableColors();
+        grid_->setFont(MakeFont(doc->font, grid_->font()));
+    }
+    const bool book = CTableProcess::IsBidTable(table->GetTableName());
+    int previous = 0;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        grid_->setUpdatesEnabled(false);
+        if (book && created) SizeNewOrderBookFrame();
+        const int shownRows = table->GetView().GetCount();
+        previous = storedRows_;
+        storedRows_ = shownRows;
+        if (doc->columnWidthsPending) {
+            ApplyColumnWidths();
+            doc->columnWidthsPending = false;
+        }
+        const int before = visibleRows_;
+        visibleRows_ = ApplyRowVisibility();
+        if (created || doc->titlePending || shownRows != table->GetRowSet()->GetCount() || shownRows != previous ||
+            before != visibleRows_) {
+            UpdateTitle();
+            doc->titlePending = false;
+        }
+    }
+    if (doc->autoSizePending || (wparam & 1) || previous == 0) {
+        if (doc->autoSizeMode == 4) {
+            AutoSize(3);
+            doc->autoSizeMode = 0;
+        } else {
+            AutoSize(doc->autoSizeMode);
+        }
+        doc->autoSizePending = false;
+    }
+    if (doc->fitColumns) FitColumns();
+    grid_->setUpdatesEnabled(true);
+    if (doc->autoScroll && !(wparam & 2)) AutoScroll();
+    grid_->viewport()->update();
+}
+
+void CBrokerView::ApplyColumnWidths()
+{
+    CTableData* table = GetBrokerDoc()->GetTable();
+    const CTHeader& header = table->GetRowSet()->GetHeader();
+    const int count = grid_->horizontalHeader()->count();
+    for (int i = 0; i < header.GetColumnCount(); ++i) {
+        CTColumn* column = const_cast<CTHeader&>(header).GetColumn(i);
+        const int position = column->GetPosition();
+        if (!column->IsVisible() || position < 0 || position >= count) continue;
+        if (column->GetPixelWidth() <= 0) column->SetPixelWidth(grid_->horizontalHeader()->sectionSizeHint(position));
+        if (column->GetPixelWidth() > 0) grid_->setColumnWidth(position, column->GetPixelWidth());
+    }
+}
+
+int CBrokerView::ApplyRowVisibility()
+{
+    CTableData* table = GetBrokerDoc()->GetTable();
+    const CTRowSetView& view = table->GetView();
+    const CTRowSet& rows = *table->GetRowSet();
+    const int lines = view.GetCount();
+    const auto shownAt = [&](int line) {
+        const int index = view.GetRowIndex(line);
+        return index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetMark() != 0;
+    };
+    // A row's mark does not depend on the sort order: a view of all rows
+    // counts them by index, which is much cheaper than walking the order.
+    int hidden = 0;
+    if (view.GetMode() == CTRowSetView::kAll) {
+        rows.ForEachRow([&hidden](const CTRow& row) { hidden += row.GetMark() == 0 ? 1 : 0; });
+    } else {
+        for (int line = 0; line < lines; ++line)
+            if (!shownAt(line)) ++hidden;
+    }
+    // Only a table that hides rows, or hid some before, pays for a pass over the grid's rows.
+    if (hidden != 0 || hiddenRows_ != 0) {
+        for (int line = 0; line < lines; ++line)
+            grid_->setRowHidden(line, !shownAt(line));
+        const QModelIndex current = grid_->currentIndex();
+        if (current.isValid() && grid_->isRowHidden(current.row())) {
+            grid_->setCurrentIndex({});
+            grid_->clearSelection();
+        }
+    }
+    hiddenRows_ = hidden;
+    return lines - hidden;
+}
+
+void CBrokerView::UpdateTitle()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc->GetTable();
+    TitleCounts counts;
+    counts.total = table->GetRowSet()->GetCount();
+    counts.fixedRows = std::min(std::max(1, table->GetRowSet()->GetFixedRows()), table->GetView().GetCount() + 1);
+    if (ready_) counts.shown = visibleRows_;
+    doc->SetTitle(TableTitle(table->GetCaption(), doc->showRowCount, counts, table->GetTableName(), doc->defaultRef));
+}
+
+void CBrokerView::AutoSize(int mode)
+{
+    if (mode < 1 || mode > 3) return;
+    ui::GridModel* model = grid_->GetGridModel();
+    if (!model || (mode == 2 && model->rowCount() < 1)) return;
+    QHeaderView* header = grid_->horizontalHeader();
+    // The data are measured over the first rows, shown or not yet laid out.
+    constexpr int kMeasuredRows = 200;
+    const QFontMetrics metrics(grid_->font());
+    const int rows = std::min(model->rowCount(), kMeasuredRows);
+    for (int c = 0; c < header->count(); ++c) {
+        const int byHeader = mode != 2 ? header->sectionSizeHint(c) : 0;
+        int byData = 0;
+        for (int r = 0; mode != 1 && r < rows; ++r)
+            byData = std::max(byData, metrics.horizontalAdvance(model->data(model->index(r, c)).toString()) + 10);
+        grid_->setColumnWidth(c, std::max({byHeader, byData, 15}));
+    }
+}
+
+void CBrokerView::AutoScroll()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc->GetTable();
+    switch (doc->autoScrollType) {
+    case 2: grid_->scrollToTop(); return;
+    case 1: grid_->scrollToBottom(); return;
+    case 0: break;
+    default: return;
+    }
+    if (!table->IsBidTable()) return;
+    int target = 1;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRowSetView& view = table->GetView();
+        const CTRowSet& rows = *table->GetRowSet();
+        for (int line = 0; line < view.GetCount(); ++line) {
+            const int index = view.GetRowIndex(line);
+            if (index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetText(0) != "-") ++target;
+        }
+    }
+    // Grid rows count the header as row 0.
+    const int first = grid_->rowAt(0) + 1;
+    int last = grid_->rowAt(grid_->viewport()->height() - 1) + 1;
+    if (last <= 0) last = grid_->model() ? grid_->model()->rowCount() : first;
+    const int steps = OrderBookScrollSteps(target, first, last);
+    QScrollBar* bar = grid_->verticalScrollBar();
+    for (int i = 0; i < std::abs(steps); ++i)
+        bar->triggerAction(steps > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+}
+
+void CBrokerView::FitColumns()
+{
+    QHeaderView* header = grid_->horizontalHeader();
+    const int available = grid_->viewport()->width();
+    int sum = 0;
+    for (int c = 0; c < header->count(); ++c)
+        sum += header->sectionSize(c);
+    if (sum <= 0 || available <= 0) return;
+    for (int c = 0; c < header->count(); ++c)
+        grid_->setColumnWidth(
+            c, std::max(15, static_cast<int>(static_cast<double>(available) * header->sectionSize(c) / sum)));
+}
+
+void CBrokerView::SizeNewOrderBookFrame()
+{
+    ui::ChildFrame* frame = GetParentFrame();
+    CTableData* table = GetBrokerDoc()->GetTable();
+    if (!frame) return;
+    const auto size =
+        OrderBookFrameSize({frame->width(), frame->height()}, table->GetRowSet()->GetHeader().GetVisibleCount());
+    if (size) frame->resize(size->width, size->height);
+}
+
+void CBrokerView::ApplyTableColors()
+{
+    if (!grid_ || !ready_) return;
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (!doc) return;
+    STableWindowSettings s;
+    s.colors = doc->Colors();
+    QPalette palette = grid_->palette();
+    palette.setColor(QPalette::Text, ToQColor(s.colors[0]));
+    palette.setColor(QPalette::Base, ToQColor(s.colors[1]));
+    palette.setColor(QPalette::ButtonText, ToQColor(s.colors[2]));
+    palette.setColor(QPalette::Button, ToQColor(s.colors[3]));
+    grid_->setPalette(palette);
+    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
+    if (ui::GridModel* model = grid_->GetGridModel()) {
+        ui::GridColors colours = model->Colors();
+        colours.band = static_cast<ui::ColorRef>(s.colors[5]);
+        colours.selection = s.colors[7] < 0 ? ui::CLR_NONE : static_cast<ui::ColorRef>(s.colors[7]);
+        model->SetColors(colours);
+    }
+    grid_->viewport()->update();
+}
+
+std::vector<int> CBrokerView::ColumnWidths() const
+{
+    std::vector<int> out;
+    if (!grid_ || !ready_) return out;
+    const QHeaderView* header = grid_->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        out.push_back(header->sectionSize(header->logicalIndex(i)));
+    return out;
+}
+
+void CBrokerView::resizeEvent(QResizeEvent* event)
+{
+    ui::View::resizeEvent(event);
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (ready_ && doc && doc->fitColumns) FitColumns();
+}
+
+void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!doc || !app || !doc->IsSettingsLoaded()) return;
+    app->TrackPopupMenu(app->TablePopupMenuFor(doc->TableName()), event->globalPos().x(), event->globalPos().y());
+}
+
+void CBrokerView::RegisterCommands()
+{
+    const auto withGrid = [this](ui::CmdUI& ui) { ui.enabled = GetGrid() != nullptr; };
+    CommandTarget::OnUpdate(ID_TABLE_PRINT, withGrid);
+    CommandTarget::OnUpdate(ID_AUTOSIZE_DATA, withGrid);
+    CommandTarget::OnUpdate(ID_AUTOSIZE_HEADER, withGrid);
+    CommandTarget::OnUpdate(ID_AUTOSIZE_BOTH, withGrid);
+    OnCommand(ID_TABLE_PRINT, [this] { Print(); });
+    OnCommand(ID_AUTOSIZE_DATA, [this] { AutoSize(2); });
+    OnCommand(ID_AUTOSIZE_HEADER, [this] { AutoSize(1); });
+    OnCommand(ID_AUTOSIZE_BOTH, [this] { AutoSize(3); });
+    OnCommand(ID_TABLE_CLOSE, [this] {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnCloseDocument();
+    });
+    OnCommand(ID_TILE_VERTICALLY, [this] {
+        ui::ChildFrame* frame = GetParentFrame();
+        if (QMdiArea* area = frame ? frame->mdiArea() : nullptr) area->tileSubWindows();
+    });
+    OnCommand(ID_GRID_SEARCH, [this] { Search(); });
+    CommandTarget::OnUpdate(ID_SHOW_QUOTES, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        ui.enabled =
+            GetGrid() && doc && cp1251::EqualNoCase(doc->TableName(), "SECURITIES") && grid_->currentIndex().isValid();
+    });
+    OnCommand(ID_SHOW_QUOTES, [this] {
+        CBrokerDoc* doc = GetBrokerDoc();
+        if (doc && GetGrid() && grid_->currentIndex().isValid()) doc->OnGridClick(grid_->currentIndex().row() + 1, 0);
+    });
+    OnCommand(ID_HISTORY_INTERVAL, [this] { ChangeHistoryInterval(); });
+}
+
+void CBrokerView::Search()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (!GetGrid() || !doc || !doc->GetTable()) return;
+    DlgGridSearch dialog(*grid_, doc->GetTable()->GetCaption());
+    dialog.DoModal();
+}
+
+void CBrokerView::ChangeHistoryInterval()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!table || !IsHistory(table->GetTableName())) return;
+    DlgSetupHistoryTableInterval dialog(AtoI(doc->defaultRef));
+    // Cancel keeps the interval the table has.
+    if (dialog.DoModal() != ui::IDOK) return;
+    const std::string days = std::to_string(HistoryDaysToSend(dialog.GetInterval()));
+    table->SetParameterText(days);
+    doc->defaultRef = days;
+    doc->titlePending = true;
+    table->SetRefreshFlag(1);
+    table->SetParameterRefreshWanted(true);
+    if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
+        if (shell::IDataStore* store = app->DataStore()) store->WakeWorker();
+}
+
+void CBrokerView::Print()
+{
+    ui::GridModel* model = GetGrid() ? grid_->GetGridModel() : nullptr;
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (!model || !doc) return;
+    std::string text;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (c) text += '\t';
+        text += model->Header(c);
+    }
+    text += '\n';
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (grid_->isRowHidden(r)) continue;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (c) text += '\t';
+            text += cp1251::FromUtf8(model->data(model->index(r, c)).toString().toStdString());
+        }
+        text += '\n';
+    }
+    ui::QtPrintService printer;
+    ui::LogFont font;
+    font.face = doc->font.face;
+    font.height = doc->font.height;
+    font.weight = doc->font.weight;
+    printer.PrintText(text, font, doc->GetTitle(), this);
+}
+
+}  // namespace kestra::tablewindows

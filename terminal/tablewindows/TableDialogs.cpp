@@ -1,0 +1,114 @@
+#include "terminal/tablewindows/TableDialogs.h"
+
+#include <QDateTime>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/QtServices.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/tablewindows/TableWindowRules.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+}  // namespace
+
+DlgGridSearch::DlgGridSearch(ui::GridView& grid, const std::string& title, QWidget* parent)
+    : ui::Dialog(parent), grid_(&grid)
+{
+    setWindowTitle(Q("Поиск - ") + ui::FromCp1251(title));
+    auto* layout = new QGridLayout(this);
+    auto* edit = new QLineEdit(this);
+    ui::SetControlId(edit, kTextId);
+    auto* find = new QPushButton(Q("Найти далее"), this);
+    ui::SetControlId(find, kFindNextId);
+    find->setDefault(true);
+    auto* cancel = new QPushButton(Q("Отмена"), this);
+    ui::SetControlId(cancel, kCancelId);
+    layout->addWidget(new QLabel(Q("Поиск:"), this), 0, 0);
+    layout->addWidget(edit, 0, 1);
+    layout->addWidget(find, 0, 2);
+    layout->addWidget(cancel, 1, 2);
+    connect(find, &QPushButton::clicked, this, [this] { FindNext(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool DlgGridSearch::FindNext()
+{
+    ui::GridModel* model = grid_ ? grid_->GetGridModel() : nullptr;
+    if (!model) return false;
+    const std::string text = cp1251::FromUtf8(Control<QLineEdit>(kTextId)->text().toStdString());
+    // Grid row 0 is the header; grid row r the model's row r - 1.
+    const QModelIndex current = grid_->currentIndex();
+    const GridCell focus = current.isValid() ? GridCell{current.row() + 1, current.column()} : GridCell{};
+    const auto cellText = [model](int row, int column) {
+        if (row == 0) return model->Header(column);
+        return cp1251::FromUtf8(model->data(model->index(row - 1, column)).toString().toStdString());
+    };
+    const auto found = FindNextCell(model->rowCount() + 1, model->columnCount(), focus, text, cellText);
+    if (!found) {
+        ui::QtMessageBoxService own;
+        shell::CBrokerApp* app = shell::CBrokerApp::Get();
+        ui::MessageBoxService& boxes = app ? app->Boxes() : own;
+        boxes.Show(W("Строка не найдена в таблице"), W("Совпадений не найдено"), ui::MbIcon::Information);
+        return false;
+    }
+    if (found->row == 0) return true;  // the header row takes no focus
+    const QModelIndex index = model->index(found->row - 1, found->column);
+    grid_->setCurrentIndex(index);
+    grid_->scrollTo(index, QAbstractItemView::PositionAtTop);
+    return true;
+}
+
+DlgSetupHistoryTableInterval::DlgSetupHistoryTableInterval(int days, QWidget* parent)
+    : ui::Dialog(parent), days_(InitialHistoryDays(days))
+{
+    setWindowTitle(Q("Интервал данных для таблицы"));
+    auto* layout = new QGridLayout(this);
+    auto* daysRadio = new QRadioButton(Q("Количество дней"), this);
+    ui::SetControlId(daysRadio, kDaysRadioId);
+    auto* dateRadio = new QRadioButton(Q("С даты"), this);
+    ui::SetControlId(dateRadio, kDateRadioId);
+    auto* edit = new QLineEdit(QString::number(days_), this);
+    ui::SetControlId(edit, kDaysId);
+    auto* date = new QDateTimeEdit(QDateTime::currentDateTime().addSecs(-static_cast<qint64>(days_) * 86400), this);
+    date->setCalendarPopup(true);
+    ui::SetControlId(date, kDateId);
+    auto* ok = new QPushButton("OK", this);
+    ui::SetControlId(ok, kOkId);
+    ok->setDefault(true);
+    layout->addWidget(daysRadio, 0, 0);
+    layout->addWidget(edit, 0, 1);
+    layout->addWidget(dateRadio, 1, 0);
+    layout->addWidget(date, 1, 1);
+    layout->addWidget(ok, 2, 1);
+    daysRadio->setChecked(true);
+    date->setEnabled(false);
+    connect(daysRadio, &QRadioButton::toggled, this, [edit, date](bool on) {
+        edit->setEnabled(on);
+        date->setEnabled(!on);
+    });
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void DlgSetupHistoryTableInterval::accept()
+{
+    if (Control<QRadioButton>(kDaysRadioId)->isChecked())
+        days_ = AtoI(cp1251::FromUtf8(Control<QLineEdit>(kDaysId)->text().toStdString()));
+    else
+        days_ = HistoryDaysSince(QDateTime::currentSecsSinceEpoch(),
+                                 Control<QDateTimeEdit>(kDateId)->dateTime().toSecsSinceEpoch());
+    ui::Dialog::accept();
+}
+
+}  // namespace kestra::tablewindows

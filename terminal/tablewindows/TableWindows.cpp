@@ -1,0 +1,183 @@
+#include "terminal/tablewindows/TableWindows.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/shell/AppMenus.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/EventJournal.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableDialogs.h"
+#include "terminal/tablewindows/TableWindowRules.h"
+
+namespace kestra::tablewindows {
+
+std::unique_ptr<ui::DocTemplate> MakeTablesTemplate()
+{
+    ui::DocTemplate::Factories f;
+    f.document = [] { return std::make_unique<CBrokerDoc>(); };
+    f.frame = [] { return new CChildFrame; };
+    f.view = [] { return new CBrokerView; };
+    return std::make_unique<ui::DocTemplate>(shell::kDocTemplateResource, std::move(f), shell::DocumentMenu());
+}
+
+void InstallTableWindows(shell::BrokerAppParts& parts)
+{
+    auto others = std::move(parts.docTemplate);
+    parts.docTemplate = [others](const shell::TemplateDesc& desc) -> std::unique_ptr<ui::DocTemplate> {
+        if (desc.kind == shell::TemplateKind::Tables) return MakeTablesTemplate();
+        return others ? others(desc) : nullptr;
+    };
+}
+
+CDataStorage* TableWindowOpener::Store() const
+{
+    auto* data = dynamic_cast<shell::ShellDataStore*>(app_.DataStore());
+    return data ? &data->Store() : nullptr;
+}
+
+ui::Document* TableWindowOpener::Open(std::shared_ptr<CTableData> table, bool ownCopy, const std::string& title,
+                                      bool eventJournal)
+{
+    ui::DocTemplate* t = app_.GetTemplate(shell::TemplateKind::Tables);
+    ui::MainFrame* main = app_.GetMainFrame();
+    if (!t || !main || !table) return nullptr;
+    auto* doc = dynamic_cast<CBrokerDoc*>(t->CreateDocument());
+    if (!doc) return nullptr;
+    doc->SetTable(std::move(table), ownCopy);
+    doc->SetEventJournal(eventJournal);
+    ui::ChildFrame* frame = t->CreateFrame(*doc, *main);
+    if (!doc->OnNewDocument()) {
+        std::unique_ptr<ui::ChildFrame> refused(frame);
+        return nullptr;
+    }
+    doc->SetTitle(title.empty() ? doc->GetTitleText() : title);
+    t->InitialUpdateFrame(frame, *doc, true);
+    if (doc->GetViews().empty()) return nullptr;
+    return doc;
+}
+
+ui::Document* TableWindowOpener::OpenTableWindow(const shell::TableWindowRequest& request)
+{
+    CDataStorage* store = Store();
+    if (!store) return nullptr;
+    auto fresh = std::make_shared<CTableData>(request.tableName, &store->GetTableServices());
+    fresh->SetRefreshFlag(0);
+    auto table = std::dynamic_pointer_cast<CTableData>(store->AddTable(fresh));
+    if (!table) return nullptr;
+    if (request.historyInterval) {
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            table->GetRowSet()->Clear();
+        }
+        table->SetParameterText(*request.historyInterval);
+        table->SetParameterRefreshWanted(true);
+    }
+    ui::Document* doc = Open(table, false, request.title);
+    if (!doc) return nullptr;
+    if (request.refresh) table->SetRefreshFlag(1);
+    table->Reapply();
+    return doc;
+}
+
+ui::Document* TableWindowOpener::OpenTableCopyWindow(const shell::TableCopyRequest& request)
+{
+    CDataStorage* store = Store();
+    auto source = store ? std::dynamic_pointer_cast<CTableData>(store->FindTable(request.sourceTable)) : nullptr;
+    if (!source) return nullptr;
+    auto copy = std::make_shared<CTableData>(request.name, &store->GetTableServices());
+    copy->SetCaption(source->GetCaption());
+    copy->CopyLayoutFrom(*source);
+    copy->SetSource(source.get(), request.number);
+    const std::string title =
+        request.title.empty() ? source->GetCaption() + " - " + std::to_string(request.number) : request.title;
+    ui::Document* doc = Open(copy, true, title);
+    if (!doc) {
+        copy->SetSource(nullptr, 0);
+        return nullptr;
+    }
+    copy->SetRefreshFlag(1);
+    // The source sends its rows again, so the copy starts with all of them.
+    const std::vector<std::string> names{source->GetTableName()};
+    store->RequestParameterRefresh(&names);
+    copy->Reapply();
+    return doc;
+}
+
+ui::Document* TableWindowOpener::OpenEventLog()
+{
+    CDataStorage* store = Store();
+    if (!store) return nullptr;
+    // The journal belongs to the data store, which outlives its windows.
+    std::shared_ptr<CTableData> journal(&store->GetJournal().GetTable(), [](CTableData*) {});
+    ui::Document* doc = Open(journal, false, {}, true);
+    if (doc) journal->NotifyViews(CTableProcess::kRowsChanged, 0);
+    return doc;
+}
+
+std::optional<int> TableWindowOpener::AskHistoryInterval()
+{
+    DlgSetupHistoryTableInterval dialog(-1);
+    if (dialog.DoModal() != ui::IDOK) return std::nullopt;
+    return HistoryDaysToSend(dialog.GetInterval());
+}
+
+void TableWindowOpener::ShowOpenTables()
+{
+    CDataStorage* store = Store();
+    if (!store) return;
+    struct Entry {
+        std::string name, caption;
+    };
+    std::vector<Entry> entries;
+    for (const auto& table : store->GetServerList())
+        if (!table->GetTableName().empty() && !table->GetCaption().empty())
+            entries.push_back({table->GetTableName(), table->GetCaption()});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return cp1251::CompareNoCase(a.caption, b.caption) < 0; });
+    QDialog dialog(app_.GetMainFrame());
+    dialog.setWindowTitle(QString::fromUtf8("Открыть таблицы"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("1167");
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (const Entry& e : entries) {
+        auto* item = new QListWidgetItem(ui::FromCp1251(e.caption), list);
+        item->setData(Qt::UserRole, ui::FromCp1251(e.name));
+    }
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QString::fromUtf8("Открыть"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QString::fromUtf8("Отмена"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.resize(420, 480);
+    if (dialog.exec() != QDialog::Accepted) return;
+    for (QListWidgetItem* item : list->selectedItems())
+        app_.ShowTableWindow(cp1251::FromUtf8(item->data(Qt::UserRole).toString().toStdString()), true);
+}
+
+void TableWindowOpener::NotAvailable()
+{
+    app_.Boxes().Show(W("Это окно пока недоступно."), W("Таблицы"), ui::MbIcon::Information);
+}
+
+void TableWindowOpener::ShowAccountsFilter(int, bool) { NotAvailable(); }
+void TableWindowOpener::ShowSecuritiesFilter(int) { NotAvailable(); }
+void TableWindowOpener::ShowAccountGroups() { NotAvailable(); }
+void TableWindowOpener::ShowExtraAccountWindow() { NotAvailable(); }
+void TableWindowOpener::LinkWindows(ui::Document&, ui::Document&) {}
+
+}  // namespace kestra::tablewindows

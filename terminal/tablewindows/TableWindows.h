@@ -1,0 +1,51 @@
+// The table windows as the application opens them: the template of table
+// documents and the opener of server-table windows, numbered copies, the
+// event journal's window and the history-interval question, plus the small
+// list of the server's tables that the "Открыть..." command shows.
+#pragma once
+#include <memory>
+
+#include "platform/ui/Application.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/WindowOpeners.h"
+
+class CDataStorage;
+class CTableData;
+
+namespace kestra::tablewindows {
+
+// The template of server-table windows: CBrokerDoc in the terminal's child
+// frame with a CBrokerView.
+std::unique_ptr<ui::DocTemplate> MakeTablesTemplate();
+
+// Puts the table windows' template into the parts the application starts with.
+void InstallTableWindows(shell::BrokerAppParts& parts);
+
+class TableWindowOpener final : public shell::ITableWindows {
+public:
+    explicit TableWindowOpener(shell::CBrokerApp& app) : app_(app) {}
+
+    ui::Document* OpenTableWindow(const shell::TableWindowRequest& request) override;
+    ui::Document* OpenTableCopyWindow(const shell::TableCopyRequest& request) override;
+    ui::Document* OpenEventLog() override;
+    std::optional<int> AskHistoryInterval() override;
+    void ShowOpenTables() override;
+    void ShowAccountsFilter(int market, bool brokerDialog) override;
+    void ShowSecuritiesFilter(int market) override;
+    void ShowAccountGroups() override;
+    bool IsExtraAccountWindowOpen() const override { return false; }
+    void ShowExtraAccountWindow() override;
+    void LinkWindows(ui::Document& table, ui::Document& companion) override;
+
+private:
+    CDataStorage* Store() const;
+    // Creates the document with its table, then the frame and view.
+    ui::Document* Open(std::shared_ptr<CTableData> table, bool ownCopy, const std::string& title,
+                       bool eventJournal = false);
+    // A window kind of another part that is not in this program yet.
+    void NotAvailable();
+
+    shell::CBrokerApp& app_;
+};
+
+}  // namespace kestra::tablewindows

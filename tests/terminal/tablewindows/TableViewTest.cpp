@@ -1,0 +1,126 @@
+// The table view kept in step with its table: hidden rows, the title's two
+// forms, and the header double click's sort cycle, on a table the test fills.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+
+#include "platform/Cp1251.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tables/ValueKinds.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+using namespace kestra::tables;
+
+std::string Key(int i)
+{
+    std::string key("C");
+    key += std::to_string(i);
+    return key;
+}
+
+struct ViewOnTable : ::testing::Test {
+    void SetUp() override
+    {
+        table = std::make_shared<CTableData>("SECURITIES");
+        table->SetCaption(W("Инструменты"));
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            CTHeader& h = table->GetRowSet()->GetHeader();
+            h.AddColumn("CODE", W("Код"), 8, kKindText, true, 0)->SetPosition(0);
+            h.AddColumn("LAST", W("Цена"), 8, kKindInteger, true, -1)->SetPosition(1);
+            for (int i = 0; i < 6; ++i) {
+                auto row = std::make_unique<CTRow>(table->GetRowSet());
+                row->SetText(0, Key(i));
+                row->SetText(1, std::to_string(100 - i));
+                table->GetRowSet()->AddRow(Key(i), std::move(row));
+            }
+        }
+        doc.SetTable(table);
+        view = new CBrokerView;
+        doc.AddView(view);
+        view->resize(400, 300);
+        view->OnInitialUpdate();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->GetGrid() != nullptr; }, 5000));
+    }
+    void TearDown() override
+    {
+        view->DetachTable();
+        delete view;
+    }
+    void Notify(std::uintptr_t reason)
+    {
+        table->NotifyViews(reason, 0);
+        QTest::qWait(20);
+    }
+    void SetMarks(std::initializer_list<int> hidden)
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        CTRowSet& rows = *table->GetRowSet();
+        for (int i = 0; i < rows.GetCount(); ++i)
+            rows.GetRow(i)->SetMark(1);
+        for (int i : hidden)
+            rows.GetRow(i)->SetMark(0);
+    }
+
+    std::shared_ptr<CTableData> table;
+    CBrokerDoc doc;
+    CBrokerView* view = nullptr;
+};
+
+TEST_F(ViewOnTable, FilteredRowsAreHiddenAndTheTitleCountsThem)
+{
+    EXPECT_EQ(doc.GetTitle(), W("Инструменты [6]"));
+    SetMarks({1, 4});
+    Notify(CTableProcess::kFilteredViewChanged);
+    ui::GridView* grid = view->GetGrid();
+    std::vector<bool> hidden;
+    for (int r = 0; r < 6; ++r)
+        hidden.push_back(grid->isRowHidden(r));
+    EXPECT_EQ(hidden, (std::vector<bool>{false, true, false, false, true, false}));
+    EXPECT_EQ(doc.GetTitle(), W("Инструменты [4 из 6]"));
+
+    SetMarks({});
+    Notify(CTableProcess::kFilteredViewChanged);
+    EXPECT_FALSE(grid->isRowHidden(1));
+    EXPECT_EQ(doc.GetTitle(), W("Инструменты [6]"));
+
+    doc.showRowCount = false;
+    doc.titlePending = true;
+    Notify(CTableProcess::kPeriodic);
+    EXPECT_EQ(doc.GetTitle(), W("Инструменты"));
+}
+
+TEST_F(ViewOnTable, HiddenFocusRowLosesTheFocus)
+{
+    ui::GridView* grid = view->GetGrid();
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    SetMarks({2});
+    Notify(CTableProcess::kFilteredViewChanged);
+    EXPECT_FALSE(grid->currentIndex().isValid());
+}
+
+TEST_F(ViewOnTable, FirstNoticeSizesTheColumnsOnceByHeaderAndData)
+{
+    EXPECT_EQ(doc.autoSizeMode, 0) << "mode 4 sizes once, then becomes 0";
+    EXPECT_GE(view->GetGrid()->columnWidth(0), 15);
+}
+
+TEST_F(ViewOnTable, HeaderDoubleClicksSortAscendingDescendingThenNot)
+{
+    doc.LoadSettings(false);  // sorting waits for the settings
+    std::vector<std::vector<SSortColInfo>> seen;
+    for (int i = 0; i < 3; ++i) {
+        doc.OnGridClick(0, 1);
+        std::lock_guard lock(table->GetRowsLock());
+        seen.push_back(table->GetRowSet()->GetSortColumns());
+    }
+    EXPECT_EQ(seen, (std::vector<std::vector<SSortColInfo>>{{{1, 1}}, {{1, 0}}, {}}));
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
