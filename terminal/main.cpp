@@ -10,6 +10,7 @@
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
 #include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
     openers.settings = &settingsWindows;
     kestra::shell::ShellOrderServices orderServices(app);
     kestra::shell::HeldOrderWindow orderWindow;
-    kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow);
+    kestra::shell::ShellOrderSender orderSender(app);
+    kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
     kestra::tablewindows::TableWindowOpener tables(app);
     openers.tables = &tables;

@@ -135,6 +135,31 @@ public:
     // The transaction texts of the order for its kind and action.
     TransactionBuild BuildTransaction();
 
+    // ---- the pocket text (OrderPocket.cpp)
+    // Empty for an action above 4 or a kind without a pocket code.
+    void SaveToString(std::string& text) const;
+    // False when the text is no pocket text; a text shorter than the fixed
+    // head leaves the order unchanged.
+    bool LoadFromString(std::string_view text);
+    // A copy through the pocket text, created now, with the source's amount field id.
+    void CopyFrom(const COrderData& source);
+    void SetCreationTime(std::int64_t time) { m_created = time; }
+
+    // Rebuilds the display list and the one-line description from the
+    // parameters, for the kinds the pocket describes itself (OrderDescribe.cpp).
+    void DescribeOrder();
+
+    // ---- order file lines (OrderFileLines.cpp)
+    // Appends the "NAME=value;..." line; false, nothing appended, when the
+    // order cannot be written.
+    bool ExportLine(std::string& text) const;
+    // Reads a "NAME=value;..." line; false with the reason (an empty reason
+    // when the line holds no pair at all).
+    bool ImportKeyValueLine(std::string_view line, std::string& error);
+    // Reads a line of an order file: the "NAME=value" form, or else the
+    // older positional record. False with the reason.
+    bool ImportLine(std::string_view line, std::string& error);
+
 private:
     friend class TransactionBuilder;
 

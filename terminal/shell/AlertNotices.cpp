@@ -90,6 +90,12 @@ void SpectatorAlerts::OnRepeatTimer()
     }
 }
 
+void SpectatorAlerts::RemoveReadNotices(std::size_t count)
+{
+    unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(std::min(count, unread_.size())));
+    if (services_.panel) services_.panel->SetUnread(static_cast<int>(unread_.size()), nullptr);
+}
+
 void SpectatorAlerts::ClearUnreadAlerts()
 {
     repeats_.clear();

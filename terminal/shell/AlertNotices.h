@@ -101,6 +101,9 @@ public:
     // Timer 200, every 15 seconds once the data is ready.
     void OnRepeatTimer() override;
     void LoadRules(const std::string& text) override;
+    // The viewer read them: that many notices leave the head of the unread
+    // list (fewer when it holds fewer).
+    void RemoveReadNotices(std::size_t count);
     // Log-out: no repeats, no unread notices, sounds stopped.
     void ClearUnreadAlerts();
     // Command 33181 before the viewer opens: sounds stop until the next notice.

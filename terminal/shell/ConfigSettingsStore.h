@@ -52,6 +52,7 @@ public:
     std::string ProductVersion() const override { return config_->GetProductVersion(); }
     IDocumentStore* DocumentStore() override { return &documents_; }
     bool ShowWindowOnAlert() const override { return config_->Main().showWindowOnAlert; }
+    bool ShowTableWindowOnAlert() const override { return config_->Main().showTableWindow; }
     bool PlaySoundOnAlert() const override { return config_->Main().playSoundOnAlert; }
     std::string AlertSoundPath() const override { return config_->Main().soundPath; }
     std::vector<std::string> GetLastNicks() const override { return config_->GetLastNicks(); }

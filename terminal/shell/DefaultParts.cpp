@@ -28,6 +28,7 @@
 #include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
+#include "terminal/shell/TerminalAlerts.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
 #include "terminal/tables/EnumerationStore.h"
@@ -339,10 +340,10 @@ private:
 };
 
 // The windows the store reaches from its threads: the news window and the
-// export error line run on the UI thread; there is no alert engine yet.
+// export error line run on the UI thread; the alert engine is the run's one.
 class FrameStoreWindows final : public tables::StoreWindows {
 public:
-    explicit FrameStoreWindows(FrameCalls& calls) : calls_(calls) {}
+    FrameStoreWindows(FrameCalls& calls, TerminalAlerts* alerts) : calls_(calls), alerts_(alerts) {}
     void ShowNews(const std::string& text, const std::string& rowKey) override
     {
         calls_.Post([text, rowKey] {
@@ -355,22 +356,28 @@ public:
             if (CMainFrame* f = Frame()) f->AddMessage(text);
         });
     }
-    tables::TableUpdateHook* GetAlertEngine() const override { return nullptr; }
-    bool AlertsKeepWatchedTables() const override { return false; }
+    tables::TableUpdateHook* GetAlertEngine() const override { return alerts_ ? &alerts_->Engine() : nullptr; }
+    // Tables that enabled alert rules watch stay open without windows.
+    bool AlertsKeepWatchedTables() const override { return alerts_ != nullptr; }
 
 private:
     FrameCalls& calls_;
+    TerminalAlerts* alerts_;
 };
 
 // What the store is made with; made before it and gone after it.
 struct StoreServices {
-    explicit StoreServices(std::shared_ptr<CurrentConfig> config) : current(std::move(config)) {}
+    StoreServices(std::shared_ptr<CurrentConfig> config, std::shared_ptr<TerminalAlerts> alertEngine)
+        : current(std::move(config)), alerts(std::move(alertEngine))
+    {
+    }
 
     std::shared_ptr<CurrentConfig> current;
     CurrentStoreSettings settings{*current};
     CurrentSessionSettings sessionSettings{*current};
+    std::shared_ptr<TerminalAlerts> alerts;
     FrameCalls calls;
-    FrameStoreWindows windows{calls};
+    FrameStoreWindows windows{calls, alerts.get()};
     FrameMessages messages;
     QtScreenInfo screens;
 };
@@ -396,9 +403,12 @@ struct SessionParts {
     std::unique_ptr<CNetNova> net;
     std::unique_ptr<tables::NetNovaStoreSession> bridge;
     std::unique_ptr<NetNovaSession> shell;
+    // Told of the store and the session while both are there.
+    std::shared_ptr<TerminalAlerts> alerts;
 
     ~SessionParts()
     {
+        if (alerts) alerts->SetStore(nullptr, nullptr);
         // The settings stores forget the session and the store first.
         SetConfigServices(*configServices, nullptr, nullptr);
         if (messages) messages->SetSession(nullptr);
@@ -418,9 +428,10 @@ std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 // The data store of the running terminal: CDataStorage, then the session
 // wired to it, then the store told of its session.
 std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& current,
-                                          const std::shared_ptr<kestra::ConfigServices>& configServices)
+                                          const std::shared_ptr<kestra::ConfigServices>& configServices,
+                                          const std::shared_ptr<TerminalAlerts>& alerts)
 {
-    auto services = std::make_shared<StoreServices>(current);
+    auto services = std::make_shared<StoreServices>(current, alerts);
     DataStoreSetup setup;
     setup.settings = &services->settings;
     setup.windows = &services->windows;
@@ -446,6 +457,8 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     shellServices.screens = &services->screens;
     session->shell = std::make_unique<NetNovaSession>(*session->net, std::move(shellServices));
     store->SetSession(session->bridge.get());
+    session->alerts = alerts;
+    alerts->SetStore(store.get(), session->bridge.get());
 
     // The settings store made before the store, and those made later, reach both.
     SetConfigServices(*configServices, &storeRef, session->net.get());
@@ -459,6 +472,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
         std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
         raw->messages.SetWindow(window);
         raw->calls.SetWindow(window);
+        raw->alerts->SetWindow(window);
         return window;
     };
     parts.services = std::move(services);
@@ -504,13 +518,18 @@ BrokerAppParts DefaultParts()
     auto current = std::make_shared<CurrentConfig>();
     auto configServices = std::make_shared<kestra::ConfigServices>();
     configServices->shell = &frameShell;
+    // The alert engine lives as long as the parts: the settings stores, the
+    // data stores and the main frame reach it.
+    auto alerts = std::make_shared<TerminalAlerts>();
+    configServices->alerts = alerts.get();
+    parts.frame.spectatorEngine = alerts.get();
     parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
         kestra::ConfigEnvironment env;
         env.programFolder = programFolder;
         env.services = *configServices;
         return std::make_unique<WiredSettingsStore>(std::make_unique<CConfig>(std::move(env)), current);
     };
-    parts.dataStore = [current, configServices] { return MakeDataStore(current, configServices); };
+    parts.dataStore = [current, configServices, alerts] { return MakeDataStore(current, configServices, alerts); };
     parts.frame.toolBars = MainFrameToolBars();
     // Shown from a successful login until the data is ready (or a click).
     parts.frame.makeSplash = [](QWidget* parent) -> std::unique_ptr<QWidget> {
@@ -522,7 +541,7 @@ BrokerAppParts DefaultParts()
         return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
     };
     parts.lazyTemplate = [](std::string_view viewClass) {
-        return viewClass == kNotificationsViewClass ? MakeStandInNotificationsTemplate()
+        return viewClass == kNotificationsViewClass ? MakeSpectatorNotificationsTemplate()
                                                     : MakeStandInTemplate(viewClass);
     };
     return parts;

@@ -123,6 +123,7 @@ public:
     virtual IDocumentStore* DocumentStore() { return nullptr; }
     // The alert settings of the main settings ("SecSpectator").
     virtual bool ShowWindowOnAlert() const { return false; }
+    virtual bool ShowTableWindowOnAlert() const { return false; }
     virtual bool PlaySoundOnAlert() const { return true; }
     virtual std::string AlertSoundPath() const { return {}; }
     // The recent correspondents of the message dialog, oldest first.

@@ -3,7 +3,9 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/Log.h"
 #include "terminal/core/Net.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderFileLines.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CTableData.h"
@@ -183,7 +185,32 @@ bool ShellOrderForms::OpenOrderForm(std::unique_ptr<IOrderDraft>& order)
 
 void ShellOrderForms::ImportOrders(const std::string& path)
 {
-    services_.AddJournalRecord(1, W("Загрузка заявок из файла недоступна: ") + path);
+    if (!sender_) {
+        services_.AddJournalRecord(1, W("Загрузка заявок из файла недоступна: ") + path);
+        return;
+    }
+    const auto lines = orders::ReadOrderFileLines(path);
+    if (!lines) {
+        sender_->ShowError(W("Ошибка при открытии файла."));
+        return;
+    }
+    // Each accepted line becomes a pocket entry; each refused one a journal
+    // line naming its number and the reason.
+    int imported = 0;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (Trim(line).empty()) continue;
+        orders::COrderData order(services_);
+        order.SetKind(16);
+        std::string error;
+        if (order.ImportLine(line, error) && orders::PutToPocket(order, *sender_)) {
+            ++imported;
+            continue;
+        }
+        services_.AddJournalRecord(
+            1, FormatStr(W("Заявка не импортирована (строка %d): ").c_str(), static_cast<int>(i + 1)) + error);
+    }
+    sender_->ShowInformation(FormatStr(W("Импортировано %d заявок.").c_str(), imported));
 }
 
 }  // namespace kestra::shell

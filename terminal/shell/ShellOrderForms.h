@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/orders/OrderSend.h"
 #include "terminal/orders/OrderServices.h"
 #include "terminal/orders/OrderWindowOpener.h"
 #include "terminal/shell/WindowOpeners.h"
@@ -59,8 +60,11 @@ private:
 
 class ShellOrderForms final : public IOrderForms {
 public:
-    ShellOrderForms(orders::OrderServices& services, orders::IOrderWindowOpener& window)
-        : services_(services), window_(window)
+    // `sender`: where imported orders go into the pocket; without it an
+    // import is refused with a journal line.
+    ShellOrderForms(orders::OrderServices& services, orders::IOrderWindowOpener& window,
+                    orders::OrderSendServices* sender = nullptr)
+        : services_(services), window_(window), sender_(sender)
     {
     }
     std::unique_ptr<IOrderDraft> NewOrder() override;
@@ -70,6 +74,7 @@ public:
 private:
     orders::OrderServices& services_;
     orders::IOrderWindowOpener& window_;
+    orders::OrderSendServices* sender_;
 };
 
 }  // namespace kestra::shell

@@ -11,6 +11,7 @@
 #include "terminal/orders/OrderServices.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/DataBoards.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orders::test {
@@ -56,6 +57,8 @@ public:
     std::map<std::string, CEnumData, std::less<>> enumerations;
     std::vector<std::pair<int, std::string>> journal;
     std::vector<std::string> warnings;
+    // The boards dictionary, when a test gives one.
+    std::unique_ptr<CDataBoards> boards;
 
     std::string SessionParameter(std::string_view name) const override
     {
@@ -93,7 +96,7 @@ public:
         const CTRowSet* rows = ReferenceSet(name);
         return rows ? rows->GetCount() : 0;
     }
-    const CDataBoards* Boards() const override { return nullptr; }
+    const CDataBoards* Boards() const override { return boards.get(); }
     const CEnumData* Enumeration(std::string_view name) const override
     {
         auto it = enumerations.find(name);

@@ -1,0 +1,167 @@
+#include "terminal/alerts/engine/SpectatorRule.h"
+
+#include <array>
+
+#include "terminal/core/StrUtils.h"
+
+namespace kestra::alerts {
+namespace {
+
+constexpr std::array<std::string_view, 10> kAlwaysWatchable = {
+    "SHORDERS",     "STOPORDERS",       "SECURITIES",      "DEALS_TIME",  "MEMBERSPOSITIONS",
+    "RECVNEGDEALS", "FUTRECVADDRORDER", "FO_RECVNEGDEALS", "RECVREPORTS", "RPTRADES"};
+
+constexpr std::array<std::string_view, 9> kSeenKeyTables = {"SHORDERS",         "STOPORDERS",   "DEALS_TIME",
+                                                            "MM_STATS",         "RECVNEGDEALS", "FO_RECVNEGDEALS",
+                                                            "FUTRECVADDRORDER", "RECVREPORTS",  "RPTRADES"};
+
+template <std::size_t N>
+bool Contains(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
+}
+
+std::vector<std::string_view> SplitKeepingEmpty(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+bool Flag(std::string_view piece) { return AtoI(piece) > 0; }
+char Digit(bool flag) { return flag ? '1' : '0'; }
+
+}  // namespace
+
+bool IsSpectatorTable(std::string_view table, std::string_view role)
+{
+    if (Contains(kAlwaysWatchable, table)) return true;
+    return table == "MM_STATS" && (role == "BROKR" || role == "FIRMA");
+}
+
+bool IsSeenKeyTable(std::string_view table) { return Contains(kSeenKeyTables, table); }
+
+bool IsStorableSpectatorValue(std::string_view value) { return value.find_first_of("*|") == std::string_view::npos; }
+
+bool IsStorableSpectatorKey(std::string_view key) { return key.find_first_of("*|!") == std::string_view::npos; }
+
+bool IsStorableSpectatorRule(const SpectatorRule& rule)
+{
+    if (!IsStorableSpectatorValue(rule.table) || !IsStorableSpectatorValue(rule.conditionText) ||
+        !IsStorableSpectatorValue(rule.soundFile) || rule.filter.find('*') != std::string::npos)
+        return false;
+    for (const std::string& key : rule.rowKeys)
+        if (key.empty() || !IsStorableSpectatorKey(key)) return false;
+    return true;
+}
+
+std::string SpectatorKeysToString(const SpectatorKeys& keys)
+{
+    std::string out;
+    for (const std::string& key : keys) {
+        if (!out.empty()) out += '!';
+        out += key;
+    }
+    return out;
+}
+
+SpectatorKeys SpectatorKeysFromString(std::string_view text)
+{
+    SpectatorKeys keys;
+    for (std::string_view piece : SplitKeepingEmpty(text, '!'))
+        if (!piece.empty()) keys.emplace(piece);
+    return keys;
+}
+
+std::string SpectatorRuleToString(const SpectatorRule& rule, const SpectatorKeys& matched)
+{
+    std::string out;
+    out.reserve(64 + rule.filter.size() + rule.conditionText.size());
+    out += rule.table;
+    out += '*';
+    out += rule.filter;
+    out += '*';
+    out += rule.conditionText;
+    out += '*';
+    out += Digit(rule.enabled);
+    out += '*';
+    out += Digit(rule.newRowsOnly);
+    out += '*';
+    out += SpectatorKeysToString(rule.rowKeys);
+    out += '*';
+    out += Digit(rule.sound);
+    out += '*';
+    out += rule.soundFile;
+    out += '*';
+    out += Digit(rule.detailed);
+    out += '*';
+    out += std::to_string(rule.repeatMinutes);
+    out += '*';
+    if (IsSeenKeyTable(rule.table)) out += SpectatorKeysToString(matched);
+    return out;
+}
+
+std::string SpectatorRulesToString(const std::vector<SpectatorRule>& rules, const std::vector<SpectatorKeys>& matched)
+{
+    static const SpectatorKeys kNone;
+    std::string out;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (i > 0) out += '|';
+        out += SpectatorRuleToString(rules[i], i < matched.size() ? matched[i] : kNone);
+    }
+    return out;
+}
+
+SpectatorRule SpectatorRuleFromString(std::string_view text)
+{
+    SpectatorRule rule;
+    const std::vector<std::string_view> p = SplitKeepingEmpty(text, '*');
+    if (p.size() < 9) return rule;
+    rule.table = p[0];
+    rule.filter = p[1];
+    rule.conditionText = p[2];
+    rule.enabled = Flag(p[3]);
+    rule.newRowsOnly = Flag(p[4]);
+    rule.rowKeys = SpectatorKeysFromString(p[5]);
+    rule.sound = Flag(p[6]);
+    rule.soundFile = p[7];
+    rule.detailed = Flag(p[8]);
+    if (p.size() >= 10) rule.repeatMinutes = AtoI(p[9]);
+    // A twelfth field means the text was split where it should not have been:
+    // its seen keys cannot be trusted.
+    if (p.size() == 11) rule.seenKeys = p[10];
+    return rule;
+}
+
+std::vector<std::string> SpectatorRuleTexts(std::string_view text)
+{
+    std::vector<std::string> out;
+    for (std::string_view piece : SplitKeepingEmpty(text, '|'))
+        if (!piece.empty()) out.emplace_back(piece);
+    return out;
+}
+
+std::vector<SpectatorRule> SpectatorRulesFromString(std::string_view text, int* unread)
+{
+    std::vector<SpectatorRule> rules;
+    int bad = 0;
+    for (const std::string& piece : SpectatorRuleTexts(text)) {
+        SpectatorRule rule = SpectatorRuleFromString(piece);
+        if (rule.table.empty()) ++bad;
+        rules.push_back(std::move(rule));
+    }
+    if (unread) *unread = bad;
+    return rules;
+}
+
+}  // namespace kestra::alerts

@@ -1,0 +1,334 @@
+#include "terminal/alerts/engine/TableSpectator.h"
+
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTableData.h"
+
+namespace kestra::alerts {
+
+TableSpectator::TableSpectator(SpectatorServices& services) : services_(services) {}
+
+TableSpectator::~TableSpectator() = default;
+
+int TableSpectator::AddRule(const SpectatorRule& rule)
+{
+    if (!IsStorableSpectatorRule(rule)) return -1;
+    // Found before the engine's lock: the store's table list is never waited
+    // for while the engine is held.
+    if (!IsSpectatorTable(rule.table, "BROKR")) return -1;
+    const std::shared_ptr<CTableProcess> table = services_.FindTable(rule.table);
+    if (!table) return -1;
+    std::lock_guard lock(lock_);
+    return AddRuleLocked(rule, table.get());
+}
+
+int TableSpectator::AddRuleLocked(const SpectatorRule& rule, CTableProcess* table)
+{
+    // An enabled rule keeps its table subscribed even without a window.
+    if (table && rule.enabled && table->GetRefreshFlag() == 0) table->SetRefreshFlag(1);
+    SpectatorRule copy = rule;
+    copy.id = ++lastId_;
+    rules_[copy.table].push_back(copy);
+    PreloadSeenKeys(copy.seenKeys, copy.id);
+    return copy.id;
+}
+
+void TableSpectator::PreloadSeenKeys(std::string keys, int id)
+{
+    SpectatorKeys& skip = skip_[id];
+    while (!keys.empty()) {
+        const std::string piece = CutToken(keys, '!');
+        if (!piece.empty() && keys.find(piece) == std::string::npos) skip.insert(piece);
+    }
+}
+
+SpectatorRule* TableSpectator::FindRuleLocked(int id)
+{
+    for (auto& [name, list] : rules_)
+        for (SpectatorRule& rule : list)
+            if (rule.id == id) return &rule;
+    return nullptr;
+}
+
+bool TableSpectator::UpdateRule(int id, const SpectatorRule& rule)
+{
+    if (!IsStorableSpectatorRule(rule)) return false;
+    std::string tableName;
+    {
+        std::lock_guard lock(lock_);
+        const SpectatorRule* old = FindRuleLocked(id);
+        if (!old) return false;
+        tableName = old->table;
+    }
+    const std::shared_ptr<CTableProcess> table = services_.FindTable(tableName);
+    std::lock_guard lock(lock_);
+    SpectatorRule* old = FindRuleLocked(id);
+    if (!old) return false;
+    if (rule.enabled != old->enabled) {
+        if (rule.enabled) {
+            if (table && table->GetRefreshFlag() == 0) table->SetRefreshFlag(1);
+        } else {
+            matched_[id].clear();
+        }
+    }
+    old->enabled = rule.enabled;
+    old->newRowsOnly = rule.newRowsOnly;
+    old->rowKeys = rule.rowKeys;
+    old->filter = rule.filter;
+    old->conditionText = rule.conditionText;
+    old->sound = rule.sound;
+    old->soundFile = rule.soundFile;
+    old->detailed = rule.detailed;
+    old->repeatMinutes = rule.repeatMinutes;
+    return true;
+}
+
+void TableSpectator::RemoveRule(int id)
+{
+    std::lock_guard lock(lock_);
+    for (auto& [name, list] : rules_) {
+        const auto it = std::find_if(list.begin(), list.end(), [id](const SpectatorRule& r) { return r.id == id; });
+        if (it != list.end()) {
+            matched_[id].clear();
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+void TableSpectator::ClearRules()
+{
+    std::lock_guard lock(lock_);
+    rules_.clear();
+    unattached_.clear();
+    matched_.clear();
+    lastId_ = 0;
+}
+
+SpectatorRule TableSpectator::GetRule(int id) const
+{
+    std::lock_guard lock(lock_);
+    if (const SpectatorRule* rule = const_cast<TableSpectator*>(this)->FindRuleLocked(id)) return *rule;
+    return {};
+}
+
+std::vector<SpectatorRule> TableSpectator::GetAllRules() const
+{
+    std::lock_guard lock(lock_);
+    std::vector<SpectatorRule> out;
+    for (const auto& [name, list] : rules_)
+        out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+bool TableSpectator::HasEnabledRules(std::string_view table) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = rules_.find(std::string(table));
+    if (it != rules_.end())
+        for (const SpectatorRule& rule : it->second)
+            if (rule.enabled) return true;
+    for (const Unattached& waiting : unattached_)
+        if (waiting.rule.table == table && waiting.rule.enabled) return true;
+    return false;
+}
+
+bool TableSpectator::HasEnabledRules(const CTableProcess& table) const { return HasEnabledRules(table.GetTableName()); }
+
+bool TableSpectator::HasMatchedRows(int id) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = matched_.find(id);
+    return it != matched_.end() && !it->second.empty();
+}
+
+SpectatorKeys TableSpectator::MatchedKeys(int id) const
+{
+    std::lock_guard lock(lock_);
+    const auto it = matched_.find(id);
+    return it != matched_.end() ? it->second : SpectatorKeys{};
+}
+
+void TableSpectator::SetSoundPlaying(int id, bool playing)
+{
+    std::lock_guard lock(lock_);
+    for (auto& [name, list] : rules_)
+        for (SpectatorRule& rule : list)
+            if (rule.id == id) rule.playing = playing;
+}
+
+void TableSpectator::SetTableProcess(CTableData* derived, const std::string& sourceName)
+{
+    std::lock_guard lock(lock_);
+    forward_[sourceName] = derived;
+}
+
+void TableSpectator::DetachTable(CTableProcess& table)
+{
+    std::lock_guard lock(lock_);
+    for (auto it = forward_.begin(); it != forward_.end(); ++it)
+        if (it->second == &table) {
+            forward_.erase(it);
+            return;
+        }
+}
+
+void TableSpectator::LoadSpectatorRules(std::string_view text)
+{
+    int unread = 0;
+    const std::vector<std::string> texts = SpectatorRuleTexts(text);
+    struct Read {
+        SpectatorRule rule;
+        const std::string* text;
+        std::shared_ptr<CTableProcess> table;
+    };
+    std::vector<Read> read;
+    for (const std::string& piece : texts) {
+        SpectatorRule rule = SpectatorRuleFromString(piece);
+        if (rule.table.empty()) {
+            ++unread;
+            continue;
+        }
+        // Looked up before the engine's lock, as in AddRule.
+        std::shared_ptr<CTableProcess> table = services_.FindTable(rule.table);
+        read.push_back({std::move(rule), &piece, std::move(table)});
+    }
+    {
+        std::lock_guard lock(lock_);
+        ClearRules();
+        for (Read& r : read) {
+            // Only the watchable tables take rules; a rule naming another
+            // table (the journal, say) is only kept and written back.
+            if (r.table && IsSpectatorTable(r.rule.table, "BROKR"))
+                AddRuleLocked(r.rule, r.table.get());
+            else
+                unattached_.push_back({std::move(r.rule), *r.text});
+        }
+    }
+    if (unread > 0) services_.ReportUnreadRules(unread);
+}
+
+std::string TableSpectator::SaveSpectatorRules() const
+{
+    std::lock_guard lock(lock_);
+    std::string out;
+    for (const auto& [name, list] : rules_)
+        for (const SpectatorRule& rule : list) {
+            if (!out.empty()) out += '|';
+            const auto it = matched_.find(rule.id);
+            out += SpectatorRuleToString(rule, it != matched_.end() ? it->second : SpectatorKeys{});
+        }
+    for (const Unattached& waiting : unattached_) {
+        if (!out.empty()) out += '|';
+        out += waiting.text;
+    }
+    return out;
+}
+
+void TableSpectator::AttachWaitingRules(const std::string& table)
+{
+    for (auto it = unattached_.begin(); it != unattached_.end();) {
+        if (it->rule.table == table) {
+            // The merging table is open: nothing to subscribe.
+            AddRuleLocked(it->rule, nullptr);
+            it = unattached_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TableSpectator::OnTableUpdate(CTableProcess& table, const ChangedRows& rows)
+{
+    if (rows.empty()) return;
+    Outbox out;
+    {
+        std::lock_guard lock(lock_);
+        const std::string& name = table.GetTableName();
+        if (!unattached_.empty() && IsSpectatorTable(name, "BROKR")) AttachWaitingRules(name);
+        if (!rules_.empty()) {
+            const auto it = rules_.find(name);
+            if (it != rules_.end()) EvaluateRules(table, rows, it->second, out);
+        }
+        if (!forward_.empty()) {
+            const auto it = forward_.find(name);
+            if (it != forward_.end() && it->second) it->second->RunUpdateProcessor(table, rows);
+        }
+    }
+    // The journal's own merge calls back into the engine, and the main window
+    // is reached from here: both only once the engine's lock is released.
+    Deliver(out);
+}
+
+void TableSpectator::EvaluateRules(CTableProcess& table, const ChangedRows& rows,
+                                   const std::vector<SpectatorRule>& rules, Outbox& out)
+{
+    const CTRowSet* set = table.GetRowSet();
+    if (!set) return;
+    for (const SpectatorRule& rule : rules) {
+        if (!rule.enabled) continue;
+        for (const ChangedRow& changed : rows) {
+            if (rule.newRowsOnly && (table.IsUpdated() || !changed.isNew)) continue;
+            if (changed.index < 0 || changed.index >= set->GetCount()) continue;
+            const std::string key = set->GetRow(changed.index)->GetKey();
+            if (!rule.rowKeys.empty() && !rule.rowKeys.contains(key)) continue;
+            if (set->EvaluateCondition(changed.index, rule.filter, true))
+                FireRule(table, changed.index, key, rule, out);
+            else
+                ClearMatch(key, rule, out);
+        }
+    }
+}
+
+void TableSpectator::FireRule(CTableProcess& table, int row, const std::string& key, const SpectatorRule& rule,
+                              Outbox& out)
+{
+    SpectatorKeys& matched = matched_[rule.id];
+    SpectatorKeys& skip = skip_[rule.id];
+    if (matched.contains(key)) return;
+    matched.insert(key);
+    if (skip.erase(key) > 0) return;
+
+    const SpectatorTextContext context = services_.TextContext();
+    std::string entry = "\"";
+    entry += table.GetCaption();
+    entry += "\": ";
+    entry += SpectatorRowTitle(table, row, context);
+    entry += "  ";
+    entry += rule.conditionText;
+    if (rule.newRowsOnly) entry += W(" Новая запись в таблице");
+    out.journal.emplace_back(services_.LocalTime("%d.%m.%Y %H:%M:%S"), std::move(entry));
+
+    SpectatorNotice notice;
+    notice.ruleId = rule.id;
+    notice.title = SpectatorNoticeTitle(table, row, context);
+    notice.text = table.GetTableName();
+    notice.text += '[';
+    notice.text += services_.LocalTime("%H:%M:%S");
+    notice.text += "]\r\n";
+    if (rule.newRowsOnly) notice.text += W("Новая запись в таблице \"") + table.GetCaption() + "\"\r\n\r\n";
+    notice.text += SpectatorRowText(table, row, rule.filter, context);
+    if (!rule.conditionText.empty()) notice.text += W("\r\nУсловие:\r\n") + rule.conditionText;
+    out.notices.push_back(std::move(notice));
+}
+
+void TableSpectator::ClearMatch(const std::string& key, const SpectatorRule& rule, Outbox& out)
+{
+    const auto it = matched_.find(rule.id);
+    if (it == matched_.end() || it->second.erase(key) == 0) return;
+    SpectatorNotice notice;
+    notice.ruleId = rule.id;
+    notice.fired = false;
+    out.notices.push_back(std::move(notice));
+}
+
+void TableSpectator::Deliver(Outbox& out)
+{
+    if (!out.journal.empty()) services_.AppendJournal(out.journal);
+    for (SpectatorNotice& notice : out.notices)
+        services_.PostNotice(std::move(notice));
+}
+
+}  // namespace kestra::alerts

@@ -1,0 +1,148 @@
+#include "terminal/orders/OrderSend.h"
+
+#include <cstdint>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/Transactions.h"
+
+namespace kestra::orders {
+
+namespace {
+
+// The plug-in's record: on a 64-bit system the name's address fills the
+// first eight bytes, as the address and its padding do on 32 bits.
+struct CalcRisksRecord {
+    const char* name;
+    double limit;
+    double actual;
+    double excess;
+};
+static_assert(sizeof(CalcRisksRecord) == 32);
+
+extern "C" {
+using CalcRisksFn = const CalcRisksRecord* (*)(const char* name, const char* text, std::int32_t* code);
+}
+
+// More records than any risk list holds means the answer is not one.
+constexpr std::int32_t kMaxRiskRecords = 1000;
+
+}  // namespace
+
+RiskAnswer RiskCheck::Calculate(const std::string& name, const std::string& transaction) const
+{
+    RiskAnswer answer;
+    auto entry = reinterpret_cast<CalcRisksFn>(entry_);
+    if (!entry) {
+        answer.error = W("Модуль расчета рисков недоступен");
+        return answer;
+    }
+    std::int32_t code = 0;
+    const CalcRisksRecord* records = nullptr;
+    try {
+        records = entry(name.c_str(), transaction.c_str(), &code);
+    } catch (...) {
+        answer.code = -1;
+        answer.error = W("Ошибка модуля расчета рисков");
+        return answer;
+    }
+    answer.code = code;
+    if (code < 0) return answer;
+    if (code > kMaxRiskRecords || (code > 0 && !records)) {
+        answer.error = W("Модуль расчета рисков вернул неверный ответ");
+        return answer;
+    }
+    for (std::int32_t i = 0; i < code; ++i) {
+        const CalcRisksRecord& r = records[i];
+        answer.records.push_back({r.name ? std::string(r.name) : std::string(), r.limit, r.actual, r.excess});
+    }
+    return answer;
+}
+
+std::string TransactionReference(const std::string& description, bool only, int counter)
+{
+    if (only) return description;
+    return description + FormatStr(W(" (№%d)").c_str(), counter);
+}
+
+SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
+{
+    OrderServices& services = order.Services();
+    if (!send.IsLoggedIn() && !send.DelayedOrders()) {
+        send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
+        return SendResult::Failed;
+    }
+    const bool confirmed = confirm && send.SubmitFlag();
+    if (confirmed || order.HasValidatedMark()) {
+        const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
+        if (answer == ConfirmAnswer::Reject) {
+            // "Отклонить": the order is withdrawn instead.
+            order.SetConfirmMark(true);
+            order.SetAction(kActionWithdraw);
+        } else if (answer != ConfirmAnswer::Ok) {
+            return SendResult::Cancelled;
+        }
+    }
+    if (order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark()) {
+        order.SetConfirmMark(false);
+        order.SetAction(kActionWithdraw);
+        const SendResult withdrawn = SendOrder(order, send, false);
+        if (withdrawn != SendResult::Sent) return withdrawn;
+        order.SetConfirmMark(true);
+        order.SetAction(kActionEnter);
+    }
+
+    const TransactionBuild built = order.BuildTransaction();
+    if (!built.ok) {
+        std::string text = W("Заявка не отправлена");
+        if (!built.error.empty()) text += ": " + built.error;
+        services.AddJournalRecord(1, text);
+        send.ShowError(text);
+        return SendResult::Failed;
+    }
+    std::string aspect = built.aspect;
+    if (order.HasConfirmMark())
+        aspect = "confirm_" + aspect;
+    else if (order.HasValidatedMark())
+        aspect = "validated_" + aspect;
+
+    const std::vector<std::string> transactions = built.Split();
+    const RiskCheck* risk = confirmed ? send.Risk() : nullptr;
+    // Numbered by position in the order: a transaction skipped in the risk
+    // check keeps its number, and the next one carries the following.
+    int counter = 1;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+        const std::string& transaction = transactions[i];
+        const int number = counter++;
+        if (risk) {
+            const RiskAnswer answer = risk->Calculate(built.name, transaction);
+            if ((answer.code >= 0 || !answer.error.empty()) &&
+                !send.RiskConfirmation().ConfirmRisks(built.name, transaction, answer))
+                continue;
+        }
+        const bool only = transactions.size() == 1;
+        send.SendOrderCommand(
+            {aspect, built.name, transaction, TransactionReference(order.GetDescription(), only, number)});
+        order.RememberLastValues();
+        if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);
+    }
+    return SendResult::Sent;
+}
+
+bool PutToPocket(const COrderData& order, OrderSendServices& send)
+{
+    // An order the pocket text cannot hold would come back as something else.
+    if (PocketKindCode(order.GetKind()).empty() || order.GetAction() < 0 || order.GetAction() > kActionWithdraw)
+        return false;
+    COrderData copy(order.Services());
+    copy.CopyFrom(order);
+    copy.DescribeOrder();
+    std::string text;
+    copy.SaveToString(text);
+    if (text.empty()) return false;
+    send.AppendToPocket(text);
+    return true;
+}
+
+}  // namespace kestra::orders

@@ -1,0 +1,102 @@
+// Sending an order: the connection check, the confirmation, the change split
+// into a withdrawal and a new order where only confirmations are allowed,
+// the transaction build, the risk plug-in's check of each transaction and
+// one order command per transaction; and the copy of an order into the pocket.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/orders/OrderData.h"
+
+namespace kestra::orders {
+
+// What a send came to: every transaction handed to the session (or skipped
+// by the user in the risk check), the user's no, or nothing sent because the
+// order could not go out (the user has been told why).
+enum class SendResult { Sent, Cancelled, Failed };
+
+enum class ConfirmAnswer { Ok, Cancel, Reject };
+
+// The order confirmation dialog; `buy` and `validated` as the order says
+// (a validated order offers "Отклонить" and asks for re-entry).
+class IOrderConfirmation {
+public:
+    virtual ~IOrderConfirmation() = default;
+    virtual ConfirmAnswer Confirm(COrderData& order, bool buy, bool validated) = 0;
+};
+
+// One line of the risk plug-in's answer.
+struct RiskRecord {
+    std::string name;
+    double limit = 0;
+    double actual = 0;
+    double excess = 0;
+};
+
+// The plug-in's view of one transaction. `error` set: the plug-in failed,
+// and the transaction may go only when the user says so explicitly.
+struct RiskAnswer {
+    int code = 0;
+    std::vector<RiskRecord> records;
+    std::string error;
+};
+
+// The risk dialog: true only for an explicit "Отправить".
+class IRiskConfirmation {
+public:
+    virtual ~IRiskConfirmation() = default;
+    virtual bool ConfirmRisks(const std::string& transactionName, const std::string& transaction,
+                              const RiskAnswer& answer) = 0;
+};
+
+// The optional risk plug-in: its entry "CalcRisks" (C linkage) takes the
+// transaction name, the transaction text and the address of a 32-bit result
+// code and returns the address of `code` records of 32 bytes (the name's
+// address, then the limit, the actual value and the excess as doubles).
+class RiskCheck {
+public:
+    // `entry`: the loaded plug-in's entry, which outlives this check.
+    explicit RiskCheck(void* entry) : entry_(entry) {}
+    // A negative code: nothing to show. An exception or an unreadable answer
+    // is an error, never a pass.
+    RiskAnswer Calculate(const std::string& name, const std::string& transaction) const;
+
+private:
+    void* entry_;
+};
+
+// What sending needs beyond the order model's services.
+class OrderSendServices {
+public:
+    virtual ~OrderSendServices() = default;
+    virtual bool IsLoggedIn() const = 0;
+    virtual bool DelayedOrders() const = 0;  // "DelayedOrders"
+    virtual bool SubmitFlag() const = 0;     // "SubmitFlag": orders are confirmed
+    // Null when no plug-in is loaded.
+    virtual const RiskCheck* Risk() const = 0;
+    virtual IOrderConfirmation& Confirmation() = 0;
+    virtual IRiskConfirmation& RiskConfirmation() = 0;
+    // Hands an order command (code 2) with its four arguments to the session.
+    virtual void SendOrderCommand(std::vector<std::string> args) = 0;
+    // A message box with the information icon.
+    virtual void ShowInformation(const std::string& text) = 0;
+    // A message box with the error icon.
+    virtual void ShowError(const std::string& text) = 0;
+    // Appends a pocket text to the data store's pocket and shows it.
+    virtual void AppendToPocket(const std::string& text) = 0;
+};
+
+// The order command's reference text of the transaction numbered `counter`
+// (the description alone for an order of one transaction).
+std::string TransactionReference(const std::string& description, bool only, int counter);
+
+// `confirm`: the forms pass true (confirmed as "SubmitFlag" says); the
+// pocket, the table-row commands and the test orders pass false.
+SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm);
+
+// A copy of the order, described from its parameters, at the end of the
+// pocket. False, and nothing added, for a kind the pocket cannot hold.
+bool PutToPocket(const COrderData& order, OrderSendServices& send);
+
+}  // namespace kestra::orders

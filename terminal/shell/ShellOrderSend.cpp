@@ -1,0 +1,107 @@
+#include "terminal/shell/ShellOrderSend.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/core/NetCmd.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ServerCommands.h"
+#include "terminal/shell/ShellDataStore.h"
+
+namespace kestra::shell {
+
+namespace {
+
+// The main settings, or none while no settings store of ours is installed.
+const SMainSettings* MainOf(CBrokerApp& app)
+{
+    auto* store = dynamic_cast<ConfigSettingsStore*>(app.Settings());
+    return store ? &store->Config().Main() : nullptr;
+}
+
+ISession* SessionOf(CBrokerApp& app)
+{
+    IDataStore* store = app.DataStore();
+    return store ? store->Session() : nullptr;
+}
+
+}  // namespace
+
+bool ShellOrderSender::IsLoggedIn() const
+{
+    ISession* session = SessionOf(app_);
+    return session && session->IsLoggedIn();
+}
+
+bool ShellOrderSender::DelayedOrders() const
+{
+    const SMainSettings* main = MainOf(app_);
+    return main && main->delayedOrders;
+}
+
+bool ShellOrderSender::SubmitFlag() const
+{
+    // Without the main settings orders are confirmed, as by default.
+    const SMainSettings* main = MainOf(app_);
+    return !main || main->submitFlag;
+}
+
+const orders::RiskCheck* ShellOrderSender::Risk() const
+{
+    auto* store = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    CalcRisksFn* entry = store ? store->Config().GetCalcRisks() : nullptr;
+    if (!entry) return nullptr;
+    risk_.emplace(reinterpret_cast<void*>(entry));
+    return &*risk_;
+}
+
+void ShellOrderSender::SendOrderCommand(std::vector<std::string> args)
+{
+    ISession* session = SessionOf(app_);
+    IServerCommands* commands = session ? session->Commands() : nullptr;
+    if (!commands) {
+        ShowError(W("Невозможно подать заявку.\nСервер недоступен."));
+        return;
+    }
+    commands->SendCommand(netcmd::kOrder, std::move(args));
+}
+
+void ShellOrderSender::ShowInformation(const std::string& text)
+{
+    app_.Boxes().Show(text, W("Заявка"), ui::MbIcon::Information);
+}
+
+void ShellOrderSender::ShowError(const std::string& text) { app_.Boxes().Show(text, W("Заявка"), ui::MbIcon::Error); }
+
+void ShellOrderSender::AppendToPocket(const std::string& text)
+{
+    auto* store = dynamic_cast<ShellDataStore*>(app_.DataStore());
+    if (store) store->Store().AddPocketText(text);
+}
+
+orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData&, bool, bool)
+{
+    // The confirmation dialog comes with the order window; meanwhile the
+    // user's setting to confirm orders stands for the yes.
+    return orders::ConfirmAnswer::Ok;
+}
+
+bool ShellOrderSender::ConfirmRisks(const std::string& transactionName, const std::string&,
+                                    const orders::RiskAnswer& answer)
+{
+    const int button =
+        app_.Boxes().Show(transactionName + "\n" + RiskQuestionText(answer), W("Превышение показателей риска"),
+                          ui::MbIcon::Warning, ui::MbButtons::OkCancel, ui::IDCANCEL);
+    return button == ui::IDOK;
+}
+
+std::string RiskQuestionText(const orders::RiskAnswer& answer)
+{
+    std::string text;
+    if (!answer.error.empty()) text += answer.error + "\n";
+    for (const orders::RiskRecord& r : answer.records)
+        text += FormatStr("%s\t%f\t%f\t%f\n", r.name.c_str(), r.limit, r.actual, r.excess);
+    return text;
+}
+
+}  // namespace kestra::shell

@@ -1,0 +1,291 @@
+// The alert engine over server tables merged as the data store merges them:
+// first matches notify once, a row that stops matching clears, stored rules
+// of tables that are not open come back unchanged, a released table is never
+// used, and the journal lines go out after the engine's lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Cp1251.h"
+#include "tests/terminal/alerts/engine/SpectatorFakes.h"
+
+namespace {
+
+using namespace kestra::alerts;
+using namespace kestra::alerts::test;
+
+// The row key is the first token of a data line, as the server sends it.
+const std::string kSecurityColumns = "ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\nPRICE^Price^10^3^0^T\n";
+const std::string kDealColumns = "ETC_TRADENO^No^10^0^1^T\nETC_BUYSELL^Side^1^0^0^T\nETC_SECCODE^Code^12^0^0^T\n"
+                                 "QTY^Qty^8^1^0^T\n";
+
+// The condition's value in the comparison form of the price column, as the
+// rule editors write it.
+std::string Term(const CTableData& table, int column, const char* op, std::string value)
+{
+    table.GetRowSet()->GetHeader().GetColumn(column)->FormatValue(value, true, 2);
+    return std::to_string(column) + " " + op + " \x03" + value + "\x03";
+}
+std::string PriceAbove(const CTableData& table, std::string value) { return Term(table, 2, ">", std::move(value)); }
+
+struct Engine : ::testing::Test {
+    Engine()
+    {
+        tableServices.hook = &engine;
+        securities = MakeTable("SECURITIES", kSecurityColumns, tableServices);
+        securities->SetCaption("Securities");
+        securities->SetClearBeforeUpdate(false);
+        fake.tables["SECURITIES"] = securities;
+        kPriceRule = "SECURITIES*" + PriceAbove(*securities, "300") + "* [Price] > \"300\" *1*0**1**1*0*";
+    }
+    void Price(const std::string& price) { Merge(*securities, "TQBRSBER^TQBR^SBER^" + price + "\n"); }
+
+    FakeSpectatorServices fake;
+    TableSpectator engine{fake};
+    HookedServices tableServices;
+    std::shared_ptr<CTableData> securities;
+    // "SECURITIES, price above 300".
+    std::string kPriceRule;
+};
+
+TEST_F(Engine, PriceCrossingNotifiesOnceAndFallingBackClears)
+{
+    engine.LoadSpectatorRules(kPriceRule);
+    const std::vector<SpectatorRule> rules = engine.GetAllRules();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].id, 1);
+    EXPECT_EQ(securities->GetRefreshFlag(), 1) << "an enabled rule keeps its table subscribed";
+
+    Price("250");
+    EXPECT_TRUE(fake.notices.empty());
+    Price("301.5");
+    ASSERT_EQ(fake.notices.size(), 1u);
+    ASSERT_EQ(fake.journal.size(), 1u);
+    EXPECT_EQ(fake.journal[0].first, "12.12.2026 10:00:00");
+    EXPECT_EQ(fake.journal[0].second, "\"Securities\": TQBRSBER - TQBR   [Price] > \"300\" ");
+    const SpectatorNotice& fired = fake.notices[0];
+    EXPECT_TRUE(fired.fired);
+    EXPECT_EQ(fired.ruleId, 1);
+    EXPECT_EQ(fired.title, "TQBRSBER - TQBR");
+    EXPECT_EQ(fired.text, "SECURITIES[10:00:00]\r\n" + W("Инструмент: ") +
+                              "TQBRSBER - TQBR\r\nPrice = \"301.50\"  \r\n" + W("\r\nУсловие:\r\n") +
+                              " [Price] > \"300\" ");
+    EXPECT_TRUE(engine.HasMatchedRows(1));
+
+    Price("302");  // still above: no second notice
+    EXPECT_EQ(fake.notices.size(), 1u);
+    Price("299");
+    ASSERT_EQ(fake.notices.size(), 2u);
+    EXPECT_FALSE(fake.notices[1].fired);
+    EXPECT_EQ(fake.notices[1].ruleId, 1);
+    EXPECT_TRUE(fake.notices[1].title.empty() && fake.notices[1].text.empty());
+    EXPECT_FALSE(engine.HasMatchedRows(1));
+    Price("305");  // across again
+    EXPECT_EQ(fake.Fired(), 2);
+    EXPECT_EQ(fake.journal.size(), 2u);
+}
+
+TEST_F(Engine, RulesOfTablesNotOpenAreSavedBackUnchangedAndAttachWhenTheTableOpens)
+{
+    // Odd but readable texts: ten fields, seen keys, a repeated key.
+    auto deals = MakeTable("DEALS_TIME", kDealColumns, tableServices);
+    deals->SetCaption("Deals");
+    deals->SetClearBeforeUpdate(false);
+    const std::string sold = Term(*deals, 1, "=", "S");
+    const std::string stored = "DEALS_TIME*" + sold +
+                               "* [Side] = \"S\" *1*0**1**0*5*7!7|"
+                               "RPTRADES*f*c*0*1*K2!K1*0*/s.wav*1*0|" +
+                               kPriceRule;
+    fake.tables.clear();
+    engine.LoadSpectatorRules(stored);
+    EXPECT_TRUE(engine.GetAllRules().empty());
+    EXPECT_EQ(engine.SaveSpectatorRules(), stored);
+    EXPECT_TRUE(engine.HasEnabledRules("DEALS_TIME"));
+    EXPECT_FALSE(engine.HasEnabledRules("RPTRADES"));
+
+    // The deals table opens: its first merge attaches the rule, whose seen
+    // key 7 is consumed without a notice.
+    fake.tables["DEALS_TIME"] = deals;
+    Merge(*deals, "7^7^S^SBER^20\n8^8^S^GAZP^30\n");
+    ASSERT_EQ(engine.GetAllRules().size(), 1u);
+    EXPECT_EQ(engine.GetAllRules()[0].table, "DEALS_TIME");
+    ASSERT_EQ(fake.notices.size(), 1u);
+    EXPECT_EQ(fake.notices[0].title, W("Сделка на продажу GAZP"));
+    EXPECT_EQ(engine.MatchedKeys(engine.GetAllRules()[0].id), (SpectatorKeys{"7", "8"}));
+    // The attached rule is written from the engine; the others as they were read.
+    EXPECT_EQ(engine.SaveSpectatorRules(), "DEALS_TIME*" + sold +
+                                               "* [Side] = \"S\" *1*0**1**0*5*7!8|"
+                                               "RPTRADES*f*c*0*1*K2!K1*0*/s.wav*1*0|" +
+                                               kPriceRule);
+}
+
+TEST_F(Engine, AReleasedTableIsNeverTouched)
+{
+    engine.LoadSpectatorRules(kPriceRule);
+    Price("301");
+    ASSERT_EQ(fake.Fired(), 1);
+    // The store releases the table: nothing of the engine holds it.
+    fake.tables.clear();
+    EXPECT_EQ(securities.use_count(), 1);
+    securities.reset();
+
+    SpectatorRule changed = engine.GetRule(1);
+    changed.enabled = false;
+    EXPECT_TRUE(engine.UpdateRule(1, changed));
+    changed.enabled = true;
+    EXPECT_TRUE(engine.UpdateRule(1, changed));
+    EXPECT_TRUE(engine.HasEnabledRules("SECURITIES"));
+    EXPECT_EQ(engine.SaveSpectatorRules(), kPriceRule);
+
+    // Opened again: the same rule watches the new table object by its name.
+    securities = MakeTable("SECURITIES", kSecurityColumns, tableServices);
+    securities->SetClearBeforeUpdate(false);
+    fake.tables["SECURITIES"] = securities;
+    Price("310");
+    EXPECT_EQ(fake.Fired(), 2);
+}
+
+TEST_F(Engine, RulesThatCouldNotBeStoredAreRefused)
+{
+    SpectatorRule rule = SpectatorRuleFromString(kPriceRule);
+    SpectatorRule bad = rule;
+    bad.conditionText = "a*b";
+    EXPECT_EQ(engine.AddRule(bad), -1);
+    bad = rule;
+    bad.rowKeys = {"TQBR!SBER"};
+    EXPECT_EQ(engine.AddRule(bad), -1);
+    bad = rule;
+    bad.soundFile = "a|b.wav";
+    EXPECT_EQ(engine.AddRule(bad), -1);
+    EXPECT_TRUE(engine.GetAllRules().empty());
+
+    const int id = engine.AddRule(rule);
+    EXPECT_EQ(id, 1);
+    bad = rule;
+    bad.conditionText = "x|y";
+    EXPECT_FALSE(engine.UpdateRule(id, bad));
+    EXPECT_EQ(engine.GetRule(id).conditionText, rule.conditionText);
+
+    // A table that is not open, or not watchable, takes no new rule.
+    SpectatorRule closed = rule;
+    closed.table = "SHORDERS";
+    EXPECT_EQ(engine.AddRule(closed), -1);
+    fake.tables["!LOG!"] = securities;
+    closed.table = "!LOG!";
+    EXPECT_EQ(engine.AddRule(closed), -1);
+}
+
+TEST_F(Engine, NewRowsOnlyRulesSkipTheFirstFillAndChangedRows)
+{
+    engine.LoadSpectatorRules("SECURITIES***1*1**1**1*0*");
+    ASSERT_TRUE(engine.GetRule(1).newRowsOnly);
+    ASSERT_TRUE(securities->IsUpdated());
+    Merge(*securities, "A^TQBR^A^1\nB^TQBR^B^1\n");  // first fill
+    EXPECT_TRUE(fake.notices.empty());
+    Merge(*securities, "A^TQBR^A^2\n");  // a changed row
+    EXPECT_TRUE(fake.notices.empty());
+    Merge(*securities, "C^TQBR^C^1\n");  // a new row
+    ASSERT_EQ(fake.notices.size(), 1u);
+    EXPECT_NE(fake.notices[0].text.find(W("Новая запись в таблице \"") + "Securities\"\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(fake.journal[0].second, "\"Securities\": C - TQBR  " + W(" Новая запись в таблице"));
+}
+
+TEST_F(Engine, LoadingGivesIdsFromOneAndCountsUnreadableRules)
+{
+    engine.LoadSpectatorRules(kPriceRule + "|short*rule|" + kPriceRule);
+    EXPECT_EQ(fake.unreadReports, (std::vector<int>{1}));
+    ASSERT_EQ(engine.GetAllRules().size(), 2u);
+    EXPECT_EQ(engine.GetAllRules()[1].id, 2);
+    engine.ClearRules();
+    EXPECT_EQ(engine.AddRule(SpectatorRuleFromString(kPriceRule)), 1);
+    engine.RemoveRule(1);
+    EXPECT_EQ(engine.GetRule(1).id, -1);
+    EXPECT_EQ(engine.SaveSpectatorRules(), "");
+}
+
+TEST_F(Engine, DisablingARuleForgetsItsMatchedRowsAndEnablingNotifiesAgain)
+{
+    engine.LoadSpectatorRules(kPriceRule);
+    Price("301");
+    ASSERT_TRUE(engine.HasMatchedRows(1));
+    SpectatorRule rule = engine.GetRule(1);
+    rule.enabled = false;
+    ASSERT_TRUE(engine.UpdateRule(1, rule));
+    EXPECT_FALSE(engine.HasMatchedRows(1));
+    EXPECT_FALSE(engine.HasEnabledRules(*securities));
+    Price("302");  // disabled: not looked at
+    EXPECT_EQ(fake.Fired(), 1);
+    rule.enabled = true;
+    rule.repeatMinutes = 3;
+    ASSERT_TRUE(engine.UpdateRule(1, rule));
+    Price("303");  // matches at its next change
+    EXPECT_EQ(fake.Fired(), 2);
+    EXPECT_EQ(engine.GetRule(1).repeatMinutes, 3);
+    EXPECT_FALSE(engine.UpdateRule(7, rule));
+}
+
+// Counts the recomputations of a derived table.
+class CountingProcessor : public UpdateProcessor {
+public:
+    explicit CountingProcessor(int& runs) : runs_(runs) {}
+    void Process(CTableProcess&, const ChangedRows&) override { ++runs_; }
+
+private:
+    int& runs_;
+};
+
+TEST_F(Engine, DerivedTablesFollowTheirSourceUntilTheyGo)
+{
+    int runs = 0;
+    auto derived = MakeTable(":GROUP:SECURITIES", kSecurityColumns, tableServices);
+    derived->SetUpdateProcessor(std::make_unique<CountingProcessor>(runs));
+    engine.SetTableProcess(derived.get(), "SECURITIES");
+    Price("100");
+    EXPECT_EQ(runs, 1);
+    engine.OnTableUpdate(*securities, {});  // nothing changed: nothing forwarded
+    EXPECT_EQ(runs, 1);
+    // The derived table detaches itself when it goes.
+    derived.reset();
+    Price("101");
+    EXPECT_EQ(runs, 1);
+}
+
+// Two threads: one merges a watched table whose rule fires and clears on
+// every other merge (each firing appends to the journal), the other appends
+// journal records, whose merge calls the engine too. Neither may wait for
+// the other forever; under ThreadSanitizer neither may race.
+TEST_F(Engine, AMergeAndAJournalAppendRaceWithoutDeadlock)
+{
+    kestra::tables::EventJournal journal(nullptr);
+    HookedServices journalServices;
+    journalServices.hook = &engine;
+    journal.GetTable().SetServices(&journalServices);
+    fake.journalTable = &journal.GetTable();
+    engine.LoadSpectatorRules(kPriceRule);
+
+    constexpr int kRounds = 200;
+    std::atomic<bool> go{false};
+    std::thread merger([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i)
+            Price(i % 2 == 0 ? "301" : "299");
+    });
+    std::thread appender([&] {
+        while (!go.load())
+            std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i)
+            journal.AddJournalRecord(2, "record " + std::to_string(i));
+    });
+    go.store(true);
+    merger.join();
+    appender.join();
+
+    EXPECT_EQ(fake.Fired(), kRounds / 2);
+    EXPECT_EQ(fake.Cleared(), kRounds / 2);
+    std::lock_guard lock(journal.GetRows().GetRowsLock());
+    EXPECT_GT(journal.GetRows().GetCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,534 @@
+// Order file lines: the export line's exact bytes, its reading back, the
+// reasons a line is refused, and the older positional records of a file
+// with CR LF line ends.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderFileLines.h"
+#include "tests/common/TestSupport.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orders::test {
+namespace {
+
+const std::string kSber = "TQBRSBER        ";
+
+void Reference(FakeOrderServices& s)
+{
+    CTRowSet& boards = MakeTable(s.referenceSets, "boards", {{"etc_boardid"}, {"etc_boardname"}, {"etc_marketid"}});
+    AddRow(boards, "TQBR", {{"etc_boardid", "TQBR"}, {"etc_boardname", "T+ Shares"}, {"etc_marketid", "MXSE"}});
+    AddRow(boards, "PSEQ", {{"etc_boardid", "PSEQ"}, {"etc_boardname", "Negotiated"}, {"etc_marketid", "RPS"}});
+    AddRow(boards, "TRAN", {{"etc_boardid", "TRAN"}, {"etc_boardname", "Transfers"}, {"etc_marketid", "MXSE"}});
+    CTRowSet& sec = MakeTable(s.referenceSets, "securities", {{"etc_shortname"}, {"etc_boardname"}});
+    AddRow(sec, kSber, {{"etc_shortname", "SBER"}, {"etc_boardname", "T+ Shares"}});
+    AddRow(sec, "PSEQSBER        ", {{"etc_shortname", "SBER"}, {"etc_boardname", "Negotiated"}});
+    AddRow(sec, "TRANSBER        ", {{"etc_shortname", "SBER"}, {"etc_boardname", "Transfers"}});
+    CTRowSet& acc = MakeTable(s.referenceSets, "accounts", {{"firmaccount"}, {"memberid"}, {"membername"}});
+    AddRow(acc, "1", {{"firmaccount", "L01"}, {"memberid", "C1"}, {"membername", "One"}});
+    AddRow(acc, "2", {{"firmaccount", "L01"}, {"memberid", "BR001"}, {"membername", "Broker"}});
+    CTRowSet& forts = MakeTable(s.referenceSets, "forts_accounts", {{"code"}});
+    AddRow(forts, "567", {});
+    // REPO boards: negotiated REPO, REPO with the central counterparty and
+    // negotiated REPO with it.
+    s.boards = std::make_unique<CDataBoards>();
+    const std::pair<const char*, std::map<std::string, std::string>> flags[] = {
+        {"PSRP", {{"rps", "1"}, {"repo", "1"}, {"repo_cp", "0"}}},
+        {"EQRC", {{"rps", "0"}, {"repo", "0"}, {"repo_cp", "1"}}},
+        {"PSRC", {{"rps", "1"}, {"repo", "0"}, {"repo_cp", "1"}}}};
+    for (const auto& [board, cells] : flags) {
+        // The dictionary keys its rows by their board column.
+        auto row = std::make_unique<CTRow>(s.boards.get());
+        row->SetText(0, board);
+        for (const auto& [column, value] : cells)
+            row->SetText(s.boards->GetHeader().FindColumn(column), value);
+        s.boards->AddRow("", std::move(row));
+        AddRow(boards, board, {{"etc_boardid", board}, {"etc_boardname", board}, {"etc_marketid", "MXSE"}});
+        AddRow(sec, std::string(board) + "SBER        ", {{"etc_shortname", "SBER"}, {"etc_boardname", board}});
+    }
+}
+
+TEST(ExportLine, GoldenLineAndRefusals)
+{
+    FakeOrderServices services;
+    COrderData o(services);
+    o.SetKind(0);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, std::string>>{{"SecurityKey", kSber},
+                                                                                  {"BuySell", "B"},
+                                                                                  {"Price", "100"},
+                                                                                  {"Volume", "5"},
+                                                                                  {"FirmAccount", "L01"},
+                                                                                  {"Account", "C1"},
+                                                                                  {"BrokerRef", ""},
+                                                                                  {"MarketLimit", "L"},
+                                                                                  {"ImmCancel", " "}})
+        o.SetParam(n, v);
+    std::string text = "x";
+    ASSERT_TRUE(o.ExportLine(text));
+    EXPECT_EQ(text, "xCLASSCODE=TQBR;SECCODE=SBER        ;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;QUANTITY=5;"
+                    "ACCOUNT=L01;CLIENT_CODE=C1;COMMENT=;TYPE=L");
+
+    struct Row {
+        const char* title;
+        int kind;
+        int action;
+        const char* key;
+    };
+    const Row refused[] = {{"withdrawal", 0, 4, "TQBRSBER"},
+                           {"change", 0, 1, "TQBRSBER"},
+                           {"FORTS order", 34, 0, "TQBRSBER"},
+                           {"short key", 0, 0, "TQB"}};
+    for (const Row& r : refused) {
+        o.SetKind(r.kind);
+        o.SetAction(r.action);
+        o.SetParam("SecurityKey", std::string_view(r.key));
+        std::string out = "x";
+        EXPECT_FALSE(o.ExportLine(out)) << r.title;
+        EXPECT_EQ(out, "x") << r.title;
+    }
+}
+
+struct Trip {
+    const char* title;
+    int kind;
+    std::vector<std::pair<const char*, std::string>> values;
+};
+
+TEST(ExportLine, ReadsBackAsTheSameOrder)
+{
+    const std::vector<std::pair<const char*, std::string>> base = {
+        {"SecurityKey", kSber}, {"BuySell", "S"},      {"Price", "101.5"},   {"Volume", "7"},    {"FirmAccount", "L01"},
+        {"Account", "C1"},      {"BrokerRef", "note"}, {"MarketLimit", "L"}, {"ImmCancel", "W"}, {"MMaker", "M"}};
+    const std::vector<std::pair<const char*, std::string>> stop = {
+        {"StopCondition", "G"}, {"StopPrice", "99.5"}, {"StopDate", "20261231"}};
+    auto with = [&](std::vector<std::pair<const char*, std::string>> more, bool stops = false) {
+        auto all = base;
+        if (stops) all.insert(all.end(), stop.begin(), stop.end());
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Trip trips[] = {
+        {"limit order", 0, with({{"Hidden", "2"}, {"ActivationType", "T"}, {"ActivationTime", "101500"}})},
+        {"portfolio", 3, with({{"AccGroup", "G1"}, {"StrategyFix", "1"}, {"VolumePFree", "10"}, {"VolumePPortf", ""}})},
+        {"REPO portfolio", 4,
+         with({{"AccGroup", "G1"}, {"StrategyFix", "0"}, {"VolumePFree", ""}, {"VolumePPortf", "5"}})},
+        {"index basket", 5,
+         with({{"Sum", "1000"},
+               {"IdxPriceCorr", "2"},
+               {"IdxTable", "TQBRGAZP        \x01"
+                            "10\x01"
+                            "3\x02"
+                            "TQBRLKOH        \x01"
+                            "5\x01"
+                            "1\x02"},
+               {"IdxAllMoney", "1"},
+               {"IdxAutoUpdate", "0"},
+               {"IdxAutoCorr", "1"},
+               {"IdxAutoCorrAlg", "2"}})},
+        {"stop", 7, with({}, true)},
+        {"linked", 8,
+         with({{"Link_BuySell", "B"}, {"Link_Volume", "3"}, {"Link_Compare", "L"}, {"Link_StopPrice", "90"}}, true)},
+        {"three orders", 9,
+         with({{"Link_BuySell", "B"},
+               {"Link_Volume", "3"},
+               {"Link_Compare", "L"},
+               {"Link_StopPrice", "90"},
+               {"Link_Ext2", "2"},
+               {"Link_BuySell2", "S"},
+               {"Link_Compare2", "G"},
+               {"Link_Volume2", "2"},
+               {"Link_StopPrice2", "120"}},
+              true)},
+        {"floating stop", 10,
+         with({{"PriceStep", "0.5"}, {"StopPriceStep", "0.1"}, {"Link_Compare", "G"}, {"Link_StopPrice", "95"}}, true)},
+        {"non-competitive", 11, with({})},
+        {"negotiated",
+         16,
+         {{"SecurityKey", "PSEQSBER        "},
+          {"BuySell", "B"},
+          {"Price", "100"},
+          {"Volume", "5"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"Partner", "MC0002"},
+          {"Compensation", "1"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"Repo", "1"},
+          {"Rate", "7.5"}}},
+        {"by sum", 1, with({{"Sum", "1500.5"}})},
+        {"non-competitive by sum", 11, with({{"Sum", "900"}})},
+        {"to all",
+         15,
+         {{"SecurityKey", "PSEQSBER        "},
+          {"BuySell", "S"},
+          {"Price", "100"},
+          {"Volume", "5"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"Repo", "0"}}},
+        {"negotiated by sum",
+         17,
+         {{"SecurityKey", "PSEQSBER        "},
+          {"BuySell", "B"},
+          {"Price", ""},
+          {"Volume", "5"},
+          {"Sum", "700"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"Partner", "MC0002"},
+          {"Compensation", "1"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"Repo", "0"}}},
+        {"negotiated REPO",
+         21,
+         {{"SecurityKey", "PSRPSBER        "},
+          {"BuySell", "B"},
+          {"Price", "100"},
+          {"Volume", "5"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"Partner", "MC0002"},
+          {"Compensation", "1"},
+          {"Rate", "7.5"},
+          {"RepoOrderValue", "5000"},
+          {"Term", "7"},
+          {"Discount", "1"},
+          {"DiscountMin", "0.5"},
+          {"DiscountMax", "2"},
+          {"BlockSecurities", "Y"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"Repo", "1"}}},
+        {"REPO with CCP by sum",
+         22,
+         {{"SecurityKey", "EQRCSBER        "},
+          {"BuySell", "B"},
+          {"Price", "7.5"},
+          {"Sum", "10000"},
+          {"ValueEntryType", "V"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"MarketLimit", "L"},
+          {"ImmCancel", " "},
+          {"MMaker", " "},
+          {"LSecCode", "GC1"}}},
+        {"addressed REPO with CCP",
+         23,
+         {{"SecurityKey", "PSRCSBER        "},
+          {"BuySell", "S"},
+          {"Price", "1"},
+          {"Volume", "5"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"Partner", "MC0002"},
+          {"Rate", "7"},
+          {"RepoOrderValue", "5000"},
+          {"Term", "1"},
+          {"Discount", ""},
+          {"DiscountMin", ""},
+          {"DiscountMax", ""},
+          {"BlockSecurities", "N"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"Repo", "1"}}},
+        {"basket REPO",
+         24,
+         {{"SecurityKey", "TQBRSBER        "},
+          {"BuySell", "B"},
+          {"Price", "1"},
+          {"Volume", "5"},
+          {"FirmAccount", "L01"},
+          {"Account", "C1"},
+          {"BrokerRef", "r"},
+          {"Partner", "MC0002"},
+          {"Rate", "7"},
+          {"RepoOrderValue", "5000"},
+          {"Term", "1"},
+          {"SettleCode", "T0"},
+          {"MatchRef", "M1"},
+          {"LSecCode", "GC1"},
+          {"Repo", "1"}}},
+        {"transfer",
+         25,
+         {{"SecurityKey", "TRANSBER        "},
+          {"FirmAccount", "L01"},
+          {"CPAccount", "L02"},
+          {"Volume", "4"},
+          {"TransferType", "1"},
+          {"BrokerRef", "move"}}},
+        {"FORTS money limit",
+         39,
+         {{"FutClientCode", "567"}, {"FutAmountMn", "10.5"}, {"FutAmountPl", "20"}, {"FutKfl", "1"}}},
+    };
+    for (const Trip& t : trips) {
+        FakeOrderServices services;
+        Reference(services);
+        services.role = "FIRMA";
+        COrderData o(services);
+        o.SetKind(t.kind);
+        for (const auto& [n, v] : t.values)
+            o.SetParam(n, v);
+        std::string line;
+        ASSERT_TRUE(o.ExportLine(line)) << t.title;
+        COrderData back(services);
+        std::string error;
+        ASSERT_TRUE(back.ImportLine(line, error)) << t.title << ": " << error << "\n" << line;
+        EXPECT_EQ(error, "") << t.title;
+        EXPECT_EQ(back.GetKind(), t.kind) << t.title;
+        EXPECT_EQ(back.GetAction(), 0) << t.title;
+        for (const auto& [n, v] : t.values) {
+            if (t.kind == 39 && std::string_view(n) == "FutClientCode") continue;
+            EXPECT_EQ(back.GetParamValue(n), v) << t.title << " " << n;
+        }
+        if (t.kind != 39) {
+            EXPECT_NE(back.GetDescription().find(W(" (импорт)")), std::string::npos) << t.title;
+        }
+    }
+}
+
+TEST(ImportLine, ReadsNamesAndValuesLoosely)
+{
+    FakeOrderServices services;
+    Reference(services);
+    COrderData o(services);
+    std::string error;
+    ASSERT_TRUE(o.ImportLine(" classcode = TQBR ; seccode=SBER;action=new_order;operation=b;price=12,5;quantity=3;"
+                             "account=L01;client_code=C1;type=L;execution_condition=fill_or_kill;unknown=1",
+                             error))
+        << error;
+    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetParamValue("Price"), "12.5");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "B");
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), kSber);
+    EXPECT_EQ(o.GetParamValue("ImmCancel"), "N");
+    EXPECT_EQ(o.GetDescription(), W(" КУПИТЬ SBER - T+ Shares Курс 12.5 Объем 3 (импорт)"));
+
+    // A negotiated line without a partner is an order to all.
+    ASSERT_TRUE(o.ImportLine("CLASSCODE=PSEQ;SECCODE=SBER;ACTION=NEW_RPS;OPERATION=S;PRICE=1;QUANTITY=1;ACCOUNT=L01;"
+                             "CLIENT_CODE=C1;SETTLE_CODE=T0;MATCHREF=M;REFUNDRATE=0",
+                             error))
+        << error;
+    EXPECT_EQ(o.GetKind(), 15);
+    // A withdrawal needs only the order's number.
+    ASSERT_TRUE(o.ImportLine("CLASSCODE=TQBR;ACTION=KILL_ORDER;ORDER_KEY=123", error)) << error;
+    EXPECT_EQ(o.GetAction(), 4);
+    EXPECT_EQ(o.GetParamValue("OrderNum"), "123");
+}
+
+TEST(ImportLine, OneRowPerRefusal)
+{
+    const std::string order = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;"
+                              "ACCOUNT=L01;CLIENT_CODE=C1";
+    const std::string stop = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_STOP;OPERATION=B;PRICE=1;QUANTITY=1;"
+                             "ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L;STOPPRICE_CONDITION=>=;STOP_PRICE=1;EXPIRY_DATE=1";
+    const std::string rps = "CLASSCODE=PSEQ;SECCODE=SBER;ACTION=NEW_RPS;OPERATION=B;PRICE=1;QUANTITY=1;"
+                            "ACCOUNT=L01;CLIENT_CODE=C1;PARTNER=P";
+    struct Row {
+        std::string line;
+        const char* error;  // UTF-8
+    };
+    const Row rows[] = {
+        {"CLASS_CODE=XX", "Неизвестный CLASS_CODE."},
+        {"CLASS_CODE=SPBFUT;ACCOUNT=12", "ACCOUNT?"},
+        {"CLASS_CODE=SPBFUT;ACCOUNT=12999", "Неизвестный ACCOUNT."},
+        {"CLASS_CODE=SPBFUT;ACCOUNT=12567", "VOLUMEMN?"},
+        {"CLASS_CODE=SPBFUT;ACCOUNT=12567;VOLUMEMN=1", "VOLUMEPL?"},
+        {"CLASS_CODE=SPBFUT;ACCOUNT=12567;VOLUMEMN=1;VOLUMEPL=1", "KFL?"},
+        {"CLASSCODE=TRAN", "SECCODE?"},
+        {"CLASSCODE=TRAN;SECCODE=GAZP", "Инструмент 'GAZP        ' неизвестен (сектор рынка 'TRAN')"},
+        {"CLASSCODE=TRAN;SECCODE=SBER", "ACCOUNT?"},
+        {"CLASSCODE=TRAN;SECCODE=SBER;ACCOUNT=L01", "CPACCOUNT?"},
+        {"CLASSCODE=TRAN;SECCODE=SBER;ACCOUNT=L01;CPACCOUNT=L02", "QUANTITY?"},
+        {"SECCODE=SBER", "Неизвестный CLASSCODE."},
+        {"CLASSCODE=XXXX", "Неизвестный CLASSCODE."},
+        {"CLASSCODE=TQBR", "ACTION?"},
+        {"CLASSCODE=PSEQ;ACTION=NEW_ORDER", "Неверный CLASSCODE."},
+        {"CLASSCODE=TQBR;ACTION=NEW_RPS", "Неверный CLASSCODE."},
+        {"CLASSCODE=TQBR;ACTION=BUY", "Неизвестный ACTION."},
+        {"CLASSCODE=TQBR;ACTION=KILL_ORDER", "ORDER_KEY?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_REPORT", "NEG_TRADE_NUMBER?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_REPORT;NEG_TRADE_NUMBER=5", "NEG_TRADE_OPERATION?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_REPORT;NEG_TRADE_NUMBER=5;NEG_TRADE_OPERATION=B",
+         "Не найдена заявка № 5 в сделках для исполнения (таблица должна быть открыта)"},
+        {"CLASSCODE=TQBR;ACTION=NEW_ORDER", "OPERATION?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_ORDER;OPERATION=B", "PRICE?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_ORDER;OPERATION=B;PRICE=1", "QUANTITY?"},
+        {"CLASSCODE=TQBR;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1", "SECCODE?"},
+        {"CLASSCODE=TQBR;SECCODE=GAZP;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1",
+         "Инструмент 'GAZP        ' неизвестен (сектор рынка 'TQBR')"},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1", "ACCOUNT?"},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01", "CLIENT_CODE?"},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L09;CLIENT_CODE=C1",
+         "Клиент 'C1', Торговый счет 'L09' не найдено"},
+        {rps, "REFUNDRATE?"},
+        {rps + ";REFUNDRATE=1", "SETTLE_CODE?"},
+        {rps + ";REFUNDRATE=1;SETTLE_CODE=T0", "RPS_MATCH_REF?"},
+        {order, "TYPE?"},
+        {order + ";TYPE=L;ACTION=NEW_STOP;STOP_ORDER_KIND=ODD", "Неизвестный STOP_TYPE"},
+        {order + ";TYPE=L;ACTION=NEW_STOP", "STOPPRICE_CONDITION?"},
+        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION==", "STOPPRICE_CONDITION - Должно быть >= или <="},
+        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION=<=", "STOP_PRICE?"},
+        {stop + ";STOP_ORDER_KIND=FLOAT", "PRICE_STEP?"},
+        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION=<=;STOP_PRICE=1", "EXPIRY_DATE?"},
+        {stop + ";STOP_ORDER_KIND=LINKED", "LINK_OPERATION?"},
+        {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S", "LINK_CONDITION?"},
+        {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S;LINK_CONDITION=>", "LINK_CONDITION - Должно быть >= или <="},
+        {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S;LINK_CONDITION=>=", "LINK_VOLUME?"},
+        {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1", "LINK_STOP_PRICE?"},
+        {stop + ";STOP_ORDER_KIND=FLOAT;PRICE_STEP=1;LINK_CONDITION=>=;LINK_STOP_PRICE=1", "STOP_PRICE_STEP?"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1",
+         "LINK_EXT_COUNT?"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1;"
+                "LINK_EXT_COUNT=3",
+         "LINK_EXT_COUNT должен быть = 1 или 2"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1;"
+                "LINK_EXT_COUNT=2",
+         "LINK_OPERATION2?"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1;"
+                "LINK_EXT_COUNT=2;LINK_OPERATION2=B",
+         "LINK_CONDITION2?"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1;"
+                "LINK_EXT_COUNT=2;LINK_OPERATION2=B;LINK_CONDITION2=>=",
+         "LINK_VOLUME2?"},
+        {stop + ";STOP_ORDER_KIND=EXT;LINK_OPERATION=S;LINK_CONDITION=>=;LINK_VOLUME=1;LINK_STOP_PRICE=1;"
+                "LINK_EXT_COUNT=2;LINK_OPERATION2=B;LINK_CONDITION2=>=;LINK_VOLUME2=1",
+         "LINK_STOP_PRICE2?"},
+        {order + ";TYPE=L;COMMENT=a\x01"
+                 "b",
+         "Строка содержит недопустимые управляющие символы"},
+    };
+    for (const Row& r : rows) {
+        FakeOrderServices services;
+        Reference(services);
+        COrderData o(services);
+        std::string error;
+        EXPECT_FALSE(o.ImportLine(r.line, error)) << r.line;
+        EXPECT_EQ(error, W(r.error)) << r.line;
+    }
+}
+
+TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
+{
+    kestra::test::TempDir dir;
+    const auto file = dir.path() / "orders.txt";
+    const std::string lines[] = {
+        "SBER ;T+ Shares;L01;b;LSWP;1 00;5;0;0;C1;C1   ref one",
+        "SBER;t+ shares;L01;S;LS P;100;5;0;;C1;C1",
+        "SBER;T+ Shares;L01;S;LSXP;100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;QS P;100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LXWP;100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LSWQ;100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LSWP;100;5;0;7;C1;C1",
+        "SBER;Nowhere;L01;S;LSWP;100;5;0;0;C1;C1",
+        "GAZP;T+ Shares;L01;S;LSWP;100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LSWP;100;5;0;0;C2;C2",
+        "SBER;Negotiated;L01;B;MC0002;100;5;C1/ref;M1;T0 ;1 5",
+    };
+    std::string bytes;
+    for (const std::string& l : lines)
+        bytes += l + "\r\n";
+    kestra::test::WriteFile(file, bytes);
+    const auto read = ReadOrderFileLines(file);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), std::size(lines));
+
+    struct Expect {
+        const char* error;  // UTF-8; empty: accepted
+    };
+    const Expect expected[] = {
+        {""},
+        {""},
+        {"Символ 2 поля тип 'X' содержит недопустимое значение (W/N/ )"},
+        {"Символ 0 поля тип 'Q' содержит недопустимое значение (M/L)"},
+        {"Символ 1 поля тип 'X' содержит недопустимое значение (S)"},
+        {"Символ 3 поля тип 'Q' содержит недопустимое значение (P/ )"},
+        {"Срок истечения '7' должен быть равен нулю"},
+        {"Сектор рынка 'Nowhere' неизвестен"},
+        {"Инструмент 'GAZP' неизвестен"},
+        {"Неправильный код клиента или поручение"},
+        {"Нет полномочий в режиме РПС"},
+    };
+    FakeOrderServices services;
+    Reference(services);
+    services.login = "TRADER1C1";
+    for (std::size_t i = 0; i < read->size(); ++i) {
+        COrderData o(services);
+        std::string error;
+        const bool ok = o.ImportLine((*read)[i], error);
+        EXPECT_EQ(ok, std::string(expected[i].error).empty()) << i;
+        EXPECT_EQ(error, W(expected[i].error)) << i;
+    }
+    COrderData o(services);
+    std::string error;
+    ASSERT_TRUE(o.ImportLine((*read)[0], error));
+    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), kSber);
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01         ");
+    EXPECT_EQ(o.GetParamValue("BuySell"), "B");
+    EXPECT_EQ(o.GetParamValue("MarketLimit"), "L");
+    EXPECT_EQ(o.GetParamValue("ImmCancel"), "W");
+    EXPECT_EQ(o.GetParamValue("Price"), "100");
+    EXPECT_EQ(o.GetParamValue("Account"), "C1");
+    EXPECT_EQ(o.GetParamValue("BrokerRef"), "ref one");
+    EXPECT_EQ(o.GetDescription(), W(" КУПИТЬ SBER - T+ Shares Курс 100 Объем 5 (импорт)"));
+
+    // The negotiated record for a firm.
+    services.role = "FIRMA";
+    ASSERT_TRUE(o.ImportLine(read->back(), error)) << error;
+    EXPECT_EQ(o.GetKind(), 16);
+    EXPECT_EQ(o.GetParamValue("Partner"), "MC0002      ");
+    EXPECT_EQ(o.GetParamValue("Account"), "C1");
+    EXPECT_EQ(o.GetParamValue("BrokerRef"), "ref");
+    EXPECT_EQ(o.GetParamValue("MatchRef"), "M1");
+    EXPECT_EQ(o.GetParamValue("SettleCode"), "T0");
+    EXPECT_EQ(o.GetParamValue("Compensation"), "15");
+
+    // Writing puts CR LF after every line.
+    ASSERT_TRUE(WriteOrderFileLines(file, {"a=1", "b=2"}));
+    EXPECT_EQ(kestra::test::ReadFile(file), "a=1\r\nb=2\r\n");
+}
+
+TEST(ImportLine, ClientCodeRuleOfThePositionalRecord)
+{
+    struct Row {
+        const char* role;
+        bool subBroker;
+        const char* client;
+        const char* reference;
+        bool accepted;
+    };
+    // The login "TRADER1C1" has the tail "C1"; "BR001" is a member of "accounts".
+    const Row rows[] = {
+        {"CLIEN", false, "C1", "C1", true},    {"CLIEN", false, "C2", "C2", false},
+        {"CLIEN", false, "C1", "C2", false},   {"CLIEN", true, "SUB", "C1", true},
+        {"CLIEN", true, "C1", "C1", false},    {"BROKR", false, "BR001", "BR001", true},
+        {"BROKR", false, "C9", "C9", false},   {"BROKR", true, "C1", "BR001", true},
+        {"BROKR", true, "C2", "BR001", false}, {"FIRMA", false, "X", "Y", true},
+        {"ADMIN", true, "X", "Y", true},       {"SUBRK", false, "C1", "C1", false},
+    };
+    for (const Row& r : rows) {
+        FakeOrderServices services;
+        Reference(services);
+        services.login = "TRADER1C1";
+        services.role = r.role;
+        services.session["SubType"] = r.subBroker ? "1" : "0";
+        services.session["Subrk"] = "SUB";
+        COrderData o(services);
+        std::string error;
+        const std::string line = std::string("SBER;T+ Shares;L01;B;LS P;100;5;0;0;") + r.client + ";" + r.reference;
+        EXPECT_EQ(o.ImportLine(line, error), r.accepted) << r.role << " " << r.subBroker << " " << r.client;
+    }
+}
+
+}  // namespace
+}  // namespace kestra::orders::test

@@ -1,0 +1,323 @@
+// Sending an order through fakes of the session, the dialogs and the risk
+// plug-in built beside this test: what goes out, in which order, and what
+// stops it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/RiskPlugin.h"
+#include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/OrderSend.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orders::test {
+namespace {
+
+std::filesystem::path PluginFile()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtest_orders_calcrisks.so";
+}
+
+class FakeSend : public OrderSendServices, public IOrderConfirmation, public IRiskConfirmation {
+public:
+    bool loggedIn = true;
+    bool delayed = false;
+    bool submit = false;
+    const RiskCheck* risk = nullptr;
+    ConfirmAnswer confirmAnswer = ConfirmAnswer::Ok;
+    std::vector<bool> riskAnswers;  // in turn; true when they run out
+    std::vector<RiskAnswer> riskSeen;
+    int confirms = 0;
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::string> infos, errors, pocket;
+
+    bool IsLoggedIn() const override { return loggedIn; }
+    bool DelayedOrders() const override { return delayed; }
+    bool SubmitFlag() const override { return submit; }
+    const RiskCheck* Risk() const override { return risk; }
+    IOrderConfirmation& Confirmation() override { return *this; }
+    IRiskConfirmation& RiskConfirmation() override { return *this; }
+    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    void ShowInformation(const std::string& text) override { infos.push_back(text); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
+    ConfirmAnswer Confirm(COrderData&, bool, bool) override
+    {
+        ++confirms;
+        return confirmAnswer;
+    }
+    bool ConfirmRisks(const std::string&, const std::string&, const RiskAnswer& answer) override
+    {
+        riskSeen.push_back(answer);
+        if (riskAnswers.empty()) return true;
+        const bool yes = riskAnswers.front();
+        riskAnswers.erase(riskAnswers.begin());
+        return yes;
+    }
+};
+
+const std::string kKey = "TQBRSBER        ";
+
+void Fill(COrderData& o, int kind = 0)
+{
+    o.SetKind(kind);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", "L01"},
+                                                                                  {"BuySell", "B"},
+                                                                                  {"MarketLimit", "L"},
+                                                                                  {"ImmCancel", " "},
+                                                                                  {"Price", "100"},
+                                                                                  {"Volume", "5"},
+                                                                                  {"Account", "C1"},
+                                                                                  {"MMaker", " "},
+                                                                                  {"OrderNum", "77"},
+                                                                                  {"OldVolume", "5"}})
+        o.SetParam(n, std::string_view(v));
+    o.SetParam("SecurityKey", kKey);
+    o.SetDescription("buy");
+}
+
+// An index basket of three constituents: three ORDER transactions.
+void Basket(COrderData& o)
+{
+    Fill(o, 5);
+    o.SetParam("IdxTable", std::string("TQBRGAZP        \x01"
+                                       "10\x01"
+                                       "3\x01"
+                                       "0\x01"
+                                       "5\x01"
+                                       "150\x02"
+                                       "TQBRLKOH        \x01"
+                                       "5\x01"
+                                       "1\x01"
+                                       "0\x01"
+                                       "2\x01"
+                                       "99.5\x02"
+                                       "TQBRSBER        \x01"
+                                       "5\x01"
+                                       "2\x01"
+                                       "0\x01"
+                                       "2\x01"
+                                       "100\x02"));
+}
+
+std::vector<std::string> References(const FakeSend& s)
+{
+    std::vector<std::string> out;
+    for (const auto& c : s.sent)
+        out.push_back(c.at(3));
+    return out;
+}
+
+TEST(SendOrder, NotLoggedInSaysSoUnlessOrdersAreDelayed)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    send.loggedIn = false;
+    COrderData o(services);
+    Fill(o);
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.infos, (std::vector<std::string>{W("Невозможно подать заявку.\nСервер недоступен.")}));
+    EXPECT_TRUE(send.sent.empty());
+    send.delayed = true;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    EXPECT_EQ(send.sent.size(), 1u);
+}
+
+TEST(SendOrder, OneTransactionCarriesTheBareDescription)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    COrderData o(services);
+    Fill(o);
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 1u);
+    EXPECT_EQ(send.sent[0][0], "order");
+    EXPECT_EQ(send.sent[0][1], "ORDER");
+    EXPECT_EQ(send.sent[0][2].substr(0, 12), "L01         ");
+    EXPECT_EQ(send.sent[0][3], "buy");
+    EXPECT_EQ(send.confirms, 0);
+    EXPECT_EQ(services.lastUsed["SecurityKey"], kKey);
+}
+
+TEST(SendOrder, TransactionsOfOneOrderAreNumbered)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    COrderData o(services);
+    Basket(o);
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    EXPECT_EQ(References(send), (std::vector<std::string>{W("buy (№1)"), W("buy (№2)"), W("buy (№3)")}));
+    EXPECT_NE(send.sent[0][2].find("TQBRGAZP"), std::string::npos);
+    EXPECT_NE(send.sent[2][2].find("TQBRSBER"), std::string::npos);
+}
+
+TEST(SendOrder, ConfirmationDecides)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    send.submit = true;
+    COrderData o(services);
+    Fill(o);
+    send.confirmAnswer = ConfirmAnswer::Cancel;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Cancelled);
+    EXPECT_TRUE(send.sent.empty());
+    // Not asked when the caller sends unconfirmed, unless the order is validated.
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    EXPECT_EQ(send.confirms, 1);
+    o.SetValidatedMark(true);
+    send.confirmAnswer = ConfirmAnswer::Reject;
+    send.sent.clear();
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 1u);
+    EXPECT_EQ(send.sent[0][0], "confirm_order");
+    EXPECT_EQ(send.sent[0][1], "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(o.GetAction(), kActionEnter);
+}
+
+TEST(SendOrder, ChangeSplitsWhereOnlyConfirmationsAreAllowed)
+{
+    FakeOrderServices services;
+    services.rights.insert("only_confirmtrans");
+    FakeSend send;
+    COrderData o(services);
+    Fill(o);
+    o.SetAction(kActionChange);
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 2u);
+    EXPECT_EQ(send.sent[0][0], "order");
+    EXPECT_EQ(send.sent[0][1], "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(send.sent[1][0], "confirm_order");
+    EXPECT_EQ(send.sent[1][1], "ORDER");
+    EXPECT_EQ(o.GetAction(), kActionEnter);
+
+    send.sent.clear();
+    o.SetAction(kActionChange);
+    o.SetNoSplitMark(true);
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 1u);
+    EXPECT_EQ(send.sent[0][1], "CHANGE_ORDER");
+}
+
+TEST(SendOrder, UnbuildableOrderSendsNothingAndSaysSo)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    COrderData o(services);
+    Fill(o);
+    o.SetParam("BrokerRef", std::string("a\x01"
+                                        "b"));
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+    EXPECT_TRUE(send.sent.empty());
+    ASSERT_EQ(send.errors.size(), 1u);
+    EXPECT_EQ(send.errors[0].rfind(W("Заявка не отправлена"), 0), 0u);
+    ASSERT_EQ(services.journal.size(), 1u);
+    EXPECT_EQ(services.journal[0].second, send.errors[0]);
+}
+
+TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)
+{
+    auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");
+    ASSERT_NE(plugin, nullptr);
+    RiskCheck risk(plugin->GetEntry());
+    FakeOrderServices services;
+    FakeSend send;
+    send.submit = true;
+    send.risk = &risk;
+    send.riskAnswers = {false, true, true};
+    COrderData o(services);
+    Basket(o);
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    EXPECT_EQ(References(send), (std::vector<std::string>{W("buy (№2)"), W("buy (№3)")}));
+    ASSERT_EQ(send.riskSeen.size(), 3u);
+    const RiskAnswer& a = send.riskSeen[0];
+    EXPECT_EQ(a.code, 2);
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(a.records.size(), 2u);
+    EXPECT_EQ(a.records[0].name, "position");
+    EXPECT_EQ(a.records[0].limit, 100.0);
+    EXPECT_EQ(a.records[0].actual, 150.5);
+    EXPECT_EQ(a.records[0].excess, 50.5);
+    EXPECT_EQ(a.records[1].name, "money");
+    EXPECT_EQ(a.records[1].excess, 200.0);
+
+    // Consulted only while orders are confirmed.
+    send.sent.clear();
+    send.riskSeen.clear();
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    EXPECT_TRUE(send.riskSeen.empty());
+    EXPECT_EQ(send.sent.size(), 3u);
+}
+
+TEST(RiskPlugin, FailureNeedsAnExplicitSend)
+{
+    auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");
+    ASSERT_NE(plugin, nullptr);
+    RiskCheck risk(plugin->GetEntry());
+    struct Row {
+        const char* note;
+        bool asked;  // the dialog is shown
+        bool error;
+    };
+    const Row rows[] = {{"RISKFAIL", true, true}, {"RISKBAD", true, true}, {"RISKNONE", false, false}};
+    for (const Row& r : rows) {
+        FakeOrderServices services;
+        FakeSend send;
+        send.submit = true;
+        send.risk = &risk;
+        send.riskAnswers = {false};
+        COrderData o(services);
+        Fill(o);
+        o.SetParam("BrokerRef", std::string_view(r.note));
+        EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent) << r.note;
+        EXPECT_EQ(send.riskSeen.size(), r.asked ? 1u : 0u) << r.note;
+        // Refused in the dialog: nothing goes; no dialog: the transaction goes.
+        EXPECT_EQ(send.sent.size(), r.asked ? 0u : 1u) << r.note;
+        if (r.asked) {
+            EXPECT_EQ(!send.riskSeen[0].error.empty(), r.error) << r.note;
+        }
+    }
+}
+
+TEST(PutToPocket, CopiesAreIndependentAndDescribed)
+{
+    FakeOrderServices services;
+    FakeSend send;
+    COrderData o(services);
+    Fill(o);
+    ASSERT_TRUE(PutToPocket(o, send));
+    ASSERT_TRUE(PutToPocket(o, send));
+    ASSERT_EQ(send.pocket.size(), 2u);
+    COrderData back(services);
+    ASSERT_TRUE(back.LoadFromString(send.pocket[0]));
+    EXPECT_EQ(back.GetDescription(), W(" КУПИТЬ ") + kKey + W(" Курс 100 Объем 5"));
+    EXPECT_EQ(o.GetDescription(), "buy");
+    // Kinds the pocket text cannot hold stay out.
+    o.SetKind(2);
+    EXPECT_FALSE(PutToPocket(o, send));
+    EXPECT_EQ(send.pocket.size(), 2u);
+}
+
+TEST(HiddenQuantity, AllowedByKindModeAndInterface)
+{
+    struct Row {
+        int kind;
+        const char* mode;
+        const char* version;
+        bool allowed;
+    };
+    const Row rows[] = {{0, "0", "15.0.0.0", true},  {2, "0", "23.0.0.0", true},  {1, "0", "23.0.0.0", false},
+                        {0, "0", "14.9.9.9", false}, {0, "2", "15.0.9.9", false}, {0, "2", "15.1.0.0", true},
+                        {0, "1", "23.0.0.0", false}, {7, "2", "23.0.0.0", false}};
+    for (const Row& r : rows) {
+        FakeOrderServices services;
+        services.session["MicexMarket"] = r.mode;
+        services.session["MicexInterface"] = r.version;
+        COrderData o(services);
+        o.SetKind(r.kind);
+        EXPECT_EQ(o.IsHiddenQuantityAllowed(), r.allowed) << r.kind << " " << r.mode << " " << r.version;
+    }
+}
+
+}  // namespace
+}  // namespace kestra::orders::test

@@ -1,0 +1,390 @@
+// Sending orders as the running terminal does: the order model's services
+// and the sender main installs, the settings store over the program folder
+// (with the risk plug-in it loads from there), and the real server session,
+// which signs when "SignTrans" is on, against the trading-server double.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/MessageProSigner.h"
+#include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
+#include "terminal/core/SignerStore.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderSend.h"
+#include "terminal/orders/Transactions.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/terminal/core/TestCertificates.h"
+#include "tests/terminal/shell/ShellFakes.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace kestra::shell::testing;
+using namespace std::chrono_literals;
+namespace ui = kestra::ui;
+namespace orders = kestra::orders;
+
+class Journal : public kestra::JournalSink {
+public:
+    void AddJournalRecord(int type, const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(text);
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;  // guards lines_
+    std::vector<std::string> lines_;
+};
+
+// "SignTrans" as the settings store keeps it.
+class MainSwitches : public kestra::SigningSwitches {
+public:
+    SMainSettings* main = nullptr;
+    bool MessageProSigningOn() const override { return main->signTransWithMessagePro; }
+    bool SignTransOn() const override { return main->signTrans; }
+    void SwitchSignTransOff() override { main->signTrans = false; }
+};
+
+class SilentSigningUi : public kestra::SigningUi {
+public:
+    std::vector<std::string> errors;
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowMessage(const std::string&) override {}
+};
+
+// Signs with a throwaway key and certificate, or fails when told to.
+class KeySigner : public kestra::CertificateSigner {
+public:
+    kestra::CMessageProSigner signer{kestra::MessageProEnvironment{}};
+    bool fail = false;
+    int Sign(std::string_view data, std::string& der) override
+    {
+        if (fail) return 1;
+        return signer.Sign(data, der) ? 0 : 1;
+    }
+};
+
+class SessionData : public FakeDataStore {
+public:
+    ISession* Session() override { return adapter.get(); }
+    std::unique_ptr<kestra::CNetNova> net;
+    std::unique_ptr<NetNovaSession> adapter;
+};
+
+std::filesystem::path BuiltPlugin()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orders" /
+           "libtest_orders_calcrisks.so";
+}
+
+struct SendOnDouble : ::testing::Test {
+    void Start(bool withPlugin)
+    {
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        if (withPlugin) std::filesystem::copy_file(BuiltPlugin(), folder.path() / "CalcRisks.so");
+        kestra::test::WriteKeyPem(folder.path() / "trader.key", identity.key.get());
+        kestra::test::WriteCertificatePem(folder.path() / "trader.pem", identity.certificate.get());
+        ASSERT_TRUE(
+            signer.signer.Setup((folder.path() / "trader.key").string(), (folder.path() / "trader.pem").string()));
+
+        kestra::testing::MarketData market;
+        std::string error;
+        ASSERT_TRUE(
+            kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
+            << error;
+        kestra::testing::TradingGroupSettings users;
+        users.name = "main";
+        users.users["trader"].password = "secret";
+        users.parameters = kestra::testing::DefaultSessionParameters();
+        group = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
+        server = std::make_unique<kestra::testing::TradingServer>(group);
+        ASSERT_TRUE(server->Start());
+
+        BrokerAppParts parts;
+        parts.installCrashHandler = false;
+        parts.showMainWindow = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        parts.settingsStore = [this](const std::filesystem::path& programFolder) {
+            kestra::ConfigEnvironment env;
+            env.programFolder = programFolder;
+            env.tempFolder = folder.path() / "tmp";
+            auto store = std::make_unique<ConfigSettingsStore>(std::make_unique<CConfig>(std::move(env)));
+            settings = store.get();
+            return store;
+        };
+        parts.dataStore = [this] {
+            auto d = std::make_unique<SessionData>();
+            kestra::SessionServices services;
+            services.commands.journal = &journal;
+            services.signing = &signing;
+            kestra::SessionOptions options;
+            options.startWorker = false;
+            options.random = [] { return 0u; };
+            options.timings.answer = 5000ms;
+            d->net = std::make_unique<kestra::CNetNova>(services, options);
+            d->adapter = std::make_unique<NetNovaSession>(*d->net);
+            data = d.get();
+            return d;
+        };
+        parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
+        parts.lazyTemplate = [](std::string_view view) { return MakeStandInTemplate(view); };
+        app = std::make_unique<CBrokerApp>(std::move(parts));
+        // As main puts them together.
+        orderServices = std::make_unique<ShellOrderServices>(*app);
+        sender = std::make_unique<ShellOrderSender>(*app);
+        forms = std::make_unique<ShellOrderForms>(*orderServices, window, sender.get());
+        WindowOpeners openers;
+        openers.orders = forms.get();
+        app->SetWindowOpeners(openers);
+        std::string a0 = "ruzore";
+        char* argv[] = {a0.data()};
+        ASSERT_TRUE(app->InitInstance(1, argv));
+        ASSERT_NE(settings, nullptr);
+        switches.main = &settings->Config().Main();
+
+        kestra::CNetNova::SetDbSessionId("");
+        kestra::CNetNova& net = *data->net;
+        net.SetUser("trader", "secret");
+        net.SetServerList({{"main", kServerGroupMain, {"127.0.0.1:" + std::to_string(server->Port())}}});
+        net.SetCurrentPosition({0, 0});
+        ASSERT_EQ(net.ConnectServer(-1, -1), kestra::kLoginOk);
+        last = group->WithMarket([](kestra::testing::Market& m) { return m.LastPrice("TQBR", "KDRE"); });
+        ordersAtStart = OrdersInTable();
+    }
+    void TearDown() override
+    {
+        if (app) {
+            data->net->Reset();
+            app->ExitInstance();
+            app.reset();
+        }
+        kestra::CNetNova::SetDbSessionId("");
+        if (!oldDir.empty()) std::filesystem::current_path(oldDir);
+    }
+
+    std::unique_ptr<orders::COrderData> Order(const std::string& note = {})
+    {
+        auto o = std::make_unique<orders::COrderData>(*orderServices);
+        o->SetKind(0);
+        const std::string price =
+            std::to_string(last / 100) + "." + std::to_string(last % 100 / 10) + std::to_string(last % 10);
+        for (auto [n, v] :
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01"},
+                                                                        {"Account", "C1"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRKDRE        "},
+                                                                        {"Price", price},
+                                                                        {"Volume", "3"},
+                                                                        {"BrokerRef", note}})
+            o->SetParam(n, v);
+        o->SetDescription("buy");
+        return o;
+    }
+    // The order commands the double received ("o", the aspect letter, the rest).
+    std::vector<std::string> OrderCommands() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+    // Waits until the journal holds `count` lines (answers arrive on the session's thread).
+    bool WaitForJournal(std::size_t count)
+    {
+        for (int i = 0; i < 500 && journal.Lines().size() < count; ++i)
+            std::this_thread::sleep_for(10ms);
+        return journal.Lines().size() >= count;
+    }
+    // The user's rows in the double's orders table (the demo market may start with some).
+    std::size_t OrdersInTable()
+    {
+        return group->WithMarket([](kestra::testing::Market& m) {
+            std::string lines;
+            m.FindTable("SHORDERS")->AppendChanges(0, {"trader"}, &lines);
+            std::size_t n = 0;
+            for (char c : lines)
+                n += c == '\n';
+            return n;
+        });
+    }
+
+    kestra::test::TempDir folder;
+    std::filesystem::path oldDir;
+    kestra::test::TestIdentity identity = kestra::test::MakeIdentity("Trader");
+    Journal journal;
+    MainSwitches switches;
+    SilentSigningUi signingUi;
+    KeySigner signer;
+    kestra::OrderNumberCounter orderNumber;
+    kestra::OrderSigningServices signing{orderNumber, switches, signer.signer, signer, journal, signingUi};
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    HeldOrderWindow window;
+    std::shared_ptr<kestra::testing::TradingGroup> group;
+    std::unique_ptr<kestra::testing::TradingServer> server;
+    ConfigSettingsStore* settings = nullptr;
+    SessionData* data = nullptr;
+    std::unique_ptr<CBrokerApp> app;
+    std::unique_ptr<ShellOrderServices> orderServices;
+    std::unique_ptr<ShellOrderSender> sender;
+    std::unique_ptr<ShellOrderForms> forms;
+    std::int64_t last = 0;
+    std::size_t ordersAtStart = 0;
+};
+
+TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
+{
+    Start(false);
+    auto order = Order();
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
+    ASSERT_TRUE(WaitForJournal(1));
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy")}));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, 8), "ooORDER ");
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(SendOnDouble, TransactionsOfABasketArriveNumberedInOrder)
+{
+    Start(false);
+    auto order = Order();
+    order->SetKind(5);
+    order->SetParam("IdxTable", std::string("TQBRKDRE        \x01"
+                                            "10\x01"
+                                            "3\x01"
+                                            "0\x01"
+                                            "5\x01") +
+                                    std::to_string(last / 100) + "\x02" + "TQBRKDRE        \x01" + "10\x01" + "2\x01" +
+                                    "0\x01" + "5\x01" + std::to_string(last / 100) + "\x02");
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
+    ASSERT_TRUE(WaitForJournal(2));
+    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy (№1)"), W("Отправлено: buy (№2)")}));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    // Three lots, then two, in the basket's order.
+    EXPECT_NE(sent[0].find("0000000003"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[1].find("0000000002"), std::string::npos) << sent[1];
+}
+
+TEST_F(SendOnDouble, WithSigningOnTheOrderArrivesSigned)
+{
+    Start(false);
+    settings->Config().Main().signTrans = true;
+    orderNumber.Set(41);
+    auto order = Order();
+    const orders::TransactionBuild built = order->BuildTransaction();
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
+    ASSERT_TRUE(WaitForJournal(1));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string prefix = "oo<SIGNED> ";
+    ASSERT_EQ(sent[0].substr(0, prefix.size()), prefix);
+    std::string content;
+    EXPECT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent[0].substr(prefix.size())),
+                                               identity.certificate.get(), content));
+    EXPECT_EQ(content, "000042ORDER" + std::string(19, ' ') + built.text);
+}
+
+TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
+{
+    Start(false);
+    settings->Config().Main().signTrans = true;
+    signer.fail = true;
+    auto order = Order();
+    const std::string text = order->BuildTransaction().text;
+    orders::SendOrder(*order, *sender, true);
+    // The signing step's own line, then the order's.
+    ASSERT_TRUE(WaitForJournal(2));
+    EXPECT_EQ(journal.Lines().back(), kestra::OrderNotSentJournalText(text));
+    ASSERT_EQ(signingUi.errors.size(), 1u);
+    EXPECT_FALSE(settings->Config().Main().signTrans);
+    EXPECT_TRUE(OrderCommands().empty());
+    EXPECT_EQ(OrdersInTable(), ordersAtStart);
+}
+
+TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
+{
+    Start(true);
+    ASSERT_TRUE(settings->HasRiskPlugin());
+    auto order = Order("RISKFAIL");
+    boxes.Script(ui::IDCANCEL);
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text.find(W("Ошибка модуля расчета рисков")), std::string::npos);
+    EXPECT_EQ(boxes.calls[0].caption, W("Превышение показателей риска"));
+    EXPECT_TRUE(OrderCommands().empty());
+
+    // The plug-in's records are shown; only OK sends.
+    auto second = Order();
+    boxes.Script(ui::IDOK);
+    EXPECT_EQ(orders::SendOrder(*second, *sender, true), orders::SendResult::Sent);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_NE(boxes.calls[1].text.find("position\t100.000000\t150.500000\t50.500000"), std::string::npos)
+        << boxes.calls[1].text;
+    ASSERT_TRUE(WaitForJournal(1));
+    EXPECT_EQ(OrderCommands().size(), 1u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+}
+
+TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
+{
+    Start(false);
+    auto order = Order();
+    order->SetParam("Volume", std::string_view("12345678901"));
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Failed);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text.rfind(W("Заявка не отправлена"), 0), 0u) << boxes.calls[0].text;
+    EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Error);
+    EXPECT_TRUE(OrderCommands().empty());
+}
+
+TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
+{
+    Start(false);
+    const auto file = folder.path() / "orders.txt";
+    kestra::test::WriteFile(file, "CLASSCODE=QQQQ;ACTION=NEW_ORDER\r\n"
+                                  "\r\n"
+                                  "SBER;Nowhere;L01;B;LS P;100;5;0;0;C1;C1\r\n"
+                                  "CLASSCODE=TQBR;COMMENT=a\x01"
+                                  "b\r\n");
+    files.Script(file.string());
+    const std::size_t before = data->journal.size();
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33044));
+    ASSERT_EQ(files.calls.size(), 1u);
+    EXPECT_EQ(files.calls[0].defaultExt, "txt");
+    const std::vector<std::pair<int, std::string>> lines(data->journal.begin() + static_cast<long>(before),
+                                                         data->journal.end());
+    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{
+                         {1, W("Заявка не импортирована (строка 1): Неизвестный CLASSCODE.")},
+                         {1, W("Заявка не импортирована (строка 3): Сектор рынка 'Nowhere' неизвестен")},
+                         {1, W("Заявка не импортирована (строка 4): Строка содержит недопустимые управляющие "
+                               "символы")}}));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
+}
+
+}  // namespace
