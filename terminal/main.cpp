@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
+#include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
@@ -17,11 +18,17 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
     kestra::tablewindows::InstallTableWindows(parts);
+    kestra::settings::InstallSettingsTemplate(parts);
     kestra::shell::CBrokerApp app(std::move(parts));
-    kestra::shell::CLoginFlow login(app);
+    kestra::settings::SettingsWindows settingsWindows(app);
+    kestra::shell::LoginFlowServices loginServices;
+    loginServices.netProfileEditor = &settingsWindows;
+    loginServices.selectServer = [&settingsWindows] { settingsWindows.SelectServer(); };
+    kestra::shell::CLoginFlow login(app, std::move(loginServices));
     kestra::shell::SessionDialogs dialogs(app);
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
+    openers.settings = &settingsWindows;
     kestra::shell::ShellOrderServices orderServices(app);
     kestra::shell::HeldOrderWindow orderWindow;
     kestra::shell::ShellOrderSender orderSender(app);

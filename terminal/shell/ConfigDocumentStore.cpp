@@ -64,8 +64,14 @@ void ConfigDocumentStore::LoadDocumentSettings(CDocumentBase& doc, bool fromTemp
     config_.LoadTableSettings(doc, fromTemplate);
 }
 
-void ConfigDocumentStore::AddDocToSettings(CDocumentBase&) {}
+void ConfigDocumentStore::AddDocToSettings(CDocumentBase& doc)
+{
+    if (ISettingsDocumentHook* hook = GetSettingsDocumentHook()) hook->AddDocItem(doc);
+}
 
-void ConfigDocumentStore::RemoveDocFromSettings(CDocumentBase&) {}
+void ConfigDocumentStore::RemoveDocFromSettings(CDocumentBase& doc)
+{
+    if (ISettingsDocumentHook* hook = GetSettingsDocumentHook()) hook->RemoveDocItem(doc);
+}
 
 }  // namespace kestra

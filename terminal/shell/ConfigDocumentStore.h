@@ -19,8 +19,7 @@ public:
     void SetSectionSaveFlag(const std::string& section, bool save) override;
     void SaveDocumentSettings(CDocumentBase& doc, bool onClose, bool toTemplate) override;
     void LoadDocumentSettings(CDocumentBase& doc, bool fromTemplate) override;
-    // The settings window reads the open documents when it opens; there is
-    // none to tell while it is not open (it is not part of this program yet).
+    // Handed to the settings window when one is open.
     void AddDocToSettings(CDocumentBase& doc) override;
     void RemoveDocFromSettings(CDocumentBase& doc) override;
 

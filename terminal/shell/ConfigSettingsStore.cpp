@@ -90,6 +90,7 @@ std::string ConfigSettingsStore::GetLastNetProfile() const { return config_->Get
 void ConfigSettingsStore::SetLastNetProfile(const std::string& name) { config_->SetLastNetProfile(name); }
 
 std::string ConfigSettingsStore::GetLastDir() const { return config_->GetLastDir(); }
+void ConfigSettingsStore::SetLastDir(const std::string& path) { config_->SetLastDir(path); }
 
 void ConfigSettingsStore::OnSessionStart() { config_->OnSessionStart(); }
 

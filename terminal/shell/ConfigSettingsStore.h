@@ -66,6 +66,7 @@ public:
     std::string GetLastNetProfile() const override;
     void SetLastNetProfile(const std::string& name) override;
     std::string GetLastDir() const override;
+    void SetLastDir(const std::string& path) override;
     void OnSessionStart() override;
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override;
     void LoadUserFile() override;

@@ -40,6 +40,13 @@ DocumentKeySpec OrdersDocumentKey() { return Fixed("ORDERS", "", true); }
 DocumentKeySpec GrainBidsDocumentKey() { return Fixed("ZBIDS", "", false); }
 DocumentKeySpec GrainPurchaseDocumentKey() { return Fixed("ZFORMBUY", "", false); }
 
+namespace {
+ISettingsDocumentHook* g_settingsHook = nullptr;
+}  // namespace
+
+void SetSettingsDocumentHook(ISettingsDocumentHook* hook) { g_settingsHook = hook; }
+ISettingsDocumentHook* GetSettingsDocumentHook() { return g_settingsHook; }
+
 }  // namespace kestra
 
 using kestra::IDocumentStore;

@@ -42,6 +42,17 @@ DocumentKeySpec OrdersDocumentKey();                           // "ORDERS"
 DocumentKeySpec GrainBidsDocumentKey();                        // "ZBIDS"
 DocumentKeySpec GrainPurchaseDocumentKey();                    // "ZFORMBUY"
 
+// The settings window, told of documents opening and closing while it is
+// open (installed by the window while it exists; none otherwise).
+class ISettingsDocumentHook {
+public:
+    virtual ~ISettingsDocumentHook() = default;
+    virtual void AddDocItem(CDocumentBase& doc) = 0;
+    virtual void RemoveDocItem(CDocumentBase& doc) = 0;
+};
+void SetSettingsDocumentHook(ISettingsDocumentHook* hook);
+ISettingsDocumentHook* GetSettingsDocumentHook();
+
 // What documents ask of the settings store.
 class IDocumentStore {
 public:

@@ -90,6 +90,7 @@ public:
     virtual std::string GetLastNetProfile() const = 0;
     virtual void SetLastNetProfile(const std::string& name) = 0;
     virtual std::string GetLastDir() const = 0;
+    virtual void SetLastDir(const std::string& path) = 0;
     virtual std::string ProductVersion() const = 0;
     virtual void OnSessionStart() = 0;
     // Reads the network profile; also writes the history program's settings

@@ -59,6 +59,7 @@ public:
     std::string GetLastNetProfile() const override { return {}; }
     void SetLastNetProfile(const std::string& name) override {}
     std::string GetLastDir() const override { return {}; }
+    void SetLastDir(const std::string&) override {}
     std::string ProductVersion() const override { return {}; }
     void OnSessionStart() override {}
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile) override { return false; }

@@ -1,0 +1,388 @@
+#include "terminal/settings/ConfigWindow.h"
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Frames.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/MainFrame.h"
+
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace kestra::settings {
+
+namespace {
+
+using shell::CBrokerApp;
+using shell::TemplateKind;
+
+QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+std::string Text(const QTreeWidgetItem* item) { return cp1251::FromUtf8(item->text(0).toStdString()); }
+
+int PageOf(const QTreeWidgetItem* item) { return item->data(0, kPageRole).toInt(); }
+CDocumentBase* DocOf(const QTreeWidgetItem* item)
+{
+    return reinterpret_cast<CDocumentBase*>(item->data(0, kDocumentRole).value<quintptr>());
+}
+
+constexpr TemplateKind kAllKinds[] = {TemplateKind::Tables,       TemplateKind::Charts, TemplateKind::News,
+                                      TemplateKind::Settings,     TemplateKind::Orders, TemplateKind::GrainBids,
+                                      TemplateKind::GrainPurchase};
+
+// True while the document belongs to one of the application's templates.
+bool IsOpenDocument(const CDocumentBase* doc)
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    if (!app || !doc) return false;
+    for (TemplateKind kind : kAllKinds)
+        if (ui::DocTemplate* t = app->GetTemplate(kind); t && t->Holds(doc)) return !doc->IsClosing();
+    return false;
+}
+
+ui::PageRegistry& Registry()
+{
+    static ui::PageRegistry pages;
+    return pages;
+}
+
+const CDocumentBase* g_settingsObject = nullptr;
+
+}  // namespace
+
+// ---- CConfigDoc
+
+bool CConfigDoc::OnNewDocument()
+{
+    SetDocumentKey(SettingsDocumentKey());
+    return CDocumentBase::OnNewDocument();
+}
+
+// ---- CConfigParamsView
+
+CConfigParamsView::CConfigParamsView(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(true);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem*) { OnSelChanged(item); });
+}
+
+void CConfigParamsView::Forget(QTreeWidgetItem* item)
+{
+    if (item == current_) current_ = nullptr;
+}
+
+void CConfigParamsView::OnSelChanged(QTreeWidgetItem* item)
+{
+    if (!item || !frame_) return;
+    QTreeWidgetItem* parent = item->parent();
+    const auto isGroup = [this](const QTreeWidgetItem* i) {
+        return i && (i == frame_->TablesItem() || i == frame_->ChartsItem());
+    };
+    if (isGroup(item) || isGroup(parent)) return;
+    const bool perDocument = parent && isGroup(parent->parent());
+    CConfigSettings::SetSettingsObject(perDocument ? DocOf(parent) : nullptr);
+    if (item == current_) return;
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    if (current_) {
+        QFont plain = current_->font(0);
+        plain.setBold(false);
+        current_->setFont(0, plain);
+    }
+    item->setFont(0, bold);
+    if (CConfigDoc* doc = CConfigSettings::FindSettingsDoc())
+        doc->SetTitle(W("Настройки: ") + (perDocument ? Text(parent) : Text(item)));
+    current_ = item;
+    if (CConfigPanes* panes = frame_->Panes()) panes->ShowPage(PageOf(item));
+}
+
+// ---- CConfigPanes
+
+CConfigPanes::CConfigPanes(QWidget* parent) : ui::View(parent)
+{
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    tree_ = new CConfigParamsView(splitter_);
+    placeholder_ = new QWidget(splitter_);
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(placeholder_);
+    splitter_->setSizes({150, 300});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+}
+
+void CConfigPanes::ShowPage(int pageId)
+{
+    if (pageId == 0) return;
+    std::unique_ptr<ui::SettingsPage> page = CConfigSettings::Pages().Make(pageId);
+    if (!page) return;
+    QWidget* frame = parentWidget();
+    while (frame && !qobject_cast<QMdiSubWindow*>(frame))
+        frame = frame->parentWidget();
+    const QSize before = frame ? frame->size() : QSize();
+    if (page_) page_->Retire();
+    page_.reset();
+    placeholder_->hide();
+    splitter_->addWidget(page.get());
+    page_ = std::move(page);
+    page_->show();
+    page_->OnInitialUpdate();
+    if (!frame) return;
+    // Fit the frame to the page's form, but never lower than it was.
+    const QSize hint = frame->sizeHint();
+    frame->resize(std::max(hint.width(), before.width()), std::max(hint.height(), before.height()));
+}
+
+// ---- CConfigFrame
+
+CConfigFrame::CConfigFrame() : CDiaMDIChild(true) { setMinimumSize(200, 70); }
+
+CConfigPanes* CConfigFrame::Panes() const { return dynamic_cast<CConfigPanes*>(GetActiveView()); }
+
+CConfigParamsView* CConfigFrame::Tree() const
+{
+    CConfigPanes* panes = Panes();
+    return panes ? panes->Tree() : nullptr;
+}
+
+QTreeWidgetItem* CConfigFrame::GroupItem(ConfigGroup group) const
+{
+    return group == ConfigGroup::Tables ? tables_ : group == ConfigGroup::Charts ? charts_ : nullptr;
+}
+
+ConfigTreeRules CConfigFrame::Rules() const
+{
+    ConfigTreeRules rules;
+    rules.isRegistered = [](int pageId) { return CConfigSettings::Pages().Has(pageId); };
+    rules.hasRight = [](UserRight right) {
+        CBrokerApp* app = CBrokerApp::Get();
+        const UserRights* rights = app ? app->GetUserRights() : nullptr;
+        return !rights || (*rights)[static_cast<std::size_t>(right)] != 0;
+    };
+    return rules;
+}
+
+QTreeWidgetItem* CConfigFrame::Insert(QTreeWidgetItem* parent, const ConfigTreeNode& node)
+{
+    CConfigParamsView* tree = Tree();
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, Q(node.text));
+    item->setData(0, kPageRole, node.pageId);
+    item->setData(0, kDocumentRole, QVariant::fromValue(reinterpret_cast<quintptr>(node.document)));
+    for (const ConfigTreeNode& child : node.children)
+        Insert(item, child);
+    if (node.kind == ConfigTreeNode::Kind::Group) {
+        if (node.group == ConfigGroup::Tables) tables_ = item;
+        if (node.group == ConfigGroup::Charts) charts_ = item;
+    }
+    return item;
+}
+
+void CConfigFrame::BuildTree()
+{
+    if (CConfigParamsView* tree = Tree()) tree->SetFrame(this);
+    for (const ConfigTreeNode& node : BuildConfigTree({}, Rules()))
+        Insert(nullptr, node);
+    AddOpenDocs();
+}
+
+void CConfigFrame::AddOpenDocs()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    if (!app) return;
+    const ConfigTreeRules rules = Rules();
+    for (ConfigGroup group : {ConfigGroup::Tables, ConfigGroup::Charts})
+        for (TemplateKind kind : kAllKinds) {
+            ui::DocTemplate* t = app->GetTemplate(kind);
+            if (!t) continue;
+            for (ui::Document* d : t->Documents()) {
+                auto* doc = dynamic_cast<CDocumentBase*>(d);
+                if (!doc || doc->IsClosing() || CConfigSettings::GroupOf(*doc) != group) continue;
+                const std::string title = doc->GetTitleText();
+                if (title.empty()) continue;
+                Insert(GroupItem(group), DocumentNode({doc, title, group}, rules));
+            }
+        }
+}
+
+void CConfigFrame::AddDocItem(CDocumentBase& doc)
+{
+    const ConfigGroup group = CConfigSettings::GroupOf(doc);
+    if (group == ConfigGroup::None || !GroupItem(group)) return;
+    Insert(GroupItem(group), DocumentNode({&doc, doc.GetTitleText(), group}, Rules()));
+}
+
+bool CConfigFrame::DeleteChildren(QTreeWidgetItem* item)
+{
+    CConfigParamsView* tree = Tree();
+    bool selected = false;
+    while (item->childCount() > 0) {
+        QTreeWidgetItem* child = item->child(0);
+        selected = DeleteChildren(child) || selected;
+        if (tree && tree->currentItem() == child) selected = true;
+        if (tree) tree->Forget(child);
+        delete child;
+    }
+    return selected;
+}
+
+void CConfigFrame::RemoveDocItem(CDocumentBase& doc)
+{
+    QTreeWidgetItem* group = GroupItem(CConfigSettings::GroupOf(doc));
+    if (!group || group->childCount() == 0) return;
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < group->childCount() && !item; ++i)
+        if (DocOf(group->child(i)) == &doc) item = group->child(i);
+    if (!item) return;
+    CConfigParamsView* tree = Tree();
+    bool reselect = CConfigSettings::SettingsObject() == &doc;
+    {
+        // Deleting items moves Qt's own selection; only the choice below counts.
+        const QSignalBlocker block(tree);
+        reselect = DeleteChildren(item) || reselect;
+        if (tree && tree->currentItem() == item) reselect = true;
+        if (tree) tree->Forget(item);
+        delete item;
+        if (reselect && tree) tree->setCurrentItem(nullptr);
+    }
+    if (CConfigSettings::SettingsObject() == &doc) CConfigSettings::SetSettingsObject(nullptr);
+    if (!reselect || !tree) return;
+    QTreeWidgetItem* next = tree->topLevelItem(0);
+    if (group->childCount() > 0 && group->child(0)->childCount() > 0) next = group->child(0)->child(0);
+    if (next) tree->setCurrentItem(next);
+}
+
+bool CConfigFrame::SelectPage(int pageId)
+{
+    CConfigParamsView* tree = Tree();
+    if (!tree || tree->topLevelItemCount() == 0) return true;
+    QTreeWidgetItem* start = tree->topLevelItem(0);
+    if (!IsGlobalPage(pageId)) {
+        CDocumentBase* object = CConfigSettings::SettingsObject();
+        QTreeWidgetItem* group = object && CConfigSettings::GroupOf(*object) == ConfigGroup::Charts ? charts_ : tables_;
+        if (group && object)
+            for (int i = 0; i < group->childCount(); ++i)
+                if (DocOf(group->child(i)) == object) {
+                    start = group->child(i);
+                    break;
+                }
+    }
+    // The start item, its children, then its following siblings.
+    std::function<QTreeWidgetItem*(QTreeWidgetItem*)> search = [&](QTreeWidgetItem* from) -> QTreeWidgetItem* {
+        QTreeWidgetItem* parent = from->parent();
+        const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+        int index = parent ? parent->indexOfChild(from) : tree->indexOfTopLevelItem(from);
+        for (; index < count; ++index) {
+            QTreeWidgetItem* item = parent ? parent->child(index) : tree->topLevelItem(index);
+            if (PageOf(item) == pageId && !DocOf(item)) return item;
+            if (item->childCount() > 0)
+                if (QTreeWidgetItem* found = search(item->child(0))) return found;
+        }
+        return nullptr;
+    };
+    if (QTreeWidgetItem* match = search(start)) {
+        if (tree->currentItem() == match)
+            emit tree->currentItemChanged(match, match);
+        else
+            tree->setCurrentItem(match);
+    }
+    return true;
+}
+
+// ---- CConfigSettings
+
+void CConfigSettings::RegisterPage(int pageId, PageFactory factory) { Registry().Register(pageId, std::move(factory)); }
+const ui::PageRegistry& CConfigSettings::Pages() { return Registry(); }
+
+CDocumentBase* CConfigSettings::SettingsObject()
+{
+    auto* doc = const_cast<CDocumentBase*>(g_settingsObject);
+    if (doc && !IsOpenDocument(doc)) {
+        g_settingsObject = nullptr;
+        return nullptr;
+    }
+    return doc;
+}
+
+void CConfigSettings::SetSettingsObject(CDocumentBase* doc) { g_settingsObject = doc; }
+
+ConfigGroup CConfigSettings::GroupOf(const CDocumentBase& doc) { return GroupOfDocumentKind(doc.GetKind()); }
+
+CConfigDoc* CConfigSettings::FindSettingsDoc()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    ui::DocTemplate* t = app ? app->GetTemplate(TemplateKind::Settings) : nullptr;
+    if (!t) return nullptr;
+    for (ui::Document* d : t->Documents())
+        if (auto* doc = dynamic_cast<CConfigDoc*>(d); doc && !doc->IsClosing()) return doc;
+    return nullptr;
+}
+
+CConfigFrame* CConfigSettings::FindSettingsFrame()
+{
+    CConfigDoc* doc = FindSettingsDoc();
+    return doc ? dynamic_cast<CConfigFrame*>(doc->GetFrame()) : nullptr;
+}
+
+bool CConfigSettings::ShowSettingsWindow(int pageId)
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    if (!app || !app->GetMainFrame()) return true;
+    CConfigFrame* frame = FindSettingsFrame();
+    if (frame) {
+        if (frame->isMinimized()) frame->showNormal();
+        frame->raise();
+        app->GetMainFrame()->MdiArea()->setActiveSubWindow(frame);
+    } else {
+        ui::DocTemplate* t = app->GetTemplate(TemplateKind::Settings);
+        if (!t) return true;
+        ui::Document* doc = t->CreateDocument();
+        frame = dynamic_cast<CConfigFrame*>(t->CreateFrame(*doc, *app->GetMainFrame()));
+        if (!frame) {
+            doc->OnCloseDocument();
+            return true;
+        }
+        t->InitialUpdateFrame(frame, *doc, true);
+        doc->OnNewDocument();
+        doc->SetTitle(W("Настройки"));
+        frame->BuildTree();
+    }
+    return frame->SelectPage(pageId);
+}
+
+std::unique_ptr<ui::DocTemplate> CConfigSettings::MakeTemplate()
+{
+    ui::DocTemplate::Factories f;
+    f.document = [] { return std::make_unique<CConfigDoc>(); };
+    f.frame = [] { return new CConfigFrame; };
+    f.view = [] { return new CConfigPanes; };
+    return std::make_unique<ui::DocTemplate>(shell::kDocTemplateResource, std::move(f));
+}
+
+CConfigSettings::CConfigSettings() { SetSettingsDocumentHook(this); }
+
+CConfigSettings::~CConfigSettings()
+{
+    if (GetSettingsDocumentHook() == this) SetSettingsDocumentHook(nullptr);
+}
+
+void CConfigSettings::AddDocItem(CDocumentBase& doc)
+{
+    if (GroupOf(doc) == ConfigGroup::None) return;
+    if (CConfigFrame* frame = FindSettingsFrame()) frame->AddDocItem(doc);
+}
+
+void CConfigSettings::RemoveDocItem(CDocumentBase& doc)
+{
+    if (GroupOf(doc) != ConfigGroup::None)
+        if (CConfigFrame* frame = FindSettingsFrame()) frame->RemoveDocItem(doc);
+    if (g_settingsObject == &doc) g_settingsObject = nullptr;
+}
+
+}  // namespace kestra::settings

@@ -1,0 +1,278 @@
+#include "terminal/settings/DlgScpCfg.h"
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Services.h"
+#include "terminal/core/Net.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kestra::settings {
+
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+template <class T>
+T* Make(int id, QString text = {})
+{
+    T* w = new T(text);
+    ui::SetControlId(w, id);
+    return w;
+}
+
+}  // namespace
+
+CDlgScpCfg::CDlgScpCfg(NetProfileDialogServices services, QWidget* parent)
+    : Dialog(IDD_SCP_CFG, parent), services_(std::move(services))
+{
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(Q("Сервер:")), row, 0);
+    grid->addWidget(Make<QLineEdit>(IDC_SCP_SERVERS), row++, 1, 1, 3);
+    grid->addWidget(new QLabel(Q("Резервный сервер:")), row, 0);
+    grid->addWidget(Make<QLineEdit>(IDC_SCP_RESERVE), row++, 1, 1, 3);
+    grid->addWidget(new QLabel(Q("Сервер архивов:")), row, 0);
+    grid->addWidget(Make<QLineEdit>(IDC_SCP_ARCHIVE), row++, 1, 1, 3);
+    grid->addWidget(new QLabel(Q("Таймаут на разрыв соединения:")), row, 0);
+    auto* timeout = Make<QLineEdit>(IDC_SCP_TIMEOUT);
+    timeout->setValidator(new QIntValidator(0, 99999, timeout));
+    grid->addWidget(timeout, row++, 1);
+
+    auto* proxy = new QGroupBox(Q("Прокси"));
+    auto* pg = new QGridLayout(proxy);
+    auto* kinds = new QHBoxLayout;
+    const std::pair<int, const char*> radios[] = {{IDC_SCP_NO_PROXY, "не использовать"},
+                                                  {IDC_SCP_SOCKS4, "SOCKS4"},
+                                                  {IDC_SCP_SOCKS4A, "SOCKS4A"},
+                                                  {IDC_SCP_SOCKS5, "SOCKS5"},
+                                                  {IDC_SCP_HTTP11, "HTTP 1.1"}};
+    for (const auto& [id, text] : radios) {
+        auto* r = Make<QRadioButton>(id, Q(text));
+        kinds->addWidget(r);
+        connect(r, &QRadioButton::clicked, this, [this] { RefreshControls(); });
+    }
+    pg->addLayout(kinds, 0, 0, 1, 4);
+    pg->addWidget(new QLabel(Q("Адрес:")), 1, 0);
+    auto* host = Make<QLineEdit>(IDC_SCP_HOST);
+    host->setMaxLength(200);
+    pg->addWidget(host, 1, 1);
+    pg->addWidget(new QLabel(Q("Порт:")), 1, 2);
+    auto* port = Make<QLineEdit>(IDC_SCP_PORT);
+    port->setValidator(new QIntValidator(0, 999999, port));
+    pg->addWidget(port, 1, 3);
+    auto* auth = Make<QCheckBox>(IDC_SCP_AUTH, Q("Для работы требуется авторизация:"));
+    connect(auth, &QCheckBox::clicked, this, [this] { RefreshControls(); });
+    pg->addWidget(auth, 2, 0, 1, 4);
+    pg->addWidget(new QLabel(Q("Пользователь:")), 3, 0);
+    auto* user = Make<QLineEdit>(IDC_SCP_USER);
+    user->setMaxLength(50);
+    pg->addWidget(user, 3, 1);
+    pg->addWidget(new QLabel(Q("Пароль:")), 3, 2);
+    auto* password = Make<QLineEdit>(IDC_SCP_PASSWORD);
+    password->setMaxLength(50);
+    password->setEchoMode(QLineEdit::Password);
+    pg->addWidget(password, 3, 3);
+    grid->addWidget(proxy, row++, 0, 1, 4);
+
+    auto* remember = Make<QCheckBox>(IDC_SCP_REMEMBER_DIR, Q("Запомнить папку"));
+    connect(remember, &QCheckBox::clicked, this, [this] { OnRememberDir(); });
+    grid->addWidget(remember, row++, 0, 1, 4);
+
+    auto* buttons = new QHBoxLayout;
+    const std::pair<int, const char*> commands[] = {
+        {IDC_SCP_LOAD, "Загрузить..."}, {IDC_SCP_NEW, "Создать новый"},        {IDC_SCP_DELETE, "Удалить"},
+        {IDC_SCP_SAVE, "Сохранить"},    {IDC_SCP_SAVE_AS, "Сохранить как..."}, {ui::IDCANCEL, "Отмена"}};
+    for (const auto& [id, text] : commands) {
+        auto* b = Make<QPushButton>(id, Q(text));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, id = id] {
+            switch (id) {
+            case IDC_SCP_LOAD: OnLoad(); break;
+            case IDC_SCP_NEW: StartNew(); break;
+            case IDC_SCP_DELETE: OnDelete(); break;
+            case IDC_SCP_SAVE: OnSave(); break;
+            case IDC_SCP_SAVE_AS: OnSaveAs(); break;
+            default: OnCancel(); break;
+            }
+        });
+    }
+    grid->addLayout(buttons, row++, 0, 1, 4);
+    connect(Control<QLineEdit>(IDC_SCP_SERVERS), &QLineEdit::textEdited, this, [this] { RefreshControls(); });
+    m_fields.timeout = 5;
+}
+
+int CDlgScpCfg::SessionTimeout() const
+{
+    return services_.sessionTimeout ? services_.sessionTimeout() : CNet::kDefaultBaseTimeout;
+}
+
+void CDlgScpCfg::Error(const std::string& text)
+{
+    if (services_.boxes) services_.boxes->Show(text, {}, ui::MbIcon::Error);
+}
+
+void CDlgScpCfg::DoDataExchange(ui::DataExchange& dx)
+{
+    dx.Text(IDC_SCP_HOST, m_fields.proxyHost);
+    dx.MaxChars(IDC_SCP_HOST, m_fields.proxyHost, 200);
+    dx.Int(IDC_SCP_TIMEOUT, m_fields.timeout);
+    dx.MinMax(IDC_SCP_TIMEOUT, m_fields.timeout, 1, 10000);
+    dx.Text(IDC_SCP_USER, m_fields.proxyUser);
+    dx.MaxChars(IDC_SCP_USER, m_fields.proxyUser, 50);
+    dx.Text(IDC_SCP_PASSWORD, m_fields.proxyPassword);
+    dx.MaxChars(IDC_SCP_PASSWORD, m_fields.proxyPassword, 50);
+    dx.Int(IDC_SCP_PORT, m_fields.proxyPort);
+    dx.MinMax(IDC_SCP_PORT, m_fields.proxyPort, 1, 65535);
+    dx.Radio({IDC_SCP_NO_PROXY, IDC_SCP_SOCKS4, IDC_SCP_SOCKS4A, IDC_SCP_SOCKS5, IDC_SCP_HTTP11}, m_fields.proxyKind);
+    dx.Text(IDC_SCP_SERVERS, m_fields.servers);
+    dx.Check(IDC_SCP_AUTH, m_fields.proxyAuth);
+    dx.Text(IDC_SCP_ARCHIVE, m_fields.archiveServer);
+    dx.Text(IDC_SCP_RESERVE, m_fields.reserveServers);
+    bool remember = !m_sLastDir.empty();
+    dx.Check(IDC_SCP_REMEMBER_DIR, remember);
+}
+
+bool CDlgScpCfg::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    if (services_.getLastDir) m_sLastDir = services_.getLastDir();
+    UpdateData(false);
+    if (m_strPath.empty() || !ReadNetProfile()) StartNew();
+    RefreshControls();
+    return true;
+}
+
+void CDlgScpCfg::RefreshControls()
+{
+    if (refreshing_) return;
+    refreshing_ = true;
+    // Reading may fail on a field out of its limits; the rest still shows.
+    ui::ExchangeData(*this, true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    if (m_fields.proxyKind < 0) m_fields.proxyKind = 0;
+    if (services_.getLastDir) m_sLastDir = services_.getLastDir();
+    UpdateData(false);
+    auto* auth = Control<QCheckBox>(IDC_SCP_AUTH);
+    const NetProfileEnabling e = NetProfileEnablingFor(m_fields.proxyKind, auth->isChecked(), !m_strPath.empty());
+    Control(IDC_SCP_HOST)->setEnabled(e.address);
+    Control(IDC_SCP_PORT)->setEnabled(e.address);
+    auth->setEnabled(e.auth);
+    Control(IDC_SCP_USER)->setEnabled(e.user);
+    Control(IDC_SCP_PASSWORD)->setEnabled(e.user);
+    for (int id : {IDC_SCP_DELETE, IDC_SCP_SAVE, IDC_SCP_NEW})
+        Control(id)->setEnabled(e.fileCommands);
+    Control(IDC_SCP_SAVE_AS)->setEnabled(true);
+    refreshing_ = false;
+}
+
+bool CDlgScpCfg::ReadNetProfile()
+{
+    UpdateData(true);
+    SNetProfileFields read = m_fields;
+    switch (LoadNetProfileFile(m_strPath, SessionTimeout(), read)) {
+    case NetProfileIo::CannotOpen: Error(W("Ошибка при открытии файла для чтения.")); return false;
+    case NetProfileIo::CannotLoad:
+        setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption(m_strPath))));
+        Error(W("Ошибка при чтении файла."));
+        return false;
+    case NetProfileIo::Ok: break;
+    }
+    setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption(m_strPath))));
+    m_fields = read;
+    UpdateData(false);
+    RefreshControls();
+    return true;
+}
+
+bool CDlgScpCfg::WriteNetProfile()
+{
+    UpdateData(true);
+    if (SaveNetProfileFile(m_strPath, m_fields) != NetProfileIo::Ok) {
+        Error(W("Ошибка при открытии файла для записи."));
+        return false;
+    }
+    setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption(m_strPath))));
+    return true;
+}
+
+void CDlgScpCfg::StartNew()
+{
+    ui::ExchangeData(*this, true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    m_strPath.clear();
+    StartNewNetProfile(m_fields, SessionTimeout());
+    UpdateData(false);
+    setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption({}))));
+    RefreshControls();
+}
+
+void CDlgScpCfg::OnSave()
+{
+    WriteNetProfile();
+    EndDialog(ui::IDOK);
+}
+
+void CDlgScpCfg::OnSaveAs()
+{
+    if (!services_.files) return;
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.filter = kNetProfileFilter;
+    request.defaultExt = "netprof";
+    request.initialPath = m_strPath.empty()
+                              ? (services_.programFolder / "NetProfiles" / cp1251::ToUtf8(W("Новый.netprof"))).string()
+                              : m_strPath;
+    std::optional<std::string> chosen = services_.files->Choose(request, this);
+    if (!chosen) return;
+    m_strPath = *chosen;
+    WriteNetProfile();
+    EndDialog(ui::IDOK);
+}
+
+void CDlgScpCfg::OnLoad()
+{
+    if (!services_.files) return;
+    ui::FileDialogRequest request;
+    request.filter = kNetProfileFilter;
+    request.defaultExt = "netprof";
+    request.initialPath = m_strPath;
+    std::optional<std::string> chosen = services_.files->Choose(request, this);
+    if (!chosen) return;
+    m_strPath = *chosen;
+    ReadNetProfile();
+    OnRememberDir();
+}
+
+void CDlgScpCfg::OnDelete()
+{
+    if (!services_.boxes || services_.boxes->Show(W("Вы уверены, что хотите удалить текущий сетевой профиль?"), {},
+                                                  ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
+        return;
+    std::error_code ec;
+    if (std::filesystem::remove(m_strPath, ec) && !ec)
+        StartNew();
+    else
+        Error(W("Ошибка при попытке удаления файла."));
+}
+
+void CDlgScpCfg::OnRememberDir()
+{
+    const bool checked = Control<QCheckBox>(IDC_SCP_REMEMBER_DIR)->isChecked();
+    m_sLastDir = checked ? m_strPath : std::string();
+    if (services_.setLastDir) services_.setLastDir(m_sLastDir);
+}
+
+void CDlgScpCfg::OnCancel()
+{
+    m_strPath.clear();
+    Dialog::OnCancel();
+}
+
+}  // namespace kestra::settings

@@ -1,0 +1,74 @@
+#include "terminal/settings/SettingsWindows.h"
+
+#include "terminal/core/NetNova.h"
+#include "terminal/settings/DlgScpCfg.h"
+#include "terminal/settings/DlgSelectServer.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/NetNovaSession.h"
+
+namespace kestra::settings {
+
+namespace {
+
+CNetNova* SessionNet(shell::CBrokerApp& app)
+{
+    shell::IDataStore* data = app.DataStore();
+    auto* session = data ? dynamic_cast<shell::NetNovaSession*>(data->Session()) : nullptr;
+    return session ? &session->Net() : nullptr;
+}
+
+}  // namespace
+
+void InstallSettingsTemplate(shell::BrokerAppParts& parts)
+{
+    auto previous = std::move(parts.docTemplate);
+    parts.docTemplate = [previous](const shell::TemplateDesc& desc) -> std::unique_ptr<ui::DocTemplate> {
+        if (desc.kind == shell::TemplateKind::Settings) return CConfigSettings::MakeTemplate();
+        return previous ? previous(desc) : nullptr;
+    };
+}
+
+void SettingsWindows::ShowSettings(shell::SettingsPage page)
+{
+    if (page == shell::SettingsPage::Connection) {
+        CConfigSettings::SetSettingsObject(nullptr);
+        CConfigSettings::ShowSettingsWindow(page::kConnection);
+    } else {
+        CConfigSettings::ShowSettingsWindow(page::kMetaStockExport);
+    }
+}
+
+std::string SettingsWindows::Edit(const std::string& profilePath)
+{
+    NetProfileDialogServices services;
+    services.boxes = &app_.Boxes();
+    services.files = &app_.FileDialogs();
+    services.programFolder = app_.ProgramFolder();
+    services.sessionTimeout = [this] {
+        CNetNova* net = SessionNet(app_);
+        return net ? net->GetBaseTimeout() : CNet::kDefaultBaseTimeout;
+    };
+    services.getLastDir = [this] {
+        shell::ISettingsStore* store = app_.Settings();
+        return store ? store->GetLastDir() : std::string();
+    };
+    services.setLastDir = [this](const std::string& path) {
+        if (shell::ISettingsStore* store = app_.Settings()) store->SetLastDir(path);
+    };
+    CDlgScpCfg dlg(std::move(services), app_.GetMainFrame());
+    dlg.m_strPath = profilePath;
+    dlg.DoModal();
+    return dlg.m_strPath;
+}
+
+void SettingsWindows::SelectServer()
+{
+    CNetNova* net = SessionNet(app_);
+    if (!net) return;
+    NetNovaServerChoice session(*net);
+    CDlgSelectServer dlg(session, app_.Boxes(), app_.GetMainFrame());
+    dlg.DoModal();
+}
+
+}  // namespace kestra::settings

@@ -1,0 +1,35 @@
+// The settings subsystem as the application reaches it: the settings window
+// behind the "Параметры..." commands, the network-profile dialog behind the
+// login dialog's "..." and the server choice behind command 33119. The
+// program makes one after the application and installs it.
+#pragma once
+#include "terminal/settings/ConfigWindow.h"
+#include "terminal/shell/LoginDlg.h"
+#include "terminal/shell/WindowOpeners.h"
+
+namespace kestra::shell {
+class CBrokerApp;
+struct BrokerAppParts;
+}  // namespace kestra::shell
+
+namespace kestra::settings {
+
+// The settings template of the parts makes the settings window; the other
+// templates stay as the parts make them.
+void InstallSettingsTemplate(shell::BrokerAppParts& parts);
+
+class SettingsWindows final : public shell::ISettingsWindows, public shell::INetProfileEditor {
+public:
+    explicit SettingsWindows(shell::CBrokerApp& app) : app_(app) {}
+
+    void ShowSettings(shell::SettingsPage page) override;
+    std::string Edit(const std::string& profilePath) override;
+    // The server choice dialog; nothing without a session.
+    void SelectServer();
+
+private:
+    shell::CBrokerApp& app_;
+    CConfigSettings settings_;
+};
+
+}  // namespace kestra::settings

@@ -1,0 +1,94 @@
+// The network-profile dialog's widget: a profile loaded on opening, its
+// deletion leaving a new unsaved profile, and "Отмена" leaving no path.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/settings/DlgScpCfg.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::settings {
+namespace {
+
+namespace uit = kestra::ui::testing;
+
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+struct ScpCfgDialog : ::testing::Test {
+    NetProfileDialogServices Services()
+    {
+        NetProfileDialogServices s;
+        s.boxes = &boxes;
+        s.files = &files;
+        s.programFolder = dir.path();
+        s.sessionTimeout = [] { return 9; };
+        s.getLastDir = [this] { return lastDir; };
+        s.setLastDir = [this](const std::string& d) { lastDir = d; };
+        return s;
+    }
+    kestra::test::TempDir dir;
+    uit::FakeMessageBoxService boxes;
+    uit::FakeFileDialogService files;
+    uit::DialogScript script;
+    std::string lastDir;
+};
+
+TEST_F(ScpCfgDialog, LoadsOnOpeningAndDeletingLeavesANewProfile)
+{
+    const auto file = dir.path() / "my.profile.netprof";
+    kestra::test::WriteFile(file, "[Network]\nServers=a:1000\n[Proxy]\nType=socks4\nHost=px\n");
+    script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+        EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: my"));
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_SERVERS)->text(), "a:1000");
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_TIMEOUT)->text(), "9");
+        EXPECT_TRUE(d.Control(IDC_SCP_HOST)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SCP_AUTH)->isEnabled());
+        EXPECT_TRUE(d.Control(IDC_SCP_DELETE)->isEnabled());
+        boxes.Script(ui::IDYES);
+        uit::Click(d, IDC_SCP_DELETE);
+        EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: <новый>"));
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_SERVERS)->text(), "");
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_HOST)->text(), "px");
+        for (int id : {IDC_SCP_SAVE, IDC_SCP_DELETE, IDC_SCP_NEW})
+            EXPECT_FALSE(d.Control(id)->isEnabled()) << id;
+        EXPECT_TRUE(d.Control(IDC_SCP_SAVE_AS)->isEnabled());
+        uit::Click(d, ui::IDCANCEL);
+    });
+    CDlgScpCfg dlg(Services());
+    dlg.m_strPath = file.string();
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(dlg.m_strPath.empty());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Вы уверены, что хотите удалить текущий сетевой профиль?"));
+}
+
+TEST_F(ScpCfgDialog, SaveWritesToItsPathAndRemembersTheFolderWhenAsked)
+{
+    const auto file = dir.path() / "p.netprof";
+    kestra::test::WriteFile(file, "[Network]\nServers=a\n");
+    files.Script(file.string());
+    script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+        uit::Click(d, IDC_SCP_LOAD);
+        uit::Click(d, IDC_SCP_REMEMBER_DIR);
+        uit::Type(d, IDC_SCP_RESERVE, "r:1");
+        uit::Click(d, IDC_SCP_SAVE);
+    });
+    CDlgScpCfg dlg(Services());
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.m_strPath, file.string());
+    EXPECT_EQ(lastDir, file.string());
+    SNetProfileFields back;
+    ASSERT_EQ(LoadNetProfileFile(file, 5, back), NetProfileIo::Ok);
+    EXPECT_EQ(back.servers, "a");
+    EXPECT_EQ(back.reserveServers, "r:1");
+    ASSERT_EQ(files.calls.size(), 1u);
+    EXPECT_EQ(files.calls[0].defaultExt, "netprof");
+}
+
+}  // namespace
+}  // namespace kestra::settings

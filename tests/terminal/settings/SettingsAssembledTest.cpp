@@ -1,0 +1,372 @@
+// The settings subsystem in the assembled application: the program's own
+// parts in a private program folder, the settings subsystem installed as the
+// program installs it, and the trading-server and SOCKS5 proxy doubles.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QTreeWidget>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/NetNova.h"
+#include "terminal/settings/DlgScpCfg.h"
+#include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/SettingsWindows.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginDlg.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "testing/ProxyDouble.h"
+#include "testing/trading/TradingGroup.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::settings {
+namespace {
+
+using namespace std::chrono_literals;
+using shell::TemplateKind;
+namespace ui = kestra::ui;
+namespace uit = kestra::ui::testing;
+
+void Pump()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Pumps until the condition holds or the bound passes (a deadline, not a timing).
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Pump();
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+// A window of the given kind with its title set as it opens.
+class KindDocument : public CDocumentBase {
+public:
+    KindDocument(std::string kind, std::string title) : kind_(std::move(kind)), title_(std::move(title)) {}
+    bool OnNewDocument() override
+    {
+        SetDocumentKey(kind_, title_, kind_, false);
+        SetTitle(title_);
+        return CDocumentBase::OnNewDocument();
+    }
+
+private:
+    std::string kind_;
+    std::string title_;
+};
+
+std::string g_nextTitle;
+
+std::unique_ptr<ui::DocTemplate> KindTemplate(std::string kind)
+{
+    ui::DocTemplate::Factories f;
+    f.document = [kind] { return std::make_unique<KindDocument>(kind, g_nextTitle); };
+    f.view = [] { return new ui::View; };
+    return std::make_unique<ui::DocTemplate>(shell::kDocTemplateResource, std::move(f));
+}
+
+// A page that counts how often it was made.
+int g_pagesMade = 0;
+class CountingPage : public ui::SettingsPage {
+public:
+    explicit CountingPage(int id) : SettingsPage(id) { ++g_pagesMade; }
+};
+
+struct AssembledSettings : ::testing::Test {
+    void SetUp() override
+    {
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        parts.installCrashHandler = false;
+        parts.showMainWindow = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        auto defaults = std::move(parts.docTemplate);
+        parts.docTemplate = [defaults](const shell::TemplateDesc& desc) -> std::unique_ptr<ui::DocTemplate> {
+            if (desc.kind == TemplateKind::Tables) return KindTemplate("TBL");
+            if (desc.kind == TemplateKind::Charts) return KindTemplate("CH");
+            return defaults(desc);
+        };
+        // As the program does it.
+        InstallSettingsTemplate(parts);
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        windows = std::make_unique<SettingsWindows>(*app);
+        shell::LoginFlowServices login;
+        login.netProfileEditor = windows.get();
+        login.selectServer = [this] { windows->SelectServer(); };
+        login.showMainWindow = false;
+        login.boxes = &boxes;
+        flow = std::make_unique<shell::CLoginFlow>(*app, std::move(login));
+        shell::WindowOpeners openers;
+        openers.settings = windows.get();
+        app->SetWindowOpeners(openers);
+        std::string a0 = "ruzore";
+        char* argv[] = {a0.data()};
+        ASSERT_TRUE(app->InitInstance(1, argv));
+        app->GetMainFrame()->resize(1200, 900);
+    }
+    void TearDown() override
+    {
+        if (app) {
+            flow.reset();
+            app->ExitInstance();
+            windows.reset();
+            app.reset();
+        }
+        std::filesystem::current_path(oldDir);
+    }
+
+    ui::Document* Open(TemplateKind kind, const std::string& title)
+    {
+        g_nextTitle = title;
+        ui::Document* doc = app->GetTemplate(kind)->OpenNew(*app->GetMainFrame());
+        Pump();
+        return doc;
+    }
+    QTreeWidget* Tree()
+    {
+        CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+        return frame ? frame->Tree() : nullptr;
+    }
+    // The tree's texts, depth shown by leading dots.
+    std::vector<std::string> TreeTexts()
+    {
+        std::vector<std::string> out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            out.push_back(std::string(static_cast<std::size_t>(depth), '.') + Utf(item->text(0)));
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        if (QTreeWidget* tree = Tree())
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                walk(tree->topLevelItem(i), 0);
+        return out;
+    }
+    int SettingsChildren()
+    {
+        int n = 0;
+        for (QMdiSubWindow* w : app->GetMainFrame()->MdiArea()->subWindowList())
+            if (dynamic_cast<CConfigFrame*>(w)) ++n;
+        return n;
+    }
+
+    // A trading double with user DEMO.
+    static std::shared_ptr<kestra::testing::TradingGroup> Group()
+    {
+        kestra::testing::TradingGroupSettings settings;
+        settings.users["DEMO"].password = "DEMO";
+        settings.parameters = kestra::testing::DefaultSessionParameters();
+        return std::make_shared<kestra::testing::TradingGroup>(std::move(settings), kestra::testing::MarketData{});
+    }
+    // Logs in through the login dialog that the program shows at start;
+    // `edit` runs in it first.
+    void LogIn(const std::function<void(ui::Dialog&)>& edit)
+    {
+        script.OnDialog(shell::IDD_LOGIN, [edit](ui::Dialog& d) {
+            if (edit) edit(d);
+            uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+            uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+            uit::Click(d, ui::IDOK);
+        });
+        PumpUntil([this] { return app->IsLoggedIn(); }, 20s);
+    }
+    CNetNova* Net()
+    {
+        auto* s = dynamic_cast<shell::NetNovaSession*>(app->DataStore()->Session());
+        return s ? &s->Net() : nullptr;
+    }
+
+    kestra::test::TempDir folder;
+    std::filesystem::path oldDir;
+    uit::FakeMessageBoxService boxes;
+    uit::FakeFileDialogService files;
+    uit::DialogScript script;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<SettingsWindows> windows;
+    std::unique_ptr<shell::CLoginFlow> flow;
+};
+
+TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
+{
+    CConfigSettings::RegisterPage(page::kConnection, [] { return std::make_unique<CountingPage>(page::kConnection); });
+    CConfigSettings::RegisterPage(page::kTableFilter,
+                                  [] { return std::make_unique<CountingPage>(page::kTableFilter); });
+    ui::Document* deals = Open(TemplateKind::Tables, W("Сделки"));
+    Open(TemplateKind::News, W("Новости"));
+
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kSettings));
+    Pump();
+    ASSERT_EQ(SettingsChildren(), 1);
+    // Pages of later work are absent until they register.
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Соединение"), W("Таблицы"), W(".Сделки"), W("..Фильтр"), W("Графики")}));
+    CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+    ASSERT_TRUE(frame && frame->Panes()->Page());
+    EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Соединение"));
+
+    // A chart opening while the window is open joins its group.
+    ui::Document* chart = Open(TemplateKind::Charts, "SBER");
+    EXPECT_EQ(TreeTexts().back(), ".SBER");
+
+    // The table's page: made fresh on each selection, the table is the settings object.
+    const int before = g_pagesMade;
+    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    EXPECT_EQ(g_pagesMade, before + 1);
+    EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    EXPECT_EQ(g_pagesMade, before + 3);
+
+    // The command again raises the same window.
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kSettings));
+    Pump();
+    EXPECT_EQ(SettingsChildren(), 1);
+    EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
+
+    // Closing the shown table leaves "Состояние"'s place to the first page.
+    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    deals->OnCloseDocument();
+    Pump();
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики"), ".SBER"}));
+    EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
+    EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
+    chart->OnCloseDocument();
+    Pump();
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики")}));
+}
+
+TEST_F(AssembledSettings, TreeWithoutOpenWindows)
+{
+    CConfigSettings::ShowSettingsWindow(page::kInfo);
+    Pump();
+    ASSERT_EQ(SettingsChildren(), 1);
+    const std::vector<std::string> texts = TreeTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки"));
+}
+
+TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTheProxy)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    kestra::testing::ProxyScript proxyScript;
+    proxyScript.user = "alice";
+    proxyScript.password = "s3cret";
+    kestra::testing::ProxyDouble proxy(kestra::testing::ProxyKind::Socks5, proxyScript);
+    ASSERT_TRUE(proxy.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "viaproxy.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    files.Script(file.string());
+    const std::string servers = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string proxyPort = std::to_string(proxy.Port());
+
+    LogIn([&](ui::Dialog& login) {
+        script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+            EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: <новый>"));
+            EXPECT_FALSE(d.Control(IDC_SCP_HOST)->isEnabled());
+            uit::Type(d, IDC_SCP_SERVERS, servers);
+            uit::Click(d, IDC_SCP_SOCKS5);
+            EXPECT_TRUE(d.Control(IDC_SCP_HOST)->isEnabled());
+            EXPECT_FALSE(d.Control(IDC_SCP_USER)->isEnabled());
+            uit::Type(d, IDC_SCP_HOST, "127.0.0.1");
+            uit::Type(d, IDC_SCP_PORT, proxyPort);
+            uit::Click(d, IDC_SCP_AUTH);
+            EXPECT_TRUE(d.Control(IDC_SCP_PASSWORD)->isEnabled());
+            uit::Type(d, IDC_SCP_USER, "alice");
+            uit::Type(d, IDC_SCP_PASSWORD, "s3cret");
+            uit::Type(d, IDC_SCP_TIMEOUT, "30");
+            uit::Click(d, IDC_SCP_SAVE_AS);
+        });
+        uit::Click(login, shell::IDC_LOGIN_EDIT_NETPROFILE);
+    });
+    EXPECT_TRUE(script.Problems().empty()) << (script.Problems().empty() ? "" : script.Problems()[0]);
+
+    // Saved for its owner only, and every field loads back.
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SNetProfileFields back;
+    ASSERT_EQ(LoadNetProfileFile(file, 5, back), NetProfileIo::Ok);
+    SNetProfileFields expected;
+    expected.timeout = 30;
+    expected.servers = servers;
+    expected.proxyHost = "127.0.0.1";
+    expected.proxyPort = proxy.Port();
+    expected.proxyAuth = true;
+    expected.proxyUser = "alice";
+    expected.proxyPassword = "s3cret";
+    expected.proxyKind = 3;
+    EXPECT_EQ(back, expected);
+
+    // The session went through the proxy with the profile's credentials.
+    ASSERT_TRUE(app->IsLoggedIn()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+    ASSERT_FALSE(proxy.Handshakes().empty());
+    EXPECT_NE(proxy.Handshakes().back().find("alice"), std::string::npos);
+}
+
+TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup)
+{
+    auto group = Group();
+    kestra::testing::TradingServer first(group), second(group);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    const std::string a = "127.0.0.1:" + std::to_string(first.Port());
+    const std::string b = "127.0.0.1:" + std::to_string(second.Port());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "two.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=" + a + "#" + b + "\n");
+
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+    CNetNova* net = Net();
+    ASSERT_NE(net, nullptr);
+    const SServerPosition start = net->GetCurrentPosition();
+    ASSERT_EQ(start.group, 0);
+    const int other = start.address == 0 ? 1 : 0;
+
+    std::vector<std::string> listed;
+    script.OnDialog(IDD_SELECT_SERVER, [&](ui::Dialog& d) {
+        auto* list = d.Control<QListWidget>(IDC_SERVER_LIST);
+        for (int i = 0; i < list->count(); ++i)
+            listed.push_back(Utf(list->item(i)->text()));
+        EXPECT_EQ(list->currentRow(), other);
+        uit::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::ID_SELECT_SERVER));
+    EXPECT_TRUE(script.Problems().empty()) << (script.Problems().empty() ? "" : script.Problems()[0]);
+    EXPECT_EQ(listed, (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(PumpUntil([&] {
+        const SServerPosition now = net->GetCurrentPosition();
+        return net->IsActive() && now.group == 0 && now.address == other;
+    })) << net->GetCurrentServer();
+}
+
+}  // namespace
+}  // namespace kestra::settings
