@@ -297,6 +297,8 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
         return std::string(kAccepted);
     }
     if (name != "SecBC") return std::string(kAccepted);
+    for (auto& [table, cursor] : s.cursors)
+        cursor = 0;
     // "*" or 'key','key',... (keys hold blanks, so only the apostrophes delimit them).
     s.securities.clear();
     s.securitiesFiltered = list != "*";

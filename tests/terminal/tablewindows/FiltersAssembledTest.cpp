@@ -171,5 +171,41 @@ TEST_F(AssembledFilters, TheAccountFilterLeavesOnlyTheChosenClientsRows)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+TEST_F(AssembledFilters, TheInstrumentFilterLimitsSecuritiesAndClosesTheBooksThatLeftIt)
+{
+    const std::string vlzvBook = "BIDSTQBRVLZV        ";
+    const std::string kdreBook = "BIDSTQBRKDRE        ";
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_NE(app->ShowTableWindow(vlzvBook), nullptr);
+    ASSERT_NE(app->ShowTableWindow(kdreBook), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SECURITIES", W("Бумага")).size() == 29; }, kWaitMs));
+
+    const std::set<std::string> kept{W("Кедр-Энерго"), W("Алмазный край")};
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgSecuritiesFilter::kInstrumentsChosen);
+        ASSERT_EQ(chosen->RowCount(), 29);
+        std::vector<int> leave;
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            if (!kept.contains(chosen->Text(r, 0))) leave.push_back(r);
+        chosen->SelectRows(leave);
+        ui::testing::Click(d, CDlgSecuritiesFilter::kGiveUpInstruments);
+        EXPECT_EQ(chosen->RowCount(), 2);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty());
+
+    // The book of an instrument that left the filter is closed, the other stays.
+    EXPECT_EQ(Doc(vlzvBook), nullptr);
+    EXPECT_NE(Doc(kdreBook), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Column("SECURITIES", W("Бумага")) == std::multiset<std::string>(kept.begin(), kept.end()); },
+        kWaitMs))
+        << Column("SECURITIES", W("Бумага")).size();
+    EXPECT_TRUE(Store().IsFilterAccepted(CDataStorage::kSecuritiesFilter));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 }  // namespace
 }  // namespace kestra::tablewindows
