@@ -17,6 +17,7 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
+#include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/FilterDialogs.h"
@@ -274,7 +275,15 @@ void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
     store->WakeWorker();
 }
 
-void TableWindowOpener::ShowAccountGroups() { NotAvailable(); }
+void TableWindowOpener::ShowAccountGroups()
+{
+    CDataStorage* store = Store();
+    CTRowSet* groups = store ? store->GetReferenceSet("AccountGroups") : nullptr;
+    const CTRowSet* accounts = store ? store->GetReferenceSet("accounts") : nullptr;
+    if (!groups || !accounts) return;
+    CDlgAccGroup dialog(*groups, *accounts, app_.Boxes(), app_.GetMainFrame());
+    dialog.DoModal();
+}
 void TableWindowOpener::ShowExtraAccountWindow() { NotAvailable(); }
 void TableWindowOpener::LinkWindows(ui::Document&, ui::Document&) {}
 

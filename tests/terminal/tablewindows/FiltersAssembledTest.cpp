@@ -18,6 +18,7 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/FilterDialogs.h"
@@ -34,6 +35,7 @@ using shell::CBrokerApp;
 constexpr int kWaitMs = 20000;
 constexpr unsigned kFilterSecurities = 32797;
 constexpr unsigned kFilterAccounts = 32798;
+constexpr unsigned kAccountGroups = 33047;
 
 struct AssembledFilters : ::testing::Test {
     void SetUp() override
@@ -205,6 +207,40 @@ TEST_F(AssembledFilters, TheInstrumentFilterLimitsSecuritiesAndClosesTheBooksTha
         << Column("SECURITIES", W("Бумага")).size();
     EXPECT_TRUE(Store().IsFilterAccepted(CDataStorage::kSecuritiesFilter));
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
+{
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccGroup::kDialogId, [](ui::Dialog& d) {
+        ui::testing::Type(d, CDlgAccGroup::kName, "G1");
+        ui::testing::Choose(d, CDlgAccGroup::kAccount, 0);  // "-- все --"
+        ui::testing::Click(d, CDlgAccGroup::kCreate);
+        auto* available = d.Control<ui::ListView>(CDlgAccGroup::kAvailable);
+        ASSERT_EQ(available->RowCount(), 3);
+        available->SelectRows({0, 1, 2});
+        ui::testing::Click(d, CDlgAccGroup::kAdd);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccGroup::kChosen)->RowCount(), 3);
+        ui::testing::Type(d, CDlgAccGroup::kName, "G2");
+        ui::testing::Click(d, CDlgAccGroup::kChange);
+        ui::testing::Type(d, CDlgAccGroup::kName, "G2");
+        ui::testing::Click(d, CDlgAccGroup::kCreate);  // refused: the name is taken
+        ui::testing::Type(d, CDlgAccGroup::kName, "G1");
+        ui::testing::Click(d, CDlgAccGroup::kCreate);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccGroup::kGroups)->RowCount(), 2);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Общий счет с именем 'G2' уже существует"));
+
+    AccountGroupsTable groups(*Store().GetReferenceSet("AccountGroups"));
+    ASSERT_EQ(groups.Count(), 2);
+    const int g2 = groups.Find("G2");
+    ASSERT_GE(g2, 0);
+    EXPECT_EQ(groups.Clients(g2), "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,MC0000300000@L01-00000F02");
+    EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
 }
 
 }  // namespace
