@@ -202,6 +202,8 @@ public:
     std::string GetAccountsFilterText(const CTRowSet& accounts) const;
     bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
     bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
+    // The filter dialogs changed the marks: the worker's next cycle sends it.
+    void ClearFilterSent(Filter filter) { m_filters[filter].store(false); }
     // A server table's row of "tables": "mtes_Description" and "mtes_TableFlags".
     struct TableDescription {
         std::string description;

@@ -1,5 +1,6 @@
 #include "terminal/tablewindows/TableWindows.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -11,16 +12,29 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/AppMenus.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
+#include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/FilterDialogs.h"
 #include "terminal/tablewindows/TableDialogs.h"
 #include "terminal/tablewindows/TableWindowRules.h"
 
 namespace kestra::tablewindows {
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 std::unique_ptr<ui::DocTemplate> MakeTablesTemplate()
 {
@@ -174,9 +188,102 @@ void TableWindowOpener::NotAvailable()
     app_.Boxes().Show(W("Это окно пока недоступно."), W("Таблицы"), ui::MbIcon::Information);
 }
 
-void TableWindowOpener::ShowAccountsFilter(int, bool) { NotAvailable(); }
-void TableWindowOpener::ShowSecuritiesFilter(int) { NotAvailable(); }
-void TableWindowOpener::ShowAccountGroups() { NotAvailable(); }
+void TableWindowOpener::ShowAccountsFilter(int market, bool)
+{
+    CDataStorage* store = Store();
+    const auto which = static_cast<FilterMarket>(market);
+    CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(which).accounts) : nullptr;
+    if (!set) return;
+    AccountsFilterModel model;
+    {
+        WaitCursor wait;
+        model.Load(*set, which);
+    }
+    CDlgAccountsFilter dialog(
+        std::move(model), [this, which](const AccountsFilterModel& chosen) { ApplyAccountsFilter(chosen, which); },
+        app_.GetMainFrame());
+    dialog.DoModal();
+}
+
+void TableWindowOpener::ApplyAccountsFilter(const AccountsFilterModel& model, FilterMarket market)
+{
+    CDataStorage* store = Store();
+    CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(market).accounts) : nullptr;
+    if (!set) return;
+    model.ApplyMarks(*set, {});
+    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings()))
+        settings->Config().SaveLocalTables();
+    // Cleared only once every mark is written: the worker reads the marks
+    // when it finds the flag cleared.
+    const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsClientsFilter
+                                        : market == FilterMarket::Rts ? CDataStorage::kRtsClientsFilter
+                                                                      : CDataStorage::kClientsFilter;
+    store->ClearFilterSent(filter);
+    store->WakeWorker();
+}
+
+void TableWindowOpener::ShowSecuritiesFilter(int market)
+{
+    CDataStorage* store = Store();
+    const auto which = static_cast<FilterMarket>(market);
+    const SecuritiesFilterTables names = SecuritiesTablesOf(which);
+    CTRowSet* boards = store ? store->GetReferenceSet(names.boards) : nullptr;
+    CTRowSet* instruments = store ? store->GetReferenceSet(names.instruments) : nullptr;
+    if (!boards || !instruments) return;
+    SecuritiesFilterModel model;
+    {
+        WaitCursor wait;
+        model.Load(*boards, *instruments, which);
+    }
+    CDlgSecuritiesFilter dialog(
+        std::move(model), which,
+        [this, which](const SecuritiesFilterModel& chosen) { ApplySecuritiesFilter(chosen, which); },
+        market == 0 ? nullptr : app_.GetMainFrame());
+    dialog.DoModal();
+}
+
+void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market)
+{
+    CDataStorage* store = Store();
+    const SecuritiesFilterTables names = SecuritiesTablesOf(market);
+    CTRowSet* boards = store ? store->GetReferenceSet(names.boards) : nullptr;
+    CTRowSet* instruments = store ? store->GetReferenceSet(names.instruments) : nullptr;
+    if (!boards || !instruments) return;
+    model.ApplyMarks(*boards, *instruments);
+    // The order books of instruments that left the filter would get no more
+    // data: their windows close.
+    std::vector<ui::Document*> gone;
+    if (ui::DocTemplate* t = app_.GetTemplate(shell::TemplateKind::Tables)) {
+        std::lock_guard lock(instruments->GetRowsLock());
+        for (ui::Document* d : t->Documents()) {
+            auto* doc = dynamic_cast<CBrokerDoc*>(d);
+            if (!doc || doc->IsClosing()) continue;
+            const std::string name = doc->TableName();
+            if (name.size() < 4 || !name.starts_with("BID")) continue;
+            const CTRow* row = instruments->FindRow(std::string_view(name).substr(4));
+            if (row && row->GetMark() == 0) gone.push_back(doc);
+        }
+    }
+    for (ui::Document* doc : gone)
+        doc->OnCloseDocument();
+    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings()))
+        settings->Config().SaveLocalTables();
+    const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsSecuritiesFilter
+                                        : market == FilterMarket::Rts ? CDataStorage::kRtsListingsFilter
+                                                                      : CDataStorage::kSecuritiesFilter;
+    store->ClearFilterSent(filter);
+    store->WakeWorker();
+}
+
+void TableWindowOpener::ShowAccountGroups()
+{
+    CDataStorage* store = Store();
+    CTRowSet* groups = store ? store->GetReferenceSet("AccountGroups") : nullptr;
+    const CTRowSet* accounts = store ? store->GetReferenceSet("accounts") : nullptr;
+    if (!groups || !accounts) return;
+    CDlgAccGroup dialog(*groups, *accounts, app_.Boxes(), app_.GetMainFrame());
+    dialog.DoModal();
+}
 void TableWindowOpener::ShowExtraAccountWindow() { NotAvailable(); }
 void TableWindowOpener::LinkWindows(ui::Document&, ui::Document&) {}
 

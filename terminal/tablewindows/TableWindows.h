@@ -8,6 +8,8 @@
 #include "platform/ui/Application.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/WindowOpeners.h"
+#include "terminal/tablewindows/AccountsFilterModel.h"
+#include "terminal/tablewindows/SecuritiesFilterModel.h"
 
 class CDataStorage;
 class CTableData;
@@ -42,6 +44,10 @@ private:
     // Creates the document with its table, then the frame and view.
     ui::Document* Open(std::shared_ptr<CTableData> table, bool ownCopy, const std::string& title,
                        bool eventJournal = false);
+    // The filter dialogs' Apply: the marks written and saved, the filter's
+    // sent flag cleared and the worker woken to send it.
+    void ApplyAccountsFilter(const AccountsFilterModel& model, FilterMarket market);
+    void ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market);
     // A window kind of another part that is not in this program yet.
     void NotAvailable();
 

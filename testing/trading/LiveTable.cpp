@@ -112,6 +112,13 @@ bool LiveTable::ReplaceAll(const std::vector<RowValues>& rows, std::uint64_t seq
 bool LiveTable::Visible(const Row& row, const TableReader& reader) const
 {
     if (!row.owner.empty() && row.owner != reader.user) return false;
+    if (reader.accounts) {
+        const int account = def_.ColumnIndex("ETC_ACCOUNT");
+        if (account >= 0 && static_cast<std::size_t>(account) < row.values.size() &&
+            !reader.accounts->contains(row.values[account])) {
+            return false;
+        }
+    }
     return row.secKey.empty() || !reader.securities || reader.securities->count(row.secKey) != 0;
 }
 

@@ -23,6 +23,8 @@ using RowValues = std::map<std::string, std::string, std::less<>>;
 struct TableReader {
     std::string_view user;
     const std::set<std::string, std::less<>>* securities = nullptr;  // null: all
+    // Trading accounts of the client filter ("ETC_ACCOUNT"); null: all.
+    const std::set<std::string, std::less<>>* accounts = nullptr;
 };
 
 class LiveTable {

@@ -88,6 +88,11 @@ public:
     // Deletes the instrument's row from the instrument tables; the clients
     // are sent the delete. False when there is no such row.
     bool RemoveInstrumentRow(std::string_view board, std::string_view code);
+    // An active order of `user` and its position row on a trading account of
+    // a client, as the broker's back office would book it (MarketClients.cpp);
+    // false when there is no such instrument.
+    bool BookClientOrder(std::string_view user, std::string_view board, std::string_view code, std::string_view account,
+                         std::string_view client);
 
 private:
     struct Instrument {

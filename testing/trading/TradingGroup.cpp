@@ -1,5 +1,7 @@
 #include "testing/trading/TradingGroup.h"
 
+#include "testing/trading/ClientFilter.h"
+
 #include <algorithm>
 #include <deque>
 #include <set>
@@ -40,6 +42,8 @@ struct TradingGroup::Session {
     // Instrument keys of the securities filter; all when empty and unset.
     std::set<std::string, std::less<>> securities;
     bool securitiesFiltered = false;
+    // Trading accounts of the client filter; all when unset.
+    std::optional<NameSet> accounts;
     std::uint64_t nextToken = 0;
     std::map<std::string, std::uint64_t, std::less<>> tokens;  // token -> change number
     std::deque<std::string> tokenOrder;
@@ -233,7 +237,8 @@ std::string TradingGroup::Poll(Session& s)
     const std::uint64_t now = market_.LastChange();
     const std::size_t n = s.list.size() + 1;
     std::string bitmap((n + 7) / 8, '\0');
-    const TableReader reader{s.user, s.securitiesFiltered ? &s.securities : nullptr};
+    const TableReader reader{s.user, s.securitiesFiltered ? &s.securities : nullptr,
+                             s.accounts ? &*s.accounts : nullptr};
 
     std::vector<std::string> blocks(s.list.size());
     bool any = false;
@@ -284,7 +289,16 @@ std::string TradingGroup::Filter(Session& s, std::string_view text)
     const auto blank = text.find(' ');
     const std::string_view name = text.substr(0, blank);
     const std::string_view list = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (name == "Clients") {
+        s.accounts = ParseClientList(list);
+        // The client takes the rows again as the filter now lets them through.
+        for (auto& [table, cursor] : s.cursors)
+            cursor = 0;
+        return std::string(kAccepted);
+    }
     if (name != "SecBC") return std::string(kAccepted);
+    for (auto& [table, cursor] : s.cursors)
+        cursor = 0;
     // "*" or 'key','key',... (keys hold blanks, so only the apostrophes delimit them).
     s.securities.clear();
     s.securitiesFiltered = list != "*";

@@ -1,0 +1,77 @@
+// What the account and client filter dialogs edit, apart from their lists:
+// the market's accounts table read into trading accounts (one per distinct
+// account text, each with its rows) and clients (one per row), which of them
+// are chosen, and the marks that choosing writes back into the table.
+#pragma once
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CTRowSet;
+
+namespace kestra::tablewindows {
+
+// The reference tables of one market.
+enum class FilterMarket { Stock = 0, Forts = 1, Rts = 2 };
+
+struct ClientFilterTables {
+    std::string accounts;  // the accounts reference table
+    std::string accountColumn;
+    std::string filterName;  // the server filter the marks become
+};
+ClientFilterTables ClientTablesOf(FilterMarket market);
+
+class AccountsFilterModel {
+public:
+    // Reads the table under its rows lock: accounts in order of their first
+    // row; an account is chosen when one of its rows is marked.
+    void Load(const CTRowSet& accounts, FilterMarket market);
+
+    int AccountCount() const { return static_cast<int>(accounts_.size()); }
+    const std::string& AccountText(int account) const { return accounts_[account]; }
+    const std::vector<int>& RowsOf(int account) const { return accountRows_[account]; }
+    int RowCount() const { return static_cast<int>(clientTexts_.size()); }
+    // code " - " account " - " name
+    const std::string& ClientText(int row) const { return clientTexts_[row]; }
+    int AccountOfRow(int row) const { return rowAccount_[row]; }
+
+    bool IsAccountChosen(int account) const { return chosenAccounts_.contains(account); }
+    bool IsClientChosen(int row) const { return chosenRows_.contains(row); }
+
+    // Newly chosen accounts list all their clients as not chosen.
+    void ChooseAccounts(const std::vector<int>& accounts);
+    // Their clients leave both client lists.
+    void GiveUpAccounts(const std::vector<int>& accounts);
+    void ChooseClients(const std::vector<int>& rows);
+    void GiveUpClients(const std::vector<int>& rows);
+
+    // An empty client choice can be neither applied nor confirmed.
+    bool CanConfirm() const { return !chosenRows_.empty(); }
+    bool IsChanged() const { return changed_; }
+    void ClearChanged() { changed_ = false; }
+
+    // Under the table's rows lock: every mark cleared, then each chosen client
+    // marked. True when a marked row's "memberid" is `extraAccount` (non-empty).
+    bool ApplyMarks(CTRowSet& accounts, std::string_view extraAccount) const;
+
+private:
+    std::vector<std::string> accounts_;
+    std::vector<std::vector<int>> accountRows_;
+    std::vector<std::string> clientTexts_;
+    std::vector<int> rowAccount_;
+    std::set<int> chosenAccounts_;
+    std::set<int> chosenRows_;
+    bool changed_ = false;
+};
+
+// The sort of the broker dialog's lists: the compared texts by column
+// (0 code, 1 name, 2 account, 3 contract, 4 contract date; others as 1).
+struct FilterItemTexts {
+    std::string codeUpper, nameUpper, account, contractUpper, contractDate;
+};
+// -1, 0 or 1; equal texts compare equal in either direction, so that a sort
+// of many alike items stays within its range and keeps their order.
+int CompareFilterItems(const FilterItemTexts& a, const FilterItemTexts& b, int column, bool descending);
+
+}  // namespace kestra::tablewindows

@@ -1,0 +1,314 @@
+#include "terminal/tablewindows/FilterDialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+// The wait cursor while a filter is read or applied.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+ui::ListView* MakeList(QWidget* parent, int id, const std::vector<ui::ListColumn>& columns)
+{
+    auto* list = new ui::ListView(parent);
+    ui::SetControlId(list, id);
+    list->SetColumns(columns);
+    list->SetMultiSelect(true);
+    return list;
+}
+
+QPushButton* MakeButton(QWidget* parent, int id, std::string_view utf8)
+{
+    auto* button = new QPushButton(Q(utf8), parent);
+    ui::SetControlId(button, id);
+    return button;
+}
+
+// A group box with the "Доступные:" list left, the "Выбранные:" list right
+// and "<" ">" between them; search edits under the lists when given.
+QGroupBox* MakePair(QWidget* parent, std::string_view title, ui::ListView* available, ui::ListView* chosen,
+                    QPushButton* back, QPushButton* forth, QLineEdit* searchAvailable = nullptr,
+                    QLineEdit* searchChosen = nullptr)
+{
+    auto* box = new QGroupBox(Q(title), parent);
+    auto* grid = new QGridLayout(box);
+    grid->addWidget(new QLabel(Q("Доступные:"), box), 0, 0);
+    grid->addWidget(new QLabel(Q("Выбранные:"), box), 0, 2);
+    grid->addWidget(available, 1, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back);
+    buttons->addWidget(forth);
+    grid->addLayout(buttons, 1, 1);
+    grid->addWidget(chosen, 1, 2);
+    if (searchAvailable) grid->addWidget(searchAvailable, 2, 0);
+    if (searchChosen) grid->addWidget(searchChosen, 2, 2);
+    return box;
+}
+
+QHBoxLayout* MakeBottom(QWidget* parent)
+{
+    auto* bottom = new QHBoxLayout;
+    auto* ok = MakeButton(parent, ui::IDOK, "&ОК");
+    ok->setDefault(true);
+    bottom->addWidget(ok);
+    bottom->addWidget(MakeButton(parent, 3, "&Применить"));
+    bottom->addStretch(1);
+    bottom->addWidget(MakeButton(parent, ui::IDCANCEL, "От&мена"));
+    return bottom;
+}
+
+// Fills a list with (text, data) rows in ascending byte order of the texts.
+void FillSorted(ui::ListView* list, std::vector<std::pair<std::string, int>> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    list->Clear();
+    for (const auto& [text, data] : rows)
+        list->AddRow({text}, data);
+}
+
+std::vector<int> SelectedData(const ui::ListView* list)
+{
+    std::vector<int> out;
+    for (int row : list->SelectedRows())
+        out.push_back(static_cast<int>(list->RowData(row)));
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- accounts
+
+CDlgAccountsFilter::CDlgAccountsFilter(AccountsFilterModel model, ApplyFn apply, QWidget* parent)
+    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+{
+    setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
+    auto* layout = new QVBoxLayout(this);
+    const std::vector<ui::ListColumn> column{{W("Счет"), 230}};
+    auto* accountsAvailable = MakeList(this, kAccountsAvailable, column);
+    auto* accountsChosen = MakeList(this, kAccountsChosen, column);
+    auto* clientsAvailable = MakeList(this, kClientsAvailable, {{W("Клиент"), 300}});
+    auto* clientsChosen = MakeList(this, kClientsChosen, {{W("Клиент"), 300}});
+    layout->addWidget(MakePair(this, "Торговые счета:", accountsAvailable, accountsChosen,
+                               MakeButton(this, kGiveUpAccounts, "<"), MakeButton(this, kChooseAccounts, ">")));
+    layout->addWidget(MakePair(this, "Клиенты:", clientsAvailable, clientsChosen, MakeButton(this, kGiveUpClients, "<"),
+                               MakeButton(this, kChooseClients, ">")));
+    layout->addLayout(MakeBottom(this));
+    const std::pair<int, int> moves[] = {{kChooseAccounts, kAccountsAvailable},
+                                         {kGiveUpAccounts, kAccountsChosen},
+                                         {kChooseClients, kClientsAvailable},
+                                         {kGiveUpClients, kClientsChosen}};
+    for (const auto& [button, source] : moves) {
+        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
+        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
+        connect(List(source), &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    }
+    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
+    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    model_.ClearChanged();
+    Refill();
+}
+
+ui::ListView* CDlgAccountsFilter::List(int id) const { return Control<ui::ListView>(id); }
+
+void CDlgAccountsFilter::Refill()
+{
+    std::vector<std::pair<std::string, int>> available, chosen, clientsAvailable, clientsChosen;
+    for (int a = 0; a < model_.AccountCount(); ++a) {
+        (model_.IsAccountChosen(a) ? chosen : available).emplace_back(model_.AccountText(a), a);
+        if (!model_.IsAccountChosen(a)) continue;
+        for (int r : model_.RowsOf(a))
+            (model_.IsClientChosen(r) ? clientsChosen : clientsAvailable).emplace_back(model_.ClientText(r), r);
+    }
+    FillSorted(List(kAccountsAvailable), std::move(available));
+    FillSorted(List(kAccountsChosen), std::move(chosen));
+    FillSorted(List(kClientsAvailable), std::move(clientsAvailable));
+    FillSorted(List(kClientsChosen), std::move(clientsChosen));
+    UpdateButtons();
+}
+
+void CDlgAccountsFilter::Move(int source)
+{
+    const std::vector<int> items = SelectedData(List(source));
+    if (items.empty()) return;
+    switch (source) {
+    case kAccountsAvailable: model_.ChooseAccounts(items); break;
+    case kAccountsChosen: model_.GiveUpAccounts(items); break;
+    case kClientsAvailable: model_.ChooseClients(items); break;
+    default: model_.GiveUpClients(items); break;
+    }
+    Refill();
+}
+
+void CDlgAccountsFilter::UpdateButtons()
+{
+    const bool ok = model_.CanConfirm();
+    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
+    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
+    Control<QPushButton>(kChooseAccounts)->setEnabled(List(kAccountsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpAccounts)->setEnabled(List(kAccountsChosen)->RowCount() > 0);
+    Control<QPushButton>(kChooseClients)->setEnabled(List(kClientsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpClients)->setEnabled(List(kClientsChosen)->RowCount() > 0);
+}
+
+void CDlgAccountsFilter::Apply()
+{
+    if (!model_.CanConfirm()) return;
+    WaitCursor wait;
+    model_.ClearChanged();
+    UpdateButtons();
+    if (apply_) apply_(model_);
+}
+
+void CDlgAccountsFilter::OnOK()
+{
+    if (!model_.CanConfirm()) return;
+    if (model_.IsChanged()) Apply();
+    EndDialog(ui::IDOK);
+}
+
+// ---------------------------------------------------------------- instruments
+
+CDlgSecuritiesFilter::CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMarket market, ApplyFn apply,
+                                           QWidget* parent)
+    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+{
+    switch (market) {
+    case FilterMarket::Forts: setWindowTitle(Q("Фильтр - ФОРТС-Инструменты")); break;
+    case FilterMarket::Rts: setWindowTitle(Q("Фильтр - РTC-Ценные бумаги")); break;
+    case FilterMarket::Stock: setWindowTitle(Q("Фильтр на финансовые инструмены")); break;
+    }
+    auto* layout = new QVBoxLayout(this);
+    const std::vector<ui::ListColumn> boardColumns{{W("Инструмент"), 230}};
+    const std::vector<ui::ListColumn> instrumentColumns{{W("Инструмент"), 150}, {W("Тип"), 80}};
+    auto* boardsAvailable = MakeList(this, kBoardsAvailable, boardColumns);
+    auto* boardsChosen = MakeList(this, kBoardsChosen, boardColumns);
+    auto* instrumentsAvailable = MakeList(this, kInstrumentsAvailable, instrumentColumns);
+    auto* instrumentsChosen = MakeList(this, kInstrumentsChosen, instrumentColumns);
+    const auto edit = [this](int id) {
+        auto* e = new QLineEdit(this);
+        ui::SetControlId(e, id);
+        return e;
+    };
+    layout->addWidget(MakePair(this, "Сектора рынка:", boardsAvailable, boardsChosen,
+                               MakeButton(this, kGiveUpBoards, "<"), MakeButton(this, kChooseBoards, ">"),
+                               edit(kBoardsSearch), edit(kBoardsChosenSearch)));
+    layout->addWidget(MakePair(this, "Финансовые инструменты:", instrumentsAvailable, instrumentsChosen,
+                               MakeButton(this, kGiveUpInstruments, "<"), MakeButton(this, kChooseInstruments, ">"),
+                               edit(kInstrumentsSearch), edit(kInstrumentsChosenSearch)));
+    layout->addLayout(MakeBottom(this));
+    const std::pair<int, int> moves[] = {{kChooseBoards, kBoardsAvailable},
+                                         {kGiveUpBoards, kBoardsChosen},
+                                         {kChooseInstruments, kInstrumentsAvailable},
+                                         {kGiveUpInstruments, kInstrumentsChosen}};
+    for (const auto& [button, source] : moves) {
+        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
+        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
+    }
+    const std::pair<int, int> searches[] = {{kBoardsSearch, kBoardsAvailable},
+                                            {kBoardsChosenSearch, kBoardsChosen},
+                                            {kInstrumentsSearch, kInstrumentsAvailable},
+                                            {kInstrumentsChosenSearch, kInstrumentsChosen}};
+    for (const auto& [search, list] : searches)
+        connect(Control<QLineEdit>(search), &QLineEdit::textChanged, this, [this, list] {
+            Refill(list);
+            UpdateButtons();
+        });
+    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
+    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    model_.ClearChanged();
+    for (int list : {kBoardsAvailable, kBoardsChosen, kInstrumentsAvailable, kInstrumentsChosen})
+        Refill(list);
+    UpdateButtons();
+}
+
+ui::ListView* CDlgSecuritiesFilter::List(int id) const { return Control<ui::ListView>(id); }
+
+std::string CDlgSecuritiesFilter::Search(int list) const
+{
+    const int edit = list == kBoardsAvailable        ? kBoardsSearch
+                     : list == kBoardsChosen         ? kBoardsChosenSearch
+                     : list == kInstrumentsAvailable ? kInstrumentsSearch
+                                                     : kInstrumentsChosenSearch;
+    return cp1251::FromUtf8(Control<QLineEdit>(edit)->text().toStdString());
+}
+
+void CDlgSecuritiesFilter::Refill(int list)
+{
+    const bool instruments = list == kInstrumentsAvailable || list == kInstrumentsChosen;
+    const bool chosen = list == kBoardsChosen || list == kInstrumentsChosen;
+    std::vector<std::pair<std::string, int>> rows;
+    for (int i : model_.ListItems(instruments, chosen, Search(list)))
+        rows.emplace_back((instruments ? model_.Instruments() : model_.Boards())[i].label, i);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ui::ListView* view = List(list);
+    view->Clear();
+    for (const auto& [label, i] : rows) {
+        std::vector<std::string> cells{label};
+        if (instruments) cells.push_back(model_.Boards()[model_.Instruments()[i].parentIndex].label);
+        view->AddRow(cells, i);
+    }
+}
+
+void CDlgSecuritiesFilter::Move(int source)
+{
+    const std::vector<int> items = SelectedData(List(source));
+    if (items.empty()) return;
+    const bool forth = source == kBoardsAvailable || source == kInstrumentsAvailable;
+    if (source == kBoardsAvailable || source == kBoardsChosen) {
+        model_.MarkBoards(items, forth);
+        for (int list : {kBoardsAvailable, kBoardsChosen, kInstrumentsAvailable, kInstrumentsChosen})
+            Refill(list);
+    } else {
+        model_.MarkInstruments(items, forth);
+        Refill(kInstrumentsAvailable);
+        Refill(kInstrumentsChosen);
+    }
+    UpdateButtons();
+}
+
+void CDlgSecuritiesFilter::UpdateButtons()
+{
+    const bool ok = List(kInstrumentsChosen)->RowCount() > 0;
+    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
+    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
+    Control<QPushButton>(kChooseBoards)->setEnabled(List(kBoardsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpBoards)->setEnabled(List(kBoardsChosen)->RowCount() > 0);
+    Control<QPushButton>(kChooseInstruments)->setEnabled(List(kInstrumentsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpInstruments)->setEnabled(List(kInstrumentsChosen)->RowCount() > 0);
+}
+
+void CDlgSecuritiesFilter::Apply()
+{
+    WaitCursor wait;
+    model_.ClearChanged();
+    UpdateButtons();
+    if (apply_) apply_(model_);
+}
+
+void CDlgSecuritiesFilter::OnOK()
+{
+    if (!Control<QPushButton>(ui::IDOK)->isEnabled()) return;
+    if (Control<QPushButton>(kApply)->isEnabled()) Apply();
+    EndDialog(ui::IDOK);
+}
+
+}  // namespace kestra::tablewindows

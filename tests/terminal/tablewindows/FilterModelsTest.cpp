@@ -1,0 +1,122 @@
+// The filter dialogs' models over small account, board and instrument tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/AccountsFilterModel.h"
+#include "terminal/tablewindows/SecuritiesFilterModel.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+// Rows of text columns; a row's mark is the last value ("1" marked).
+void Fill(CTRowSet& set, const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows)
+{
+    for (const std::string& c : columns)
+        set.GetHeader().AddColumn(c, 0, 0, -1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        set.AddRow(rows[r][0]);
+        CTRow* row = set.GetRow(static_cast<int>(r));
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            row->SetText(static_cast<int>(c), rows[r][c]);
+        row->SetMark(rows[r].back() == "1" ? 1 : 0);
+    }
+}
+
+TEST(CompareFilterItems, EqualItemsCompareEqualAndManySortWithinRange)
+{
+    const FilterItemTexts a{"C1", "NAME", "ACC", "D-1", "20240101"};
+    for (int column : {0, 1, 2, 3, 4, 9})
+        for (bool descending : {false, true}) {
+            EXPECT_EQ(CompareFilterItems(a, a, column, descending), 0) << column;
+        }
+    FilterItemTexts b = a;
+    b.nameUpper = "OTHER";
+    EXPECT_EQ(CompareFilterItems(a, b, 1, false), -1);
+    EXPECT_EQ(CompareFilterItems(b, a, 1, false), 1);
+    EXPECT_EQ(CompareFilterItems(a, b, 1, true), 1);
+    EXPECT_EQ(CompareFilterItems(a, b, 0, true), 0) << "the code decides column 0";
+
+    // A thousand alike items: a comparator that never says "equal" makes the
+    // sort run past the range (caught by the address sanitizer).
+    std::vector<FilterItemTexts> items(1000, a);
+    std::sort(items.begin(), items.end(),
+              [](const auto& x, const auto& y) { return CompareFilterItems(x, y, 1, false) < 0; });
+    std::sort(items.begin(), items.end(),
+              [](const auto& x, const auto& y) { return CompareFilterItems(x, y, 4, true) < 0; });
+    EXPECT_EQ(items.size(), 1000u);
+}
+
+TEST(AccountsFilterModel, AccountsGroupTheirClientsAndChoosingStartsThemUnchosen)
+{
+    CTRowSet set;
+    Fill(set, {"memberid", "membername", "firmaccount", "mark"},
+         {{"C1", "One", "A1", "1"}, {"C2", "Two", "A2", "0"}, {"C3", "Three", "A1", "0"}, {"C4", "Four", "A3", "0"}});
+    AccountsFilterModel model;
+    model.Load(set, FilterMarket::Stock);
+    ASSERT_EQ(model.AccountCount(), 3);
+    EXPECT_EQ(model.AccountText(0), "A1");
+    EXPECT_EQ(model.RowsOf(0), (std::vector<int>{0, 2}));
+    EXPECT_EQ(model.ClientText(1), "C2 - A2 - Two");
+    EXPECT_TRUE(model.IsAccountChosen(0));
+    EXPECT_FALSE(model.IsClientChosen(2));
+
+    model.ChooseAccounts({1});
+    EXPECT_FALSE(model.IsClientChosen(1));
+    model.GiveUpClients({0});
+    EXPECT_FALSE(model.CanConfirm()) << "no client chosen";
+    model.ChooseClients({1, 3});  // row 3's account is not chosen
+    EXPECT_TRUE(model.CanConfirm());
+    EXPECT_FALSE(model.IsClientChosen(3));
+
+    EXPECT_TRUE(model.ApplyMarks(set, "C2"));
+    EXPECT_EQ(set.GetRow(0)->GetMark(), 0);
+    EXPECT_EQ(set.GetRow(1)->GetMark(), 1);
+    EXPECT_FALSE(model.ApplyMarks(set, ""));
+}
+
+TEST(SecuritiesFilterModel, InstrumentsFollowTheirBoardsAndApplyMarksBoardsWithInstruments)
+{
+    CTRowSet boards, instruments;
+    Fill(boards, {"etc_boardid", "etc_boardname", "mark"}, {{"TQBR", "Shares", "1"}, {"TQOB", "Bonds", "1"}});
+    Fill(instruments, {"key", "etc_secboard", "etc_seccode", "etc_shortname", "mark"},
+         {{"K1", "TQBR", "AAA", "Alpha", "1"},
+          {"K2", "TQBR", "BBB", "Beta", "0"},
+          {"K3", "TQOB", "CCC", "Gamma", "1"},
+          {"K4", "NONE", "DDD", "Delta", "1"}});
+    SecuritiesFilterModel model;
+    model.Load(boards, instruments, FilterMarket::Stock);
+    EXPECT_EQ(model.ListItems(true, true, {}), (std::vector<int>{0, 2})) << "an unknown board hides its instrument";
+    EXPECT_EQ(model.ListItems(true, false, "et"), (std::vector<int>{1}));
+
+    model.MarkBoards({1}, false);
+    EXPECT_EQ(model.ListItems(true, true, {}), (std::vector<int>{0}));
+    model.MarkInstruments({0}, false);
+    EXPECT_FALSE(model.CanConfirm());
+    model.MarkInstruments({1}, true);
+    model.ApplyMarks(boards, instruments);
+    EXPECT_EQ(boards.GetRow(0)->GetMark(), 1);
+    EXPECT_EQ(boards.GetRow(1)->GetMark(), 0);
+    EXPECT_EQ(instruments.GetRow(1)->GetMark(), 1);
+    EXPECT_EQ(instruments.GetRow(2)->GetMark(), 0) << "its board is given up";
+    EXPECT_EQ(instruments.GetRow(3)->GetMark(), 0);
+}
+
+TEST(SecuritiesFilterModel, BoardAndInstrumentLabels)
+{
+    EXPECT_EQ(BoardLabel(W("Фьючерсный контракт на золото"), FilterMarket::Forts), W("Золото"));
+    EXPECT_EQ(BoardLabel(W("на нефть"), FilterMarket::Forts), W("Нефть"));
+    EXPECT_EQ(BoardLabel(W("Фьючерсный контракт на золото"), FilterMarket::Stock), W("Фьючерсный контракт на золото"));
+    CTRowSet boards, instruments;
+    Fill(boards, {"etc_boardid", "etc_boardname", "mark"}, {{"RTS", "Main", "1"}});
+    Fill(instruments, {"key", "etc_secboard", "etc_seccode", "etc_shortname", "mark"},
+         {{"K1", "RTS", "AB", "Short", "1"}});
+    SecuritiesFilterModel model;
+    model.Load(boards, instruments, FilterMarket::Rts);
+    EXPECT_EQ(model.Instruments()[0].label, "AB      - Short");
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows

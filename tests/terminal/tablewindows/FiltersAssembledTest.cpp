@@ -1,0 +1,247 @@
+// The account and instrument filters in the assembled terminal: the
+// program's parts logged in to the trading-server double, the filter dialogs
+// opened from their menu commands and answered as a user would, the tables
+// then showing what the server sends under the new filters.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/AccGroupDlg.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/FilterDialogs.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+using shell::CBrokerApp;
+
+constexpr int kWaitMs = 20000;
+constexpr unsigned kFilterSecurities = 32797;
+constexpr unsigned kFilterAccounts = 32798;
+constexpr unsigned kAccountGroups = 33047;
+
+struct AssembledFilters : ::testing::Test {
+    void SetUp() override
+    {
+        before = std::filesystem::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        // Two more clients of the broker, each on an account of its own.
+        for (testing::ReferenceBlock& block : market.references)
+            if (block.name == "accounts") {
+                block.rows.push_back(W("MC0000200000^Второй клиент^L01-00000F01^1^^Д-002^20240103"));
+                block.rows.push_back(W("MC0000300000^Третий клиент^L01-00000F02^1^^Д-003^20240104"));
+            }
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(dir / "NetProfiles");
+        test::WriteFile(dir / "NetProfiles/demo.netprof",
+                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(dir.path());
+
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        InstallTableWindows(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        app = std::make_unique<CBrokerApp>(std::move(parts));
+        login = std::make_unique<shell::CLoginFlow>(*app);
+        opener = std::make_unique<TableWindowOpener>(*app);
+        shell::WindowOpeners openers;
+        openers.tables = opener.get();
+        app->SetWindowOpeners(openers);
+        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        ASSERT_TRUE(app->InitInstance(static_cast<int>(argv.size()), argv.data()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            login.reset();
+            app.reset();
+        }
+        std::filesystem::current_path(before);
+    }
+
+    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
+    CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
+    ui::GridModel* Model(std::string_view table)
+    {
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        return grid ? grid->GetGridModel() : nullptr;
+    }
+    // The texts of one column of a table window, by its caption.
+    std::multiset<std::string> Column(std::string_view table, std::string_view caption)
+    {
+        std::multiset<std::string> out;
+        ui::GridModel* model = Model(table);
+        int column = -1;
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) column = c;
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            out.insert(model->Cell(r, column).text);
+        return out;
+    }
+    static int RowWith(ui::Dialog& d, int list, std::string_view prefix)
+    {
+        auto* view = d.Control<ui::ListView>(list);
+        for (int r = 0; view && r < view->RowCount(); ++r)
+            if (view->Text(r, 0).starts_with(prefix)) return r;
+        return -1;
+    }
+
+    test::TempDir dir;
+    std::filesystem::path before;
+    ui::testing::FakeMessageBoxService boxes;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    std::unique_ptr<CBrokerApp> app;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<TableWindowOpener> opener;
+};
+
+TEST_F(AssembledFilters, TheAccountFilterLeavesOnlyTheChosenClientsRows)
+{
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
+    const std::string account = W("Счёт");
+    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
+                                         "L01-00000F02"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("MEMBERSPOSITIONS", account) == all; }, kWaitMs));
+
+    // A first start has every client chosen; the third client's account goes.
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccountsFilter::kAccountsChosen)->RowCount(), 3);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen)->RowCount(), 3);
+        ui::testing::Choose(d, CDlgAccountsFilter::kAccountsChosen,
+                            RowWith(d, CDlgAccountsFilter::kAccountsChosen, "L01-00000F02"));
+        ui::testing::Click(d, CDlgAccountsFilter::kGiveUpAccounts);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccountsFilter::kAccountsChosen)->RowCount(), 2);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen)->RowCount(), 2);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_TRUE(script.Problems().empty());
+
+    const std::multiset<std::string> two{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == two; }, kWaitMs))
+        << Column("SHORDERS", account).size();
+    const std::multiset<std::string> positions{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Column("MEMBERSPOSITIONS", account) == positions; }, kWaitMs))
+        << Column("MEMBERSPOSITIONS", account).size();
+    EXPECT_TRUE(Store().IsFilterAccepted(CDataStorage::kClientsFilter));
+    // The choice is kept with the user's settings.
+    const CTRowSet& accounts = *Store().GetReferenceSet("accounts");
+    EXPECT_EQ(accounts.GetRow(0)->GetMark(), 1);
+    EXPECT_EQ(accounts.GetRow(1)->GetMark(), 1);
+    EXPECT_EQ(accounts.GetRow(2)->GetMark(), 0);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(AssembledFilters, TheInstrumentFilterLimitsSecuritiesAndClosesTheBooksThatLeftIt)
+{
+    const std::string vlzvBook = "BIDSTQBRVLZV        ";
+    const std::string kdreBook = "BIDSTQBRKDRE        ";
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_NE(app->ShowTableWindow(vlzvBook), nullptr);
+    ASSERT_NE(app->ShowTableWindow(kdreBook), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SECURITIES", W("Бумага")).size() == 29; }, kWaitMs));
+
+    const std::set<std::string> kept{W("Кедр-Энерго"), W("Алмазный край")};
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgSecuritiesFilter::kInstrumentsChosen);
+        ASSERT_EQ(chosen->RowCount(), 29);
+        std::vector<int> leave;
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            if (!kept.contains(chosen->Text(r, 0))) leave.push_back(r);
+        chosen->SelectRows(leave);
+        ui::testing::Click(d, CDlgSecuritiesFilter::kGiveUpInstruments);
+        EXPECT_EQ(chosen->RowCount(), 2);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty());
+
+    // The book of an instrument that left the filter is closed, the other stays.
+    EXPECT_EQ(Doc(vlzvBook), nullptr);
+    EXPECT_NE(Doc(kdreBook), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Column("SECURITIES", W("Бумага")) == std::multiset<std::string>(kept.begin(), kept.end()); },
+        kWaitMs))
+        << Column("SECURITIES", W("Бумага")).size();
+    EXPECT_TRUE(Store().IsFilterAccepted(CDataStorage::kSecuritiesFilter));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
+{
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccGroup::kDialogId, [](ui::Dialog& d) {
+        ui::testing::Type(d, CDlgAccGroup::kName, "G1");
+        ui::testing::Choose(d, CDlgAccGroup::kAccount, 0);  // "-- все --"
+        ui::testing::Click(d, CDlgAccGroup::kCreate);
+        auto* available = d.Control<ui::ListView>(CDlgAccGroup::kAvailable);
+        ASSERT_EQ(available->RowCount(), 3);
+        available->SelectRows({0, 1, 2});
+        ui::testing::Click(d, CDlgAccGroup::kAdd);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccGroup::kChosen)->RowCount(), 3);
+        ui::testing::Type(d, CDlgAccGroup::kName, "G2");
+        ui::testing::Click(d, CDlgAccGroup::kChange);
+        ui::testing::Type(d, CDlgAccGroup::kName, "G2");
+        ui::testing::Click(d, CDlgAccGroup::kCreate);  // refused: the name is taken
+        ui::testing::Type(d, CDlgAccGroup::kName, "G1");
+        ui::testing::Click(d, CDlgAccGroup::kCreate);
+        EXPECT_EQ(d.Control<ui::ListView>(CDlgAccGroup::kGroups)->RowCount(), 2);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Общий счет с именем 'G2' уже существует"));
+
+    AccountGroupsTable groups(*Store().GetReferenceSet("AccountGroups"));
+    ASSERT_EQ(groups.Count(), 2);
+    const int g2 = groups.Find("G2");
+    ASSERT_GE(g2, 0);
+    EXPECT_EQ(groups.Clients(g2), "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,MC0000300000@L01-00000F02");
+    EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
