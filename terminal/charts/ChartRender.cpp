@@ -59,6 +59,31 @@ QFont LabelFont(int pixelHeight)
     return font;
 }
 
+// The bar at the cursor, moving the cursor on; the same walk as the days'
+// NextBar without counting the empty slots between bars, which costs a local
+// time conversion per bar and which the drawing does not need.
+const SStockChartPoint* StepBar(const CChartDays& days, ChartBarCursor& at)
+{
+    const SStockChartPoint* bar = days.GetBar(at);
+    if (!bar) {
+        at = {};
+        return nullptr;
+    }
+    const auto& all = days.Days();
+    if (at.bar + 1 < static_cast<int>(all[at.day]->display.Points().size())) {
+        ++at.bar;
+        return bar;
+    }
+    for (int d = at.day + 1; d < static_cast<int>(all.size()); ++d) {
+        if (!all[d]->display.Points().empty()) {
+            at = {d, 0};
+            return bar;
+        }
+    }
+    at = {};
+    return bar;
+}
+
 struct DayDelimiter {
     int x = 0;
     std::string text;
@@ -139,12 +164,11 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     std::vector<TimeGap> gaps;
     {
         ChartBarCursor at = first;
-        int gap = 0;
         int prevDay = -1;
         std::time_t prevTime = 0;
         while (!at.IsNull()) {
             const int day = at.day;
-            const SStockChartPoint* bar = days.NextBar(at, gap);
+            const SStockChartPoint* bar = StepBar(days, at);
             if (!bar) break;
             if (!bar->placeholder) {
                 if (!haveBar) {
@@ -229,10 +253,12 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     auto xAt = [&](std::time_t t) { return ActiveSeconds(gaps, t0, t) * px + P; };
 
     const QColor barColor = ToQColor(o.colors[0]);
-    p.setPen(QPen(barColor, 1));
+    const QPen barPen(barColor, 1);
+    p.setPen(barPen);
     struct IndicatorLines {
         const CCustomIndicator* indicator = nullptr;
         bool has[3] = {false, false, false};
+        QPen pens[3];
         QPointF prev[3];
     };
     std::vector<IndicatorLines> lines;
@@ -241,12 +267,16 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
             if (drawnHere(*ind)) {
                 IndicatorLines il;
                 il.indicator = ind.get();
+                // Line 1 inverts the green of the indicator's colour, line 2 the red.
+                const Colorref base = static_cast<Colorref>(ind->GetColor());
+                const Colorref colors[3] = {base, base ^ 0xFF00, base ^ 0xFF};
+                for (int i = 0; i < 3; ++i)
+                    il.pens[i] = QPen(ToQColor(colors[i]), std::max(ind->GetWidth(), 1));
                 lines.push_back(il);
             }
 
     std::vector<DayDelimiter> delimiters;
     ChartBarCursor at = first;
-    int gap = 0;
     int prevDay = -1;
     double prevBarX = 0, runningX = 0;
     std::time_t prevMonth = -1;
@@ -256,7 +286,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     const CChartDay* prevDayPtr = nullptr;
     while (!at.IsNull()) {
         const int dayIndex = at.day;
-        const SStockChartPoint* bar = days.NextBar(at, gap);
+        const SStockChartPoint* bar = StepBar(days, at);
         if (!bar) break;
         const CChartDay* day = days.Days()[dayIndex].get();
         const double x = xAt(bar->time);
@@ -308,7 +338,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                 }
             }
             if (o.drawMask & kDrawPrices) {
-                p.setPen(QPen(barColor, 1));
+                p.setPen(barPen);
                 const int xi = static_cast<int>(x);
                 if (o.chartType == 0 || o.chartType == 2)
                     p.drawLine(xi, static_cast<int>(yPrice(bar->low)), xi, static_cast<int>(yPrice(bar->high)));
@@ -335,15 +365,11 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                     il.has[0] = il.has[1] = il.has[2] = false;  // a bar without values breaks the lines
                     continue;
                 }
-                const Colorref base = static_cast<Colorref>(il.indicator->GetColor());
                 const double values[3] = {value->first, value->second, value->third};
                 const bool present[3] = {true, value->hasSecond, value->hasThird};
                 for (int i = 0; i < 3; ++i) {
                     if (!present[i]) continue;
-                    Colorref color = base;
-                    if (i == 1) color ^= 0xFF00;
-                    if (i == 2) color ^= 0xFF;
-                    p.setPen(QPen(ToQColor(color), std::max(il.indicator->GetWidth(), 1)));
+                    p.setPen(il.pens[i]);
                     const QPointF point(static_cast<int>(x), yIndicator(values[i]));
                     if (il.indicator->GetType() == kSarType) {
                         const double r = std::max(lastRectWidth, 4) / 2.0;
@@ -352,7 +378,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                     } else if (il.indicator->GetType() == kMacdType && i == 2) {
                         const int l = static_cast<int>(x - v + 0.5), r = static_cast<int>(x + v - 0.5) + 1;
                         const int zero = indicatorMode ? static_cast<int>(yIndicator(0)) : 0;
-                        Rectangle(p, l, zero, r, static_cast<int>(point.y()), ToQColor(color));
+                        Rectangle(p, l, zero, r, static_cast<int>(point.y()), il.pens[i].color());
                     } else if (il.has[i]) {
                         p.drawLine(il.prev[i], point);
                     }
