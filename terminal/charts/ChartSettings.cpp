@@ -2,12 +2,14 @@
 
 #include "terminal/charts/IndicatorList.h"
 #include "terminal/charts/model/ChartData.h"
+#include "terminal/charts/model/ChartDays.h"
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Time64.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -99,6 +101,91 @@ void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol
     low.drawMask = drawMode;
     low.PriceAxe().SetDragScale(!autoPrice);
     low.VolumeAxe().SetDragScale(!autoVol);
+}
+
+void RecalcAxes(CChartData& chart, ChartPanes& panes, bool reset, std::time_t now)
+{
+    ChartViewOptions& view = chart.view;
+    chart.WithDays([&](CChartDays& days) {
+        if (days.GetDayCount() == 0) return;
+        CRAxe& T = panes.upper.axes[3];
+        std::tm goodTm{}, todayTm{};
+        localtime_r(&view.timeEndGood, &goodTm);
+        localtime_r(&now, &todayTm);
+        const std::time_t endGood = MakeLocalTime(todayTm.tm_year + 1900, todayTm.tm_mon + 1, todayTm.tm_mday,
+                                                  goodTm.tm_hour, goodTm.tm_min, goodTm.tm_sec)
+                                        .value_or(now);
+        const double first = static_cast<double>(days.Days().front()->display.GetBeginTime());
+        double last = static_cast<double>(days.Days().back()->display.GetEndTime());
+        if (last == first) last += 1;
+
+        // 1. The time axis.
+        if (reset) {
+            const double top = view.autoTime ? last : static_cast<double>(endGood);
+            T.SetTotalRange(first, top);
+            T.SetRange(first, top);
+        } else if (view.autoTime) {
+            bool atTop = T.GetMax() >= T.GetTotalMax();
+            bool atBottom = T.GetMin() <= T.GetTotalMin();
+            T.SetTotalRange(first, last);
+            double bottom = T.GetTotalMin();
+            if (view.showToday && !view.todayShown) {
+                if (const auto midnight = LocalMidnight(now)) {
+                    if (const CChartDay* today = days.FindDay(*midnight)) {
+                        bottom = static_cast<double>(today->display.GetBeginTime());
+                        view.todayShown = true;
+                        atBottom = true;
+                    }
+                }
+            }
+            if (atTop) T.SetMax(T.GetTotalMax());
+            if (atBottom) T.SetMin(bottom);
+        } else {
+            T.SetTotalRange(first, static_cast<double>(endGood));
+        }
+        CRAxe& top = panes.upper.axes[2];
+        top.SetTotalRange(T.GetTotalMin(), T.GetTotalMax());
+        top.SetRange(T.GetMin(), T.GetMax());
+
+        // 2. The price axis; the visible ends are kept inside the new total.
+        CRAxe& P = panes.upper.PriceAxe();
+        const bool priceAtBottom = P.GetTotalMin() >= P.GetMin();
+        const bool priceAtTop = P.GetTotalMax() <= P.GetMax();
+        double lo = view.autoPriceMinMax ? days.GetMinPrice() : view.priceMin;
+        double hi = view.autoPriceMinMax ? days.GetMaxPrice() : view.priceMax;
+        if (lo == hi) {
+            lo = std::max(lo - 1, 0.0);
+            hi = hi + 1;
+        }
+        double vmin = std::max(P.GetMin(), lo), vmax = std::min(P.GetMax(), hi);
+        P.SetTotalRange(lo, hi);
+        if (!view.autoPrice) {
+            if (priceAtBottom) vmin = lo;
+            if (priceAtTop) vmax = hi;
+        }
+        P.SetRange(vmin, vmax);
+
+        // 3. The volume axis.
+        CRAxe& V = panes.upper.VolumeAxe();
+        const bool volumeAtTop = V.GetMax() == V.GetTotalMax();
+        double largest = days.GetMaxVolume();
+        if (largest == 0) largest = 1;
+        double volMax = std::min(V.GetMax(), largest);
+        V.SetTotalRange(0, largest);
+        if (!view.autoVol && volumeAtTop) volMax = largest;
+        V.SetRange(V.GetMin(), volMax);
+
+        // 4. The lower pane shows the same times, prices and volumes.
+        ChartPaneState& low = panes.lower;
+        auto copy = [](CRAxe& to, const CRAxe& from) {
+            to.SetTotalRange(from.GetTotalMin(), from.GetTotalMax());
+            to.SetRange(from.GetMin(), from.GetMax());
+        };
+        copy(low.axes[2], T);
+        copy(low.axes[3], T);
+        copy(low.PriceAxe(), P);
+        copy(low.VolumeAxe(), V);
+    });
 }
 
 void SaveChartSettings(CChartData& chart, const ChartPanes& panes, IniSection& values)

@@ -8,6 +8,8 @@
 #include "terminal/charts/ChartAreaRules.h"
 #include "terminal/charts/RAxe.h"
 
+#include <ctime>
+
 struct IniSection;
 
 namespace kestra::charts {
@@ -48,6 +50,10 @@ void SetChartColors(ChartPanes& panes, const SChartColors& colors);
 void SetAxeColors(ChartPanes& panes, const Colorref (&colors)[CRAxe::kColorCount]);
 // The lower pane follows the upper one's layout; drawMode is its drawing mode.
 void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol);
+
+// The ranges of every axis of both panes after a change of the chart's days;
+// with reset the time axis shows everything again. `now` gives today's date.
+void RecalcAxes(CChartData& chart, ChartPanes& panes, bool reset, std::time_t now);
 
 void SaveChartSettings(CChartData& chart, const ChartPanes& panes, IniSection& values);
 void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values, const IniSection* fallback);

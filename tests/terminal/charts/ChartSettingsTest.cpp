@@ -204,3 +204,64 @@ TEST(ChartSettings, SizesAreNotSavedBeforeTheWindowsExist)
         EXPECT_FALSE(saved.values.count(key)) << key;
     EXPECT_TRUE(saved.values.count("Type"));
 }
+
+namespace {
+
+// Adds a day of one-minute bars from 10:00 at the given prices.
+void AddMinutes(CChartData& chart, int day, std::initializer_list<double> closes)
+{
+    chart.WithDays([&](CChartDays& days) {
+        days.SetPeriod(1);
+        const std::time_t start = *MakeLocalTime(2024, 3, day, 10, 0, 0);
+        CChartDay* d = days.AddDay(*LocalMidnight(start), start, start + 3600);
+        d->display.SetDropBeforeOpen(false, 0);
+        std::time_t t = start + static_cast<std::time_t>(d->display.Points().size()) * 60;
+        for (double c : closes) {
+            d->display.AddBar(t, c, c, c, c, 10, 0, 0);
+            t += 60;
+        }
+    });
+}
+
+}  // namespace
+
+TEST(ChartAxes, RightEdgeFollowsNewBarsAndTheLowerPaneFollows)
+{
+    Chart chart;
+    chart.data.view.showToday = false;
+    AddMinutes(chart.data, 5, {10, 11, 12});
+    const std::time_t now = *MakeLocalTime(2024, 3, 5, 12, 0, 0);
+    RecalcAxes(chart.data, chart.panes, true, now);
+    CRAxe& T = chart.panes.upper.axes[3];
+    const double start = static_cast<double>(*MakeLocalTime(2024, 3, 5, 10, 0, 0));
+    EXPECT_EQ(T.GetMin(), start);
+    EXPECT_EQ(T.GetMax(), start + 180);
+    // Zoom to the last two minutes, then a bar arrives: the view stays on the newest.
+    T.SetRange(start + 60, start + 180);
+    AddMinutes(chart.data, 5, {13});
+    RecalcAxes(chart.data, chart.panes, false, now);
+    EXPECT_EQ(T.GetMax(), start + 240);
+    EXPECT_EQ(T.GetMin(), start + 60);
+    EXPECT_EQ(chart.panes.lower.axes[3].GetMax(), start + 240);
+    EXPECT_EQ(chart.panes.upper.axes[2].GetMin(), start + 60);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMin(), 10);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMax(), 13);
+    EXPECT_EQ(chart.panes.lower.PriceAxe().GetTotalMax(), 13);
+    EXPECT_EQ(chart.panes.upper.VolumeAxe().GetTotalMax(), 10);
+}
+
+TEST(ChartAxes, EqualPriceBoundsAreWidened)
+{
+    struct Case {
+        double price, lo, hi;
+    } cases[] = {{0, 0, 1}, {5, 4, 6}};
+    for (const auto& c : cases) {
+        Chart chart;
+        chart.data.view.autoPriceMinMax = false;
+        chart.data.view.priceMin = chart.data.view.priceMax = c.price;
+        AddMinutes(chart.data, 5, {10});
+        RecalcAxes(chart.data, chart.panes, true, *MakeLocalTime(2024, 3, 5, 12, 0, 0));
+        EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMin(), c.lo) << c.price;
+        EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMax(), c.hi) << c.price;
+    }
+}
