@@ -226,6 +226,48 @@ int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int 
     return 2;
 }
 
+void MoveChartLine(SChartLine& line, std::time_t newStart, std::time_t newEnd, double priceDifference, int state)
+{
+    if (line.type == 0) {
+        line.startPrice += priceDifference;
+        line.endPrice = line.startPrice;
+        return;
+    }
+    if (line.type == 1) {
+        line.startTime = line.endTime = newStart;
+        return;
+    }
+    if (state == 2 || state == 3) {
+        line.startTime = newStart;
+        line.startPrice += priceDifference;
+    }
+    if (state == 2 || state == 4) {
+        line.endTime = newEnd;
+        line.endPrice += priceDifference;
+    }
+}
+
+bool PanRange(const ZoomAxis& axis, PanState& pan, int x, std::pair<std::time_t, std::time_t>& range)
+{
+    if (x == pan.lastX) return false;
+    const bool left = x < pan.lastX;
+    if (left ? !(axis.max < axis.totalMax) : !(axis.min > axis.totalMin)) return false;
+    const double fa = axis.timeToFraction(axis.min), fb = axis.timeToFraction(axis.max);
+    const double m = axis.width > 0 ? pan.span / axis.width : 0;
+    double start, end;
+    if (left) {
+        start = fa + m * (pan.lastX - x);
+        end = start + pan.span;
+    } else {
+        end = fb + m * (pan.lastX - x);
+        start = end - pan.span;
+    }
+    pan.lastX = x;
+    range.first = std::clamp(axis.fractionToTime(start), axis.totalMin, axis.totalMax);
+    range.second = std::clamp(axis.fractionToTime(end), axis.totalMin, axis.totalMax);
+    return true;
+}
+
 std::pair<std::time_t, std::time_t> WheelZoomRange(const ZoomAxis& axis, int pointerX, bool zoomIn)
 {
     const double f = axis.width > 0 ? pointerX / axis.width : 0;

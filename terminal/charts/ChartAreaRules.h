@@ -93,6 +93,9 @@ SChartLine* HitTestLines(const std::list<SChartLine*>& lines, const LineGeometry
 // start point, 4 the end point (within 5 pixels of it).
 int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int x, int y);
 
+// Moves a dragged line: state 2 the whole line, 3 its start, 4 its end.
+void MoveChartLine(SChartLine& line, std::time_t newStart, std::time_t newEnd, double priceDifference, int state);
+
 // Wheel zoom of the bottom time axis of inner width `width`, around pointer x.
 struct ZoomAxis {
     std::function<std::time_t(double)> pixelToTime;
@@ -103,5 +106,13 @@ struct ZoomAxis {
 };
 // Halves (zoomIn) or doubles the visible time around x, clamped to the total.
 std::pair<std::time_t, std::time_t> WheelZoomRange(const ZoomAxis& axis, int pointerX, bool zoomIn);
+
+// One pan step of the bottom time axis to pointer x; lastX moves to x when
+// the step is taken. False when x has not moved or there is no room.
+struct PanState {
+    int lastX = 0;
+    double span = 0;  // the visible part of the axis as a fraction, at the press
+};
+bool PanRange(const ZoomAxis& axis, PanState& pan, int x, std::pair<std::time_t, std::time_t>& range);
 
 }  // namespace kestra::charts

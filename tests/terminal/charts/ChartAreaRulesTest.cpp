@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace kestra::charts;
@@ -223,4 +224,47 @@ TEST(ChartWheelZoom, EdgesStayFixed)
     axis.min = 500;
     axis.max = 3500;
     EXPECT_EQ(WheelZoomRange(axis, 500, false), (Range{0, 4000}));
+}
+
+TEST(ChartLineMove, EachStateMovesItsPoints)
+{
+    struct Case {
+        int type, state;
+        SChartLine want;
+    } cases[] = {
+        {0, 2, {100, 200, 12, 12, 0, 0, 0}}, {1, 2, {150, 150, 10, 20, 1, 0, 0}}, {2, 2, {150, 250, 12, 22, 2, 0, 0}},
+        {2, 3, {150, 200, 12, 20, 2, 0, 0}}, {2, 4, {100, 250, 10, 22, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SChartLine line{100, 200, 10, 20, c.type, 0, 0};
+        MoveChartLine(line, 150, 250, 2, c.state);
+        EXPECT_EQ(line.startTime, c.want.startTime) << c.type << "/" << c.state;
+        EXPECT_EQ(line.endTime, c.want.endTime) << c.type << "/" << c.state;
+        EXPECT_DOUBLE_EQ(line.startPrice, c.want.startPrice) << c.type << "/" << c.state;
+        EXPECT_DOUBLE_EQ(line.endPrice, c.want.endPrice) << c.type << "/" << c.state;
+    }
+}
+
+TEST(ChartPan, StepsFollowThePointerAndStopAtTheEnds)
+{
+    ZoomAxis axis;
+    axis.width = 1000;
+    axis.min = 1000;
+    axis.max = 2000;
+    axis.totalMin = 0;
+    axis.totalMax = 4000;
+    axis.timeToFraction = [](std::time_t t) { return t / 4000.0; };
+    axis.fractionToTime = [](double f) { return static_cast<std::time_t>(std::llround(f * 4000)); };
+    PanState pan{500, 0.25};
+    std::pair<std::time_t, std::time_t> range;
+    // Dragging 100 px to the left shows later times.
+    ASSERT_TRUE(PanRange(axis, pan, 400, range));
+    EXPECT_EQ(range, (std::pair<std::time_t, std::time_t>{1100, 2100}));
+    EXPECT_EQ(pan.lastX, 400);
+    EXPECT_FALSE(PanRange(axis, pan, 400, range));  // no move
+    // At the start of the data a drag to the right does nothing.
+    axis.min = 0;
+    axis.max = 1000;
+    EXPECT_FALSE(PanRange(axis, pan, 500, range));
+    EXPECT_EQ(pan.lastX, 400);
 }
