@@ -102,6 +102,35 @@ void DrawBackgroundText(QPainter& p, int w, int h, const ChartRenderOptions& o)
 
 }  // namespace
 
+bool SnapTimeRange(const CChartDays& days, std::time_t& t0, std::time_t& t1)
+{
+    if (IsDailyPeriod(days.GetPeriod())) return false;
+    const std::time_t half = static_cast<std::time_t>(days.GetPeriodSeconds() / 2);
+    const auto& all = days.Days();
+    // The last bar of the nearest earlier day that has bars.
+    auto previousDayBar = [&](const ChartBarCursor& at) -> const SStockChartPoint* {
+        if (at.bar != 0) return nullptr;
+        for (int d = at.day - 1; d >= 0; --d)
+            if (!all[d]->display.Points().empty()) return &all[d]->display.Points().back();
+        return nullptr;
+    };
+    bool moved = false;
+    const ChartBarCursor start = days.FindBar(t0 + half, false);
+    if (const SStockChartPoint* bar = days.GetBar(start); bar && start.bar == 0 && t0 < bar->time - half) {
+        t0 = bar->time - half;
+        moved = true;
+    }
+    const ChartBarCursor end = days.FindBar(t1, true);
+    if (const SStockChartPoint* bar = days.GetBar(end)) {
+        const SStockChartPoint* prev = previousDayBar(end);
+        if (prev && prev->time < t1 && t1 < bar->time) {
+            t1 = prev->time;
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 void DrawChartGrid(QPainter& painter, int width, int height, int timeDivisions, CRAxe& priceAxe, CRAxe& otherAxe)
 {
     painter.save();
@@ -143,6 +172,11 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     std::time_t t0 = static_cast<std::time_t>(std::floor(visMin));
     std::time_t t1 = static_cast<std::time_t>(std::ceil(visMax));
     if (t0 == 0) return result;
+    if (SnapTimeRange(days, t0, t1)) {
+        result.snapped = true;
+        result.snappedMin = t0;
+        result.snappedMax = t1;
+    }
     const bool daily = IsDailyPeriod(days.GetPeriod());
     if (daily) t1 += 14400;
     days.ClearPixelParts();

@@ -44,6 +44,9 @@ struct ChartTooltipTool {
 
 struct ChartRenderResult {
     bool drawnBars = false;
+    // The visible range moved out of the night: both time axes take it.
+    bool snapped = false;
+    std::time_t snappedMin = 0, snappedMax = 0;
     std::vector<ChartTooltipTool> tools;
 };
 
@@ -51,6 +54,11 @@ struct ChartRenderResult {
 ChartRenderResult RenderChartBackground(QPainter& painter, int width, int height, CChartDays& days,
                                         const CIndicatorList* indicators, CRAxe& priceAxe, CRAxe& volumeAxe, double t0,
                                         double t1, const ChartRenderOptions& options);
+
+// Pulls the ends of an intraday time range out of the night: a start before
+// a day's first bar moves to half a bar before it, an end between two days
+// moves back to the last bar of the earlier day. False when nothing moved.
+bool SnapTimeRange(const CChartDays& days, std::time_t& t0, std::time_t& t1);
 
 // The dotted grid: time divisions across, the price axis's marks down.
 void DrawChartGrid(QPainter& painter, int width, int height, int timeDivisions, CRAxe& priceAxe, CRAxe& otherAxe);

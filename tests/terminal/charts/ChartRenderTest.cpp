@@ -134,3 +134,28 @@ TEST(ChartRender, NoDaysSetsUnitRanges)
     EXPECT_EQ(price.GetMax(), 1);
     EXPECT_EQ(image.pixel(25, 25), qRgb(220, 220, 220));
 }
+
+TEST(ChartRender, SnapTimeRangePullsTheEndsOutOfTheNight)
+{
+    ThreeBars chart;  // 10:00..10:03 on 5 March
+    const std::time_t nextStart = *MakeLocalTime(2024, 3, 6, 10, 0, 0);
+    CChartDay* next = chart.days.AddDay(*LocalMidnight(nextStart), nextStart, nextStart + 60);
+    next->display.SetDropBeforeOpen(false, 0);
+    next->display.AddBar(nextStart, 1, 2, 1, 2, 5, 0, 0);
+
+    // A start at 09:00 of the second day moves to half a bar before its first bar;
+    // an end in the night before it moves back to the first day's last bar.
+    std::time_t t0 = nextStart - 3600, t1 = nextStart + 60;
+    EXPECT_TRUE(SnapTimeRange(chart.days, t0, t1));
+    EXPECT_EQ(t0, nextStart - 30);
+    EXPECT_EQ(t1, nextStart + 60);
+    t0 = chart.start;
+    t1 = chart.start + 6 * 3600;
+    EXPECT_TRUE(SnapTimeRange(chart.days, t0, t1));
+    EXPECT_EQ(t0, chart.start);
+    EXPECT_EQ(t1, chart.start + 120);
+    // Inside a day nothing moves.
+    t0 = chart.start + 60;
+    t1 = chart.start + 150;
+    EXPECT_FALSE(SnapTimeRange(chart.days, t0, t1));
+}
