@@ -1,0 +1,351 @@
+#include "terminal/charts/ChartSettings.h"
+
+#include "terminal/charts/IndicatorList.h"
+#include "terminal/charts/model/ChartData.h"
+#include "terminal/charts/model/ChartDays.h"
+#include "terminal/charts/model/ChartTime.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/IniFile.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/core/Time64.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace kestra::charts {
+
+namespace {
+
+constexpr int kMaxAxeSize = 200;
+constexpr int kMaxDivisions = 20;
+
+std::string Fixed(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f", value);
+    return buf;
+}
+
+// Times of day kept as the low 32 bits of a C time.
+int Low32(std::time_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); }
+std::time_t FromLow32(int v) { return static_cast<std::time_t>(static_cast<std::uint32_t>(v)); }
+
+std::string Ms(std::time_t t)
+{
+    CTime64 value;
+    value.SetFromTime(t);
+    return std::to_string(value.GetValue());
+}
+
+struct Reader {
+    const IniSection* values;
+    const IniSection* fallback;
+    int Int(std::string_view key, int def) const { return CConfig::ReadInt(values, fallback, key, def); }
+    bool Flag(std::string_view key, bool def) const { return Int(key, def ? 1 : 0) != 0; }
+    std::string Text(std::string_view key) const { return CConfig::ReadString(values, fallback, key); }
+};
+
+}  // namespace
+
+ChartPaneState::ChartPaneState()
+{
+    // The roles the plot gives its axes at creation.
+    axes[0].SetVolumeScale(true);
+    axes[1].SetLabelSide(true);
+    axes[2].SetHorizontal(true);
+    axes[3].SetHorizontal(true);
+    axes[3].SetLabelSide(true);
+    for (int i = 0; i < 2; ++i)
+        axes[i].SetForward(false);
+}
+
+void SetChartColors(ChartPanes& panes, const SChartColors& colors)
+{
+    panes.upper.colors = colors;
+    panes.lower.colors = colors;
+}
+
+void SetAxeColors(ChartPanes& panes, const Colorref (&colors)[CRAxe::kColorCount])
+{
+    Colorref copy[CRAxe::kColorCount];
+    std::copy(std::begin(colors), std::end(colors), copy);  // the source may be one of the axes
+    for (ChartPaneState* pane : {&panes.upper, &panes.lower})
+        for (CRAxe& axe : pane->axes)
+            std::copy(std::begin(copy), std::end(copy), axe.colors);
+}
+
+void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol)
+{
+    ChartPaneState& up = panes.upper;
+    ChartPaneState& low = panes.lower;
+    low.volumeRight = up.volumeRight;
+    for (int i = 0; i < 2; ++i) {
+        low.axes[i].SetTransparent(up.axes[i].GetTransparent());
+        low.axes[i].SetLabelSide(up.axes[i].GetLabelSide());
+        low.axes[i].SetScroll(up.axes[i].GetScroll());
+    }
+    low.VolumeAxe().SetVolumeScale(true);
+    low.PriceAxe().SetVolumeScale(false);
+    low.axesCombine = false;
+    low.axeVisible[2] = false;
+    low.axeVisible[0] = up.axeVisible[0];
+    low.axeVisible[1] = up.axeVisible[1];
+    low.grid = up.grid;
+    for (int i = 0; i < 3; ++i)
+        low.axeSize[i] = up.axeSize[i];
+    for (int i = 0; i < 4; ++i)
+        low.axes[i].SetDivisions(up.axes[i].GetDivisions());
+    low.chartType = 1;
+    low.toolTipActive = true;
+    low.drawMask = drawMode;
+    low.PriceAxe().SetDragScale(!autoPrice);
+    low.VolumeAxe().SetDragScale(!autoVol);
+}
+
+void RecalcAxes(CChartData& chart, ChartPanes& panes, bool reset, std::time_t now)
+{
+    ChartViewOptions& view = chart.view;
+    chart.WithDays([&](CChartDays& days) {
+        if (days.GetDayCount() == 0) return;
+        CRAxe& T = panes.upper.axes[3];
+        std::tm goodTm{}, todayTm{};
+        localtime_r(&view.timeEndGood, &goodTm);
+        localtime_r(&now, &todayTm);
+        const std::time_t endGood = MakeLocalTime(todayTm.tm_year + 1900, todayTm.tm_mon + 1, todayTm.tm_mday,
+                                                  goodTm.tm_hour, goodTm.tm_min, goodTm.tm_sec)
+                                        .value_or(now);
+        const double first = static_cast<double>(days.Days().front()->display.GetBeginTime());
+        double last = static_cast<double>(days.Days().back()->display.GetEndTime());
+        if (last == first) last += 1;
+
+        // 1. The time axis.
+        if (reset) {
+            const double top = view.autoTime ? last : static_cast<double>(endGood);
+            T.SetTotalRange(first, top);
+            T.SetRange(first, top);
+        } else if (view.autoTime) {
+            bool atTop = T.GetMax() >= T.GetTotalMax();
+            bool atBottom = T.GetMin() <= T.GetTotalMin();
+            T.SetTotalRange(first, last);
+            double bottom = T.GetTotalMin();
+            if (view.showToday && !view.todayShown) {
+                if (const auto midnight = LocalMidnight(now)) {
+                    if (const CChartDay* today = days.FindDay(*midnight)) {
+                        bottom = static_cast<double>(today->display.GetBeginTime());
+                        view.todayShown = true;
+                        atBottom = true;
+                    }
+                }
+            }
+            if (atTop) T.SetMax(T.GetTotalMax());
+            if (atBottom) T.SetMin(bottom);
+        } else {
+            T.SetTotalRange(first, static_cast<double>(endGood));
+        }
+        CRAxe& top = panes.upper.axes[2];
+        top.SetTotalRange(T.GetTotalMin(), T.GetTotalMax());
+        top.SetRange(T.GetMin(), T.GetMax());
+
+        // 2. The price axis; the visible ends are kept inside the new total.
+        CRAxe& P = panes.upper.PriceAxe();
+        const bool priceAtBottom = P.GetTotalMin() >= P.GetMin();
+        const bool priceAtTop = P.GetTotalMax() <= P.GetMax();
+        double lo = view.autoPriceMinMax ? days.GetMinPrice() : view.priceMin;
+        double hi = view.autoPriceMinMax ? days.GetMaxPrice() : view.priceMax;
+        if (lo == hi) {
+            lo = std::max(lo - 1, 0.0);
+            hi = hi + 1;
+        }
+        double vmin = std::max(P.GetMin(), lo), vmax = std::min(P.GetMax(), hi);
+        P.SetTotalRange(lo, hi);
+        if (!view.autoPrice) {
+            if (priceAtBottom) vmin = lo;
+            if (priceAtTop) vmax = hi;
+        }
+        P.SetRange(vmin, vmax);
+
+        // 3. The volume axis.
+        CRAxe& V = panes.upper.VolumeAxe();
+        const bool volumeAtTop = V.GetMax() == V.GetTotalMax();
+        double largest = days.GetMaxVolume();
+        if (largest == 0) largest = 1;
+        double volMax = std::min(V.GetMax(), largest);
+        V.SetTotalRange(0, largest);
+        if (!view.autoVol && volumeAtTop) volMax = largest;
+        V.SetRange(V.GetMin(), volMax);
+
+        // 4. The lower pane shows the same times, prices and volumes.
+        ChartPaneState& low = panes.lower;
+        auto copy = [](CRAxe& to, const CRAxe& from) {
+            to.SetTotalRange(from.GetTotalMin(), from.GetTotalMax());
+            to.SetRange(from.GetMin(), from.GetMax());
+        };
+        copy(low.axes[2], T);
+        copy(low.axes[3], T);
+        copy(low.PriceAxe(), P);
+        copy(low.VolumeAxe(), V);
+    });
+}
+
+void SaveChartSettings(CChartData& chart, const ChartPanes& panes, IniSection& values)
+{
+    const ChartPaneState& up = panes.upper;
+    const ChartPaneState& low = panes.lower;
+    const ChartViewOptions& v = chart.view;
+    auto put = [&](std::string_view key, int value) { CConfig::PutInt(values, key, value); };
+    auto text = [&](std::string_view key, std::string_view value) { CConfig::PutString(values, key, value); };
+    put("VolR", up.volumeRight);
+    put("TopVis", up.axeVisible[2]);
+    put("BottomVis", up.axeVisible[3]);
+    put("BottomLowVis", low.axeVisible[3]);
+    put("LeftVis", up.axeVisible[0]);
+    put("RightVis", up.axeVisible[1]);
+    put("BkgrText", up.bkgrTextOn);
+    put("Grid", up.grid);
+    put("ToolTips", up.toolTipsOn);
+    put("ToolTipsLow", low.toolTipsOn);
+    put("PriceTrans", up.PriceAxe().GetTransparent());
+    put("VolTrans", up.VolumeAxe().GetTransparent());
+    put("VAxesCombine", up.axesCombine);
+    put("TimeTopScroll", up.axes[2].GetScroll());
+    put("TimeBottomScroll", up.axes[3].GetScroll());
+    put("TimeBottomLowScroll", low.axes[3].GetScroll());
+    put("PriceScroll", up.PriceAxe().GetScroll());
+    put("VolScroll", up.VolumeAxe().GetScroll());
+    if (panes.windowsCreated) {
+        put("TimeBottomSize", up.axeSize[3]);
+        put("TimeTopSize", up.axeSize[2]);
+        put("TimeBottomLowSize", low.axeSize[3]);
+        put("HDiv", up.axes[3].GetDivisions());
+        put("PriceSize", up.axeSize[up.volumeRight ? 0 : 1]);
+        put("VDiv", up.PriceAxe().GetDivisions());
+        put("VolSize", up.axeSize[up.volumeRight ? 1 : 0]);
+    }
+    put("Type", up.chartType);
+    text("PriceMin", Fixed(v.priceMin));
+    text("PriceMax", Fixed(v.priceMax));
+    put("AutoPriceMinMax", v.autoPriceMinMax);
+    put("AutoPrice", v.autoPrice);
+    put("AutoVol", v.autoVol);
+    put("AutoTime", v.autoTime);
+    put("ShowBidOffer", v.showBidOffer);
+    put("TimeStartGood", Low32(v.timeStartGood));
+    put("TimeEndGood", Low32(v.timeEndGood));
+    text("SplitPos", Fixed(v.splitPos));
+    put("SplitMode", v.splitMode);
+    put("Draw", up.drawMask);
+    put("DrawLow", low.drawMask);
+    put("LastPrice", v.lastPrice);
+    text("Colors", up.colors.ToText());
+    text("AxeColors", up.axes[3].ColorsToText());
+    put("AutoScroll", v.autoScroll);
+    put("DaySeparators", v.daySeparators);
+    put("ShowToday", v.showToday);
+    put("SplitIndex", chart.GetPeriod());
+    put("SplitDays", chart.splitDays);
+    put("SplitPeriod", chart.splitPeriod);
+    text("TimeBegin", Ms(chart.timeBegin));
+    text("TimeEnd", Ms(chart.timeEnd));
+    std::lock_guard lock(chart.ChartLock());
+    chart.GetIndicators().SaveSettings(values);
+}
+
+void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values, const IniSection* fallback)
+{
+    const Reader r{values, fallback};
+    ChartPaneState& up = panes.upper;
+    ChartPaneState& low = panes.lower;
+    ChartViewOptions& v = chart.view;
+
+    v.timeStartGood = FromLow32(r.Int("TimeStartGood", Low32(*MakeLocalTime(2000, 1, 1, 10, 15, 0))));
+    v.timeEndGood = FromLow32(r.Int("TimeEndGood", Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0))));
+    v.priceMin = ParseDouble(CConfig::ReadString(values, fallback, "PriceMin", "0"));
+    v.priceMax = ParseDouble(CConfig::ReadString(values, fallback, "PriceMax", "0"));
+    up.volumeRight = r.Flag("VolR", false);
+    const bool priceTrans = r.Flag("PriceTrans", false);
+    up.PriceAxe().SetTransparent(priceTrans);
+    up.PriceAxe().SetLabelSide(up.volumeRight == priceTrans);
+    const bool volTrans = r.Flag("VolTrans", false);
+    up.VolumeAxe().SetTransparent(volTrans);
+    up.VolumeAxe().SetLabelSide(up.volumeRight != volTrans);
+    up.axesCombine = r.Flag("VAxesCombine", false);
+    up.axeVisible[2] = r.Flag("TopVis", false);
+    up.axeVisible[3] = r.Flag("BottomVis", true);
+    low.axeVisible[3] = r.Flag("BottomLowVis", true);
+    up.axeVisible[0] = r.Flag("LeftVis", true);
+    up.axeVisible[1] = r.Flag("RightVis", true);
+    up.bkgrTextOn = r.Flag("BkgrText", true);
+    up.grid = r.Flag("Grid", true);
+    up.toolTipsOn = r.Flag("ToolTips", true);
+    low.toolTipsOn = r.Flag("ToolTipsLow", true);
+    up.axes[2].SetScroll(r.Flag("TimeTopScroll", false));
+    up.axes[3].SetScroll(r.Flag("TimeBottomScroll", true));
+    low.axes[3].SetScroll(r.Flag("TimeBottomLowScroll", false));
+    up.PriceAxe().SetScroll(r.Flag("PriceScroll", false));
+    up.VolumeAxe().SetScroll(r.Flag("VolScroll", false));
+    // Sizes and divisions beyond their limits (or negative) are ignored.
+    auto size = [&](int& target, std::string_view key, int def) {
+        const int value = r.Int(key, def);
+        if (panes.windowsCreated && value >= 0 && value <= kMaxAxeSize) target = value;
+    };
+    size(up.axeSize[3], "TimeBottomSize", 30);
+    size(up.axeSize[2], "TimeTopSize", 30);
+    size(low.axeSize[3], "TimeBottomLowSize", 30);
+    size(up.PriceAxeSize(), "PriceSize", 40);
+    size(up.VolumeAxeSize(), "VolSize", 50);
+    auto divisions = [&](std::string_view key, CRAxe& a, CRAxe& b) {
+        const int value = r.Int(key, 5);
+        if (panes.windowsCreated && value <= kMaxDivisions) {
+            a.SetDivisions(value);
+            b.SetDivisions(value);
+        }
+    };
+    divisions("HDiv", up.axes[3], up.axes[2]);
+    divisions("VDiv", up.VolumeAxe(), up.PriceAxe());
+    up.chartType = r.Int("Type", 1);
+    up.toolTipActive = true;
+    low.drawMask = r.Int("DrawLow", 2);
+    v.autoPriceMinMax = r.Flag("AutoPriceMinMax", true);
+    v.autoPrice = r.Flag("AutoPrice", true);
+    v.autoVol = r.Flag("AutoVol", true);
+    v.autoTime = r.Flag("AutoTime", true);
+    v.showBidOffer = r.Flag("ShowBidOffer", false);
+    up.PriceAxe().SetDragScale(!v.autoPrice);
+    up.VolumeAxe().SetDragScale(!v.autoVol);
+    v.splitPos = ParseDouble(CConfig::ReadString(values, fallback, "SplitPos", "1"));
+    v.splitMode = r.Int("SplitMode", 0);
+    up.drawMask = r.Int("Draw", 255);
+    v.lastPrice = r.Flag("LastPrice", true);
+    if (const std::string colors = r.Text("Colors"); !colors.empty()) up.colors.FromText(colors);
+    SetChartColors(panes, up.colors);
+    if (const std::string colors = r.Text("AxeColors"); !colors.empty()) up.PriceAxe().ColorsFromText(colors);
+    SetAxeColors(panes, up.PriceAxe().colors);
+
+    chart.ClearIndicatorValues(-1);
+    {
+        std::lock_guard lock(chart.ChartLock());
+        chart.GetIndicators().LoadSettings(values, fallback);
+    }
+    v.daySeparators = r.Flag("DaySeparators", v.daySeparators);
+    v.autoScroll = r.Flag("AutoScroll", v.autoScroll);
+    v.showToday = r.Flag("ShowToday", v.showToday);
+    chart.SetPeriod(r.Int("SplitIndex", chart.GetPeriod()), true);
+    chart.splitDays = r.Int("SplitDays", chart.splitDays);
+    chart.splitPeriod = r.Int("SplitPeriod", chart.splitPeriod);
+    auto time = [&](std::string_view key, std::time_t& target) {
+        const std::string text = r.Text(key);
+        if (text.empty()) return;
+        try {
+            target = CTime64(std::stoll(text)).GetDateTimeRecord();
+        } catch (const std::exception&) {
+            // A damaged value keeps the current time.
+        }
+    };
+    time("TimeBegin", chart.timeBegin);
+    time("TimeEnd", chart.timeEnd);
+    SyncLowerArea(panes, low.drawMask, v.autoPrice, v.autoVol);
+    chart.RecalcIndicators();
+}
+
+}  // namespace kestra::charts

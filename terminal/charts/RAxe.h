@@ -1,0 +1,153 @@
+#pragma once
+
+// One axis strip of a chart pane: its total and visible range, divisions,
+// scale marks, value labels, colours and label placement. Everything here is
+// plain geometry so it can be checked without pixels; the axis window paints
+// from it and forwards the mouse to it.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+
+namespace kestra::charts {
+
+class CChartDays;
+
+// 0x00BBGGRR, the byte order the stored colour texts were written from.
+using Colorref = std::uint32_t;
+constexpr Colorref MakeRgb(int r, int g, int b)
+{
+    return static_cast<Colorref>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int RgbRed(Colorref c) { return static_cast<int>(c & 0xFF); }
+constexpr int RgbGreen(Colorref c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int RgbBlue(Colorref c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// Appends "r g b\t".
+void ColorToText(std::string& text, Colorref color);
+// Takes one colour off the front of the text (blank, blank, tab separated).
+Colorref ColorFromText(std::string& text);
+
+struct SAxeRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+class CRAxe {
+public:
+    static constexpr int kColorCount = 7;
+    // Called by RequestRange with (min, max, axis index, plot); 0 leaves the
+    // range to the callee.
+    using RangeCallback = std::function<int(double, double, int)>;
+    using FormatCallback = std::function<std::string(double, int)>;
+
+    CRAxe();
+
+    double GetMin() const { return minValue_; }
+    double GetMax() const { return maxValue_; }
+    double GetTotalMin() const { return totalMin_; }
+    double GetTotalMax() const { return totalMax_; }
+    int SetMin(double value);
+    int SetMax(double value);
+    int SetRange(double min, double max);
+    int SetTotalRange(double min, double max);
+    int RequestRange(double min, double max);
+    void SetRangeCallback(RangeCallback callback, int index)
+    {
+        rangeCallback_ = std::move(callback);
+        index_ = index;
+    }
+    void SetFormatCallback(FormatCallback callback) { formatCallback_ = std::move(callback); }
+    std::string FormatValue(double value) const;
+
+    int SetDivisions(int count);
+    int GetDivisions() const { return divisions_; }
+    int SetPrecision(int decimals);
+    int GetPrecision() const { return precision_; }
+    void SetLabelSide(bool side) { labelSide_ = side; }
+    bool GetLabelSide() const { return labelSide_; }
+    void SetHorizontal(bool flag)
+    {
+        horizontal_ = flag;
+        dragState = 0;
+    }
+    bool IsHorizontal() const { return horizontal_; }
+    void SetVolumeScale(bool flag) { volumeScale_ = flag; }
+    bool IsVolumeScale() const { return volumeScale_; }
+    void SetForward(bool flag) { forward_ = flag; }
+    bool IsForward() const { return forward_; }
+    void SetEvenGrid(bool flag) { evenGrid_ = flag; }
+    bool GetEvenGrid() const { return evenGrid_; }
+    void SetTransparent(bool flag) { transparent_ = flag; }
+    bool GetTransparent() const { return transparent_; }
+    void SetScroll(bool flag) { scroll_ = flag; }
+    bool GetScroll() const { return scroll_; }
+    void SetDragScale(bool flag) { dragScale_ = flag; }
+    bool GetDragScale() const { return dragScale_; }
+    void SetMargins(const SAxeRect& margins) { margins_ = margins; }
+    const SAxeRect& GetMargins() const { return margins_; }
+    void SetValueMarker(bool shown, double value)
+    {
+        markerShown = shown;
+        markerValue = value;
+    }
+
+    // The marks for the visible range, largest first, min last.
+    void MakeScaleMarks(double max, double min);
+    const std::list<double>& Marks() const { return marks; }
+
+    // The window's client size; the inner rectangle is it less the margins.
+    void SetClientSize(int width, int height)
+    {
+        clientWidth_ = width;
+        clientHeight_ = height;
+    }
+    SAxeRect InnerRect() const;
+    // Where a value label box of w x h goes for value v.
+    SAxeRect PlaceValueLabel(int w, int h, double v) const;
+    SAxeRect GetScrollStripRect() const;
+
+    std::string ColorsToText() const;
+    void ColorsFromText(std::string text);
+
+    // The visible time span of [min, max] is at the smallest zoom allowed.
+    static bool IsAtMinimumZoom(const CChartDays& days, std::time_t min, std::time_t max);
+    static bool IsSpanAtMinimumZoom(double spanFraction, int periodIndex, int barCount);
+
+    Colorref colors[kColorCount];
+    const CChartDays* timeScale = nullptr;
+    int pointerX = 0;
+    std::list<double> marks;
+    std::map<const void*, double> valueLabels;
+    int dragState = 0;
+    int bandThickness = 10;
+    int tickLength = 3;
+    int dragPos = 0, thumbLength = 0, dragAnchor = 0;
+    double markerValue = 0.0;
+    bool markerShown = false;
+
+private:
+    bool transparent_ = false;
+    bool scroll_ = false;
+    bool dragScale_ = true;
+    bool forward_ = true;
+    bool evenGrid_ = false;
+    bool labelSide_ = false;
+    bool horizontal_ = false;
+    bool volumeScale_ = false;
+    FormatCallback formatCallback_;
+    RangeCallback rangeCallback_;
+    int index_ = 0;
+    double totalMax_ = 1.0, totalMin_ = 0.0;
+    double maxValue_ = 1.0, minValue_ = 0.0;
+    SAxeRect margins_;
+    int divisions_ = 4;
+    int precision_ = 0;
+    int clientWidth_ = 0, clientHeight_ = 0;
+};
+
+}  // namespace kestra::charts

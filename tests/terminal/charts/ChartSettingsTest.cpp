@@ -1,0 +1,267 @@
+#include "terminal/charts/ChartSettings.h"
+
+#include "terminal/charts/model/ChartData.h"
+#include "terminal/charts/model/ChartTime.h"
+#include "terminal/core/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace kestra::charts;
+
+namespace {
+
+struct Chart {
+    CChartData data{ChartServices{}, ChartSessionRules{}};
+    ChartPanes panes;
+    Chart()
+    {
+        ::setenv("TZ", "Europe/Moscow", 1);
+        ::tzset();
+    }
+};
+
+const char* const kEveryKey[] = {"VolR",
+                                 "TopVis",
+                                 "BottomVis",
+                                 "BottomLowVis",
+                                 "LeftVis",
+                                 "RightVis",
+                                 "BkgrText",
+                                 "Grid",
+                                 "ToolTips",
+                                 "ToolTipsLow",
+                                 "PriceTrans",
+                                 "VolTrans",
+                                 "VAxesCombine",
+                                 "TimeTopScroll",
+                                 "TimeBottomScroll",
+                                 "TimeBottomLowScroll",
+                                 "PriceScroll",
+                                 "VolScroll",
+                                 "TimeBottomSize",
+                                 "TimeTopSize",
+                                 "TimeBottomLowSize",
+                                 "HDiv",
+                                 "PriceSize",
+                                 "VDiv",
+                                 "VolSize",
+                                 "Type",
+                                 "PriceMin",
+                                 "PriceMax",
+                                 "AutoPriceMinMax",
+                                 "AutoPrice",
+                                 "AutoVol",
+                                 "AutoTime",
+                                 "ShowBidOffer",
+                                 "TimeStartGood",
+                                 "TimeEndGood",
+                                 "SplitPos",
+                                 "SplitMode",
+                                 "Draw",
+                                 "DrawLow",
+                                 "LastPrice",
+                                 "Colors",
+                                 "AxeColors",
+                                 "AutoScroll",
+                                 "DaySeparators",
+                                 "ShowToday",
+                                 "SplitIndex",
+                                 "SplitDays",
+                                 "SplitPeriod",
+                                 "TimeBegin",
+                                 "TimeEnd"};
+
+}  // namespace
+
+TEST(ChartSettings, EveryKeyRoundTrips)
+{
+    // Every key away from its default, written by hand.
+    IniSection stored;
+    const std::pair<const char*, const char*> values[] = {
+        {"VolR", "1"},
+        {"TopVis", "1"},
+        {"BottomVis", "0"},
+        {"BottomLowVis", "0"},
+        {"LeftVis", "0"},
+        {"RightVis", "0"},
+        {"BkgrText", "0"},
+        {"Grid", "0"},
+        {"ToolTips", "0"},
+        {"ToolTipsLow", "0"},
+        {"PriceTrans", "1"},
+        {"VolTrans", "1"},
+        {"VAxesCombine", "1"},
+        {"TimeTopScroll", "1"},
+        {"TimeBottomScroll", "0"},
+        {"TimeBottomLowScroll", "1"},
+        {"PriceScroll", "1"},
+        {"VolScroll", "1"},
+        {"TimeBottomSize", "21"},
+        {"TimeTopSize", "22"},
+        {"TimeBottomLowSize", "23"},
+        {"HDiv", "7"},
+        {"PriceSize", "61"},
+        {"VDiv", "8"},
+        {"VolSize", "71"},
+        {"Type", "2"},
+        {"PriceMin", "10.500000"},
+        {"PriceMax", "20.250000"},
+        {"AutoPriceMinMax", "0"},
+        {"AutoPrice", "0"},
+        {"AutoVol", "0"},
+        {"AutoTime", "0"},
+        {"ShowBidOffer", "1"},
+        {"TimeStartGood", "946710000"},
+        {"TimeEndGood", "946738800"},
+        {"SplitPos", "0.600000"},
+        {"SplitMode", "1"},
+        {"Draw", "3"},
+        {"DrawLow", "4"},
+        {"LastPrice", "0"},
+        {"Colors", "1 1 1\t2 2 2\t3 3 3\t4 4 4\t5 5 5\t6 6 6\t7 7 7\t8 8 8\t9 9 9\t10 10 10\t11 11 11\t12 12 12\t"},
+        {"AxeColors", "1 2 3\t4 5 6\t7 8 9\t10 11 12\t13 14 15\t16 17 18\t19 20 21\t"},
+        {"AutoScroll", "0"},
+        {"DaySeparators", "0"},
+        {"ShowToday", "0"},
+        {"SplitIndex", "5"},
+        {"SplitDays", "93"},
+        {"SplitPeriod", "3"},
+        {"TimeBegin", "760000000000"},
+        {"TimeEnd", "760086400000"}};
+    for (const auto& [k, v] : values)
+        stored.values[k] = v;
+
+    Chart chart;
+    LoadChartSettings(chart.data, chart.panes, &stored, nullptr);
+    IniSection saved;
+    SaveChartSettings(chart.data, chart.panes, saved);
+    for (const auto& [k, v] : values)
+        EXPECT_EQ(IniSectionGet(saved, k), v) << k;
+    for (const char* key : kEveryKey)
+        EXPECT_TRUE(saved.values.count(key)) << key;
+
+    // What the lower pane took from the upper one.
+    EXPECT_FALSE(chart.panes.lower.axeVisible[0]);
+    EXPECT_FALSE(chart.panes.lower.axeVisible[2]);
+    EXPECT_EQ(chart.panes.lower.drawMask, 4);
+    EXPECT_EQ(chart.panes.lower.colors.colors[0], chart.panes.upper.colors.colors[0]);
+    EXPECT_EQ(chart.panes.lower.axes[2].colors[6], MakeRgb(19, 20, 21));
+}
+
+TEST(ChartSettings, DefaultsOnAnEmptySectionAndFallbackReadSecond)
+{
+    Chart chart;
+    IniSection empty, fallback;
+    fallback.values.emplace(std::string("Type"), std::string(1, '0'));
+    LoadChartSettings(chart.data, chart.panes, &empty, &fallback);
+    EXPECT_EQ(chart.panes.upper.chartType, 0);
+    EXPECT_FALSE(chart.panes.upper.volumeRight);
+    EXPECT_FALSE(chart.panes.upper.axeVisible[2]);
+    EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 50);
+    EXPECT_EQ(chart.panes.upper.PriceAxeSize(), 40);
+    EXPECT_EQ(chart.panes.upper.axes[3].GetDivisions(), 5);
+    EXPECT_EQ(chart.panes.upper.drawMask, 255);
+    EXPECT_EQ(chart.panes.lower.drawMask, 2);
+    EXPECT_EQ(chart.data.view.timeStartGood, *MakeLocalTime(2000, 1, 1, 10, 15, 0));
+    EXPECT_EQ(chart.data.view.timeEndGood, *MakeLocalTime(2000, 1, 1, 19, 0, 0));
+    EXPECT_EQ(chart.data.view.splitPos, 1.0);
+    // Empty colour texts keep the colours and still reach the lower pane.
+    EXPECT_EQ(chart.panes.upper.colors.colors[4], MakeRgb(220, 220, 220));
+    EXPECT_EQ(chart.panes.lower.colors.colors[4], MakeRgb(220, 220, 220));
+}
+
+TEST(ChartSettings, SizesAndDivisionsBeyondTheirLimitsAreIgnored)
+{
+    Chart chart;
+    IniSection stored;
+    const std::pair<const char*, const char*> values[] = {{"PriceSize", "250"}, {"HDiv", "25"},
+                                                          {"VDiv", "21"},       {"TimeBottomSize", "201"},
+                                                          {"VolSize", "200"},   {"TimeTopSize", "-5"}};
+    for (const auto& [k, v] : values)
+        stored.values[k] = v;
+    chart.panes.upper.volumeRight = false;  // as the stored text (no "VolR") leaves it
+    chart.panes.upper.PriceAxeSize() = 44;
+    chart.panes.upper.axes[3].SetDivisions(6);
+    LoadChartSettings(chart.data, chart.panes, &stored, nullptr);
+    EXPECT_EQ(chart.panes.upper.PriceAxeSize(), 44);
+    EXPECT_EQ(chart.panes.upper.axes[3].GetDivisions(), 6);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetDivisions(), 4);
+    EXPECT_EQ(chart.panes.upper.axeSize[3], 30);
+    EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 200);
+    EXPECT_EQ(chart.panes.upper.axeSize[2], 30);
+}
+
+TEST(ChartSettings, SizesAreNotSavedBeforeTheWindowsExist)
+{
+    Chart chart;
+    chart.panes.windowsCreated = false;
+    IniSection saved;
+    SaveChartSettings(chart.data, chart.panes, saved);
+    for (const char* key :
+         {"TimeBottomSize", "TimeTopSize", "TimeBottomLowSize", "HDiv", "PriceSize", "VDiv", "VolSize"})
+        EXPECT_FALSE(saved.values.count(key)) << key;
+    EXPECT_TRUE(saved.values.count("Type"));
+}
+
+namespace {
+
+// Adds a day of one-minute bars from 10:00 at the given prices.
+void AddMinutes(CChartData& chart, int day, std::initializer_list<double> closes)
+{
+    chart.WithDays([&](CChartDays& days) {
+        days.SetPeriod(1);
+        const std::time_t start = *MakeLocalTime(2024, 3, day, 10, 0, 0);
+        CChartDay* d = days.AddDay(*LocalMidnight(start), start, start + 3600);
+        d->display.SetDropBeforeOpen(false, 0);
+        std::time_t t = start + static_cast<std::time_t>(d->display.Points().size()) * 60;
+        for (double c : closes) {
+            d->display.AddBar(t, c, c, c, c, 10, 0, 0);
+            t += 60;
+        }
+    });
+}
+
+}  // namespace
+
+TEST(ChartAxes, RightEdgeFollowsNewBarsAndTheLowerPaneFollows)
+{
+    Chart chart;
+    chart.data.view.showToday = false;
+    AddMinutes(chart.data, 5, {10, 11, 12});
+    const std::time_t now = *MakeLocalTime(2024, 3, 5, 12, 0, 0);
+    RecalcAxes(chart.data, chart.panes, true, now);
+    CRAxe& T = chart.panes.upper.axes[3];
+    const double start = static_cast<double>(*MakeLocalTime(2024, 3, 5, 10, 0, 0));
+    EXPECT_EQ(T.GetMin(), start);
+    EXPECT_EQ(T.GetMax(), start + 180);
+    // Zoom to the last two minutes, then a bar arrives: the view stays on the newest.
+    T.SetRange(start + 60, start + 180);
+    AddMinutes(chart.data, 5, {13});
+    RecalcAxes(chart.data, chart.panes, false, now);
+    EXPECT_EQ(T.GetMax(), start + 240);
+    EXPECT_EQ(T.GetMin(), start + 60);
+    EXPECT_EQ(chart.panes.lower.axes[3].GetMax(), start + 240);
+    EXPECT_EQ(chart.panes.upper.axes[2].GetMin(), start + 60);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMin(), 10);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMax(), 13);
+    EXPECT_EQ(chart.panes.lower.PriceAxe().GetTotalMax(), 13);
+    EXPECT_EQ(chart.panes.upper.VolumeAxe().GetTotalMax(), 10);
+}
+
+TEST(ChartAxes, EqualPriceBoundsAreWidened)
+{
+    struct Case {
+        double price, lo, hi;
+    } cases[] = {{0, 0, 1}, {5, 4, 6}};
+    for (const auto& c : cases) {
+        Chart chart;
+        chart.data.view.autoPriceMinMax = false;
+        chart.data.view.priceMin = chart.data.view.priceMax = c.price;
+        AddMinutes(chart.data, 5, {10});
+        RecalcAxes(chart.data, chart.panes, true, *MakeLocalTime(2024, 3, 5, 12, 0, 0));
+        EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMin(), c.lo) << c.price;
+        EXPECT_EQ(chart.panes.upper.PriceAxe().GetTotalMax(), c.hi) << c.price;
+    }
+}
