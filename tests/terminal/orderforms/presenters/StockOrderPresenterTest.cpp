@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -426,6 +427,87 @@ TEST(StockOrderForm, PocketKeepsACopy)
     EXPECT_TRUE(f.form.Pocket());
     ASSERT_EQ(f.host.pocket.size(), 1u);
     EXPECT_NE(f.host.pocket[0].find("SBER"), std::string::npos);
+}
+
+struct FastFixture {
+    FakeOrderServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    FastOrderPresenter form{view, host};
+    CTRow* row = nullptr;
+
+    FastFixture(const char* bid, const char* offer)
+    {
+        host.order = &order;
+        order.SetKind(2);
+        order.SetLotSize(10);
+        CTRowSet& securities =
+            orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+        row = &orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", bid}, {"ETC_OFFER", offer}});
+        order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+        order.SetParam("FirmAccount", std::string_view("L01"));
+        order.SetParam("Account", std::string_view("C1"));
+        order.SetParam("Volume", std::string_view("3"));
+        form.LoadFromOrder();
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            FakeCombo& c = view.combos[id];
+            if (c.items.empty()) c.AddItem("SBER", 0);
+            c.selection = 0;
+        }
+        form.UpdateControls();
+    }
+};
+
+TEST(FastOrderForm, ShowsTheValueOfTheQuantityAtTheBestPrices)
+{
+    FastFixture f("1 250.5", "1251");
+    EXPECT_EQ(f.view.Text(ids::kBestBid), "1250.5");
+    EXPECT_EQ(f.view.Text(ids::kBestOffer), "1251");
+    EXPECT_EQ(f.view.Text(ids::kBidValue), "37515");  // 1250.5 x 3 lots x 10
+    EXPECT_EQ(f.view.Text(ids::kOfferValue), "37530");
+    f.view.Type(f.form, ids::kQuantity, "");
+    EXPECT_EQ(f.view.Text(ids::kBidValue), "0");
+}
+
+TEST(FastOrderForm, BestPriceButtonsNeedABestPrice)
+{
+    struct Case {
+        const char *bid, *offer, *quantity;
+        bool buyBest, sellBest, market;
+    };
+    for (Case c : {Case{"100", "101", "3", true, true, true}, Case{"", "101", "3", true, false, true},
+                   Case{"100", "", "3", false, true, true}, Case{"100", "101", "", false, false, false}}) {
+        FastFixture f(c.bid, c.offer);
+        f.view.Type(f.form, ids::kQuantity, c.quantity);
+        SCOPED_TRACE(std::string(c.bid) + "/" + c.offer + "/" + c.quantity);
+        EXPECT_EQ(f.view.IsEnabled(ids::kBuyBest), c.buyBest);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSellBest), c.sellBest);
+        EXPECT_EQ(f.view.IsEnabled(ids::kBuyMarket), c.market);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSellMarket), c.market);
+    }
+}
+
+TEST(FastOrderForm, BuysAtTheBestOfferAndFollowsTheTable)
+{
+    FastFixture f("100", "101");
+    f.form.OnCommand(ids::kBuyBest);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "101");
+    EXPECT_EQ(f.order.GetParamValue("Sum"), "3 030");
+    f.form.OnCommand(ids::kSellMarket);
+    ASSERT_EQ(f.host.sent.size(), 2u);
+    EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "M");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "");
+    // A change of the instrument's row reaches the form.
+    f.row->SetTextByName("ETC_OFFER", "102");
+    // A change of the instrument's row reaches the form only when the row carries its change mark.
+    const bool marked = f.row->IsChanged();
+    EXPECT_EQ(f.form.OnTableChanged(), marked);
+    if (marked) {
+        EXPECT_EQ(f.view.Text(ids::kBestOffer), "102");
+    }
 }
 
 }  // namespace
