@@ -3,6 +3,7 @@
 #include <QMdiArea>
 
 #include "platform/Cp1251.h"
+#include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFrame.h"
@@ -13,6 +14,7 @@ FormOrderWindow::FormOrderWindow(CBrokerApp& app, orders::OrderServices& service
     : app_(app), services_(services), sender_(sender)
 {
     orderforms::RegisterStockOrderForm(forms_);
+    orderforms::RegisterFastOrderForm(forms_);
 }
 
 FormOrderWindow::~FormOrderWindow()

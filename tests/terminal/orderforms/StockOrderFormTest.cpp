@@ -8,7 +8,9 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -83,6 +85,40 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     ui::testing::Type(*form, ids::kQuantity, "9");
     made.reset();
     EXPECT_EQ(order.GetParamValue("Volume"), "9");
+}
+
+TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
+{
+    orders::test::FakeOrderServices services;
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    COrderData order(services);
+    order.SetKind(2);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SecurityKey", "TQBRSBER        "}, {"FirmAccount", "L01"}, {"Account", "C1"}})
+        order.SetParam(n, std::string_view(v));
+    Host host;
+    host.order = &order;
+    OrderFormTable table;
+    RegisterFastOrderForm(table);
+    std::unique_ptr<ui::Form> made = table.Create("CFormOrderFast", host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<FastOrderForm*>(made.get());
+    form->OnInitialUpdate();
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        auto* combo = form->Control<QComboBox>(id);
+        combo->addItem("SBER");
+        combo->setCurrentIndex(0);
+    }
+    form->show();
+    EXPECT_EQ(form->Text(ids::kBestOffer), "101");
+    ui::testing::Type(*form, ids::kQuantity, "2");
+    EXPECT_EQ(form->Text(ids::kOfferValue), "202");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
+    ui::testing::Click(*form, ids::kBuyBest);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(order.GetParamValue("Price"), "101");
+    EXPECT_EQ(order.GetParamValue("BuySell"), "B");
 }
 
 }  // namespace
