@@ -139,6 +139,15 @@ void OrderFormPresenter::SaveCommonTail()
     order.EndDisplayList();
 }
 
+void OrderFormPresenter::ConfirmationBecomesChange()
+{
+    COrderData* order = Order();
+    if (!order || m_loading || order->GetAction() != orders::kActionConfirm) return;
+    order->SetAction(orders::kActionChange);
+    orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
+    OnActionChanged();
+}
+
 std::string OrderFormPresenter::DescriptionPrefix() const
 {
     const COrderData& order = *Order();

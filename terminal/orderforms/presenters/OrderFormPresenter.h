@@ -113,6 +113,12 @@ protected:
     void SaveCommonHead(bool firmConfirmRule);
     void SaveCommonTail();
     std::string DescriptionPrefix() const;
+    // For the forms that follow the rule: a user's edit of an order under
+    // confirmation makes it a change (the values written while loading do
+    // not), and the action list shows it. Handlers call it first.
+    void ConfirmationBecomesChange();
+    // Set while the form writes the order's values into its controls.
+    bool m_loading = false;
 
     IOrderFormView& m_view;
     IOrderFormHost& m_host;

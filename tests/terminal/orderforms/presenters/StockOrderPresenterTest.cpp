@@ -510,5 +510,39 @@ TEST(FastOrderForm, BuysAtTheBestOfferAndFollowsTheTable)
     }
 }
 
+// A form that follows the confirmation rule: its quantity edit.
+class ConfirmingForm : public StockOrderPresenter {
+public:
+    using StockOrderPresenter::StockOrderPresenter;
+    void OnTextChanged(int id) override
+    {
+        ConfirmationBecomesChange();
+        StockOrderPresenter::OnTextChanged(id);
+    }
+    void LoadFromOrder() override
+    {
+        m_loading = true;
+        StockOrderPresenter::LoadFromOrder();
+        OnTextChanged(ids::kQuantity);  // a value written while loading
+        m_loading = false;
+    }
+};
+
+TEST(OrderFormRules, AnEditOfAnOrderUnderConfirmationMakesItAChange)
+{
+    FakeOrderServices services;
+    COrderData order(services);
+    order.SetAction(orders::kActionConfirm);
+    FakeView view;
+    FakeHost host;
+    host.order = &order;
+    ConfirmingForm form(view, host);
+    form.LoadFromOrder();
+    EXPECT_EQ(order.GetAction(), orders::kActionConfirm);
+    view.Type(form, ids::kQuantity, "5");
+    EXPECT_EQ(order.GetAction(), orders::kActionChange);
+    EXPECT_FALSE(view.IsEnabled(ids::kKind));
+}
+
 }  // namespace
 }  // namespace kestra::orderforms
