@@ -7,6 +7,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/FormOrderWindow.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
@@ -30,8 +31,8 @@ int main(int argc, char** argv)
     openers.dialogs = &dialogs;
     openers.settings = &settingsWindows;
     kestra::shell::ShellOrderServices orderServices(app);
-    kestra::shell::HeldOrderWindow orderWindow;
     kestra::shell::ShellOrderSender orderSender(app);
+    kestra::shell::FormOrderWindow orderWindow(app, orderServices, orderSender);
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
     kestra::tablewindows::TableWindowOpener tables(app);

@@ -3,11 +3,14 @@
 // (with the risk plug-in it loads from there), and the real server session,
 // which signs when "SignTrans" is on, against the trading-server double.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/NetNova.h"
@@ -19,6 +22,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/FormOrderWindow.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
@@ -385,6 +389,55 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
                                "символы")}}));
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
+}
+
+// F2 in the running terminal opens the stock-market form in the order window;
+// a limit buy of 10 lots sent from it reaches the double's orders table.
+TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
+{
+    Start(false);
+    FormOrderWindow formWindow(*app, *orderServices, *sender);
+    ShellOrderForms withForms(*orderServices, formWindow, sender.get());
+    WindowOpeners openers;
+    openers.orders = &withForms;
+    app->SetWindowOpeners(openers);
+
+    ASSERT_TRUE(app->OnCmdMsg(32980));  // "&Новая заявка...\tF2"
+    ui::Form* form = formWindow.CurrentForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kestra::orderforms::kStockOrderFormId);
+    orders::COrderData* order = formWindow.Order();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetKind(), 0);
+    // The instrument, client and trade account as chosen in the lists.
+    order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+    order->SetParam("FirmAccount", std::string_view("L01"));
+    order->SetParam("Account", std::string_view("C1"));
+    for (int id : {1355, 1169, 1168}) {
+        auto* combo = form->Control<QComboBox>(id);
+        ASSERT_NE(combo, nullptr);
+        if (combo->count() == 0) combo->addItem(id == 1355 ? "KDRE" : id == 1169 ? "L01" : "C1");
+        combo->setCurrentIndex(0);
+    }
+    const std::string price =
+        std::to_string(last / 100) + "." + std::to_string(last % 100 / 10) + std::to_string(last % 10);
+    ui::testing::Click(*form, 1028);
+    ui::testing::Type(*form, 1032, price);
+    ui::testing::Type(*form, 1031, "10");
+    ASSERT_TRUE(form->Control<QPushButton>(1377)->isEnabled());
+    ui::testing::Click(*form, 1377);
+    ASSERT_TRUE(WaitForJournal(1));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+    const std::string rows = group->WithMarket([](kestra::testing::Market& m) {
+        std::string lines;
+        m.FindTable("SHORDERS")->AppendChanges(0, {"trader"}, &lines);
+        return lines;
+    });
+    const std::string last_row = rows.substr(rows.rfind('\n', rows.size() - 2) + 1);
+    // The row: board, code, the price in hundredths, the quantity and its balance.
+    EXPECT_NE(last_row.find("^TQBR^KDRE^" + std::to_string(last) + "^10^10^"), std::string::npos) << last_row;
 }
 
 }  // namespace

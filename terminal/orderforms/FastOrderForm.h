@@ -1,0 +1,21 @@
+// The fast order form (template 443): one-click buys and sells at the best
+// prices or at market.
+#pragma once
+#include "terminal/orderforms/OrderFormWidget.h"
+#include "terminal/orderforms/StockOrderForm.h"
+
+namespace kestra::orderforms {
+
+inline constexpr int kFastOrderFormId = 443;
+
+class FastOrderForm : public OrderFormWidget {
+public:
+    explicit FastOrderForm(IOrderFormHost& host);
+    // The instruments table changed: the best prices are taken again.
+    void OnTableChanged();
+};
+
+// Adds the fast form under its class name ("CFormOrderFast").
+void RegisterFastOrderForm(OrderFormTable& table);
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,213 @@
+#include "terminal/orderforms/OrderFormWidget.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Dialog.h"
+
+namespace kestra::orderforms {
+
+namespace {
+QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+}  // namespace
+
+class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
+public:
+    explicit ComboAdapter(QComboBox* combo) : m_combo(combo) {}
+    void Clear() override { m_combo->clear(); }
+    int AddItem(const std::string& text, int data) override
+    {
+        m_combo->addItem(Q(text), data);
+        return m_combo->count() - 1;
+    }
+    int Count() const override { return m_combo->count(); }
+    int ItemData(int index) const override { return m_combo->itemData(index).toInt(); }
+    int Selection() const override { return m_combo->currentIndex(); }
+    void Select(int index) override { m_combo->setCurrentIndex(index); }
+    void Enable(bool on) override { m_combo->setEnabled(on); }
+    void Show(bool on) override { m_combo->setVisible(on); }
+
+private:
+    QComboBox* m_combo;
+};
+
+OrderFormWidget::OrderFormWidget(int formId, IOrderFormHost& host)
+    : ui::Form(formId), m_host(host), m_grid(new QGridLayout(this))
+{
+}
+
+OrderFormWidget::~OrderFormWidget()
+{
+    // The values just entered go to the next form of the same order.
+    if (m_presenter) m_presenter->Destroy();
+}
+
+void OrderFormWidget::OnInitialUpdate()
+{
+    if (m_presenter) m_presenter->InitialUpdate();
+}
+
+QWidget* OrderFormWidget::Find(int id) const { return Control(id); }
+
+void OrderFormWidget::Track(int id, QWidget* widget, int row, int column)
+{
+    ui::SetControlId(widget, id);
+    m_grid->addWidget(widget, row, column);
+    m_visible[id] = true;
+}
+
+void OrderFormWidget::AddLabel(int id, const char* utf8, int row, int column)
+{
+    Track(id, new QLabel(QString::fromUtf8(utf8)), row, column);
+}
+
+void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
+{
+    auto* edit = new QLineEdit;
+    edit->setMaxLength(maxLength);
+    Track(id, edit, row, column);
+    // Only the user's typing runs the form's arithmetic, never the texts
+    // the form writes itself.
+    connect(edit, &QLineEdit::textEdited, this, [this, id] {
+        m_editing = id;
+        m_presenter->OnTextChanged(id);
+        m_editing = 0;
+    });
+}
+
+void OrderFormWidget::AddCombo(int id, int row, int column)
+{
+    auto* combo = new QComboBox;
+    Track(id, combo, row, column);
+    m_combos[id] = std::make_unique<ComboAdapter>(combo);
+    connect(combo, &QComboBox::activated, this, [this, id] { m_presenter->OnCommand(id); });
+}
+
+void OrderFormWidget::AddButton(int id, const char* utf8, int row, int column)
+{
+    auto* button = new QPushButton(QString::fromUtf8(utf8));
+    Track(id, button, row, column);
+    connect(button, &QPushButton::clicked, this, [this, id] { m_presenter->OnCommand(id); });
+}
+
+void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
+{
+    auto* radio = new QRadioButton(QString::fromUtf8(utf8));
+    radio->setAutoExclusive(false);  // the presenter sets both buttons of a pair
+    Track(id, radio, row, column);
+    connect(radio, &QRadioButton::clicked, this, [this, id] {
+        // A pair of radios: the other one of the pair is cleared by the click.
+        static const std::map<int, int> partner{{ids::kBuy, ids::kSell},
+                                                {ids::kSell, ids::kBuy},
+                                                {ids::kLimit, ids::kMarket},
+                                                {ids::kMarket, ids::kLimit},
+                                                {1211, 1207},
+                                                {1207, 1211}};
+        SetChecked(id, true);
+        auto it = partner.find(id);
+        if (it != partner.end()) SetChecked(it->second, false);
+        m_presenter->OnCommand(id);
+    });
+}
+
+void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
+{
+    auto* check = new QCheckBox(QString::fromUtf8(utf8));
+    Track(id, check, row, column);
+    connect(check, &QCheckBox::clicked, this, [this, id] { m_presenter->OnCommand(id); });
+}
+
+std::string OrderFormWidget::Text(int id) const
+{
+    QWidget* w = Find(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return S(button->text());
+    return {};
+}
+
+void OrderFormWidget::SetText(int id, const std::string& text)
+{
+    QWidget* w = Find(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(Q(text));
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(Q(text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(Q(text));
+}
+
+bool OrderFormWidget::Checked(int id) const
+{
+    auto* button = qobject_cast<QAbstractButton*>(Find(id));
+    return button && button->isChecked();
+}
+
+void OrderFormWidget::SetChecked(int id, bool on)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(Find(id))) button->setChecked(on);
+}
+
+void OrderFormWidget::Enable(int id, bool on)
+{
+    if (QWidget* w = Find(id)) w->setEnabled(on);
+}
+
+bool OrderFormWidget::IsEnabled(int id) const
+{
+    QWidget* w = Find(id);
+    return w && w->isEnabled();
+}
+
+void OrderFormWidget::Show(int id, bool on)
+{
+    if (QWidget* w = Find(id)) {
+        w->setVisible(on);
+        m_visible[id] = on;
+    }
+}
+
+bool OrderFormWidget::IsVisible(int id) const
+{
+    // Asked before the form is on screen too: what the form was told, not Qt's state.
+    auto it = m_visible.find(id);
+    return it != m_visible.end() && it->second;
+}
+
+void OrderFormWidget::MoveButton(int id, int x, int grow)
+{
+    if (QWidget* w = Find(id)) {
+        w->setMinimumWidth(w->sizeHint().width() + 2 * grow);
+        (void)x;  // the grid places the buttons; the width carries the emphasis
+    }
+}
+
+orders::IOrderCombo& OrderFormWidget::Combo(int id)
+{
+    auto it = m_combos.find(id);
+    if (it == m_combos.end()) {
+        // A list the form has not got: an empty stand-in keeps the model's fill calls harmless.
+        auto* combo = new QComboBox(this);
+        combo->hide();
+        ui::SetControlId(combo, id);
+        it = m_combos.emplace(id, std::make_unique<ComboAdapter>(combo)).first;
+    }
+    return *it->second;
+}
+
+void OrderFormWidget::PostToSelf(unsigned id)
+{
+    Post([this, id] { m_presenter->OnCommand(static_cast<int>(id)); });
+}
+
+}  // namespace kestra::orderforms

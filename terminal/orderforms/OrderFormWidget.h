@@ -1,0 +1,67 @@
+// The window side of an order form: a form of numbered controls that its
+// presenter reads and writes, with the user's clicks, choices and typing
+// handed to the presenter. A form class adds its controls and its presenter.
+#pragma once
+#include <map>
+#include <memory>
+
+#include "platform/ui/Form.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+class QComboBox;
+class QGridLayout;
+
+namespace kestra::orderforms {
+
+class OrderFormWidget : public ui::Form, public IOrderFormView, public orders::IOrderText {
+public:
+    OrderFormWidget(int formId, IOrderFormHost& host);
+    ~OrderFormWidget() override;
+
+    OrderFormPresenter& Presenter() { return *m_presenter; }
+
+    // IOrderFormView
+    std::string Text(int id) const override;
+    void SetText(int id, const std::string& text) override;
+    bool Checked(int id) const override;
+    void SetChecked(int id, bool on) override;
+    void Enable(int id, bool on) override;
+    bool IsEnabled(int id) const override;
+    void Show(int id, bool on) override;
+    bool IsVisible(int id) const override;
+    int Focused() const override { return m_editing; }
+    void MoveButton(int id, int x, int grow) override;
+    orders::IOrderCombo& Combo(int id) override;
+    orders::IOrderText& ClientCodeEdit() override { return *this; }
+    void PostToSelf(unsigned id) override;
+    // IOrderText: the client code edit.
+    void SetText(const std::string& text) override { SetText(ids::kClientCode, text); }
+    void Show(bool on) override { Show(ids::kClientCode, on); }
+
+    void OnInitialUpdate() override;
+
+protected:
+    void SetPresenter(std::unique_ptr<OrderFormPresenter> presenter) { m_presenter = std::move(presenter); }
+    // The controls, placed row by row in two columns.
+    void AddLabel(int id, const char* utf8, int row, int column);
+    void AddEdit(int id, int maxLength, int row, int column);
+    void AddCombo(int id, int row, int column);
+    void AddButton(int id, const char* utf8, int row, int column);
+    void AddRadio(int id, const char* utf8, int row, int column);
+    void AddCheck(int id, const char* utf8, int row, int column);
+
+    IOrderFormHost& m_host;
+
+private:
+    class ComboAdapter;
+    QWidget* Find(int id) const;
+    void Track(int id, QWidget* widget, int row, int column);
+
+    QGridLayout* m_grid;
+    std::unique_ptr<OrderFormPresenter> m_presenter;
+    std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
+    std::map<int, bool> m_visible;
+    int m_editing = 0;
+};
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,67 @@
+#include "terminal/orderforms/StockOrderForm.h"
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+
+namespace kestra::orderforms {
+
+StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrderFormId, host)
+{
+    int r = 0;
+    AddCombo(ids::kKind, r, 0);
+    AddCombo(ids::kAction, r, 1);
+    AddLabel(ids::kNumber, "№", ++r, 0);
+    AddCombo(ids::kClient, ++r, 0);
+    AddEdit(ids::kClientCode, 5, r, 1);
+    AddCombo(ids::kFirmAccount, ++r, 0);
+    AddCombo(ids::kSecurity, r, 1);
+    AddLabel(ids::kLotSize, "Размер лота: 1", ++r, 0);
+    AddRadio(ids::kBuy, "&Купить", ++r, 0);
+    AddRadio(ids::kSell, "&Продать", r, 1);
+    AddLabel(ids::kQuantityLabel, "Количество", ++r, 0);
+    AddEdit(ids::kQuantity, 10, r, 1);
+    AddLabel(ids::kTotalPieces, "= 0 (шт)", ++r, 1);
+    AddLabel(ids::kPriceLabel, "Цена", ++r, 0);
+    AddEdit(ids::kPrice, 10, r, 1);
+    AddLabel(1466, "Сумма", ++r, 0);
+    AddEdit(ids::kSum, 16, r, 1);
+    AddLabel(1468, "Скрытое кол-во", ++r, 0);
+    AddEdit(ids::kHidden, 10, r, 1);
+    AddRadio(ids::kLimit, "&Лимитированная", ++r, 0);
+    AddRadio(ids::kMarket, "&Рыночная", r, 1);
+    AddCheck(ids::kKillBalance, "Сн&ять остаток", ++r, 0);
+    AddCheck(ids::kFillOrKill, "&Немедленно или отклонить", r, 1);
+    AddCheck(ids::kMarketMaker, "Заявка маркет-мейкера", ++r, 0);
+    AddLabel(ids::kStopGroup, "Стоп-заявка", ++r, 0);
+    AddCombo(ids::kStopReference, r, 1);
+    Combo(ids::kStopReference).AddItem(W("Последняя сделка"), 0);
+    Combo(ids::kStopReference).Select(0);
+    AddRadio(ids::kStopGreater, "&>=", ++r, 0);
+    AddRadio(ids::kStopLess, "&<=", r, 1);
+    AddLabel(1384, "Стоп-цена", ++r, 0);
+    AddEdit(ids::kStopPrice, 10, r, 1);
+    AddLabel(1385, "&Шаг", ++r, 0);
+    AddEdit(ids::kStep, 10, r, 1);
+    AddLabel(1386, "&Действует по", ++r, 0);
+    AddEdit(ids::kStopDate, 8, r, 1);
+    AddCheck(ids::kActivation, "Время активации", ++r, 0);
+    AddEdit(ids::kActivationTime, 6, r, 1);
+    AddCheck(ids::kClosingAuction, "В аукцион закрытия", ++r, 0);
+    AddButton(ids::kLink, "связь >>>", r, 1);
+    AddLabel(1387, "Приме&чание", ++r, 0);
+    AddEdit(ids::kComment, 8, r, 1);
+    AddButton(ids::kSend, "ВВОД", ++r, 0);
+    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
+    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
+    SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
+}
+
+void RegisterStockOrderForm(OrderFormTable& table)
+{
+    table.Register("CFormOrderOrder", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
+        return std::make_unique<StockOrderForm>(host);
+    });
+}
+
+}  // namespace kestra::orderforms

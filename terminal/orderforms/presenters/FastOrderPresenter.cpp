@@ -1,0 +1,198 @@
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+
+namespace {
+std::string NoBlanks(std::string text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+std::string BestText(const std::string& value) { return value.empty() ? std::string("-") : value; }
+// A best price is usable when the table gave one.
+bool Usable(const std::string& text) { return !text.empty() && text != "-"; }
+}  // namespace
+
+void FastOrderPresenter::OnCommand(int id)
+{
+    switch (id) {
+    case ids::kSecurity: OnInstrumentChanged(); break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kAction: break;  // the action list is shown only
+    case ids::kBuyBest: SendAt(false, false); break;
+    case ids::kBuyMarket: SendAt(false, true); break;
+    case ids::kSellBest: SendAt(true, false); break;
+    case ids::kSellMarket: SendAt(true, true); break;
+    case ids::kSend:
+    case ids::kWithdraw:
+    case ids::kPocket: break;  // the form has none of these
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void FastOrderPresenter::OnTextChanged(int id)
+{
+    if (id == ids::kQuantity) {
+        RefreshBestValues();
+        UpdateControls();
+    }
+}
+
+double FastOrderPresenter::ValueAtPrice(const std::string& price) const
+{
+    const COrderData& o = *Order();
+    double q = ParseDouble(m_view.Text(ids::kQuantity)), p = ParseDouble(price);
+    if (q == 0 || p == 0) return 0;
+    double lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
+    double scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    double v = o.IsQuotedInPercent() ? p / 100 * o.GetFaceValueDouble() / scale + o.GetAccruedInterest() : p;
+    return std::ceil(std::round(v * q * lot * 1e6) / 1e6);
+}
+
+bool FastOrderPresenter::TakeBestPrices(bool onlyChanged)
+{
+    COrderData& o = *Order();
+    CTRowSet* securities = o.Services().ServerTable("SECURITIES");
+    std::string bid, offer;
+    bool found = false;
+    if (securities) {
+        std::lock_guard lock(securities->GetRowsLock());
+        if (const CTRow* row = securities->FindRow(o.GetParamValue("SecurityKey"))) {
+            if (onlyChanged && !row->IsChanged()) return false;
+            found = true;
+            int b = securities->GetHeader().FindColumn("ETC_BID"), f = securities->GetHeader().FindColumn("ETC_OFFER");
+            if (b >= 0) bid = NoBlanks(row->GetText(b));
+            if (f >= 0) offer = NoBlanks(row->GetText(f));
+        }
+    }
+    if (onlyChanged && !found) return false;
+    bool changed = bid != o.GetParamValue("EtcBid") || offer != o.GetParamValue("EtcOffer");
+    o.SetParam("EtcBid", bid);
+    o.SetParam("EtcOffer", offer);
+    return onlyChanged ? changed : found;
+}
+
+bool FastOrderPresenter::OnTableChanged()
+{
+    if (!Order() || !TakeBestPrices(true)) return false;
+    RefreshBestValues();
+    UpdateControls();
+    return true;
+}
+
+void FastOrderPresenter::RefreshBestValues()
+{
+    const COrderData& o = *Order();
+    m_view.SetText(ids::kFastLot, FormatStr("%d", o.GetLotSize() < 1 ? 1 : o.GetLotSize()));
+    std::string bid = BestText(o.GetParamValue("EtcBid")), offer = BestText(o.GetParamValue("EtcOffer"));
+    m_view.SetText(ids::kBestBid, bid);
+    m_view.SetText(ids::kBestOffer, offer);
+    m_view.SetText(ids::kBidValue, FormatStr("%.f", Usable(bid) ? ValueAtPrice(bid) : 0.0));
+    m_view.SetText(ids::kOfferValue, FormatStr("%.f", Usable(offer) ? ValueAtPrice(offer) : 0.0));
+}
+
+void FastOrderPresenter::OnInstrumentChanged()
+{
+    orders::OnSecuritySelected(*Order(), m_view.Combo(ids::kSecurity));
+    TakeBestPrices(false);
+    RefreshBestValues();
+    UpdateControls();
+}
+
+void FastOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    m_view.Enable(ids::kSecurity, order->GetAction() == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
+    bool ready = IsPositiveNumber(m_view.Text(ids::kQuantity)) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+                 (m_view.IsVisible(ids::kClientCode) || m_view.Combo(ids::kClient).Selection() >= 0) &&
+                 m_view.Combo(ids::kSecurity).Selection() >= 0;
+    m_view.Enable(ids::kBuyMarket, ready);
+    m_view.Enable(ids::kSellMarket, ready);
+    // A buy takes the best offer, a sell the best bid: the prices at which the trade happens at once.
+    m_view.Enable(ids::kBuyBest, ready && Usable(m_view.Text(ids::kBestOffer)));
+    m_view.Enable(ids::kSellBest, ready && Usable(m_view.Text(ids::kBestBid)));
+}
+
+void FastOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    RefreshBestValues();
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    OnInstrumentChanged();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+}
+
+void FastOrderPresenter::SendAt(bool sell, bool market)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    m_sell = sell;
+    m_market = market;
+    if (market) {
+        m_price.clear();
+        m_sum.clear();
+    } else {
+        m_price = sell ? order->GetParamValue("EtcBid") : order->GetParamValue("EtcOffer");
+        if (!Usable(m_price)) return;
+        m_sum = FormatStr("%.f", ValueAtPrice(m_price));
+    }
+    UpdateControls();
+    SaveToOrder();
+    // The window stays open after the send; a sent order is shown again as it stands.
+    if (orders::SendOrder(*order, m_host.SendServices(), true) == orders::SendResult::Sent) LoadFromOrder();
+}
+
+void FastOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    SaveCommonHead(false);
+    o.SetParam("BuySell", m_sell ? "S" : "B");
+    o.SetParam("MarketLimit", m_market ? "M" : "L");
+    o.AddDisplaySeparator();
+    std::string volume = m_view.Text(ids::kQuantity);
+    o.SetParam("Volume", &volume);
+    if (m_market) {
+        o.EndDisplayList();
+        o.SetParam("Price", "");
+        o.BeginDisplayList(false);
+    } else {
+        o.SetParam("Price", &m_price);
+        std::string sum = GroupThousands(m_sum), cap = W("Сумма");
+        o.SetParam("Sum", &sum, nullptr, &cap);
+    }
+    o.EndDisplayList();
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,49 @@
+// The fast order form: one click buys or sells the typed quantity at the
+// instrument's best price or at market, with the best prices kept current
+// from the instruments table.
+#pragma once
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+namespace kestra::orderforms {
+
+namespace ids {
+inline constexpr int kFastLot = 1034;
+inline constexpr int kBestBid = 1648;
+inline constexpr int kBestOffer = 1649;
+inline constexpr int kBidValue = 1651;
+inline constexpr int kOfferValue = 1655;
+inline constexpr int kBuyBest = 1650;
+inline constexpr int kBuyMarket = 1653;
+inline constexpr int kSellBest = 1652;
+inline constexpr int kSellMarket = 1654;
+}  // namespace ids
+
+class FastOrderPresenter : public OrderFormPresenter {
+public:
+    using OrderFormPresenter::OrderFormPresenter;
+
+    void OnCommand(int id) override;
+    void OnTextChanged(int id) override;
+    void LoadFromOrder() override;
+    void ApplyKindLayout(bool) override {}
+    void UpdateControls() override;
+    void SaveToOrder() override;
+    bool ServesInPlace(int) const override { return false; }
+
+    // The instruments table changed: true when the best prices moved.
+    bool OnTableChanged();
+    // What the typed quantity costs at the price (0 without quantity or price).
+    double ValueAtPrice(const std::string& price) const;
+
+private:
+    // The best prices of the order's instrument into the order; false without its row.
+    bool TakeBestPrices(bool onlyChanged);
+    void RefreshBestValues();
+    void OnInstrumentChanged();
+    void SendAt(bool sell, bool market);
+
+    bool m_sell = false, m_market = false;
+    std::string m_price, m_sum;
+};
+
+}  // namespace kestra::orderforms

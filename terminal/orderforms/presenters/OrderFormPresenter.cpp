@@ -1,0 +1,161 @@
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+#include "platform/Cp1251.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+using orders::SendResult;
+
+void OrderFormPresenter::InitialUpdate()
+{
+    LoadFromOrder();
+    std::string link = m_host.TariffsLink();
+    m_view.Show(ids::kTariffs, !link.empty());
+    if (!link.empty()) m_view.SetText(ids::kTariffs, link);
+    if (Order() && Order()->HasValidatedMark()) Send();
+}
+
+void OrderFormPresenter::Destroy()
+{
+    if (Order()) SaveToOrder();
+}
+
+void OrderFormPresenter::OnCommand(int id)
+{
+    switch (id) {
+    case ids::kAction:
+        if (Order()) orders::OnActionSelected(*Order(), m_view.Combo(ids::kAction));
+        OnActionChanged();
+        UpdateControls();
+        break;
+    case ids::kKind: OnKindChanged(); break;
+    case ids::kSend: Send(); break;
+    case ids::kWithdraw: Withdraw(); break;
+    case ids::kPocket: Pocket(); break;
+    case ids::kCancelCommand: m_host.Close(); break;
+    default: break;
+    }
+}
+
+void OrderFormPresenter::OnActionChanged()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    int action = order->GetAction();
+    m_view.Show(ids::kNumber, action != 0);
+    m_view.Show(ids::kWithdraw, order->HasValidatedMark() || (action >= 1 && action <= 3));
+    if (!order->HasValidatedMark())
+        m_view.SetText(ids::kSend, action == orders::kActionWithdraw ? W("СНЯТЬ") : W("ВВОД"));
+    m_view.Enable(ids::kKind, action == 0);
+}
+
+void OrderFormPresenter::OnKindChanged()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    orders::IOrderCombo& combo = m_view.Combo(ids::kKind);
+    int sel = combo.Selection();
+    if (sel < 0) return;
+    int kind = combo.ItemData(sel);
+    if (kind == order->GetKind()) return;
+    if (ServesInPlace(kind)) {
+        order->SetKind(kind);
+        ApplyKindLayout(true);
+        UpdateControls();
+        return;
+    }
+    orders::OnKindSelected(*order, combo, m_host.WindowCommands());
+}
+
+SendResult OrderFormPresenter::Send()
+{
+    COrderData* order = Order();
+    if (!order) return SendResult::Failed;
+    SaveToOrder();
+    bool validated = order->HasValidatedMark();
+    if (validated) m_host.HideWindow();
+    SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
+    if (result == SendResult::Sent) {
+        LoadFromOrder();
+        m_host.CloseAfterSend();
+    } else if (validated) {
+        m_host.CloseAfterSend();
+    }
+    return result;
+}
+
+SendResult OrderFormPresenter::Withdraw()
+{
+    COrderData* order = Order();
+    if (!order) return SendResult::Failed;
+    int before = order->GetAction();
+    order->SetAction(orders::kActionWithdraw);
+    if (order->HasValidatedMark()) order->SetConfirmMark(true);
+    SendResult result = Send();
+    // Send saves the form, which keeps the action the order holds.
+    if (result != SendResult::Sent && Order()) Order()->SetAction(before);
+    return result;
+}
+
+bool OrderFormPresenter::Pocket()
+{
+    if (!Order()) return false;
+    SaveToOrder();
+    return orders::PutToPocket(*Order(), m_host.SendServices());
+}
+
+void OrderFormPresenter::SaveCommonHead(bool firmConfirmRule)
+{
+    COrderData& order = *Order();
+    orders::OrderServices& services = order.Services();
+    if (firmConfirmRule && !order.HasValidatedMark() && services.UserRole() == "FIRMA" &&
+        order.GetAction() != orders::kActionWithdraw)
+        order.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
+    bool codeVisible = m_view.IsVisible(ids::kClientCode);
+    if (codeVisible) order.SetValue("Account", m_view.Text(ids::kClientCode));
+    order.BeginDisplayList(true);
+    if (order.GetAction() != 0) {
+        order.SetParam("OrderNum", nullptr);
+        order.AddDisplaySeparator();
+    }
+    std::string client =
+        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : order.GetParamValue("Account");
+    std::string clientCaption = W("Клиент");
+    order.SetParam("AccountName", &client, nullptr, &clientCaption);
+    order.SetParam("FirmAccount", nullptr);
+    std::string security = m_view.Text(ids::kSecurity);
+    std::string securityCaption = W("Инструмент");
+    order.SetParam("SecurityName", &security, nullptr, &securityCaption);
+    order.AddDisplaySeparator();
+}
+
+void OrderFormPresenter::SaveCommonTail()
+{
+    COrderData& order = *Order();
+    order.AddDisplaySeparator();
+    std::string comment = m_view.Text(ids::kComment);
+    order.SetParam("BrokerRef", &comment);
+    order.EndDisplayList();
+}
+
+void OrderFormPresenter::ConfirmationBecomesChange()
+{
+    COrderData* order = Order();
+    if (!order || m_loading || order->GetAction() != orders::kActionConfirm) return;
+    order->SetAction(orders::kActionChange);
+    orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
+    OnActionChanged();
+}
+
+std::string OrderFormPresenter::DescriptionPrefix() const
+{
+    const COrderData& order = *Order();
+    switch (order.GetAction()) {
+    case orders::kActionChange: return W("ИЗМЕНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
+    case orders::kActionExecute: return W("ИСПОЛНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
+    default: return {};
+    }
+}
+
+}  // namespace kestra::orderforms

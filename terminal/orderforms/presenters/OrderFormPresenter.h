@@ -1,0 +1,127 @@
+// What every order form does the same way: the form's controls are numbered
+// (the same number for the same role in every form), the presenter reads and
+// writes them through a view and keeps no order of its own; the order window
+// owns the order and gives the presenter its host.
+#pragma once
+#include <string>
+
+#include "terminal/orders/OrderCombos.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderSend.h"
+
+namespace kestra::orderforms {
+
+// The control ids shared by the forms.
+namespace ids {
+inline constexpr int kAction = 1329;
+inline constexpr int kKind = 1330;
+inline constexpr int kNumber = 1379;
+inline constexpr int kClient = 1168;
+inline constexpr int kClientCode = 1278;
+inline constexpr int kFirmAccount = 1169;
+inline constexpr int kSecurity = 1355;
+inline constexpr int kBuy = 1028;
+inline constexpr int kSell = 1029;
+inline constexpr int kQuantity = 1031;
+inline constexpr int kPrice = 1032;
+inline constexpr int kSum = 1033;
+inline constexpr int kLimit = 1036;
+inline constexpr int kMarket = 1035;
+inline constexpr int kKillBalance = 1037;
+inline constexpr int kFillOrKill = 1038;
+inline constexpr int kComment = 1039;
+inline constexpr int kSend = 1377;
+inline constexpr int kWithdraw = 1378;
+inline constexpr int kPocket = 241;
+inline constexpr int kTariffs = 1691;
+inline constexpr unsigned kCancelCommand = 2;
+inline constexpr unsigned kTestOrdersCommand = 33214;
+}  // namespace ids
+
+// The form's controls by number. Radios and checks are "checked" controls.
+class IOrderFormView {
+public:
+    virtual ~IOrderFormView() = default;
+    virtual std::string Text(int id) const = 0;
+    virtual void SetText(int id, const std::string& text) = 0;
+    virtual bool Checked(int id) const = 0;
+    virtual void SetChecked(int id, bool on) = 0;
+    virtual void Enable(int id, bool on) = 0;
+    virtual bool IsEnabled(int id) const = 0;
+    virtual void Show(int id, bool on) = 0;
+    virtual bool IsVisible(int id) const = 0;
+    // The control that has the focus (0: none of the form's).
+    virtual int Focused() const = 0;
+    // Moves a button horizontally to x, widening it by `grow` on each side.
+    virtual void MoveButton(int id, int x, int grow) = 0;
+    virtual orders::IOrderCombo& Combo(int id) = 0;
+    virtual orders::IOrderText& ClientCodeEdit() = 0;
+    // Posts a command to the form itself (it runs after the current event).
+    virtual void PostToSelf(unsigned id) = 0;
+};
+
+// The order window as a form sees it.
+class IOrderFormHost {
+public:
+    virtual ~IOrderFormHost() = default;
+    // Null once the window has let go of its order (it is closing).
+    virtual orders::COrderData* Order() = 0;
+    virtual orders::OrderSendServices& SendServices() = 0;
+    // Where the kind choice of another form family goes (command 33195).
+    virtual orders::IOrderWindowCommands& WindowCommands() = 0;
+    virtual void HideWindow() = 0;
+    // Closes the window when the "AutoCloseOrder" setting says so.
+    virtual void CloseAfterSend() = 0;
+    // Closes the window (Esc).
+    virtual void Close() = 0;
+    // The session's "tariffs_link".
+    virtual std::string TariffsLink() const = 0;
+};
+
+class OrderFormPresenter {
+public:
+    explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host) : m_view(view), m_host(host) {}
+    virtual ~OrderFormPresenter() = default;
+
+    // The form is shown: the order is loaded, an order already validated is sent at once.
+    void InitialUpdate();
+    // The form goes away: the entered values go back into the order while the window holds it.
+    void Destroy();
+    // A control's click or selection, or a command.
+    virtual void OnCommand(int id);
+    // An edit's text changed.
+    virtual void OnTextChanged(int id) { (void)id; }
+
+    virtual void LoadFromOrder() = 0;
+    virtual void ApplyKindLayout(bool refill) = 0;
+    virtual void UpdateControls() = 0;
+    virtual void SaveToOrder() = 0;
+    // True when the form serves the kind without being replaced.
+    virtual bool ServesInPlace(int kind) const = 0;
+
+    orders::SendResult Send();
+    orders::SendResult Withdraw();
+    // The order as entered, copied into the pocket.
+    bool Pocket();
+
+protected:
+    orders::COrderData* Order() const { return m_host.Order(); }
+    void OnActionChanged();
+    void OnKindChanged();
+    // The common head of SaveToOrder: the firm user's confirmation rule, the
+    // client code, the display list's start and the client and instrument.
+    void SaveCommonHead(bool firmConfirmRule);
+    void SaveCommonTail();
+    std::string DescriptionPrefix() const;
+    // For the forms that follow the rule: a user's edit of an order under
+    // confirmation makes it a change (the values written while loading do
+    // not), and the action list shows it. Handlers call it first.
+    void ConfirmationBecomesChange();
+    // Set while the form writes the order's values into its controls.
+    bool m_loading = false;
+
+    IOrderFormView& m_view;
+    IOrderFormHost& m_host;
+};
+
+}  // namespace kestra::orderforms

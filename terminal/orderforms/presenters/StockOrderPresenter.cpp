@@ -1,0 +1,495 @@
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+
+#include <cmath>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+
+namespace {
+
+// Figures typed by the user carry a few decimals; a product such as
+// 12.5 x 8 must not land a hair above a whole number and round up.
+double Snap(double x) { return std::round(x * 1e6) / 1e6; }
+double CeilSnap(double x) { return std::ceil(Snap(x)); }
+double FloorSnap(double x) { return std::floor(Snap(x)); }
+std::string Whole(double x) { return FormatStr("%.f", x); }
+double Num(const IOrderFormView& view, int id) { return ParseDouble(view.Text(id)); }
+bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
+bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
+
+}  // namespace
+
+bool StockOrderPresenter::ServesInPlace(int kind) const
+{
+    return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12 && kind != 11);
+}
+
+LotFigures StockOrderPresenter::Figures() const
+{
+    const COrderData& o = *Order();
+    LotFigures f;
+    f.lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
+    f.face = o.GetFaceValueDouble();
+    f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    f.accrued = o.GetAccruedInterest();
+    f.percent = o.IsQuotedInPercent();
+    f.decimals = o.GetDecimals() + o.GetPriceStepExponent();
+    if (f.decimals < 0) f.decimals = 0;
+    return f;
+}
+
+std::string StockOrderPresenter::FormatPrice(double p) const { return FormatStr("%.*f", Figures().decimals, p); }
+
+void StockOrderPresenter::OnCommand(int id)
+{
+    switch (id) {
+    case ids::kSecurity: OnInstrumentChanged(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kBuy:
+    case ids::kSell:
+    case ids::kStopGreater:
+    case ids::kStopLess: SyncLinkFields(); break;
+    case ids::kLimit:
+    case ids::kMarket: UpdateControls(); break;
+    case ids::kKillBalance: m_view.Enable(ids::kFillOrKill, !m_view.Checked(ids::kKillBalance)); break;
+    case ids::kFillOrKill: m_view.Enable(ids::kKillBalance, !m_view.Checked(ids::kFillOrKill)); break;
+    case ids::kActivation:
+        m_view.Enable(ids::kClosingAuction, m_view.Checked(ids::kActivation));
+        m_view.Enable(ids::kActivationTime, m_view.Checked(ids::kActivation) && !m_view.Checked(ids::kClosingAuction));
+        break;
+    case ids::kClosingAuction: m_view.Enable(ids::kActivationTime, !m_view.Checked(ids::kClosingAuction)); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void StockOrderPresenter::OnTextChanged(int id)
+{
+    int focus = m_view.Focused();
+    if ((id == ids::kQuantity || id == ids::kHidden) && focus == id) {
+        OnQuantityChanged();
+        UpdateControls();
+    } else if (id == ids::kPrice && focus == id) {
+        OnPriceChanged();
+        UpdateControls();
+    } else if (id == ids::kSum && focus == id) {
+        OnSumChanged();
+        UpdateControls();
+    } else if ((id == ids::kStopPrice && focus == id) || id == ids::kStep) {
+        UpdateControls();
+    }
+}
+
+void StockOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_view.SetText(ids::kStopPrice, o.GetParamValue("StopPrice"));
+    m_view.Enable(ids::kStopReference, false);
+    bool greater = o.GetParamValue("StopCondition") == "G";
+    m_view.SetChecked(ids::kStopGreater, greater);
+    m_view.SetChecked(ids::kStopLess, !greater);
+    std::string date = o.GetParamValue("StopDate");
+    if (!date.empty()) date.resize(8, '0');
+    m_view.SetText(ids::kStopDate, date);
+    m_link.stopPrice = o.GetParamValue("Link_StopPrice");
+    m_link.volume = o.GetParamValue("Link_Volume");
+    m_view.SetText(ids::kStep, o.GetParamValue("PriceStep"));
+    m_link.stopPriceStep = o.GetParamValue("StopPriceStep");
+    m_link.stopPrice2 = o.GetParamValue("Link_StopPrice2");
+    m_link.volume2 = o.GetParamValue("Link_Volume2");
+    m_link.third = o.GetParamValue("Link_Ext2") == "2";
+    m_link.side = o.GetParamValue("Link_BuySell") != "B";
+    m_link.side2 = o.GetParamValue("Link_BuySell2") != "B";
+    m_link.condition = o.GetParamValue("Link_Compare") != "G";
+    m_link.condition2 = o.GetParamValue("Link_Compare2") != "G";
+    bool market = o.GetParamValue("MarketLimit") == "M";
+    m_view.SetChecked(ids::kMarket, market);
+    m_view.SetChecked(ids::kLimit, !market);
+    std::string imm = o.GetParamValue("ImmCancel");
+    m_view.SetChecked(ids::kFillOrKill, imm == "N");
+    m_view.SetChecked(ids::kKillBalance, imm == "W");
+    m_view.Enable(ids::kFillOrKill, imm != "W");
+    m_view.Enable(ids::kKillBalance, imm != "N");
+
+    orders::OrderServices& services = o.Services();
+    bool activationAllowed =
+        !(SVersion::Parse(services.SessionParameter("MicexInterface")) < SVersion::Parse("18.0.0.0")) &&
+        services.SessionParameter("MicexMarket") == "0" && services.UserRole() == "FIRMA";
+    if (!activationAllowed) {
+        m_view.SetChecked(ids::kActivation, false);
+        m_view.Enable(ids::kActivation, false);
+        m_view.Enable(ids::kClosingAuction, false);
+        m_view.Enable(ids::kActivationTime, false);
+    } else {
+        bool closing = o.GetParamValue("ActivationType") == "C";
+        std::string time = o.GetParamValue("ActivationTime");
+        m_view.Enable(ids::kActivation, true);
+        m_view.SetChecked(ids::kClosingAuction, closing);
+        m_view.SetChecked(ids::kActivation, closing || !time.empty());
+        if (!time.empty()) time.resize(6, '0');
+        m_view.SetText(ids::kActivationTime, time);
+        OnCommand(ids::kActivation);
+    }
+    std::string mm = o.GetParamValue("MMaker");
+    m_view.SetChecked(ids::kMarketMaker, mm == "M" || mm == "Y");
+    if (o.IsHiddenQuantityAllowed()) {
+        m_view.SetText(ids::kHidden, o.GetParamValue("Hidden"));
+        m_view.Enable(ids::kHidden, true);
+    } else {
+        m_view.Enable(ids::kHidden, false);
+        m_view.SetText(ids::kHidden, "");
+    }
+    std::string sum = o.GetParamValue("Sum");
+    if (o.GetKind() == 11) {
+        std::string digits;
+        for (char c : sum)
+            if (c != ' ' && c != '\'') digits += c;
+        sum = digits.substr(0, digits.find_first_of(".,"));
+    }
+    m_view.SetText(ids::kSum, sum);
+
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    ApplyKindLayout(false);
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    OnActionChanged();
+    UpdateControls();
+
+    if (o.HasValidatedMark()) {
+        m_view.Show(ids::kPocket, false);
+        m_view.MoveButton(ids::kWithdraw, 165, 0);
+        m_view.MoveButton(ids::kSend, 40, 20);
+        m_view.SetText(ids::kSend, W("ПОДТВЕРДИТЬ"));
+    }
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void StockOrderPresenter::ApplyKindLayout(bool refill)
+{
+    COrderData& o = *Order();
+    int k = o.GetKind();
+    if (!o.IsHiddenQuantityAllowed()) {
+        m_view.Enable(ids::kHidden, false);
+        m_view.SetText(ids::kHidden, "");
+    } else {
+        m_view.Enable(ids::kHidden, true);
+    }
+    OnQuantityChanged();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    bool compare = k == 7 || k == 9;
+    m_view.Enable(ids::kStopGreater, compare);
+    m_view.Enable(ids::kStopLess, compare);
+    bool stop = k >= 7 && k <= 10;
+    for (int id : {ids::kStopReference, ids::kStopPrice, ids::kStopGroup, ids::kStopDate})
+        m_view.Enable(id, stop);
+    m_view.Enable(ids::kStep, k == 10);
+    m_view.Enable(ids::kLink, k >= 8 && k <= 10);
+    if (k == 8 || k == 1 || k == 11) {
+        m_view.SetChecked(ids::kBuy, k != 8);
+        m_view.SetChecked(ids::kSell, k == 8);
+        m_view.Enable(ids::kBuy, false);
+        m_view.Enable(ids::kSell, false);
+    } else {
+        m_view.Enable(ids::kBuy, true);
+        m_view.Enable(ids::kSell, true);
+    }
+    m_view.Enable(ids::kLimit, true);
+    m_view.Enable(ids::kMarket, true);
+    bool deposit = k == 12;
+    m_view.SetText(ids::kBuy, deposit ? W("Привлечь") : W("Купить"));
+    m_view.SetText(ids::kSell, deposit ? W("Разместить") : W("Продать"));
+    m_view.SetText(ids::kPriceLabel, deposit ? W("Ставка, %") : W("Цена"));
+    m_view.SetText(ids::kQuantityLabel, deposit ? W("Лотов") : W("Количество"));
+    if (deposit) m_view.SetText(ids::kClientCode, "");
+    if (refill) {
+        orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    }
+    OnInstrumentChanged();
+    OnQuantityChanged();
+    SyncLinkFields();
+}
+
+void StockOrderPresenter::OnInstrumentChanged()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    LotFigures f = Figures();
+    std::string text = FormatStr(W("Размер лота: %d").c_str(), static_cast<int>(f.lot));
+    if (o.GetKind() == 12) text += "   " + FormatStr(W("Номинал  %.2f").c_str(), f.face / f.scale);
+    m_view.SetText(ids::kLotSize, text);
+    OnPriceChanged();
+    UpdateControls();
+}
+
+void StockOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    int k = order->GetKind(), a = order->GetAction();
+    bool s = k == 1, m = k == 11, market = Market();
+    bool a03 = a == 0 || a == 3;
+    m_view.Enable(ids::kClient, a03 && k != 12 && m_view.Combo(ids::kClient).Count() >= 2);
+    m_view.Enable(ids::kClientCode, a03 && k != 12);
+    m_view.Enable(ids::kFirmAccount, a == 0 && m_view.Combo(ids::kFirmAccount).Count() >= 2);
+    m_view.Enable(ids::kSecurity, a == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
+
+    bool price = !market && !m && !s;
+    m_view.Enable(ids::kPrice, price);
+    if (!price) m_view.SetText(ids::kPrice, "");
+    bool sum = m || s || price;
+    m_view.Enable(ids::kSum, sum);
+    m_view.Enable(ids::kQuantity, !m && !s);
+    if (m || s) m_view.SetText(ids::kQuantity, "");
+    m_view.Show(ids::kLimit, !m && !s);
+    m_view.Show(ids::kMarket, !m && !s);
+    m_view.Enable(ids::kHidden, !market && order->IsHiddenQuantityAllowed());
+    bool plain = !m && !s && !market;
+    bool kill = plain && !m_view.Checked(ids::kFillOrKill);
+    bool fok = plain && !m_view.Checked(ids::kKillBalance);
+    m_view.Enable(ids::kKillBalance, kill);
+    m_view.Enable(ids::kFillOrKill, fok);
+    if (!kill) m_view.SetChecked(ids::kKillBalance, false);
+    if (!fok) m_view.SetChecked(ids::kFillOrKill, false);
+    if (!sum) m_view.SetText(ids::kSum, "");
+    if (market) {
+        m_view.SetText(ids::kPrice, "");
+        m_view.SetText(ids::kHidden, "");
+    }
+
+    bool ready = Chosen(m_view, ids::kSecurity);
+    if (ready && (m || s)) {
+        ready = Positive(m_view, ids::kSum);
+    } else if (ready) {
+        ready = Positive(m_view, ids::kQuantity) &&
+                (k == 0 || k == 1 || k == 12 || Positive(m_view, ids::kStopPrice)) &&
+                (Positive(m_view, ids::kPrice) || market || s) && Chosen(m_view, ids::kFirmAccount) &&
+                (m_view.IsVisible(ids::kClientCode) || Chosen(m_view, ids::kClient));
+        if (ready && (k == 8 || k == 9))
+            ready =
+                IsPositiveNumber(m_link.stopPrice) && IsPositiveNumber(m_link.volume) &&
+                (k != 9 || !m_link.third || (IsPositiveNumber(m_link.stopPrice2) && IsPositiveNumber(m_link.volume2)));
+        if (ready && k == 10)
+            ready = IsPositiveNumber(m_link.stopPrice) && Positive(m_view, ids::kStep) &&
+                    IsPositiveNumber(m_link.stopPriceStep);
+    }
+    m_view.Enable(ids::kSend, ready);
+    m_view.Enable(ids::kPocket, ready);
+
+    orders::OrderServices& services = order->Services();
+    std::string role = services.UserRole();
+    bool mm = k == 0 && services.SessionParameter("MicexMarket") != "2" && (role == "FIRMA" || role == "BROKR") &&
+              services.SessionParameter("RepoRateType") == "3";
+    m_view.Enable(ids::kMarketMaker, mm);
+    if (!mm) m_view.SetChecked(ids::kMarketMaker, false);
+    UpdateTotalPieces();
+}
+
+void StockOrderPresenter::UpdateTotalPieces()
+{
+    double pieces = (Num(m_view, ids::kQuantity) + Num(m_view, ids::kHidden)) * Figures().lot;
+    m_view.SetText(ids::kTotalPieces, pieces > 0 ? "= " + GroupThousands(FormatStr("%.0f", pieces)) + W(" (шт)") : "");
+}
+
+void StockOrderPresenter::SyncLinkFields()
+{
+    int k = Kind();
+    int side = m_view.Checked(ids::kSell) ? 1 : 0;
+    if (k == 8 || k == 10) {
+        if (k == 10) {
+            m_view.SetChecked(ids::kStopGreater, side == 0);
+            m_view.SetChecked(ids::kStopLess, side == 1);
+        }
+        m_link.side = side;
+        m_link.condition = m_view.Checked(ids::kStopGreater) ? 1 : 0;
+    } else if (k == 9 && m_link.third) {
+        m_link.side = 1;
+        m_link.side2 = 1;
+        m_link.condition = 0;
+        m_link.condition2 = 1;
+    }
+}
+
+void StockOrderPresenter::OnQuantityChanged()
+{
+    LotFigures f = Figures();
+    double q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
+           s = Num(m_view, ids::kSum);
+    double t = q + h;
+    if (t == 0) return;
+    if (p != 0 || Kind() == 12) {
+        s = Kind() == 12 ? CeilSnap(t * f.lot * f.face / f.scale) : CeilSnap(f.LotValue(p) * t);
+        m_view.SetText(ids::kSum, Whole(s));
+    } else if (s > 0 && m_view.IsEnabled(ids::kPrice)) {
+        p = f.percent ? (s / (f.lot * t) - f.accrued) * 100 / (f.face / f.scale) : s / (f.lot * t);
+        m_view.SetText(ids::kPrice, FormatPrice(p));
+    }
+}
+
+void StockOrderPresenter::OnPriceChanged()
+{
+    LotFigures f = Figures();
+    double q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
+           s = Num(m_view, ids::kSum);
+    if (p == 0 || Kind() == 12) return;
+    if (q > 0 || h > 0) {
+        m_view.SetText(ids::kSum, Whole(CeilSnap(f.LotValue(p) * (q + h))));
+    } else if (s > 0) {
+        double nq = FloorSnap(s / f.LotValue(p)) - h;
+        m_view.SetText(ids::kQuantity, Whole(nq < 0 ? 0 : nq));
+    }
+}
+
+void StockOrderPresenter::OnSumChanged()
+{
+    LotFigures f = Figures();
+    double h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (s == 0 || p == 0) return;
+    if (p > 0 || Kind() == 12) {
+        double q = Kind() == 12 ? s * f.scale / (f.lot * f.face) : s / f.LotValue(p);
+        q = FloorSnap(q) - h;
+        m_view.SetText(ids::kQuantity, Whole(q < 0 ? 0 : q));
+    }
+}
+
+void StockOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    int k = o.GetKind();
+    SaveCommonHead(true);
+    bool sell = m_view.Checked(ids::kSell);
+    o.SetParam("BuySell", sell ? "S" : "B");
+    std::string qText = m_view.Text(ids::kQuantity), hText = m_view.Text(ids::kHidden);
+    if (k != 11) o.SetParam("Volume", &qText);
+    double q = ParseDouble(qText), h = ParseDouble(hText);
+    if (o.IsHiddenQuantityAllowed()) {
+        if (hText.empty()) {
+            o.SetParam("Hidden", "");
+        } else {
+            std::string cap = W("Скрытое количество");
+            o.SetParam("Hidden", &hText, nullptr, &cap);
+            std::string total = FormatStr("%.f", q + h), totalCap = W("Всего лотов");
+            o.SetParam("TotalVolume", &total, nullptr, &totalCap);
+        }
+    }
+    double pieces = (q + h) * Figures().lot;
+    if (k != 11 && pieces > 0) {
+        std::string text = GroupThousands(FormatStr("%.0f", pieces)), cap = W("Всего (шт)");
+        o.SetParam("Volume1", &text, nullptr, &cap);
+    }
+    bool market = Market();
+    std::string price = m_view.Text(ids::kPrice);
+    std::string sum;
+    for (char c : m_view.Text(ids::kSum))
+        if (c != ' ') sum += c;
+    std::string sumCap = W("Сумма");
+    if (!market && k != 1 && k != 11) {
+        o.SetParam("Price", &price);
+        o.SetParam("Sum", &sum, nullptr, &sumCap);
+    } else {
+        o.EndDisplayList();
+        o.SetParam("Price", &price);
+        o.BeginDisplayList(false);
+        if (k == 1 || k == 11) o.SetParam("Sum", &sum, nullptr, &sumCap);
+    }
+    o.AddDisplaySeparator();
+    if (k != 11) o.SetParam("MarketLimit", market ? "M" : "L");
+    o.SetParam("ImmCancel", m_view.Checked(ids::kFillOrKill) ? "N" : m_view.Checked(ids::kKillBalance) ? "W" : " ");
+    o.SetParam("MMaker", m_view.Checked(ids::kMarketMaker) ? "M" : " ");
+    if (!m_view.Checked(ids::kActivation)) {
+        o.SetParam("ActivationType", " ");
+    } else if (m_view.Checked(ids::kClosingAuction)) {
+        o.SetParam("ActivationType", "C");
+        std::string text = W("Аукцион закрытия"), cap = W("Время активации");
+        o.SetParam("ActivationTime_Caption", &text, nullptr, &cap);
+    } else {
+        o.SetParam("ActivationType", "T");
+        std::string time = m_view.Text(ids::kActivationTime);
+        o.SetParam("ActivationTime", &time);
+    }
+    if (k >= 7 && k <= 10) {
+        o.AddDisplaySeparator();
+        o.SetParam("StopCondition", m_view.Checked(ids::kStopLess) ? "L" : "G");
+        std::string stop = m_view.Text(ids::kStopPrice);
+        o.SetParam("StopPrice", &stop);
+        if (k == 10) {
+            std::string step = m_view.Text(ids::kStep);
+            o.SetParam("PriceStep", &step);
+        }
+        std::string date = m_view.Text(ids::kStopDate);
+        o.SetParam("StopDate", &date);
+    }
+    if (k >= 8 && k <= 10) {
+        o.AddDisplaySeparator();
+        if (k != 10) o.SetParam("Link_BuySell", m_link.side ? "S" : "B");
+        o.SetParam("Link_Compare", m_link.condition ? "L" : "G");
+        if (k != 10) o.SetParam("Link_Volume", &m_link.volume);
+        o.SetParam("Link_StopPrice", &m_link.stopPrice);
+        if (k == 10) o.SetParam("StopPriceStep", &m_link.stopPriceStep);
+    }
+    if (k == 9) {
+        o.EndDisplayList();
+        o.SetParam("Link_Ext2", m_link.third ? "2" : "1");
+        o.BeginDisplayList(false);
+        if (m_link.third) {
+            o.AddDisplaySeparator();
+            o.SetParam("Link_BuySell2", m_link.side2 ? "S" : "B");
+            o.SetParam("Link_Compare2", m_link.condition2 ? "L" : "G");
+            o.SetParam("Link_Volume2", &m_link.volume2);
+            o.SetParam("Link_StopPrice2", &m_link.stopPrice2);
+        }
+    }
+    SaveCommonTail();
+
+    std::string kindText;
+    switch (k) {
+    case 1: kindText = W("Заявка по сумме"); break;
+    case 7: kindText = W("Стоп"); break;
+    case 8: kindText = W("Связанная заявка "); break;
+    case 9: kindText = W("Заявка по исполнении"); break;
+    case 10: kindText = W("Плавающий стоп"); break;
+    case 11: kindText = W("Неконкурентная заявка"); break;
+    default: break;
+    }
+    std::string num = o.GetParamValue("OrderNum");
+    std::string side = sell ? W("ПРОДАТЬ") : W("КУПИТЬ");
+    std::string security = m_view.Text(ids::kSecurity);
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
+    else if (k == 1 || k == 11)
+        o.SetDescription(FormatStr(W("%s%s %s %s Сумма %s").c_str(), DescriptionPrefix().c_str(), kindText.c_str(),
+                                   side.c_str(), security.c_str(), sum.c_str()));
+    else
+        o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), DescriptionPrefix().c_str(),
+                                   kindText.c_str(), side.c_str(), security.c_str(), price.c_str(), qText.c_str()));
+}
+
+}  // namespace kestra::orderforms

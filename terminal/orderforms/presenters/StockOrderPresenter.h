@@ -1,0 +1,80 @@
+// The stock-market order form: plain, by-sum, stop, linked, on-execution,
+// trailing-stop, non-competitive and deposit orders in one form, with the
+// quantity, price and sum kept consistent as the user types.
+#pragma once
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+namespace kestra::orderforms {
+
+namespace ids {
+inline constexpr int kLotSize = 1034;
+inline constexpr int kTotalPieces = 1389;
+inline constexpr int kPriceLabel = 1464;
+inline constexpr int kQuantityLabel = 1465;
+inline constexpr int kHidden = 1040;
+inline constexpr int kMarketMaker = 1353;
+inline constexpr int kStopGroup = 1381;
+inline constexpr int kStopReference = 1333;
+inline constexpr int kStopGreater = 1211;
+inline constexpr int kStopLess = 1207;
+inline constexpr int kStopPrice = 1283;
+inline constexpr int kStep = 1041;
+inline constexpr int kStopDate = 1286;  // text "YYYYMMDD"
+inline constexpr int kActivation = 1592;
+inline constexpr int kActivationTime = 1656;  // text "HHMMSS"
+inline constexpr int kClosingAuction = 1593;
+inline constexpr int kLink = 1383;
+}  // namespace ids
+
+// The values of one lot, the arithmetic's inputs.
+struct LotFigures {
+    double lot = 1;
+    double face = 100;
+    double scale = 1;
+    double accrued = 0;
+    bool percent = false;
+    int decimals = 2;
+    // The value of one lot at price p.
+    double LotValue(double p) const { return percent ? (p / 100 * face / scale + accrued) * lot : p * lot; }
+};
+
+class StockOrderPresenter : public OrderFormPresenter {
+public:
+    using OrderFormPresenter::OrderFormPresenter;
+
+    void OnCommand(int id) override;
+    void OnTextChanged(int id) override;
+    void LoadFromOrder() override;
+    void ApplyKindLayout(bool refill) override;
+    void UpdateControls() override;
+    void SaveToOrder() override;
+    bool ServesInPlace(int kind) const override;
+
+    // The kinds this form edits.
+    static bool Edits(int kind) { return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12); }
+
+    // The linked order's values, edited by the linked-order panels.
+    struct Link {
+        std::string volume, stopPrice, stopPriceStep, volume2, stopPrice2;
+        bool third = false;
+        int side = 0, side2 = 0;            // 0 buy, 1 sell
+        int condition = 0, condition2 = 0;  // 0 ">=", 1 "<="
+    };
+    Link& LinkValues() { return m_link; }
+    void SyncLinkFields();
+
+private:
+    int Kind() const { return Order()->GetKind(); }
+    bool Market() const { return m_view.Checked(ids::kMarket); }
+    LotFigures Figures() const;
+    void OnInstrumentChanged();
+    void OnQuantityChanged();
+    void OnPriceChanged();
+    void OnSumChanged();
+    std::string FormatPrice(double p) const;
+    void UpdateTotalPieces();
+
+    Link m_link;
+};
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,125 @@
+// The stock-market form on screen: typed values reach the presenter's
+// arithmetic, and "ВВОД" sends the order through the host.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+
+class Host : public IOrderFormHost,
+             public orders::OrderSendServices,
+             public orders::IOrderConfirmation,
+             public orders::IRiskConfirmation,
+             public orders::IOrderWindowCommands {
+public:
+    COrderData* order = nullptr;
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::string> pocket;
+    COrderData* Order() override { return order; }
+    orders::OrderSendServices& SendServices() override { return *this; }
+    orders::IOrderWindowCommands& WindowCommands() override { return *this; }
+    void HideWindow() override {}
+    void CloseAfterSend() override {}
+    void Close() override {}
+    std::string TariffsLink() const override { return {}; }
+    bool IsLoggedIn() const override { return true; }
+    bool DelayedOrders() const override { return false; }
+    bool SubmitFlag() const override { return false; }
+    const orders::RiskCheck* Risk() const override { return nullptr; }
+    orders::IOrderConfirmation& Confirmation() override { return *this; }
+    orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
+    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    void ShowInformation(const std::string&) override {}
+    void ShowError(const std::string&) override {}
+    void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
+    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override { return orders::ConfirmAnswer::Ok; }
+    bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
+    void PostCommand(unsigned, unsigned) override {}
+};
+
+TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
+{
+    orders::test::FakeOrderServices services;
+    COrderData order(services);
+    order.SetLotSize(10);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SecurityKey", "TQBRSBER        "}, {"FirmAccount", "L01"}, {"Account", "C1"}})
+        order.SetParam(n, std::string_view(v));
+    Host host;
+    host.order = &order;
+    OrderFormTable table;
+    RegisterStockOrderForm(table);
+    std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<StockOrderForm*>(made.get());
+    form->OnInitialUpdate();
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        auto* combo = form->Control<QComboBox>(id);
+        combo->addItem("SBER");
+        combo->setCurrentIndex(0);
+    }
+    form->show();
+    ui::testing::Type(*form, ids::kPrice, "12.5");
+    ui::testing::Type(*form, ids::kQuantity, "8");
+    EXPECT_EQ(form->Control<QLineEdit>(ids::kSum)->text(), "1000");
+    EXPECT_EQ(form->Text(ids::kTotalPieces), W("= 80 (шт)"));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(order.GetParamValue("Volume"), "8");
+    EXPECT_EQ(order.GetParamValue("Price"), "12.5");
+    // The form's end hands its values to the order.
+    ui::testing::Type(*form, ids::kQuantity, "9");
+    made.reset();
+    EXPECT_EQ(order.GetParamValue("Volume"), "9");
+}
+
+TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
+{
+    orders::test::FakeOrderServices services;
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    COrderData order(services);
+    order.SetKind(2);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"SecurityKey", "TQBRSBER        "}, {"FirmAccount", "L01"}, {"Account", "C1"}})
+        order.SetParam(n, std::string_view(v));
+    Host host;
+    host.order = &order;
+    OrderFormTable table;
+    RegisterFastOrderForm(table);
+    std::unique_ptr<ui::Form> made = table.Create("CFormOrderFast", host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<FastOrderForm*>(made.get());
+    form->OnInitialUpdate();
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        auto* combo = form->Control<QComboBox>(id);
+        combo->addItem("SBER");
+        combo->setCurrentIndex(0);
+    }
+    form->show();
+    EXPECT_EQ(form->Text(ids::kBestOffer), "101");
+    ui::testing::Type(*form, ids::kQuantity, "2");
+    EXPECT_EQ(form->Text(ids::kOfferValue), "202");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
+    ui::testing::Click(*form, ids::kBuyBest);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(order.GetParamValue("Price"), "101");
+    EXPECT_EQ(order.GetParamValue("BuySell"), "B");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

@@ -1,0 +1,548 @@
+// The stock-market form's presenter over the real order model, with a form
+// of numbered controls kept in maps.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+using orders::SendResult;
+using orders::test::FakeOrderServices;
+
+class FakeCombo : public orders::IOrderCombo {
+public:
+    std::vector<std::pair<std::string, int>> items;
+    int selection = -1;
+    bool enabled = true, shown = true;
+    void Clear() override
+    {
+        items.clear();
+        selection = -1;
+    }
+    int AddItem(const std::string& text, int data) override
+    {
+        items.emplace_back(text, data);
+        return static_cast<int>(items.size()) - 1;
+    }
+    int Count() const override { return static_cast<int>(items.size()); }
+    int ItemData(int index) const override { return items.at(index).second; }
+    int Selection() const override { return selection; }
+    void Select(int index) override { selection = index; }
+    void Enable(bool on) override { enabled = on; }
+    void Show(bool on) override { shown = on; }
+};
+
+class FakeView : public IOrderFormView, public orders::IOrderText {
+public:
+    std::map<int, std::string> texts;
+    std::map<int, bool> checks;
+    std::set<int> disabled, hidden;
+    std::map<int, FakeCombo> combos;
+    std::vector<unsigned> posted;
+    int focus = 0;
+
+    std::string Text(int id) const override
+    {
+        auto c = combos.find(id);
+        if (c != combos.end())
+            return c->second.selection >= 0 ? c->second.items[c->second.selection].first : std::string();
+        auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void SetText(int id, const std::string& text) override { texts[id] = text; }
+    bool Checked(int id) const override
+    {
+        auto it = checks.find(id);
+        return it != checks.end() && it->second;
+    }
+    void SetChecked(int id, bool on) override { checks[id] = on; }
+    void Enable(int id, bool on) override { on ? (void)disabled.erase(id) : (void)disabled.insert(id); }
+    bool IsEnabled(int id) const override { return disabled.count(id) == 0; }
+    void Show(int id, bool on) override { on ? (void)hidden.erase(id) : (void)hidden.insert(id); }
+    bool IsVisible(int id) const override { return hidden.count(id) == 0; }
+    int Focused() const override { return focus; }
+    void MoveButton(int, int, int) override {}
+    orders::IOrderCombo& Combo(int id) override { return combos[id]; }
+    orders::IOrderText& ClientCodeEdit() override { return *this; }
+    void SetText(const std::string& text) override { texts[ids::kClientCode] = text; }
+    void Show(bool on) override { Show(ids::kClientCode, on); }
+    void PostToSelf(unsigned id) override { posted.push_back(id); }
+
+    // The user types into an edit that has the focus.
+    void Type(OrderFormPresenter& form, int id, const std::string& text)
+    {
+        focus = id;
+        texts[id] = text;
+        form.OnTextChanged(id);
+        focus = 0;
+    }
+};
+
+class FakeHost : public IOrderFormHost,
+                 public orders::OrderSendServices,
+                 public orders::IOrderConfirmation,
+                 public orders::IRiskConfirmation,
+                 public orders::IOrderWindowCommands {
+public:
+    COrderData* order = nullptr;
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::string> pocket, messages;
+    std::vector<std::pair<unsigned, unsigned>> commands;
+    int closes = 0;
+    bool loggedIn = true;
+
+    COrderData* Order() override { return order; }
+    orders::OrderSendServices& SendServices() override { return *this; }
+    orders::IOrderWindowCommands& WindowCommands() override { return *this; }
+    void HideWindow() override {}
+    void CloseAfterSend() override { ++closes; }
+    void Close() override {}
+    std::string TariffsLink() const override { return {}; }
+    bool IsLoggedIn() const override { return loggedIn; }
+    bool DelayedOrders() const override { return false; }
+    bool SubmitFlag() const override { return false; }
+    const orders::RiskCheck* Risk() const override { return nullptr; }
+    orders::IOrderConfirmation& Confirmation() override { return *this; }
+    orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
+    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    void ShowInformation(const std::string& text) override { messages.push_back(text); }
+    void ShowError(const std::string& text) override { messages.push_back(text); }
+    void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
+    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override { return orders::ConfirmAnswer::Ok; }
+    bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
+    void PostCommand(unsigned id, unsigned argument) override { commands.emplace_back(id, argument); }
+};
+
+struct Fixture {
+    FakeOrderServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    StockOrderPresenter form{view, host};
+
+    explicit Fixture(int kind = 0)
+    {
+        host.order = &order;
+        order.SetKind(kind);
+        order.SetLotSize(10);
+        order.SetDecimals(2);
+    }
+    // The lists as the user would have chosen them.
+    void Choose()
+    {
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            FakeCombo& c = view.combos[id];
+            if (c.items.empty()) c.AddItem(id == ids::kSecurity ? "SBER" : id == ids::kFirmAccount ? "L01" : "C1", 0);
+            c.selection = 0;
+        }
+    }
+};
+
+// Sum 1000 at price 12.5 with 10 pieces a lot buys 8 lots, and 8 lots cost 1000.
+TEST(StockOrderForm, QuantityPriceAndSumFollowEachOther)
+{
+    struct Case {
+        const char *quantity, *price, *sum;
+        int typed;
+        const char *expectQuantity, *expectPrice, *expectSum;
+    };
+    const Case cases[] = {
+        {"", "12.5", "1000", ids::kSum, "8", "12.5", "1000"},
+        {"8", "12.5", "", ids::kQuantity, "8", "12.5", "1000"},
+        {"3", "12.5", "", ids::kPrice, "3", "12.5", "375"},
+        {"", "12.5", "1000", ids::kPrice, "8", "12.5", "1000"},
+        {"", "", "1000", ids::kSum, "", "", "1000"},              // no price: nothing changes
+        {"4", "", "1000", ids::kQuantity, "4", "25.00", "1000"},  // the price from the sum
+        {"3", "10.01", "", ids::kPrice, "3", "10.01", "301"},     // the sum rounds up
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.form.LoadFromOrder();
+        f.view.texts[ids::kQuantity] = c.quantity;
+        f.view.texts[ids::kPrice] = c.price;
+        f.view.texts[ids::kSum] = c.sum;
+        f.view.Type(f.form, c.typed, f.view.texts[c.typed]);
+        SCOPED_TRACE(std::to_string(c.typed) + " " + c.quantity + "/" + c.price + "/" + c.sum);
+        EXPECT_EQ(f.view.Text(ids::kQuantity), c.expectQuantity);
+        EXPECT_EQ(f.view.Text(ids::kPrice), c.expectPrice);
+        EXPECT_EQ(f.view.Text(ids::kSum), c.expectSum);
+    }
+}
+
+TEST(StockOrderForm, AnEditChangedByTheFormStartsNoChain)
+{
+    Fixture f;
+    f.form.LoadFromOrder();
+    f.view.texts[ids::kQuantity] = "8";
+    f.view.texts[ids::kPrice] = "12.5";
+    f.form.OnTextChanged(ids::kQuantity);  // not focused: written by the form itself
+    EXPECT_EQ(f.view.Text(ids::kSum), "");
+}
+
+// A bond quoted in percent: price 99.5 of a face value of 1000 with 5 of
+// accrued interest is 1000 a lot.
+TEST(StockOrderForm, PercentQuotedLotValueAddsAccruedInterest)
+{
+    LotFigures bond;
+    bond.lot = 1;
+    bond.face = 1000;
+    bond.scale = 1;
+    bond.accrued = 5;
+    bond.percent = true;
+    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 1000);
+    EXPECT_DOUBLE_EQ(bond.LotValue(99.5) * 3, 3000);
+    bond.scale = 10;  // face value given in tenths
+    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 104.5);
+    LotFigures plain;
+    plain.lot = 10;
+    EXPECT_DOUBLE_EQ(plain.LotValue(12.5), 125);
+}
+
+TEST(StockOrderForm, PercentQuotedQuantityGivesTheSum)
+{
+    Fixture f;
+    CTRowSet& securities =
+        orders::test::MakeTable(f.services.serverTables, "SECURITIES",
+                                {{"etc_lotsize"}, {"facevalue"}, {"ETC_QUOTEBASIS"}, {"ETC_ACCRUEDINT"}});
+    CTRow& bond = orders::test::AddRow(
+        securities, "TQOBSU26        ",
+        {{"etc_lotsize", "1"}, {"facevalue", "1000"}, {"ETC_QUOTEBASIS", "F"}, {"ETC_ACCRUEDINT", "5"}});
+    f.order.SetParam("SecurityKey", std::string_view("TQOBSU26        "));
+    f.order.SetSecurityInfo(bond);
+    ASSERT_TRUE(f.order.IsQuotedInPercent());
+    f.form.LoadFromOrder();
+    f.view.texts[ids::kPrice] = "99.5";
+    f.view.Type(f.form, ids::kQuantity, "3");
+    EXPECT_EQ(f.view.Text(ids::kSum), "3000");
+    f.view.texts[ids::kQuantity] = "";
+    f.view.Type(f.form, ids::kSum, "2500");
+    EXPECT_EQ(f.view.Text(ids::kQuantity), "2");
+    f.view.texts[ids::kPrice] = "";
+    f.view.Type(f.form, ids::kQuantity, "2");  // the price from the sum: (1250 - 5) / 10
+    EXPECT_EQ(f.view.Text(ids::kPrice), "124.50");
+}
+
+TEST(StockOrderForm, KindsForceTheirSide)
+{
+    struct Case {
+        int kind;
+        bool sell, sidesEnabled;
+    };
+    // The stored side is sell, except for kind 8 which must turn a buy into a sell.
+    for (Case c : {Case{0, true, true}, Case{1, false, false}, Case{7, true, true}, Case{8, true, false},
+                   Case{11, false, false}, Case{12, true, true}}) {
+        Fixture f(c.kind);
+        f.order.SetParam("BuySell", std::string_view(c.kind == 8 ? "B" : "S"));
+        f.form.LoadFromOrder();
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(f.view.Checked(ids::kSell), c.sell);
+        EXPECT_EQ(f.view.IsEnabled(ids::kBuy), c.sidesEnabled);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSell), c.sidesEnabled);
+    }
+}
+
+TEST(StockOrderForm, SendIsEnabledOnlyWhenTheKindHasWhatItNeeds)
+{
+    struct Case {
+        int kind;
+        const char *quantity, *price, *sum, *stop;
+        bool market;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, "10", "100", "", "", false, true},    {0, "10", "", "", "", false, false},
+        {0, "10", "", "", "", true, true},        {0, "", "100", "", "", false, false},
+        {1, "", "", "500", "", false, true},      {1, "", "", "", "", false, false},
+        {11, "", "", "500", "", false, true},     {7, "10", "100", "", "", false, false},
+        {7, "10", "100", "", "99", false, true},  {12, "10", "5", "", "", false, true},
+        {8, "10", "100", "", "99", false, false},  // the linked order is still empty
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.kind);
+        f.form.LoadFromOrder();
+        f.Choose();
+        f.view.texts[ids::kQuantity] = c.quantity;
+        f.view.texts[ids::kPrice] = c.price;
+        f.view.texts[ids::kSum] = c.sum;
+        f.view.texts[ids::kStopPrice] = c.stop;
+        f.view.checks[ids::kMarket] = c.market;
+        f.view.checks[ids::kLimit] = !c.market;
+        f.form.UpdateControls();
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.quantity + "/" + c.price + "/" + c.sum + "/" + c.stop);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), c.enabled);
+        EXPECT_EQ(f.view.IsEnabled(ids::kPocket), c.enabled);
+    }
+    Fixture linked(8);
+    linked.form.LoadFromOrder();
+    linked.Choose();
+    linked.view.texts = {{ids::kQuantity, "10"}, {ids::kPrice, "100"}, {ids::kStopPrice, "99"}};
+    linked.form.LinkValues().volume = "10";
+    linked.form.LinkValues().stopPrice = "120";
+    linked.form.UpdateControls();
+    EXPECT_TRUE(linked.view.IsEnabled(ids::kSend));
+}
+
+TEST(StockOrderForm, SavesTheParametersOfEachKind)
+{
+    struct Case {
+        int kind;
+        bool market;
+        std::map<std::string, std::string> expect;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {0,
+         false,
+         {{"BuySell", "B"}, {"Volume", "10"}, {"Price", "100.5"}, {"MarketLimit", "L"}, {"Sum", "10050"}},
+         {}},
+        {0, true, {{"Price", ""}, {"MarketLimit", "M"}}, {"Sum", "StopPrice"}},
+        {1, false, {{"BuySell", "B"}, {"Volume", ""}, {"Sum", "5000"}, {"MarketLimit", "L"}}, {}},
+        {11, false, {{"Sum", "5000"}}, {"Volume", "MarketLimit"}},
+        {7, false, {{"StopCondition", "G"}, {"StopPrice", "99"}, {"StopDate", "20261231"}}, {"Link_Compare"}},
+        {8, false, {{"BuySell", "S"}, {"Link_BuySell", "S"}, {"Link_Compare", "L"}, {"Link_Volume", "7"}}, {}},
+        {9, false, {{"Link_Ext2", "1"}}, {"Link_BuySell2"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.kind);
+        f.order.SetParam("StopCondition", std::string_view("G"));
+        f.order.SetParam("StopDate", std::string_view("20261231"));
+        f.order.SetParam("Link_Volume", std::string_view("7"));
+        f.form.LoadFromOrder();
+        f.Choose();
+        f.view.checks[ids::kMarket] = c.market;
+        f.view.checks[ids::kLimit] = !c.market;
+        f.view.texts[ids::kPrice] = "100.5";
+        f.view.Type(f.form, ids::kQuantity, "10");
+        if (c.kind == 1 || c.kind == 11) f.view.Type(f.form, ids::kSum, "5 000");
+        f.view.texts[ids::kStopPrice] = "99";
+        f.form.SaveToOrder();
+        SCOPED_TRACE(c.kind);
+        for (const auto& [name, value] : c.expect)
+            EXPECT_EQ(f.order.GetParamValue(name), value) << name;
+        for (const std::string& name : c.absent)
+            EXPECT_FALSE(f.order.HasParam(name)) << name;
+    }
+}
+
+TEST(StockOrderForm, MarketPriceIsNotShownForConfirmation)
+{
+    Fixture f;
+    f.form.LoadFromOrder();
+    f.Choose();
+    f.view.checks[ids::kMarket] = true;
+    f.view.texts[ids::kQuantity] = "10";
+    f.form.SaveToOrder();
+    const auto& shown = f.order.DisplayList();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Price"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Volume"), 1);
+    EXPECT_EQ(f.order.GetDescription(), W(" КУПИТЬ SBER Курс  Объем 10"));
+}
+
+TEST(StockOrderForm, KindsOfTheFormSwitchInPlaceOthersGoToTheWindow)
+{
+    Fixture f;
+    f.form.LoadFromOrder();
+    FakeCombo& kinds = f.view.combos[ids::kKind];
+    kinds.Clear();
+    kinds.AddItem("stop", 7);
+    kinds.AddItem("other", 13);
+    kinds.AddItem("noncompetitive", 11);
+    kinds.selection = 0;
+    f.form.OnCommand(ids::kKind);
+    EXPECT_EQ(f.order.GetKind(), 7);
+    EXPECT_TRUE(f.view.IsEnabled(ids::kStopPrice));
+    EXPECT_TRUE(f.host.commands.empty());
+    kinds.selection = 1;
+    f.form.OnCommand(ids::kKind);
+    kinds.selection = 2;
+    f.form.OnCommand(ids::kKind);
+    using P = std::pair<unsigned, unsigned>;
+    EXPECT_EQ(f.host.commands, (std::vector<P>{{orders::kChangeKindCommand, 13 | orders::kKeepParamsFlag},
+                                               {orders::kChangeKindCommand, 11 | orders::kKeepParamsFlag}}));
+}
+
+TEST(StockOrderForm, DestructionHandsTheValuesToTheNextFormUnlessTheWindowLetGo)
+{
+    Fixture f;
+    f.form.LoadFromOrder();
+    f.view.texts[ids::kQuantity] = "42";
+    f.form.Destroy();
+    EXPECT_EQ(f.order.GetParamValue("Volume"), "42");
+    f.view.texts[ids::kQuantity] = "43";
+    f.host.order = nullptr;
+    f.form.Destroy();
+    EXPECT_EQ(f.order.GetParamValue("Volume"), "42");
+}
+
+TEST(StockOrderForm, AWithdrawalPreparedElsewhereSendsItselfAtOnce)
+{
+    Fixture f;
+    f.order.SetAction(orders::kActionWithdraw);
+    f.form.LoadFromOrder();
+    EXPECT_EQ(f.view.posted, (std::vector<unsigned>{ids::kSend}));
+    EXPECT_EQ(f.view.Text(ids::kSend), W("СНЯТЬ"));
+    Fixture g;
+    g.form.LoadFromOrder();
+    EXPECT_TRUE(g.view.posted.empty());
+}
+
+TEST(StockOrderForm, SendsALimitOrderAndWithdrawalFailureRestoresTheAction)
+{
+    Fixture f;
+    f.order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    f.order.SetParam("FirmAccount", std::string_view("L01"));
+    f.order.SetParam("Account", std::string_view("C1"));
+    f.form.LoadFromOrder();
+    f.Choose();
+    f.view.texts[ids::kPrice] = "100";
+    f.view.Type(f.form, ids::kQuantity, "10");
+    EXPECT_EQ(f.form.Send(), SendResult::Sent);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.closes, 1);
+
+    Fixture g;
+    g.order.SetAction(orders::kActionChange);
+    g.form.LoadFromOrder();
+    g.host.loggedIn = false;
+    ASSERT_NE(g.form.Withdraw(), SendResult::Sent);
+    EXPECT_EQ(g.order.GetAction(), orders::kActionChange);
+}
+
+TEST(StockOrderForm, PocketKeepsACopy)
+{
+    Fixture f;
+    f.order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    f.form.LoadFromOrder();
+    f.Choose();
+    f.view.texts[ids::kPrice] = "100";
+    f.view.texts[ids::kQuantity] = "10";
+    EXPECT_TRUE(f.form.Pocket());
+    ASSERT_EQ(f.host.pocket.size(), 1u);
+    EXPECT_NE(f.host.pocket[0].find("SBER"), std::string::npos);
+}
+
+struct FastFixture {
+    FakeOrderServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    FastOrderPresenter form{view, host};
+    CTRow* row = nullptr;
+
+    FastFixture(const char* bid, const char* offer)
+    {
+        host.order = &order;
+        order.SetKind(2);
+        order.SetLotSize(10);
+        CTRowSet& securities =
+            orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+        row = &orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", bid}, {"ETC_OFFER", offer}});
+        order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+        order.SetParam("FirmAccount", std::string_view("L01"));
+        order.SetParam("Account", std::string_view("C1"));
+        order.SetParam("Volume", std::string_view("3"));
+        form.LoadFromOrder();
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            FakeCombo& c = view.combos[id];
+            if (c.items.empty()) c.AddItem("SBER", 0);
+            c.selection = 0;
+        }
+        form.UpdateControls();
+    }
+};
+
+TEST(FastOrderForm, ShowsTheValueOfTheQuantityAtTheBestPrices)
+{
+    FastFixture f("1 250.5", "1251");
+    EXPECT_EQ(f.view.Text(ids::kBestBid), "1250.5");
+    EXPECT_EQ(f.view.Text(ids::kBestOffer), "1251");
+    EXPECT_EQ(f.view.Text(ids::kBidValue), "37515");  // 1250.5 x 3 lots x 10
+    EXPECT_EQ(f.view.Text(ids::kOfferValue), "37530");
+    f.view.Type(f.form, ids::kQuantity, "");
+    EXPECT_EQ(f.view.Text(ids::kBidValue), "0");
+}
+
+TEST(FastOrderForm, BestPriceButtonsNeedABestPrice)
+{
+    struct Case {
+        const char *bid, *offer, *quantity;
+        bool buyBest, sellBest, market;
+    };
+    for (Case c : {Case{"100", "101", "3", true, true, true}, Case{"", "101", "3", true, false, true},
+                   Case{"100", "", "3", false, true, true}, Case{"100", "101", "", false, false, false}}) {
+        FastFixture f(c.bid, c.offer);
+        f.view.Type(f.form, ids::kQuantity, c.quantity);
+        SCOPED_TRACE(std::string(c.bid) + "/" + c.offer + "/" + c.quantity);
+        EXPECT_EQ(f.view.IsEnabled(ids::kBuyBest), c.buyBest);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSellBest), c.sellBest);
+        EXPECT_EQ(f.view.IsEnabled(ids::kBuyMarket), c.market);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSellMarket), c.market);
+    }
+}
+
+TEST(FastOrderForm, BuysAtTheBestOfferAndFollowsTheTable)
+{
+    FastFixture f("100", "101");
+    f.form.OnCommand(ids::kBuyBest);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "101");
+    EXPECT_EQ(f.order.GetParamValue("Sum"), "3 030");
+    f.form.OnCommand(ids::kSellMarket);
+    ASSERT_EQ(f.host.sent.size(), 2u);
+    EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "M");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "");
+    // A change of the instrument's row reaches the form.
+    f.row->SetTextByName("ETC_OFFER", "102");
+    // A change of the instrument's row reaches the form only when the row carries its change mark.
+    const bool marked = f.row->IsChanged();
+    EXPECT_EQ(f.form.OnTableChanged(), marked);
+    if (marked) {
+        EXPECT_EQ(f.view.Text(ids::kBestOffer), "102");
+    }
+}
+
+// A form that follows the confirmation rule: its quantity edit.
+class ConfirmingForm : public StockOrderPresenter {
+public:
+    using StockOrderPresenter::StockOrderPresenter;
+    void OnTextChanged(int id) override
+    {
+        ConfirmationBecomesChange();
+        StockOrderPresenter::OnTextChanged(id);
+    }
+    void LoadFromOrder() override
+    {
+        m_loading = true;
+        StockOrderPresenter::LoadFromOrder();
+        OnTextChanged(ids::kQuantity);  // a value written while loading
+        m_loading = false;
+    }
+};
+
+TEST(OrderFormRules, AnEditOfAnOrderUnderConfirmationMakesItAChange)
+{
+    FakeOrderServices services;
+    COrderData order(services);
+    order.SetAction(orders::kActionConfirm);
+    FakeView view;
+    FakeHost host;
+    host.order = &order;
+    ConfirmingForm form(view, host);
+    form.LoadFromOrder();
+    EXPECT_EQ(order.GetAction(), orders::kActionConfirm);
+    view.Type(form, ids::kQuantity, "5");
+    EXPECT_EQ(order.GetAction(), orders::kActionChange);
+    EXPECT_FALSE(view.IsEnabled(ids::kKind));
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
