@@ -8,12 +8,15 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/NetNova.h"
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/SignerStore.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/shell/BrokerApp.h"
@@ -241,6 +244,8 @@ struct SendOnDouble : ::testing::Test {
     kestra::OrderSigningServices signing{orderNumber, switches, signer.signer, signer, journal, signingUi};
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
+    // The confirmation dialogs the sends run.
+    ui::testing::DialogScript script;
     HeldOrderWindow window;
     std::shared_ptr<kestra::testing::TradingGroup> group;
     std::unique_ptr<kestra::testing::TradingServer> server;
@@ -258,6 +263,7 @@ TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
 {
     Start(false);
     auto order = Order();
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy")}));
@@ -280,6 +286,7 @@ TEST_F(SendOnDouble, TransactionsOfABasketArriveNumberedInOrder)
                                             "5\x01") +
                                     std::to_string(last / 100) + "\x02" + "TQBRKDRE        \x01" + "10\x01" + "2\x01" +
                                     "0\x01" + "5\x01" + std::to_string(last / 100) + "\x02");
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(2));
     EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy (№1)"), W("Отправлено: buy (№2)")}));
@@ -297,6 +304,7 @@ TEST_F(SendOnDouble, WithSigningOnTheOrderArrivesSigned)
     orderNumber.Set(41);
     auto order = Order();
     const orders::TransactionBuild built = order->BuildTransaction();
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(1));
     const std::vector<std::string> sent = OrderCommands();
@@ -316,6 +324,7 @@ TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
     signer.fail = true;
     auto order = Order();
     const std::string text = order->BuildTransaction().text;
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     orders::SendOrder(*order, *sender, true);
     // The signing step's own line, then the order's.
     ASSERT_TRUE(WaitForJournal(2));
@@ -332,22 +341,31 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
     ASSERT_TRUE(settings->HasRiskPlugin());
     auto order = Order("RISKFAIL");
     boxes.Script(ui::IDCANCEL);
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_NE(boxes.calls[0].text.find(W("Ошибка модуля расчета рисков")), std::string::npos);
     EXPECT_EQ(boxes.calls[0].caption, W("Превышение показателей риска"));
     EXPECT_TRUE(OrderCommands().empty());
 
-    // The plug-in's records are shown; only OK sends.
+    // The plug-in's records are shown in the risk dialog; "Отправить" sends.
     auto second = Order();
-    boxes.Script(ui::IDOK);
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
+    script.OnDialog(kestra::orderforms::IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        EXPECT_EQ(list->Text(0, 0), "position");
+        EXPECT_EQ(list->Text(0, 1), "100.000000");
+        EXPECT_EQ(list->Text(0, 2), "150.500000");
+        EXPECT_EQ(list->Text(0, 3), "50.500000");
+        ui::testing::Click(d, ui::IDOK);
+    });
     EXPECT_EQ(orders::SendOrder(*second, *sender, true), orders::SendResult::Sent);
-    ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_NE(boxes.calls[1].text.find("position\t100.000000\t150.500000\t50.500000"), std::string::npos)
-        << boxes.calls[1].text;
+    EXPECT_EQ(boxes.calls.size(), 1u);
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(OrderCommands().size(), 1u);
     EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
@@ -355,6 +373,7 @@ TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
     Start(false);
     auto order = Order();
     order->SetParam("Volume", std::string_view("12345678901"));
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Failed);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text.rfind(W("Заявка не отправлена"), 0), 0u) << boxes.calls[0].text;
