@@ -10,6 +10,7 @@
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)
@@ -23,8 +24,9 @@ int main(int argc, char** argv)
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
     kestra::shell::ShellOrderServices orderServices(app);
-    kestra::shell::HeldOrderWindow orderWindow;
     kestra::shell::ShellOrderSender orderSender(app);
+    kestra::shell::ShellOrderWindow orderWindow(app, orderServices, orderSender);
+    orderSender.SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
     kestra::tablewindows::TableWindowOpener tables(app);

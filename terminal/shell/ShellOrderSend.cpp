@@ -76,8 +76,11 @@ void ShellOrderSender::ShowError(const std::string& text) { app_.Boxes().Show(te
 
 void ShellOrderSender::AppendToPocket(const std::string& text)
 {
-    auto* store = dynamic_cast<ShellDataStore*>(app_.DataStore());
-    if (store) store->Store().AddPocketText(text);
+    // The pocket the settings store keeps under "Portfolio".
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    kestra::IConfigDataStore* pocket = settings ? settings->Config().Services().data : nullptr;
+    if (pocket) pocket->AddPocketText(text);
+    if (pocketListener_) pocketListener_();
 }
 
 orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, bool buy, bool validated)

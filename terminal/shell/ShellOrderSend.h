@@ -5,6 +5,7 @@
 // dialog, and each transaction the risk plug-in objects to through the risk
 // dialog.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,12 @@ public:
     bool ConfirmRisks(const std::string& transactionName, const std::string& transaction,
                       const orders::RiskAnswer& answer) override;
 
+    // Told after an order has gone into the pocket (the order window's list).
+    void SetPocketListener(std::function<void()> listener) { pocketListener_ = std::move(listener); }
+
 private:
     CBrokerApp& app_;
+    std::function<void()> pocketListener_;
     mutable std::optional<orders::RiskCheck> risk_;
 };
 

@@ -25,6 +25,7 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
@@ -404,6 +405,61 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
                                "символы")}}));
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
+}
+
+// The data store's pocket as the settings store sees it.
+class PocketTexts : public kestra::IConfigDataStore {
+public:
+    std::vector<std::string> texts;
+    std::vector<std::string> GetPocketTexts() const override { return texts; }
+    void ClearPocket() override { texts.clear(); }
+    bool AddPocketText(const std::string& text) override
+    {
+        texts.push_back(text);
+        return true;
+    }
+};
+
+TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
+{
+    Start(false);
+    PocketTexts pocket;
+    settings->Config().Services().data = &pocket;
+    // As main puts them together.
+    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
+    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
+    ShellOrderForms orderForms(*orderServices, orderWindow, sender.get());
+    WindowOpeners openers;
+    openers.orders = &orderForms;
+    app->SetWindowOpeners(openers);
+
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33063));
+    kestra::orderforms::COrderFrame* frame = orderWindow.Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 0);
+
+    // Four prepared orders go into the pocket; the third cannot be built.
+    for (int n = 0; n < 4; ++n) {
+        auto order = Order();
+        if (n == 2) order->SetParam("Volume", std::string_view("12345678901"));
+        ASSERT_TRUE(orders::PutToPocket(*order, *sender));
+    }
+    EXPECT_EQ(pocket.texts.size(), 4u);
+    ui::ListView& grid = frame->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 4);
+
+    script.AnswerBox(ui::IDYES);
+    grid.SelectRows({0, 1, 2, 3});
+    EXPECT_TRUE(frame->OnCmdMsg(kestra::orderforms::ID_POCKET_EXECUTE));
+    ASSERT_TRUE(WaitForJournal(3));
+    EXPECT_EQ(OrderCommands().size(), 3u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 3);
+    // The one that could not go stays in the pocket and in the list.
+    EXPECT_EQ(pocket.texts.size(), 1u);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(script.Problems().empty());
+    settings->Config().Services().data = nullptr;
 }
 
 }  // namespace
