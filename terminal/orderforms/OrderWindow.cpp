@@ -24,7 +24,11 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
     setMinimumSize(200, 100);
 }
 
-COrderFrame::~COrderFrame() = default;
+COrderFrame::~COrderFrame()
+{
+    // The form saves into its order as it goes: it goes first.
+    delete formView_;
+}
 
 std::unique_ptr<ui::Form> COrderFrame::MakeForm(orders::COrderData& order) const
 {
@@ -33,8 +37,10 @@ std::unique_ptr<ui::Form> COrderFrame::MakeForm(orders::COrderData& order) const
 
 void COrderFrame::SetFormView(std::unique_ptr<ui::Form> form, std::unique_ptr<orders::COrderData> order)
 {
-    // The old form is retired before its order goes.
+    // The replaced form is deleted later and saves into its order then, so
+    // that order outlives it until the next replacement.
     formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
+    previous_ = std::move(order_);
     order_ = std::move(order);
 }
 

@@ -56,6 +56,7 @@ private:
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
+    std::unique_ptr<orders::COrderData> previous_;
 };
 
 }  // namespace kestra::orderforms
