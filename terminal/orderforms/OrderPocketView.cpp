@@ -178,6 +178,18 @@ void COrderPortfolioView::SaveToFile()
     ShowBox(this, FormatStr(W("Успешно экспортировано %d операций.").c_str(), written), ui::MbIcon::Information);
 }
 
+std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
+{
+    if (row < 0 || row >= grid_->RowCount()) return nullptr;
+    std::vector<std::string> texts = pocket_.GetPocketTexts();
+    const auto index = static_cast<std::size_t>(grid_->RowData(row));
+    if (index >= texts.size()) return nullptr;
+    auto order = Entry(texts[index]);
+    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
+    Keep(texts);
+    return order;
+}
+
 bool COrderPortfolioView::OnCommand(unsigned id)
 {
     switch (id) {

@@ -45,6 +45,9 @@ public:
     void Delete();
     // Writes the selected entries to an order file, one line each.
     void SaveToFile();
+    // Takes the row's entry out of the pocket (the caller owns it); null for
+    // a row without an entry.
+    std::unique_ptr<orders::COrderData> TakeEntry(int row);
     // Runs one of the commands above; false for any other id.
     bool OnCommand(unsigned id);
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
 namespace kestra::orderforms {
@@ -22,6 +23,13 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
     setMinimumSize(200, 100);
+    // A pocket row opened goes back into the form, out of the pocket.
+    connect(&pocket_->Grid(), &ui::ListView::RowActivated, this, [this](int row) {
+        auto order = pocket_->TakeEntry(row);
+        if (!order) return;
+        const std::string formClass = orders::OrderFormClassForKind(order->GetKind(), services_);
+        ShowOrder(std::move(order), formClass);
+    });
 }
 
 COrderFrame::~COrderFrame()

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/orderforms/OrderWindow.h"
@@ -13,7 +14,17 @@
 namespace kestra::orderforms {
 namespace {
 
-class NoPocket : public IConfigDataStore {};
+class NoPocket : public IConfigDataStore {
+public:
+    std::vector<std::string> texts;
+    std::vector<std::string> GetPocketTexts() const override { return texts; }
+    void ClearPocket() override { texts.clear(); }
+    bool AddPocketText(const std::string& text) override
+    {
+        texts.push_back(text);
+        return true;
+    }
+};
 
 class NoSend : public orders::OrderSendServices {
 public:
@@ -90,6 +101,28 @@ TEST_F(OrderWindowTest, KindChangeRunsAfterTheFormAndKeepsValuesWhenTold)
     frame.Order()->SetAction(1);
     frame.OnChangeKind(0 | 0x10000);  // the kind it has: nothing
     EXPECT_EQ(frame.Order()->GetAction(), 1);
+}
+
+TEST_F(OrderWindowTest, OpenedPocketRowLeavesThePocketForTheForm)
+{
+    frame.ShowOrder(Limit(), "CFormOrderOrder");
+    for (const char* account : {"A1", "A2"}) {
+        orders::COrderData o(services);
+        o.SetKind(0);
+        o.SetParam("FirmAccount", std::string_view(account));
+        o.SetParam("BuySell", std::string_view("S"));
+        std::string text;
+        o.SaveToString(text);
+        ASSERT_FALSE(text.empty());
+        pocket.texts.push_back(text);
+    }
+    frame.GetPocketView()->Reload();
+    emit frame.GetPocketView()->Grid().RowActivated(1);
+    ASSERT_EQ(pocket.texts.size(), 1u);
+    EXPECT_EQ(frame.GetPocketView()->Grid().RowCount(), 1);
+    EXPECT_EQ(frame.GetPocketView()->Grid().Text(0, 2), "A1");
+    EXPECT_EQ(frame.Order()->GetParamValue("FirmAccount"), "A2");
+    EXPECT_EQ(ShownForm(), kLimitForm);
 }
 
 }  // namespace
