@@ -3,6 +3,7 @@
 // (with the risk plug-in it loads from there), and the real server session,
 // which signs when "SignTrans" is on, against the trading-server double.
 #include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/SignerStore.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
@@ -392,19 +394,25 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
                                   "CLASSCODE=TQBR;COMMENT=a\x01"
                                   "b\r\n");
     files.Script(file.string());
-    const std::size_t before = data->journal.size();
+    script.OnDialog(kestra::orderforms::IDD_IMPORT_ORDERS, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLabel>(kestra::orderforms::IDC_IMPORT_RESULT)->text(),
+                  QString::fromUtf8("Импортировано 0 заявок."));
+        auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_IMPORT_REFUSED);
+        ASSERT_EQ(list->RowCount(), 3);
+        // The empty line counts in the numbering.
+        EXPECT_EQ(list->Text(0, 0), "1");
+        EXPECT_EQ(list->Text(0, 1), W("Неизвестный CLASSCODE."));
+        EXPECT_EQ(list->Text(0, 2), "CLASSCODE=QQQQ;ACTION=NEW_ORDER");
+        EXPECT_EQ(list->Text(1, 0), "3");
+        EXPECT_EQ(list->Text(1, 1), W("Сектор рынка 'Nowhere' неизвестен"));
+        EXPECT_EQ(list->Text(2, 0), "4");
+        EXPECT_EQ(list->Text(2, 1), W("Строка содержит недопустимые управляющие символы"));
+        ui::testing::Click(d, ui::IDOK);
+    });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33044));
     ASSERT_EQ(files.calls.size(), 1u);
     EXPECT_EQ(files.calls[0].defaultExt, "txt");
-    const std::vector<std::pair<int, std::string>> lines(data->journal.begin() + static_cast<long>(before),
-                                                         data->journal.end());
-    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{
-                         {1, W("Заявка не импортирована (строка 1): Неизвестный CLASSCODE.")},
-                         {1, W("Заявка не импортирована (строка 3): Сектор рынка 'Nowhere' неизвестен")},
-                         {1, W("Заявка не импортирована (строка 4): Строка содержит недопустимые управляющие "
-                               "символы")}}));
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 // The data store's pocket as the settings store sees it.
