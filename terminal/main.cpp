@@ -12,6 +12,7 @@
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)

@@ -1,5 +1,7 @@
 #include "terminal/shell/ShellOrderForms.h"
 
+#include "terminal/orderforms/ImportOrdersDlg.h"
+
 #include "platform/Cp1251.h"
 #include "terminal/core/Log.h"
 #include "terminal/core/Net.h"
@@ -189,28 +191,9 @@ void ShellOrderForms::ImportOrders(const std::string& path)
         services_.AddJournalRecord(1, W("Загрузка заявок из файла недоступна: ") + path);
         return;
     }
-    const auto lines = orders::ReadOrderFileLines(path);
-    if (!lines) {
-        sender_->ShowError(W("Ошибка при открытии файла."));
-        return;
-    }
-    // Each accepted line becomes a pocket entry; each refused one a journal
-    // line naming its number and the reason.
-    int imported = 0;
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-        const std::string& line = (*lines)[i];
-        if (Trim(line).empty()) continue;
-        orders::COrderData order(services_);
-        order.SetKind(16);
-        std::string error;
-        if (order.ImportLine(line, error) && orders::PutToPocket(order, *sender_)) {
-            ++imported;
-            continue;
-        }
-        services_.AddJournalRecord(
-            1, FormatStr(W("Заявка не импортирована (строка %d): ").c_str(), static_cast<int>(i + 1)) + error);
-    }
-    sender_->ShowInformation(FormatStr(W("Импортировано %d заявок.").c_str(), imported));
+    // The dialog reads the file as it opens and lists the refused lines.
+    orderforms::CDlgImportOrdRes dlg(path, services_, *sender_);
+    dlg.DoModal();
 }
 
 }  // namespace kestra::shell

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/NetCmd.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ServerCommands.h"
@@ -75,33 +76,34 @@ void ShellOrderSender::ShowError(const std::string& text) { app_.Boxes().Show(te
 
 void ShellOrderSender::AppendToPocket(const std::string& text)
 {
-    auto* store = dynamic_cast<ShellDataStore*>(app_.DataStore());
-    if (store) store->Store().AddPocketText(text);
+    // The pocket the settings store keeps under "Portfolio".
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    kestra::IConfigDataStore* pocket = settings ? settings->Config().Services().data : nullptr;
+    if (pocket) pocket->AddPocketText(text);
+    if (pocketListener_) pocketListener_();
 }
 
-orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData&, bool, bool)
+orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, bool buy, bool validated)
 {
-    // The confirmation dialog comes with the order window; meanwhile the
-    // user's setting to confirm orders stands for the yes.
-    return orders::ConfirmAnswer::Ok;
+    orderforms::SubmitSettings settings;
+    if (const SMainSettings* main = MainOf(app_)) {
+        settings.submitFlag = main->submitFlag;
+        settings.submitTimeout = main->submitTimeout;
+        settings.replaceCpBs = main->replaceCpBs;
+    }
+    return orderforms::RunSubmitDialog(order, buy, validated, settings);
 }
 
 bool ShellOrderSender::ConfirmRisks(const std::string& transactionName, const std::string&,
                                     const orders::RiskAnswer& answer)
 {
-    const int button =
-        app_.Boxes().Show(transactionName + "\n" + RiskQuestionText(answer), W("Превышение показателей риска"),
-                          ui::MbIcon::Warning, ui::MbButtons::OkCancel, ui::IDCANCEL);
-    return button == ui::IDOK;
-}
-
-std::string RiskQuestionText(const orders::RiskAnswer& answer)
-{
-    std::string text;
-    if (!answer.error.empty()) text += answer.error + "\n";
-    for (const orders::RiskRecord& r : answer.records)
-        text += FormatStr("%s\t%f\t%f\t%f\n", r.name.c_str(), r.limit, r.actual, r.excess);
-    return text;
+    if (!answer.error.empty()) {
+        // The plug-in could not say: the transaction goes only on an explicit yes.
+        const int button = app_.Boxes().Show(transactionName + "\n" + answer.error, W("Превышение показателей риска"),
+                                             ui::MbIcon::Warning, ui::MbButtons::OkCancel, ui::IDCANCEL);
+        return button == ui::IDOK;
+    }
+    return orderforms::RunSubmitRisksDialog(answer);
 }
 
 }  // namespace kestra::shell

@@ -1,10 +1,11 @@
 // Sending orders in the running terminal: the session, the main settings
 // ("SubmitFlag", "DelayedOrders"), the risk plug-in the settings store loaded
 // from the program folder, the message boxes and the data store's pocket.
-// Until the confirmation dialogs come with the order window, an order the
-// settings want confirmed is confirmed, and the risk check asks through a
-// message box in which only OK sends.
+// An order the settings want confirmed goes through the confirmation
+// dialog, and each transaction the risk plug-in objects to through the risk
+// dialog.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +37,13 @@ public:
     bool ConfirmRisks(const std::string& transactionName, const std::string& transaction,
                       const orders::RiskAnswer& answer) override;
 
+    // Told after an order has gone into the pocket (the order window's list).
+    void SetPocketListener(std::function<void()> listener) { pocketListener_ = std::move(listener); }
+
 private:
     CBrokerApp& app_;
+    std::function<void()> pocketListener_;
     mutable std::optional<orders::RiskCheck> risk_;
 };
-
-// The text of the risk question: one line per record, or the plug-in's error.
-std::string RiskQuestionText(const orders::RiskAnswer& answer);
 
 }  // namespace kestra::shell

@@ -4,12 +4,16 @@
 // which signs when "SignTrans" is on, against the trading-server double.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include "tests/common/PocketDataStore.h"
 
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/MessageProSigner.h"
@@ -17,6 +21,8 @@
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/SignerStore.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/ImportOrdersDlg.h"
+#include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/shell/BrokerApp.h"
@@ -26,6 +32,7 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
@@ -245,6 +252,8 @@ struct SendOnDouble : ::testing::Test {
     kestra::OrderSigningServices signing{orderNumber, switches, signer.signer, signer, journal, signingUi};
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
+    // The confirmation dialogs the sends run.
+    ui::testing::DialogScript script;
     HeldOrderWindow window;
     std::shared_ptr<kestra::testing::TradingGroup> group;
     std::unique_ptr<kestra::testing::TradingServer> server;
@@ -262,6 +271,7 @@ TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
 {
     Start(false);
     auto order = Order();
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy")}));
@@ -284,6 +294,7 @@ TEST_F(SendOnDouble, TransactionsOfABasketArriveNumberedInOrder)
                                             "5\x01") +
                                     std::to_string(last / 100) + "\x02" + "TQBRKDRE        \x01" + "10\x01" + "2\x01" +
                                     "0\x01" + "5\x01" + std::to_string(last / 100) + "\x02");
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(2));
     EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy (№1)"), W("Отправлено: buy (№2)")}));
@@ -301,6 +312,7 @@ TEST_F(SendOnDouble, WithSigningOnTheOrderArrivesSigned)
     orderNumber.Set(41);
     auto order = Order();
     const orders::TransactionBuild built = order->BuildTransaction();
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_TRUE(WaitForJournal(1));
     const std::vector<std::string> sent = OrderCommands();
@@ -320,6 +332,7 @@ TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
     signer.fail = true;
     auto order = Order();
     const std::string text = order->BuildTransaction().text;
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     orders::SendOrder(*order, *sender, true);
     // The signing step's own line, then the order's.
     ASSERT_TRUE(WaitForJournal(2));
@@ -336,22 +349,31 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
     ASSERT_TRUE(settings->HasRiskPlugin());
     auto order = Order("RISKFAIL");
     boxes.Script(ui::IDCANCEL);
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_NE(boxes.calls[0].text.find(W("Ошибка модуля расчета рисков")), std::string::npos);
     EXPECT_EQ(boxes.calls[0].caption, W("Превышение показателей риска"));
     EXPECT_TRUE(OrderCommands().empty());
 
-    // The plug-in's records are shown; only OK sends.
+    // The plug-in's records are shown in the risk dialog; "Отправить" sends.
     auto second = Order();
-    boxes.Script(ui::IDOK);
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
+    script.OnDialog(kestra::orderforms::IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        EXPECT_EQ(list->Text(0, 0), "position");
+        EXPECT_EQ(list->Text(0, 1), "100.000000");
+        EXPECT_EQ(list->Text(0, 2), "150.500000");
+        EXPECT_EQ(list->Text(0, 3), "50.500000");
+        ui::testing::Click(d, ui::IDOK);
+    });
     EXPECT_EQ(orders::SendOrder(*second, *sender, true), orders::SendResult::Sent);
-    ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_NE(boxes.calls[1].text.find("position\t100.000000\t150.500000\t50.500000"), std::string::npos)
-        << boxes.calls[1].text;
+    EXPECT_EQ(boxes.calls.size(), 1u);
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(OrderCommands().size(), 1u);
     EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
@@ -359,6 +381,7 @@ TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
     Start(false);
     auto order = Order();
     order->SetParam("Volume", std::string_view("12345678901"));
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Failed);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text.rfind(W("Заявка не отправлена"), 0), 0u) << boxes.calls[0].text;
@@ -376,19 +399,70 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
                                   "CLASSCODE=TQBR;COMMENT=a\x01"
                                   "b\r\n");
     files.Script(file.string());
-    const std::size_t before = data->journal.size();
+    script.OnDialog(kestra::orderforms::IDD_IMPORT_ORDERS, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLabel>(kestra::orderforms::IDC_IMPORT_RESULT)->text(),
+                  QString::fromUtf8("Импортировано 0 заявок."));
+        auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_IMPORT_REFUSED);
+        ASSERT_EQ(list->RowCount(), 3);
+        // The empty line counts in the numbering.
+        EXPECT_EQ(list->Text(0, 0), "1");
+        EXPECT_EQ(list->Text(0, 1), W("Неизвестный CLASSCODE."));
+        EXPECT_EQ(list->Text(0, 2), "CLASSCODE=QQQQ;ACTION=NEW_ORDER");
+        EXPECT_EQ(list->Text(1, 0), "3");
+        EXPECT_EQ(list->Text(1, 1), W("Сектор рынка 'Nowhere' неизвестен"));
+        EXPECT_EQ(list->Text(2, 0), "4");
+        EXPECT_EQ(list->Text(2, 1), W("Строка содержит недопустимые управляющие символы"));
+        ui::testing::Click(d, ui::IDOK);
+    });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33044));
     ASSERT_EQ(files.calls.size(), 1u);
     EXPECT_EQ(files.calls[0].defaultExt, "txt");
-    const std::vector<std::pair<int, std::string>> lines(data->journal.begin() + static_cast<long>(before),
-                                                         data->journal.end());
-    EXPECT_EQ(lines, (std::vector<std::pair<int, std::string>>{
-                         {1, W("Заявка не импортирована (строка 1): Неизвестный CLASSCODE.")},
-                         {1, W("Заявка не импортирована (строка 3): Сектор рынка 'Nowhere' неизвестен")},
-                         {1, W("Заявка не импортирована (строка 4): Строка содержит недопустимые управляющие "
-                               "символы")}}));
-    ASSERT_FALSE(boxes.calls.empty());
-    EXPECT_EQ(boxes.calls.back().text, W("Импортировано 0 заявок."));
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+// The data store's pocket as the settings store sees it.
+class PocketTexts : public kestra::test::PocketDataStore {};
+
+TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
+{
+    Start(false);
+    PocketTexts pocket;
+    settings->Config().Services().data = &pocket;
+    // As main puts them together.
+    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
+    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
+    ShellOrderForms orderForms(*orderServices, orderWindow, sender.get());
+    WindowOpeners openers;
+    openers.orders = &orderForms;
+    app->SetWindowOpeners(openers);
+
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33063));
+    kestra::orderforms::COrderFrame* frame = orderWindow.Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 0);
+
+    // Four prepared orders go into the pocket; the third cannot be built.
+    for (int n = 0; n < 4; ++n) {
+        auto order = Order();
+        if (n == 2) order->SetParam("Volume", std::string_view("12345678901"));
+        ASSERT_TRUE(orders::PutToPocket(*order, *sender));
+    }
+    EXPECT_EQ(pocket.texts.size(), 4u);
+    ui::ListView& grid = frame->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 4);
+
+    script.AnswerBox(ui::IDYES);
+    grid.SelectRows({0, 1, 2, 3});
+    EXPECT_TRUE(frame->OnCmdMsg(kestra::orderforms::ID_POCKET_EXECUTE));
+    ASSERT_TRUE(WaitForJournal(3));
+    EXPECT_EQ(OrderCommands().size(), 3u);
+    EXPECT_EQ(OrdersInTable(), ordersAtStart + 3);
+    // The one that could not go stays in the pocket and in the list.
+    EXPECT_EQ(pocket.texts.size(), 1u);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(script.Problems().empty());
+    settings->Config().Services().data = nullptr;
 }
 
 // F2 in the running terminal opens the stock-market form in the order window;

@@ -1,0 +1,203 @@
+#include "terminal/orderforms/OrderPocketView.h"
+
+#include <QVBoxLayout>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
+
+namespace kestra::orderforms {
+
+namespace {
+
+int ShowBox(QWidget* parent, const std::string& text, ui::MbIcon icon, ui::MbButtons buttons = ui::MbButtons::Ok)
+{
+    ui::MessageBoxRequest box;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    return ui::ModalRunner::Current().RunMessageBox(box, parent).button;
+}
+
+}  // namespace
+
+std::vector<std::string> PocketRowTexts(const orders::COrderData& order)
+{
+    const bool transfer = order.GetKind() == 13;
+    auto p = [&](const char* name) { return order.GetParamValue(name); };
+    char created[64] = {};
+    const std::time_t t = static_cast<std::time_t>(order.GetCreationTime());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(created, sizeof created, "%c", &tm);
+    return {std::string(order.GetActionName()) + " - " + order.GetKindName(),
+            order.GetDescription(),
+            p(transfer ? "SettlPair" : "FirmAccount"),
+            p(transfer ? "Memo" : "BrokerRef"),
+            p(transfer ? "ExtId" : "AccountName"),
+            p(transfer ? "IssueName" : "SecurityName"),
+            order.GetDirectionText(),
+            order.GetAction() != 0 ? p("OrderNum") : std::string(),
+            created};
+}
+
+COrderPortfolioView::COrderPortfolioView(IConfigDataStore& pocket, orders::OrderServices& services,
+                                         orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
+    : QWidget(parent), pocket_(pocket), services_(services), send_(send), files_(files), grid_(new ui::ListView(this))
+{
+    ui::SetControlId(grid_, IDC_POCKET_GRID);
+    grid_->SetMultiSelect(true);
+    grid_->SetColumns({{W("Тип"), 120},
+                       {W("Краткое описание"), 200},
+                       {W("Торг. счет"), 90},
+                       {W("Примеч."), 80},
+                       {W("Клиент"), 90},
+                       {W("Инструмент"), 90},
+                       {W("К/П"), 40},
+                       {W("№"), 60},
+                       {W("Вр. созд."), 120}});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid_);
+    Reload();
+}
+
+std::unique_ptr<orders::COrderData> COrderPortfolioView::Entry(const std::string& text) const
+{
+    auto order = std::make_unique<orders::COrderData>(services_);
+    if (!order->LoadFromString(text)) return nullptr;
+    return order;
+}
+
+void COrderPortfolioView::Reload()
+{
+    grid_->Clear();
+    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto order = Entry(texts[i]);
+        if (order) grid_->AddRow(PocketRowTexts(*order), static_cast<std::int64_t>(i));
+    }
+}
+
+bool COrderPortfolioView::HasSelection() const { return !grid_->SelectedRows().empty(); }
+
+bool COrderPortfolioView::Ask(const char* verb, int count)
+{
+    const std::string text =
+        FormatStr(W("%s %d выбранных операций из кармана заявок?").c_str(), W(verb).c_str(), count);
+    return ShowBox(this, text, ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES;
+}
+
+void COrderPortfolioView::Keep(const std::vector<std::string>& texts)
+{
+    pocket_.ClearPocket();
+    for (const std::string& text : texts)
+        pocket_.AddPocketText(text);
+    Reload();
+}
+
+void COrderPortfolioView::Execute()
+{
+    const std::vector<int> rows = grid_->SelectedRows();
+    if (rows.empty() || !Ask("Совершить", static_cast<int>(rows.size()))) return;
+    std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<bool> gone(texts.size(), false);
+    for (int row : rows) {
+        const auto index = static_cast<std::size_t>(grid_->RowData(row));
+        if (index >= texts.size()) continue;
+        auto order = Entry(texts[index]);
+        // Only a sent order leaves the pocket; a failed one stays for another try.
+        if (order && orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) gone[index] = true;
+    }
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!gone[i]) kept.push_back(texts[i]);
+    grid_->clearSelection();
+    if (kept.size() != texts.size()) Keep(kept);
+}
+
+void COrderPortfolioView::Delete()
+{
+    const std::vector<int> rows = grid_->SelectedRows();
+    if (rows.empty() || !Ask("Удалить", static_cast<int>(rows.size()))) return;
+    std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<bool> gone(texts.size(), false);
+    for (int row : rows) {
+        const auto index = static_cast<std::size_t>(grid_->RowData(row));
+        if (index < texts.size()) gone[index] = true;
+    }
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (!gone[i]) kept.push_back(texts[i]);
+    grid_->clearSelection();
+    Keep(kept);
+}
+
+void COrderPortfolioView::SaveToFile()
+{
+    const std::vector<int> rows = grid_->SelectedRows();
+    if (rows.empty()) return;
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.defaultExt = "txt";
+    request.filter = W("Стандартные файлы импорта (*.txt;*.tri;*.fli)|*.txt;*.tri;*.fli|Все файлы (*.*)|*.*||");
+    const std::optional<std::string> path = files_.Choose(request, this);
+    if (!path) return;
+    std::error_code ec;
+    // Writing over a file the user already has needs a yes.
+    if (std::filesystem::exists(*path, ec) &&
+        ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), path->c_str()),
+                ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
+        return;
+    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        ShowBox(this, W("Ошибка при открытии файла."), ui::MbIcon::Error);
+        return;
+    }
+    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    int written = 0;
+    for (int row : rows) {
+        const auto index = static_cast<std::size_t>(grid_->RowData(row));
+        if (index >= texts.size()) continue;
+        auto order = Entry(texts[index]);
+        std::string line;
+        if (order && order->ExportLine(line)) {
+            out << line << "\n";
+            ++written;
+        }
+    }
+    grid_->clearSelection();
+    out.close();
+    ShowBox(this, FormatStr(W("Успешно экспортировано %d операций.").c_str(), written), ui::MbIcon::Information);
+}
+
+std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
+{
+    if (row < 0 || row >= grid_->RowCount()) return nullptr;
+    std::vector<std::string> texts = pocket_.GetPocketTexts();
+    const auto index = static_cast<std::size_t>(grid_->RowData(row));
+    if (index >= texts.size()) return nullptr;
+    auto order = Entry(texts[index]);
+    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
+    Keep(texts);
+    return order;
+}
+
+bool COrderPortfolioView::OnCommand(unsigned id)
+{
+    switch (id) {
+    case ID_POCKET_EXECUTE: Execute(); return true;
+    case ID_POCKET_DELETE: Delete(); return true;
+    case ID_POCKET_SAVE: SaveToFile(); return true;
+    default: return false;
+    }
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,66 @@
+// The pocket pane of the order window: the prepared operations the data
+// store keeps (one pocket text each), listed in nine columns, with execute,
+// delete and save-to-file of the selected ones.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "terminal/core/ConfigServices.h"
+#include "terminal/orders/OrderSend.h"
+
+namespace kestra::ui {
+class FileDialogService;
+class ListView;
+}  // namespace kestra::ui
+
+namespace kestra::orderforms {
+
+enum : unsigned {
+    ID_POCKET_EXECUTE = 32925,
+    ID_POCKET_DELETE = 32926,
+    ID_POCKET_SAVE = 33058,
+};
+inline constexpr int IDC_POCKET_GRID = 101;
+
+// The texts of one pocket row, by column.
+std::vector<std::string> PocketRowTexts(const orders::COrderData& order);
+
+class COrderPortfolioView : public QWidget {
+public:
+    COrderPortfolioView(IConfigDataStore& pocket, orders::OrderServices& services, orders::OrderSendServices& send,
+                        ui::FileDialogService& files, QWidget* parent = nullptr);
+
+    // Rebuilds the list from the pocket.
+    void Reload();
+    ui::ListView& Grid() const { return *grid_; }
+
+    // Whether the pocket commands apply: something is selected.
+    bool HasSelection() const;
+    // Sends the selected entries (after a yes); the sent ones leave the pocket.
+    void Execute();
+    // Deletes the selected entries after a yes.
+    void Delete();
+    // Writes the selected entries to an order file, one line each.
+    void SaveToFile();
+    // Takes the row's entry out of the pocket (the caller owns it); null for
+    // a row without an entry.
+    std::unique_ptr<orders::COrderData> TakeEntry(int row);
+    // Runs one of the commands above; false for any other id.
+    bool OnCommand(unsigned id);
+
+private:
+    std::unique_ptr<orders::COrderData> Entry(const std::string& text) const;
+    bool Ask(const char* verb, int count);
+    void Keep(const std::vector<std::string>& texts);
+
+    IConfigDataStore& pocket_;
+    orders::OrderServices& services_;
+    orders::OrderSendServices& send_;
+    ui::FileDialogService& files_;
+    ui::ListView* grid_;
+};
+
+}  // namespace kestra::orderforms

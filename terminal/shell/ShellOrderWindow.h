@@ -1,0 +1,46 @@
+// The order window of the running terminal: one per program, made in the
+// main window when the first order is handed to it, forms taken from the
+// registry the order forms fill.
+#pragma once
+#include <memory>
+#include <string>
+
+#include <QPointer>
+
+#include "terminal/orderforms/OrderWindow.h"
+
+namespace kestra::ui {
+class ChildFrame;
+}
+
+namespace kestra::shell {
+
+class CBrokerApp;
+
+class ShellOrderWindow final : public orders::IOrderWindowOpener {
+public:
+    ShellOrderWindow(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& send)
+        : app_(app), services_(services), send_(send)
+    {
+    }
+    // The window goes with the services it was made on.
+    ~ShellOrderWindow() override;
+    void ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass) override;
+
+    orderforms::OrderFormRegistry& Forms() { return forms_; }
+    // The open window, null when there is none.
+    orderforms::COrderFrame* Window() const { return window_; }
+    // The pocket changed: an open window lists it again.
+    void PocketChanged();
+
+private:
+    orderforms::COrderFrame* Open();
+
+    CBrokerApp& app_;
+    orders::OrderServices& services_;
+    orders::OrderSendServices& send_;
+    orderforms::OrderFormRegistry forms_;
+    QPointer<orderforms::COrderFrame> window_;
+};
+
+}  // namespace kestra::shell

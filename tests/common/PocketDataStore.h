@@ -1,0 +1,32 @@
+// A data store as the settings store sees it that keeps only the order
+// pocket: for tests of the order window and the pocket.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "terminal/core/ConfigServices.h"
+
+namespace kestra::test {
+
+class PocketDataStore : public kestra::IConfigDataStore {
+public:
+    std::vector<std::string> texts;
+
+    void Wake() override {}
+    void ResendFilters() override {}
+    void SetFastCycles(int) override {}
+    void ProfileChanged() override {}
+    kestra::ISettingsRowSet* FindRowSet(std::string_view) override { return nullptr; }
+    std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
+    std::vector<std::string> GetPocketTexts() const override { return texts; }
+    void ClearPocket() override { texts.clear(); }
+    bool AddPocketText(const std::string& text) override
+    {
+        texts.push_back(text);
+        return true;
+    }
+};
+
+}  // namespace kestra::test

@@ -1,0 +1,179 @@
+// The pocket pane: rows from the pocket texts, execute keeping what could not
+// be sent, delete after a yes, save-to-file asking before it overwrites.
+#include <gtest/gtest.h>
+
+#include "tests/common/PocketDataStore.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/orderforms/OrderPocketView.h"
+#include "tests/common/TestSupport.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using ui::testing::DialogScript;
+
+class FakePocket : public kestra::test::PocketDataStore {};
+
+class FakeSend : public orders::OrderSendServices, public orders::IOrderConfirmation, public orders::IRiskConfirmation {
+public:
+    explicit FakeSend(FakePocket& pocket) : pocket_(pocket) {}
+    std::vector<std::vector<std::string>> sent;
+    std::vector<std::string> errors;
+    bool IsLoggedIn() const override { return true; }
+    bool DelayedOrders() const override { return false; }
+    bool SubmitFlag() const override { return true; }
+    const orders::RiskCheck* Risk() const override { return nullptr; }
+    orders::IOrderConfirmation& Confirmation() override { return *this; }
+    orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
+    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    void ShowInformation(const std::string&) override {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void AppendToPocket(const std::string& text) override { pocket_.AddPocketText(text); }
+    orders::ConfirmAnswer Confirm(orders::COrderData&, bool, bool) override
+    {
+        ADD_FAILURE() << "the pocket sends without the settings' confirmation";
+        return orders::ConfirmAnswer::Cancel;
+    }
+    bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
+
+private:
+    FakePocket& pocket_;
+};
+
+class PocketViewTest : public ::testing::Test {
+protected:
+    void Put(const char* volume, const char* account)
+    {
+        orders::COrderData o(services);
+        o.SetKind(0);
+        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", account},
+                                                                                      {"BuySell", "B"},
+                                                                                      {"MarketLimit", "L"},
+                                                                                      {"ImmCancel", " "},
+                                                                                      {"Price", "100"},
+                                                                                      {"Volume", volume},
+                                                                                      {"Account", "C1"},
+                                                                                      {"MMaker", " "}})
+            o.SetParam(n, std::string_view(v));
+        o.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+        ASSERT_TRUE(orders::PutToPocket(o, send));
+    }
+    std::vector<std::string> Accounts() const
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < view->Grid().RowCount(); ++r)
+            out.push_back(view->Grid().Text(r, 2));
+        return out;
+    }
+    void SetUp() override
+    {
+        Put("5", "A1");
+        Put("12345678901", "A2");  // too long for its field: cannot be sent
+        Put("7", "A3");
+        view = std::make_unique<COrderPortfolioView>(pocket, services, send, files);
+    }
+
+    orders::test::FakeOrderServices services;
+    FakePocket pocket;
+    FakeSend send{pocket};
+    ui::testing::FakeFileDialogService files;
+    std::unique_ptr<COrderPortfolioView> view;
+};
+
+TEST_F(PocketViewTest, RowsShowThePocketInNineColumns)
+{
+    ASSERT_EQ(view->Grid().RowCount(), 3);
+    EXPECT_EQ(view->Grid().columnCount(), 9);
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(view->Grid().Text(0, 7), "");  // no number for a new order
+}
+
+TEST_F(PocketViewTest, NothingSelectedDoesNothing)
+{
+    DialogScript script;
+    EXPECT_FALSE(view->HasSelection());
+    view->Execute();
+    view->Delete();
+    view->SaveToFile();
+    EXPECT_TRUE(script.Boxes().empty());
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(pocket.texts.size(), 3u);
+}
+
+TEST_F(PocketViewTest, ExecuteKeepsWhatCouldNotBeSent)
+{
+    DialogScript script;
+    script.AnswerBox(ui::IDYES);
+    view->Grid().SelectRows({0, 1, 2});
+    EXPECT_TRUE(view->OnCommand(ID_POCKET_EXECUTE));
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Совершить 3 выбранных операций из кармана заявок?"));
+    EXPECT_EQ(send.sent.size(), 2u);
+    EXPECT_EQ(pocket.texts.size(), 1u);
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"A2"}));
+}
+
+TEST_F(PocketViewTest, DeleteOnlyAfterAYes)
+{
+    DialogScript script;
+    script.AnswerBox(ui::IDNO);
+    script.AnswerBox(ui::IDYES);
+    view->Grid().SelectRows({0, 2});
+    view->OnCommand(ID_POCKET_DELETE);
+    EXPECT_EQ(pocket.texts.size(), 3u);
+    view->Grid().SelectRows({0, 2});
+    view->OnCommand(ID_POCKET_DELETE);
+    EXPECT_EQ(script.Boxes()[1].text, W("Удалить 2 выбранных операций из кармана заявок?"));
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"A2"}));
+    EXPECT_TRUE(send.sent.empty());
+}
+
+TEST_F(PocketViewTest, SaveAsksBeforeOverwriting)
+{
+    kestra::test::TempDir dir;
+    const std::string path = (dir.path() / "orders.txt").string();
+    {
+        std::ofstream(path) << "keep me\n";
+    }
+    DialogScript script;
+    files.Script(path);
+    script.AnswerBox(ui::IDNO);
+    view->Grid().SelectRows({0, 2});
+    view->OnCommand(ID_POCKET_SAVE);
+    ASSERT_EQ(files.calls.size(), 1u);
+    EXPECT_TRUE(files.calls[0].save);
+    EXPECT_EQ(files.calls[0].defaultExt, "txt");
+    auto read = [&] {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(read(), "keep me\n");
+
+    files.Script(path);
+    script.AnswerBox(ui::IDYES);
+    script.AnswerBox(ui::IDOK);
+    view->Grid().SelectRows({0, 2});
+    view->OnCommand(ID_POCKET_SAVE);
+    ASSERT_EQ(script.Boxes().size(), 3u);
+    EXPECT_EQ(script.Boxes()[2].text, W("Успешно экспортировано 2 операций."));
+    const std::string written = read();
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+    EXPECT_NE(written.find("A1"), std::string::npos);
+    EXPECT_NE(written.find("A3"), std::string::npos);
+    EXPECT_EQ(pocket.texts.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

@@ -1,0 +1,274 @@
+// The order confirmation and risk dialogs: the re-entry check, the confirm
+// button's texts and countdown (ticked by hand), the reject answer and the
+// risk dialog's record counts.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using ui::testing::Click;
+using ui::testing::DialogScript;
+using ui::testing::Type;
+
+std::string Utf(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+
+class SubmitTest : public ::testing::Test {
+protected:
+    orders::COrderData Order(int kind, std::vector<std::pair<std::string, std::string>> params)
+    {
+        orders::COrderData o(services);
+        o.SetKind(kind);
+        for (const auto& [name, value] : params)
+            o.SetParam(name, std::string_view(value));
+        return o;
+    }
+    orders::test::FakeOrderServices services;
+};
+
+TEST_F(SubmitTest, ReentryIsCheckedAgainstTheOrder)
+{
+    struct Case {
+        const char* note;
+        int kind;
+        std::vector<std::pair<std::string, std::string>> params;
+        orders::ReentryInput input;
+        const char* error;  // UTF-8; empty: valid
+    };
+    const std::string wrongQty = "Введенное количество не совпадает с количеством в заявке";
+    const Case cases[] = {
+        {"side must match",
+         0,
+         {{"BuySell", "B"}, {"Price", "10"}, {"Volume", "5"}},
+         {false, true, "10", "5"},
+         "Введенное направление операции не совпадает с заявкой"},
+        {"plain match", 0, {{"BuySell", "B"}, {"Price", "10.5"}, {"Volume", "5"}}, {true, false, "10,5", "5"}, ""},
+        {"blanks in the figures",
+         0,
+         {{"BuySell", "S"}, {"Price", "1 000"}, {"Volume", "5"}},
+         {false, true, "1 000", " 5"},
+         ""},
+        {"wrong price",
+         0,
+         {{"BuySell", "B"}, {"Price", "10"}, {"Volume", "5"}},
+         {true, false, "11", "5"},
+         "Введенная цена не совпадает с ценой в заявке"},
+        {"hidden adds to the quantity",
+         0,
+         {{"BuySell", "B"}, {"Price", "10"}, {"Volume", "10"}, {"Hidden", "5"}},
+         {true, false, "10", "15"},
+         ""},
+        {"hidden: the shown quantity alone is wrong",
+         0,
+         {{"BuySell", "B"}, {"Price", "10"}, {"Volume", "10"}, {"Hidden", "5"}},
+         {true, false, "10", "10"},
+         wrongQty.c_str()},
+        {"zero for no price", 0, {{"BuySell", "B"}, {"Volume", "3"}}, {true, false, "0", "3"}, ""},
+        {"sum kinds speak of sums",
+         20,
+         {{"BuySell", "B"}, {"Price", "100"}, {"Volume", "3"}},
+         {true, false, "99", "3"},
+         "Введенная сумма не совпадает с суммой в заявке"},
+        {"repo: rate differs",
+         22,
+         {{"BuySell", "B"}, {"Price", "7"}, {"Volume", "3"}},
+         {true, false, "8", "3"},
+         "Введенная ставка не совпадает со ставкой в заявке"},
+        {"repo: neither amount",
+         22,
+         {{"BuySell", "B"}, {"Price", "7"}},
+         {true, false, "7", "3"},
+         "Не введены сумма и количество в заявке"},
+        {"repo: zero quantity passes",
+         22,
+         {{"BuySell", "B"}, {"Price", "7"}, {"Volume", "3"}, {"RepoOrderValue", "1000"}},
+         {true, false, "7", "0"},
+         ""},
+        {"repo: must equal both",
+         22,
+         {{"BuySell", "B"}, {"Price", "7"}, {"Volume", "3"}, {"RepoOrderValue", "1000"}},
+         {true, false, "7", "3"},
+         "Введенная сумма не совпадает с суммой в заявке"},
+    };
+    for (const Case& c : cases) {
+        orders::COrderData o = Order(c.kind, c.params);
+        EXPECT_EQ(orders::ValidateReentry(o, o.IsBuy(), c.input), W(c.error)) << c.note;
+    }
+}
+
+TEST_F(SubmitTest, ConfirmButtonTextByActionKindAndSide)
+{
+    struct Case {
+        int kind;
+        int action;
+        bool buy;
+        bool replace;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 1, true, false, "КУПИТЬ (Enter)"},     {0, 1, false, false, "ПРОДАТЬ (Enter)"},
+        {0, 2, true, false, "ВЫПОЛНИТЬ (Enter)"},  {0, 3, true, false, "ПОДТВЕРДИТЬ (Enter)"},
+        {0, 4, true, false, "СНЯТЬ (Enter)"},      {22, 1, true, true, "П/К (Enter)"},
+        {22, 1, false, true, "К/П (Enter)"},       {22, 1, true, false, "ПРОДАТЬ (Enter)"},
+        {24, 1, false, false, "КУПИТЬ (Enter)"},   {42, 1, true, false, "ВВОД (Enter)"},
+        {42, 1, false, true, "К/П (Enter)"},       {19, 1, true, false, "ЗАПЛАТИТЬ (Enter)"},
+        {19, 1, false, false, "ПОЛУЧИТЬ (Enter)"}, {35, 1, true, false, "ВВОД (Enter)"},
+    };
+    for (const Case& c : cases) {
+        orders::COrderData o = Order(c.kind, {});
+        o.SetAction(c.action);
+        EXPECT_EQ(orders::ConfirmButtonText(o, c.buy, c.replace), W(c.text)) << c.kind << " " << c.action;
+    }
+}
+
+TEST_F(SubmitTest, CountdownHoldsTheButtonsThenMakesConfirmDefault)
+{
+    orders::COrderData o = Order(0, {{"BuySell", "B"}, {"Price", "10"}, {"Volume", "5"}});
+    o.SetAction(1);
+    DialogScript script;
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
+        auto& dlg = static_cast<CDlgSubmt&>(d);
+        auto* ok = d.Control<QPushButton>(ui::IDOK);
+        auto* reject = d.Control<QPushButton>(IDC_SUBMIT_REJECT);
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_FALSE(reject->isEnabled());
+        EXPECT_EQ(Utf(ok->text()), W("КУПИТЬ (Enter) (3)"));
+        dlg.OnTimer();
+        EXPECT_EQ(Utf(ok->text()), W("КУПИТЬ (Enter) (2)"));
+        Click(d, ui::IDOK);  // still waiting: nothing happens
+        dlg.OnTimer();
+        EXPECT_EQ(Utf(ok->text()), W("КУПИТЬ (Enter) (1)"));
+        EXPECT_FALSE(ok->isEnabled());
+        dlg.OnTimer();
+        EXPECT_EQ(Utf(ok->text()), W("КУПИТЬ (Enter)"));
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(reject->isEnabled());
+        EXPECT_TRUE(ok->isDefault());
+        Click(d, IDC_SUBMIT_BUY);
+        Type(d, IDC_SUBMIT_PRICE, "10");
+        Type(d, IDC_SUBMIT_QTY, "5");
+        Click(d, ui::IDOK);
+    });
+    SubmitSettings settings;
+    settings.submitTimeout = 3;
+    EXPECT_EQ(RunSubmitDialog(o, true, true, settings), orders::ConfirmAnswer::Ok);
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
+{
+    orders::COrderData o(services);
+    o.SetKind(0);
+    o.SetAction(1);
+    o.SetValidatedMark(true);
+    o.BeginDisplayList(true);
+    std::string side = "B", price = "250", qty = "10", sideCap = W("Направление"), qtyCap = W("Количество");
+    o.SetParam("BuySell", &side, nullptr, &sideCap);
+    o.SetParam("Price", &price);  // no caption: no line
+    o.SetParam("Volume", &qty, nullptr, &qtyCap);
+    o.AddDisplaySeparator();
+    o.EndDisplayList();
+
+    DialogScript script;
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
+        auto* list = d.Control<QListWidget>(IDC_SUBMIT_PARAMS);
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(Utf(list->item(0)->text()), W("Направление\tКупить"));
+        EXPECT_EQ(Utf(list->item(1)->text()), W("Количество\t10"));
+        EXPECT_EQ(Utf(list->item(2)->text()), "");
+        EXPECT_TRUE(d.Control<QPushButton>(IDC_SUBMIT_REJECT)->isVisibleTo(&d));
+        EXPECT_EQ(Utf(d.Control<QLabel>(IDC_SUBMIT_QTY_LABEL)->text()), W("Количество:"));
+        Click(d, IDC_SUBMIT_BUY);
+        Type(d, IDC_SUBMIT_PRICE, "250");
+        Type(d, IDC_SUBMIT_QTY, "11");
+        Click(d, ui::IDOK);  // refused with a message; the dialog stays
+        Type(d, IDC_SUBMIT_QTY, "10");
+        EXPECT_TRUE(d.Control<QPushButton>(ui::IDOK)->font().bold());
+        Click(d, ui::IDOK);
+    });
+    script.AnswerBox(ui::IDOK);
+    EXPECT_EQ(RunSubmitDialog(o, true, true, {}), orders::ConfirmAnswer::Ok);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Введенное количество не совпадает с количеством в заявке"));
+    EXPECT_EQ(script.Boxes()[0].caption, W("Ошибка"));
+    EXPECT_EQ(script.Boxes()[0].icon, ui::MbIcon::Warning);
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(SubmitTest, RejectAnswersRejectAndCancelClearsTheDisplayList)
+{
+    orders::COrderData o = Order(0, {{"BuySell", "S"}, {"Price", "10"}, {"Volume", "5"}});
+    o.SetAction(1);
+    o.BeginDisplayList(false);
+    o.SetParam("Volume", std::string_view("5"));
+    o.EndDisplayList();
+    DialogScript script;
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
+        EXPECT_EQ(Utf(d.Control<QPushButton>(ui::IDOK)->text()), W("ПРОДАТЬ (Enter)"));
+        Click(d, IDC_SUBMIT_REJECT);
+    });
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
+        // Not validated: no reject, no re-entry.
+        EXPECT_FALSE(d.Control<QPushButton>(IDC_SUBMIT_REJECT)->isVisibleTo(&d));
+        EXPECT_FALSE(d.Control<QRadioButton>(IDC_SUBMIT_BUY)->isEnabled());
+        Click(d, ui::IDCANCEL);
+    });
+    EXPECT_EQ(RunSubmitDialog(o, false, true, {}), orders::ConfirmAnswer::Reject);
+    EXPECT_TRUE(o.DisplayList().empty());
+    EXPECT_EQ(RunSubmitDialog(o, false, false, {}), orders::ConfirmAnswer::Cancel);
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(SubmitTest, HeadingNamesActionKindAndConfirmMark)
+{
+    orders::COrderData o = Order(0, {});
+    o.SetAction(1);
+    o.SetConfirmMark(true);
+    const std::string heading = orders::ConfirmHeading(o);
+    EXPECT_EQ(heading, std::string(o.GetActionName()) + " - " + o.GetKindName() + W(" (с подтверждением):"));
+}
+
+TEST_F(SubmitTest, RiskDialogByCount)
+{
+    DialogScript script;
+    // A negative count: nothing to ask, the transaction goes.
+    orders::RiskAnswer none;
+    none.code = -1;
+    EXPECT_TRUE(RunSubmitRisksDialog(none));
+    EXPECT_TRUE(script.Dialogs().empty());
+
+    // Zero: the dialog with an empty list; a null name shows empty.
+    script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST)->RowCount(), 0);
+        Click(d, ui::IDCANCEL);
+    });
+    orders::RiskAnswer empty;
+    EXPECT_FALSE(RunSubmitRisksDialog(empty));
+
+    script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0), "");
+        EXPECT_EQ(list->Text(0, 3), "0.250000");
+        Click(d, ui::IDOK);
+    });
+    orders::RiskAnswer one;
+    one.code = 1;
+    one.records.push_back({"", 1.0, 1.25, 0.25});
+    EXPECT_TRUE(RunSubmitRisksDialog(one));
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
