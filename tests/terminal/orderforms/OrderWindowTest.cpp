@@ -37,8 +37,8 @@ constexpr int kLimitForm = 236;
 struct OrderWindowTest : ::testing::Test {
     OrderWindowTest()
     {
-        forms.Register("CFormOrderOrder", [this](orders::COrderData& order) {
-            madeFor = &order;
+        forms.Register("CFormOrderOrder", [this](IOrderFormHost& host) {
+            madeFor = host.Order();
             return std::make_unique<ui::Form>(kLimitForm);
         });
     }
