@@ -3,11 +3,12 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
-#include "terminal/shell/FormOrderWindow.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/ShellOrderForms.h"
@@ -33,7 +34,10 @@ int main(int argc, char** argv)
     openers.settings = &settingsWindows;
     kestra::shell::ShellOrderServices orderServices(app);
     kestra::shell::ShellOrderSender orderSender(app);
-    kestra::shell::FormOrderWindow orderWindow(app, orderServices, orderSender);
+    kestra::shell::ShellOrderWindow orderWindow(app, orderServices, orderSender);
+    kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
+    kestra::orderforms::RegisterFastOrderForm(orderWindow.Forms());
+    orderSender.SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
     kestra::tablewindows::TableWindowOpener tables(app);

@@ -35,9 +35,9 @@ FastOrderForm::FastOrderForm(IOrderFormHost& host) : OrderFormWidget(kFastOrderF
 
 void FastOrderForm::OnTableChanged() { static_cast<FastOrderPresenter&>(Presenter()).OnTableChanged(); }
 
-void RegisterFastOrderForm(OrderFormTable& table)
+void RegisterFastOrderForm(OrderFormRegistry& forms)
 {
-    table.Register("CFormOrderFast", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
+    forms.Register("CFormOrderFast", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
         return std::make_unique<FastOrderForm>(host);
     });
 }

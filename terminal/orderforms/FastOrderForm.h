@@ -16,6 +16,6 @@ public:
 };
 
 // Adds the fast form under its class name ("CFormOrderFast").
-void RegisterFastOrderForm(OrderFormTable& table);
+void RegisterFastOrderForm(OrderFormRegistry& forms);
 
 }  // namespace kestra::orderforms

@@ -7,12 +7,67 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Frames.h"
+#include "terminal/orderforms/OrderFormWidget.h"
 
 namespace kestra::orderforms {
 
+// The window as one form sees it: bound to the order the form edits, and a
+// child of the form, so that it lasts exactly as long as the form does.
+class COrderFrame::FormHost final : public QObject, public IOrderFormHost {
+public:
+    FormHost(COrderFrame& frame, orders::COrderData& order, orders::OrderSendServices& send)
+        : frame_(&frame), order_(&order), send_(send)
+    {
+    }
+    // The form has left the pane: it is deleted later and, on its way out,
+    // must neither write into an order nor act on the window.
+    void Detach()
+    {
+        order_ = nullptr;
+        frame_ = nullptr;
+    }
+
+    orders::COrderData* Order() override { return order_; }
+    orders::OrderSendServices& SendServices() override { return send_; }
+    orders::IOrderWindowCommands& WindowCommands() override
+    {
+        if (frame_) return *frame_;
+        return none_;
+    }
+    void HideWindow() override
+    {
+        if (frame_) frame_->HideWindow();
+    }
+    void CloseAfterSend() override
+    {
+        if (frame_) frame_->CloseAfterSend();
+    }
+    void Close() override
+    {
+        if (frame_) frame_->CloseWindow();
+    }
+    std::string TariffsLink() const override
+    {
+        return frame_ ? frame_->services_.SessionParameter("tariffs_link") : std::string();
+    }
+
+private:
+    // Where a detached form's kind choice goes: nowhere.
+    class NoCommands final : public orders::IOrderWindowCommands {
+    public:
+        void PostCommand(unsigned, unsigned) override {}
+    };
+
+    QPointer<COrderFrame> frame_;
+    orders::COrderData* order_;
+    orders::OrderSendServices& send_;
+    NoCommands none_;
+};
+
 COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocket, orders::OrderServices& services,
                          orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
-    : View(parent), forms_(forms), services_(services), splitter_(new QSplitter(Qt::Horizontal, this))
+    : View(parent), forms_(forms), services_(services), send_(send), splitter_(new QSplitter(Qt::Horizontal, this))
 {
     formView_ = new ui::FormView;
     formView_->setMinimumWidth(150);
@@ -38,32 +93,40 @@ COrderFrame::~COrderFrame()
     delete formView_;
 }
 
-std::unique_ptr<ui::Form> COrderFrame::MakeForm(orders::COrderData& order) const
+void COrderFrame::DetachForm()
 {
-    return forms_.Create(orders::OrderFormClassForKind(order.GetKind(), services_), order);
+    if (host_) host_->Detach();
+    host_ = nullptr;
 }
 
-void COrderFrame::SetFormView(std::unique_ptr<ui::Form> form, std::unique_ptr<orders::COrderData> order)
+void COrderFrame::ShowForm(const std::string& formClass)
 {
-    // The replaced form is deleted later and saves into its order then, so
-    // that order outlives it until the next replacement.
+    DetachForm();
+    std::unique_ptr<ui::Form> form;
+    if (order_) {
+        auto host = std::make_unique<FormHost>(*this, *order_, send_);
+        form = forms_.Create(formClass, *host);
+        if (form) {
+            host_ = host.release();
+            host_->setParent(form.get());
+        }
+    }
     formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
-    previous_ = std::move(order_);
-    order_ = std::move(order);
 }
 
 void COrderFrame::ReloadForm()
 {
     if (!order_) return;
-    auto form = MakeForm(*order_);
-    formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
+    ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 
 void COrderFrame::ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass)
 {
     if (!order) return;
-    auto form = forms_.Create(formClass, *order);
-    SetFormView(std::move(form), std::move(order));
+    // The previous order goes with its form's hold on it.
+    DetachForm();
+    order_ = std::move(order);
+    ShowForm(formClass);
 }
 
 void COrderFrame::PostCommand(unsigned id, unsigned argument)
@@ -79,11 +142,36 @@ void COrderFrame::OnChangeKind(unsigned argument)
     if (!order_) return;
     const int kind = static_cast<int>(argument & 0xFFFF);
     if (kind == order_->GetKind()) return;
+    // The values entered so far go into the order before its kind changes.
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm())) form->Presenter().SaveToOrder();
+    DetachForm();
     if (!(argument & 0x10000)) order_->ClearParams();
     order_->SetAction(0);
     order_->SetKind(kind);
     order_->FillFromTableRow(nullptr, true);
     ReloadForm();
+}
+
+void COrderFrame::HideWindow()
+{
+    if (ui::ChildFrame* frame = GetParentFrame())
+        frame->hide();
+    else
+        hide();
+}
+
+void COrderFrame::CloseAfterSend()
+{
+    ui::ChildFrame* frame = GetParentFrame();
+    if (frame ? frame->isHidden() : isHidden()) CloseWindow();
+}
+
+void COrderFrame::CloseWindow()
+{
+    if (ui::ChildFrame* frame = GetParentFrame())
+        frame->close();
+    else
+        close();
 }
 
 bool COrderFrame::OnCmdMsg(unsigned id)

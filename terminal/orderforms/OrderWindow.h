@@ -1,12 +1,17 @@
 // The order window: the form of the current order's kind on the left, the
 // pocket on the right. It owns the order it shows; the pocket's orders stay
 // with the data store. Forms come from the registry by the kind's form class;
-// a kind whose form is not registered shows an empty form pane.
+// a kind whose form is not registered shows an empty form pane. Each form
+// is made on a host of its own, bound to the order it edits; the host lets
+// go of that order when the form leaves the pane.
 #pragma once
 #include <memory>
 #include <string>
 
+#include <QPointer>
+
 #include "platform/ui/Document.h"
+#include "terminal/orderforms/OrderFormRegistry.h"
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderKinds.h"
@@ -14,15 +19,7 @@
 
 class QSplitter;
 
-namespace kestra::ui {
-class Form;
-class FormView;
-}  // namespace kestra::ui
-
 namespace kestra::orderforms {
-
-// The order forms by class name; each is made on the order it edits.
-using OrderFormRegistry = orders::OrderFormFactory<ui::Form, orders::COrderData&>;
 
 class COrderFrame : public ui::View, public orders::IOrderWindowOpener, public orders::IOrderWindowCommands {
 public:
@@ -30,9 +27,6 @@ public:
                 orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent = nullptr);
     ~COrderFrame() override;
 
-    // Puts `form` in the form pane and makes `order` the window's order (the
-    // previous one goes); a null form leaves the pane empty.
-    void SetFormView(std::unique_ptr<ui::Form> form, std::unique_ptr<orders::COrderData> order);
     ui::FormView* GetFormView() const { return formView_; }
     COrderPortfolioView* GetPocketView() const { return pocket_; }
     // The form of the current order's kind again, on the same order.
@@ -47,16 +41,28 @@ public:
 
     bool OnCmdMsg(unsigned id) override;
 
+    // What the forms ask of the window.
+    void HideWindow();
+    // After a send: a window hidden for it closes.
+    void CloseAfterSend();
+    void CloseWindow();
+
 private:
-    std::unique_ptr<ui::Form> MakeForm(orders::COrderData& order) const;
+    class FormHost;
+    // Puts the form of `formClass` on the window's order in the form pane;
+    // an unregistered class leaves the pane empty.
+    void ShowForm(const std::string& formClass);
+    // The form that leaves the pane writes nothing more into an order.
+    void DetachForm();
 
     const OrderFormRegistry& forms_;
     orders::OrderServices& services_;
+    orders::OrderSendServices& send_;
     QSplitter* splitter_;
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
-    std::unique_ptr<orders::COrderData> previous_;
+    QPointer<FormHost> host_;
 };
 
 }  // namespace kestra::orderforms

@@ -57,9 +57,9 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
 }
 
-void RegisterStockOrderForm(OrderFormTable& table)
+void RegisterStockOrderForm(OrderFormRegistry& forms)
 {
-    table.Register("CFormOrderOrder", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
+    forms.Register("CFormOrderOrder", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
         return std::make_unique<StockOrderForm>(host);
     });
 }

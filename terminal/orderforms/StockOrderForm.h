@@ -1,8 +1,8 @@
 // The stock-market order form (template 236) and its place in the order
-// window's kind-to-form table.
+// window's registry of forms.
 #pragma once
+#include "terminal/orderforms/OrderFormRegistry.h"
 #include "terminal/orderforms/OrderFormWidget.h"
-#include "terminal/orders/OrderKinds.h"
 
 namespace kestra::orderforms {
 
@@ -13,10 +13,7 @@ public:
     explicit StockOrderForm(IOrderFormHost& host);
 };
 
-// The table by which the order window makes the form of a kind's class.
-using OrderFormTable = orders::OrderFormFactory<ui::Form, IOrderFormHost&>;
-
 // Adds the stock-market form under its class name ("CFormOrderOrder").
-void RegisterStockOrderForm(OrderFormTable& table);
+void RegisterStockOrderForm(OrderFormRegistry& forms);
 
 }  // namespace kestra::orderforms

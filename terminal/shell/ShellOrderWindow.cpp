@@ -34,6 +34,8 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
     if (!window) return;
     window->ShowOrder(std::move(order), formClass);
     if (ui::ChildFrame* frame = window->GetParentFrame()) {
+        // A window hidden for a send that then failed comes back.
+        if (frame->isHidden()) frame->show();
         if (frame->isMinimized()) frame->showNormal();
         if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
     }

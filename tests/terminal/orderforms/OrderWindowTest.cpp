@@ -9,8 +9,11 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/StockOrderForm.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -37,8 +40,8 @@ constexpr int kLimitForm = 236;
 struct OrderWindowTest : ::testing::Test {
     OrderWindowTest()
     {
-        forms.Register("CFormOrderOrder", [this](orders::COrderData& order) {
-            madeFor = &order;
+        forms.Register("CFormOrderOrder", [this](IOrderFormHost& host) {
+            madeFor = host.Order();
             return std::make_unique<ui::Form>(kLimitForm);
         });
     }
@@ -115,6 +118,42 @@ TEST_F(OrderWindowTest, OpenedPocketRowLeavesThePocketForTheForm)
     EXPECT_EQ(frame.GetPocketView()->Grid().Text(0, 2), "A1");
     EXPECT_EQ(frame.Order()->GetParamValue("FirmAccount"), "A2");
     EXPECT_EQ(ShownForm(), kLimitForm);
+}
+
+// The order's own forms in the window: what is typed into one goes with the
+// order to the form of the kind chosen next, and the replaced form, deleted
+// later, writes nothing more into the order.
+TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
+{
+    orders::test::FakeOrderServices services;
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    NoPocket pocket;
+    NoSend send;
+    ui::testing::FakeFileDialogService files;
+    OrderFormRegistry forms;
+    RegisterStockOrderForm(forms);
+    RegisterFastOrderForm(forms);
+    COrderFrame frame{forms, pocket, services, send, files};
+    auto order = std::make_unique<orders::COrderData>(services);
+    order->SetKind(0);
+    order->SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    frame.ShowOrder(std::move(order), "CFormOrderOrder");
+    ui::Form* stock = frame.GetFormView()->GetForm();
+    ASSERT_EQ(stock->FormId(), kStockOrderFormId);
+    ui::testing::Type(*stock, ids::kQuantity, "7");
+
+    frame.OnChangeKind(2 | 0x10000);
+    auto* fast = dynamic_cast<OrderFormWidget*>(frame.GetFormView()->GetForm());
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->FormId(), kFastOrderFormId);
+    EXPECT_EQ(frame.Order()->GetParamValue("Volume"), "7");
+    EXPECT_EQ(fast->Text(ids::kQuantity), "7");
+    ui::testing::Type(*fast, ids::kQuantity, "3");
+    fast->Presenter().SaveToOrder();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame.Order()->GetKind(), 2);
+    EXPECT_EQ(frame.Order()->GetParamValue("Volume"), "3");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
         order.SetParam(n, std::string_view(v));
     Host host;
     host.order = &order;
-    OrderFormTable table;
+    OrderFormRegistry table;
     RegisterStockOrderForm(table);
     std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
     ASSERT_NE(made, nullptr);
@@ -99,7 +99,7 @@ TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
         order.SetParam(n, std::string_view(v));
     Host host;
     host.order = &order;
-    OrderFormTable table;
+    OrderFormRegistry table;
     RegisterFastOrderForm(table);
     std::unique_ptr<ui::Form> made = table.Create("CFormOrderFast", host);
     ASSERT_NE(made, nullptr);

@@ -21,14 +21,15 @@
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/SignerStore.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/ImportOrdersDlg.h"
+#include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
-#include "terminal/shell/FormOrderWindow.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
@@ -470,17 +471,25 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
 TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
 {
     Start(false);
-    FormOrderWindow formWindow(*app, *orderServices, *sender);
-    ShellOrderForms withForms(*orderServices, formWindow, sender.get());
+    PocketTexts pocket;
+    settings->Config().Services().data = &pocket;
+    // As main puts them together.
+    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
+    kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
+    kestra::orderforms::RegisterFastOrderForm(orderWindow.Forms());
+    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
+    ShellOrderForms withForms(*orderServices, orderWindow, sender.get());
     WindowOpeners openers;
     openers.orders = &withForms;
     app->SetWindowOpeners(openers);
 
     ASSERT_TRUE(app->OnCmdMsg(32980));  // "&Новая заявка...\tF2"
-    ui::Form* form = formWindow.CurrentForm();
+    kestra::orderforms::COrderFrame* frame = orderWindow.Window();
+    ASSERT_NE(frame, nullptr);
+    ui::Form* form = frame->GetFormView()->GetForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kestra::orderforms::kStockOrderFormId);
-    orders::COrderData* order = formWindow.Order();
+    orders::COrderData* order = frame->Order();
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->GetKind(), 0);
     // The instrument, client and trade account as chosen in the lists.
@@ -499,7 +508,10 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
     ui::testing::Type(*form, 1032, price);
     ui::testing::Type(*form, 1031, "10");
     ASSERT_TRUE(form->Control<QPushButton>(1377)->isEnabled());
+    // The order is confirmed as "SubmitFlag" asks by default.
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, 1377);
+    EXPECT_TRUE(script.Problems().empty());
     ASSERT_TRUE(WaitForJournal(1));
     const std::vector<std::string> sent = OrderCommands();
     ASSERT_EQ(sent.size(), 1u);
@@ -512,6 +524,7 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
     const std::string last_row = rows.substr(rows.rfind('\n', rows.size() - 2) + 1);
     // The row: board, code, the price in hundredths, the quantity and its balance.
     EXPECT_NE(last_row.find("^TQBR^KDRE^" + std::to_string(last) + "^10^10^"), std::string::npos) << last_row;
+    settings->Config().Services().data = nullptr;
 }
 
 }  // namespace
