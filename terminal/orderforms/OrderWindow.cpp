@@ -4,6 +4,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -112,6 +113,12 @@ void COrderFrame::ShowForm(const std::string& formClass)
         }
     }
     formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
+}
+
+void COrderFrame::FitPanes()
+{
+    const int formWidth = std::max(formView_->sizeHint().width(), 300);
+    splitter_->setSizes({formWidth, std::max(splitter_->width() - formWidth, 200)});
 }
 
 void COrderFrame::ReloadForm()

@@ -31,6 +31,8 @@ public:
     COrderPortfolioView* GetPocketView() const { return pocket_; }
     // The form of the current order's kind again, on the same order.
     void ReloadForm();
+    // The form pane takes the width its form asks for; the pocket the rest.
+    void FitPanes();
     orders::COrderData* Order() const { return order_.get(); }
 
     void ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass) override;

@@ -1,6 +1,7 @@
 #include "terminal/shell/ShellOrderWindow.h"
 
 #include <QMdiArea>
+#include <algorithm>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
@@ -34,6 +35,21 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
     if (!window) return;
     window->ShowOrder(std::move(order), formClass);
     if (ui::ChildFrame* frame = window->GetParentFrame()) {
+        // A new window takes the room its form and the pocket ask for, within the main window.
+        if (!sized_) {
+            sized_ = true;
+            QSize size = frame->sizeHint().expandedTo(QSize(760, 420));
+            QMdiArea* area = frame->mdiArea();
+            if (area) size = size.boundedTo(area->viewport()->size());
+            frame->resize(size);
+            // Wholly inside the main window: a cascaded place may run off its right edge.
+            if (area) {
+                const QSize room = area->viewport()->size() - size;
+                frame->move(std::clamp(frame->x(), 0, std::max(room.width(), 0)),
+                            std::clamp(frame->y(), 0, std::max(room.height(), 0)));
+            }
+            window->FitPanes();
+        }
         // A window hidden for a send that then failed comes back.
         if (frame->isHidden()) frame->show();
         if (frame->isMinimized()) frame->showNormal();

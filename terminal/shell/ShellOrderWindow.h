@@ -41,6 +41,7 @@ private:
     orders::OrderSendServices& send_;
     orderforms::OrderFormRegistry forms_;
     QPointer<orderforms::COrderFrame> window_;
+    bool sized_ = false;  // the window has had its first size
 };
 
 }  // namespace kestra::shell
