@@ -149,6 +149,23 @@ TEST_F(ScaleRange, HandlesKeepTheirDistance)
     EXPECT_EQ(right, 60);
 }
 
+TEST_F(ScaleRange, FiveMinuteLabelsInsideOneDay)
+{
+    const TScaleDay* day = scale.FirstDay();
+    scale.SetPositions(day->TimeToPos(At(2024, 3, 5, 10, 2, 30)), day->TimeToPos(At(2024, 3, 5, 10, 7, 30)));
+    ASSERT_EQ(scale.CurSplit, 4);
+    scale.CalcPaint();
+    const TScaleLabels& l = scale.Labels;
+    ASSERT_EQ(l.Minor.size(), 2u);
+    EXPECT_EQ(l.Minor[0].Text, "10:02");
+    EXPECT_EQ(l.Minor[0].X1, 0);
+    EXPECT_EQ(l.Minor[0].X2, 50);
+    EXPECT_EQ(l.Minor[1].Text, "10:05");
+    EXPECT_EQ(l.Minor[1].End, At(2024, 3, 5, 19, 0));
+    ASSERT_EQ(l.Major.size(), 1u);
+    EXPECT_EQ(l.Major[0].Text, "05.03.2024");
+}
+
 TEST(ScaleLabelsOnAxis, DaysGroupedByMonth)
 {
     TScale scale(400, At(2024, 1, 1));
