@@ -1,9 +1,11 @@
 #include "terminal/settings/SettingsWindows.h"
 
 #include "terminal/core/NetNova.h"
+#include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
 
@@ -18,6 +20,13 @@ CNetNova* SessionNet(shell::CBrokerApp& app)
     return session ? &session->Net() : nullptr;
 }
 
+// The settings store behind the application's settings; null before it is made.
+CConfig* StoreOf(shell::CBrokerApp& app)
+{
+    auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
+    return store ? &store->Config() : nullptr;
+}
+
 }  // namespace
 
 void InstallSettingsTemplate(shell::BrokerAppParts& parts)
@@ -27,6 +36,16 @@ void InstallSettingsTemplate(shell::BrokerAppParts& parts)
         if (desc.kind == shell::TemplateKind::Settings) return CConfigSettings::MakeTemplate();
         return previous ? previous(desc) : nullptr;
     };
+}
+
+SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
+{
+    shell::CBrokerApp* owner = &app_;
+    CConfigSettings::RegisterPage(page::kConnection, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
+    });
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)
