@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QTreeWidget>
@@ -16,11 +17,13 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginDlg.h"
 #include "terminal/shell/LoginFlow.h"
@@ -366,6 +369,58 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
         const SServerPosition now = net->GetCurrentPosition();
         return net->IsActive() && now.group == 0 && now.address == other;
     })) << net->GetCurrentServer();
+}
+
+TEST_F(AssembledSettings, ConnectionPageChangeReachesTheStoreAndSurvivesLogOutAndLogIn)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+
+    auto openPage = [&]() -> ui::SettingsPage* {
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kSettings));
+        Pump();
+        CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+        if (!frame || !frame->Panes()->Page()) return nullptr;
+        return frame->Panes()->Page();
+    };
+    ui::SettingsPage* page = openPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->FormId(), page::kConnection);
+    // A fresh profile's empty speed range was reset when the settings loaded.
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_LOW)->text()), "0");
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "10");
+
+    page->Control<QLineEdit>(IDC_CONN_PERIOD)->setText("2500");
+    page->Control<QLineEdit>(IDC_CONN_HIGH)->setText("40");
+    EXPECT_EQ(config.GetRefreshTime(), 2500);
+    EXPECT_EQ(config.Main().speedIndMax, 40);
+
+    app->Logout();
+    Pump();
+    ASSERT_FALSE(app->IsLoggedIn());
+    config.SetRefreshTime(1000);
+    config.Main().speedIndMax = 10;
+    script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+        uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+        uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+        uit::Click(d, ui::IDOK);
+    });
+    flow->OnLogin();
+    ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
+    EXPECT_EQ(config.GetRefreshTime(), 2500);
+    EXPECT_EQ(config.Main().speedIndMax, 40);
+
+    page = openPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->FormId(), page::kConnection);
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
 }
 
 }  // namespace
