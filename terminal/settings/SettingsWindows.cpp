@@ -4,6 +4,7 @@
 #include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/NotificationsPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
@@ -45,6 +46,11 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
         return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
+    });
+    CConfigSettings::RegisterPage(page::kNotifications, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
@@ -224,8 +226,8 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Соединение"), W("Таблицы"), W(".Сделки"), W("..Фильтр"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W(".Сделки"),
+                                                     W("..Фильтр"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -237,12 +239,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
-    Tree()->setCurrentItem(Tree()->topLevelItem(0));
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(1));
+    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -252,15 +254,16 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики"), ".SBER"}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики"), ".SBER"}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -371,7 +374,7 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     })) << net->GetCurrentServer();
 }
 
-TEST_F(AssembledSettings, ConnectionPageChangeReachesTheStoreAndSurvivesLogOutAndLogIn)
+TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLogOutAndLogIn)
 {
     kestra::testing::TradingServer server(Group());
     ASSERT_TRUE(server.Start());
@@ -401,11 +404,20 @@ TEST_F(AssembledSettings, ConnectionPageChangeReachesTheStoreAndSurvivesLogOutAn
     EXPECT_EQ(config.GetRefreshTime(), 2500);
     EXPECT_EQ(config.Main().speedIndMax, 40);
 
+    // The alert page's boxes, the same way.
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
+    ui::SettingsPage* alerts = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(alerts && alerts->FormId() == page::kNotifications);
+    const bool showTable = config.Main().showTableWindow;
+    alerts->Control<QCheckBox>(IDC_NOTIFY_SHOW_TABLE)->click();
+    EXPECT_EQ(config.Main().showTableWindow, !showTable);
+
     app->Logout();
     Pump();
     ASSERT_FALSE(app->IsLoggedIn());
     config.SetRefreshTime(1000);
     config.Main().speedIndMax = 10;
+    config.Main().showTableWindow = showTable;
     script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
         uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
         uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
@@ -415,6 +427,7 @@ TEST_F(AssembledSettings, ConnectionPageChangeReachesTheStoreAndSurvivesLogOutAn
     ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
     EXPECT_EQ(config.GetRefreshTime(), 2500);
     EXPECT_EQ(config.Main().speedIndMax, 40);
+    EXPECT_EQ(config.Main().showTableWindow, !showTable);
 
     page = openPage();
     ASSERT_NE(page, nullptr);
