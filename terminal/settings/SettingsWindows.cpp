@@ -4,6 +4,7 @@
 #include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/InfoPage.h"
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -28,6 +29,30 @@ CConfig* StoreOf(shell::CBrokerApp& app)
     return store ? &store->Config() : nullptr;
 }
 
+// What the status page lists, read afresh on each of its refreshes.
+SStatusFacts StatusFacts(shell::CBrokerApp& app)
+{
+    SStatusFacts f;
+    CNetNova* net = SessionNet(app);
+    if (!net) return f;
+    f.server = net->GetCurrentServer();
+    f.connected = net->IsActive();
+    if (!f.connected) return f;
+    const SSessionInfo info = net->GetInfo();
+    f.serverType = info.serverType;
+    f.memberName = info.memberName;
+    f.loginId = net->GetUserName();
+    f.roleName = app.GetUserRoleName();
+    f.micexMarket = net->GetParameter("MicexMarket");
+    if (shell::IDataStore* data = app.DataStore()) f.derivatives = data->RowCount("fo_secinfo") > 0;
+    if (CConfig* config = StoreOf(app)) {
+        f.signingSupported = config->IsSigningAllowed();
+        f.rts = config->IsRtsAvailable();
+        f.forts = config->IsFortsAvailable();
+    }
+    return f;
+}
+
 }  // namespace
 
 void InstallSettingsTemplate(shell::BrokerAppParts& parts)
@@ -46,6 +71,9 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
         return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
+    });
+    CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });
     });
     CConfigSettings::RegisterPage(page::kNotifications, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         CConfig* config = StoreOf(*owner);

@@ -21,6 +21,7 @@
 #include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/InfoPage.h"
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
@@ -226,8 +227,8 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W(".Сделки"),
-                                                     W("..Фильтр"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                                     W(".Сделки"), W("..Фильтр"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -239,12 +240,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
-    Tree()->setCurrentItem(Tree()->topLevelItem(1));
-    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(2));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -254,16 +255,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(2)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики"), ".SBER"}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                                     W("Графики"), ".SBER"}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -275,7 +277,7 @@ TEST_F(AssembledSettings, TreeWithoutOpenWindows)
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
               (std::vector<std::string>{W("Таблицы"), W("Графики")}));
-    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки"));
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Состояние"));
 }
 
 TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTheProxy)
@@ -403,6 +405,15 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     page->Control<QLineEdit>(IDC_CONN_HIGH)->setText("40");
     EXPECT_EQ(config.GetRefreshTime(), 2500);
     EXPECT_EQ(config.Main().speedIndMax, 40);
+
+    // The status page describes the live session.
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kInfo));
+    ui::SettingsPage* info = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(info && info->FormId() == page::kInfo);
+    auto* list = info->Control<QListWidget>(IDC_INFO_LIST);
+    ASSERT_EQ(list->count(), 12);
+    EXPECT_EQ(Utf(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
+    EXPECT_EQ(Utf(list->item(6)->text()), W("Идентификатор: DEMO"));
 
     // The alert page's boxes, the same way.
     ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
