@@ -11,13 +11,26 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConnectionPage.h"
+#include "tests/common/TestSupport.h"
 
 namespace kestra::settings {
 namespace {
 
 namespace uit = kestra::ui::testing;
 
+// The store in a program folder of its own.
+CConfig::Environment Env(const std::filesystem::path& folder)
+{
+    CConfig::Environment env;
+    env.programFolder = folder;
+    env.tempFolder = folder;
+    env.loadRiskPlugin = false;
+    return env;
+}
+
 struct ConnectionPage : ::testing::Test {
+    kestra::test::TempDir folder;
+    CConfig config{Env(folder.path())};
     // As loading the main settings leaves it: a usable speed range.
     ConnectionPage() { config.ApplySpeedIndicator(); }
     void Open()
@@ -29,7 +42,6 @@ struct ConnectionPage : ::testing::Test {
     QCheckBox* Box(int id) { return page->Control<QCheckBox>(id); }
     void Type(int id, const char* text) { Edit(id)->setText(QString::fromUtf8(text)); }
 
-    CConfig config;
     uit::FakeMessageBoxService boxes;
     uit::DialogScript script;
     std::unique_ptr<CFormCfgConnection> page;

@@ -10,13 +10,26 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/NotificationsPage.h"
+#include "tests/common/TestSupport.h"
 
 namespace kestra::settings {
 namespace {
 
 namespace uit = kestra::ui::testing;
 
+// The store in a program folder of its own.
+CConfig::Environment Env(const std::filesystem::path& folder)
+{
+    CConfig::Environment env;
+    env.programFolder = folder;
+    env.tempFolder = folder;
+    env.loadRiskPlugin = false;
+    return env;
+}
+
 struct NotificationsPage : ::testing::Test {
+    kestra::test::TempDir folder;
+    CConfig config{Env(folder.path())};
     void Open()
     {
         page = std::make_unique<FormCfgSecurityNotifications>(config, files);
@@ -25,7 +38,6 @@ struct NotificationsPage : ::testing::Test {
     QCheckBox* Box(int id) { return page->Control<QCheckBox>(id); }
     QLineEdit* Path() { return page->Control<QLineEdit>(IDC_NOTIFY_SOUND_PATH); }
 
-    CConfig config;
     uit::FakeFileDialogService files;
     uit::DialogScript script;
     std::unique_ptr<FormCfgSecurityNotifications> page;
