@@ -1,9 +1,13 @@
 #include "terminal/settings/SettingsWindows.h"
 
 #include "terminal/core/NetNova.h"
+#include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/InfoPage.h"
+#include "terminal/settings/NotificationsPage.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
 
@@ -18,6 +22,37 @@ CNetNova* SessionNet(shell::CBrokerApp& app)
     return session ? &session->Net() : nullptr;
 }
 
+// The settings store behind the application's settings; null before it is made.
+CConfig* StoreOf(shell::CBrokerApp& app)
+{
+    auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
+    return store ? &store->Config() : nullptr;
+}
+
+// What the status page lists, read afresh on each of its refreshes.
+SStatusFacts StatusFacts(shell::CBrokerApp& app)
+{
+    SStatusFacts f;
+    CNetNova* net = SessionNet(app);
+    if (!net) return f;
+    f.server = net->GetCurrentServer();
+    f.connected = net->IsActive();
+    if (!f.connected) return f;
+    const SSessionInfo info = net->GetInfo();
+    f.serverType = info.serverType;
+    f.memberName = info.memberName;
+    f.loginId = net->GetUserName();
+    f.roleName = app.GetUserRoleName();
+    f.micexMarket = net->GetParameter("MicexMarket");
+    if (shell::IDataStore* data = app.DataStore()) f.derivatives = data->RowCount("fo_secinfo") > 0;
+    if (CConfig* config = StoreOf(app)) {
+        f.signingSupported = config->IsSigningAllowed();
+        f.rts = config->IsRtsAvailable();
+        f.forts = config->IsFortsAvailable();
+    }
+    return f;
+}
+
 }  // namespace
 
 void InstallSettingsTemplate(shell::BrokerAppParts& parts)
@@ -27,6 +62,24 @@ void InstallSettingsTemplate(shell::BrokerAppParts& parts)
         if (desc.kind == shell::TemplateKind::Settings) return CConfigSettings::MakeTemplate();
         return previous ? previous(desc) : nullptr;
     };
+}
+
+SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
+{
+    shell::CBrokerApp* owner = &app_;
+    CConfigSettings::RegisterPage(page::kConnection, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
+    });
+    CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });
+    });
+    CConfigSettings::RegisterPage(page::kNotifications, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
+    });
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)

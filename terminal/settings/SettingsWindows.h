@@ -20,7 +20,8 @@ void InstallSettingsTemplate(shell::BrokerAppParts& parts);
 
 class SettingsWindows final : public shell::ISettingsWindows, public shell::INetProfileEditor {
 public:
-    explicit SettingsWindows(shell::CBrokerApp& app) : app_(app) {}
+    // Registers the global pages, which reach the application's settings store.
+    explicit SettingsWindows(shell::CBrokerApp& app);
 
     void ShowSettings(shell::SettingsPage page) override;
     std::string Edit(const std::string& profilePath) override;

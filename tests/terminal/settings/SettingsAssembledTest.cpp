@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QTreeWidget>
@@ -16,11 +18,15 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
+#include "terminal/settings/InfoPage.h"
+#include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginDlg.h"
 #include "terminal/shell/LoginFlow.h"
@@ -221,8 +227,8 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Соединение"), W("Таблицы"), W(".Сделки"), W("..Фильтр"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                                     W(".Сделки"), W("..Фильтр"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -234,12 +240,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
-    Tree()->setCurrentItem(Tree()->topLevelItem(0));
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(2));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -249,15 +255,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(1)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики"), ".SBER"}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                                     W("Графики"), ".SBER"}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Соединение"), W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -269,7 +277,7 @@ TEST_F(AssembledSettings, TreeWithoutOpenWindows)
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
               (std::vector<std::string>{W("Таблицы"), W("Графики")}));
-    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки"));
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Состояние"));
 }
 
 TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTheProxy)
@@ -366,6 +374,77 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
         const SServerPosition now = net->GetCurrentPosition();
         return net->IsActive() && now.group == 0 && now.address == other;
     })) << net->GetCurrentServer();
+}
+
+TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLogOutAndLogIn)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+
+    auto openPage = [&]() -> ui::SettingsPage* {
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kSettings));
+        Pump();
+        CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+        if (!frame || !frame->Panes()->Page()) return nullptr;
+        return frame->Panes()->Page();
+    };
+    ui::SettingsPage* page = openPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->FormId(), page::kConnection);
+    // A fresh profile's empty speed range was reset when the settings loaded.
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_LOW)->text()), "0");
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "10");
+
+    page->Control<QLineEdit>(IDC_CONN_PERIOD)->setText("2500");
+    page->Control<QLineEdit>(IDC_CONN_HIGH)->setText("40");
+    EXPECT_EQ(config.GetRefreshTime(), 2500);
+    EXPECT_EQ(config.Main().speedIndMax, 40);
+
+    // The status page describes the live session.
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kInfo));
+    ui::SettingsPage* info = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(info && info->FormId() == page::kInfo);
+    auto* list = info->Control<QListWidget>(IDC_INFO_LIST);
+    ASSERT_EQ(list->count(), 12);
+    EXPECT_EQ(Utf(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
+    EXPECT_EQ(Utf(list->item(6)->text()), W("Идентификатор: DEMO"));
+
+    // The alert page's boxes, the same way.
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
+    ui::SettingsPage* alerts = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(alerts && alerts->FormId() == page::kNotifications);
+    const bool showTable = config.Main().showTableWindow;
+    alerts->Control<QCheckBox>(IDC_NOTIFY_SHOW_TABLE)->click();
+    EXPECT_EQ(config.Main().showTableWindow, !showTable);
+
+    app->Logout();
+    Pump();
+    ASSERT_FALSE(app->IsLoggedIn());
+    config.SetRefreshTime(1000);
+    config.Main().speedIndMax = 10;
+    config.Main().showTableWindow = showTable;
+    script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+        uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+        uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+        uit::Click(d, ui::IDOK);
+    });
+    flow->OnLogin();
+    ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
+    EXPECT_EQ(config.GetRefreshTime(), 2500);
+    EXPECT_EQ(config.Main().speedIndMax, 40);
+    EXPECT_EQ(config.Main().showTableWindow, !showTable);
+
+    page = openPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->FormId(), page::kConnection);
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
 }
 
 }  // namespace
