@@ -68,9 +68,9 @@ testing::ArchiveServerOptions Served(const Fixture& days, bool compressed)
     return options;
 }
 
-zivo::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
+zivozarivid::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
 {
-    zivo::TDownloadParams p;
+    zivozarivid::TDownloadParams p;
     p.Ip = "127.0.0.1";
     p.Port = port;
     p.Table = "ALL_TRADES";
@@ -92,8 +92,8 @@ void BM_DownloadJob(benchmark::State& state)
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
-        zivo::TCommunicator comm;
-        const int result = zivo::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+        zivozarivid::TCommunicator comm;
+        const int result = zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
         if (result != 0) state.SkipWithError("the job failed");
     }
     Report(state, days);
@@ -104,11 +104,11 @@ void BM_CommunicatorQueries(benchmark::State& state)
 {
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
-    zivo::TCommunicator comm;
+    zivozarivid::TCommunicator comm;
     comm.AddLink(102, "127.0.0.1", server.Port());
-    std::vector<zivo::Bytes> requests;
+    std::vector<zivozarivid::Bytes> requests;
     for (const auto id : days.ids) {
-        zivo::TArchDownload ask;
+        zivozarivid::TArchDownload ask;
         ask.Code = "SBER";
         ask.Board = "ALL_TRADES^TQBR";
         ask.Period = 5;
@@ -155,8 +155,8 @@ void BM_DownloadBesideDisk(benchmark::State& state)
         const auto t0 = Clock::now();
         ReadDayFiles(days);
         const auto t1 = Clock::now();
-        zivo::TCommunicator comm;
-        const int result = zivo::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+        zivozarivid::TCommunicator comm;
+        const int result = zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
         const auto t2 = Clock::now();
         if (result != 0) state.SkipWithError("the job failed");
         read += t1 - t0;

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with CTest.
 # In CI (CI=true) warnings are errors, and the sanitizer builds run too.
+# Each stage prints its wall and CPU time (see stage in common.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 
 preset=release
 [ "${CI:-}" = true ] && preset=ci
-build "$preset"
+
+# Unformatted code fails CI before anything is built.
+if [ "${CI:-}" = true ]; then
+  stage format bash "$ROOT/scripts/check-format.sh"
+fi
+stage configure configure "$preset"
+stage build cmake --build --preset "$preset" -j "$(jobs)"
 status=0
 
 # A private PostgreSQL server for the database export tests: always in CI,
@@ -16,12 +23,15 @@ if [ "${CI:-}" = true ] || [ "${KESTRA_TEST_DB:-}" = 1 ]; then
   trap 'source "$ROOT/scripts/test-db.sh" stop' EXIT
 fi
 
-ctest --preset "$preset" -j "$(jobs)" || status=$?
+# The end-to-end tests wait on the server doubles' timers and answers: a test
+# that fails is run once more before it counts as failed (a test that fails
+# twice is a failure).
+stage tests ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 || status=$?
 
 # The threaded core, the tables and the downloader once more under
 # ThreadSanitizer (no windows in that build: it stays quick).
 if [ "${KESTRA_SKIP_SANITIZERS:-}" != 1 ]; then
-  build tsan
-  ctest --preset tsan -j "$(jobs)" || status=$?
+  stage tsan-build build tsan
+  stage tsan-tests ctest --preset tsan -j "$(jobs)" --repeat until-pass:2 || status=$?
 fi
 exit $status

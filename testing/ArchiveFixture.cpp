@@ -94,7 +94,7 @@ DayBytes MakeTickDay(std::int32_t dayId, int count)
 std::filesystem::path DayFolder(const std::filesystem::path& root, const std::string& table, const std::string& board,
                                 const std::string& code, int period)
 {
-    return root / table / board / code / zivo::PeriodFolderName(period);
+    return root / table / board / code / zivozarivid::PeriodFolderName(period);
 }
 
 std::vector<std::int32_t> WriteDays(const std::filesystem::path& folder, int period, std::int32_t firstDay, int days,

@@ -15,31 +15,31 @@
 namespace kestra::testing {
 
 namespace fs = std::filesystem;
-using zivo::Bytes;
+using zivozarivid::Bytes;
 
 namespace {
 
 // Reads one request frame; false when the connection ended or the frame is unreadable.
-bool ReadFrame(int fd, zivo::TCpMsg* msg)
+bool ReadFrame(int fd, zivozarivid::TCpMsg* msg)
 {
     std::string bytes;
-    if (!RecvExact(fd, zivo::kFrameHeaderLength, &bytes)) return false;
-    const std::int64_t length = zivo::TCpMsg::FrameLength(Bytes(bytes.begin(), bytes.end()));
+    if (!RecvExact(fd, zivozarivid::kFrameHeaderLength, &bytes)) return false;
+    const std::int64_t length = zivozarivid::TCpMsg::FrameLength(Bytes(bytes.begin(), bytes.end()));
     std::string body;
-    if (length < zivo::kFrameHeaderLength ||
-        !RecvExact(fd, static_cast<std::size_t>(length - zivo::kFrameHeaderLength), &body))
+    if (length < zivozarivid::kFrameHeaderLength ||
+        !RecvExact(fd, static_cast<std::size_t>(length - zivozarivid::kFrameHeaderLength), &body))
         return false;
     bytes += body;
     const Bytes frame(bytes.begin(), bytes.end());
     try {
         msg->Unpack(frame);
-    } catch (const zivo::EUnpack&) {
+    } catch (const zivozarivid::EUnpack&) {
         return false;
     }
     return true;
 }
 
-ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
+ArchiveRequestSeen Describe(const zivozarivid::TCpMsg& msg, int connection)
 {
     ArchiveRequestSeen seen;
     seen.connection = connection;
@@ -52,7 +52,7 @@ ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
     seen.Kind = msg.Data[0];
     try {
         if (seen.Kind == 3) {
-            zivo::TArchReq req;
+            zivozarivid::TArchReq req;
             req.Unpack(msg.Data);
             seen.Code = req.Code;
             seen.Board = req.Board;
@@ -60,14 +60,14 @@ ArchiveRequestSeen Describe(const zivo::TCpMsg& msg, int connection)
             seen.From = req.From;
             seen.To = req.To;
         } else if (seen.Kind == 5) {
-            zivo::TArchDownload req;
+            zivozarivid::TArchDownload req;
             req.Unpack(msg.Data);
             seen.Code = req.Code;
             seen.Board = req.Board;
             seen.Period = req.Period;
             seen.DayId = req.Id;
         }
-    } catch (const zivo::EUnpack&) {
+    } catch (const zivozarivid::EUnpack&) {
         seen.Kind = 0;
     }
     return seen;
@@ -80,7 +80,7 @@ fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
     if (caret == std::string::npos) return {};
     const std::string table = request.Board.substr(0, caret);
     const std::string board = request.Board.substr(caret + 1);
-    const std::string period = zivo::PeriodFolderName(request.Period);
+    const std::string period = zivozarivid::PeriodFolderName(request.Period);
     for (const std::string* part : {&table, &board, &request.Code, &period})
         if (part->empty() || !zivozarivid::IsSafePathPart(*part)) return {};
     return root / table / board / request.Code / period;
@@ -92,14 +92,14 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* da
 {
     const fs::path folder = RequestFolder(options_.Root, request);
     if (request.Kind == 3) {
-        zivo::TRetArchID reply;
+        zivozarivid::TRetArchID reply;
         std::error_code ec;
         if (!options_.ListedDays.empty()) {
             reply.Ids = options_.ListedDays;
         } else if (!folder.empty()) {
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (zivo::IsDayFileName(name)) reply.Ids.push_back(std::stoi(name));
+                if (zivozarivid::IsDayFileName(name)) reply.Ids.push_back(std::stoi(name));
             }
             std::sort(reply.Ids.begin(), reply.Ids.end());
         }
@@ -108,9 +108,9 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* da
         return true;
     }
     if (request.Kind == 5) {
-        zivo::TRetArchDownload reply;
+        zivozarivid::TRetArchDownload reply;
         const std::string name = std::to_string(request.DayId);
-        if (!folder.empty() && zivo::IsDayFileName(name)) {
+        if (!folder.empty() && zivozarivid::IsDayFileName(name)) {
             std::ifstream in(folder / name, std::ios::binary);
             reply.Block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
@@ -150,7 +150,7 @@ void ArchiveServerDouble::Serve(int fd)
     };
     std::vector<Held> held;
     const auto answer = [&](const ArchiveRequestSeen& request, ArchiveAction action) {
-        zivo::TCpMsg reply;
+        zivozarivid::TCpMsg reply;
         reply.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
         reply.Hid = request.SourceHid;
         reply.SourceHid = request.Hid;
@@ -162,7 +162,7 @@ void ArchiveServerDouble::Serve(int fd)
     };
 
     for (;;) {
-        zivo::TCpMsg msg;
+        zivozarivid::TCpMsg msg;
         if (!ReadFrame(fd, &msg)) break;
         const ArchiveRequestSeen seen = Describe(msg, number);
         Policy policy;

@@ -71,7 +71,7 @@ public:
     // The reply data for a request: the day ids of the folder, ascending
     // (kind 3), or the bytes of one day file (kind 5, empty when there is
     // none); false for other kinds, which get no reply.
-    bool ReplyData(const ArchiveRequestSeen& request, zivo::Bytes* data) const;
+    bool ReplyData(const ArchiveRequestSeen& request, zivozarivid::Bytes* data) const;
 
 protected:
     void Serve(int fd) override;

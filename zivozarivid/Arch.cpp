@@ -1,6 +1,6 @@
 #include "zivozarivid/Arch.h"
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -143,4 +143,4 @@ void TBar::Unpack(ByteView data, std::int32_t& pos)
     pos = p;
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

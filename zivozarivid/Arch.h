@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 // Milliseconds since 2000-01-01 00:00:00.000 local time.
 using Time64Value = std::int64_t;
@@ -126,4 +126,4 @@ public:
     void Unpack(ByteView data, std::int32_t& pos) override;
 };
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

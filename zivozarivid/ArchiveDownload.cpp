@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace fs = std::filesystem;
 
@@ -240,4 +240,4 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     return zivozarivid::kDownloadDone;
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 // Everything one job needs: where the server is, what to fetch, where to put it.
 struct TDownloadParams {
@@ -69,4 +69,4 @@ bool IsDayFileName(std::string_view name);
 // flushed to disk: the job flushes all its days at once when it is done.
 bool SaveArchiveFile(const std::filesystem::path& name, ByteView data);
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

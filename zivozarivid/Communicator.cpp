@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
     return query;
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

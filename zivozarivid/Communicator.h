@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 class TLink;
 
@@ -83,4 +83,4 @@ private:
     std::int32_t lastConId_ = 0;  // increased before use, skipping 0
 };
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

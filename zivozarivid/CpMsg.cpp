@@ -7,7 +7,7 @@
 #include <atomic>
 #include <utility>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -150,4 +150,4 @@ bool TCpMsg::IsComplete(ByteView received)
     return need >= kFrameHeaderLength && received.size() >= static_cast<std::size_t>(need);
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 inline constexpr std::int32_t kFrameHeaderFields = 15;  // Id, Hid, SourceHid, Reserved, Flags, NoReply
 inline constexpr std::int32_t kFrameHeaderLength = 19;  // the fields and the data length
@@ -75,4 +75,4 @@ private:
 std::int32_t BytesOut();
 std::int32_t BytesIn();
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -11,7 +11,7 @@ namespace kestra::zivozarivid {
 
 int TArchiveLoader::Download()
 {
-    zivo::TDownloadParams params;
+    zivozarivid::TDownloadParams params;
     params.Hid = Hid;
     params.Ip = Ip;
     params.Port = Port;
@@ -32,11 +32,11 @@ int TArchiveLoader::Download()
     params.ToDay = Request.to.ToYYYYMMDD();
     params.Reload = Reload;
     std::error_code ec;
-    params.BaseFolder = zivo::OutputBaseFolder(Directory, std::filesystem::current_path(ec));
+    params.BaseFolder = zivozarivid::OutputBaseFolder(Directory, std::filesystem::current_path(ec));
 
-    zivo::TCommunicator communicator(
+    zivozarivid::TCommunicator communicator(
         [](std::string_view file, std::string_view text) { TKestraLogger::Instance().Log(file, text); });
-    return zivo::DownloadArchive(communicator, params, [this](const std::string& line) { Log(line); });
+    return zivozarivid::DownloadArchive(communicator, params, [this](const std::string& line) { Log(line); });
 }
 
 }  // namespace kestra::zivozarivid

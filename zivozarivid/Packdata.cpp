@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -126,4 +126,4 @@ void TBaseCmd::Clear()
     position_ = 0;
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
@@ -86,4 +86,4 @@ protected:
     std::int32_t position_ = 0;
 };
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <memory>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -386,4 +386,4 @@ ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::millise
     }
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

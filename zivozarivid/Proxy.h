@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 inline constexpr std::int32_t kProxySocks5 = 1;
 inline constexpr std::int32_t kProxyHttp = 2;
@@ -89,4 +89,4 @@ ProxyResult ConnectHttp(int fd, const ProxyParams& params, std::chrono::millisec
 // left unconnected) for any other type.
 ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::milliseconds timeout, const NetTrace& trace);
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

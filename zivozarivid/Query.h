@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 // Where the communicator's trace lines go: the file name ("net.log",
 // "dbtrace.log", "msg.log") and the line. Called from any thread.
@@ -78,4 +78,4 @@ public:
     std::int32_t ConId = 0;
 };
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 namespace {
 
@@ -424,4 +424,4 @@ std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t
     }
 }
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

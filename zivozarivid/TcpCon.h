@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestra::zivo {
+namespace kestra::zivozarivid {
 
 class TLinkDir;
 
@@ -123,4 +123,4 @@ private:
     std::thread receiver_;
 };
 
-}  // namespace kestra::zivo
+}  // namespace kestra::zivozarivid

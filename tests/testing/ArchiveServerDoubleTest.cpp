@@ -15,7 +15,7 @@
 
 using namespace kestra::testing;
 using kestra::test::TempDir;
-using kestra::zivo::Bytes;
+using kestra::zivozarivid::Bytes;
 
 namespace {
 
@@ -52,7 +52,7 @@ Bytes Exchange(std::uint16_t port, const Bytes& request)
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     Bytes reply;
     std::uint8_t buf[4096];
-    while (!kestra::zivo::TCpMsg::IsComplete(reply)) {
+    while (!kestra::zivozarivid::TCpMsg::IsComplete(reply)) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         reply.insert(reply.end(), buf, buf + n);

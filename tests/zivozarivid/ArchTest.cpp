@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-using namespace kestra::zivo;
+using namespace kestra::zivozarivid;
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <csignal>
 #include <thread>
 
-using namespace kestra::zivo;
-using namespace kestra::zivo::test;
+using namespace kestra::zivozarivid;
+using namespace kestra::zivozarivid::test;
 using kestra::test::ReadFile;
 using kestra::test::TempDir;
 using kestra::test::WriteFile;

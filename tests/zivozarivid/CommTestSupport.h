@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestra::zivo::test {
+namespace kestra::zivozarivid::test {
 
 // Collects the communicator's trace lines, from any thread.
 class TraceCollector {
@@ -66,4 +66,4 @@ inline bool WaitOver(const TClientQuery& query)
     return true;
 }
 
-}  // namespace kestra::zivo::test
+}  // namespace kestra::zivozarivid::test

@@ -19,8 +19,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace kestra::zivo;
-using namespace kestra::zivo::test;
+using namespace kestra::zivozarivid;
+using namespace kestra::zivozarivid::test;
 using kestra::testing::ArchiveAction;
 using kestra::testing::ArchiveRequestSeen;
 using kestra::testing::ArchiveServerDouble;

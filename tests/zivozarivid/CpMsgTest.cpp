@@ -8,7 +8,7 @@
 
 #include <vector>
 
-using namespace kestra::zivo;
+using namespace kestra::zivozarivid;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-using namespace kestra::zivo;
+using namespace kestra::zivozarivid;
 using namespace std::chrono_literals;
 
 namespace {

@@ -12,7 +12,7 @@ int BarPeriodIndex(std::int32_t period)
     return -1;
 }
 
-TBarEx::TBarEx(const zivo::TBar& bar)
+TBarEx::TBarEx(const zivozarivid::TBar& bar)
     : Open(TKestraFixed::FromRaw(bar.Open)), Close(TKestraFixed::FromRaw(bar.Close)),
       Low(TKestraFixed::FromRaw(bar.Low)), High(TKestraFixed::FromRaw(bar.High)),
       Volume(TKestraFixed::FromRaw(bar.Volume)), Time(Time64::FromValue(bar.Time)),
@@ -34,7 +34,7 @@ void WidenHigh(TKestraFixed* target, const TKestraFixed& v)
 
 }  // namespace
 
-bool TDataDay::Store(const zivo::TBar& bar, int index, bool noMerge)
+bool TDataDay::Store(const zivozarivid::TBar& bar, int index, bool noMerge)
 {
     const TBarEx made(bar);
     auto& map = Bars[static_cast<std::size_t>(index)];
@@ -51,7 +51,7 @@ bool TDataDay::Store(const zivo::TBar& bar, int index, bool noMerge)
     return inserted;
 }
 
-bool TDataDay::AddBar(const zivo::TBar* bar, std::int32_t period, bool noMerge)
+bool TDataDay::AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool noMerge)
 {
     const int index = BarPeriodIndex(period);
     if (!bar || index < 0) return false;
@@ -64,12 +64,12 @@ bool TDataDay::AddBar(const zivo::TBar* bar, std::int32_t period, bool noMerge)
     return Store(*bar, index, noMerge);
 }
 
-void TDataDay::Propagate(const zivo::TBar& bar, std::int32_t period)
+void TDataDay::Propagate(const zivozarivid::TBar& bar, std::int32_t period)
 {
     for (std::size_t i = 0; i < kBarPeriods.size(); ++i) {
         if (kBarPeriods[i] <= period) continue;
         const std::int64_t length = PeriodToMilliseconds(kBarPeriods[i]);
-        zivo::TBar copy = bar;
+        zivozarivid::TBar copy = bar;
         copy.Time = bar.Time / length * length;
         Store(copy, static_cast<int>(i), false);
     }
@@ -176,7 +176,7 @@ void TDataMgr::SetRequest(std::shared_ptr<TDataRequest> request)
 
 TDataDay* TDataMgr::GetOrCreateDay(Time64 time) { return &days_[time.ToYYYYMMDD()]; }
 
-TDataDay* TDataMgr::AddBar(const zivo::TBar* bar, std::int32_t period, bool intraday, bool noMerge, bool* added)
+TDataDay* TDataMgr::AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool intraday, bool noMerge, bool* added)
 {
     if (!bar) return nullptr;
     TDataDay* day = intraday ? &intraday_ : GetOrCreateDay(Time64::FromValue(bar->Time));
@@ -188,7 +188,7 @@ TDataDay* TDataMgr::AddBar(const zivo::TBar* bar, std::int32_t period, bool intr
 
 void TDataMgr::AddTick(const TTick& tick)
 {
-    const zivo::TBar bar(tick.Time.GetValue(), tick.Price, tick.Price, tick.Price, tick.Price, tick.Volume);
+    const zivozarivid::TBar bar(tick.Time.GetValue(), tick.Price, tick.Price, tick.Price, tick.Price, tick.Volume);
     AddBar(&bar, siTicks, true, true);
 }
 

@@ -41,7 +41,7 @@ struct TBarEx {
     std::uint8_t Locked = 0;
 
     TBarEx() = default;
-    explicit TBarEx(const zivo::TBar& bar);
+    explicit TBarEx(const zivozarivid::TBar& bar);
 };
 
 // The data of one trading day: running day values and the bars of each period.
@@ -61,16 +61,16 @@ public:
     Time64 GetLastTime() const { return LastTime; }
     // Takes the bar into the day values and the period's map; true when a new
     // bar was stored (not merged, not dropped).
-    bool AddBar(const zivo::TBar* bar, std::int32_t period, bool noMerge);
+    bool AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool noMerge);
     // Adds copies of the bar, floored to each coarser period, to those maps.
-    void Propagate(const zivo::TBar& bar, std::int32_t period);
+    void Propagate(const zivozarivid::TBar& bar, std::int32_t period);
     // Bars of a period over [from, to] with the extremes; each given target is
     // widened, never reset. A day not yet laid out on the scale yields nothing.
     void GetBars(Time64 from, Time64 to, std::int32_t period, std::vector<TBarEx>* out, TKestraFixed* minLow,
                  TKestraFixed* maxHigh, TKestraFixed* maxVolume);
 
 private:
-    bool Store(const zivo::TBar& bar, int index, bool noMerge);
+    bool Store(const zivozarivid::TBar& bar, int index, bool noMerge);
 };
 
 // One trade as the feed delivers it: raw fixed-point price and volume.
@@ -137,7 +137,8 @@ public:
     void SetRequest(std::shared_ptr<TDataRequest> request);
 
     // Store operations: the caller holds Lock().
-    TDataDay* AddBar(const zivo::TBar* bar, std::int32_t period, bool intraday, bool noMerge, bool* added = nullptr);
+    TDataDay* AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool intraday, bool noMerge,
+                     bool* added = nullptr);
     void AddTick(const TTick& tick);
     TDataDay* GetOrCreateDay(Time64 time);
     void GetBars(Time64 from, Time64 to, std::int32_t period, bool intradayOnly, std::vector<TBarEx>* out,

@@ -181,8 +181,8 @@ std::int64_t R(std::int64_t n) { return TKestraFixed::MakeRaw(0, n); }
 TEST(DataDay, MergeRules)
 {
     TDataDay day;
-    const zivo::TBar a(At(2024, 3, 5, 10, 0).GetValue(), R(100), R(120), R(90), R(130), R(1));
-    const zivo::TBar b(At(2024, 3, 5, 10, 0).GetValue(), R(200), R(110), R(80), R(140), R(2));
+    const zivozarivid::TBar a(At(2024, 3, 5, 10, 0).GetValue(), R(100), R(120), R(90), R(130), R(1));
+    const zivozarivid::TBar b(At(2024, 3, 5, 10, 0).GetValue(), R(200), R(110), R(80), R(140), R(2));
     EXPECT_TRUE(day.AddBar(&a, 5, false));
     EXPECT_FALSE(day.AddBar(&b, 5, true));
     EXPECT_EQ(day.Bars[2].begin()->second.Close.GetRaw(), R(120));
@@ -207,7 +207,7 @@ TEST(DataMgr, HistoryDaysByDateAcrossMissingDays)
     const std::lock_guard guard(mgr.Lock());
     TScaleDay placed;
     for (const int d : {4, 5, 7}) {
-        const zivo::TBar bar(At(2024, 3, d, 11, 0).GetValue(), 160, 160, 160, 160 + d * 16, 16);
+        const zivozarivid::TBar bar(At(2024, 3, d, 11, 0).GetValue(), 160, 160, 160, 160 + d * 16, 16);
         TDataDay* day = mgr.AddBar(&bar, 5, false, false);
         ASSERT_NE(day, nullptr);
         day->ScaleDay = &placed;
