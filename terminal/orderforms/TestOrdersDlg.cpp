@@ -83,6 +83,11 @@ void DlgTestOrders::ReadAutoStop()
         gen_->SetAutoStop(static_cast<std::time_t>(stop->dateTime().toSecsSinceEpoch()));
 }
 
+void DlgTestOrders::SetAutoStop(std::time_t at)
+{
+    Control<QDateTimeEdit>(IDC_TEST_AUTO_STOP)->setDateTime(QDateTime::fromSecsSinceEpoch(at));
+}
+
 void DlgTestOrders::ShowParams()
 {
     auto* list = Control<QListWidget>(IDC_TEST_PARAMS);

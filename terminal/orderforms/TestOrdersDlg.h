@@ -39,6 +39,8 @@ public:
 
     const orders::TestOrderGenerator& Generator() const { return *gen_; }
     bool TimerRunning() const { return timers_.IsRunning(kTimer); }
+    // Moves the auto-stop time, as the date-time control does.
+    void SetAutoStop(std::time_t at);
 
 private:
     static constexpr unsigned kTimer = 1;
