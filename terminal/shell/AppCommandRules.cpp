@@ -220,6 +220,7 @@ std::vector<AppCommandDef> MakeAppCommands()
         {cmd::kAlerts, W("Оповещения..."), nullptr},
         {cmd::kSms, W("СМС уведомления..."), Enable<Sms>},
         {cmd::kImportOrders, W("Загрузить из файла..."), Enable<CanImport>},
+        {cmd::kTestOrders, "Orders generator\tCtrl+Alt+Shift+O", Enable<LoggedIn>},
         {cmd::kAccountTables, W("Позициии, заявки, сделки для выбранного счета"), Enable<LoggedIn>},
         {cmd::kOrderPocket, W("Открыть карман заявок"), Enable<LoggedIn>},
         {cmd::kStopOrdersTable, W("Отобразить таблицу стоп-заявок"), Enable<FundPlus>},

@@ -69,6 +69,8 @@ inline constexpr unsigned kExportSettings = 33162;
 inline constexpr unsigned kAlerts = 33178;
 inline constexpr unsigned kSms = 33230;
 inline constexpr unsigned kImportOrders = 33044;
+// Hidden: reached only by its keys from the document windows.
+inline constexpr unsigned kTestOrders = 33214;
 inline constexpr unsigned kAccountTables = 32781;
 inline constexpr unsigned kOrderPocket = 32919;
 inline constexpr unsigned kStopOrdersTable = 32898;

@@ -1,5 +1,6 @@
 // The application's global commands: registration of every command's
 // handler and rule, and the handlers that are not window services.
+#include <QAction>
 #include <QCursor>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -180,6 +181,9 @@ void CBrokerApp::RegisterAppCommands()
         if (openers_.alerts) openers_.alerts->ShowSmsNotifications();
     });
     OnCommand(cmd::kImportOrders, [this] { OnImportOrders(); });
+    OnCommand(cmd::kTestOrders, [this] {
+        if (openers_.orders && frame_ && frame_->ActiveChild()) openers_.orders->ShowTestOrders();
+    });
     OnCommand(cmd::kEmpty, [] {});
 
     RegisterNewOrderCommands();
@@ -406,6 +410,10 @@ void CBrokerApp::ShowFrameMenu(bool force)
     if (!force && document == documentMenuShown_) return;
     documentMenuShown_ = document;
     frame_->SetMenu(document ? documentMenu_ : mainMenu_);
+    // The test-order generator is in no menu: only its keys reach it.
+    QAction* testOrders = frame_->Actions().Action(cmd::kTestOrders);
+    frame_->Actions().SetText(cmd::kTestOrders, CommandText(cmd::kTestOrders));
+    if (!frame_->actions().contains(testOrders)) frame_->addAction(testOrders);
     for (QAction* a : frame_->menuBar()->actions())
         if (QMenu* m = a->menu()) PrepareOwnerDrawMenu(m);
 }

@@ -1,6 +1,8 @@
 #include "terminal/shell/ShellOrderForms.h"
 
 #include "terminal/orderforms/ImportOrdersDlg.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/shell/ShellTestOrders.h"
 
 #include "platform/Cp1251.h"
 #include "terminal/core/Log.h"
@@ -194,6 +196,16 @@ void ShellOrderForms::ImportOrders(const std::string& path)
     // The dialog reads the file as it opens and lists the refused lines.
     orderforms::CDlgImportOrdRes dlg(path, services_, *sender_);
     dlg.DoModal();
+}
+
+void ShellOrderForms::ShowTestOrders()
+{
+    // The generator copies the order of the form on screen.
+    auto* host = dynamic_cast<orderforms::IOrderFormHost*>(&window_);
+    auto* shellServices = dynamic_cast<ShellOrderServices*>(&services_);
+    orders::COrderData* order = host ? host->Order() : nullptr;
+    if (!order || !sender_ || !shellServices) return;
+    RunTestOrders(shellServices->App(), services_, *sender_, *order);
 }
 
 }  // namespace kestra::shell

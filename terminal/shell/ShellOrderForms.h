@@ -19,6 +19,7 @@ class CBrokerApp;
 class ShellOrderServices final : public orders::OrderServices {
 public:
     explicit ShellOrderServices(CBrokerApp& app) : app_(app) {}
+    CBrokerApp& App() const { return app_; }
 
     std::string SessionParameter(std::string_view name) const override;
     std::string UserRole() const override;
@@ -70,6 +71,7 @@ public:
     std::unique_ptr<IOrderDraft> NewOrder() override;
     bool OpenOrderForm(std::unique_ptr<IOrderDraft>& order) override;
     void ImportOrders(const std::string& path) override;
+    void ShowTestOrders() override;
 
 private:
     orders::OrderServices& services_;

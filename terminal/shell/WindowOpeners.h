@@ -103,6 +103,9 @@ public:
     virtual bool OpenOrderForm(std::unique_ptr<IOrderDraft>& order) = 0;
     // The import-result dialog for a chosen file.
     virtual void ImportOrders(const std::string& path) = 0;
+    // The test-order generator over a copy of the order in the order
+    // window's form; nothing when no form is open.
+    virtual void ShowTestOrders() = 0;
 };
 
 // The instrument chosen for a new chart.

@@ -1,8 +1,10 @@
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
@@ -10,6 +12,8 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/MenuBuilder.h"
+#include "platform/ui/MenuDef.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/StrUtils.h"
@@ -175,6 +179,8 @@ public:
         return true;
     }
     void ImportOrders(const std::string& path) override { imports.push_back(path); }
+    void ShowTestOrders() override { ++testOrders; }
+    int testOrders = 0;
 
     std::set<int> forms;
     std::vector<int> opened;
@@ -574,6 +580,22 @@ TEST_F(CommandsApp, ImportAsksForAFileAndHandsItOn)
     session->rights[static_cast<std::size_t>(UserRight::OnlyConfirmRecv)] = 1;
     EXPECT_TRUE(Run(cmd::kImportOrders));
     EXPECT_EQ(files.calls.size(), 1u);
+}
+
+TEST_F(CommandsApp, TestOrdersOnlyByTheirKeysFromADocumentWindow)
+{
+    QAction* a = app->GetMainFrame()->Actions().Find(cmd::kTestOrders);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+Alt+Shift+O"));
+    EXPECT_TRUE(app->GetMainFrame()->actions().contains(a));
+    const auto ids = ui::CommandIds(app->GetMainFrame()->GetMenuDef());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), cmd::kTestOrders), 0) << "in no menu";
+    Run(cmd::kTestOrders);
+    EXPECT_EQ(orders.testOrders, 0) << "no document window";
+    ASSERT_NE(app->ShowTableWindow("ORDERS"), nullptr);
+    Pump();
+    Run(cmd::kTestOrders);
+    EXPECT_EQ(orders.testOrders, 1);
 }
 
 TEST_F(CommandsApp, MetaStockExportAsksFirst)

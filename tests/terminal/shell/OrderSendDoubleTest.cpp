@@ -25,6 +25,7 @@
 #include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/shell/BrokerApp.h"
@@ -525,6 +526,46 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
     // The row: board, code, the price in hundredths, the quantity and its balance.
     EXPECT_NE(last_row.find("^TQBR^KDRE^" + std::to_string(last) + "^10^10^"), std::string::npos) << last_row;
     settings->Config().Services().data = nullptr;
+}
+
+TEST_F(SendOnDouble, TestOrdersCommandAsksNamingTheServerAndNeedsALastPrice)
+{
+    Start(false);
+    FormOrderWindow formWindow(*app, *orderServices, *sender);
+    ShellOrderForms withForms(*orderServices, formWindow, sender.get());
+    WindowOpeners openers;
+    openers.orders = &withForms;
+    app->SetWindowOpeners(openers);
+    ASSERT_TRUE(app->OnCmdMsg(32980));
+    orders::COrderData* order = formWindow.Order();
+    ASSERT_NE(order, nullptr);
+    order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+    order->SetParam("FirmAccount", std::string_view("L01"));
+    order->SetParam("Account", std::string_view("C1"));
+    order->SetParam("Volume", std::string_view(""));
+
+    boxes.Script(ui::IDYES);
+    std::string firstStatus;
+    script.OnDialog(kestra::orderforms::IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        auto& dlg = static_cast<kestra::orderforms::DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        ui::testing::Type(d, kestra::orderforms::IDC_TEST_PER_TICK, "2");
+        ui::testing::Type(d, kestra::orderforms::IDC_TEST_MARKET_PROB, "0");
+        ui::testing::Click(d, kestra::orderforms::IDC_TEST_START);
+        dlg.OnTick();
+        firstStatus = dlg.Generator().Status().front();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->OnCmdMsg(33214));
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls[0].text, "Send test orders to the server 127.0.0.1:" + std::to_string(server->Port()) + "?");
+    // This program's instrument table is not open here: no last price, so
+    // the tick sends nothing and says why.
+    EXPECT_EQ(firstStatus, "Can't get last price from SECURITIES!");
+    EXPECT_TRUE(OrderCommands().empty());
+    EXPECT_EQ(OrdersInTable(), ordersAtStart);
+    EXPECT_EQ(order->GetParamValue("Volume"), "") << "the window's own order is left as entered";
 }
 
 }  // namespace

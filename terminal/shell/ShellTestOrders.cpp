@@ -1,0 +1,68 @@
+#include "terminal/shell/ShellTestOrders.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/Frames.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::shell {
+
+orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& securityKey)
+{
+    orders::LastPriceLookup result;
+    CTRowSet* securities = services_.ServerTable("SECURITIES");
+    if (!securities) return result;
+    result.tableOpen = true;
+    std::lock_guard lock(securities->GetRowsLock());
+    const auto& header = securities->GetHeader();
+    const int board = header.FindColumn("ETC_SECBOARD");
+    const int code = header.FindColumn("ETC_SECCODE");
+    if (board < 0 || code < 0) return result;
+    const int last = header.FindColumn("ETC_LAST");
+    for (int i = 0; i < securities->GetCount(); ++i) {
+        const CTRow* row = securities->GetRow(i);
+        if (!row || row->GetDisplayText(board) + row->GetDisplayText(code) != securityKey) continue;
+        result.found = true;
+        if (last >= 0) result.price = row->GetDisplayText(last);
+        break;
+    }
+    return result;
+}
+
+void ShellTestOrderHost::Send(orders::COrderData& order) { orders::SendOrder(order, sender_, false); }
+
+std::string ShellTestOrderHost::ServerName() const
+{
+    IDataStore* store = app_.DataStore();
+    auto* session = store ? dynamic_cast<NetNovaSession*>(store->Session()) : nullptr;
+    const std::string server = session ? session->Net().GetCurrentServer() : std::string();
+    return server.empty() ? std::string("(unknown)") : server;
+}
+
+bool ShellTestOrderHost::AskYesNo(const std::string& text)
+{
+    return app_.Boxes().Show(text, "Orders generator", ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES;
+}
+
+std::time_t ShellTestOrderHost::Now() const { return std::time(nullptr); }
+
+void RunTestOrders(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender,
+                   const orders::COrderData& order)
+{
+    // The instrument table open and current, so that ticks find the last price.
+    app.ShowTableWindow("SECURITIES");
+    orders::COrderData copy(order);
+    ShellTestOrderHost host(app, services, sender);
+    orderforms::DlgTestOrders dlg(copy, host, static_cast<std::uint32_t>(std::time(nullptr)), app.GetMainFrame());
+    dlg.DoModal();
+}
+
+}  // namespace kestra::shell

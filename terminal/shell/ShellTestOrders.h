@@ -1,0 +1,38 @@
+// The test-order generator in the running terminal: the last price from the
+// open instrument table, orders sent by the shell's order sender with the
+// confirmation off, and the start question naming the connected server.
+#pragma once
+#include <string>
+
+#include "terminal/orders/OrderSend.h"
+#include "terminal/orders/OrderServices.h"
+#include "terminal/orders/TestOrderGenerator.h"
+
+namespace kestra::shell {
+
+class CBrokerApp;
+
+class ShellTestOrderHost final : public orders::ITestOrderHost {
+public:
+    ShellTestOrderHost(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender)
+        : app_(app), services_(services), sender_(sender)
+    {
+    }
+    orders::LastPriceLookup FetchLastPrice(const std::string& securityKey) override;
+    void Send(orders::COrderData& order) override;
+    std::string ServerName() const override;
+    bool AskYesNo(const std::string& text) override;
+    std::time_t Now() const override;
+
+private:
+    CBrokerApp& app_;
+    orders::OrderServices& services_;
+    orders::OrderSendServices& sender_;
+};
+
+// Runs the generator window over a copy of `order` (the window's own order
+// stays as the user entered it).
+void RunTestOrders(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender,
+                   const orders::COrderData& order);
+
+}  // namespace kestra::shell
