@@ -162,6 +162,11 @@ TEST(StockOrderForm, QuantityPriceAndSumFollowEachOther)
         {"", "", "1000", ids::kSum, "", "", "1000"},              // no price: nothing changes
         {"4", "", "1000", ids::kQuantity, "4", "25.00", "1000"},  // the price from the sum
         {"3", "10.01", "", ids::kPrice, "3", "10.01", "301"},     // the sum rounds up
+        // Exact decimals where binary fractions land on the wrong side.
+        {"", "1000000", "29999996", ids::kSum, "2", "1000000", "29999996"},  // 2.9999996 lots buy 2
+        {"1", "0.00000004", "", ids::kPrice, "1", "0.00000004", "1"},        // any part of a unit rounds up
+        {"100000", "123456789.01", "", ids::kQuantity, "100000", "123456789.01", "123456789010000"},
+        {"8", "", "10", ids::kQuantity, "8", "0.13", "10"},  // 0.125: the half rounds up
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -197,13 +202,14 @@ TEST(StockOrderForm, PercentQuotedLotValueAddsAccruedInterest)
     bond.scale = 1;
     bond.accrued = 5;
     bond.percent = true;
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 1000);
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5) * 3, 3000);
+    const ExactNumber price = ExactNumber::Parse("99.5");
+    EXPECT_EQ(bond.LotValue(price), ExactNumber(1000));
+    EXPECT_EQ(bond.LotValue(price) * 3, ExactNumber(3000));
     bond.scale = 10;  // face value given in tenths
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 104.5);
+    EXPECT_EQ(bond.LotValue(price), ExactNumber::Parse("104.5"));
     LotFigures plain;
     plain.lot = 10;
-    EXPECT_DOUBLE_EQ(plain.LotValue(12.5), 125);
+    EXPECT_EQ(plain.LotValue(ExactNumber::Parse("12.5")), ExactNumber(125));
 }
 
 TEST(StockOrderForm, PercentQuotedQuantityGivesTheSum)
