@@ -472,6 +472,8 @@ TEST(FastOrderForm, ShowsTheValueOfTheQuantityAtTheBestPrices)
     EXPECT_EQ(f.view.Text(ids::kBestOffer), "1251");
     EXPECT_EQ(f.view.Text(ids::kBidValue), "37515");  // 1250.5 x 3 lots x 10
     EXPECT_EQ(f.view.Text(ids::kOfferValue), "37530");
+    EXPECT_EQ(f.form.ValueAtPrice("0.000000013"), "1");  // any part of a unit rounds up
+    EXPECT_EQ(f.form.ValueAtPrice("123456789.01"), "3703703671");
     f.view.Type(f.form, ids::kQuantity, "");
     EXPECT_EQ(f.view.Text(ids::kBidValue), "0");
 }
