@@ -66,6 +66,9 @@ public:
     };
     Link& LinkValues() { return m_link; }
     void SyncLinkFields();
+    // The linked-order panels' view of the form.
+    bool HasOrder() const { return Order() != nullptr; }
+    int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
 private:
     int Kind() const { return Order()->GetKind(); }

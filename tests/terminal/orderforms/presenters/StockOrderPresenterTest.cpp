@@ -7,6 +7,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -550,6 +551,128 @@ TEST(OrderFormRules, AnEditOfAnOrderUnderConfirmationMakesItAChange)
     view.Type(form, ids::kQuantity, "5");
     EXPECT_EQ(order.GetAction(), orders::kActionChange);
     EXPECT_FALSE(view.IsEnabled(ids::kKind));
+}
+
+// A linked-order panel over a stock form of the kind.
+struct LinkFixture : Fixture {
+    FakeView panelView;
+    LinkPanelPresenter panel;
+
+    explicit LinkFixture(int kind) : Fixture(kind), panel(panelView, form, kind)
+    {
+        form.LoadFromOrder();
+        Choose();
+        view.texts[ids::kQuantity] = "10";
+        view.texts[ids::kPrice] = "100";
+        view.texts[ids::kStopPrice] = "99";
+        form.UpdateControls();
+        panel.LoadFromHost();
+    }
+    void Type(int id, const std::string& text)
+    {
+        panelView.texts[id] = text;
+        panel.OnTextChanged(id);
+    }
+};
+
+TEST(LinkPanels, EachKindHasItsCaption)
+{
+    EXPECT_EQ(LinkPanelPresenter::Caption(8), W("Связанная заявка"));
+    EXPECT_EQ(LinkPanelPresenter::Caption(9), W("Заявки по исполнении"));
+    EXPECT_EQ(LinkPanelPresenter::Caption(10), W("Плавающий стоп"));
+    for (int kind : {0, 1, 7, 11, 12})
+        EXPECT_FALSE(LinkPanelPresenter::HasPanel(kind)) << kind;
+}
+
+// Kind 8 sells; the linked order follows the form's side and takes the
+// opposite of its stop condition.
+TEST(LinkPanels, LinkedOrderFollowsTheFormsSideWithTheOppositeCondition)
+{
+    LinkFixture f(8);
+    f.view.checks[ids::kStopGreater] = true;
+    f.view.checks[ids::kStopLess] = false;
+    f.form.OnCommand(ids::kStopGreater);
+    f.panel.LoadFromHost();
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kSell));
+    EXPECT_FALSE(f.panelView.Checked(ids::link::kBuy));
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kLess));
+    EXPECT_FALSE(f.panelView.Checked(ids::link::kGreater));
+    for (int id : {ids::link::kBuy, ids::link::kSell, ids::link::kGreater, ids::link::kLess})
+        EXPECT_FALSE(f.panelView.IsEnabled(id)) << id;
+    // The user flips the disabled radios in vain: the form's rule wins.
+    f.panelView.checks[ids::link::kBuy] = true;
+    f.panelView.checks[ids::link::kSell] = false;
+    f.Type(ids::link::kVolume, "7");
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kSell));
+    EXPECT_EQ(f.form.LinkValues().side, 1);
+}
+
+// Typing the linked order's values enables the form's send button.
+TEST(LinkPanels, TypingInThePanelEnablesTheFormsSend)
+{
+    LinkFixture f(8);
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kVolume, "7");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kStopPrice, "95");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Link_Volume"), "7");
+    EXPECT_EQ(f.order.GetParamValue("Link_StopPrice"), "95");
+    EXPECT_EQ(f.order.GetParamValue("Link_BuySell"), "S");
+}
+
+// With the third order both linked orders sell, the second at ">=" and the
+// third at "<=", whatever was chosen before.
+TEST(LinkPanels, ThirdOrderForcesBothSidesToSell)
+{
+    struct Case {
+        bool third;
+        bool secondRadiosEnabled, thirdEditsEnabled;
+    };
+    for (Case c : {Case{true, false, true}, Case{false, true, false}}) {
+        LinkFixture f(9);
+        f.panelView.checks[ids::link::kBuy2] = true;
+        f.panelView.checks[ids::link::kSell2] = false;
+        f.panelView.checks[ids::link::kLess2] = true;
+        f.panelView.checks[ids::link::kGreater2] = false;
+        f.panelView.checks[ids::link::kThird] = c.third;
+        f.panel.OnCommand(ids::link::kThird);
+        SCOPED_TRACE(c.third);
+        EXPECT_EQ(f.panelView.Checked(ids::link::kSell2), c.third);
+        EXPECT_EQ(f.panelView.Checked(ids::link::kGreater2), c.third);
+        if (c.third) {
+            EXPECT_TRUE(f.panelView.Checked(ids::link::kSell3));
+            EXPECT_TRUE(f.panelView.Checked(ids::link::kLess3));
+        }
+        for (int id : {ids::link::kBuy2, ids::link::kSell2, ids::link::kGreater2, ids::link::kLess2})
+            EXPECT_EQ(f.panelView.IsEnabled(id), c.secondRadiosEnabled) << id;
+        for (int id : {ids::link::kReference3, ids::link::kVolume3, ids::link::kStopPrice3})
+            EXPECT_EQ(f.panelView.IsEnabled(id), c.thirdEditsEnabled) << id;
+        f.Type(ids::link::kVolume2, "3");
+        f.Type(ids::link::kStopPrice2, "101");
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), !c.third);  // the third order still lacks its values
+        f.Type(ids::link::kVolume3, "2");
+        f.Type(ids::link::kStopPrice3, "90");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Link_Ext2"), c.third ? "2" : "1");
+    }
+}
+
+// The trailing stop's step typed in the panel goes into the order.
+TEST(LinkPanels, TrailingStepGoesIntoTheOrder)
+{
+    LinkFixture f(10);
+    f.view.texts[ids::kStep] = "1";
+    f.Type(ids::link::kStopPrice, "98");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kStep, "0.5");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.panel.Destroy();
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Link_StopPrice"), "98");
+    EXPECT_EQ(f.order.GetParamValue("StopPriceStep"), "0.5");
 }
 
 }  // namespace
