@@ -122,6 +122,12 @@ CTRowSet* ShellOrderServices::ServerTable(std::string_view name) const
     return table ? table->GetRowSet() : nullptr;
 }
 
+std::shared_ptr<CTableProcess> ShellOrderServices::ServerTableProcess(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->FindTable(name) : nullptr;
+}
+
 CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 {
     CDataStorage* store = StoreOf(app_);

@@ -31,6 +31,7 @@ public:
     std::string LastUsedValue(std::string_view name) const override;
     void SetLastUsedValue(std::string_view name, std::string_view value) override;
     CTRowSet* ServerTable(std::string_view name) const override;
+    std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const override;
     CTRowSet* ReferenceSet(std::string_view name) const override;
     int ReferenceRows(std::string_view name) const override;
     const CDataBoards* Boards() const override;

@@ -14,6 +14,7 @@
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/tables/CTableProcess.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -169,6 +170,34 @@ TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(order.GetParamValue("Price"), "101");
     EXPECT_EQ(order.GetParamValue("BuySell"), "B");
+}
+
+// The form follows the instruments table: a change of its instrument's row
+// posted by the table shows the new best price; the form's end unsubscribes.
+TEST(FastOrderFormView, FollowsTheInstrumentsTable)
+{
+    orders::test::FakeOrderServices services;
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    CTRow& row = orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    auto process = std::make_shared<CTableProcess>();
+    services.serverProcesses["SECURITIES"] = process;
+    COrderData order(services);
+    order.SetKind(2);
+    order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    Host host;
+    host.order = &order;
+    auto form = std::make_unique<FastOrderForm>(host);
+    form->OnInitialUpdate();
+    EXPECT_EQ(process->GetSubscriberCount(), 1);
+    EXPECT_EQ(form->Text(ids::kBestOffer), "101");
+    row.SetTextByName("ETC_OFFER", "1 02");
+    row.SetChanged(true);
+    process->NotifyViews(CTableProcess::kRowsChanged);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(form->Text(ids::kBestOffer), "102");
+    EXPECT_EQ(order.GetParamValue("EtcOffer"), "102");
+    form.reset();
+    EXPECT_EQ(process->GetSubscriberCount(), 0);
 }
 
 }  // namespace
