@@ -1,11 +1,16 @@
 #include "terminal/orderforms/FastOrderForm.h"
 
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/tables/CTableProcess.h"
 
 namespace kestra::orderforms {
 
-FastOrderForm::FastOrderForm(IOrderFormHost& host) : OrderFormWidget(kFastOrderFormId, host)
+FastOrderForm::FastOrderForm(IOrderFormHost& host)
+    : OrderFormWidget(kFastOrderFormId, host), m_sink(new ui::MessageSink(this))
 {
+    // A subscribed window hears of every change of the table's rows.
+    m_sink->On(CTableProcess::kDefaultMessage, [this](ui::Message&) { OnTableChanged(); });
+    m_sink->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) { OnTableChanged(); });
     int r = 0;
     AddCombo(ids::kKind, r, 0);
     AddCombo(ids::kAction, r, 1);
@@ -31,6 +36,20 @@ FastOrderForm::FastOrderForm(IOrderFormHost& host) : OrderFormWidget(kFastOrderF
     AddButton(ids::kSellMarket, "Продать по рынку", r, 1);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<FastOrderPresenter>(*this, m_host));
+}
+
+FastOrderForm::~FastOrderForm()
+{
+    if (m_securities) m_securities->Unsubscribe(m_sink->Target());
+}
+
+void FastOrderForm::OnInitialUpdate()
+{
+    OrderFormWidget::OnInitialUpdate();
+    orders::COrderData* order = m_host.Order();
+    if (!order || m_securities) return;
+    m_securities = order->Services().ServerTableProcess("SECURITIES");
+    if (m_securities) m_securities->Subscribe(m_sink->Target());
 }
 
 void FastOrderForm::OnTableChanged() { static_cast<FastOrderPresenter&>(Presenter()).OnTableChanged(); }

@@ -1,6 +1,9 @@
 // The fast order form (template 443): one-click buys and sells at the best
 // prices or at market.
 #pragma once
+#include <memory>
+
+#include "platform/ui/MessageSink.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/StockOrderForm.h"
 
@@ -11,8 +14,15 @@ inline constexpr int kFastOrderFormId = 443;
 class FastOrderForm : public OrderFormWidget {
 public:
     explicit FastOrderForm(IOrderFormHost& host);
+    ~FastOrderForm() override;
     // The instruments table changed: the best prices are taken again.
     void OnTableChanged();
+    // Shown: the form follows the instruments table from now on.
+    void OnInitialUpdate() override;
+
+private:
+    ui::MessageSink* m_sink;
+    std::shared_ptr<CTableProcess> m_securities;
 };
 
 // Adds the fast form under its class name ("CFormOrderFast").

@@ -79,7 +79,7 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
     // the form writes itself.
     connect(edit, &QLineEdit::textEdited, this, [this, id] {
         m_editing = id;
-        m_presenter->OnTextChanged(id);
+        ControlTextChanged(id);
         m_editing = 0;
     });
 }
@@ -89,14 +89,14 @@ void OrderFormWidget::AddCombo(int id, int row, int column)
     auto* combo = new QComboBox;
     Track(id, combo, row, column);
     m_combos[id] = std::make_unique<ComboAdapter>(combo);
-    connect(combo, &QComboBox::activated, this, [this, id] { m_presenter->OnCommand(id); });
+    connect(combo, &QComboBox::activated, this, [this, id] { ControlCommand(id); });
 }
 
 void OrderFormWidget::AddButton(int id, const char* utf8, int row, int column)
 {
     auto* button = new QPushButton(QString::fromUtf8(utf8));
     Track(id, button, row, column);
-    connect(button, &QPushButton::clicked, this, [this, id] { m_presenter->OnCommand(id); });
+    connect(button, &QPushButton::clicked, this, [this, id] { ControlCommand(id); });
 }
 
 void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
@@ -111,11 +111,15 @@ void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
                                                 {ids::kLimit, ids::kMarket},
                                                 {ids::kMarket, ids::kLimit},
                                                 {1211, 1207},
-                                                {1207, 1211}};
+                                                {1207, 1211},
+                                                {1387, 1388},
+                                                {1388, 1387},
+                                                {1396, 1397},
+                                                {1397, 1396}};
         SetChecked(id, true);
         auto it = partner.find(id);
         if (it != partner.end()) SetChecked(it->second, false);
-        m_presenter->OnCommand(id);
+        ControlCommand(id);
     });
 }
 
@@ -123,7 +127,7 @@ void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 {
     auto* check = new QCheckBox(QString::fromUtf8(utf8));
     Track(id, check, row, column);
-    connect(check, &QCheckBox::clicked, this, [this, id] { m_presenter->OnCommand(id); });
+    connect(check, &QCheckBox::clicked, this, [this, id] { ControlCommand(id); });
 }
 
 std::string OrderFormWidget::Text(int id) const

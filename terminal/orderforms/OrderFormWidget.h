@@ -42,6 +42,9 @@ public:
 
 protected:
     void SetPresenter(std::unique_ptr<OrderFormPresenter> presenter) { m_presenter = std::move(presenter); }
+    // Where the user's clicks, choices and typing go: the form's presenter.
+    virtual void ControlCommand(int id) { m_presenter->OnCommand(id); }
+    virtual void ControlTextChanged(int id) { m_presenter->OnTextChanged(id); }
     // The controls, placed row by row in two columns.
     void AddLabel(int id, const char* utf8, int row, int column);
     void AddEdit(int id, int maxLength, int row, int column);

@@ -34,6 +34,7 @@ public:
     // The form pane takes the width its form asks for; the pocket the rest.
     void FitPanes();
     orders::COrderData* Order() const { return order_.get(); }
+    orders::COrderData* CurrentOrder() const override { return order_.get(); }
 
     void ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass) override;
     // The kind change runs after the form's own handler has returned.

@@ -1,6 +1,7 @@
 #include "terminal/orderforms/StockOrderForm.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 
 namespace kestra::orderforms {
@@ -55,6 +56,35 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     AddButton(ids::kPocket, "В карман >>", ++r, 1);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
+}
+
+StockOrderForm::~StockOrderForm()
+{
+    // The panel hands its values to the form's presenter, which must still be there.
+    delete m_panel.data();
+}
+
+LinkPanelView* StockOrderForm::OpenPanel() const { return m_panel.data(); }
+
+void StockOrderForm::ControlCommand(int id)
+{
+    if (id == ids::kLink)
+        OpenLinkPanel();
+    else
+        OrderFormWidget::ControlCommand(id);
+}
+
+void StockOrderForm::OpenLinkPanel()
+{
+    delete m_panel.data();
+    orders::COrderData* order = m_host.Order();
+    if (!order || !LinkPanelPresenter::HasPanel(order->GetKind())) return;
+    auto& form = static_cast<StockOrderPresenter&>(Presenter());
+    m_panel = new LinkPanelView(order->GetKind(), form, m_host, this);
+    m_panel->OnInitialUpdate();
+    QPoint anchor = mapToGlobal(rect().topRight());
+    m_panel->move(anchor.x() + 6, anchor.y() - 1);
+    m_panel->show();
 }
 
 void RegisterStockOrderForm(OrderFormRegistry& forms)

@@ -2,11 +2,13 @@
 // store: one interface the application implements over its real services and
 // tests implement over table fixtures. Everything runs on the UI thread.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
 class CTRow;
 class CTRowSet;
+class CTableProcess;
 class CDataBoards;
 class CEnumData;
 
@@ -52,6 +54,9 @@ public:
     // ---- the data store; row sets are read under their rows lock by the caller
     // An open server table's rows ("SECURITIES", "MEMBERSPOSITIONS"...), null when not open.
     virtual CTRowSet* ServerTable(std::string_view name) const = 0;
+    // The same table as a whole, for a window to subscribe to its changes
+    // (null when the table is not open).
+    virtual std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const = 0;
     // A reference row set ("securities", "accounts", "boards", "AccountGroups",
     // "strategies"...), null when there is none.
     virtual CTRowSet* ReferenceSet(std::string_view name) const = 0;

@@ -13,6 +13,8 @@ public:
     virtual ~IOrderWindowOpener() = default;
     // Takes the order; `formClass` names the form of its kind (never empty).
     virtual void ShowOrder(std::unique_ptr<COrderData> order, const std::string& formClass) = 0;
+    // The order the window shows now; null when it shows none.
+    virtual COrderData* CurrentOrder() const = 0;
 };
 
 }  // namespace kestra::orders

@@ -124,6 +124,12 @@ CTRowSet* ShellOrderServices::ServerTable(std::string_view name) const
     return table ? table->GetRowSet() : nullptr;
 }
 
+std::shared_ptr<CTableProcess> ShellOrderServices::ServerTableProcess(std::string_view name) const
+{
+    CDataStorage* store = StoreOf(app_);
+    return store ? store->FindTable(name) : nullptr;
+}
+
 CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 {
     CDataStorage* store = StoreOf(app_);
@@ -201,9 +207,8 @@ void ShellOrderForms::ImportOrders(const std::string& path)
 void ShellOrderForms::ShowTestOrders()
 {
     // The generator copies the order of the form on screen.
-    auto* host = dynamic_cast<orderforms::IOrderFormHost*>(&window_);
     auto* shellServices = dynamic_cast<ShellOrderServices*>(&services_);
-    orders::COrderData* order = host ? host->Order() : nullptr;
+    orders::COrderData* order = window_.CurrentOrder();
     if (!order || !sender_ || !shellServices) return;
     RunTestOrders(shellServices->App(), services_, *sender_, *order);
 }

@@ -32,6 +32,7 @@ public:
     std::string LastUsedValue(std::string_view name) const override;
     void SetLastUsedValue(std::string_view name, std::string_view value) override;
     CTRowSet* ServerTable(std::string_view name) const override;
+    std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const override;
     CTRowSet* ReferenceSet(std::string_view name) const override;
     int ReferenceRows(std::string_view name) const override;
     const CDataBoards* Boards() const override;
@@ -52,6 +53,7 @@ public:
     HeldOrderWindow() = default;
     void ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass) override;
     const orders::COrderData* Order() const { return order_.get(); }
+    orders::COrderData* CurrentOrder() const override { return order_.get(); }
     const std::string& FormClass() const { return formClass_; }
 
 private:

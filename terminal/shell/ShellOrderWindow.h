@@ -30,6 +30,7 @@ public:
     orderforms::OrderFormRegistry& Forms() { return forms_; }
     // The open window, null when there is none.
     orderforms::COrderFrame* Window() const { return window_; }
+    orders::COrderData* CurrentOrder() const override { return window_ ? window_->Order() : nullptr; }
     // The pocket changed: an open window lists it again.
     void PocketChanged();
 

@@ -1,10 +1,10 @@
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 
-#include <cmath>
 #include <mutex>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
@@ -57,15 +57,19 @@ void FastOrderPresenter::OnTextChanged(int id)
     }
 }
 
-double FastOrderPresenter::ValueAtPrice(const std::string& price) const
+std::string FastOrderPresenter::ValueAtPrice(const std::string& price) const
 {
     const COrderData& o = *Order();
-    double q = ParseDouble(m_view.Text(ids::kQuantity)), p = ParseDouble(price);
-    if (q == 0 || p == 0) return 0;
-    double lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
-    double scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
-    double v = o.IsQuotedInPercent() ? p / 100 * o.GetFaceValueDouble() / scale + o.GetAccruedInterest() : p;
-    return std::ceil(std::round(v * q * lot * 1e6) / 1e6);
+    ExactNumber q = ExactNumber::Parse(m_view.Text(ids::kQuantity)), p = ExactNumber::Parse(price);
+    if (q.IsZero() || p.IsZero()) return "0";
+    ExactNumber lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
+    ExactNumber scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    ExactNumber v = o.IsQuotedInPercent()
+                        ? p * ExactNumber::FromDouble(o.GetFaceValueDouble()) / (ExactNumber(100) * scale) +
+                              ExactNumber::FromDouble(o.GetAccruedInterest())
+                        : p;
+    ExactNumber value = (v * q * lot).Ceil();
+    return value.Valid() ? value.WholeText() : "0";
 }
 
 bool FastOrderPresenter::TakeBestPrices(bool onlyChanged)
@@ -106,8 +110,8 @@ void FastOrderPresenter::RefreshBestValues()
     std::string bid = BestText(o.GetParamValue("EtcBid")), offer = BestText(o.GetParamValue("EtcOffer"));
     m_view.SetText(ids::kBestBid, bid);
     m_view.SetText(ids::kBestOffer, offer);
-    m_view.SetText(ids::kBidValue, FormatStr("%.f", Usable(bid) ? ValueAtPrice(bid) : 0.0));
-    m_view.SetText(ids::kOfferValue, FormatStr("%.f", Usable(offer) ? ValueAtPrice(offer) : 0.0));
+    m_view.SetText(ids::kBidValue, Usable(bid) ? ValueAtPrice(bid) : "0");
+    m_view.SetText(ids::kOfferValue, Usable(offer) ? ValueAtPrice(offer) : "0");
 }
 
 void FastOrderPresenter::OnInstrumentChanged()
@@ -164,7 +168,7 @@ void FastOrderPresenter::SendAt(bool sell, bool market)
     } else {
         m_price = sell ? order->GetParamValue("EtcBid") : order->GetParamValue("EtcOffer");
         if (!Usable(m_price)) return;
-        m_sum = FormatStr("%.f", ValueAtPrice(m_price));
+        m_sum = ValueAtPrice(m_price);
     }
     UpdateControls();
     SaveToOrder();

@@ -32,8 +32,9 @@ public:
 
     // The instruments table changed: true when the best prices moved.
     bool OnTableChanged();
-    // What the typed quantity costs at the price (0 without quantity or price).
-    double ValueAtPrice(const std::string& price) const;
+    // What the typed quantity costs at the price, a whole number rounded up
+    // ("0" without quantity or price).
+    std::string ValueAtPrice(const std::string& price) const;
 
 private:
     // The best prices of the order's instrument into the order; false without its row.

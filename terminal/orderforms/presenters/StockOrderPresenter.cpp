@@ -1,7 +1,5 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 
-#include <cmath>
-
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 
@@ -11,13 +9,13 @@ using orders::COrderData;
 
 namespace {
 
-// Figures typed by the user carry a few decimals; a product such as
-// 12.5 x 8 must not land a hair above a whole number and round up.
-double Snap(double x) { return std::round(x * 1e6) / 1e6; }
-double CeilSnap(double x) { return std::ceil(Snap(x)); }
-double FloorSnap(double x) { return std::floor(Snap(x)); }
-std::string Whole(double x) { return FormatStr("%.f", x); }
-double Num(const IOrderFormView& view, int id) { return ParseDouble(view.Text(id)); }
+// Amounts are read from the edits as exact decimals: a product such as
+// 12.5 x 8 is 100, never a hair above it that would round up.
+ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+void SetWhole(IOrderFormView& view, int id, const ExactNumber& x)
+{
+    if (x.Valid()) view.SetText(id, x.WholeText());
+}
 bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
 bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
 
@@ -33,16 +31,14 @@ LotFigures StockOrderPresenter::Figures() const
     const COrderData& o = *Order();
     LotFigures f;
     f.lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
-    f.face = o.GetFaceValueDouble();
+    f.face = ExactNumber::FromDouble(o.GetFaceValueDouble());
     f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
-    f.accrued = o.GetAccruedInterest();
+    f.accrued = ExactNumber::FromDouble(o.GetAccruedInterest());
     f.percent = o.IsQuotedInPercent();
     f.decimals = o.GetDecimals() + o.GetPriceStepExponent();
     if (f.decimals < 0) f.decimals = 0;
     return f;
 }
-
-std::string StockOrderPresenter::FormatPrice(double p) const { return FormatStr("%.*f", Figures().decimals, p); }
 
 void StockOrderPresenter::OnCommand(int id)
 {
@@ -241,8 +237,8 @@ void StockOrderPresenter::OnInstrumentChanged()
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     LotFigures f = Figures();
-    std::string text = FormatStr(W("Размер лота: %d").c_str(), static_cast<int>(f.lot));
-    if (o.GetKind() == 12) text += "   " + FormatStr(W("Номинал  %.2f").c_str(), f.face / f.scale);
+    std::string text = W("Размер лота: ") + f.lot.WholeText();
+    if (o.GetKind() == 12) text += "   " + W("Номинал  ") + (f.face / f.scale).Text(2);
     m_view.SetText(ids::kLotSize, text);
     OnPriceChanged();
     UpdateControls();
@@ -313,8 +309,9 @@ void StockOrderPresenter::UpdateControls()
 
 void StockOrderPresenter::UpdateTotalPieces()
 {
-    double pieces = (Num(m_view, ids::kQuantity) + Num(m_view, ids::kHidden)) * Figures().lot;
-    m_view.SetText(ids::kTotalPieces, pieces > 0 ? "= " + GroupThousands(FormatStr("%.0f", pieces)) + W(" (шт)") : "");
+    ExactNumber pieces = (Num(m_view, ids::kQuantity) + Num(m_view, ids::kHidden)) * Figures().lot;
+    m_view.SetText(ids::kTotalPieces,
+                   pieces.Valid() && pieces.Positive() ? "= " + GroupThousands(pieces.Text(0)) + W(" (шт)") : "");
 }
 
 void StockOrderPresenter::SyncLinkFields()
@@ -339,42 +336,42 @@ void StockOrderPresenter::SyncLinkFields()
 void StockOrderPresenter::OnQuantityChanged()
 {
     LotFigures f = Figures();
-    double q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
-           s = Num(m_view, ids::kSum);
-    double t = q + h;
-    if (t == 0) return;
-    if (p != 0 || Kind() == 12) {
-        s = Kind() == 12 ? CeilSnap(t * f.lot * f.face / f.scale) : CeilSnap(f.LotValue(p) * t);
-        m_view.SetText(ids::kSum, Whole(s));
-    } else if (s > 0 && m_view.IsEnabled(ids::kPrice)) {
+    ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
+                s = Num(m_view, ids::kSum);
+    ExactNumber t = q + h;
+    if (t.IsZero()) return;
+    if (!p.IsZero() || Kind() == 12) {
+        s = Kind() == 12 ? (t * f.lot * f.face / f.scale).Ceil() : (f.LotValue(p) * t).Ceil();
+        SetWhole(m_view, ids::kSum, s);
+    } else if (s.Positive() && m_view.IsEnabled(ids::kPrice)) {
         p = f.percent ? (s / (f.lot * t) - f.accrued) * 100 / (f.face / f.scale) : s / (f.lot * t);
-        m_view.SetText(ids::kPrice, FormatPrice(p));
+        if (p.Valid()) m_view.SetText(ids::kPrice, p.Text(f.decimals));
     }
 }
 
 void StockOrderPresenter::OnPriceChanged()
 {
     LotFigures f = Figures();
-    double q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
-           s = Num(m_view, ids::kSum);
-    if (p == 0 || Kind() == 12) return;
-    if (q > 0 || h > 0) {
-        m_view.SetText(ids::kSum, Whole(CeilSnap(f.LotValue(p) * (q + h))));
-    } else if (s > 0) {
-        double nq = FloorSnap(s / f.LotValue(p)) - h;
-        m_view.SetText(ids::kQuantity, Whole(nq < 0 ? 0 : nq));
+    ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
+                s = Num(m_view, ids::kSum);
+    if (p.IsZero() || Kind() == 12) return;
+    if (q.Positive() || h.Positive()) {
+        SetWhole(m_view, ids::kSum, (f.LotValue(p) * (q + h)).Ceil());
+    } else if (s.Positive()) {
+        ExactNumber nq = (s / f.LotValue(p)).Floor() - h;
+        SetWhole(m_view, ids::kQuantity, nq.Negative() ? ExactNumber(0) : nq);
     }
 }
 
 void StockOrderPresenter::OnSumChanged()
 {
     LotFigures f = Figures();
-    double h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
-    if (s == 0 || p == 0) return;
-    if (p > 0 || Kind() == 12) {
-        double q = Kind() == 12 ? s * f.scale / (f.lot * f.face) : s / f.LotValue(p);
-        q = FloorSnap(q) - h;
-        m_view.SetText(ids::kQuantity, Whole(q < 0 ? 0 : q));
+    ExactNumber h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (s.IsZero() || p.IsZero()) return;
+    if (p.Positive() || Kind() == 12) {
+        ExactNumber q = Kind() == 12 ? s * f.scale / (f.lot * f.face) : s / f.LotValue(p);
+        q = q.Floor() - h;
+        SetWhole(m_view, ids::kQuantity, q.Negative() ? ExactNumber(0) : q);
     }
 }
 
@@ -389,20 +386,20 @@ void StockOrderPresenter::SaveToOrder()
     o.SetParam("BuySell", sell ? "S" : "B");
     std::string qText = m_view.Text(ids::kQuantity), hText = m_view.Text(ids::kHidden);
     if (k != 11) o.SetParam("Volume", &qText);
-    double q = ParseDouble(qText), h = ParseDouble(hText);
+    ExactNumber q = ExactNumber::Parse(qText), h = ExactNumber::Parse(hText);
     if (o.IsHiddenQuantityAllowed()) {
         if (hText.empty()) {
             o.SetParam("Hidden", "");
         } else {
             std::string cap = W("Скрытое количество");
             o.SetParam("Hidden", &hText, nullptr, &cap);
-            std::string total = FormatStr("%.f", q + h), totalCap = W("Всего лотов");
+            std::string total = (q + h).Text(0), totalCap = W("Всего лотов");
             o.SetParam("TotalVolume", &total, nullptr, &totalCap);
         }
     }
-    double pieces = (q + h) * Figures().lot;
-    if (k != 11 && pieces > 0) {
-        std::string text = GroupThousands(FormatStr("%.0f", pieces)), cap = W("Всего (шт)");
+    ExactNumber pieces = (q + h) * Figures().lot;
+    if (k != 11 && pieces.Valid() && pieces.Positive()) {
+        std::string text = GroupThousands(pieces.Text(0)), cap = W("Всего (шт)");
         o.SetParam("Volume1", &text, nullptr, &cap);
     }
     bool market = Market();

@@ -2,6 +2,7 @@
 // trailing-stop, non-competitive and deposit orders in one form, with the
 // quantity, price and sum kept consistent as the user types.
 #pragma once
+#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {
@@ -26,16 +27,19 @@ inline constexpr int kClosingAuction = 1593;
 inline constexpr int kLink = 1383;
 }  // namespace ids
 
-// The values of one lot, the arithmetic's inputs.
+// The values of one lot, the arithmetic's inputs, held exactly.
 struct LotFigures {
-    double lot = 1;
-    double face = 100;
-    double scale = 1;
-    double accrued = 0;
+    ExactNumber lot = 1;
+    ExactNumber face = 100;
+    ExactNumber scale = 1;
+    ExactNumber accrued = 0;
     bool percent = false;
     int decimals = 2;
     // The value of one lot at price p.
-    double LotValue(double p) const { return percent ? (p / 100 * face / scale + accrued) * lot : p * lot; }
+    ExactNumber LotValue(const ExactNumber& p) const
+    {
+        return percent ? (p * face / (ExactNumber(100) * scale) + accrued) * lot : p * lot;
+    }
 };
 
 class StockOrderPresenter : public OrderFormPresenter {
@@ -62,6 +66,9 @@ public:
     };
     Link& LinkValues() { return m_link; }
     void SyncLinkFields();
+    // The linked-order panels' view of the form.
+    bool HasOrder() const { return Order() != nullptr; }
+    int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
 private:
     int Kind() const { return Order()->GetKind(); }
@@ -71,7 +78,6 @@ private:
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();
-    std::string FormatPrice(double p) const;
     void UpdateTotalPieces();
 
     Link m_link;

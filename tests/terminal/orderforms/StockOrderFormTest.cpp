@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/tables/CTableProcess.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -87,6 +90,54 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     EXPECT_EQ(order.GetParamValue("Volume"), "9");
 }
 
+// "связь >>>" opens the kind's panel beside the form; what is typed there
+// enables the form's send and reaches the order.
+TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
+{
+    orders::test::FakeOrderServices services;
+    COrderData order(services);
+    order.SetKind(8);
+    order.SetLotSize(1);
+    Host host;
+    host.order = &order;
+    auto form = std::make_unique<StockOrderForm>(host);
+    form->OnInitialUpdate();
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        auto* combo = form->Control<QComboBox>(id);
+        combo->addItem("SBER");
+        combo->setCurrentIndex(0);
+    }
+    form->show();
+    ui::testing::Type(*form, ids::kPrice, "100");
+    ui::testing::Type(*form, ids::kQuantity, "5");
+    ui::testing::Type(*form, ids::kStopPrice, "99");
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+
+    ui::testing::Click(*form, ids::kLink);
+    LinkPanelView* panel = form->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FormId(), 242);
+    EXPECT_EQ(panel->windowTitle(), QString::fromUtf8("Связанная заявка"));
+    EXPECT_TRUE(panel->Checked(ids::link::kSell));  // kind 8 sells
+    QPoint corner = form->mapToGlobal(form->rect().topRight());
+    EXPECT_EQ(panel->pos(), QPoint(corner.x() + 6, corner.y() - 1));
+    ui::testing::Type(*panel, ids::link::kVolume, "5");
+    ui::testing::Type(*panel, ids::link::kStopPrice, "95");
+    EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+
+    // Pressing again replaces the panel; a kind without a panel shows none.
+    ui::testing::Click(*form, ids::kLink);
+    ASSERT_NE(form->OpenPanel(), nullptr);
+    EXPECT_EQ(form->OpenPanel()->Text(ids::link::kVolume), "5");
+    ui::testing::Click(*form->OpenPanel(), ids::link::kClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->OpenPanel(), nullptr);
+    ui::testing::Click(*form, ids::kLink);
+    form.reset();  // with its panel open
+    EXPECT_EQ(order.GetParamValue("Link_Volume"), "5");
+    EXPECT_EQ(order.GetParamValue("Link_StopPrice"), "95");
+}
+
 TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
 {
     orders::test::FakeOrderServices services;
@@ -119,6 +170,34 @@ TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(order.GetParamValue("Price"), "101");
     EXPECT_EQ(order.GetParamValue("BuySell"), "B");
+}
+
+// The form follows the instruments table: a change of its instrument's row
+// posted by the table shows the new best price; the form's end unsubscribes.
+TEST(FastOrderFormView, FollowsTheInstrumentsTable)
+{
+    orders::test::FakeOrderServices services;
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    CTRow& row = orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    auto process = std::make_shared<CTableProcess>();
+    services.serverProcesses["SECURITIES"] = process;
+    COrderData order(services);
+    order.SetKind(2);
+    order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    Host host;
+    host.order = &order;
+    auto form = std::make_unique<FastOrderForm>(host);
+    form->OnInitialUpdate();
+    EXPECT_EQ(process->GetSubscriberCount(), 1);
+    EXPECT_EQ(form->Text(ids::kBestOffer), "101");
+    row.SetTextByName("ETC_OFFER", "1 02");
+    row.SetChanged(true);
+    process->NotifyViews(CTableProcess::kRowsChanged);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(form->Text(ids::kBestOffer), "102");
+    EXPECT_EQ(order.GetParamValue("EtcOffer"), "102");
+    form.reset();
+    EXPECT_EQ(process->GetSubscriberCount(), 0);
 }
 
 }  // namespace

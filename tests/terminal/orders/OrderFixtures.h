@@ -53,6 +53,7 @@ public:
     OrderSwitches switches;
     std::map<std::string, std::string, std::less<>> lastUsed;
     std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> serverTables;
+    std::map<std::string, std::shared_ptr<CTableProcess>, std::less<>> serverProcesses;
     std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> referenceSets;
     std::map<std::string, CEnumData, std::less<>> enumerations;
     std::vector<std::pair<int, std::string>> journal;
@@ -85,6 +86,11 @@ public:
     {
         auto it = serverTables.find(name);
         return it == serverTables.end() ? nullptr : it->second.get();
+    }
+    std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const override
+    {
+        auto it = serverProcesses.find(name);
+        return it == serverProcesses.end() ? nullptr : it->second;
     }
     CTRowSet* ReferenceSet(std::string_view name) const override
     {

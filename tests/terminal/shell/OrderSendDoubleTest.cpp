@@ -531,13 +531,16 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
 TEST_F(SendOnDouble, TestOrdersCommandAsksNamingTheServerAndNeedsALastPrice)
 {
     Start(false);
-    FormOrderWindow formWindow(*app, *orderServices, *sender);
-    ShellOrderForms withForms(*orderServices, formWindow, sender.get());
+    PocketTexts pocket;
+    settings->Config().Services().data = &pocket;
+    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
+    kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
+    ShellOrderForms withForms(*orderServices, orderWindow, sender.get());
     WindowOpeners openers;
     openers.orders = &withForms;
     app->SetWindowOpeners(openers);
     ASSERT_TRUE(app->OnCmdMsg(32980));
-    orders::COrderData* order = formWindow.Order();
+    orders::COrderData* order = orderWindow.CurrentOrder();
     ASSERT_NE(order, nullptr);
     order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
     order->SetParam("FirmAccount", std::string_view("L01"));
@@ -566,6 +569,7 @@ TEST_F(SendOnDouble, TestOrdersCommandAsksNamingTheServerAndNeedsALastPrice)
     EXPECT_TRUE(OrderCommands().empty());
     EXPECT_EQ(OrdersInTable(), ordersAtStart);
     EXPECT_EQ(order->GetParamValue("Volume"), "") << "the window's own order is left as entered";
+    settings->Config().Services().data = nullptr;
 }
 
 }  // namespace

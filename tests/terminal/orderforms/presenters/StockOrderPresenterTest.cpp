@@ -7,6 +7,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -162,6 +163,11 @@ TEST(StockOrderForm, QuantityPriceAndSumFollowEachOther)
         {"", "", "1000", ids::kSum, "", "", "1000"},              // no price: nothing changes
         {"4", "", "1000", ids::kQuantity, "4", "25.00", "1000"},  // the price from the sum
         {"3", "10.01", "", ids::kPrice, "3", "10.01", "301"},     // the sum rounds up
+        // Exact decimals where binary fractions land on the wrong side.
+        {"", "1000000", "29999996", ids::kSum, "2", "1000000", "29999996"},  // 2.9999996 lots buy 2
+        {"1", "0.00000004", "", ids::kPrice, "1", "0.00000004", "1"},        // any part of a unit rounds up
+        {"100000", "123456789.01", "", ids::kQuantity, "100000", "123456789.01", "123456789010000"},
+        {"8", "", "10", ids::kQuantity, "8", "0.13", "10"},  // 0.125: the half rounds up
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -197,13 +203,14 @@ TEST(StockOrderForm, PercentQuotedLotValueAddsAccruedInterest)
     bond.scale = 1;
     bond.accrued = 5;
     bond.percent = true;
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 1000);
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5) * 3, 3000);
+    const ExactNumber price = ExactNumber::Parse("99.5");
+    EXPECT_EQ(bond.LotValue(price), ExactNumber(1000));
+    EXPECT_EQ(bond.LotValue(price) * 3, ExactNumber(3000));
     bond.scale = 10;  // face value given in tenths
-    EXPECT_DOUBLE_EQ(bond.LotValue(99.5), 104.5);
+    EXPECT_EQ(bond.LotValue(price), ExactNumber::Parse("104.5"));
     LotFigures plain;
     plain.lot = 10;
-    EXPECT_DOUBLE_EQ(plain.LotValue(12.5), 125);
+    EXPECT_EQ(plain.LotValue(ExactNumber::Parse("12.5")), ExactNumber(125));
 }
 
 TEST(StockOrderForm, PercentQuotedQuantityGivesTheSum)
@@ -466,6 +473,8 @@ TEST(FastOrderForm, ShowsTheValueOfTheQuantityAtTheBestPrices)
     EXPECT_EQ(f.view.Text(ids::kBestOffer), "1251");
     EXPECT_EQ(f.view.Text(ids::kBidValue), "37515");  // 1250.5 x 3 lots x 10
     EXPECT_EQ(f.view.Text(ids::kOfferValue), "37530");
+    EXPECT_EQ(f.form.ValueAtPrice("0.000000013"), "1");  // any part of a unit rounds up
+    EXPECT_EQ(f.form.ValueAtPrice("123456789.01"), "3703703671");
     f.view.Type(f.form, ids::kQuantity, "");
     EXPECT_EQ(f.view.Text(ids::kBidValue), "0");
 }
@@ -542,6 +551,128 @@ TEST(OrderFormRules, AnEditOfAnOrderUnderConfirmationMakesItAChange)
     view.Type(form, ids::kQuantity, "5");
     EXPECT_EQ(order.GetAction(), orders::kActionChange);
     EXPECT_FALSE(view.IsEnabled(ids::kKind));
+}
+
+// A linked-order panel over a stock form of the kind.
+struct LinkFixture : Fixture {
+    FakeView panelView;
+    LinkPanelPresenter panel;
+
+    explicit LinkFixture(int kind) : Fixture(kind), panel(panelView, form, kind)
+    {
+        form.LoadFromOrder();
+        Choose();
+        view.texts[ids::kQuantity] = "10";
+        view.texts[ids::kPrice] = "100";
+        view.texts[ids::kStopPrice] = "99";
+        form.UpdateControls();
+        panel.LoadFromHost();
+    }
+    void Type(int id, const std::string& text)
+    {
+        panelView.texts[id] = text;
+        panel.OnTextChanged(id);
+    }
+};
+
+TEST(LinkPanels, EachKindHasItsCaption)
+{
+    EXPECT_EQ(LinkPanelPresenter::Caption(8), W("Связанная заявка"));
+    EXPECT_EQ(LinkPanelPresenter::Caption(9), W("Заявки по исполнении"));
+    EXPECT_EQ(LinkPanelPresenter::Caption(10), W("Плавающий стоп"));
+    for (int kind : {0, 1, 7, 11, 12})
+        EXPECT_FALSE(LinkPanelPresenter::HasPanel(kind)) << kind;
+}
+
+// Kind 8 sells; the linked order follows the form's side and takes the
+// opposite of its stop condition.
+TEST(LinkPanels, LinkedOrderFollowsTheFormsSideWithTheOppositeCondition)
+{
+    LinkFixture f(8);
+    f.view.checks[ids::kStopGreater] = true;
+    f.view.checks[ids::kStopLess] = false;
+    f.form.OnCommand(ids::kStopGreater);
+    f.panel.LoadFromHost();
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kSell));
+    EXPECT_FALSE(f.panelView.Checked(ids::link::kBuy));
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kLess));
+    EXPECT_FALSE(f.panelView.Checked(ids::link::kGreater));
+    for (int id : {ids::link::kBuy, ids::link::kSell, ids::link::kGreater, ids::link::kLess})
+        EXPECT_FALSE(f.panelView.IsEnabled(id)) << id;
+    // The user flips the disabled radios in vain: the form's rule wins.
+    f.panelView.checks[ids::link::kBuy] = true;
+    f.panelView.checks[ids::link::kSell] = false;
+    f.Type(ids::link::kVolume, "7");
+    EXPECT_TRUE(f.panelView.Checked(ids::link::kSell));
+    EXPECT_EQ(f.form.LinkValues().side, 1);
+}
+
+// Typing the linked order's values enables the form's send button.
+TEST(LinkPanels, TypingInThePanelEnablesTheFormsSend)
+{
+    LinkFixture f(8);
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kVolume, "7");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kStopPrice, "95");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Link_Volume"), "7");
+    EXPECT_EQ(f.order.GetParamValue("Link_StopPrice"), "95");
+    EXPECT_EQ(f.order.GetParamValue("Link_BuySell"), "S");
+}
+
+// With the third order both linked orders sell, the second at ">=" and the
+// third at "<=", whatever was chosen before.
+TEST(LinkPanels, ThirdOrderForcesBothSidesToSell)
+{
+    struct Case {
+        bool third;
+        bool secondRadiosEnabled, thirdEditsEnabled;
+    };
+    for (Case c : {Case{true, false, true}, Case{false, true, false}}) {
+        LinkFixture f(9);
+        f.panelView.checks[ids::link::kBuy2] = true;
+        f.panelView.checks[ids::link::kSell2] = false;
+        f.panelView.checks[ids::link::kLess2] = true;
+        f.panelView.checks[ids::link::kGreater2] = false;
+        f.panelView.checks[ids::link::kThird] = c.third;
+        f.panel.OnCommand(ids::link::kThird);
+        SCOPED_TRACE(c.third);
+        EXPECT_EQ(f.panelView.Checked(ids::link::kSell2), c.third);
+        EXPECT_EQ(f.panelView.Checked(ids::link::kGreater2), c.third);
+        if (c.third) {
+            EXPECT_TRUE(f.panelView.Checked(ids::link::kSell3));
+            EXPECT_TRUE(f.panelView.Checked(ids::link::kLess3));
+        }
+        for (int id : {ids::link::kBuy2, ids::link::kSell2, ids::link::kGreater2, ids::link::kLess2})
+            EXPECT_EQ(f.panelView.IsEnabled(id), c.secondRadiosEnabled) << id;
+        for (int id : {ids::link::kReference3, ids::link::kVolume3, ids::link::kStopPrice3})
+            EXPECT_EQ(f.panelView.IsEnabled(id), c.thirdEditsEnabled) << id;
+        f.Type(ids::link::kVolume2, "3");
+        f.Type(ids::link::kStopPrice2, "101");
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), !c.third);  // the third order still lacks its values
+        f.Type(ids::link::kVolume3, "2");
+        f.Type(ids::link::kStopPrice3, "90");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Link_Ext2"), c.third ? "2" : "1");
+    }
+}
+
+// The trailing stop's step typed in the panel goes into the order.
+TEST(LinkPanels, TrailingStepGoesIntoTheOrder)
+{
+    LinkFixture f(10);
+    f.view.texts[ids::kStep] = "1";
+    f.Type(ids::link::kStopPrice, "98");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Type(ids::link::kStep, "0.5");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.panel.Destroy();
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Link_StopPrice"), "98");
+    EXPECT_EQ(f.order.GetParamValue("StopPriceStep"), "0.5");
 }
 
 }  // namespace

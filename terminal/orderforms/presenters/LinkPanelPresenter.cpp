@@ -1,0 +1,132 @@
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
+
+#include "platform/Cp1251.h"
+
+namespace kestra::orderforms {
+
+namespace link = ids::link;
+
+std::string LinkPanelPresenter::Caption(int kind)
+{
+    switch (kind) {
+    case 8: return W("Связанная заявка");
+    case 9: return W("Заявки по исполнении");
+    case 10: return W("Плавающий стоп");
+    default: return {};
+    }
+}
+
+void LinkPanelPresenter::SetSide(IOrderFormView& view, int buy, int sell, int side)
+{
+    view.SetChecked(buy, side == 0);
+    view.SetChecked(sell, side != 0);
+}
+
+void LinkPanelPresenter::SetCondition(IOrderFormView& view, int greater, int less, int condition)
+{
+    view.SetChecked(greater, condition == 0);
+    view.SetChecked(less, condition != 0);
+}
+
+void LinkPanelPresenter::LoadFromHost()
+{
+    const StockOrderPresenter::Link& v = m_host.LinkValues();
+    m_loading = true;
+    if (m_kind == 8) {
+        SetSide(m_view, link::kBuy, link::kSell, v.side);
+        m_view.SetText(link::kVolume, v.volume);
+        m_view.Combo(link::kReference).Select(m_host.StopReferenceIndex());
+        SetCondition(m_view, link::kGreater, link::kLess, v.condition);
+        m_view.SetText(link::kStopPrice, v.stopPrice);
+        for (int id : {link::kBuy, link::kSell, link::kReference, link::kGreater, link::kLess})
+            m_view.Enable(id, false);
+    } else if (m_kind == 10) {
+        m_view.Combo(link::kReference).Select(m_host.StopReferenceIndex());
+        SetCondition(m_view, link::kGreater, link::kLess, v.condition);
+        m_view.SetText(link::kStopPrice, v.stopPrice);
+        m_view.SetText(link::kStep, v.stopPriceStep);
+        for (int id : {link::kReference, link::kGreater, link::kLess})
+            m_view.Enable(id, false);
+    } else if (m_kind == 9) {
+        m_view.SetText(link::kVolume2, v.volume);
+        m_view.SetText(link::kStopPrice2, v.stopPrice);
+        m_view.SetText(link::kVolume3, v.volume2);
+        m_view.SetText(link::kStopPrice3, v.stopPrice2);
+        m_view.SetChecked(link::kThird, v.third);
+        SetCondition(m_view, link::kGreater2, link::kLess2, v.condition);
+        SetCondition(m_view, link::kGreater3, link::kLess3, v.condition2);
+        SetSide(m_view, link::kBuy2, link::kSell2, v.side);
+        SetSide(m_view, link::kBuy3, link::kSell3, v.side2);
+        m_view.Combo(link::kReference2).Select(0);
+        m_view.Combo(link::kReference3).Select(0);
+        for (int id : {link::kBuy3, link::kSell3, link::kGreater3, link::kLess3})
+            m_view.Enable(id, false);
+    }
+    m_loading = false;
+    if (m_kind == 9)
+        UpdatePanel();
+    else if (m_kind == 10)
+        m_host.UpdateControls();
+}
+
+void LinkPanelPresenter::StoreToHost()
+{
+    if (m_loading || !m_host.HasOrder()) return;
+    StockOrderPresenter::Link& v = m_host.LinkValues();
+    if (m_kind == 8) {
+        v.volume = m_view.Text(link::kVolume);
+        v.stopPrice = m_view.Text(link::kStopPrice);
+        v.side = m_view.Checked(link::kSell) ? 1 : 0;
+        v.condition = m_view.Checked(link::kLess) ? 1 : 0;
+    } else if (m_kind == 10) {
+        v.stopPrice = m_view.Text(link::kStopPrice);
+        v.stopPriceStep = m_view.Text(link::kStep);
+        v.condition = m_view.Checked(link::kLess) ? 1 : 0;
+    } else if (m_kind == 9) {
+        v.volume = m_view.Text(link::kVolume2);
+        v.stopPrice = m_view.Text(link::kStopPrice2);
+        v.volume2 = m_view.Text(link::kVolume3);
+        v.stopPrice2 = m_view.Text(link::kStopPrice3);
+        v.third = m_view.Checked(link::kThird);
+        v.side = m_view.Checked(link::kSell2) ? 1 : 0;
+        v.side2 = m_view.Checked(link::kSell3) ? 1 : 0;
+        v.condition = m_view.Checked(link::kLess2) ? 1 : 0;
+        v.condition2 = m_view.Checked(link::kLess3) ? 1 : 0;
+    } else {
+        return;
+    }
+    m_host.SyncLinkFields();
+    LoadFromHost();
+}
+
+void LinkPanelPresenter::OnTextChanged(int id)
+{
+    if (m_loading) return;
+    bool ours = (m_kind == 8 && (id == link::kVolume || id == link::kStopPrice)) ||
+                (m_kind == 10 && (id == link::kStopPrice || id == link::kStep)) ||
+                (m_kind == 9 &&
+                 (id == link::kVolume2 || id == link::kStopPrice2 || id == link::kVolume3 || id == link::kStopPrice3));
+    if (!ours) return;
+    StoreToHost();
+    m_host.UpdateControls();
+}
+
+void LinkPanelPresenter::OnCommand(int id)
+{
+    if (!m_loading && m_kind == 9 && id == link::kThird) {
+        StoreToHost();
+        UpdatePanel();
+    }
+}
+
+void LinkPanelPresenter::UpdatePanel()
+{
+    bool third = m_view.Checked(link::kThird);
+    for (int id : {link::kGreater2, link::kLess2, link::kBuy2, link::kSell2})
+        m_view.Enable(id, !third);
+    for (int id : {link::kReference3, link::kVolume3, link::kStopPrice3})
+        m_view.Enable(id, third);
+    m_host.UpdateControls();
+}
+
+}  // namespace kestra::orderforms

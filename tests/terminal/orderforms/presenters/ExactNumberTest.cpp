@@ -1,0 +1,56 @@
+// Exact decimals for the forms' amounts: reading the edits' texts, ceilings,
+// floors and the shown texts.
+#include "terminal/orderforms/presenters/ExactNumber.h"
+
+#include <gtest/gtest.h>
+
+namespace kestra::orderforms {
+namespace {
+
+TEST(ExactNumber, ReadsTheEditsTexts)
+{
+    struct Case {
+        const char* text;
+        const char* asHundredths;
+    };
+    const Case cases[] = {
+        {"1 250,5", "1250.50"}, {"1'000.25", "1000.25"}, {"-0.125", "-0.13"}, {"", "0.00"},
+        {"12.5abc", "12.50"},   {"+7", "7.00"},          {".5", "0.50"},      {"0.005", "0.01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExactNumber::Parse(c.text).Text(2), c.asHundredths) << c.text;
+}
+
+TEST(ExactNumber, CeilingsAndFloorsOfExactProducts)
+{
+    struct Case {
+        const char *a, *b;
+        bool divide;
+        const char *ceil, *floor;
+    };
+    const Case cases[] = {
+        {"0.1", "3", false, "1", "0"},
+        {"0.3", "0.1", true, "3", "3"},
+        {"29999996", "10000000", true, "3", "2"},
+        {"12.5", "8", false, "100", "100"},
+        {"-1.5", "1", false, "-1", "-2"},
+        {"123456789.01", "1000000", false, "123456789010000", "123456789010000"},
+    };
+    for (const Case& c : cases) {
+        ExactNumber a = ExactNumber::Parse(c.a), b = ExactNumber::Parse(c.b);
+        ExactNumber r = c.divide ? a / b : a * b;
+        EXPECT_EQ(r.Ceil().WholeText(), c.ceil) << c.a << (c.divide ? " / " : " x ") << c.b;
+        EXPECT_EQ(r.Floor().WholeText(), c.floor) << c.a << (c.divide ? " / " : " x ") << c.b;
+    }
+}
+
+TEST(ExactNumber, DivisionByZeroAndOverflowAreNotValues)
+{
+    EXPECT_FALSE((ExactNumber(5) / ExactNumber(0)).Valid());
+    ExactNumber big = ExactNumber::Parse("99999999999999999999");
+    EXPECT_FALSE((big * big * big * big * big * big * big).Valid());
+    EXPECT_EQ(ExactNumber::FromDouble(5.1).Text(8), "5.10000000");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
