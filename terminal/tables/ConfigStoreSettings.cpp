@@ -38,6 +38,10 @@ SQuickFilterSettings ConfigStoreSettings::GetQuickFilterSettings() const
     SQuickFilterSettings filters;
     filters.fundPlusMode = m_config.GetAccountType() == "FUND+";
     filters.onlyActiveOrders = m_config.ReadMain(&SMainSettings::onlyActiveOrders);
+    // The client chosen in the extra-account window narrows each market's tables.
+    filters.clientFilter = m_config.ReadMain(&SMainSettings::extraAccount);
+    filters.extIdFilter = m_config.ReadMain(&SMainSettings::extraAccountRts);
+    filters.kodFilter = m_config.ReadMain(&SMainSettings::extraAccountForts);
     return filters;
 }
 

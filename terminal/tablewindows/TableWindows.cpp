@@ -284,7 +284,30 @@ void TableWindowOpener::ShowAccountGroups()
     CDlgAccGroup dialog(*groups, *accounts, app_.Boxes(), app_.GetMainFrame());
     dialog.DoModal();
 }
-void TableWindowOpener::ShowExtraAccountWindow() { NotAvailable(); }
+void TableWindowOpener::ShowExtraAccountWindow()
+{
+    if (extraAccount_) return;
+    CDataStorage* store = Store();
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
+    if (!store || !settings) return;
+    CDlgSelectAccount::Tables tables{store->GetReferenceSet("accounts"), store->GetReferenceSet("rts_accounts"),
+                                     store->GetReferenceSet("forts_accounts")};
+    auto* window = new CDlgSelectAccount(
+        tables, settings->Config(), [this] { ResyncExtraAccountTables(); }, [this] { extraAccount_.clear(); },
+        app_.GetMainFrame());
+    extraAccount_ = window;
+    window->CreateModeless();
+}
+
+void TableWindowOpener::ResyncExtraAccountTables()
+{
+    CDataStorage* store = Store();
+    if (!store) return;
+    store->ForEachOpenTable([](CTableProcess& process) {
+        if (process.IsZombie() || process.IsBidTable()) return;
+        if (auto* table = dynamic_cast<CTableData*>(&process)) table->SetFilter(table->GetFilterText());
+    });
+}
 void TableWindowOpener::LinkWindows(ui::Document&, ui::Document&) {}
 
 }  // namespace kestra::tablewindows

@@ -3,6 +3,7 @@
 // event journal's window and the history-interval question, plus the small
 // list of the server's tables that the "Открыть..." command shows.
 #pragma once
+#include <QPointer>
 #include <memory>
 
 #include "platform/ui/Application.h"
@@ -10,6 +11,7 @@
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tablewindows/AccountsFilterModel.h"
 #include "terminal/tablewindows/SecuritiesFilterModel.h"
+#include "terminal/tablewindows/SelectAccountDlg.h"
 
 class CDataStorage;
 class CTableData;
@@ -35,7 +37,7 @@ public:
     void ShowAccountsFilter(int market, bool brokerDialog) override;
     void ShowSecuritiesFilter(int market) override;
     void ShowAccountGroups() override;
-    bool IsExtraAccountWindowOpen() const override { return false; }
+    bool IsExtraAccountWindowOpen() const override { return !extraAccount_.isNull(); }
     void ShowExtraAccountWindow() override;
     void LinkWindows(ui::Document& table, ui::Document& companion) override;
 
@@ -50,8 +52,12 @@ private:
     void ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market);
     // A window kind of another part that is not in this program yet.
     void NotAvailable();
+    // Every open server table but the order books applies its filter again,
+    // which re-runs the client filter with the current extra accounts.
+    void ResyncExtraAccountTables();
 
     shell::CBrokerApp& app_;
+    QPointer<CDlgSelectAccount> extraAccount_;
 };
 
 }  // namespace kestra::tablewindows

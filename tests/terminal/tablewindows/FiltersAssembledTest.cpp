@@ -4,6 +4,8 @@
 // then showing what the server sends under the new filters.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QRadioButton>
 #include <QTest>
 
 #include "platform/Cp1251.h"
@@ -12,7 +14,9 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/Config.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDataStore.h"
@@ -22,6 +26,7 @@
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/FilterDialogs.h"
+#include "terminal/tablewindows/SelectAccountDlg.h"
 #include "terminal/tablewindows/TableWindows.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
@@ -36,6 +41,7 @@ constexpr int kWaitMs = 20000;
 constexpr unsigned kFilterSecurities = 32797;
 constexpr unsigned kFilterAccounts = 32798;
 constexpr unsigned kAccountGroups = 33047;
+constexpr unsigned kSelectAccount = 32882;
 
 struct AssembledFilters : ::testing::Test {
     void SetUp() override
@@ -241,6 +247,42 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
     ASSERT_GE(g2, 0);
     EXPECT_EQ(groups.Clients(g2), "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,MC0000300000@L01-00000F02");
     EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
+}
+
+TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
+{
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    const std::string account = W("Счёт");
+    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
+                                         "L01-00000F02"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
+
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    auto* window = app->GetMainFrame()->findChild<CDlgSelectAccount*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(opener->IsExtraAccountWindowOpen());
+    EXPECT_TRUE(window->isVisible());
+    auto* clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    ASSERT_EQ(clients->count(), 3);
+    const int second = clients->findText(QString::fromUtf8("MC0000200000 - Второй клиент"));
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(window->Control<QRadioButton>(CDlgSelectAccount::kAllClients)->isChecked());
+
+    // With "all clients" ticked a choice is only taken; "Клиент:" applies it.
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, second);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
+    ui::testing::Click(*window, CDlgSelectAccount::kClient);
+    EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "MC0000200000");
+    // Closing the window clears the stock-market choice.
+    ui::testing::Click(*window, ui::IDCANCEL);
+    EXPECT_FALSE(opener->IsExtraAccountWindowOpen());
+    EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 }  // namespace
