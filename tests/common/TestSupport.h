@@ -1,7 +1,9 @@
 // Helpers every test program shares: where the source tree is, and scratch folders.
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace kestra::test {
 
@@ -22,6 +24,25 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A program's arguments as its main gets them, for starting an application
+// object the way its command line does.
+class CommandLine {
+public:
+    CommandLine(std::initializer_list<std::string> args) : args_(args)
+    {
+        for (std::string& a : args_)
+            argv_.push_back(a.data());
+    }
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    int Argc() const { return static_cast<int>(argv_.size()); }
+    char** Argv() { return argv_.data(); }
+
+private:
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
 };
 
 std::string ReadFile(const std::filesystem::path& p);

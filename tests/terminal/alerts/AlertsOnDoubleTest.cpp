@@ -111,11 +111,8 @@ struct AlertsOnDouble : ::testing::Test {
         openers.dialogs = dialogs.get();
         openers.tables = &tables;
         app->SetWindowOpeners(openers);
-        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        ASSERT_TRUE(app->InitInstance(static_cast<int>(argv.size()), argv.data()));
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     }
     void TearDown() override
     {

@@ -116,12 +116,8 @@ protected:
         parts.messageBoxes = &boxes_;
         app_ = std::make_unique<CBrokerApp>(std::move(parts));
         login_ = std::make_unique<CLoginFlow>(*app_);
-        std::vector<std::string> args = {"ruzore", "/user",       "DEMO", "/password",
-                                         "DEMO",   "/netprofile", "demo", "/login"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        ASSERT_TRUE(app_->InitInstance(static_cast<int>(argv.size()), argv.data()));
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
         ASSERT_TRUE(WaitForReady());
     }

@@ -78,11 +78,8 @@ struct AssembledFilters : ::testing::Test {
         shell::WindowOpeners openers;
         openers.tables = opener.get();
         app->SetWindowOpeners(openers);
-        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        ASSERT_TRUE(app->InitInstance(static_cast<int>(argv.size()), argv.data()));
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
     }
