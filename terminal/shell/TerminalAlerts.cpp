@@ -2,7 +2,7 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
-#include "terminal/alerts/FormSpectatorNotifications.h"
+#include "terminal/alerts/UnreadNoticesForm.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFramePanels.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "platform/Messages.h"
-#include "terminal/alerts/engine/StoreSpectatorServices.h"
-#include "terminal/alerts/engine/TableSpectator.h"
+#include "terminal/alerts/engine/AlertEngine.h"
+#include "terminal/alerts/engine/StoreAlertServices.h"
 #include "terminal/core/ConfigServices.h"
 #include "terminal/shell/AlertNotices.h"
 

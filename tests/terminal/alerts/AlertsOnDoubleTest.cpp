@@ -14,7 +14,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/testing/FakeServices.h"
-#include "terminal/alerts/FormSpectatorNotifications.h"
+#include "terminal/alerts/UnreadNoticesForm.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"

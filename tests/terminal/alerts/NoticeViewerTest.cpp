@@ -8,7 +8,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
-#include "terminal/alerts/FormSpectatorNotifications.h"
+#include "terminal/alerts/UnreadNoticesForm.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/alerts/engine/SpectatorRule.h"
-#include "terminal/alerts/engine/SpectatorTexts.h"
+#include "terminal/alerts/engine/AlertRule.h"
+#include "terminal/alerts/engine/AlertTexts.h"
 #include "terminal/tables/TableUpdateHook.h"
 
 class CTableData;

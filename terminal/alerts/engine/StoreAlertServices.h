@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "terminal/alerts/engine/TableSpectator.h"
+#include "terminal/alerts/engine/AlertEngine.h"
 
 class CDataStorage;
 

@@ -1,4 +1,4 @@
-#include "terminal/alerts/FormSpectatorNotifications.h"
+#include "terminal/alerts/UnreadNoticesForm.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "terminal/alerts/engine/SpectatorTexts.h"
+#include "terminal/alerts/engine/AlertTexts.h"
 
 #include <mutex>
 

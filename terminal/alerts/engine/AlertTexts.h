@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/alerts/engine/SpectatorRule.h"
+#include "terminal/alerts/engine/AlertRule.h"
 
 class CTableProcess;
 class CTRow;

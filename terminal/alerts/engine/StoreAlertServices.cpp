@@ -1,4 +1,4 @@
-#include "terminal/alerts/engine/StoreSpectatorServices.h"
+#include "terminal/alerts/engine/StoreAlertServices.h"
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/CDataStorage.h"

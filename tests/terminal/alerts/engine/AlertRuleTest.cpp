@@ -2,7 +2,7 @@
 // watchable tables and the values the form cannot carry.
 #include <gtest/gtest.h>
 
-#include "terminal/alerts/engine/SpectatorRule.h"
+#include "terminal/alerts/engine/AlertRule.h"
 
 namespace {
 

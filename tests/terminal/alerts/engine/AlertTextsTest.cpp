@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
-#include "terminal/alerts/engine/SpectatorTexts.h"
-#include "tests/terminal/alerts/engine/SpectatorFakes.h"
+#include "terminal/alerts/engine/AlertTexts.h"
+#include "tests/terminal/alerts/engine/AlertFakes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/alerts/engine/SpectatorRule.h"
+#include "terminal/alerts/engine/AlertRule.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/alerts/engine/TableSpectator.h"
+#include "terminal/alerts/engine/AlertEngine.h"
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/UpdateBlock.h"

@@ -1,4 +1,4 @@
-#include "terminal/alerts/engine/TableSpectator.h"
+#include "terminal/alerts/engine/AlertEngine.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/Cp1251.h"
-#include "tests/terminal/alerts/engine/SpectatorFakes.h"
+#include "tests/terminal/alerts/engine/AlertFakes.h"
 
 namespace {
 
