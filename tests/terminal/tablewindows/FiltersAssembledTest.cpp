@@ -31,77 +31,29 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
 namespace {
 
 using shell::CBrokerApp;
 
-constexpr int kWaitMs = 20000;
 constexpr unsigned kFilterSecurities = 32797;
 constexpr unsigned kFilterAccounts = 32798;
 constexpr unsigned kAccountGroups = 33047;
 constexpr unsigned kSelectAccount = 32882;
 
-struct AssembledFilters : ::testing::Test {
-    void SetUp() override
+struct AssembledFilters : AssembledTerminal {
+    void EditMarket(testing::MarketData& market) override
     {
-        before = std::filesystem::current_path();
-        testing::TradingConfig config;
-        std::string error;
-        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
-            << error;
-        testing::MarketData market;
-        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
         // Two more clients of the broker, each on an account of its own.
         for (testing::ReferenceBlock& block : market.references)
             if (block.name == "accounts") {
                 block.rows.push_back(W("MC0000200000^Второй клиент^L01-00000F01^1^^Д-002^20240103"));
                 block.rows.push_back(W("MC0000300000^Третий клиент^L01-00000F02^1^^Д-003^20240104"));
             }
-        config.hello.advertised.clear();
-        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
-        server = std::make_unique<testing::TradingServer>(group, config.hello);
-        ASSERT_TRUE(server->Start());
-        std::filesystem::create_directories(dir / "NetProfiles");
-        test::WriteFile(dir / "NetProfiles/demo.netprof",
-                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-        std::filesystem::current_path(dir.path());
-
-        shell::BrokerAppParts parts = shell::DefaultParts();
-        InstallTableWindows(parts);
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes;
-        app = std::make_unique<CBrokerApp>(std::move(parts));
-        login = std::make_unique<shell::CLoginFlow>(*app);
-        opener = std::make_unique<TableWindowOpener>(*app);
-        shell::WindowOpeners openers;
-        openers.tables = opener.get();
-        app->SetWindowOpeners(openers);
-        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
-    }
-    void TearDown() override
-    {
-        if (app) {
-            if (app->GetMainFrame()) app->GetMainFrame()->close();
-            app->ExitInstance();
-            login.reset();
-            app.reset();
-        }
-        std::filesystem::current_path(before);
     }
 
-    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
-    CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
-    ui::GridModel* Model(std::string_view table)
-    {
-        CBrokerDoc* doc = Doc(table);
-        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
-        return grid ? grid->GetGridModel() : nullptr;
-    }
     // The texts of one column of a table window, by its caption.
     std::multiset<std::string> Column(std::string_view table, std::string_view caption)
     {
@@ -121,15 +73,6 @@ struct AssembledFilters : ::testing::Test {
             if (view->Text(r, 0).starts_with(prefix)) return r;
         return -1;
     }
-
-    test::TempDir dir;
-    std::filesystem::path before;
-    ui::testing::FakeMessageBoxService boxes;
-    std::shared_ptr<testing::TradingGroup> group;
-    std::unique_ptr<testing::TradingServer> server;
-    std::unique_ptr<CBrokerApp> app;
-    std::unique_ptr<shell::CLoginFlow> login;
-    std::unique_ptr<TableWindowOpener> opener;
 };
 
 TEST_F(AssembledFilters, TheAccountFilterLeavesOnlyTheChosenClientsRows)

@@ -24,6 +24,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -31,70 +32,21 @@ namespace {
 using namespace std::chrono_literals;
 using shell::CBrokerApp;
 
-constexpr int kWaitMs = 20000;
 constexpr unsigned kOpenTables = 33013;
 
 const std::string kKdreBook = "BIDSTQBRKDRE        ";
 const std::string kKdre = W("Кедр-Энерго");
 
-struct AssembledTables : ::testing::Test {
-    void SetUp() override
+struct AssembledTables : AssembledTerminal {
+    void SeedProgramFolder() override
     {
-        before = std::filesystem::current_path();
-        testing::TradingConfig config;
-        std::string error;
-        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
-            << error;
-        testing::MarketData market;
-        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
-        config.hello.advertised.clear();
-        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
-        server = std::make_unique<testing::TradingServer>(group, config.hello);
-        ASSERT_TRUE(server->Start());
-        std::filesystem::create_directories(dir / "NetProfiles");
-        test::WriteFile(dir / "NetProfiles/demo.netprof",
-                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-        std::filesystem::current_path(dir.path());
         if (!seededLayout.empty()) {
             std::filesystem::create_directories(dir / "Config");
             test::WriteFile(dir / "Config/_DEMO_0.icf", "[MF]\nDocs=" + seededLayout + "\n");
         }
-
-        shell::BrokerAppParts parts = shell::DefaultParts();
-        InstallTableWindows(parts);
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes;
-        app = std::make_unique<CBrokerApp>(std::move(parts));
-        login = std::make_unique<shell::CLoginFlow>(*app);
-        opener = std::make_unique<TableWindowOpener>(*app);
-        shell::WindowOpeners openers;
-        openers.tables = opener.get();
-        app->SetWindowOpeners(openers);
-        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
-    }
-    void TearDown() override
-    {
-        if (app) {
-            if (app->GetMainFrame()) app->GetMainFrame()->close();
-            app->ExitInstance();
-            login.reset();
-            app.reset();
-        }
-        std::filesystem::current_path(before);
     }
 
-    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
     std::uint64_t Cycles() { return Store().GetCycleCount(); }
-    CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
-    ui::GridModel* Model(std::string_view table)
-    {
-        CBrokerDoc* doc = Doc(table);
-        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
-        return grid ? grid->GetGridModel() : nullptr;
-    }
     int Rows(std::string_view table)
     {
         ui::GridModel* model = Model(table);
@@ -141,14 +93,6 @@ struct AssembledTables : ::testing::Test {
 
     // The saved layout the user's settings file starts with ("Docs" of "MF").
     std::string seededLayout;
-    test::TempDir dir;
-    std::filesystem::path before;
-    ui::testing::FakeMessageBoxService boxes;
-    std::shared_ptr<testing::TradingGroup> group;
-    std::unique_ptr<testing::TradingServer> server;
-    std::unique_ptr<CBrokerApp> app;
-    std::unique_ptr<shell::CLoginFlow> login;
-    std::unique_ptr<TableWindowOpener> opener;
 };
 
 TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)

@@ -1,0 +1,103 @@
+// The terminal as main puts it together, with the table windows installed,
+// logged in to a trading-server double of the demo market through the
+// command line, in a private program folder: the fixture of the table-window
+// tests that go through the whole program.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ui/GridModel.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::tablewindows {
+
+struct AssembledTerminal : ::testing::Test {
+    static constexpr int kWaitMs = 20000;
+
+    // Changes to the demo market before the double starts.
+    virtual void EditMarket(testing::MarketData&) {}
+    // Files of the program folder written before the program starts.
+    virtual void SeedProgramFolder() {}
+
+    void SetUp() override
+    {
+        before = std::filesystem::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        EditMarket(market);
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(dir / "NetProfiles");
+        test::WriteFile(dir / "NetProfiles/demo.netprof",
+                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(dir.path());
+        SeedProgramFolder();
+
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        InstallTableWindows(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        login = std::make_unique<shell::CLoginFlow>(*app);
+        opener = std::make_unique<TableWindowOpener>(*app);
+        shell::WindowOpeners openers;
+        openers.tables = opener.get();
+        app->SetWindowOpeners(openers);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            login.reset();
+            app.reset();
+        }
+        std::filesystem::current_path(before);
+    }
+
+    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
+    CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
+    ui::GridModel* Model(std::string_view table)
+    {
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        return grid ? grid->GetGridModel() : nullptr;
+    }
+
+    test::TempDir dir;
+    std::filesystem::path before;
+    ui::testing::FakeMessageBoxService boxes;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<TableWindowOpener> opener;
+};
+
+}  // namespace kestra::tablewindows
