@@ -340,7 +340,7 @@ SpectatorKeys RowChoiceModel::ChosenKeys() const
 
 bool OpensDetailed(const SpectatorRule& rule) { return rule.detailed && !rule.filter.empty(); }
 
-bool EditSpectatorRule(SpectatorRule& rule, const SpectatorEditorFactory& create)
+bool EditSpectatorRule(SpectatorRule& rule, const AlertEditorFactory& create)
 {
     bool detailed = OpensDetailed(rule);
     for (;;) {
@@ -353,7 +353,7 @@ bool EditSpectatorRule(SpectatorRule& rule, const SpectatorEditorFactory& create
                 start.conditionText.clear();
             }
         }
-        std::unique_ptr<SpectatorRuleEditor> editor = create(start, detailed);
+        std::unique_ptr<AlertRuleEditor> editor = create(start, detailed);
         if (!editor) return false;
         if (editor->Run()) {
             rule = editor->GetEditedRule();

@@ -164,9 +164,9 @@ private:
 };
 
 // One run of an editor dialog, as the editor loop sees it.
-class SpectatorRuleEditor {
+class AlertRuleEditor {
 public:
-    virtual ~SpectatorRuleEditor() = default;
+    virtual ~AlertRuleEditor() = default;
     // Runs modally; true when the user confirmed with OK.
     virtual bool Run() = 0;
     virtual SpectatorRule GetEditedRule() const = 0;
@@ -174,7 +174,7 @@ public:
     virtual bool IsModeSwitchRequested() const = 0;
 };
 // Makes the detailed or the standard editor over a copy of the rule.
-using SpectatorEditorFactory = std::function<std::unique_ptr<SpectatorRuleEditor>(const SpectatorRule&, bool detailed)>;
+using AlertEditorFactory = std::function<std::unique_ptr<AlertRuleEditor>(const SpectatorRule&, bool detailed)>;
 
 // Whether a rule opens in the detailed editor.
 bool OpensDetailed(const SpectatorRule& rule);
@@ -183,6 +183,6 @@ bool OpensDetailed(const SpectatorRule& rule);
 // condition, which the question before the switch says is cleared). True
 // with the edited rule in `rule` when the user confirmed; `rule` unchanged
 // otherwise.
-bool EditSpectatorRule(SpectatorRule& rule, const SpectatorEditorFactory& create);
+bool EditSpectatorRule(SpectatorRule& rule, const AlertEditorFactory& create);
 
 }  // namespace kestra::alerts
