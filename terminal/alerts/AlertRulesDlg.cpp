@@ -136,13 +136,14 @@ void AlertRulesDlg::resizeEvent(QResizeEvent* event)
     lastWidth_ = width;
 }
 
-std::optional<int> AddTableAlert(AlertDialogServices& services, const std::string& table,
-                                 const std::optional<std::string>& rowKey, QWidget* parent)
+std::optional<int> AddTableAlert(AlertDialogServices& services, const std::string& table, const SpectatorKeys& rowKeys,
+                                 QWidget* parent)
 {
     SpectatorRule rule;
+    // Not a new rule to the editor: the table stays fixed.
     rule.id = 0;
     rule.table = table;
-    if (rowKey && !rowKey->empty()) rule.rowKeys.insert(*rowKey);
+    rule.rowKeys = rowKeys;
     if (!EditSpectatorRule(rule, MakeAlertEditorFactory(services, parent))) return std::nullopt;
     const int id = services.Engine().AddRule(rule);
     if (id < 0) return std::nullopt;

@@ -48,10 +48,10 @@ private:
     int lastWidth_ = -1;
 };
 
-// A table window's new rule: the table fixed, the one selected row's key
-// when there is one; added to the engine when the user confirms. The new
-// rule's id, or nullopt when nothing was added.
-std::optional<int> AddTableAlert(AlertDialogServices& services, const std::string& table,
-                                 const std::optional<std::string>& rowKey, QWidget* parent);
+// A table window's new rule: the table fixed, restricted to the rows of the
+// keys when any; added to the engine when the user confirms. The new rule's
+// id, or nullopt when nothing was added.
+std::optional<int> AddTableAlert(AlertDialogServices& services, const std::string& table, const SpectatorKeys& rowKeys,
+                                 QWidget* parent);
 
 }  // namespace kestra::alerts

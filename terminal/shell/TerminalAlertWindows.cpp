@@ -32,13 +32,14 @@ bool TerminalAlertWindows::IsSpectatorTable(std::string_view table) const
     return alerts::IsSpectatorTable(table, TextContext().role);
 }
 
-void TerminalAlertWindows::AddTableAlert(const std::string& table, const std::optional<std::string>& rowKey)
+void TerminalAlertWindows::AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys)
 {
     if (!CBrokerApp::Get() || !IsSpectatorTable(table)) return;
-    // A key the stored rules could not hold back is not offered to the rule.
-    std::optional<std::string> key = rowKey;
-    if (key && !alerts::IsStorableSpectatorKey(*key)) key.reset();
-    alerts::AddTableAlert(*this, table, key, App().GetMainFrame());
+    // Keys the stored rules could not hold back are not offered to the rule.
+    alerts::SpectatorKeys keys;
+    for (const std::string& key : rowKeys)
+        if (!key.empty() && alerts::IsStorableSpectatorKey(key)) keys.insert(key);
+    alerts::AddTableAlert(*this, std::string(table), keys, App().GetMainFrame());
 }
 
 std::shared_ptr<CTableProcess> TerminalAlertWindows::FindTable(std::string_view name) const

@@ -18,7 +18,7 @@ public:
     void ShowAlertRules() override;
     void ShowSmsNotifications() override;
     bool IsSpectatorTable(std::string_view table) const override;
-    void AddTableAlert(const std::string& table, const std::optional<std::string>& rowKey) override;
+    void AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys) override;
 
     // alerts::AlertDialogServices
     std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override;
