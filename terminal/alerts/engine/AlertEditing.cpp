@@ -72,12 +72,19 @@ bool HoldsUnstorable(std::string_view v)
 
 // The typed value in the column's comparison form. Prices are kept in
 // units of the row's last decimal, so the typed point goes and its digits
-// become the decimals the comparison form divides by.
+// become the decimals the comparison form divides by; dates and times are
+// typed as shown and first brought to their stored form.
 std::string ComparisonForm(const CTColumn& column, std::string value)
 {
     std::replace(value.begin(), value.end(), ',', '.');
     const int kind = column.GetKind();
     if (kind == tables::kKindAmount) return value;
+    // Dates and times are typed as shown; they compare in their stored form.
+    if (kind == tables::kKindDate || kind == tables::kKindTime) {
+        if (!value.empty()) column.ParseValue(value, 0);
+        column.FormatValue(value, true, 0);
+        return value;
+    }
     int decimals = 0;
     if (const std::size_t point = value.find('.'); point != std::string::npos) {
         if (kind == tables::kKindPrice) {
