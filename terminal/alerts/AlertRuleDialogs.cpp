@@ -557,7 +557,7 @@ void AlertRuleStandardDlg::FillForTable()
     std::shared_ptr<CTableProcess> table = ChosenTable();
     if (table && table->GetRowSet()) {
         std::lock_guard lock(table->GetRowsLock());
-        condition_ = StandardConditionFor(table->GetName(), table->GetRowSet()->GetHeader());
+        condition_ = StandardConditionFor(table->GetTableName(), table->GetRowSet()->GetHeader());
     }
     const bool column = condition_.column >= 0;
     if (column) {

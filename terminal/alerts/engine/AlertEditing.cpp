@@ -10,6 +10,7 @@
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tables/CTableProcess.h"
 #include "terminal/tables/EnumData.h"
 #include "terminal/tables/TermSyntax.h"
@@ -283,8 +284,9 @@ std::vector<TableChoice> SpectatorTableChoices(const std::vector<std::shared_ptr
 {
     std::vector<TableChoice> choices;
     for (const auto& table : open) {
-        if (!table || !table->GetRowSet()) continue;
-        const std::string name = table->GetName();
+        // Server tables only.
+        if (!dynamic_cast<const CTableData*>(table.get())) continue;
+        const std::string name = table->GetTableName();
         if (IsSpectatorTable(name, role)) choices.push_back({name, table->GetCaption()});
     }
     std::stable_sort(choices.begin(), choices.end(),

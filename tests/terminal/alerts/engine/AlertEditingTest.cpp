@@ -203,6 +203,27 @@ TEST(StandardEditorColumn, OneColumnPerKindOfTable)
     }
 }
 
+TEST(StoredOrConditions, ComeBackWhole)
+{
+    SpectatorRule rule;
+    rule.table = "SECURITIES";
+    rule.filter = "(7 > \x03"
+                  "1\x03 | 7 < \x03"
+                  "2\x03) & 1 = \x03X\x03";
+    rule.conditionText = W("( [A] > \"1\"  ИЛИ  [A] < \"2\" ) И  [B] = \"X\" ");
+    SpectatorRule other;
+    other.table = "SHORDERS";
+    const std::string stored = SpectatorRulesToString({rule, other}, {{}, {}});
+    EXPECT_EQ(stored, "SECURITIES*(7 > \x03"
+                      "1\x03 | 7 < \x03"
+                      "2\x03) & 1 = \x03X\x03*" +
+                          rule.conditionText + "*1*0**1**1*0*|SHORDERS***1*0**1**1*0*");
+    const std::vector<SpectatorRule> back = SpectatorRulesFromString(stored);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], rule);
+    EXPECT_EQ(back[1].table, "SHORDERS");
+}
+
 TEST(StandardEditorReadBack, TheSingleComparisonOfAStandardRule)
 {
     SpectatorRule rule;
