@@ -232,6 +232,53 @@ TEST_F(Dialogs, StandardEditorOffersTheTablesColumnAndReadsItsComparisonBack)
     EXPECT_TRUE(script.Problems().empty());
 }
 
+TEST_F(Dialogs, SoundControlsShowAndTakeTheRulesSound)
+{
+    SpectatorRule rule;
+    rule.id = 2;
+    rule.table = "DEALS_TIME";
+    rule.detailed = false;
+    rule.sound = false;
+    rule.soundFile = "/old.wav";
+    services.files.Script(std::string("/sounds/ding.mp3"));
+    script.OnDialog(IDD_ALERT_STANDARD, [](ui::Dialog& d) {
+        // Off: the file, its chooser and the repeat wait for the sound.
+        EXPECT_FALSE(d.Control<QAbstractButton>(IDC_ALERT_PLAY_SOUND)->isChecked());
+        for (int id : {IDC_ALERT_SOUND_FILE, IDC_ALERT_SOUND_BROWSE, IDC_STANDARD_REPEAT, IDC_STANDARD_REPEAT_MINUTES})
+            EXPECT_FALSE(Enabled(d, id)) << id;
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_STANDARD_REPEAT_MINUTES)->text(), "1");
+        Click(d, IDC_ALERT_PLAY_SOUND);
+        EXPECT_TRUE(Enabled(d, IDC_ALERT_SOUND_BROWSE));
+        Click(d, IDC_ALERT_SOUND_BROWSE);
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_ALERT_SOUND_FILE)->text(), "/sounds/ding.mp3");
+        Click(d, IDC_STANDARD_REPEAT);
+        Type(d, IDC_STANDARD_REPEAT_MINUTES, "5");
+        Click(d, ui::IDOK);
+    });
+    AlertRuleStandardDlg dlg(rule, services);
+    ASSERT_TRUE(dlg.Run());
+    ASSERT_EQ(services.files.calls.size(), 1u);
+    EXPECT_EQ(services.files.calls[0].defaultExt, "mp3");
+    EXPECT_EQ(services.files.calls[0].filter, W("MP3 файлы (*.mp3)|*.mp3|WAV файлы (*.wav)|*.wav|Все файлы|*.*|"));
+    const SpectatorRule edited = dlg.GetEditedRule();
+    EXPECT_TRUE(edited.sound);
+    EXPECT_EQ(edited.soundFile, "/sounds/ding.mp3");
+    EXPECT_EQ(edited.repeatMinutes, 5);
+
+    // A path the stored rules could not hold back keeps the dialog open.
+    rule.sound = true;
+    rule.soundFile = "/a|b.wav";
+    script.OnDialog(IDD_ALERT_STANDARD, [this](ui::Dialog& d) {
+        Click(d, ui::IDOK);
+        EXPECT_EQ(services.boxes.calls.size(), 1u);
+        EXPECT_TRUE(d.isVisible());
+        Click(d, ui::IDCANCEL);
+    });
+    AlertRuleStandardDlg refused(rule, services);
+    EXPECT_FALSE(refused.Run());
+    EXPECT_TRUE(script.Problems().empty());
+}
+
 TEST_F(Dialogs, RowChoiceMovesRowsBetweenTheListsAndSearchesEach)
 {
     AlertRowChoiceDlg dlg(*orders, {"2"}, {});

@@ -224,6 +224,26 @@ TEST(StoredOrConditions, ComeBackWhole)
     EXPECT_EQ(back[1].table, "SHORDERS");
 }
 
+TEST(TableChoices, WatchableServerTablesByCaption)
+{
+    HookedServices services;
+    std::vector<std::shared_ptr<CTableProcess>> open;
+    for (const char* name : {"SHORDERS", "ORDERS", "MM_STATS", "DEALS_TIME"}) {
+        auto table = MakeTable(name, "ID^Id^4^0^1^T\n", services);
+        table->SetCaption(std::string(name == std::string("DEALS_TIME") ? "A " : "B ") + name);
+        open.push_back(table);
+    }
+    auto names = [](const std::vector<TableChoice>& choices) {
+        std::vector<std::string> out;
+        for (const auto& c : choices)
+            out.push_back(c.name);
+        return out;
+    };
+    EXPECT_EQ(names(SpectatorTableChoices(open, "CLIEN")), (std::vector<std::string>{"DEALS_TIME", "SHORDERS"}));
+    EXPECT_EQ(names(SpectatorTableChoices(open, "BROKR")),
+              (std::vector<std::string>{"DEALS_TIME", "MM_STATS", "SHORDERS"}));
+}
+
 TEST(StandardEditorReadBack, TheSingleComparisonOfAStandardRule)
 {
     SpectatorRule rule;
