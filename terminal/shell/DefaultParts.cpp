@@ -36,6 +36,7 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
 #include "terminal/shell/StoreSearchData.h"
+#include "terminal/shell/TerminalAlertWindows.h"
 #include "terminal/shell/TerminalAlerts.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
@@ -632,6 +633,11 @@ BrokerAppParts DefaultParts()
     auto alerts = std::make_shared<TerminalAlerts>();
     configServices->alerts = alerts.get();
     parts.frame.spectatorEngine = alerts.get();
+    // The rules list and the rule editors, over the same engine.
+    auto alertWindows = std::make_shared<TerminalAlertWindows>(*alerts);
+    parts.alertWindows = alertWindows.get();
+    parts.keepAlive.push_back(alertWindows);
+    parts.keepAlive.push_back(alerts);
     parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
         kestra::ConfigEnvironment env;
         env.programFolder = programFolder;
