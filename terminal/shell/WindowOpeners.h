@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestra::ui {
 class Document;
@@ -146,6 +147,9 @@ public:
     virtual void ShowSmsNotifications() = 0;
     // True when alert rules may watch the table.
     virtual bool IsSpectatorTable(std::string_view table) const = 0;
+    // A new rule watching the table (and the rows of the keys, when any)
+    // in the rule editor; added to the alert engine when the user confirms.
+    virtual void AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys) = 0;
 };
 
 // Shell dialogs that need the session's command sender (the message

@@ -558,6 +558,7 @@ public:
     void ShowAlertRules() override {}
     void ShowSmsNotifications() override {}
     bool IsSpectatorTable(std::string_view t) const override { return t == "SECURITIES"; }
+    void AddAlertRule(std::string_view, const std::vector<std::string>&) override {}
 };
 
 TEST_F(CommandsApp, TablePopupAsksTheAlertRulesWhichTablesTheyWatch)
