@@ -99,6 +99,7 @@ private:
     std::pair<int, int> CountSelectedOrders(std::vector<std::string>* keys = nullptr);
     void WithdrawSelectedOrders();
     void OpenChartOfFocusRow(int mode);
+    void SellAllPositions();
     void AddAlertForSelection();
     void RemoveSelectedInstruments();
     // An order book listens to its own-orders table and drags its own orders.

@@ -26,12 +26,15 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/DataBoards.h"
+#include "terminal/tables/SellAllOrders.h"
 #include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/OwnOrders.h"
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/SellAllFilterDlg.h"
 #include "terminal/tablewindows/TableGridBinding.h"
 
 namespace kestra::tablewindows {
@@ -68,6 +71,45 @@ int Accounts(const CBrokerDoc& doc, std::string_view set)
     const RowOrderParts* parts = doc.OrderParts();
     return parts ? parts->services->ReferenceRows(set) : 0;
 }
+
+// The sell-all orders of a positions table go out through the program's sender.
+class SellAllSender final : public tables::SellAllServices {
+public:
+    explicit SellAllSender(const RowOrderParts& parts) : parts_(parts), sink_(parts) {}
+    std::optional<tables::SSellAllSecurity> FindStockSecurity(std::string_view code) override
+    {
+        orders::OrderServices& s = *parts_.services;
+        CTRowSet* securities = s.ReferenceSet("securities");
+        const CDataBoards* boards = s.Boards();
+        if (!securities || !boards) return std::nullopt;
+        tables::BoardReference reference{s.ReferenceSet("boards"), boards, securities};
+        const int index = tables::FindSecurityIndex(reference, code, tables::kMarketStockAndBond);
+        if (index < 0) return std::nullopt;
+        std::lock_guard lock(securities->GetRowsLock());
+        const CTRow* row = securities->GetRow(index);
+        const auto text = [row](std::string_view column) {
+            const std::string* t = row->GetTextByName(column);
+            return t ? *t : std::string();
+        };
+        return tables::SSellAllSecurity{securities->GetKeyText(index), text("etc_lotsize"), text("etc_shortname"),
+                                        text("etc_boardname")};
+    }
+    void AddJournalRecord(const std::string& text, int type) override { parts_.services->AddJournalRecord(type, text); }
+    void SendOrder(const tables::SSellAllOrder& order) override
+    {
+        orders::COrderData o(*parts_.services);
+        o.SetKind(order.kind);
+        o.SetAction(order.action);
+        for (const auto& [name, value] : order.parameters)
+            o.SetValue(name, value);
+        o.SetDescription(order.description);
+        sink_.Send(o);
+    }
+
+private:
+    const RowOrderParts& parts_;
+    PartsOrderSink sink_;
+};
 
 }  // namespace
 
@@ -404,6 +446,17 @@ void CBrokerView::RegisterOrderCommands()
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_NEW_ORDER, SingleSelectedGridRow(), false);
     });
 
+    // ---- selling every position
+    CommandTarget::OnUpdate(ID_SELL_ALL, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+        ui.enabled = false;
+        if (!parts || doc->TableName() != "MEMBERSPOSITIONS") return;
+        const orders::OrderSwitches switches = parts->services->Switches();
+        ui.enabled = switches.indexOrders || switches.portfolioOrders || doc->OrderContext().rightDU;
+    });
+    OnCommand(ID_SELL_ALL, [this] { SellAllPositions(); });
+
     // ---- the member-position form
     OnCommand(ID_CHANGE_POSITION, [] {
         if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
@@ -530,6 +583,33 @@ void CBrokerView::WithdrawSelectedOrders()
             doc->ExecuteOrderCommandOnKeys(ID_WITHDRAW_ORDER, table, keys, true);
     }
     if (GetGrid()) grid_->clearSelection();
+}
+
+void CBrokerView::SellAllPositions()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!table || !app || !parts) return;
+    ui::MessageBoxRequest question;
+    question.text = W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?");
+    question.icon = ui::MbIcon::Question;
+    question.buttons = ui::MbButtons::YesNo;
+    question.checkText = W("Фильтровать");
+    const ui::MessageBoxResult answer = app->Boxes().Show(question, this);
+    if (answer.button != ui::IDYES) return;
+    std::string account, client;
+    if (answer.checked) {
+        const CTRowSet* accounts = parts->services->ReferenceSet("accounts");
+        if (!accounts) return;
+        CDlgSellAllFilter filter(*accounts, app->GetMainFrame());
+        if (filter.DoModal() != ui::IDOK) return;
+        account = filter.Account();
+        client = filter.Client();
+    }
+    SellAllSender sender(*parts);
+    table->BuildSellAllOrders(account, client, sender);
 }
 
 void CBrokerView::OpenChartOfFocusRow(int mode)

@@ -269,6 +269,24 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
     ASSERT_NE(table, nullptr);
+
+    // "Поднять заявку" moves the three to the row above, each a change at its price.
+    CBrokerView* view = book->GetView();
+    const auto enabled = [](CBrokerView* v, unsigned id) {
+        ui::CmdUI state;
+        state.id = id;
+        v->OnUpdateCmdUI(state);
+        return state.enabled;
+    };
+    SelectRows(kBook, {2});
+    EXPECT_TRUE(enabled(view, ID_RAISE_ORDER));
+    EXPECT_TRUE(enabled(view, ID_LOWER_ORDER));
+    ASSERT_TRUE(view->OnCmdMsg(ID_RAISE_ORDER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "6"; }, kWaitMs));
+    EXPECT_EQ(CommandsNamed("CHANGE_ORDER"), 3u);
+    EXPECT_EQ(Cell(kBook, 2, "OWN_BIDS"), "");
+    EXPECT_EQ(view->FocusGridRow(), 2) << "the focus follows the orders up";
+    EXPECT_FALSE(enabled(view, ID_RAISE_ORDER)) << "not from the second grid row";
     // The three new orders are the user's rows of the double's price.
     std::vector<int> mine;
     for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
@@ -285,8 +303,8 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text,
               "\xD1\xED\xFF\xF2\xFC 3 \xE2\xFB\xE1\xF0\xE0\xED\xED\xFB\xF5 \xE7\xE0\xFF\xE2\xEE\xEA?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 3u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_TRUE(Grid("SHORDERS")->selectionModel()->selectedIndexes().isEmpty());
 }
 
