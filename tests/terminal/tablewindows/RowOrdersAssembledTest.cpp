@@ -19,6 +19,7 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
@@ -287,12 +288,28 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     EXPECT_EQ(Cell(kBook, 2, "OWN_BIDS"), "");
     EXPECT_EQ(view->FocusGridRow(), 2) << "the focus follows the orders up";
     EXPECT_FALSE(enabled(view, ID_RAISE_ORDER)) << "not from the second grid row";
+
+    // With "HighlightOwnBids" off the column is cleared once, then left alone.
+    SMainSettings& main = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main();
+    main.highlightOwnBids = false;
+    EXPECT_TRUE(view->UpdateOwnOrdersColumn());
+    EXPECT_EQ(Cell(kBook, 1, "OWN_BIDS"), "");
+    EXPECT_FALSE(view->UpdateOwnOrdersColumn());
+    main.highlightOwnBids = true;
+    EXPECT_TRUE(view->UpdateOwnOrdersColumn());
+    EXPECT_EQ(Cell(kBook, 1, "OWN_BIDS"), "6");
     // The three new orders are the user's rows of the double's price.
     std::vector<int> mine;
     for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
         if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
             mine.push_back(r);
     ASSERT_EQ(mine.size(), 3u);
+    // A double click on an active order opens its change.
+    table->OnGridClick(mine[0] + 1, 0);
+    ASSERT_NE(orderWindow->CurrentOrder(), nullptr);
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetParamValue("OrderNum"), Raw("SHORDERS", mine[0], "ETC_ORDERNO"));
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetParamValue("SecurityKey"), "TQBRVLZV        ");
     SelectRows("SHORDERS", {mine[0], mine[1], mine[2]});
     ui::CmdUI state;
     state.id = ID_WITHDRAW_SELECTED;
@@ -326,6 +343,17 @@ TEST_F(RowOrdersAssembled, ChartBookAndAlertCommandsOfASecuritiesRow)
     ASSERT_EQ(alerts.rules.size(), 1u);
     EXPECT_EQ(alerts.rules[0].first, "SECURITIES");
     ASSERT_EQ(alerts.rules[0].second.size(), 1u);
+
+    // "Удалить инструменты" takes the instrument out of the choice and closes its book.
+    SelectRows("SECURITIES", {kdre});
+    EXPECT_TRUE(view->OnCmdMsg(ID_REMOVE_INSTRUMENTS));
+    EXPECT_EQ(Doc("BIDSTQBRKDRE        "), nullptr);
+    {
+        CTRowSet* instruments = Store().GetReferenceSet("securities");
+        std::lock_guard lock(instruments->GetRowsLock());
+        ASSERT_NE(instruments->FindRow("TQBRKDRE        "), nullptr);
+        EXPECT_EQ(instruments->FindRow("TQBRKDRE        ")->GetMark(), 0);
+    }
 
     // A book charts its own instrument without a selection.
     CBrokerDoc* book = OpenWithRows(kBook, 1);
