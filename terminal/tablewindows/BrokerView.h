@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Document.h"
+#include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 
@@ -81,6 +82,10 @@ public:
     // Keys of the own-orders table's rows collected last.
     const std::vector<std::string>& OwnOrderKeys() const { return ownOrders_; }
     void ClearOwnOrders() { ownOrders_.clear(); }
+    // Own orders dragged over and dropped at a point of the grid's viewport
+    // (the grid's drag and drop events); true when accepted.
+    bool OwnOrdersDragOver(QPoint viewportPos);
+    bool OwnOrdersDrop(QPoint viewportPos);
     // The drag controller of an order book's grid; null for other tables.
     BidsDragController* BookDrag() const { return bookDrag_.get(); }
 
@@ -92,6 +97,7 @@ protected:
 private:
     void RegisterCommands();
     void RegisterOrderCommands();
+    ui::GridCellRef CellAt(QPoint viewportPos) const;
     std::vector<int> SelectedGridRows() const;
     // The orders the batch withdrawal would withdraw and how many of them
     // cannot be withdrawn; `keys` gets the rows (of the own-orders table in

@@ -293,13 +293,29 @@ void CBrokerView::DetachOwnOrders()
     bookDrag_.reset();
 }
 
+ui::GridCellRef CBrokerView::CellAt(QPoint viewportPos) const
+{
+    const QModelIndex index = GetGrid() ? grid_->indexAt(viewportPos) : QModelIndex();
+    return index.isValid() ? ui::GridCellRef{index.row() + 1, index.column()} : ui::GridCellRef{};
+}
+
+bool CBrokerView::OwnOrdersDragOver(QPoint viewportPos)
+{
+    return bookDrag_ && bookDrag_->OnDragOver(0, CellAt(viewportPos)) == ui::DROPEFFECT_MOVE;
+}
+
+bool CBrokerView::OwnOrdersDrop(QPoint viewportPos)
+{
+    const ui::GridCellRef cell = CellAt(viewportPos);
+    const bool moved = bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
+    // The target cell becomes the selection.
+    if (moved) grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
+    return moved;
+}
+
 bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
 {
     if (!bookDrag_ || !grid_ || watched != grid_->viewport()) return ui::View::eventFilter(watched, event);
-    const auto cellAt = [this](QPoint pos) {
-        const QModelIndex index = grid_->indexAt(pos);
-        return index.isValid() ? ui::GridCellRef{index.row() + 1, index.column()} : ui::GridCellRef{};
-    };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -313,7 +329,7 @@ bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
             (mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
             break;
         pressed_ = false;
-        const ui::GridCellRef cell = cellAt(pressAt_);
+        const ui::GridCellRef cell = CellAt(pressAt_);
         if (cell.row <= 0) break;
         grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
         CollectOwnOrdersUnderFocus();
@@ -330,19 +346,15 @@ bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!drag->mimeData()->hasFormat(kOwnOrdersMime)) break;
-        const bool accepted = bookDrag_->OnDragOver(0, cellAt(drag->position().toPoint())) == ui::DROPEFFECT_MOVE;
         drag->setDropAction(Qt::MoveAction);
-        drag->setAccepted(accepted);
+        drag->setAccepted(OwnOrdersDragOver(drag->position().toPoint()));
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         if (!drop->mimeData()->hasFormat(kOwnOrdersMime)) break;
-        const ui::GridCellRef cell = cellAt(drop->position().toPoint());
-        const bool moved = cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
-        if (moved) grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
         drop->setDropAction(Qt::MoveAction);
-        drop->setAccepted(moved);
+        drop->setAccepted(OwnOrdersDrop(drop->position().toPoint()));
         return true;
     }
     default: break;

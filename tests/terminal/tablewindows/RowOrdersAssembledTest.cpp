@@ -218,9 +218,13 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     SelectRows(kBook, {3});
     ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
     ASSERT_EQ(drag->OnBeginDrag({4, 0}), ui::DROPEFFECT_MOVE);
-    EXPECT_EQ(drag->OnDragOver(0, {2, 1}), ui::DROPEFFECT_MOVE);
-    EXPECT_TRUE(drag->OnDrop(ui::DROPEFFECT_MOVE, {2, 1}));
+    // The drop arrives from the grid's drag and drop events at the target cell.
+    const QPoint target = grid->visualRect(grid->model()->index(1, 1)).center();
+    EXPECT_TRUE(view->OwnOrdersDragOver(target));
+    EXPECT_TRUE(view->OwnOrdersDrop(target));
+    EXPECT_FALSE(drag->IsDraggingOwnOrders());
     drag->OnDragCancel();
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the target cell becomes the selection";
     const std::string lowerPrice = Cell(kBook, 1, "Price");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "3"; }, kWaitMs));
