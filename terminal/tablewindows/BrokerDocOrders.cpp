@@ -178,6 +178,7 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     const auto rows = [&](std::string_view set) { return parts ? parts->services->ReferenceRows(set) : 0; };
     const RowOrderContext context = OrderContext();
     std::string openBook;
+    std::string reportNumber;
     unsigned command = 0;
     {
         std::lock_guard lock(table_->GetRowsLock());
@@ -203,6 +204,11 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             if (rows(orders::kDerivativesAccountsSet) > 0) command = ID_NEW_DERIVATIVES_ORDER;
         } else if (name == "RPTRADES") {
             if (rows("accounts") > 0) command = ID_REPORT_ON_TRADE;
+        } else if (name == "RECVREPORTS") {
+            // A report received answers a trade: the report on that trade.
+            const std::string* status = row->GetTextByName("ETC_STATUS");
+            const std::string* number = row->GetTextByName("ETC_REPORTNO");
+            if (rows("accounts") > 0 && (!status || Trim(*status) == "O") && number) reportNumber = Trim(*number);
         } else if (In(name, {"SHORDERS",
                              "STOPORDERS",
                              "SHNEGDEALS",
@@ -229,6 +235,22 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
         } else if (name == "MEMBERSPOSITIONS") {
             if (context.role == "ADMIN" || (context.role == "BROKR" && context.changePos)) command = ID_CHANGE_POSITION;
         }
+    }
+    if (!reportNumber.empty()) {
+        auto* trades = dynamic_cast<CBrokerDoc*>(app->FindTableDocument("RPTRADES"));
+        CTableData* table = trades ? trades->GetTable() : nullptr;
+        if (!table || !table->GetRowSet()) return;
+        std::vector<std::string> keys;
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            const CTRowSet& rows = *table->GetRowSet();
+            for (int i = 0; i < rows.GetCount() && keys.empty(); ++i) {
+                const std::string* number = rows.GetRow(i)->GetTextByName("ETC_CPREPORTNO");
+                if (number && Trim(*number) == reportNumber) keys.push_back(rows.GetRow(i)->GetKey());
+            }
+        }
+        if (!keys.empty()) trades->ExecuteOrderCommandOnKeys(ID_REPORT_ON_TRADE, "RPTRADES", keys, false);
+        return;
     }
     if (!openBook.empty()) {
         app->ShowTableWindow(openBook);
