@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
     kestra::tablewindows::TableWindowOpener tables(app);
+    tables.SetRowOrders({&orderServices, &orderSender, &orderWindow});
     openers.tables = &tables;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;

@@ -196,6 +196,8 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
         OpenOrderBookOfRow(gridRow);
+    else if (gridRow > 0)
+        RunDefaultCommand(gridRow);
 }
 
 void CBrokerDoc::SortByHeader(int gridColumn)

@@ -11,8 +11,10 @@
 #include "terminal/core/WindowSettings.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/WindowOpeners.h"
+#include "terminal/tablewindows/RowOrders.h"
 
 class CTableData;
+class CTRow;
 
 namespace kestra::tablewindows {
 
@@ -82,7 +84,30 @@ public:
     int autoScrollType = 1;
     bool autoScroll = false;
 
+    // Order commands of rows (BrokerDocOrders.cpp). The order services of
+    // the program; null parts while none are installed.
+    const RowOrderParts* OrderParts() const;
+    RowOrderContext OrderContext() const;
+    // The command's order from a row of this table (the caller holds the rows lock), or null.
+    std::unique_ptr<orders::COrderData> BuildOrderFromRow(unsigned command, const CTRow* row);
+    // Runs the command on the row shown at the grid row (none for 0 or
+    // less): the order is built under the rows lock and sent or opened after
+    // it is released.
+    void ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow);
+    // Runs the command on rows of another table (an order book's own
+    // orders), found again by their keys; rows gone meanwhile are skipped.
+    void ExecuteOrderCommandOnKeys(unsigned command, std::string_view table, const std::vector<std::string>& keys,
+                                   bool sendNow);
+    // Changes the price of the own orders of the keys, sent at once or opened.
+    void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
+                          bool sendNow);
+    // "KillOrderOnEdit" and "HighlightOwnBids" of the main settings.
+    bool KillOrderOnEdit() const;
+    bool HighlightOwnBids() const;
+
 private:
+    // The default command of a double click on a data row.
+    void RunDefaultCommand(int gridRow);
     void SortByHeader(int gridColumn);
     void OpenOrderBookOfRow(int gridRow);
     void RegisterCommands();

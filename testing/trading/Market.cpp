@@ -192,7 +192,9 @@ void Market::PublishOrder(const Order& o)
                 {"ETC_QUANTITY", std::to_string(o.quantity)},
                 {"ETC_BALANCE", std::to_string(o.balance)},
                 {"ETC_ACCOUNT", o.account},
-                {"CLIENTID", o.client}},
+                {"CLIENTID", o.client},
+                // What is left of the order, under its side.
+                {o.buy ? "ETC_BUY" : "ETC_SELL", std::to_string(o.balance)}},
                Next(), o.owner, in.key);
 }
 
