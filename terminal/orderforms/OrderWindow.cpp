@@ -85,7 +85,14 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
         if (!order) return;
         const std::string formClass = orders::OrderFormClassForKind(order->GetKind(), services_);
         ShowOrder(std::move(order), formClass);
+        formView_->setFocus();
     });
+    pocket_->SetCloseWindow([this] { CloseWindow(); });
+    // The pocket's commands apply to the selected entries only.
+    for (unsigned id : {ID_POCKET_EXECUTE, ID_POCKET_DELETE, ID_POCKET_SAVE}) {
+        OnCommand(id, [this, id] { pocket_->OnCommand(id); });
+        CommandTarget::OnUpdate(id, [this](ui::CmdUI& ui) { ui.Enable(pocket_->HasSelection()); });
+    }
 }
 
 COrderFrame::~COrderFrame()
@@ -119,6 +126,12 @@ void COrderFrame::FitPanes()
 {
     const int formWidth = std::max(formView_->sizeHint().width(), 300);
     splitter_->setSizes({formWidth, std::max(splitter_->width() - formWidth, 200)});
+}
+
+void COrderFrame::OpenPocketPane(int width)
+{
+    const QList<int> sizes = splitter_->sizes();
+    splitter_->setSizes({sizes.value(0), width});
 }
 
 void COrderFrame::ReloadForm()
@@ -179,12 +192,6 @@ void COrderFrame::CloseWindow()
         frame->close();
     else
         close();
-}
-
-bool COrderFrame::OnCmdMsg(unsigned id)
-{
-    if (pocket_->OnCommand(id)) return true;
-    return View::OnCmdMsg(id);
 }
 
 }  // namespace kestra::orderforms

@@ -1,5 +1,8 @@
 #include "terminal/shell/FrameConfigShell.h"
 
+#include "platform/ui/Application.h"
+#include "terminal/orderforms/OrderWindow.h"
+
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <QToolBar>
@@ -192,8 +195,13 @@ void FrameConfigShell::SetFeedDecisionFlag(bool set)
 
 void FrameConfigShell::RefreshPocketView()
 {
-    // The order pocket is shown by the order forms, which read the store's
-    // pocket each time they open: nothing open needs telling here.
+    // An open order window lists the pocket read back anew.
+    CBrokerApp* app = App();
+    ui::DocTemplate* orders = app ? app->GetTemplate(TemplateKind::Orders) : nullptr;
+    if (!orders) return;
+    for (ui::Document* doc : orders->Documents())
+        for (ui::View* view : doc->GetViews())
+            if (auto* window = dynamic_cast<orderforms::COrderFrame*>(view)) window->GetPocketView()->Reload();
 }
 
 void FrameConfigShell::ShowSettingsWindow(std::string_view page)
