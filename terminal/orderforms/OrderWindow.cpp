@@ -130,8 +130,8 @@ void COrderFrame::FitPanes()
 
 void COrderFrame::OpenPocketPane(int width)
 {
-    const QList<int> sizes = splitter_->sizes();
-    splitter_->setSizes({sizes.value(0), width});
+    const int total = splitter_->width();
+    splitter_->setSizes({std::max(total - width - splitter_->handleWidth(), 0), width});
 }
 
 void COrderFrame::ReloadForm()

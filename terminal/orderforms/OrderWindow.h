@@ -33,7 +33,7 @@ public:
     void ReloadForm();
     // The form pane takes the width its form asks for; the pocket the rest.
     void FitPanes();
-    // The pocket pane takes `width` pixels, the form pane keeping its own.
+    // The pocket pane takes `width` pixels, the form pane the rest.
     void OpenPocketPane(int width);
     QSplitter& Splitter() const { return *splitter_; }
     orders::COrderData* Order() const { return order_.get(); }

@@ -1,5 +1,6 @@
 #include "terminal/shell/ShellOrderWindow.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -105,6 +106,9 @@ void ShellOrderWindow::ShowPocketPane()
     QWidget* frame = window_->GetParentFrame();
     if (!frame) frame = window_;
     frame->resize(frame->width() + 450 - pane, frame->height());
+    // The panes are given their widths in the widened window, not after it.
+    for (QWidget* w : {frame, static_cast<QWidget*>(window_.data())})
+        if (w->layout()) w->layout()->activate();
     window_->OpenPocketPane(450);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orders/OrderSend.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
@@ -111,6 +112,86 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 1);
     EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find("12345678901"), std::string::npos);
+}
+
+// An order of the demo client for the pocket.
+std::unique_ptr<orders::COrderData> PocketOrder(orders::OrderServices& services, const char* volume)
+{
+    auto o = std::make_unique<orders::COrderData>(services);
+    o->SetKind(0);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"FirmAccount", "L01-00000F00"},
+                        {"Account", "MC0000100000"},
+                        {"BuySell", "B"},
+                        {"MarketLimit", "L"},
+                        {"SecurityKey", "TQBRKDRE        "},
+                        {"Price", "145.30"},
+                        {"Volume", volume}})
+        o->SetParam(n, std::string_view(v));
+    return o;
+}
+
+TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    for (const char* volume : {"1", "2"})
+        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    ui::ListView& grid = pocket.Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_TRUE(grid.Text(1, 1).ends_with(W("Объем 2"))) << grid.Text(1, 1);
+
+    // A pocket pane closed by the user opens 450 pixels wide with the next entry.
+    window->Splitter().setSizes({window->Splitter().width(), 0});
+    ASSERT_LT(pocket.width(), 10);
+    const int frameWidth = window->GetParentFrame()->width();
+    const int paneWidth = pocket.width();
+    ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), "3"), orders->Sender()));
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(window->GetParentFrame()->width(), frameWidth + 450 - paneWidth);
+    EXPECT_EQ(pocket.width(), 450);
+
+    // Without a selection the pocket's commands are grey; the import is the application's.
+    script.AnswerMenu(0);
+    pocket.TrackMenu(QPoint(10, 10));
+    ASSERT_EQ(script.Menus().size(), 1u);
+    const auto& items = script.Menus()[0];
+    std::vector<std::pair<unsigned, bool>> shown;
+    for (const auto& item : items)
+        if (item.id) shown.emplace_back(item.id, item.enabled);
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::pair<unsigned, bool>>{
+            {ID_POCKET_SAVE, false}, {ID_POCKET_IMPORT, true}, {ID_POCKET_EXECUTE, false}, {ID_POCKET_DELETE, false}}));
+    EXPECT_EQ(items[0].text, W("Сохранить в файл..."));
+    EXPECT_EQ(items[1].text, W("Загрузить из файла..."));
+    // Delete without a selection does nothing.
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    EXPECT_TRUE(script.Boxes().empty());
+
+    // With two selected, the menu's delete asks and removes them.
+    grid.SelectRows({0, 2});
+    script.AnswerMenu(ID_POCKET_DELETE);
+    script.AnswerBox(ui::IDYES);
+    pocket.TrackMenu(QPoint(10, 10));
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Удалить 2 выбранных операций из кармана заявок?"));
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(grid.Text(0, 1).ends_with(W("Объем 2"))) << grid.Text(0, 1);
+    EXPECT_EQ(Store().GetPocketTexts().size(), 1u);
+
+    // Enter on a row takes its entry back into the form, out of the pocket.
+    grid.SetCurrentRow(0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_TRUE(Store().GetPocketTexts().empty());
+    ASSERT_NE(window->Order(), nullptr);
+    EXPECT_EQ(window->Order()->GetParamValue("Volume"), "2");
+
+    // Esc in the list closes the window.
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !orders->Window().Window(); }, kWaitMs));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
 }  // namespace
