@@ -1,0 +1,144 @@
+// The order forms in the terminal as main puts it together, sending to the
+// trading-server double: a stop order and a stop order with a linked limit
+// order from the stock-market form, and a buy at the best offer from the
+// fast form.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/LinkPanelView.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+struct OrderFormsAssembled : OrdersOnDouble {
+    // The stock-market form of a new order switched to `kind`, on KDRE of the
+    // demo client's account.
+    ui::Form* StockForm(int kind)
+    {
+        COrderFrame* window = NewOrder();
+        if (!window) return nullptr;
+        if (kind != 0) window->OnChangeKind(static_cast<unsigned>(kind) | 0x10000);
+        orders::COrderData* order = window->Order();
+        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+        order->SetParam("Account", std::string_view("MC0000100000"));
+        window->ReloadForm();
+        ui::Form* form = window->GetFormView()->GetForm();
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            auto* combo = form->Control<QComboBox>(id);
+            if (combo->count() == 0)
+                combo->addItem(id == ids::kSecurity      ? "KDRE"
+                               : id == ids::kFirmAccount ? "L01-00000F00"
+                                                         : "MC0000100000");
+            if (combo->currentIndex() < 0) combo->setCurrentIndex(0);
+        }
+        return form;
+    }
+    // Sends from the form, confirming in the confirmation dialog.
+    void Send(ui::Form& form, int button)
+    {
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(form, button);
+    }
+};
+
+TEST_F(OrderFormsAssembled, StockFormSendsAStopOrderToTheDoublesStopOrders)
+{
+    ui::Form* form = StockForm(7);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kStockOrderFormId);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnStopOrders().size();
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "4");
+    ui::testing::Click(*form, ids::kStopLess);
+    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("STOP_ORDER "), std::string::npos) << sent.back();
+    // Number, time, status, type, side, board, code, condition, stop price, price, lots.
+    const std::string row = OwnStopOrders().back();
+    EXPECT_NE(row.find("^O^STOP^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^4^"),
+              std::string::npos)
+        << row;
+}
+
+TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
+{
+    ui::Form* form = StockForm(8);
+    ASSERT_NE(form, nullptr);
+    auto* stock = dynamic_cast<StockOrderForm*>(form);
+    ASSERT_NE(stock, nullptr);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnStopOrders().size();
+    // A linked order sells, at a stop below the market; its side and stop
+    // condition are not the user's to choose.
+    EXPECT_TRUE(form->Control<QWidget>(ids::kSell)->property("checked").toBool());
+    EXPECT_FALSE(form->Control<QWidget>(ids::kBuy)->isEnabled());
+    EXPECT_FALSE(form->Control<QWidget>(ids::kStopGreater)->isEnabled());
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "5");
+    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Click(*form, ids::kLink);
+    LinkPanelView* panel = stock->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->Checked(ids::link::kSell));
+    ui::testing::Type(*panel, ids::link::kVolume, "5");
+    ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_FALSE(sent.empty());
+    const std::string& text = sent.back();
+    ASSERT_NE(text.find("BIND_ORDER "), std::string::npos) << text;
+    // The linked order: the opposite condition, its price, a sell and its lots.
+    const std::string link = std::string("G") + "0000" + std::to_string(last + 100) + "S" + "0000000005";
+    EXPECT_EQ(text.substr(text.size() - link.size()), link) << text;
+    const std::string row = OwnStopOrders().back();
+    EXPECT_NE(row.find("^O^BIND^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^5^"),
+              std::string::npos)
+        << row;
+}
+
+TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestOfferTheDoubleShows)
+{
+    auto* form = dynamic_cast<FastOrderForm*>(StockForm(2));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kFastOrderFormId);
+    // The best offer as the instruments table shows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Text(ids::kBestOffer).empty(); }, kWaitMs));
+    const std::string offer = form->Text(ids::kBestOffer);
+    const std::size_t before = OwnOrders().size();
+    ui::testing::Type(*form, ids::kQuantity, "2");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
+    Send(*form, ids::kBuyBest);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs))
+        << (OrderCommands().empty() ? "" : OrderCommands().back());
+    const std::string row = OwnOrders().back();
+    std::string hundredths;
+    for (char c : offer)
+        if (c >= '0' && c <= '9') hundredths += c;
+    EXPECT_NE(row.find("^TQBR^KDRE^" + std::to_string(std::stoll(hundredths)) + "^2^"), std::string::npos)
+        << row << " at " << offer;
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
