@@ -11,6 +11,7 @@
 #include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
@@ -138,6 +139,56 @@ TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestOfferTheDoubleShows)
         if (c >= '0' && c <= '9') hundredths += c;
     EXPECT_NE(row.find("^TQBR^KDRE^" + std::to_string(std::stoll(hundredths)) + "^2^"), std::string::npos)
         << row << " at " << offer;
+}
+
+TEST_F(OrderFormsAssembled, StockFormSendsALimitBuyOfTenLots)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kStockOrderFormId);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnOrders().size();
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "10");
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs));
+    // Board, code, the price in hundredths, the quantity and its balance.
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^10^10^"), std::string::npos)
+        << OwnOrders().back();
+}
+
+// The generator takes the last price from the instruments table the program
+// has open, and its orders reach the double.
+TEST_F(OrderFormsAssembled, TestOrdersGoToTheDoubleAtTheLastPrice)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    const std::size_t before = OwnOrders().size();
+    boxes.Script(ui::IDYES);
+    std::vector<std::string> status;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        auto& dlg = static_cast<DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
+        ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
+        ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
+        ui::testing::Click(d, IDC_TEST_START);
+        dlg.OnTick();
+        status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls[0].text, "Send test orders to the server 127.0.0.1:" + std::to_string(server->Port()) + "?");
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[0].rfind("OrdersGen ", 0), 0u) << status[0];
+    EXPECT_NE(status[0].find("buy limited (inpack"), std::string::npos) << status[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 2; }, kWaitMs));
+    for (std::size_t i = before; i < before + 2; ++i)
+        EXPECT_NE(OwnOrders()[i].find("^TQBR^KDRE^"), std::string::npos) << OwnOrders()[i];
 }
 
 }  // namespace
