@@ -12,6 +12,7 @@
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderFileLines.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DataBoards.h"
@@ -86,11 +87,17 @@ std::string ShellOrderServices::AccountType() const
     return settings ? settings->GetAccountType() : std::string();
 }
 
-// The settings store keeps no two-leg relabelling or extra account yet: both
-// read as their defaults (off, none).
-bool ShellOrderServices::ReplaceCounterpartyBuySell() const { return false; }
+bool ShellOrderServices::ReplaceCounterpartyBuySell() const
+{
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    return settings && settings->Config().Main().replaceCpBs;
+}
 
-std::string ShellOrderServices::ExtraAccount() const { return {}; }
+std::string ShellOrderServices::ExtraAccount() const
+{
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    return settings ? settings->Config().Main().extraAccount : std::string();
+}
 
 orders::OrderSwitches ShellOrderServices::Switches() const
 {

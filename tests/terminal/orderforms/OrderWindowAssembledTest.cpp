@@ -14,6 +14,7 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orders/OrderSend.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
@@ -112,6 +113,20 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 1);
     EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find("12345678901"), std::string::npos);
+}
+
+// The counterparty relabelling and the extra account the order lists offer
+// are the user's main settings.
+TEST_F(OrderWindowAssembled, OrderServicesFollowTheMainSettings)
+{
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    for (bool relabel : {false, true}) {
+        settings->Config().Main().replaceCpBs = relabel;
+        settings->Config().Main().extraAccount = relabel ? "L01-00000F01" : "";
+        EXPECT_EQ(orders->Services().ReplaceCounterpartyBuySell(), relabel);
+        EXPECT_EQ(orders->Services().ExtraAccount(), relabel ? "L01-00000F01" : "");
+    }
 }
 
 // An order of the demo client for the pocket.
