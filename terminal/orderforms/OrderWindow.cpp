@@ -137,6 +137,9 @@ void COrderFrame::OpenPocketPane(int width)
 void COrderFrame::ReloadForm()
 {
     if (!order_) return;
+    // What the form holds goes into the order before the form goes.
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_)
+        form->Presenter().SaveToOrder();
     ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 

@@ -1,7 +1,7 @@
 #include "terminal/shell/FrameConfigShell.h"
 
-#include "platform/ui/Application.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/shell/OrderDoc.h"
 
 #include <QGuiApplication>
 #include <QStatusBar>
@@ -197,11 +197,7 @@ void FrameConfigShell::RefreshPocketView()
 {
     // An open order window lists the pocket read back anew.
     CBrokerApp* app = App();
-    ui::DocTemplate* orders = app ? app->GetTemplate(TemplateKind::Orders) : nullptr;
-    if (!orders) return;
-    for (ui::Document* doc : orders->Documents())
-        for (ui::View* view : doc->GetViews())
-            if (auto* window = dynamic_cast<orderforms::COrderFrame*>(view)) window->GetPocketView()->Reload();
+    if (orderforms::COrderFrame* window = app ? OpenOrderWindow(*app) : nullptr) window->GetPocketView()->Reload();
 }
 
 void FrameConfigShell::ShowSettingsWindow(std::string_view page)

@@ -9,6 +9,9 @@
 namespace kestra::ui {
 class DocTemplate;
 }
+namespace kestra::orderforms {
+class COrderFrame;
+}
 
 namespace kestra::shell {
 
@@ -21,5 +24,12 @@ public:
 // by the order window of the running terminal (ShellOrderWindow), which
 // needs the order services the template cannot know.
 std::unique_ptr<ui::DocTemplate> MakeOrderTemplate();
+
+class CBrokerApp;
+// The open order window; null when there is none.
+orderforms::COrderFrame* OpenOrderWindow(const CBrokerApp& app);
+// An open order window shows its form again, so that the form's lists
+// follow a changed instrument or client filter.
+void ReloadOrderForm(const CBrokerApp& app);
 
 }  // namespace kestra::shell

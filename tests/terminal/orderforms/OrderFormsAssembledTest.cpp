@@ -3,6 +3,7 @@
 // order from the stock-market form, and a buy at the best offer from the
 // fast form.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
@@ -15,6 +16,8 @@
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/tablewindows/FilterDialogs.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
 namespace kestra::orderforms {
@@ -189,6 +192,31 @@ TEST_F(OrderFormsAssembled, TestOrdersGoToTheDoubleAtTheLastPrice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 2; }, kWaitMs));
     for (std::size_t i = before; i < before + 2; ++i)
         EXPECT_NE(OwnOrders()[i].find("^TQBR^KDRE^"), std::string::npos) << OwnOrders()[i];
+}
+
+// A changed instrument filter shows the open form again, on the values
+// entered so far.
+TEST_F(OrderFormsAssembled, InstrumentFilterReloadsTheOpenFormKeepingItsValues)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kQuantity, "7");
+    script.OnDialog(tablewindows::CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(tablewindows::CDlgSecuritiesFilter::kInstrumentsChosen);
+        ASSERT_GT(chosen->RowCount(), 1);
+        chosen->SelectRows({chosen->RowCount() - 1});
+        ui::testing::Click(d, tablewindows::CDlgSecuritiesFilter::kGiveUpInstruments);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::Form* again = window->GetFormView()->GetForm();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, form);
+    EXPECT_EQ(window->Order()->GetParamValue("Volume"), "7");
+    EXPECT_EQ(again->Control<QLineEdit>(ids::kQuantity)->text(), "7");
 }
 
 }  // namespace
