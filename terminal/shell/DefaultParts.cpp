@@ -32,6 +32,7 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
@@ -660,6 +661,7 @@ BrokerAppParts DefaultParts()
         return splash;
     };
     parts.docTemplate = [](const TemplateDesc& desc) {
+        if (desc.kind == TemplateKind::Orders) return MakeOrderTemplate();
         return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
     };
     parts.lazyTemplate = [](std::string_view viewClass) {

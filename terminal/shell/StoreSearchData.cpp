@@ -5,6 +5,7 @@
 #include "terminal/core/Log.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/WindowRules.h"
 
@@ -66,6 +67,8 @@ bool StoreSearchData::AddSecurityToFilter(const InstrumentRef& ref)
 {
     if (!WithRow(ref, [](CTRowSet&, CTRow& row) { row.SetMark(1); })) return false;
     if (CDataStorage* store = Store()) store->ResendFilters();
+    // The order form's instrument lists take in the new instrument.
+    if (CBrokerApp* app = CBrokerApp::Get()) ReloadOrderForm(*app);
     return true;
 }
 

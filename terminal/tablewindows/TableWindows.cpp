@@ -14,6 +14,7 @@
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
@@ -220,6 +221,8 @@ void TableWindowOpener::ApplyAccountsFilter(const AccountsFilterModel& model, Fi
                                                                       : CDataStorage::kClientsFilter;
     store->ClearFilterSent(filter);
     store->WakeWorker();
+    // The order form's account choices follow the filter.
+    shell::ReloadOrderForm(app_);
 }
 
 void TableWindowOpener::ShowSecuritiesFilter(int market)
@@ -273,6 +276,8 @@ void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
                                                                       : CDataStorage::kSecuritiesFilter;
     store->ClearFilterSent(filter);
     store->WakeWorker();
+    // The order form's instrument lists follow the filter.
+    shell::ReloadOrderForm(app_);
 }
 
 void TableWindowOpener::ShowAccountGroups()

@@ -121,7 +121,8 @@ private:
         Order order;
         std::int64_t stopPrice = 0;
         std::string condition;
-        char status = 'O';  // O active, M executed, W withdrawn
+        char status = 'O';          // O active, M executed, W withdrawn
+        std::string type = "STOP";  // "BIND": with a linked limit order
     };
 
     std::uint64_t Next() { return ++seq_; }
