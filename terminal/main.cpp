@@ -4,7 +4,11 @@
 
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/FirmLimitForms.h"
+#include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SwapOrderForms.h"
+#include "terminal/orderforms/TransferForms.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
@@ -37,6 +41,10 @@ int main(int argc, char** argv)
     kestra::shell::ShellOrderWindow orderWindow(app, orderServices, orderSender);
     kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
     kestra::orderforms::RegisterFastOrderForm(orderWindow.Forms());
+    kestra::orderforms::RegisterRtsOrderForm(orderWindow.Forms());
+    kestra::orderforms::RegisterFirmLimitForms(orderWindow.Forms());
+    kestra::orderforms::RegisterSwapOrderForms(orderWindow.Forms());
+    kestra::orderforms::RegisterTransferForms(orderWindow.Forms());
     orderSender.SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;
