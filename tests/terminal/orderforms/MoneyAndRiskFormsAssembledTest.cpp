@@ -66,9 +66,16 @@ struct FormsOnDouble : tw::AssembledTerminal {
         RegisterFirmLimitForms(window->Forms());
         RegisterSwapOrderForms(window->Forms());
         RegisterTransferForms(window->Forms());
+        forms = std::make_unique<shell::ShellOrderForms>(*services, *window, sender.get());
+        shell::WindowOpeners openers;
+        openers.tables = opener.get();
+        openers.orders = forms.get();
+        app->SetWindowOpeners(openers);
     }
     void TearDown() override
     {
+        if (app) app->SetWindowOpeners({});
+        forms.reset();
         window.reset();
         sender.reset();
         services.reset();
@@ -113,6 +120,16 @@ struct FormsOnDouble : tw::AssembledTerminal {
     std::unique_ptr<shell::ShellOrderServices> services;
     std::unique_ptr<shell::ShellOrderSender> sender;
     std::unique_ptr<shell::ShellOrderWindow> window;
+    std::unique_ptr<shell::ShellOrderForms> forms;
+};
+
+// A firm's staff member, who may change the firm's limits.
+struct FirmFormsOnDouble : FormsOnDouble {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "FIRMA";
+    }
 };
 
 TEST_F(FormsOnDouble, RtsOrderFromItsForm)
@@ -204,6 +221,29 @@ TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
         "otTRANSFER POS01       " + std::string("TQBRKDRE        ") + "DEMO00000   " + "0000001500" + "POS02       ";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
+}
+
+// "Изменение ограничений фирмы..." of the running terminal opens the limit
+// form; the change sent from it reaches the double.
+TEST_F(FirmFormsOnDouble, FirmLimitCommandOpensItsForm)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33283));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 26);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), 450);
+    ui::testing::Type(*form, ids::limits::kLimit, "250");
+    ui::testing::Click(*form, ids::limits::kCheckLimit);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::string golden = "ooSET_LIMIT2 USD A   BA1         Y00000000000000250N";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 }  // namespace
