@@ -1,5 +1,6 @@
 #include "terminal/orderforms/FirmLimitForms.h"
 
+#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/presenters/FirmLimitPresenter.h"
 
 namespace kestra::orderforms {
@@ -54,6 +55,8 @@ FirmLimitForm::FirmLimitForm(IOrderFormHost& host, int kind) : OrderFormWidget(F
     default: break;
     }
     AddButton(ids::kSend, "ВВОД", ++row, 0);
+    AcceptDigits(Control<QLineEdit>(l::kLimit));
+    AcceptNumber(Control<QLineEdit>(l::kCoefficient), 2, false);
     SetPresenter(std::make_unique<FirmLimitPresenter>(*this, m_host, kind));
 }
 

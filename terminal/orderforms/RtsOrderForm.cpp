@@ -1,5 +1,6 @@
 #include "terminal/orderforms/RtsOrderForm.h"
 
+#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/presenters/RtsOrderPresenter.h"
 
 namespace kestra::orderforms {
@@ -44,6 +45,9 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     AddLabel(ids::kTariffs, "", ++row, 0);
     for (int id : {r::kDepository, r::kCurrency, r::kCurrencyPrice})
         Enable(id, false);
+    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
+    for (int id : {ids::kPrice, ids::kSum, r::kStopPrice})
+        AcceptNumber(Control<QLineEdit>(id), 5, false);
     SetPresenter(std::make_unique<RtsOrderPresenter>(*this, m_host));
 }
 

@@ -1,6 +1,7 @@
 #include "terminal/orderforms/SwapOrderForms.h"
 
 #include "platform/ui/WinIds.h"
+#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/SwapConfirmDlg.h"
 
 namespace kestra::orderforms {
@@ -64,6 +65,11 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
         Enable(id, false);
     if (!addressed) Enable(s::kBaseRate, false);
     if (addressed) Enable(s::kBasePrice, false);
+    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
+    // The price's decimals follow the instrument; any the field cannot carry
+    // are refused when the order is built.
+    AcceptNumber(Control<QLineEdit>(ids::kPrice), 8, true);
+    if (addressed) AcceptNumber(Control<QLineEdit>(s::kBaseRate), 8, false);
     SetPresenter(std::make_unique<SwapOrderPresenter>(*this, m_host, *this, addressed));
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/orderforms/TransferForms.h"
 
+#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 
 namespace kestra::orderforms {
@@ -34,6 +35,7 @@ AccountTransferForm::AccountTransferForm(IOrderFormHost& host) : OrderFormWidget
     AddButton(ids::kPocket, "В карман >>", ++row, 1);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
+    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     SetPresenter(std::make_unique<AccountTransferPresenter>(*this, m_host));
 }
 
@@ -69,6 +71,7 @@ PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidg
     AddButton(ids::kSend, "ВВОД", ++row, 0);
     Enable(t::kFromCode, false);
     Enable(t::kToCode, false);
+    AcceptNumber(Control<QLineEdit>(ids::kSum), 8, true);
     SetPresenter(std::make_unique<PositionTransferPresenter>(*this, m_host));
 }
 

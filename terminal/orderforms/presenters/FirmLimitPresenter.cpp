@@ -94,6 +94,7 @@ void FirmLimitPresenter::OnCommand(int id)
     case lim::kAllowBreach:
     case lim::kCoveredBuy:
     case lim::kCoveredSell: UpdateControls(); break;
+    case ids::kCancelCommand: break;  // Esc leaves these forms open
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }

@@ -138,8 +138,12 @@ TEST_F(FormsOnDouble, RtsOrderFromItsForm)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kRtsOrderFormId);
     EXPECT_EQ(form->Text(ids::kSecurity), "GAZP - RTS - Gazprom");
+    // The quantity takes digits only, the price at most five decimals.
+    ui::testing::Type(*form, ids::kPrice, "12.5000001");
+    EXPECT_EQ(form->Text(ids::kPrice), "12.50000");
     ui::testing::Type(*form, ids::kPrice, "12.5");
-    ui::testing::Type(*form, ids::kQuantity, "10");
+    ui::testing::Type(*form, ids::kQuantity, "1x0");
+    EXPECT_EQ(form->Text(ids::kQuantity), "10");
     EXPECT_EQ(form->Text(ids::kSum), "125.00000");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
