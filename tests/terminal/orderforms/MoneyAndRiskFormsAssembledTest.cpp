@@ -132,9 +132,15 @@ struct FirmFormsOnDouble : FormsOnDouble {
     }
 };
 
+// "Новая заявка РТС..." of the running terminal opens the RTS form.
 TEST_F(FormsOnDouble, RtsOrderFromItsForm)
 {
-    OrderFormWidget* form = Open(13);
+    ASSERT_TRUE(app->OnCmdMsg(32918));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 13);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kRtsOrderFormId);
     EXPECT_EQ(form->Text(ids::kSecurity), "GAZP - RTS - Gazprom");
