@@ -29,6 +29,13 @@ RtsOrderPresenter::Lot RtsOrderPresenter::Figures() const
     const COrderData& o = *Order();
     Lot f;
     f.lot = o.GetLotSize();
+    if (o.GetLotSize() <= 0 && m_zeroLotNoted != m_issueId) {
+        // Said once per instrument: the figures the user types stay as typed.
+        m_zeroLotNoted = m_issueId;
+        o.Services().AddJournalRecord(1,
+                                      W("Размер лота инструмента ") + m_issueName +
+                                          W(" не больше 0: количество, цена и сумма заявки РТС не пересчитываются."));
+    }
     f.face = ExactNumber::Parse(FormatStr("%.8f", o.GetFaceValueDouble()));
     if (!f.face.Positive()) f.face = 100;
     return f;

@@ -59,6 +59,8 @@ private:
     std::string m_issueId, m_issueName, m_extId, m_settlPair, m_payCond, m_orderNum;
     std::string m_curr, m_depo, m_currPrice;
     std::vector<std::string> m_accountTexts;
+    // The instrument whose lot size of 0 the journal has been told of.
+    mutable std::string m_zeroLotNoted;
 };
 
 }  // namespace kestra::orderforms

@@ -158,6 +158,8 @@ TEST(RtsOrderForm, LotOfZeroComputesNothing)
     f.view.Type(f.form, ids::kQuantity, "3");
     f.view.Type(f.form, ids::kSum, "100");
     EXPECT_EQ(f.view.Text(ids::kPrice), "12.5");
+    ASSERT_EQ(f.services.journal.size(), 1u) << "said once, not at every key";
+    EXPECT_NE(f.services.journal[0].second.find("GAZP"), std::string::npos);
 }
 
 TEST(RtsOrderForm, MarketOrderNeedsNoPrice)
