@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     kestra::shell::TerminalOrders orders(app);
     openers.orders = &orders.Forms();
     kestra::tablewindows::TableWindowOpener tables(app);
-    tables.SetRowOrders({&orderServices, &orderSender, &orderWindow});
+    tables.SetRowOrders({&orders.Services(), &orders.Sender(), &orders.Window()});
     openers.tables = &tables;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;

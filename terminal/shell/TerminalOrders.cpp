@@ -1,7 +1,11 @@
 #include "terminal/shell/TerminalOrders.h"
 
 #include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/FirmLimitForms.h"
+#include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SwapOrderForms.h"
+#include "terminal/orderforms/TransferForms.h"
 
 namespace kestra::shell {
 
@@ -10,6 +14,10 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
 {
     orderforms::RegisterStockOrderForm(window_.Forms());
     orderforms::RegisterFastOrderForm(window_.Forms());
+    orderforms::RegisterRtsOrderForm(window_.Forms());
+    orderforms::RegisterFirmLimitForms(window_.Forms());
+    orderforms::RegisterSwapOrderForms(window_.Forms());
+    orderforms::RegisterTransferForms(window_.Forms());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });
 }

@@ -112,7 +112,8 @@ Market::Market(MarketData data, std::uint32_t seed)
             in.decimals = std::max(0, kestra::AtoI(Field(*securities, fields, "etc_decimals")));
             in.lot = std::max(1, kestra::AtoI(Field(*securities, fields, "etc_lotsize")));
             in.minStep = std::max<std::int64_t>(1, ToUnits(Field(*securities, fields, "etc_minstep"), in.decimals));
-            const std::int64_t base = ToUnits(Field(*securities, fields, "baseprice"), in.decimals);
+            in.basePrice = Field(*securities, fields, "baseprice");
+            const std::int64_t base = ToUnits(in.basePrice, in.decimals);
             in.last = std::max(in.minStep, base / in.minStep * in.minStep);
             in.bid = std::max(in.minStep, in.last - in.minStep);
             in.offer = in.last + in.minStep;
@@ -165,7 +166,8 @@ void Market::PublishInstrument(const Instrument& in)
                   {"ETC_LAST", std::to_string(in.last)},
                   {"ETC_VOLTODAY", std::to_string(in.volume)},
                   {"ETC_NUMTRADES", std::to_string(in.trades)},
-                  {"ETC_STATUS", "N"}};
+                  {"ETC_STATUS", "N"},
+                  {"ETC_BASEPRICE", in.basePrice}};
     if (!stampColumn_.empty()) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         row[stampColumn_] = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -309,6 +311,7 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     // The double holds no certificates, so it cannot check a signature.
     if (transaction.starts_with("<SMEPRO> ") || transaction.starts_with("<SIGNED> "))
         return std::string(kUnknownSignature);
+    if (auto answer = PlaceFirmTransaction(text)) return *answer;
     if (auto answer = PlaceTransaction(user, text)) return *answer;
     const auto blank = transaction.find(' ');
     if (blank == std::string_view::npos) return std::string(kRefused);

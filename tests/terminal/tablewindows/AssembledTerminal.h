@@ -33,6 +33,8 @@ struct AssembledTerminal : ::testing::Test {
 
     // Changes to the demo market before the double starts.
     virtual void EditMarket(testing::MarketData&) {}
+    // Changes to the double's settings (users, session parameters) before it starts.
+    virtual void EditConfig(testing::TradingConfig&) {}
     // Files of the program folder written before the program starts.
     virtual void SeedProgramFolder() {}
 
@@ -46,6 +48,7 @@ struct AssembledTerminal : ::testing::Test {
         testing::MarketData market;
         ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
         EditMarket(market);
+        EditConfig(config);
         config.hello.advertised.clear();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<testing::TradingServer>(group, config.hello);
@@ -65,6 +68,7 @@ struct AssembledTerminal : ::testing::Test {
         login = std::make_unique<shell::CLoginFlow>(*app);
         opener = std::make_unique<TableWindowOpener>(*app);
         orders = std::make_unique<shell::TerminalOrders>(*app);
+        opener->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
         shell::WindowOpeners openers;
         openers.tables = opener.get();
         openers.orders = &orders->Forms();

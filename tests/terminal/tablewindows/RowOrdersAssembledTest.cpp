@@ -69,27 +69,15 @@ struct RowOrdersAssembled : AssembledTerminal {
         AssembledTerminal::SetUp();
         if (HasFatalFailure()) return;
         // As main puts them together.
-        orderServices = std::make_unique<shell::ShellOrderServices>(*app);
-        sender = std::make_unique<shell::ShellOrderSender>(*app);
-        orderWindow = std::make_unique<shell::ShellOrderWindow>(*app, *orderServices, *sender);
-        orderforms::RegisterStockOrderForm(orderWindow->Forms());
-        orderforms::RegisterFastOrderForm(orderWindow->Forms());
-        forms = std::make_unique<shell::ShellOrderForms>(*orderServices, *orderWindow, sender.get());
-        opener->SetRowOrders({orderServices.get(), sender.get(), orderWindow.get()});
+        orderServices = &orders->Services();
+        sender = &orders->Sender();
+        orderWindow = &orders->Window();
         shell::WindowOpeners openers;
         openers.tables = opener.get();
-        openers.orders = forms.get();
+        openers.orders = &orders->Forms();
         openers.charts = &charts;
         openers.alerts = &alerts;
         app->SetWindowOpeners(openers);
-    }
-    void TearDown() override
-    {
-        forms.reset();
-        orderWindow.reset();
-        sender.reset();
-        orderServices.reset();
-        AssembledTerminal::TearDown();
     }
 
     // Opens the table's window and waits for its rows.
@@ -160,10 +148,9 @@ struct RowOrdersAssembled : AssembledTerminal {
     ui::testing::DialogScript script;
     ChartKeys charts;
     AlertRules alerts;
-    std::unique_ptr<shell::ShellOrderServices> orderServices;
-    std::unique_ptr<shell::ShellOrderSender> sender;
-    std::unique_ptr<shell::ShellOrderWindow> orderWindow;
-    std::unique_ptr<shell::ShellOrderForms> forms;
+    shell::ShellOrderServices* orderServices = nullptr;
+    shell::ShellOrderSender* sender = nullptr;
+    shell::ShellOrderWindow* orderWindow = nullptr;
 };
 
 TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
