@@ -206,6 +206,62 @@ TEST_F(AssembledInstruments, AQuickActionFindsTheInstrumentsRowInTheOrdersTable)
     EXPECT_EQ(model->Cell(orders->GetView()->GetGrid()->currentIndex().row(), number).text, "900 001");
 }
 
+TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindowOfItsOwn)
+{
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Shown(*Doc("SECURITIES")->GetTable(), "ETC_SECCODE").size() == 29; }, kWaitMs));
+    CTRowSet& securities = *Store().GetReferenceSet("securities");
+    auto kdreMark = [&] {
+        std::lock_guard lock(securities.GetRowsLock());
+        const int code = securities.GetHeader().FindColumn("etc_seccode");
+        for (int i = 0; i < securities.GetCount(); ++i)
+            if (securities.GetRow(i)->GetText(code) == "KDRE") return securities.GetRow(i)->GetMark();
+        return -1;
+    };
+    {
+        std::lock_guard lock(securities.GetRowsLock());
+        const int code = securities.GetHeader().FindColumn("etc_seccode");
+        for (int i = 0; i < securities.GetCount(); ++i)
+            if (securities.GetRow(i)->GetText(code) == "KDRE") securities.GetRow(i)->SetMark(0);
+    }
+    ui::testing::DialogScript script;
+    script.AnswerMenu(shell::ID_SEARCH_OPEN_SECURITIES);
+    script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
+        auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        // Outside the filter: marked, and first as the search found it.
+        QTreeWidgetItem* kdre = list->topLevelItem(0);
+        EXPECT_EQ(kdre->text(0), "* TQBR");
+        EXPECT_EQ(kdre->text(1), QString::fromUtf8("Кедр-Энерго"));
+        EXPECT_EQ(list->topLevelItem(1)->text(0), "TQOB");
+        list->setCurrentItem(kdre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(kdre).center());
+        // Added to the filter: the item goes to the end without its mark.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(0) == "TQBR"; }, kWaitMs));
+        EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("Кедр-Энерго"));
+        QTreeWidgetItem* added = list->topLevelItem(1);
+        list->setCurrentItem(added);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(added).center());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    shell::CMainFrame* frame = app->GetMainFrame();
+    frame->Panels().SearchBox().SetSearchText(W("Кедр"));
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(kdreMark(), 1);
+    // The instrument filter goes to the server again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Store().IsFilterAccepted(CDataStorage::kSecuritiesFilter); }, kWaitMs));
+
+    // The new instruments window shows the one instrument.
+    CBrokerDoc* copy = CopyOf("SECURITIES");
+    ASSERT_NE(copy, nullptr);
+    const std::multiset<std::string> one{"KDRE"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(*copy->GetTable(), "ETC_SECCODE") == one; }, kWaitMs))
+        << Shown(*copy->GetTable(), "ETC_SECCODE").size();
+    EXPECT_EQ(Shown(*Doc("SECURITIES")->GetTable(), "ETC_SECCODE").size(), 29u);
+}
+
 TEST_F(AssembledInstruments, AnOrdersWindowExportsToAWorkbookAndFollowsTheTable)
 {
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
