@@ -12,7 +12,6 @@
 #include "terminal/tablewindows/TableWindows.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace kestra::tablewindows {
 namespace {

@@ -4,6 +4,7 @@
 // dialogs opened by their commands and answered as a user would.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QTest>
 
 #include <cstdio>
@@ -119,6 +120,33 @@ TEST_F(AssembledInstruments, TheOpenTableDialogOpensATableChosenByItsDescription
     EXPECT_TRUE(script.Problems().empty());
     EXPECT_NE(Doc("SHORDERS"), nullptr);
     EXPECT_EQ(Doc("DEALS_TIME"), nullptr);
+}
+
+TEST_F(AssembledInstruments, TheOtherTableWindowsCloseFirstWhenAsked)
+{
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
+    ui::testing::DialogScript script;
+    // Cancelled: nothing closes.
+    script.OnDialog(CDlgOpenTables::kDialogId, [](ui::Dialog& d) {
+        d.Control<QCheckBox>(CDlgOpenTables::kCloseOthers)->setChecked(true);
+        auto* tables = d.Control<ui::ListView>(CDlgOpenTables::kTables);
+        tables->SelectRows({});
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    script.OnDialog(CDlgOpenTables::kDialogId, [](ui::Dialog& d) {
+        d.Control<QCheckBox>(CDlgOpenTables::kCloseOthers)->setChecked(true);
+        auto* tables = d.Control<ui::ListView>(CDlgOpenTables::kTables);
+        ui::testing::Choose(d, CDlgOpenTables::kTables, RowWith(tables, W("Торги - Все сделки")));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
+    EXPECT_NE(Doc("SHORDERS"), nullptr);
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(Doc("SHORDERS"), nullptr);
+    EXPECT_EQ(Doc("MEMBERSPOSITIONS"), nullptr);
+    EXPECT_NE(Doc("ALL_DEALS"), nullptr);
 }
 
 TEST_F(AssembledInstruments, ANewSecuritiesWindowShowsOnlyTheInstrumentsChosenForIt)
