@@ -235,14 +235,20 @@ std::string CTableData::GetFilterText() const
 void CTableData::SetQuickSecurityFilter(std::string_view text)
 {
     const SQuickFilterSettings settings = QuickFilterSettings();
+    HeldJournal journal;
     bool marksChanged = false;
     {
         std::lock_guard rows(m_rows->GetRowsLock());
+        const CTHeader& header = m_rows->GetHeader();
         m_quickSecurityFilter.SetFilter({std::string(text)});
+        // A saved choice naming a column the table no longer has would hide every row.
+        if (header.GetColumnCount() > 0) m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, GetCaption());
         marksChanged = ApplyFilters(settings);
         m_rows->SetChangedAll(true);
         m_rows->GetHeader().SetChanged(true);
     }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
     NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
     RunExport();
 }

@@ -139,6 +139,13 @@ TEST(QuickSecurityFilterTableTest, TheTableShowsOnlyTheChosenRowsAndAllAgainWhen
     for (int i = 0; i < set.GetCount(); ++i)
         marks.push_back(set.GetRow(i)->GetMark());
     EXPECT_EQ(marks, (std::vector<int>{1, 1, 1, 1}));
+
+    // A stored choice naming a column the table no longer has hides nothing.
+    table.SetQuickSecurityFilter("(7=\x03Zeta\x03)");
+    marks.clear();
+    for (int i = 0; i < set.GetCount(); ++i)
+        marks.push_back(set.GetRow(i)->GetMark());
+    EXPECT_EQ(marks, (std::vector<int>{1, 1, 1, 1}));
 }
 
 }  // namespace
