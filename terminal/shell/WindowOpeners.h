@@ -17,6 +17,8 @@ class View;
 
 namespace kestra::shell {
 
+struct FoundInstrument;
+
 // A document of a table window says which server table it shows.
 class ITableDocument {
 public:
@@ -72,6 +74,8 @@ public:
     // The history interval dialog; nullopt when cancelled.
     virtual std::optional<int> AskHistoryInterval() = 0;
     virtual void ShowOpenTables() = 0;
+    // The modal results dialog of the instrument search (quick actions).
+    virtual void ShowSearchResults(const std::vector<FoundInstrument>& found) = 0;
     // Market 0 stock, 1 FORTS, 2 RTS; `brokerDialog`: the accounts and clients filter.
     virtual void ShowAccountsFilter(int market, bool brokerDialog) = 0;
     virtual void ShowSecuritiesFilter(int market) = 0;

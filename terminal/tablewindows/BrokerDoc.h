@@ -71,6 +71,12 @@ public:
     void StoreColumnWidths();
     // A double click at a grid cell (row 0: the header) or command 32823.
     void OnGridClick(int gridRow, int gridColumn);
+    // The quick instrument filter of one instrument: the formatted name in
+    // "ETC_SECNAME" and the board in the instrument-board column. Nothing
+    // without an "ETC_SECNAME" column.
+    void SetQuickSecurityFilter(std::string_view board, std::string_view name);
+    // Command 33208: the instrument choice over the quick instrument filter.
+    void ChooseInstruments();
 
     // Window values (see the settings keys).
     bool autoSizePending = true;
@@ -111,6 +117,7 @@ private:
     void SortByHeader(int gridColumn);
     void OpenOrderBookOfRow(int gridRow);
     void RegisterCommands();
+    void RegisterInstrumentChoice();
 
     std::shared_ptr<CTableData> table_;
     bool ownCopy_ = false;

@@ -164,6 +164,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     grid_->setUpdatesEnabled(true);
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
     grid_->viewport()->update();
+    if (pendingSelection_) {
+        const MatchPairs pairs = std::move(*pendingSelection_);
+        pendingSelection_.reset();
+        SelectMatchingRow(pairs);
+    }
 }
 
 void CBrokerView::ApplyColumnWidths()

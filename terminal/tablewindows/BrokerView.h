@@ -65,6 +65,12 @@ public:
     std::vector<int> ColumnWidths() const;
     // The grid's rows that are shown (hidden rows left out).
     int VisibleRowCount() const { return visibleRows_; }
+    // Makes the first row (in view order) whose display texts equal every
+    // (column name, text) pair the focus row at the top; columns the table
+    // lacks are left out. Before the grid exists the pairs wait for its first
+    // refresh. True when a row was found.
+    using MatchPairs = std::vector<std::pair<std::string, std::string>>;
+    bool SelectMatchingRow(const MatchPairs& pairs);
 
     // Order commands of rows and the own orders of order books
     // (BrokerViewOrders.cpp). Grid rows count the header as row 0.
@@ -130,6 +136,7 @@ private:
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;
+    std::optional<MatchPairs> pendingSelection_;
     // The joined wparam of the notices waiting for one refresh.
     std::optional<std::uintptr_t> pendingNotice_;
     std::vector<std::string> ownOrders_;

@@ -35,6 +35,8 @@ public:
     ui::Document* OpenEventLog() override;
     std::optional<int> AskHistoryInterval() override;
     void ShowOpenTables() override;
+    // The instrument search's results dialog.
+    void ShowSearchResults(const std::vector<shell::FoundInstrument>& found) override;
     void ShowAccountsFilter(int market, bool brokerDialog) override;
     void ShowSecuritiesFilter(int market) override;
     void ShowAccountGroups() override;

@@ -159,6 +159,8 @@ void Market::PublishInstrument(const Instrument& in)
     RowValues row{{"ETC_SECBOARD", in.board},
                   {"ETC_SECCODE", in.code},
                   {"ETC_SHORTNAME", in.shortName},
+                  // For instrument tables that name the instrument in this column.
+                  {"ETC_SECNAME", in.shortName},
                   {"ETC_DECIMALS", std::to_string(in.decimals)},
                   {"ETC_LOTSIZE", std::to_string(in.lot)},
                   {"ETC_BID", std::to_string(in.bid)},

@@ -52,6 +52,7 @@ public:
     ui::Document* OpenEventLog() override { return nullptr; }
     std::optional<int> AskHistoryInterval() override { return std::nullopt; }
     void ShowOpenTables() override {}
+    void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
     void ShowAccountsFilter(int, bool) override {}
     void ShowSecuritiesFilter(int) override {}
     void ShowAccountGroups() override {}

@@ -122,6 +122,7 @@ public:
     }
     std::optional<int> AskHistoryInterval() override { return interval; }
     void ShowOpenTables() override {}
+    void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
     void ShowAccountsFilter(int market, bool broker) override { filters.push_back(market * 10 + broker); }
     void ShowSecuritiesFilter(int market) override { filters.push_back(100 + market); }
     void ShowAccountGroups() override {}
