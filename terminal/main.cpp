@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
+#include "terminal/orderforms/DerivativesOrderForms.h"
 #include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/FortsOrderForms.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
     kestra::shell::ShellOrderWindow orderWindow(app, orderServices, orderSender);
     kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
     kestra::orderforms::RegisterFastOrderForm(orderWindow.Forms());
+    kestra::orderforms::RegisterDerivativesOrderForms(orderWindow.Forms());
+    kestra::orderforms::RegisterFortsOrderForms(orderWindow.Forms());
     orderSender.SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
     kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
     openers.orders = &orderForms;

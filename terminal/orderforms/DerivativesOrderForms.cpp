@@ -52,8 +52,7 @@ DerivativesOrderForm::DerivativesOrderForm(IOrderFormHost& host) : OrderFormWidg
     SetPresenter(std::make_unique<DerivativesOrderPresenter>(*this, m_host));
 }
 
-DerivativesAddressForm::DerivativesAddressForm(IOrderFormHost& host)
-    : OrderFormWidget(kDerivativesAddressFormId, host)
+DerivativesAddressForm::DerivativesAddressForm(IOrderFormHost& host) : OrderFormWidget(kDerivativesAddressFormId, host)
 {
     int r = 0;
     AddCombo(ids::kKind, r, 0);

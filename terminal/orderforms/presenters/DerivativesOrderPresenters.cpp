@@ -154,8 +154,8 @@ void DerivativesOrderPresenter::ApplyKindLayout(bool refill)
     COrderData& o = *Order();
     const int k = o.GetKind();
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
-    for (int id : {fo::kStopGreater, fo::kStopLess, fo::kStopReference, fo::kStopPrice, fo::kStopGroup,
-                   fo::kStopDate, fo::kStep, fo::kLink})
+    for (int id : {fo::kStopGreater, fo::kStopLess, fo::kStopReference, fo::kStopPrice, fo::kStopGroup, fo::kStopDate,
+                   fo::kStep, fo::kLink})
         m_view.Enable(id, false);
     if (k == 1) {
         m_view.SetChecked(ids::kBuy, false);
@@ -364,8 +364,7 @@ void DerivativesAddressPresenter::LoadFromOrder()
     const std::string role = s.UserRole();
     const bool own = role == "CLIEN" || role == "SUBRK";
     // A client's partner is its own firm: the login's firm code.
-    const std::string partner =
-        TrimRight(own ? s.LoginName().substr(0, 7) + "00000" : o.GetParamValue("Partner"));
+    const std::string partner = TrimRight(own ? s.LoginName().substr(0, 7) + "00000" : o.GetParamValue("Partner"));
     orders::IOrderCombo& partners = m_view.Combo(fo::kPartner);
     partners.Clear();
     m_firmCodes.clear();
@@ -535,8 +534,7 @@ const CTRow* DerivativesDMCashTable::Find(const std::string& account, const std:
 void DerivativesLimitPresenter::OnCommand(int id)
 {
     // One action, nothing to withdraw, no pocket and no Esc of their own.
-    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket ||
-        id == static_cast<int>(ids::kCancelCommand))
+    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket || id == static_cast<int>(ids::kCancelCommand))
         return;
     OrderFormPresenter::OnCommand(id);
 }

@@ -118,7 +118,11 @@ public:
     void OnCommand(int id) override;
     void ApplyKindLayout(bool refill) override { (void)refill; }
     void UpdateControls() override {}
-    bool ServesInPlace(int kind) const override { (void)kind; return false; }
+    bool ServesInPlace(int kind) const override
+    {
+        (void)kind;
+        return false;
+    }
 
 protected:
     // The action combo shows "Ввод", disabled; "В карман >>" stays disabled.

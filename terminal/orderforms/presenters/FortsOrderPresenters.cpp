@@ -65,7 +65,7 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
             text += *part;
         }
         const int index = combo.AddItem(text, i);
-        if (row.GetKey() == isin) combo.Select(index);
+        if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
     }
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
@@ -79,8 +79,8 @@ std::string EntryText(const std::string& code, const std::string& name, bool wit
 
 // Fills a combo from a dictionary (item data: the index into `codes`) and
 // selects the entry of `select`; none selected when `select` is not listed.
-void FillDictionary(orders::IOrderCombo& combo, const CEnumData& map, std::vector<std::string>& codes,
-                    bool withCode, const std::string& select)
+void FillDictionary(orders::IOrderCombo& combo, const CEnumData& map, std::vector<std::string>& codes, bool withCode,
+                    const std::string& select)
 {
     for (const auto& [code, name] : map.GetEntries()) {
         codes.push_back(code);
@@ -157,7 +157,8 @@ void FortsFormPresenter::OnAccountChosen()
     CTRowSet* rows = Order()->Services().ReferenceSet(kAccounts);
     if (!rows) return;
     std::lock_guard lock(rows->GetRowsLock());
-    if (const CTRow* row = ChosenRow(m_view.Combo(ids::kFirmAccount), *rows)) m_clientCode = Cell(*row, "member_account");
+    if (const CTRow* row = ChosenRow(m_view.Combo(ids::kFirmAccount), *rows))
+        m_clientCode = Cell(*row, "member_account");
 }
 
 void FortsFormPresenter::WithdrawKeepingAction()
@@ -322,8 +323,9 @@ void FortsOrderPresenter::SaveToOrder()
         o.SetParam("BuySell", buy ? "B" : "S");
         o.SetParam("Price", &price);
         o.AddDisplaySeparator();
-        const std::string typeText = type == 2 ? W("Встречная") : type == 3 ? W("Немедленно или отклонить")
-                                                                           : W("Котировочная");
+        const std::string typeText = type == 2   ? W("Встречная")
+                                     : type == 3 ? W("Немедленно или отклонить")
+                                                 : W("Котировочная");
         o.SetTextParam("FortsTypeFix", typeText, W("Заявка"));
         o.AddDisplaySeparator();
         const std::string comment = m_view.Text(ids::kComment);
@@ -673,7 +675,8 @@ void FortsCancelAllPresenter::SaveToOrder()
     o.BeginDisplayList(true);
     std::string text = buy ? W("покупку") : std::string();
     if (sell) text += (buy ? "; " : "") + W("продажу");
-    const std::string caption = FormatStr(W("Снять все %s на").c_str(), options ? W("опционы").c_str() : W("фьючерсы").c_str());
+    const std::string caption =
+        FormatStr(W("Снять все %s на").c_str(), options ? W("опционы").c_str() : W("фьючерсы").c_str());
     o.SetTextParam("FutDelOrdersFlagsTxt", text, caption);
     o.EndDisplayList();
     m_saved = true;

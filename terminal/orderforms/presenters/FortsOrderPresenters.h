@@ -53,7 +53,11 @@ public:
     using OrderFormPresenter::OnCommand;
     using OrderFormPresenter::OrderFormPresenter;
     void ApplyKindLayout(bool refill) override { (void)refill; }
-    bool ServesInPlace(int kind) const override { (void)kind; return false; }
+    bool ServesInPlace(int kind) const override
+    {
+        (void)kind;
+        return false;
+    }
 
 protected:
     // Lists the marked rows of "forts_accounts" (item data: the row index)
@@ -117,7 +121,11 @@ public:
     void OnCommand(int id) override;
     void ApplyKindLayout(bool refill) override { (void)refill; }
     void UpdateControls() override {}
-    bool ServesInPlace(int kind) const override { (void)kind; return false; }
+    bool ServesInPlace(int kind) const override
+    {
+        (void)kind;
+        return false;
+    }
     // From now on refusals are silent (the form is being destroyed).
     void Quiet() { m_quiet = true; }
     // True when the form's values went into the order.
