@@ -137,6 +137,9 @@ private:
     // the answer, or nothing for a transaction those layouts do not cover.
     std::optional<std::string> PlaceTransaction(std::string_view user, std::string_view text);
     std::string Accept(Order o);
+    // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
+    // answer, or nothing for the texts of other markets.
+    std::optional<std::string> PlaceDerivatives(std::string_view user, std::string_view text);
     void PublishStopOrder(const StopOrder& s);
     // Order books and the demo tables that follow the quotes (MarketBooks.cpp).
     struct DemoStop {

@@ -443,7 +443,14 @@ void FortsAddressPresenter::LoadFromOrder()
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     OnInstrumentChosen();
     OnAccountChosen();
-    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::IOrderCombo& actions = m_view.Combo(ids::kAction);
+    orders::FillActionCombo(o, actions);
+    if (m_reversed && o.GetAction() != orders::kActionConfirm) {
+        // The action list does not offer the confirmation: it shows none
+        // and the order stays one.
+        o.SetAction(orders::kActionConfirm);
+        actions.Select(-1);
+    }
     OnActionChanged();
     UpdateControls();
     m_loading = false;
