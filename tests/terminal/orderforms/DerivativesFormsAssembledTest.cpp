@@ -22,6 +22,7 @@
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -133,7 +134,7 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     auto* instruments = form->Control<QComboBox>(ids::kSecurity);
     ASSERT_GE(instruments->count(), 1);
     EXPECT_EQ(instruments->currentText().toStdString(), "Фьючерс Кедр-Энерго 12.24");
-    EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "SPBFUT00001");
+    EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "L01-00000F00");
     EXPECT_EQ(form->Control<QWidget>(ids::fo::kLotSize)->property("text").toString().toStdString(), "10");
     ui::testing::Click(*form, ids::kSell);
     ui::testing::Type(*form, ids::kPrice, "150.25");
@@ -148,7 +149,7 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(0, 8), "odORDER ");
     const std::string row = Rows("FO_SHORDERS");
-    EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^SPBFUT00001^"), std::string::npos) << row;
+    EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^L01-00000F00^"), std::string::npos) << row;
 }
 
 TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket)
@@ -179,6 +180,91 @@ TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket
     EXPECT_EQ(window->CurrentOrder()->GetAction(), orders::kActionConfirm);
     EXPECT_TRUE(side());
     EXPECT_EQ(window->CurrentOrder()->GetParamValue("BuySell"), "S");
+}
+
+// Every form of the two markets is reached through the order window of the
+// running terminal and sends its transaction to the double.
+TEST_F(DerivativesForms, EachFormOpensInTheOrderWindowAndSendsItsTransaction)
+{
+    // The limit forms show the double's current values.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            CTRowSet* limits = services->ServerTable("FO_PORTFLIMITS");
+            CTRowSet* cash = services->ServerTable("FO_DMCASH");
+            return limits && cash && limits->GetCount() > 0 && cash->GetCount() > 0;
+        },
+        kWaitMs));
+    struct Case {
+        int kind;
+        int formId;
+        std::vector<std::pair<const char*, const char*>> params;
+        std::vector<std::pair<int, const char*>> typed;
+        std::vector<int> clicked;
+        const char* sent;  // the start of the command text
+    };
+    const std::vector<Case> cases{
+        {35,
+         kFortsOrderFormId,
+         {{"ISIN", "KDZ4"}},
+         {{f::kQuantity, "2"}},
+         {},
+         "ofOPT_CHANGE_EXPIRATION 12-000000001D01KDZ4"},
+        {36,
+         kFortsOrderFormId,
+         {{"ISIN", "KDZ4"}},
+         {{f::kQuantity, "1"}, {f::kPrice, "95000"}, {f::kStopPrice, "94000"}},
+         {},
+         "ogSTOP_ORDER KDZ4"},
+        {38,
+         kFortsMultiLegFormId,
+         {},
+         {{f::kQuantity, "1"}, {f::kPrice, "100"}, {f::kRate, "7.5"}},
+         {},
+         "ofMULTILEG_ORDER KDRP"},
+        {39, kFortsMoneyLimitFormId, {}, {{f::kAmountMoney, "1000"}}, {}, "ofCHANGE_CLIENT_MONEY 0000000012D011000 "},
+        {40, kFortsCancelAllFormId, {}, {}, {f::kBuyOrders}, "ofFUT_DEL_USER_ORDERS         10"},
+        {45,
+         kDerivativesAddressFormId,
+         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}},
+         {{ids::kQuantity, "1"}, {ids::kPrice, "150"}, {ids::fo::kMatchRef, "R1"}},
+         {},
+         "odNEGDEAL L01-00000F00B"},
+        {46,
+         kDerivativesPositionLimitFormId,
+         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}},
+         {{ids::fo::kLimitBuy, "10"}, {ids::fo::kLimitSell, "5"}},
+         {},
+         "odSET_POSLIMIT_TRDACC "},
+        {47,
+         kDerivativesMoneyLimitFormId,
+         {{"Account", "MC0000100000"}},
+         {},
+         {},
+         "odSET_CBPLIMIT_TRDACC L01-00000F000000000025000050YNYY"},
+        {48, kDerivativesDMCashFormId, {}, {}, {}, "odSET_DMCASHREQUESTED SPBFUT00001 SUR 0000000005000025"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(c.kind);
+        for (auto [n, v] : c.params)
+            order->SetParam(n, std::string_view(v));
+        window->ShowOrder(std::move(order), orders::OrderFormClassForKind(c.kind, *services));
+        ui::Form* form = Form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->FormId(), c.formId);
+        for (auto [id, text] : c.typed)
+            ui::testing::Type(*form, id, text);
+        for (int id : c.clicked)
+            ui::testing::Click(*form, id);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = OrderCommands().size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() > before; }, kWaitMs));
+        const std::string sent = OrderCommands().back();
+        EXPECT_EQ(sent.substr(0, std::string_view(c.sent).size()), c.sent) << sent;
+    }
 }
 
 }  // namespace
