@@ -60,6 +60,7 @@ std::string AmountInHundredths(const std::string& text)
 
 void DerivativesOrderPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
     case ids::kClient:
@@ -80,7 +81,7 @@ void DerivativesOrderPresenter::OnCommand(int id)
 
 void DerivativesOrderPresenter::OnTextChanged(int id)
 {
-    if (m_view.Focused() != id) return;
+    if (!Order() || m_view.Focused() != id) return;
     if (id == ids::kQuantity)
         OnQuantityChanged();
     else if (id == ids::kPrice)
@@ -301,6 +302,7 @@ void DerivativesOrderPresenter::SaveToOrder()
 
 void DerivativesAddressPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
     case ids::kClient:
@@ -322,6 +324,7 @@ void DerivativesAddressPresenter::OnCommand(int id)
 
 void DerivativesAddressPresenter::OnTextChanged(int id)
 {
+    if (!Order()) return;
     const ExactNumber lot = LotOf(*Order());
     if (id == fo::kMatchRef) {
         UpdateControls();
@@ -533,6 +536,7 @@ const CTRow* DerivativesDMCashTable::Find(const std::string& account, const std:
 
 void DerivativesLimitPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     // One action, nothing to withdraw, no pocket and no Esc of their own.
     if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket || id == static_cast<int>(ids::kCancelCommand))
         return;
@@ -554,6 +558,7 @@ void DerivativesLimitPresenter::LoadCommon()
 
 void DerivativesPositionLimitPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     if (id == ids::kSecurity)
         orders::OnSecuritySelected(*Order(), m_view.Combo(ids::kSecurity));
     else if (id != ids::kFirmAccount)
@@ -598,6 +603,7 @@ void DerivativesPositionLimitPresenter::SaveToOrder()
 
 void DerivativesMoneyLimitPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     if (id == ids::kFirmAccount) {
         orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
         ShowCurrentLimit();
@@ -660,6 +666,7 @@ void DerivativesMoneyLimitPresenter::SaveToOrder()
 
 void DerivativesDMCashPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     if (id == fo::kDmAccount)
         ListCurrencies();
     else if (id == fo::kCurrency)

@@ -172,6 +172,7 @@ void FortsFormPresenter::WithdrawKeepingAction()
 
 void FortsOrderPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     switch (id) {
     case ids::kSecurity:
         OnInstrumentChosen();
@@ -201,6 +202,7 @@ void FortsOrderPresenter::OnCommand(int id)
 
 void FortsOrderPresenter::OnTextChanged(int id)
 {
+    if (!Order()) return;
     if (id == f::kQuantity || id == f::kPrice || id == f::kStopPrice) UpdateControls();
 }
 
@@ -362,6 +364,7 @@ void FortsOrderPresenter::SaveToOrder()
 
 void FortsAddressPresenter::OnCommand(int id)
 {
+    if (!Order()) return;
     switch (id) {
     case ids::kSecurity:
         OnInstrumentChosen();
@@ -386,6 +389,7 @@ void FortsAddressPresenter::OnCommand(int id)
 
 void FortsAddressPresenter::OnTextChanged(int id)
 {
+    if (!Order()) return;
     if (id == f::kQuantity || id == f::kPrice || (id == f::kPartner && !MultiLeg())) UpdateControls();
 }
 
