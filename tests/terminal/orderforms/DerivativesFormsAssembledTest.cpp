@@ -52,9 +52,16 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
         RegisterDerivativesOrderForms(window->Forms());
         RegisterFortsOrderForms(window->Forms());
         sender->SetPocketListener([this] { window->PocketChanged(); });
+        orderForms = std::make_unique<shell::ShellOrderForms>(*services, *window, sender.get());
+        shell::WindowOpeners openers;
+        openers.tables = opener.get();
+        openers.orders = orderForms.get();
+        app->SetWindowOpeners(openers);
     }
     void TearDown() override
     {
+        if (app) app->SetWindowOpeners({});
+        orderForms.reset();
         window.reset();
         sender.reset();
         services.reset();
@@ -98,11 +105,14 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
     std::unique_ptr<shell::ShellOrderServices> services;
     std::unique_ptr<shell::ShellOrderSender> sender;
     std::unique_ptr<shell::ShellOrderWindow> window;
+    std::unique_ptr<shell::ShellOrderForms> orderForms;
 };
 
 TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
 {
-    ui::Form* form = Open(34);
+    // "Новая заявка ФОРТС..." of the main menu.
+    ASSERT_TRUE(app->OnCmdMsg(33014));
+    ui::Form* form = Form();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kFortsOrderFormId);
     auto* instruments = form->Control<QComboBox>(ids::kSecurity);
@@ -128,7 +138,9 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
 
 TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)
 {
-    ui::Form* form = Open(44, {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}});
+    // "Срочный рынок - Заявка..." of the main menu.
+    ASSERT_TRUE(app->OnCmdMsg(33209));
+    ui::Form* form = Form();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kDerivativesOrderFormId);
     auto* instruments = form->Control<QComboBox>(ids::kSecurity);
