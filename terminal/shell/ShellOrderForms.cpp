@@ -14,8 +14,10 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/DataStoreServices.h"
 
 namespace kestra::shell {
 
@@ -141,10 +143,21 @@ std::shared_ptr<CTableProcess> ShellOrderServices::ServerTableProcess(std::strin
 CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 {
     CDataStorage* store = StoreOf(app_);
-    return store ? store->GetReferenceSet(name) : nullptr;
+    if (!store) return nullptr;
+    // The derivatives market's tables are kept apart from the reference sets.
+    if (name == orders::kDerivativesSecuritiesSet) return store->GetTableFactory().FindDerivativesSet("fo_secinfo");
+    if (name == orders::kDerivativesAccountsSet) return store->GetTableFactory().FindDerivativesSet("fo_accounts");
+    return store->GetReferenceSet(name);
 }
 
-int ShellOrderServices::ReferenceRows(std::string_view name) const { return Rows(app_, name); }
+int ShellOrderServices::ReferenceRows(std::string_view name) const
+{
+    if (name != orders::kDerivativesSecuritiesSet && name != orders::kDerivativesAccountsSet) return Rows(app_, name);
+    CTRowSet* rows = ReferenceSet(name);
+    if (!rows) return 0;
+    std::lock_guard lock(rows->GetRowsLock());
+    return rows->GetCount();
+}
 
 const CDataBoards* ShellOrderServices::Boards() const
 {

@@ -1,7 +1,9 @@
 #include "terminal/shell/TerminalOrders.h"
 
+#include "terminal/orderforms/DerivativesOrderForms.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/FirmLimitForms.h"
+#include "terminal/orderforms/FortsOrderForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SwapOrderForms.h"
@@ -18,6 +20,8 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
     orderforms::RegisterFirmLimitForms(window_.Forms());
     orderforms::RegisterSwapOrderForms(window_.Forms());
     orderforms::RegisterTransferForms(window_.Forms());
+    orderforms::RegisterDerivativesOrderForms(window_.Forms());
+    orderforms::RegisterFortsOrderForms(window_.Forms());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });
 }

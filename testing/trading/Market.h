@@ -142,6 +142,9 @@ private:
     // transfers (MarketFirmTransactions.cpp); nullopt for other texts.
     std::optional<std::string> PlaceFirmTransaction(std::string_view text) const;
     std::string Accept(Order o);
+    // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
+    // answer, or nothing for the texts of other markets.
+    std::optional<std::string> PlaceDerivatives(std::string_view user, std::string_view text);
     void PublishStopOrder(const StopOrder& s);
     // Order books and the demo tables that follow the quotes (MarketBooks.cpp).
     struct DemoStop {
