@@ -38,6 +38,11 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     f.server = net->GetCurrentServer();
     f.connected = net->IsActive();
     if (!f.connected) return f;
+    if (shell::IDataStore* data = app.DataStore())
+        if (shell::ISession* session = data->Session()) {
+            f.bytesSent = session->BytesSent();
+            f.bytesReceived = session->BytesReceived();
+        }
     const SSessionInfo info = net->GetInfo();
     f.serverType = info.serverType;
     f.memberName = info.memberName;

@@ -414,6 +414,12 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_EQ(list->count(), 12);
     EXPECT_EQ(Utf(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
     EXPECT_EQ(Utf(list->item(6)->text()), W("Идентификатор: DEMO"));
+    // The link's byte totals: the login alone sent and received some.
+    const auto counted = [](const std::string& line, const std::string& label) {
+        return line.rfind(label, 0) == 0 && line.size() > label.size() && line.substr(label.size()) != "0";
+    };
+    EXPECT_TRUE(counted(Utf(list->item(10)->text()), W("Отправлено байт: ~"))) << Utf(list->item(10)->text());
+    EXPECT_TRUE(counted(Utf(list->item(11)->text()), W("Принято байт: ~"))) << Utf(list->item(11)->text());
 
     // The alert page's boxes, the same way.
     ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
