@@ -6,6 +6,7 @@
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/InfoPage.h"
 #include "terminal/settings/NotificationsPage.h"
+#include "terminal/settings/TablePages.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
@@ -85,6 +86,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });
+    RegisterTablePages(app_);
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)
@@ -95,6 +97,20 @@ void SettingsWindows::ShowSettings(shell::SettingsPage page)
     } else {
         CConfigSettings::ShowSettingsWindow(page::kMetaStockExport);
     }
+}
+
+void SettingsWindows::ShowDocumentSettings(ui::Document& doc, shell::SettingsPage page)
+{
+    int id = 0;
+    switch (page) {
+    case shell::SettingsPage::TableFormat: id = page::kTableFormat; break;
+    case shell::SettingsPage::TableFilter: id = page::kTableFilter; break;
+    case shell::SettingsPage::TableSort: id = page::kTableSort; break;
+    case shell::SettingsPage::TableExport: id = page::kTableExport; break;
+    default: ShowSettings(page); return;
+    }
+    CConfigSettings::SetSettingsObject(dynamic_cast<CDocumentBase*>(&doc));
+    CConfigSettings::ShowSettingsWindow(id);
 }
 
 std::string SettingsWindows::Edit(const std::string& profilePath)
