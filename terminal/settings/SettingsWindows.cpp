@@ -86,7 +86,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });
-    RegisterTablePages(app_);
+    RegisterTablePages(app_, [this]() -> ui::ColorDialogService& { return *colors_; });
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)
@@ -104,6 +104,7 @@ void SettingsWindows::ShowDocumentSettings(ui::Document& doc, shell::SettingsPag
     int id = 0;
     switch (page) {
     case shell::SettingsPage::TableFormat: id = page::kTableFormat; break;
+    case shell::SettingsPage::TableColors: id = page::kTableColors; break;
     case shell::SettingsPage::TableFilter: id = page::kTableFilter; break;
     case shell::SettingsPage::TableSort: id = page::kTableSort; break;
     case shell::SettingsPage::TableExport: id = page::kTableExport; break;

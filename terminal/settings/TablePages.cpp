@@ -1,13 +1,20 @@
 #include "terminal/settings/TablePages.h"
 
+#include "platform/ui/Services.h"
 #include "terminal/settings/ConfigWindow.h"
+#include "terminal/settings/TableColorsPage.h"
 #include "terminal/settings/TableExportPage.h"
 #include "terminal/settings/TableFilterPage.h"
 #include "terminal/settings/TableFormatPage.h"
 #include "terminal/settings/TableSortPage.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+
+#include <QMetaObject>
+#include <mutex>
 
 namespace kestra::settings {
 
@@ -53,10 +60,76 @@ private:
     CBrokerDoc& doc_;
 };
 
+// The open table windows.
+std::vector<CBrokerDoc*> TableWindows()
+{
+    std::vector<CBrokerDoc*> out;
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    ui::DocTemplate* t = app ? app->GetTemplate(shell::TemplateKind::Tables) : nullptr;
+    if (!t) return out;
+    for (ui::Document* d : t->Documents())
+        if (auto* doc = dynamic_cast<CBrokerDoc*>(d); doc && !doc->IsClosing() && doc->GetTable()) out.push_back(doc);
+    return out;
+}
+
+// The colour page's side of a table window.
+class BrokerDocColors final : public ITableColorsDocument {
+public:
+    explicit BrokerDocColors(CBrokerDoc& doc) : doc_(doc) {}
+    std::string TableName() const override { return doc_.TableName(); }
+    std::string Kind() const override { return doc_.GetTemplateName(); }
+    TableColors& Colors() override { return doc_.KeptSettings().colors; }
+    void ApplyColors() override
+    {
+        // The colours the merge marks rows with, then the grid's own.
+        const TableColors& c = Colors();
+        CTableData& table = *doc_.GetTable();
+        {
+            std::lock_guard lock(table.GetRowsLock());
+            auto& merge = table.GetColours();
+            merge.newRow = c[6];
+            merge.negativeBack = c[8];
+            merge.negativeText = c[9];
+            merge.priceDown = c[10];
+            merge.priceUp = c[11];
+        }
+        if (tablewindows::CBrokerView* view = doc_.GetView()) view->ApplyTableColors();
+        table.NotifyViews(CTableProcess::kRowsChanged, 0);
+    }
+    std::vector<std::unique_ptr<ITableColorsDocument>> Others() override
+    {
+        std::vector<std::unique_ptr<ITableColorsDocument>> out;
+        for (CBrokerDoc* doc : TableWindows())
+            if (doc != &doc_ && doc->GetView()) out.push_back(std::make_unique<BrokerDocColors>(*doc));
+        return out;
+    }
+    void RefreshAllGrids() override
+    {
+        for (CBrokerDoc* doc : TableWindows())
+            doc->GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
+    }
+    void SaveAsTemplate() override { doc_.SaveSettings(false, true); }
+    void CloseSettings() override
+    {
+        // After the page's own handler: closing deletes the page.
+        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
+            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    }
+
+private:
+    CBrokerDoc& doc_;
+};
+
 }  // namespace
 
-void RegisterTablePages(shell::CBrokerApp& app)
+void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors)
 {
+    CConfigSettings::RegisterPage(page::kTableColors, [&app, colors]() -> std::unique_ptr<ui::SettingsPage> {
+        CBrokerDoc* doc = TableWindow();
+        auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
+        if (!doc || !store) return nullptr;
+        return std::make_unique<CFormCfgTblColors>(std::make_unique<BrokerDocColors>(*doc), store->Config(), colors());
+    });
     CConfigSettings::RegisterPage(page::kTableFormat, []() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();
         if (!doc) return nullptr;

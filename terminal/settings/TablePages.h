@@ -1,7 +1,12 @@
 // The pages of one table window in the settings window ("Формат",
-// "Фильтр", "Сортировка", "Экспорт"): each works on the table window held
-// as the settings object when the page is made.
+// "Шрифт и цвет", "Фильтр", "Сортировка", "Экспорт"): each works on the
+// table window held as the settings object when the page is made.
 #pragma once
+#include <functional>
+
+namespace kestra::ui {
+class ColorDialogService;
+}
 
 namespace kestra::shell {
 class CBrokerApp;
@@ -10,6 +15,7 @@ class CBrokerApp;
 namespace kestra::settings {
 
 // Registers the table pages with the settings window.
-void RegisterTablePages(shell::CBrokerApp& app);
+// The colour dialog is asked for each time a page is made.
+void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors);
 
 }  // namespace kestra::settings

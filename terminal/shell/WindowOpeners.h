@@ -129,7 +129,7 @@ public:
     virtual void StopAllExports() = 0;
 };
 
-enum class SettingsPage { Connection, MetaStockExport, TableFormat, TableFilter, TableSort, TableExport };
+enum class SettingsPage { Connection, MetaStockExport, TableFormat, TableColors, TableFilter, TableSort, TableExport };
 
 // The settings window and the server choice.
 class ISettingsWindows {

@@ -239,6 +239,7 @@ void CBrokerDoc::RegisterCommands()
 {
     // The pages of the settings window that edit this table.
     const std::pair<unsigned, shell::SettingsPage> pages[] = {{ID_TABLE_FORMAT, shell::SettingsPage::TableFormat},
+                                                              {ID_TABLE_COLORS, shell::SettingsPage::TableColors},
                                                               {ID_TABLE_FILTER, shell::SettingsPage::TableFilter},
                                                               {ID_TABLE_SORT, shell::SettingsPage::TableSort},
                                                               {ID_TABLE_EXPORT, shell::SettingsPage::TableExport}};
@@ -252,10 +253,9 @@ void CBrokerDoc::RegisterCommands()
             ui.enabled = app && app->Openers().settings;
         });
     }
-    // The colour page and the instrument choice belong to windows of their
-    // own; until they are installed their commands stay disabled.
-    for (unsigned id : {ID_TABLE_COLORS, ID_CHOOSE_INSTRUMENTS})
-        OnUpdate(id, [](ui::CmdUI& ui) { ui.enabled = false; });
+    // The instrument choice belongs to a window of its own; until it is
+    // installed its command stays disabled.
+    OnUpdate(ID_CHOOSE_INSTRUMENTS, [](ui::CmdUI& ui) { ui.enabled = false; });
 }
 
 }  // namespace kestra::tablewindows

@@ -228,8 +228,8 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W(".Сделки"), W("..Формат"), W("..Фильтр"), W("..Сортировка"),
-                                                     W("..Экспорт"), W("Графики")}));
+                                                     W(".Сделки"), W("..Формат"), W("..Шрифт и цвет"), W("..Фильтр"),
+                                                     W("..Сортировка"), W("..Экспорт"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -241,12 +241,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(1));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
     Tree()->setCurrentItem(Tree()->topLevelItem(2));
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(1));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -256,7 +256,7 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(1));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
     deals->OnCloseDocument();
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),

@@ -20,9 +20,11 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/settings/SettingsWindows.h"
+#include "terminal/settings/TableColorsPage.h"
 #include "terminal/settings/TableExportPage.h"
 #include "terminal/settings/TableFilterPage.h"
 #include "terminal/settings/TableFormatPage.h"
@@ -91,6 +93,7 @@ struct AssembledTablePages : ::testing::Test {
         parts.fileDialogs = &files;
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         settings = std::make_unique<SettingsWindows>(*app);
+        settings->SetColorDialogs(&colors);
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settings.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
@@ -117,13 +120,14 @@ struct AssembledTablePages : ::testing::Test {
     }
 
     // The securities window, open and filled.
-    CBrokerDoc* OpenSecurities()
+    CBrokerDoc* OpenSecurities() { return OpenTable("SECURITIES"); }
+    CBrokerDoc* OpenTable(const std::string& name)
     {
         shell::TableWindowRequest request;
-        request.tableName = "SECURITIES";
+        request.tableName = name;
         auto* doc = dynamic_cast<CBrokerDoc*>(tables->OpenTableWindow(request));
         if (!doc) return nullptr;
-        if (!QTest::qWaitFor([&] { return Rows(doc) > 5; }, kWaitMs)) return nullptr;
+        if (!QTest::qWaitFor([&] { return Rows(doc) > 0; }, kWaitMs)) return nullptr;
         return doc;
     }
     static ui::GridModel* Model(CBrokerDoc* doc)
@@ -188,6 +192,8 @@ struct AssembledTablePages : ::testing::Test {
     std::filesystem::path before;
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
+    ui::testing::FakeColorDialogService colors;
+    ui::testing::DialogScript script;
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
     std::unique_ptr<shell::CBrokerApp> app;
@@ -305,6 +311,39 @@ TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)
     Click(filter, IDC_FILTER_APPEND);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadAll(text).find(W("\tГранит\t")) == std::string::npos; }, kWaitMs));
     EXPECT_NE(ReadAll(text).find(W("\tКедр-Энерго\t")), std::string::npos);
+}
+
+TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSameKind)
+{
+    CBrokerDoc* securities = OpenSecurities();
+    CBrokerDoc* positions = OpenTable("MEMBERSPOSITIONS");
+    ASSERT_TRUE(securities && positions);
+    const std::string book = "BIDSTQBRKDRE        ";
+    app->ShowTableWindow(book);
+    auto* orderBook = dynamic_cast<CBrokerDoc*>(app->FindTableDocument(book));
+    ASSERT_NE(orderBook, nullptr);
+    const TableColors bookColors = orderBook->KeptSettings().colors;
+
+    ui::SettingsPage* page = RunCommand(securities, tablewindows::ID_TABLE_COLORS, page::kTableColors);
+    ASSERT_NE(page, nullptr);
+    const ui::ColorRef chosen = ui::Rgb(12, 34, 56);
+    colors.answer = chosen;
+    Click(page, IDC_COLORS_BACK);
+    EXPECT_EQ(securities->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    const QColor shown = securities->GetView()->GetGrid()->palette().color(QPalette::Base);
+    EXPECT_EQ(shown, QColor(12, 34, 56));
+
+    // OK, "Применить ко всем объектам данного типа".
+    script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
+    Click(page, IDC_COLORS_OK);
+    EXPECT_EQ(positions->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    EXPECT_EQ(positions->GetView()->GetGrid()->palette().color(QPalette::Base), QColor(12, 34, 56));
+    EXPECT_EQ(orderBook->KeptSettings().colors, bookColors);
+
+    // Cancel puts the background back and closes the settings window.
+    Click(page, IDC_COLORS_CANCEL);
+    EXPECT_NE(securities->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
 }
 
 }  // namespace
