@@ -6,13 +6,13 @@
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/MainSettings.h"
+#include "terminal/settings/ColorButton.h"
 #include "terminal/settings/ConfigTree.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
@@ -247,35 +247,6 @@ void TableColorsPresenter::OnReset()
 
 // ---- page widget
 
-namespace {
-
-// A button painted in its colour; black with a white cross for "not used".
-class CColorButton : public QPushButton {
-public:
-    explicit CColorButton(QWidget* parent) : QPushButton(parent) { setMinimumSize(40, 20); }
-    std::int32_t color = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPushButton::paintEvent(event);
-        QPainter p(this);
-        const QRect r = rect().adjusted(4, 4, -4, -4);
-        if (color == kColorNotUsed) {
-            p.fillRect(r, Qt::black);
-            p.setPen(Qt::white);
-            p.drawLine(r.topLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomLeft());
-        } else {
-            const auto c = static_cast<std::uint32_t>(color);
-            p.fillRect(r, QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                                 static_cast<int>((c >> 16) & 0xFF)));
-        }
-    }
-};
-
-}  // namespace
-
 CFormCfgTblColors::CFormCfgTblColors(std::unique_ptr<ITableColorsDocument> doc, CConfig& config,
                                      ui::ColorDialogService& colors, QWidget* parent)
     : SettingsPage(page::kTableColors, parent), doc_(std::move(doc)), colors_(colors), presenter_(*doc_, config, *this)
@@ -356,15 +327,12 @@ CFormCfgTblColors::CFormCfgTblColors(std::unique_ptr<ITableColorsDocument> doc, 
 std::int32_t CFormCfgTblColors::ButtonColor(int button) const
 {
     auto* b = dynamic_cast<CColorButton*>(Control(button));
-    return b ? b->color : 0;
+    return b ? static_cast<std::int32_t>(b->Color()) : 0;
 }
 
 void CFormCfgTblColors::SetColor(int button, std::int32_t color)
 {
-    if (auto* b = dynamic_cast<CColorButton*>(Control(button))) {
-        b->color = color;
-        b->update();
-    }
+    if (auto* b = dynamic_cast<CColorButton*>(Control(button))) b->SetColor(static_cast<std::uint32_t>(color));
 }
 
 void CFormCfgTblColors::SetCheck(int box, bool on) { Control<QCheckBox>(box)->setChecked(on); }

@@ -7,8 +7,10 @@
 #include "terminal/settings/TableFilterPage.h"
 #include "terminal/settings/TableFormatPage.h"
 #include "terminal/settings/TableSortPage.h"
+#include "terminal/settings/WindowColorsPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DiaMDIChild.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -120,6 +122,69 @@ private:
     CBrokerDoc& doc_;
 };
 
+// The frame page's side of a table window.
+class BrokerDocFrame final : public IWindowColorsDocument {
+public:
+    explicit BrokerDocFrame(CBrokerDoc& doc) : doc_(doc) {}
+    bool IsChart() const override { return false; }
+    std::string Kind() const override { return doc_.GetTemplateName(); }
+    FrameLook Look() const override
+    {
+        FrameLook look;
+        if (const CDiaMDIChild* frame = Frame()) {
+            const CDiaMDIChild::Appearance& a = frame->GetAppearance();
+            look.colors = {a.border, a.activeTitle, a.inactiveTitle, a.activeCaption, a.inactiveCaption};
+            look.captionHeight = a.metrics.captionHeight;
+            look.borderWidth = a.metrics.borderWidth;
+            look.titleFormat = a.titleFormat;
+        }
+        return look;
+    }
+    void SetLook(const FrameLook& look) override
+    {
+        CDiaMDIChild* frame = Frame();
+        if (!frame) return;
+        CDiaMDIChild::Appearance& a = frame->GetAppearance();
+        a.border = look.colors[0];
+        a.activeTitle = look.colors[1];
+        a.inactiveTitle = look.colors[2];
+        a.activeCaption = look.colors[3];
+        a.inactiveCaption = look.colors[4];
+        a.metrics.captionHeight = look.captionHeight;
+        a.metrics.borderWidth = look.borderWidth;
+        a.titleFormat = look.titleFormat;
+        frame->RecalcCaptionMetrics();
+        // One pixel wider and back: the caption and border are drawn anew.
+        frame->resize(frame->width() + 1, frame->height());
+        frame->resize(frame->width() - 1, frame->height());
+        frame->update();
+    }
+    bool Stretch() const override { return doc_.fitColumns; }
+    void SetStretch(bool on) override
+    {
+        doc_.fitColumns = on;
+        doc_.KeptSettings().resizeTable = on;
+        doc_.GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
+    }
+    std::vector<std::unique_ptr<IWindowColorsDocument>> Others() override
+    {
+        std::vector<std::unique_ptr<IWindowColorsDocument>> out;
+        for (CBrokerDoc* doc : TableWindows())
+            if (doc != &doc_ && doc->GetFrame()) out.push_back(std::make_unique<BrokerDocFrame>(*doc));
+        return out;
+    }
+    void SaveAsTemplate() override { doc_.SaveWindowPlacement(false, true); }
+    void CloseSettings() override
+    {
+        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
+            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    }
+
+private:
+    CDiaMDIChild* Frame() const { return dynamic_cast<CDiaMDIChild*>(doc_.GetFrame()); }
+    CBrokerDoc& doc_;
+};
+
 }  // namespace
 
 void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors)
@@ -134,6 +199,11 @@ void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogSer
         CBrokerDoc* doc = TableWindow();
         if (!doc) return nullptr;
         return std::make_unique<CFormCfgTblVis>(*doc->GetTable(), std::make_unique<BrokerDocFormat>(*doc));
+    });
+    CConfigSettings::RegisterPage(page::kWindowColors, [colors]() -> std::unique_ptr<ui::SettingsPage> {
+        CBrokerDoc* doc = TableWindow();
+        if (!doc) return nullptr;
+        return std::make_unique<CFormCfgWndColors>(std::make_unique<BrokerDocFrame>(*doc), colors());
     });
     CConfigSettings::RegisterPage(page::kTableFilter, []() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();

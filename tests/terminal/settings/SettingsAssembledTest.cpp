@@ -227,9 +227,10 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W(".Сделки"), W("..Формат"), W("..Шрифт и цвет"), W("..Фильтр"),
-                                                     W("..Сортировка"), W("..Экспорт"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W(".Сделки"),
+                                        W("..Формат"), W("..Шрифт и цвет"), W("..Обрамление окна"), W("..Фильтр"),
+                                        W("..Сортировка"), W("..Экспорт"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -237,16 +238,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // A chart opening while the window is open joins its group.
     ui::Document* chart = Open(TemplateKind::Charts, "SBER");
-    EXPECT_EQ(TreeTexts().back(), ".SBER");
+    EXPECT_EQ(TreeTexts().back(), W("..Обрамление окна"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 2], ".SBER");
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
     Tree()->setCurrentItem(Tree()->topLevelItem(2));
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -256,11 +258,11 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(2));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
     deals->OnCloseDocument();
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W("Графики"), ".SBER"}));
+                                                     W("Графики"), ".SBER", W("..Обрамление окна")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();

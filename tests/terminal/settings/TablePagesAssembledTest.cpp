@@ -29,8 +29,10 @@
 #include "terminal/settings/TableFilterPage.h"
 #include "terminal/settings/TableFormatPage.h"
 #include "terminal/settings/TableSortPage.h"
+#include "terminal/settings/WindowColorsPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/tables/CTableData.h"
@@ -343,6 +345,32 @@ TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSa
     // Cancel puts the background back and closes the settings window.
     Click(page, IDC_COLORS_CANCEL);
     EXPECT_NE(securities->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+}
+
+TEST_F(AssembledTablePages, FramePageRecolorsTheCaptionAndStretchesTheTable)
+{
+    CBrokerDoc* securities = OpenSecurities();
+    ASSERT_NE(securities, nullptr);
+    // The frame page has no command of its own: the tree item under the table.
+    RunCommand(securities, tablewindows::ID_TABLE_FORMAT, page::kTableFormat);
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kWindowColors));
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kWindowColors);
+    auto* frame = dynamic_cast<CDiaMDIChild*>(securities->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    colors.answer = ui::Rgb(9, 8, 7);
+    Click(page, IDC_FRAME_ACTIVE_BACK);
+    EXPECT_EQ(frame->GetAppearance().activeCaption, ui::Rgb(9, 8, 7));
+    page->Control<QLineEdit>(IDC_FRAME_CAPTION_HEIGHT)->setText("5");
+    EXPECT_EQ(frame->GetAppearance().metrics.captionHeight, kMinCaptionHeight);
+    // "Применить и закрыть" takes the stretch switch.
+    Click(page, IDC_FRAME_STRETCH);
+    EXPECT_FALSE(securities->fitColumns);
+    script.AnswerMenu(ID_SETTINGS_APPLY_CLOSE);
+    Click(page, IDC_COLORS_OK);
+    EXPECT_TRUE(securities->fitColumns);
+    EXPECT_TRUE(securities->CollectTableSettings().resizeTable);
     EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
 }
 
