@@ -86,7 +86,9 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });
-    RegisterTablePages(app_, [this]() -> ui::ColorDialogService& { return *colors_; });
+    RegisterTablePages(
+        app_, [this]() -> ui::ColorDialogService& { return *colors_; },
+        [this]() -> ui::FontDialogService& { return *fonts_; });
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)

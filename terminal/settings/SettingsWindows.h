@@ -29,14 +29,17 @@ public:
     std::string Edit(const std::string& profilePath) override;
     // The server choice dialog; nothing without a session.
     void SelectServer();
-    // The colour dialog of the colour pages (null: the toolkit's own).
+    // The colour and font dialogs of the colour pages (null: the toolkit's own).
     void SetColorDialogs(ui::ColorDialogService* colors) { colors_ = colors ? colors : &ownColors_; }
+    void SetFontDialogs(ui::FontDialogService* fonts) { fonts_ = fonts ? fonts : &ownFonts_; }
 
 private:
     shell::CBrokerApp& app_;
     CConfigSettings settings_;
     ui::QtColorDialogService ownColors_;
     ui::ColorDialogService* colors_ = &ownColors_;
+    ui::QtFontDialogService ownFonts_;
+    ui::FontDialogService* fonts_ = &ownFonts_;
 };
 
 }  // namespace kestra::settings

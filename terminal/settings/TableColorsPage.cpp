@@ -212,6 +212,7 @@ void TableColorsPresenter::OnMenu(unsigned command)
             if (other->Kind() != kind) continue;
             CopyKindColors(doc_.Colors(), other->Colors());
             other->ApplyColors();
+            other->SetFont(doc_.Font());
         }
         break;
     }
@@ -234,6 +235,12 @@ void TableColorsPresenter::OnCancel()
     doc_.CloseSettings();
 }
 
+void TableColorsPresenter::OnFont()
+{
+    // Not part of the Cancel copy: a chosen font stays.
+    if (const std::optional<SLogFont> font = view_.PickFont(doc_.Font())) doc_.SetFont(*font);
+}
+
 void TableColorsPresenter::OnReset()
 {
     config_.SetDefaultTableColors(doc_.Colors());
@@ -248,8 +255,9 @@ void TableColorsPresenter::OnReset()
 // ---- page widget
 
 CFormCfgTblColors::CFormCfgTblColors(std::unique_ptr<ITableColorsDocument> doc, CConfig& config,
-                                     ui::ColorDialogService& colors, QWidget* parent)
-    : SettingsPage(page::kTableColors, parent), doc_(std::move(doc)), colors_(colors), presenter_(*doc_, config, *this)
+                                     ui::ColorDialogService& colors, ui::FontDialogService& fonts, QWidget* parent)
+    : SettingsPage(page::kTableColors, parent), doc_(std::move(doc)), colors_(colors), fonts_(fonts),
+      presenter_(*doc_, config, *this)
 {
     auto* layout = new QGridLayout(this);
     const auto addButton = [this](QGridLayout* grid, int row, int id, const char* label) {
@@ -318,6 +326,7 @@ CFormCfgTblColors::CFormCfgTblColors(std::unique_ptr<ITableColorsDocument> doc, 
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, handler] { (presenter_.*handler)(); });
     };
+    addCommand(IDC_COLORS_FONT, "&Шрифт...", &TableColorsPresenter::OnFont);
     addCommand(IDC_COLORS_OK, "OK", &TableColorsPresenter::OnOk);
     addCommand(IDC_COLORS_CANCEL, "Отмена", &TableColorsPresenter::OnCancel);
     addCommand(IDC_COLORS_RESET, "Сброс настроек", &TableColorsPresenter::OnReset);
@@ -364,6 +373,26 @@ unsigned CFormCfgTblColors::ShowOkMenu()
         ui::MenuItem::Command(ID_SETTINGS_APPLY_NEW, W("Применять к новым объектам данного типа"))};
     QWidget* ok = Control(IDC_COLORS_OK);
     return ui::TrackPopupMenu(menu, ok->mapToGlobal(QPoint(0, ok->height())), window());
+}
+
+std::optional<SLogFont> CFormCfgTblColors::PickFont(const SLogFont& current)
+{
+    // The dialog offers no effects: a chosen underline or strike-out is not kept.
+    ui::LogFont f;
+    f.face = current.face;
+    f.height = current.height;
+    f.weight = current.weight;
+    f.italic = current.italic != 0;
+    f.charSet = current.charSet;
+    const std::optional<ui::LogFont> chosen = fonts_.Choose(f, this);
+    if (!chosen) return std::nullopt;
+    SLogFont out = current;
+    out.face = chosen->face.substr(0, kMaxFontFace);
+    out.height = chosen->height;
+    out.weight = chosen->weight;
+    out.italic = chosen->italic ? 1 : 0;
+    out.charSet = chosen->charSet;
+    return out;
 }
 
 }  // namespace kestra::settings

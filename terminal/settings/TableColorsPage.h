@@ -18,7 +18,8 @@ struct SQuoteColors;
 
 namespace kestra::ui {
 class ColorDialogService;
-}
+class FontDialogService;
+}  // namespace kestra::ui
 
 namespace kestra::settings {
 
@@ -46,6 +47,7 @@ inline constexpr int IDC_COLORS_QUOTE_SELL = 1432;
 inline constexpr int IDC_COLORS_RESET = 12;
 inline constexpr int IDC_COLORS_OK = 1;
 inline constexpr int IDC_COLORS_CANCEL = 2;
+inline constexpr int IDC_COLORS_FONT = 1371;
 
 // The OK button's menu ("POPUP_SETTINGS_CLICK_OK").
 inline constexpr unsigned ID_SETTINGS_APPLY_CLOSE = 33262;
@@ -76,6 +78,9 @@ public:
     // The settings template's name: "TBL", "BID"...
     virtual std::string Kind() const = 0;
     virtual TableColors& Colors() = 0;
+    virtual SLogFont Font() const = 0;
+    // The window's grid takes the font at once.
+    virtual void SetFont(const SLogFont& font) = 0;
     // The window shows the colours.
     virtual void ApplyColors() = 0;
     // The other open table windows.
@@ -100,6 +105,8 @@ public:
     virtual std::optional<std::int32_t> PickColor(std::int32_t current) = 0;
     // The OK button's menu; the chosen command, 0 when dismissed.
     virtual unsigned ShowOkMenu() = 0;
+    // The font dialog on a font; nullopt when cancelled.
+    virtual std::optional<SLogFont> PickFont(const SLogFont& current) = 0;
 };
 
 class TableColorsPresenter {
@@ -115,6 +122,7 @@ public:
     void OnMenu(unsigned command);
     void OnCancel();
     void OnReset();
+    void OnFont();
 
 private:
     void SetQuoteColors(const SQuoteColors& colors);
@@ -132,7 +140,7 @@ class CFormCfgTblColors : public ui::SettingsPage, private ITableColorsView {
     Q_OBJECT
 public:
     CFormCfgTblColors(std::unique_ptr<ITableColorsDocument> doc, CConfig& config, ui::ColorDialogService& colors,
-                      QWidget* parent = nullptr);
+                      ui::FontDialogService& fonts, QWidget* parent = nullptr);
     void OnInitialUpdate() override { presenter_.Load(); }
     bool OnKillActive() override { return true; }
     // The colour a button shows.
@@ -146,9 +154,11 @@ private:
     void ShowGroup(ColorGroup group, bool shown) override;
     std::optional<std::int32_t> PickColor(std::int32_t current) override;
     unsigned ShowOkMenu() override;
+    std::optional<SLogFont> PickFont(const SLogFont& current) override;
 
     std::unique_ptr<ITableColorsDocument> doc_;
     ui::ColorDialogService& colors_;
+    ui::FontDialogService& fonts_;
     TableColorsPresenter presenter_;
 };
 

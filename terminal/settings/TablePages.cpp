@@ -81,6 +81,13 @@ public:
     std::string TableName() const override { return doc_.TableName(); }
     std::string Kind() const override { return doc_.GetTemplateName(); }
     TableColors& Colors() override { return doc_.KeptSettings().colors; }
+    SLogFont Font() const override { return doc_.font; }
+    void SetFont(const SLogFont& font) override
+    {
+        doc_.font = font;
+        doc_.KeptSettings().font = font;
+        if (tablewindows::CBrokerView* view = doc_.GetView()) view->ApplyFont();
+    }
     void ApplyColors() override
     {
         // The colours the merge marks rows with, then the grid's own.
@@ -187,13 +194,15 @@ private:
 
 }  // namespace
 
-void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors)
+void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors,
+                        std::function<ui::FontDialogService&()> fonts)
 {
-    CConfigSettings::RegisterPage(page::kTableColors, [&app, colors]() -> std::unique_ptr<ui::SettingsPage> {
+    CConfigSettings::RegisterPage(page::kTableColors, [&app, colors, fonts]() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();
         auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
         if (!doc || !store) return nullptr;
-        return std::make_unique<CFormCfgTblColors>(std::make_unique<BrokerDocColors>(*doc), store->Config(), colors());
+        return std::make_unique<CFormCfgTblColors>(std::make_unique<BrokerDocColors>(*doc), store->Config(), colors(),
+                                                   fonts());
     });
     CConfigSettings::RegisterPage(page::kTableFormat, []() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();

@@ -6,7 +6,8 @@
 
 namespace kestra::ui {
 class ColorDialogService;
-}
+class FontDialogService;
+}  // namespace kestra::ui
 
 namespace kestra::shell {
 class CBrokerApp;
@@ -15,7 +16,8 @@ class CBrokerApp;
 namespace kestra::settings {
 
 // Registers the table pages with the settings window.
-// The colour dialog is asked for each time a page is made.
-void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors);
+// The colour and font dialogs are asked for each time a page is made.
+void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors,
+                        std::function<ui::FontDialogService&()> fonts);
 
 }  // namespace kestra::settings

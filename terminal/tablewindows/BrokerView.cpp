@@ -314,6 +314,12 @@ void CBrokerView::ApplyTableColors()
     grid_->viewport()->update();
 }
 
+void CBrokerView::ApplyFont()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (grid_ && ready_ && doc) grid_->setFont(MakeFont(doc->font, grid_->font()));
+}
+
 std::vector<int> CBrokerView::ColumnWidths() const
 {
     std::vector<int> out;

@@ -18,12 +18,15 @@ struct FakeColorsDoc : ITableColorsDocument {
     FakeColorsDoc(std::string name, std::string kind) : name(std::move(name)), kind(std::move(kind)) {}
     std::string name, kind;
     TableColors colors{};
+    SLogFont font;
     int applied = 0, refreshed = 0, templates = 0, closed = 0;
     std::vector<FakeColorsDoc*> others;
 
     std::string TableName() const override { return name; }
     std::string Kind() const override { return kind; }
     TableColors& Colors() override { return colors; }
+    SLogFont Font() const override { return font; }
+    void SetFont(const SLogFont& f) override { font = f; }
     void ApplyColors() override { ++applied; }
     std::vector<std::unique_ptr<ITableColorsDocument>> Others() override
     {
@@ -33,6 +36,8 @@ struct FakeColorsDoc : ITableColorsDocument {
             std::string TableName() const override { return d.name; }
             std::string Kind() const override { return d.kind; }
             TableColors& Colors() override { return d.colors; }
+            SLogFont Font() const override { return d.font; }
+            void SetFont(const SLogFont& f) override { d.font = f; }
             void ApplyColors() override { ++d.applied; }
             std::vector<std::unique_ptr<ITableColorsDocument>> Others() override { return {}; }
             void RefreshAllGrids() override {}
@@ -69,6 +74,8 @@ struct FakeColorsView : ITableColorsView {
         return answer;
     }
     unsigned ShowOkMenu() override { return menu; }
+    std::optional<SLogFont> font;  // the font dialog's answer
+    std::optional<SLogFont> PickFont(const SLogFont&) override { return font; }
 };
 
 CConfig::Environment Env(const std::filesystem::path& folder)
@@ -129,6 +136,9 @@ TEST_F(ColorsPage, ApplyToAllCopiesEightColoursToWindowsOfTheSameKindOnly)
     FakeColorsDoc table("ORDERS", "TBL"), book("BIDSTQBRKDRE", "BID");
     doc.others = {&table, &book};
     presenter.Load();
+    view.font = SLogFont{"Mono", -13, 0, 204, 700};
+    presenter.OnFont();
+    EXPECT_EQ(doc.font, *view.font);
     view.menu = ID_SETTINGS_APPLY_ALL;
     presenter.OnOk();
     for (std::size_t i = 0; i < 12; ++i) {
@@ -138,6 +148,8 @@ TEST_F(ColorsPage, ApplyToAllCopiesEightColoursToWindowsOfTheSameKindOnly)
     }
     EXPECT_EQ(table.applied, 1);
     EXPECT_EQ(book.applied, 0);
+    EXPECT_EQ(table.font, doc.font);
+    EXPECT_EQ(book.font, SLogFont{});
     view.menu = ID_SETTINGS_APPLY_NEW;
     presenter.OnOk();
     EXPECT_EQ(doc.templates, 1);
