@@ -5,6 +5,7 @@
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/InfoPage.h"
+#include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/TablePages.h"
 #include "terminal/shell/BrokerApp.h"
@@ -77,6 +78,11 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
         return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
+    });
+    CConfigSettings::RegisterPage(page::kUi, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<CFormCfgUI>(*config, owner->Boxes());
     });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <chrono>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/InfoPage.h"
+#include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
@@ -228,9 +230,9 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
     EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W(".Сделки"),
-                                        W("..Формат"), W("..Шрифт и цвет"), W("..Обрамление окна"), W("..Фильтр"),
-                                        W("..Сортировка"), W("..Экспорт"), W("Графики")}));
+              (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                        W(".Сделки"), W("..Формат"), W("..Шрифт и цвет"), W("..Обрамление окна"),
+                                        W("..Фильтр"), W("..Сортировка"), W("..Экспорт"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -243,12 +245,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
-    Tree()->setCurrentItem(Tree()->topLevelItem(2));
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -258,17 +260,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W("Графики"), ".SBER", W("..Обрамление окна")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Таблицы"), W("Графики"), ".SBER", W("..Обрамление окна")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -454,6 +456,42 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_EQ(page->FormId(), page::kConnection);
     EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
     EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
+}
+
+TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::lastMsgShow, 1);
+
+    CConfigSettings::ShowSettingsWindow(page::kUi);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kUi);
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_UI_MSG_ERRORS)->isChecked());
+    const bool revert = config.ReadMain(&SMainSettings::revertBids);
+    page->Control<QCheckBox>(IDC_UI_REVERT_BIDS)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::revertBids), !revert);
+    page->Control<QRadioButton>(IDC_UI_MSG_ALL)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::lastMsgShow), 2);
+    // Switching confirmation off disables the delay; the delay stays stored.
+    config.WriteMain(&SMainSettings::submitTimeout, 7);
+    page->Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->setText("15");
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+    if (page->Control<QCheckBox>(IDC_UI_SUBMIT)->isChecked()) page->Control<QCheckBox>(IDC_UI_SUBMIT)->click();
+    EXPECT_FALSE(page->Control(IDC_UI_SUBMIT_DELAY)->isEnabled());
+    EXPECT_FALSE(config.ReadMain(&SMainSettings::submitFlag));
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+    // Decoding codes tells that a restart may be needed.
+    const std::size_t shown = boxes.calls.size();
+    page->Control<QCheckBox>(IDC_UI_DECODE_SECCODE)->click();
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Возможно, потребуется перезапустить программу."));
 }
 
 }  // namespace
