@@ -5,6 +5,8 @@
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigTree.h"
+#include "terminal/shell/ChangePwdDlg.h"
+#include "terminal/shell/ShellInterfaces.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -44,8 +47,9 @@ const std::vector<InterfaceOption>& InterfaceOptions()
     return options;
 }
 
-CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, QWidget* parent)
-    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes)
+CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, std::function<shell::ISession*()> session,
+                       QWidget* parent)
+    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes), session_(std::move(session))
 {
     auto* layout = new QVBoxLayout(this);
     auto* submitRow = new QHBoxLayout;
@@ -94,6 +98,10 @@ CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, QWidget* p
     ml->addWidget(userBox);
     connect(userBox, &QCheckBox::clicked, this, [this, &user](bool on) { OnOption(user, on); });
     layout->addWidget(messages);
+    auto* password = new QPushButton(QString::fromUtf8("&Сменить пароль..."), this);
+    ui::SetControlId(password, IDC_UI_CHANGE_PASSWORD);
+    layout->addWidget(password);
+    connect(password, &QPushButton::clicked, this, [this] { OnChangePassword(); });
     layout->addStretch();
 }
 
@@ -156,6 +164,18 @@ void CFormCfgUI::OnMessages()
 {
     for (int i = 0; i < 3; ++i)
         if (Control<QRadioButton>(kMessageIds[i])->isChecked()) config_.WriteMain(&SMainSettings::lastMsgShow, i);
+}
+
+void CFormCfgUI::OnChangePassword()
+{
+    shell::ISession* session = session_ ? session_() : nullptr;
+    if (!session || !session->Commands()) return;
+    // The dialog refuses blanks and control bytes before anything is sent.
+    CChangePwdDlg dlg(boxes_, this);
+    dlg.userId = session->UserName();
+    if (dlg.DoModal() != ui::IDOK) return;
+    // Sent without waiting for the answer.
+    SendPasswordChange(*session->Commands(), dlg);
 }
 
 }  // namespace kestra::settings

@@ -6,6 +6,7 @@
 #include "platform/ui/SettingsHost.h"
 #include "terminal/core/MainSettings.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ class CConfig;
 
 namespace kestra::ui {
 class MessageBoxService;
+}
+namespace kestra::shell {
+class ISession;
 }
 
 namespace kestra::settings {
@@ -36,6 +40,7 @@ inline constexpr int IDC_UI_MSG_NEVER = 1341;
 inline constexpr int IDC_UI_MSG_ERRORS = 1342;
 inline constexpr int IDC_UI_MSG_ALL = 1343;
 inline constexpr int IDC_UI_USER_MSG = 1444;
+inline constexpr int IDC_UI_CHANGE_PASSWORD = 1188;
 
 // A check box of the page and the main setting it stores.
 struct InterfaceOption {
@@ -49,7 +54,9 @@ const std::vector<InterfaceOption>& InterfaceOptions();
 class CFormCfgUI : public ui::SettingsPage {
     Q_OBJECT
 public:
-    CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, QWidget* parent = nullptr);
+    // `session`: the logged-in session the password change goes to; null without one.
+    CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, std::function<shell::ISession*()> session,
+               QWidget* parent = nullptr);
     void OnInitialUpdate() override;
     bool OnKillActive() override { return true; }
 
@@ -59,9 +66,11 @@ private:
     void OnDelay();
     void OnScroll(bool on);
     void OnMessages();
+    void OnChangePassword();
 
     CConfig& config_;
     ui::MessageBoxService& boxes_;
+    std::function<shell::ISession*()> session_;
     bool loaded_ = false;
 };
 

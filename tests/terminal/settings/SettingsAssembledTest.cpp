@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ChangePwdDlg.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginDlg.h"
@@ -492,6 +494,34 @@ TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
     page->Control<QCheckBox>(IDC_UI_DECODE_SECCODE)->click();
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls.back().text, W("Возможно, потребуется перезапустить программу."));
+
+    // "&Сменить пароль...": a blank is refused in the dialog; the valid one
+    // reaches the double as its command, so the next login needs it.
+    int refusals = -1;
+    script.OnDialog(IDD_CHANGE_PASSWORD, [&](ui::Dialog& d) {
+        uit::Type(d, IDC_PWD_OLD, "DEMO");
+        uit::Type(d, IDC_PWD_NEW, "ABC 1234");
+        uit::Type(d, IDC_PWD_CONFIRM, "ABC 1234");
+        const std::size_t before = boxes.calls.size();
+        uit::Click(d, ui::IDOK);
+        refusals = static_cast<int>(boxes.calls.size() - before);
+        uit::Type(d, IDC_PWD_NEW, "ABCD1234");
+        uit::Type(d, IDC_PWD_CONFIRM, "ABCD1234");
+        uit::Click(d, ui::IDOK);
+    });
+    page->Control<QPushButton>(IDC_UI_CHANGE_PASSWORD)->click();
+    EXPECT_EQ(refusals, 1);
+    Pump();
+    app->Logout();
+    Pump();
+    ASSERT_FALSE(app->IsLoggedIn());
+    script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+        uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+        uit::Type(d, shell::IDC_LOGIN_PASSWORD, "ABCD1234");
+        uit::Click(d, ui::IDOK);
+    });
+    flow->OnLogin();
+    EXPECT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
 }
 
 }  // namespace
