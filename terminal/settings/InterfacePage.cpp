@@ -18,6 +18,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace kestra::settings {
 
@@ -26,6 +30,36 @@ namespace {
 constexpr int kMessageIds[] = {IDC_UI_MSG_NEVER, IDC_UI_MSG_ERRORS, IDC_UI_MSG_ALL};
 
 }  // namespace
+
+int ReadEmissionLines(std::string_view text, std::map<std::string, std::string>& map)
+{
+    const auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+            s.remove_suffix(1);
+        return s;
+    };
+    map.clear();
+    int count = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t tab = line.find('\t');
+        std::string_view key = line.substr(0, tab);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.remove_suffix(1);
+        if (key.empty()) continue;
+        std::string value;
+        if (tab != std::string_view::npos)
+            for (char c : line.substr(tab + 1))
+                if (c != ' ' && c != '\t') value += c;
+        map[std::string(key)] = std::move(value);
+        ++count;
+    }
+    return count;
+}
 
 const std::vector<InterfaceOption>& InterfaceOptions()
 {
@@ -47,9 +81,9 @@ const std::vector<InterfaceOption>& InterfaceOptions()
     return options;
 }
 
-CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, std::function<shell::ISession*()> session,
-                       QWidget* parent)
-    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes), session_(std::move(session))
+CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDialogService& files,
+                       std::function<shell::ISession*()> session, QWidget* parent)
+    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes), files_(files), session_(std::move(session))
 {
     auto* layout = new QVBoxLayout(this);
     auto* submitRow = new QHBoxLayout;
@@ -102,6 +136,10 @@ CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, std::funct
     ui::SetControlId(password, IDC_UI_CHANGE_PASSWORD);
     layout->addWidget(password);
     connect(password, &QPushButton::clicked, this, [this] { OnChangePassword(); });
+    auto* emissions = new QPushButton(QString::fromUtf8("&Загрузить файл эмиссий..."), this);
+    ui::SetControlId(emissions, IDC_UI_LOAD_EMISSIONS);
+    layout->addWidget(emissions);
+    connect(emissions, &QPushButton::clicked, this, [this] { OnLoadEmissions(); });
     layout->addStretch();
 }
 
@@ -176,6 +214,27 @@ void CFormCfgUI::OnChangePassword()
     if (dlg.DoModal() != ui::IDOK) return;
     // Sent without waiting for the answer.
     SendPasswordChange(*session->Commands(), dlg);
+}
+
+void CFormCfgUI::OnLoadEmissions()
+{
+    ui::FileDialogRequest request;
+    request.defaultExt = "txt";
+    const std::optional<std::string> path = files_.Choose(request, this);
+    if (!path) return;
+    std::ifstream in(std::filesystem::path(cp1251::ToUtf8(*path)), std::ios::binary);
+    if (!in) {
+        boxes_.Show(W("Ошибка при открытии файла."), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::map<std::string, std::string> map;
+    const int count = ReadEmissionLines(text.str(), map);
+    config_.WriteMain(&SMainSettings::mapEmission, std::move(map));
+    char message[96];
+    std::snprintf(message, sizeof message, W("Загружено %d записей.").c_str(), count);
+    boxes_.Show(message, {}, ui::MbIcon::Information, ui::MbButtons::Ok);
 }
 
 }  // namespace kestra::settings

@@ -7,14 +7,17 @@
 #include "terminal/core/MainSettings.h"
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CConfig;
 
 namespace kestra::ui {
 class MessageBoxService;
-}
+class FileDialogService;
+}  // namespace kestra::ui
 namespace kestra::shell {
 class ISession;
 }
@@ -41,6 +44,7 @@ inline constexpr int IDC_UI_MSG_ERRORS = 1342;
 inline constexpr int IDC_UI_MSG_ALL = 1343;
 inline constexpr int IDC_UI_USER_MSG = 1444;
 inline constexpr int IDC_UI_CHANGE_PASSWORD = 1188;
+inline constexpr int IDC_UI_LOAD_EMISSIONS = 1492;
 
 // A check box of the page and the main setting it stores.
 struct InterfaceOption {
@@ -51,12 +55,18 @@ struct InterfaceOption {
 };
 const std::vector<InterfaceOption>& InterfaceOptions();
 
+// The lines of an emission file into the map (emptied first): the key is the
+// trimmed line up to its first tab, the value the rest with every blank
+// removed; lines with an empty key are skipped. A later line of the same key
+// wins. Returns the number of lines taken.
+int ReadEmissionLines(std::string_view text, std::map<std::string, std::string>& map);
+
 class CFormCfgUI : public ui::SettingsPage {
     Q_OBJECT
 public:
     // `session`: the logged-in session the password change goes to; null without one.
-    CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, std::function<shell::ISession*()> session,
-               QWidget* parent = nullptr);
+    CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDialogService& files,
+               std::function<shell::ISession*()> session, QWidget* parent = nullptr);
     void OnInitialUpdate() override;
     bool OnKillActive() override { return true; }
 
@@ -67,9 +77,11 @@ private:
     void OnScroll(bool on);
     void OnMessages();
     void OnChangePassword();
+    void OnLoadEmissions();
 
     CConfig& config_;
     ui::MessageBoxService& boxes_;
+    ui::FileDialogService& files_;
     std::function<shell::ISession*()> session_;
     bool loaded_ = false;
 };

@@ -82,10 +82,11 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
     CConfigSettings::RegisterPage(page::kUi, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
-        return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), [owner]() -> shell::ISession* {
-            shell::IDataStore* data = owner->DataStore();
-            return data ? data->Session() : nullptr;
-        });
+        return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(),
+                                            [owner]() -> shell::ISession* {
+                                                shell::IDataStore* data = owner->DataStore();
+                                                return data ? data->Session() : nullptr;
+                                            });
     });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });

@@ -495,6 +495,15 @@ TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls.back().text, W("Возможно, потребуется перезапустить программу."));
 
+    // "&Загрузить файл эмиссий...".
+    const std::filesystem::path emissions = folder.path() / "emissions.txt";
+    kestra::test::WriteFile(emissions, "KDRE\t12 345\n\nGRAN\t7\n");
+    files.Script(emissions.string());
+    page->Control<QPushButton>(IDC_UI_LOAD_EMISSIONS)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::mapEmission),
+              (std::map<std::string, std::string>{{"GRAN", "7"}, {"KDRE", "12345"}}));
+    EXPECT_EQ(boxes.calls.back().text, W("Загружено 2 записей."));
+
     // "&Сменить пароль...": a blank is refused in the dialog; the valid one
     // reaches the double as its command, so the next login needs it.
     int refusals = -1;
