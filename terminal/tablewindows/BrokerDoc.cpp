@@ -145,6 +145,7 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
         sort.push_back({column, ascending ? 1 : 0});
     table_->SetSortColumns(sort);
     table_->SetFilter(s.useFilter ? s.filterExpr : std::string());
+    table_->SetQuickSecurityFilter(s.filterQSec);
     if (CBrokerView* view = GetView()) view->ApplyTableColors();
     table_->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
 }
@@ -161,6 +162,7 @@ STableWindowSettings CBrokerDoc::CollectTableSettings()
     s.resizeTable = fitColumns;
     s.font = font;
     s.columns = GetColumns();
+    if (table_) s.filterQSec = table_->GetQuickSecurityFilter();
     if (table_ && table_->GetRowSet()) {
         std::lock_guard lock(table_->GetRowsLock());
         s.fixedRows = table_->GetRowSet()->GetFixedRows();
@@ -196,6 +198,8 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
         OpenOrderBookOfRow(gridRow);
+    else if (gridRow > 0)
+        RunDefaultCommand(gridRow);
 }
 
 void CBrokerDoc::SortByHeader(int gridColumn)
@@ -253,9 +257,7 @@ void CBrokerDoc::RegisterCommands()
             ui.enabled = app && app->Openers().settings;
         });
     }
-    // The instrument choice belongs to a window of its own; until it is
-    // installed its command stays disabled.
-    OnUpdate(ID_CHOOSE_INSTRUMENTS, [](ui::CmdUI& ui) { ui.enabled = false; });
+    RegisterInstrumentChoice();
 }
 
 }  // namespace kestra::tablewindows
