@@ -66,6 +66,21 @@ struct AssembledFilters : AssembledTerminal {
             out.insert(model->Cell(r, column).text);
         return out;
     }
+    // The same for the rows the window shows: rows outside the window's
+    // client filter stay in the grid, hidden.
+    std::multiset<std::string> Shown(std::string_view table, std::string_view caption)
+    {
+        std::multiset<std::string> out;
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        ui::GridModel* model = grid ? grid->GetGridModel() : nullptr;
+        int column = -1;
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) column = c;
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            if (!grid->isRowHidden(r)) out.insert(model->Cell(r, column).text);
+        return out;
+    }
     static int RowWith(ui::Dialog& d, int list, std::string_view prefix)
     {
         auto* view = d.Control<ui::ListView>(list);
@@ -196,6 +211,7 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     ASSERT_TRUE(group->WithMarket(
         [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
     const std::string account = W("Счёт");
     const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
                                          "L01-00000F02"};
@@ -218,10 +234,19 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
     ui::testing::Click(*window, CDlgSelectAccount::kClient);
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "MC0000200000");
-    // Closing the window clears the stock-market choice.
+    // The open tables keep only that client's rows.
+    const std::multiset<std::string> secondOnly{"L01-00000F01"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == secondOnly; }, kWaitMs))
+        << Shown("SHORDERS", account).size();
+    EXPECT_EQ(Shown("SHORDERS", W("Код клиента")), std::multiset<std::string>{"MC0000200000"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("MEMBERSPOSITIONS", account) == secondOnly; }, kWaitMs))
+        << Shown("MEMBERSPOSITIONS", account).size();
+    // Closing the window clears the stock-market choice and brings every client back.
     ui::testing::Click(*window, ui::IDCANCEL);
     EXPECT_FALSE(opener->IsExtraAccountWindowOpen());
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == all; }, kWaitMs))
+        << Shown("SHORDERS", account).size();
     EXPECT_TRUE(boxes.calls.empty());
 }
 
