@@ -152,6 +152,30 @@ public:
     {
         return current_.With(false, [](CConfig& c) { return c.ReadMain(&SMainSettings::decodeSeccode); });
     }
+    bool ShowAllUserMessages() const override
+    {
+        return current_.With(false, [](CConfig& c) { return tables::ConfigStoreSettings(c).ShowAllUserMessages(); });
+    }
+    bool ReplaceCounterpartyBuySell() const override
+    {
+        return current_.With(false,
+                             [](CConfig& c) { return tables::ConfigStoreSettings(c).ReplaceCounterpartyBuySell(); });
+    }
+    bool AutoShowJournal() const override
+    {
+        return current_.With(true, [](CConfig& c) { return tables::ConfigStoreSettings(c).AutoShowJournal(); });
+    }
+    // The client chosen in the extra-account window and the own-orders term
+    // narrow the tables: every re-filter reads them afresh.
+    tables::SQuickFilterSettings GetQuickFilterSettings() const override
+    {
+        return current_.With(tables::SQuickFilterSettings{},
+                             [](CConfig& c) { return tables::ConfigStoreSettings(c).GetQuickFilterSettings(); });
+    }
+    bool RevertBids() const override
+    {
+        return current_.With(false, [](CConfig& c) { return tables::ConfigStoreSettings(c).RevertBids(); });
+    }
 
     void StartBoost() override
     {

@@ -184,6 +184,146 @@ void CDlgAccountsFilter::OnOK()
     EndDialog(ui::IDOK);
 }
 
+// ---------------------------------------------------------------- broker's accounts
+
+CDlgAccountsFilterBroker::CDlgAccountsFilterBroker(BrokerFilterModel model, ApplyFn apply, QWidget* parent)
+    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+{
+    setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
+    auto* layout = new QVBoxLayout(this);
+    const std::vector<ui::ListColumn> accountColumn{{W("Счет"), 230}};
+    const std::vector<ui::ListColumn> clientColumns{
+        {W("Код"), 50}, {W("Наименование"), 120}, {W("Счет"), 90}, {W("Договор"), 80}, {W("Дата договора"), 70}};
+    auto* accountsAvailable = MakeList(this, kAccountsAvailable, accountColumn);
+    auto* accountsChosen = MakeList(this, kAccountsChosen, accountColumn);
+    accountsAvailable->setHeaderHidden(true);
+    accountsChosen->setHeaderHidden(true);
+    auto* clientsAvailable = MakeList(this, kClientsAvailable, clientColumns);
+    auto* clientsChosen = MakeList(this, kClientsChosen, clientColumns);
+    const auto edit = [this](int id) {
+        auto* e = new QLineEdit(this);
+        ui::SetControlId(e, id);
+        return e;
+    };
+    layout->addWidget(MakePair(this, "Торговые счета:", accountsAvailable, accountsChosen,
+                               MakeButton(this, kGiveUpAccounts, "<"), MakeButton(this, kChooseAccounts, ">"),
+                               edit(kAccountsSearch), edit(kAccountsChosenSearch)));
+    layout->addWidget(MakePair(this, "Клиенты:", clientsAvailable, clientsChosen, MakeButton(this, kGiveUpClients, "<"),
+                               MakeButton(this, kChooseClients, ">"), edit(kClientsSearch),
+                               edit(kClientsChosenSearch)));
+    layout->addLayout(MakeBottom(this));
+    const std::pair<int, int> moves[] = {{kChooseAccounts, kAccountsAvailable},
+                                         {kGiveUpAccounts, kAccountsChosen},
+                                         {kChooseClients, kClientsAvailable},
+                                         {kGiveUpClients, kClientsChosen}};
+    for (const auto& [button, source] : moves) {
+        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
+        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
+    }
+    const std::pair<int, int> searches[] = {{kAccountsSearch, kAccountsAvailable},
+                                            {kAccountsChosenSearch, kAccountsChosen},
+                                            {kClientsSearch, kClientsAvailable},
+                                            {kClientsChosenSearch, kClientsChosen}};
+    for (const auto& [search, list] : searches)
+        connect(Control<QLineEdit>(search), &QLineEdit::textChanged, this, [this, list] {
+            Refill(list);
+            UpdateButtons();
+        });
+    for (int list : {kClientsAvailable, kClientsChosen})
+        connect(List(list), &ui::ListView::HeaderClicked, this, [this, list](int column) { SortBy(list, column); });
+    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
+    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    model_.ClearChanged();
+    for (int list : {kAccountsAvailable, kAccountsChosen, kClientsAvailable, kClientsChosen})
+        Refill(list);
+    UpdateButtons();
+}
+
+ui::ListView* CDlgAccountsFilterBroker::List(int id) const { return Control<ui::ListView>(id); }
+
+std::string CDlgAccountsFilterBroker::Search(int list) const
+{
+    const int edit = list == kAccountsAvailable  ? kAccountsSearch
+                     : list == kAccountsChosen   ? kAccountsChosenSearch
+                     : list == kClientsAvailable ? kClientsSearch
+                                                 : kClientsChosenSearch;
+    return cp1251::FromUtf8(Control<QLineEdit>(edit)->text().toStdString());
+}
+
+void CDlgAccountsFilterBroker::Refill(int list)
+{
+    ui::ListView* view = List(list);
+    const bool chosen = list == kAccountsChosen || list == kClientsChosen;
+    view->Clear();
+    if (list == kAccountsAvailable || list == kAccountsChosen) {
+        for (int a : model_.ListAccounts(chosen, Search(list)))
+            view->AddRow({model_.Accounts()[a].code}, a);
+        return;
+    }
+    const ClientSort& sort = chosen ? chosenSort_ : availableSort_;
+    for (int c : model_.ListClients(chosen, Search(list), sort.column, sort.descending)) {
+        const BrokerFilterItem& item = model_.Clients()[c];
+        view->AddRow({item.code, item.name, item.account, item.contract, item.contractDateText}, c);
+    }
+    view->SetSortMark(sort.column, !sort.descending);
+}
+
+void CDlgAccountsFilterBroker::SortBy(int list, int column)
+{
+    if (list != kClientsAvailable && list != kClientsChosen) return;
+    ClientSort& sort = list == kClientsChosen ? chosenSort_ : availableSort_;
+    if (sort.column == column) {
+        sort.descending = !sort.descending;
+    } else {
+        sort.column = column;
+        sort.descending = false;
+    }
+    Refill(list);
+}
+
+void CDlgAccountsFilterBroker::Move(int source)
+{
+    const std::vector<int> items = SelectedData(List(source));
+    if (items.empty()) return;
+    switch (source) {
+    case kAccountsAvailable: model_.SetAccountsChosen(items, true); break;
+    case kAccountsChosen: model_.SetAccountsChosen(items, false); break;
+    case kClientsAvailable: model_.SetClientsChosen(items, true); break;
+    default: model_.SetClientsChosen(items, false); break;
+    }
+    for (int list : {kAccountsAvailable, kAccountsChosen, kClientsAvailable, kClientsChosen})
+        Refill(list);
+    UpdateButtons();
+}
+
+void CDlgAccountsFilterBroker::UpdateButtons()
+{
+    const bool ok = List(kClientsChosen)->RowCount() > 0;
+    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
+    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
+    Control<QPushButton>(kChooseAccounts)->setEnabled(List(kAccountsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpAccounts)->setEnabled(List(kAccountsChosen)->RowCount() > 0);
+    Control<QPushButton>(kChooseClients)->setEnabled(List(kClientsAvailable)->RowCount() > 0);
+    Control<QPushButton>(kGiveUpClients)->setEnabled(List(kClientsChosen)->RowCount() > 0);
+}
+
+void CDlgAccountsFilterBroker::Apply()
+{
+    if (List(kClientsChosen)->RowCount() == 0) return;
+    WaitCursor wait;
+    if (apply_) apply_(model_);
+    model_.ClearChanged();
+    UpdateButtons();
+}
+
+void CDlgAccountsFilterBroker::OnOK()
+{
+    if (!Control<QPushButton>(ui::IDOK)->isEnabled()) return;
+    if (Control<QPushButton>(kApply)->isEnabled()) Apply();
+    EndDialog(ui::IDOK);
+}
+
 // ---------------------------------------------------------------- instruments
 
 CDlgSecuritiesFilter::CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMarket market, ApplyFn apply,

@@ -1,4 +1,5 @@
-// The account and client filter (dialog 169) and the instrument filter
+// The account and client filter (dialog 169, and dialog 448 for brokers,
+// with search fields and contract columns) and the instrument filter
 // (dialog 170). The dialogs edit their models; Apply hands the model to the
 // filter's owner, which writes the marks, saves them and has them sent.
 #pragma once
@@ -7,6 +8,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "terminal/tablewindows/AccountsFilterModel.h"
+#include "terminal/tablewindows/BrokerFilterModel.h"
 #include "terminal/tablewindows/SecuritiesFilterModel.h"
 
 namespace kestra::tablewindows {
@@ -40,6 +42,51 @@ private:
 
     AccountsFilterModel model_;
     ApplyFn apply_;
+};
+
+class CDlgAccountsFilterBroker : public ui::Dialog {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 448;
+    static constexpr int kAccountsAvailable = 1672;
+    static constexpr int kAccountsChosen = 1673;
+    static constexpr int kAccountsSearch = 1674;
+    static constexpr int kAccountsChosenSearch = 1675;
+    static constexpr int kClientsAvailable = 1676;
+    static constexpr int kClientsChosen = 1677;
+    static constexpr int kClientsSearch = 1678;
+    static constexpr int kClientsChosenSearch = 1679;
+    static constexpr int kChooseAccounts = 1251;
+    static constexpr int kGiveUpAccounts = 1250;
+    static constexpr int kChooseClients = 1253;
+    static constexpr int kGiveUpClients = 1252;
+    static constexpr int kApply = 3;
+
+    using ApplyFn = std::function<void(const BrokerFilterModel&)>;
+    CDlgAccountsFilterBroker(BrokerFilterModel model, ApplyFn apply, QWidget* parent = nullptr);
+
+    const BrokerFilterModel& Model() const { return model_; }
+    void Apply();
+    void OnOK() override;
+    // A click on a client list's column header: the same column again turns
+    // the order round, another one sorts ascending by it.
+    void SortBy(int list, int column);
+
+private:
+    struct ClientSort {
+        int column = 1;
+        bool descending = false;
+    };
+    void Move(int source);
+    void Refill(int list);
+    void UpdateButtons();
+    ui::ListView* List(int id) const;
+    std::string Search(int list) const;
+
+    BrokerFilterModel model_;
+    ApplyFn apply_;
+    ClientSort availableSort_;
+    ClientSort chosenSort_;
 };
 
 class CDlgSecuritiesFilter : public ui::Dialog {

@@ -148,31 +148,58 @@ void TableWindowOpener::NotAvailable()
     app_.Boxes().Show(W("Это окно пока недоступно."), W("Таблицы"), ui::MbIcon::Information);
 }
 
-void TableWindowOpener::ShowAccountsFilter(int market, bool)
+void TableWindowOpener::ShowAccountsFilter(int market, bool brokerDialog)
 {
     CDataStorage* store = Store();
     const auto which = static_cast<FilterMarket>(market);
     CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(which).accounts) : nullptr;
     if (!set) return;
+    // Brokers choose among many clients: their dialog searches and sorts.
+    if (brokerDialog && which == FilterMarket::Stock) {
+        BrokerFilterModel model;
+        {
+            WaitCursor wait;
+            model.Load(*set);
+        }
+        CDlgAccountsFilterBroker dialog(
+            std::move(model),
+            [this, which](const BrokerFilterModel& chosen) {
+                ApplyAccountsFilter(which, [&chosen](CTRowSet& rows, std::string_view extra) {
+                    return chosen.ApplyMarks(rows, extra);
+                });
+            },
+            app_.GetMainFrame());
+        dialog.DoModal();
+        return;
+    }
     AccountsFilterModel model;
     {
         WaitCursor wait;
         model.Load(*set, which);
     }
     CDlgAccountsFilter dialog(
-        std::move(model), [this, which](const AccountsFilterModel& chosen) { ApplyAccountsFilter(chosen, which); },
+        std::move(model),
+        [this, which](const AccountsFilterModel& chosen) {
+            ApplyAccountsFilter(
+                which, [&chosen](CTRowSet& rows, std::string_view extra) { return chosen.ApplyMarks(rows, extra); });
+        },
         app_.GetMainFrame());
     dialog.DoModal();
 }
 
-void TableWindowOpener::ApplyAccountsFilter(const AccountsFilterModel& model, FilterMarket market)
+void TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
+                                            const std::function<bool(CTRowSet&, std::string_view)>& mark)
 {
     CDataStorage* store = Store();
     CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(market).accounts) : nullptr;
     if (!set) return;
-    model.ApplyMarks(*set, {});
-    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings()))
-        settings->Config().SaveLocalTables();
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
+    // The extra-account window offers only clients of the filter: it is
+    // opened afresh, keeping its client when that client is still chosen.
+    const bool reopenExtra = IsExtraAccountWindowOpen() && market == FilterMarket::Stock && settings;
+    const std::string extra = reopenExtra ? settings->Config().ReadMain(&SMainSettings::extraAccount) : std::string();
+    const bool extraKept = mark(*set, extra);
+    if (settings) settings->Config().SaveLocalTables();
     // Cleared only once every mark is written: the worker reads the marks
     // when it finds the flag cleared.
     const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsClientsFilter
@@ -180,6 +207,14 @@ void TableWindowOpener::ApplyAccountsFilter(const AccountsFilterModel& model, Fi
                                                                       : CDataStorage::kClientsFilter;
     store->ClearFilterSent(filter);
     store->WakeWorker();
+    if (reopenExtra) {
+        if (extraAccount_) extraAccount_->CloseWindow();
+        if (extraKept && !extra.empty()) {
+            settings->Config().WriteMain(&SMainSettings::extraAccount, extra);
+            ResyncExtraAccountTables();
+        }
+        ShowExtraAccountWindow();
+    }
     // The order form's account choices follow the filter.
     shell::ReloadOrderForm(app_);
 }

@@ -54,7 +54,10 @@ private:
                        bool eventJournal = false);
     // The filter dialogs' Apply: the marks written and saved, the filter's
     // sent flag cleared and the worker woken to send it.
-    void ApplyAccountsFilter(const AccountsFilterModel& model, FilterMarket market);
+    // The shared Apply of both account filter dialogs: `mark` writes the
+    // marks into the accounts table and tells whether the given extra
+    // account's client stays among them.
+    void ApplyAccountsFilter(FilterMarket market, const std::function<bool(CTRowSet&, std::string_view)>& mark);
     void ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market);
     // A window kind of another part that is not in this program yet.
     void NotAvailable();

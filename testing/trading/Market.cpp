@@ -197,6 +197,7 @@ void Market::PublishOrder(const Order& o)
                 {"ETC_BALANCE", std::to_string(o.balance)},
                 {"ETC_ACCOUNT", o.account},
                 {"CLIENTID", o.client},
+                {"MEMBERID", MemberOf(o.account)},
                 // What is left of the order, under its side.
                 {o.buy ? "ETC_BUY" : "ETC_SELL", std::to_string(o.balance)}},
                Next(), o.owner, in.key);
@@ -258,7 +259,8 @@ bool Market::TryFill(Order& o)
                   {"ETC_SECCODE", in.code},
                   {"ETC_PRICE", std::to_string(price)},
                   {"ETC_QUANTITY", std::to_string(o.quantity)},
-                  {"ETC_ACCOUNT", o.account}},
+                  {"ETC_ACCOUNT", o.account},
+                  {"MEMBERID", MemberOf(o.account)}},
                  Next(), o.owner, in.key);
     charts_.AddTrade(in.key, Next(), std::to_string(price), std::to_string(o.quantity), o.buy ? "B" : "S", tradeNo,
                      time);
@@ -279,6 +281,7 @@ bool Market::TryFill(Order& o)
         positions->Put({{"ETC_SECBOARD", in.board},
                         {"ETC_SECCODE", in.code},
                         {"ETC_ACCOUNT", o.account},
+                        {"MEMBERID", MemberOf(o.account)},
                         {"CURRENTPOS", std::to_string(position)}},
                        Next(), o.owner, in.key);
     }

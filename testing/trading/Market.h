@@ -93,6 +93,10 @@ public:
     // false when there is no such instrument.
     bool BookClientOrder(std::string_view user, std::string_view board, std::string_view code, std::string_view account,
                          std::string_view client);
+    // The client code ("memberid" of the "accounts" reference) of a trading
+    // account, as the client tables carry it in their "MEMBERID" column;
+    // empty for an account the reference does not list.
+    std::string MemberOf(std::string_view account) const;
 
 private:
     struct Instrument {

@@ -1,5 +1,7 @@
 #include "testing/trading/Market.h"
 
+#include <algorithm>
+
 namespace kestra::testing {
 
 bool Market::BookClientOrder(std::string_view user, std::string_view board, std::string_view code,
@@ -23,11 +25,30 @@ bool Market::BookClientOrder(std::string_view user, std::string_view board, std:
     PublishOrder(o);
     const Instrument& in = instruments_[index];
     if (LiveTable* positions = FindTable(tables::kPositions)) {
-        positions->Put(
-            {{"ETC_SECBOARD", in.board}, {"ETC_SECCODE", in.code}, {"ETC_ACCOUNT", o.account}, {"CURRENTPOS", "1"}},
-            Next(), o.owner, in.key);
+        positions->Put({{"ETC_SECBOARD", in.board},
+                        {"ETC_SECCODE", in.code},
+                        {"ETC_ACCOUNT", o.account},
+                        {"MEMBERID", MemberOf(o.account)},
+                        {"CURRENTPOS", "1"}},
+                       Next(), o.owner, in.key);
     }
     return true;
+}
+
+std::string Market::MemberOf(std::string_view account) const
+{
+    for (const ReferenceBlock& block : data_.references) {
+        if (block.name != "accounts") continue;
+        const int member = block.ColumnIndex("memberid");
+        const int firm = block.ColumnIndex("firmaccount");
+        if (member < 0 || firm < 0) return {};
+        for (const std::string& line : block.rows) {
+            const auto fields = SplitAt(line, '^');
+            if (static_cast<std::size_t>(std::max(member, firm)) < fields.size() && fields[firm] == account)
+                return std::string(fields[member]);
+        }
+    }
+    return {};
 }
 
 }  // namespace kestra::testing

@@ -161,7 +161,8 @@ void Market::PublishStopOrder(const StopOrder& s)
                 {"ETC_PRICE", std::to_string(o.price)},
                 {"ETC_QUANTITY", std::to_string(o.quantity)},
                 {"ETC_ACCOUNT", o.account},
-                {"CLIENTID", o.client}},
+                {"CLIENTID", o.client},
+                {"MEMBERID", MemberOf(o.account)}},
                Next(), o.owner, in.key);
 }
 

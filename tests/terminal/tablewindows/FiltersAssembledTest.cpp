@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -64,6 +65,21 @@ struct AssembledFilters : AssembledTerminal {
             if (model->Header(c) == caption) column = c;
         for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
             out.insert(model->Cell(r, column).text);
+        return out;
+    }
+    // The same for the rows the window shows: rows outside the window's
+    // client filter stay in the grid, hidden.
+    std::multiset<std::string> Shown(std::string_view table, std::string_view caption)
+    {
+        std::multiset<std::string> out;
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        ui::GridModel* model = grid ? grid->GetGridModel() : nullptr;
+        int column = -1;
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) column = c;
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            if (!grid->isRowHidden(r)) out.insert(model->Cell(r, column).text);
         return out;
     }
     static int RowWith(ui::Dialog& d, int list, std::string_view prefix)
@@ -196,6 +212,7 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     ASSERT_TRUE(group->WithMarket(
         [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
     const std::string account = W("Счёт");
     const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
                                          "L01-00000F02"};
@@ -218,10 +235,99 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
     ui::testing::Click(*window, CDlgSelectAccount::kClient);
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "MC0000200000");
-    // Closing the window clears the stock-market choice.
+    // The open tables keep only that client's rows.
+    const std::multiset<std::string> secondOnly{"L01-00000F01"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == secondOnly; }, kWaitMs))
+        << Shown("SHORDERS", account).size();
+    EXPECT_EQ(Shown("SHORDERS", W("Код клиента")), std::multiset<std::string>{"MC0000200000"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("MEMBERSPOSITIONS", account) == secondOnly; }, kWaitMs))
+        << Shown("MEMBERSPOSITIONS", account).size();
+    // Closing the window clears the stock-market choice and brings every client back.
     ui::testing::Click(*window, ui::IDCANCEL);
     EXPECT_FALSE(opener->IsExtraAccountWindowOpen());
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == all; }, kWaitMs))
+        << Shown("SHORDERS", account).size();
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// A broker: the stock-market account filter is the dialog that searches and sorts.
+struct BrokerFilters : AssembledFilters {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "BROKR";
+    }
+};
+
+TEST_F(BrokerFilters, TheBrokersFilterNarrowsTheTablesAndKeepsTheExtraAccountsClient)
+{
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
+    ASSERT_TRUE(group->WithMarket(
+        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    const std::string account = W("Счёт");
+    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
+                                         "L01-00000F02"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
+
+    // The second client is the one the extra-account window narrows to.
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    auto* window = app->GetMainFrame()->findChild<CDlgSelectAccount*>();
+    ASSERT_NE(window, nullptr);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients,
+                        window->Control<QComboBox>(CDlgSelectAccount::kClients)
+                            ->findText(QString::fromUtf8("MC0000200000 - Второй клиент")));
+    ui::testing::Click(*window, CDlgSelectAccount::kClient);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config();
+    ASSERT_EQ(config.ReadMain(&SMainSettings::extraAccount), "MC0000200000");
+
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccountsFilterBroker::kDialogId, [](ui::Dialog& d) {
+        using D = CDlgAccountsFilterBroker;
+        auto* chosen = d.Control<ui::ListView>(D::kClientsChosen);
+        EXPECT_EQ(d.Control<ui::ListView>(D::kAccountsChosen)->RowCount(), 3);
+        ASSERT_EQ(chosen->RowCount(), 3);
+        EXPECT_EQ(chosen->Text(0, 3), W("Д-002"));
+        EXPECT_EQ(chosen->Text(0, 4), "03.01.2024");
+        // Both client lists start by name ascending: a click on the name turns it round.
+        emit chosen->HeaderClicked(1);
+        EXPECT_EQ(chosen->Text(0, 0), "MC0000300000");
+        emit chosen->HeaderClicked(0);
+        EXPECT_EQ(chosen->Text(0, 0), "MC0000100000");
+        // A lower-case search finds the client by its name.
+        ui::testing::Type(d, D::kClientsChosenSearch, W("третий"));
+        ASSERT_EQ(chosen->RowCount(), 1);
+        chosen->SelectRows({0});
+        ui::testing::Click(d, D::kGiveUpClients);
+        ui::testing::Type(d, D::kClientsChosenSearch, "");
+        EXPECT_EQ(chosen->RowCount(), 2);
+        EXPECT_EQ(d.Control<ui::ListView>(D::kClientsAvailable)->RowCount(), 1);
+        EXPECT_TRUE(d.Control<QPushButton>(D::kApply)->isEnabled());
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_TRUE(script.Problems().empty());
+
+    // The server sends the two clients' rows; the window shows the second's.
+    const std::multiset<std::string> two{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == two; }, kWaitMs))
+        << Column("SHORDERS", account).size();
+    EXPECT_TRUE(Store().IsFilterAccepted(CDataStorage::kClientsFilter));
+    const CTRowSet& accounts = *Store().GetReferenceSet("accounts");
+    EXPECT_EQ(accounts.GetRow(2)->GetMark(), 0);
+    // The extra-account window was opened afresh with its client kept.
+    EXPECT_TRUE(opener->IsExtraAccountWindowOpen());
+    EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "MC0000200000");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Shown("SHORDERS", account) == std::multiset<std::string>{"L01-00000F01"}; }, kWaitMs))
+        << Shown("SHORDERS", account).size();
+    CDlgSelectAccount* reopened = nullptr;
+    for (auto* shown : app->GetMainFrame()->findChildren<CDlgSelectAccount*>())
+        if (shown->isVisible()) reopened = shown;
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->Control<QComboBox>(CDlgSelectAccount::kClients)->count(), 2);
     EXPECT_TRUE(boxes.calls.empty());
 }
 
