@@ -131,7 +131,7 @@ bool TKestraIpEdit::FieldKeyPress(int field, QKeyEvent* e)
     const QString text = e->text();
     const bool advanced = justAdvanced_;
     justAdvanced_ = false;
-    if (text.isEmpty()) return false;  // arrows, Home, End, Delete: the field's own keys
+    if (text.isEmpty() || e->key() == Qt::Key_Delete) return false;  // arrows, Home, End, Delete: the field's own keys
     if (text.size() != 1 || text[0].unicode() >= 0x80) return true;
     const char c = static_cast<char>(text[0].unicode());
     switch (IpTypedChar(field, c, Field(field)->text().isEmpty(), advanced)) {
