@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimeEdit>
 #include <QWheelEvent>
@@ -208,6 +209,25 @@ TUniversalFilterEditor::TUniversalFilterEditor(QWidget* owner)
 {
     editors_ = {text_, check_, spin_, float_, combo_, date_, time_};
     resize(277, 95);
+}
+
+void TUniversalFilterEditor::SetDesigning(bool on)
+{
+    designing_ = on;
+    viewport()->update();
+}
+
+void TUniversalFilterEditor::paintEvent(QPaintEvent* e)
+{
+    if (!designing_) {
+        QScrollArea::paintEvent(e);
+        return;
+    }
+    QPainter p(viewport());
+    const QRect r = viewport()->rect();
+    p.fillRect(r, palette().color(QPalette::Base));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
 }  // namespace kestra::components

@@ -148,7 +148,16 @@ public:
     TDateCellEditor* DateEditor() const { return date_; }
     TTimeCellEditor* TimeEditor() const { return time_; }
 
+    // Set by the form designer's palette: an empty editor on a form being
+    // designed shows where it is.
+    bool Designing() const { return designing_; }
+    void SetDesigning(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
+    bool designing_ = false;
     std::vector<TUniversalFilterGrid*> grids_;
     std::vector<QStyledItemDelegate*> editors_;
     TEditCellEditor* text_;

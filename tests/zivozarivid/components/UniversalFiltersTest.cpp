@@ -30,6 +30,22 @@ TEST(UniversalFiltersTest, EditorsAreCreatedWithTheContainer)
     EXPECT_EQ(filters->FloatEditor()->CellEditorForm(), "TFloatFormInplace");
 }
 
+TEST(UniversalFiltersTest, OnAFormBeingDesignedAFramedWindowColouredRectangle)
+{
+    QWidget owner;
+    auto* filters = new TUniversalFilterEditor(&owner);
+    filters->setFrameShape(QFrame::NoFrame);
+    filters->SetDesigning(true);
+    const QImage shot = filters->grab().toImage();
+    const QRgb window = filters->palette().color(QPalette::Base).rgb();
+    const QRgb shadow = filters->palette().color(QPalette::Dark).rgb();
+    ASSERT_NE(window, shadow);
+    EXPECT_EQ(shot.pixel(0, 0), shadow);
+    EXPECT_EQ(shot.pixel(276, 94), shadow);
+    EXPECT_EQ(shot.pixel(0, 50), shadow);
+    EXPECT_EQ(shot.pixel(100, 50), window);
+}
+
 TEST(UniversalFiltersTest, NumberCellTexts)
 {
     EXPECT_EQ(CellTextToNumber("1.25"), 1.25);

@@ -25,8 +25,11 @@ TKestraPalette::TKestraPalette(QObject* parent) : QObject(parent)
         [](QWidget* parent) { return new TFloatSpinEdit(parent); });
     add("TDirectoryListBoxEx", page, "zivozarivid/components/DirectoryListBoxEx.h",
         [](QWidget* parent) { return new TDirectoryListBoxEx(parent); });
-    add("TUniversalFilterEditor", page, "zivozarivid/components/UniversalFilters.h",
-        [](QWidget* parent) { return new TUniversalFilterEditor(parent); });
+    add("TUniversalFilterEditor", page, "zivozarivid/components/UniversalFilters.h", [](QWidget* parent) {
+        auto* editor = new TUniversalFilterEditor(parent);
+        editor->SetDesigning(true);
+        return editor;
+    });
 }
 
 TKestraPalette::~TKestraPalette() = default;

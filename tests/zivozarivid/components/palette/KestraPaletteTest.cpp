@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tests/common/TestSupport.h"
+#include "zivozarivid/components/UniversalFilters.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
         QWidget* made = w->createWidget(&form);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->parentWidget(), &form);
+        // An empty filter editor on a form being designed shows its frame.
+        if (w->name().endsWith("TUniversalFilterEditor")) {
+            EXPECT_TRUE(static_cast<kestra::components::TUniversalFilterEditor*>(made)->Designing());
+        }
     }
     // The widgets are the package's own: a spin edit starts at 0.0.
     for (QDesignerCustomWidgetInterface* w : widgets) {
