@@ -21,7 +21,8 @@ constexpr int kButtonHeight = 17;
 
 char SystemSeparator()
 {
-    const QString point = QLocale::system().decimalPoint();
+    // The application's locale: the system's unless the host sets another.
+    const QString point = QLocale().decimalPoint();
     return point == QStringLiteral(",") ? ',' : '.';
 }
 

@@ -23,7 +23,8 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 
 QChar SystemSeparator()
 {
-    const QString point = QLocale::system().decimalPoint();
+    // The application's locale: the system's unless the host sets another.
+    const QString point = QLocale().decimalPoint();
     return point == QStringLiteral(",") ? QChar(',') : QChar('.');
 }
 

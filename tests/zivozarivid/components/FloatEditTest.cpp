@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLocale>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -13,7 +14,8 @@ namespace {
 
 class SpinEditWindow {
 public:
-    SpinEditWindow() : host(std::make_unique<QWidget>()), edit(new TFloatSpinEdit(host.get()))
+    SpinEditWindow()
+        : host((QLocale::setDefault(QLocale::c()), std::make_unique<QWidget>())), edit(new TFloatSpinEdit(host.get()))
     {
         edit->OnChange = [this](TFloatSpinEdit* sender) {
             EXPECT_EQ(sender, edit);

@@ -1,6 +1,7 @@
 #include "zivozarivid/components/UniversalFilters.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,8 +47,24 @@ TEST(UniversalFiltersTest, OnAFormBeingDesignedAFramedWindowColouredRectangle)
     EXPECT_EQ(shot.pixel(100, 50), window);
 }
 
+// Number texts as a locale with the given decimal point writes them.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
+    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST(UniversalFiltersTest, NumberCellTextsWithACommaSeparator)
+{
+    LocaleScope russian{QLocale(QLocale::Russian, QLocale::Russia)};
+    EXPECT_EQ(CellTextToNumber("1,25"), 1.25);
+    EXPECT_EQ(CellTextToNumber("1.25"), 0);
+    EXPECT_EQ(NumberToCellText(1.25), "1,25");
+}
+
 TEST(UniversalFiltersTest, NumberCellTexts)
 {
+    LocaleScope c{QLocale::c()};
     EXPECT_EQ(CellTextToNumber("1.25"), 1.25);
     EXPECT_EQ(CellTextToNumber(" -3 "), -3);
     EXPECT_EQ(CellTextToNumber("abc"), 0);
@@ -62,6 +79,7 @@ class FilterWindow {
 public:
     FilterWindow() : host(std::make_unique<QWidget>())
     {
+        QLocale::setDefault(QLocale::c());
         filters = new TUniversalFilterEditor(host.get());
         filters->resize(600, 200);
         grid = new TUniversalFilterGrid(2, 7);
