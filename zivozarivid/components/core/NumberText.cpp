@@ -1,0 +1,37 @@
+#include "zivozarivid/components/core/NumberText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kestra::components {
+
+bool CheckStrFloat(std::string_view s, char separator)
+{
+    int separators = 0;
+    int minuses = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') continue;
+        if (c == '-') {
+            if (++minuses > 1 || i != 0) return false;
+        } else if (c == '.' || c == ',') {
+            if (c != separator || ++separators > 1) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FloatToStrDigits(long double x, int digits)
+{
+    digits = std::clamp(digits, 0, 18);
+    char buf[128];
+    const int n = std::snprintf(buf, sizeof buf, "%.*Lf", digits, x);
+    if (n <= 0 || n >= static_cast<int>(sizeof buf)) return "0";
+    std::string s(buf, static_cast<std::size_t>(n));
+    std::replace(s.begin(), s.end(), ',', '.');
+    return s;
+}
+
+}  // namespace kestra::components
