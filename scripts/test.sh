@@ -33,5 +33,17 @@ stage tests ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 || statu
 if [ "${KESTRA_SKIP_SANITIZERS:-}" != 1 ]; then
   stage tsan-build build tsan
   stage tsan-tests ctest --preset tsan -j "$(jobs)" --repeat until-pass:2 || status=$?
+  # The same once more under AddressSanitizer and UndefinedBehaviorSanitizer:
+  # a read of freed memory or an overflow fails the test that makes it.
+  stage asan-build build asan
+  stage asan-tests ctest --preset asan -j "$(jobs)" --repeat until-pass:2 || status=$?
+fi
+
+# Every parser of outside input fuzzed for a short while (clang, libFuzzer):
+# any crash, leak or sanitizer report fails CI. scripts/fuzz.sh runs longer
+# campaigns by hand.
+if [ "${CI:-}" = true ] && [ "${KESTRA_SKIP_FUZZ:-}" != 1 ]; then
+  stage fuzz-build build fuzz
+  stage fuzz-run env KESTRA_FUZZ_NO_BUILD=1 "$ROOT/scripts/fuzz.sh" all "${KESTRA_FUZZ_SECONDS:-20}" || status=1
 fi
 exit $status

@@ -1,5 +1,6 @@
 #include "testing/ArchiveServerDouble.h"
 
+#include "testing/ArchiveReplyWriter.h"
 #include "testing/BlockingSocket.h"
 
 #include "zivozarivid/Arch.h"
@@ -88,34 +89,33 @@ fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
 
 }  // namespace
 
-bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, Bytes* data) const
+bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, std::string* data, ArchiveAction action) const
 {
     const fs::path folder = RequestFolder(options_.Root, request);
+    const std::int32_t extra = action == ArchiveAction::WrongCount ? 3 : 0;
     if (request.Kind == 3) {
-        zivozarivid::TRetArchID reply;
+        std::vector<std::int32_t> ids;
         std::error_code ec;
         if (!options_.ListedDays.empty()) {
-            reply.Ids = options_.ListedDays;
+            ids = options_.ListedDays;
         } else if (!folder.empty()) {
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (zivozarivid::IsDayFileName(name)) reply.Ids.push_back(std::stoi(name));
+                if (zivozarivid::IsDayFileName(name)) ids.push_back(std::stoi(name));
             }
-            std::sort(reply.Ids.begin(), reply.Ids.end());
+            std::sort(ids.begin(), ids.end());
         }
-        reply.Pack();
-        data->assign(reply.Packed().begin(), reply.Packed().end());
+        *data = ArchiveDayListData(ids, extra);
         return true;
     }
     if (request.Kind == 5) {
-        zivozarivid::TRetArchDownload reply;
+        std::string block;
         const std::string name = std::to_string(request.DayId);
         if (!folder.empty() && zivozarivid::IsDayFileName(name)) {
             std::ifstream in(folder / name, std::ios::binary);
-            reply.Block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        reply.Pack();
-        data->assign(reply.Packed().begin(), reply.Packed().end());
+        *data = ArchiveDayData(block, extra);
         return true;
     }
     return false;
@@ -150,15 +150,23 @@ void ArchiveServerDouble::Serve(int fd)
     };
     std::vector<Held> held;
     const auto answer = [&](const ArchiveRequestSeen& request, ArchiveAction action) {
-        zivozarivid::TCpMsg reply;
-        reply.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
-        reply.Hid = request.SourceHid;
-        reply.SourceHid = request.Hid;
-        if (!ReplyData(request, &reply.Data)) return true;  // a kind the double does not know: no reply
-        reply.ChooseCompression(options_.CompressReplies);
-        reply.Pack();
-        return SendAll(fd,
-                       std::string_view(reinterpret_cast<const char*>(reply.Packed().data()), reply.Packed().size()));
+        ArchiveFrameHead head;
+        head.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
+        head.Hid = request.SourceHid;
+        head.SourceHid = request.Hid;
+        std::string data;
+        if (!ReplyData(request, &data, action)) return true;  // a kind the double does not know: no reply
+        const bool compress =
+            options_.CompressReplies && data.size() > static_cast<std::size_t>(zivozarivid::kCompressLimit);
+        std::string frame = action == ArchiveAction::CorruptCompressed ? ArchiveCorruptCompressedFrame(head, data)
+                                                                       : ArchiveFrame(head, data, compress);
+        if (action == ArchiveAction::CutOff) {
+            // Half a frame, then the connection ends.
+            frame.resize(frame.size() / 2);
+            SendAll(fd, frame);
+            return false;
+        }
+        return SendAll(fd, frame);
     };
 
     for (;;) {

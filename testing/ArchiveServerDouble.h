@@ -39,6 +39,10 @@ enum class ArchiveAction {
     WrongId,  // reply, but under a message id nobody asked for
     Silent,   // never reply
     Close,    // close the connection without replying
+    // Malformed replies, written on purpose:
+    WrongCount,         // a count (of day ids, of a day's bytes) larger than what follows
+    CutOff,             // the first half of the reply frame, then the connection is closed
+    CorruptCompressed,  // a compressed reply whose stream is not zlib data
 };
 
 struct ArchiveServerOptions {
@@ -70,8 +74,11 @@ public:
 
     // The reply data for a request: the day ids of the folder, ascending
     // (kind 3), or the bytes of one day file (kind 5, empty when there is
-    // none); false for other kinds, which get no reply.
-    bool ReplyData(const ArchiveRequestSeen& request, zivozarivid::Bytes* data) const;
+    // none); false for other kinds, which get no reply. With WrongCount the
+    // count written exceeds what follows. Written by the double's own
+    // writer (ArchiveReplyWriter.h), not by the downloader's classes.
+    bool ReplyData(const ArchiveRequestSeen& request, std::string* data,
+                   ArchiveAction action = ArchiveAction::Answer) const;
 
 protected:
     void Serve(int fd) override;

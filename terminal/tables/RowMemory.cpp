@@ -10,8 +10,15 @@ namespace kestra::tables::detail {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Sanitizer builds check every row's memory on its own.
+// g++ names its sanitizer builds with macros, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KESTRA_ROWS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KESTRA_ROWS_SANITIZED)
+// Sanitizer builds check every row's memory on its own (and the leak checker
+// sees the cells a row owns only when the row is on the general heap).
 constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;

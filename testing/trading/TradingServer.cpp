@@ -62,6 +62,16 @@ void TradingServer::ScriptHold(std::string prefix)
     scripts_.push_back({std::move(prefix), Action::Hold, {}, 1});
 }
 
+void TradingServer::ScriptFault(std::string prefix, TradingFault fault)
+{
+    std::lock_guard lock(mutex_);
+    ScriptedAnswer script;
+    script.prefix = std::move(prefix);
+    script.action = Action::Fault;
+    script.fault = fault;
+    scripts_.push_back(std::move(script));
+}
+
 void TradingServer::ReleaseHeld()
 {
     {
@@ -201,6 +211,18 @@ void TradingServer::Serve(int fd)
                 }
                 if (script.action == Action::Silence) {
                     quiet = true;
+                    continue;
+                }
+                if (script.action == Action::Fault) {
+                    MarkAnswered(index);
+                    const std::string answer =
+                        !payload.empty() && payload[0] == 'v' ? Hello(connection) : group_->Answer(connection, payload);
+                    const FaultyAnswer faulty = FaultyFrames(script.fault, PackOrionFrame(answer));
+                    if (!SendAll(fd, faulty.bytes)) {
+                        cut = true;
+                        break;
+                    }
+                    if (faulty.silenceAfter) quiet = true;
                     continue;
                 }
                 if (script.action == Action::Hold) {

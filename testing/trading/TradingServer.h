@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/LoopbackServer.h"
+#include "testing/trading/TradingFault.h"
 #include "testing/trading/TradingGroup.h"
 
 namespace kestra::testing {
@@ -57,6 +58,9 @@ public:
     // lets every waiting hold go.
     void ScriptHold(std::string prefix);
     void ReleaseHeld();
+    // Faults on purpose: the next command starting with `prefix` is answered
+    // with a broken frame instead (TradingFault.h says how).
+    void ScriptFault(std::string prefix, TradingFault fault);
     // While on, no connection answers the commands it receives (they stay unanswered).
     void SetSilent(bool silent);
     // Cuts every open connection now.
@@ -75,7 +79,7 @@ protected:
     void Serve(int fd) override;
 
 private:
-    enum class Action { Answer, Drop, Silence, Hold };
+    enum class Action { Answer, Drop, Silence, Hold, Fault };
     struct ScriptedAnswer {
         std::string prefix;
         Action action = Action::Answer;
@@ -83,6 +87,7 @@ private:
         int times = 1;
         std::uint64_t ticket = 0;  // a hold: released by that many ReleaseHeld() calls
         std::uint64_t cuts = 0;    // a hold: the cuts seen when it was taken
+        TradingFault fault = TradingFault::Garbage;
     };
 
     std::string Hello(const ConnectionState& connection) const;

@@ -452,6 +452,9 @@ TEST(TableMergeTest, NegativePositionsTakeTheTableColours)
     rows.GetHeader().AddColumn("ACC", 4, kKindText, 0);
     rows.GetHeader().AddColumn("CURRENTPOS", 10, kKindInteger, -1);
     TableMerge merge(rows, "MembersPositions_X");
+    // Merged in place: the second block changes the row the first one made
+    // (a snapshot merge would free it and make another).
+    merge.SetClearBeforeUpdate(false);
     merge.GetColours().negativeText = 7;
     merge.GetColours().negativeBack = 8;
     UpdateBlock b = Block("a^A^-5\n\x01\n1\n");
@@ -462,6 +465,7 @@ TEST(TableMergeTest, NegativePositionsTakeTheTableColours)
     EXPECT_EQ(*row->GetBackColorRef(), 8);
     b = Block("a^*^5\n\x01\n2\n");
     merge.Apply(&b);
+    ASSERT_EQ(rows.FindRow("a"), row);
     EXPECT_EQ(row->GetForeColorRef(), nullptr);
     EXPECT_EQ(row->GetBackColorRef(), nullptr);
 }

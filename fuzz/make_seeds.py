@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/) from the
+wire and file layouts, byte by byte; run it again after changing a seed here."""
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("cp1251")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- Orion frames: flags, little-endian length, [checksum], [prefix + zlib]
+def width_code(n):
+    return 0 if n == 0 else 1 if n < 0x100 else 2 if n < 0x10000 else 3
+
+
+WIDTH = [0, 1, 2, 4]
+
+
+def checksum(b):
+    acc = 0
+    i = 0
+    while i + 1 < len(b):
+        acc += b[i] | (b[i + 1] << 8)
+        i += 2
+    if i < len(b):
+        acc += b[i]
+    acc &= 0xFFFFFFFF
+    s = acc - (1 << 32) if acc & 0x80000000 else acc
+    t = (s >> 16) + (s & 0xFFFF)
+    u = (t >> 16) + t
+    return (-u) & 0xFFFF
+
+
+def orion(payload, compress=False, check=False):
+    if isinstance(payload, str):
+        payload = payload.encode("cp1251")
+    body = payload
+    flags = 0
+    if compress and payload:
+        pc = width_code(len(payload))
+        body = len(payload).to_bytes(4, "little")[: WIDTH[pc]] + zlib.compress(payload)
+        flags = 0x80 | (pc << 5)
+    if check and body:
+        body = struct.pack("<H", checksum(body)) + body
+        flags |= 0x04
+    lc = width_code(len(body))
+    return bytes([flags | lc]) + len(body).to_bytes(4, "little")[: WIDTH[lc]] + body
+
+
+put("orion_frame", "plain", b"\x00" + orion("OKK\n"))
+put("orion_frame", "checked", b"\x03" + orion("abc", check=True))
+put("orion_frame", "packed", b"\x07" + orion("LOGIN OK\nMICEX\n" + "Param=Value\n" * 30, True, True))
+put("orion_frame", "two", b"\x0f" + orion("v1\nX1\n2\n") + orion("", False, False) + orion("x" * 300, True, True))
+
+# ---- command answers: a code selector byte, then the answer's payload
+HELLO = "challenge123\nX1\n5\n"
+put("command_answer", "hello", b"\x00" + (HELLO + "LOGIN OK\nMICEX\nMemberType=CLIEN\nOrderNum=17\nRepo=1\n").encode())
+put("command_answer", "order", b"\x01" + "OKK\n15 Order accepted\n".encode())
+put("command_answer", "password", b"\x02OKK\n")
+put("command_answer", "open", b"\x04ERR\nno table\n")
+put("command_answer", "message", b"\x07OKK\n")
+put("command_answer", "json", b"\x08j17 x\n{\"result\":[1,2]}")
+put("command_answer", "json-line", b"\x08j{\"a\":\"b\"}\n")
+put("command_answer", "login-error", b"\x09CUSTOMERROR\nline one\nline two\n")
+
+# ---- poll answers: bitmap (bit 0 header, then the five tables), blocks
+poll = bytes([0b111111]) + b"S1\n\x01\n100\n"
+poll += b"TQBR^SBER^2^1^250.5^101500\nTQBR^GAZP^2^1^160^101501\n\x01\n11\n"
+poll += b"17^B^250.1^10\n18^S^###\n\x01\n12\n"
+poll += b"ACC1^-5^-2.5\n\x01\n13\n"
+poll += b"1^250^N\n2^251^I\n\x01\n14\n"
+poll += b"250.5^10^0\n250.4^7^1\n\x01\n15\n"
+put("poll_answer", "all", poll)
+put("poll_answer", "header-only", b"\x01S2\nline\n\x01\n7\n")
+put("poll_answer", "deletes", bytes([0b10]) + b"TQBR^SBER^*^*^*^*\nTQBR^SBER^###\n\x01\n20\n")
+
+# ---- reference answer
+ref = "securities\nTQBR^Main^SBER^Sber^10^1^2^100000^184000^3^0\nTQBR^Main^GAZP^Gazp^10^5^3^100000^184000^5^0\n\x01\n"
+ref += "mystery\nA^B^C\nD^E\n\x01\n"
+ref += "boards\nTQBR^Main^N^1\n\x01\n"
+ref += "accounts\nMC01^Firm^ACC1^1^B1^C1^20200101\n\x01\n"
+ref += "rts_securities\nRTSB^Rts^RIZ4^Ri^1^10^0^1^2^0^77^USD^D^1\n\x01\n"
+ref += "fo_secinfo\nFUTS^Futures^RIZ4^RTS-12.24^RTS index futures^RTS^10^1^0^0^0^0^0\n\x01\n"
+ref += "tables\nSECURITIES^Securities^0^\nTESYSTIME^Time^3^\nORDERS^Orders^0^\n\x02\n"
+ref += "SecStatus\nN^Trading\nS^Stopped\n\n\x02\n"
+ref += "ETC_SECBOARD^Board^4^120^1^T\nETC_SECCODE^Code^12^121^1^T\n\x01\n"
+ref += "ETC_TIME^Time^6^5^0^T\n\x01\n"
+ref += "STATUS^St^1^SecStatus^0^T\nPRICE^Price^12^^0^P\n\x02\n"
+put("reference_answer", "full", ref)
+
+# ---- the user settings file, window texts, profiles
+put("settings_file", "tables", "[T]\nAutoScroll=1\nFnt=Arial\t-12\t0\t204\t700\nC0=1\t80\t2\nC1=0\t40\t1\n"
+    "Sort=1^1\t0^0\t\nFixedColumns=2\n\n[P]\nShowLC=1\n\n[TT]\nRecordsScope=3\n\n"
+    "[F_accounts]\ndata=K1\x01one\x01two\x01\x02\x01K2\x01three\x01\x02\x01\n")
+put("settings_file", "comments", ";comment\r\n[Main]\r\nkey=value=more\r\n[Main]\r\nx=\r\n")
+put("window_layout", "texts", "10\t20\t400\t300\n2\t18\t3\t7\t255\t65280\nCourier\t-11\t1\t204\t400\n"
+    "1, 2,3\n1^1\t3^0\t\nSBER:SBER:1;GAZP:G:5\n1\t80\t0\n")
+put("net_profile", "demo", "[Servers]\nServers=127.0.0.1:1911,10.0.0.1:1912;10.0.0.2\nReserveServers=10.0.0.3:1\n"
+    "[Proxy]\nProxyType=SOCKS5\nProxyHost=proxy\nProxyPort=1080\nProxyAuth=1\nProxyUser=u\nProxyPassword=p\n"
+    "[Network]\nTimeout=30\nServerArc=arc.host:9000\n")
+
+# ---- orders: selector byte (1 pocket text, 0 order file lines)
+put("order_texts", "pocket", "\x01CRCA 2     1000-2       12009 3 5 914 7X\x01\x02SecurityKey\x03TQBRSBER        "
+    "\x02BuySell\x03B\x02Price\x03100\x02")
+put("order_texts", "lines", "\x00CLASSCODE=TQBR;SECCODE=SBER        ;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;"
+    "QUANTITY=5;ACCOUNT=L01;CLIENT_CODE=C1;COMMENT=;TYPE=L\r\nTQBR SBER B 100 5 L01 C1\r\n")
+
+# ---- alert rules: eleven "*"-separated fields, rules joined by "|"
+put("alert_rules", "rules", "1*SECURITIES*PRICE >\x03100\x03*Price over 100*1*0*ding.wav*Text*0*0*K1!K2|"
+    "1*ORDERS*(QTY <\x035\x03)&(KEY =\x03K1\x03)*Small*0*1**x*1*1*")
+
+# ---- archive day files: selector byte, 32-byte header, 48-byte bars or 24-byte ticks
+def le(v):
+    return struct.pack("<q", v)
+
+
+MS = (8830 * 86400 + 10 * 3600 + 31 * 60) * 1000
+header = le(MS) + le(MS + 60000) + b"\x00" * 8
+bars = header + b"\x01" + b"\x00" * 7
+for i in range(2):
+    bars += le(MS + i * 60000) + le(1005 << 4 | 1) + le(101 << 4) + le(9975 << 4 | 2) + le(102 << 4) + le(2010 << 4)
+put("archive_day", "bars", b"\x08" + bars + b"tail")
+ticks = header + b"\x00" * 8 + le(MS) + le(-15 << 4 | 1) + le(7 << 4)
+put("archive_day", "ticks", b"\x00" + ticks)
+
+
+# ---- the archive server's frames: Id, Hid, SourceHid, Reserved, Flags, NoReply, data
+def cp_frame(ident, data, compress=False):
+    head = struct.pack("<iiiBBB", ident, 102, 0, 0, 2 if compress else 0, 0)
+    if compress:
+        stream = zlib.compress(data)
+        return head + struct.pack("<ii", len(stream) + 4, len(data)) + stream
+    return head + struct.pack("<i", len(data)) + data
+
+
+ids = b"\x03" + struct.pack("<iii", 2, 20240111, 20240112)
+day = b"\x05" + struct.pack("<i", len(bars)) + bars
+put("archive_reply", "ids", cp_frame(7, ids))
+put("archive_reply", "day", cp_frame(8, day))
+put("archive_reply", "packed", cp_frame(9, day * 4, True) + cp_frame(10, ids))
+
+put("downloader_input", "command", "\x00-code:sber -board:tqbr -period:1d -from:1000 -to:289571696789 "
+    "-table:orders -caller:Kestra -reload")
+put("downloader_input", "quoted", "\x00-code:\"a b\" -board:'c' -period:T")
+put("downloader_input", "settings", "\x01[Network]\nHID=102\nIP=127.0.0.1\nPort=7001\n[Proxy]\nUseProxy=1\n"
+    "ProxyType=HTTP\n[Output]\nDirectory=/tmp/x\n")

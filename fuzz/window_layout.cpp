@@ -1,0 +1,43 @@
+// The texts the settings keep for windows: placement rectangles, the frame
+// look ("DiaWnd"), fonts, integer lists, sort orders, column entries and the
+// export list. Each line of the input goes to every reader.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/core/MainSettings.h"
+#include "terminal/core/WindowLayout.h"
+#include "terminal/core/WindowSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        lines.emplace_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<SColumnLayout> columns(4);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i].name = "C" + std::to_string(i);
+        columns[i].shownByDefault = i % 2 == 0;
+    }
+    std::vector<const std::string*> entries;
+    for (const std::string& line : lines) {
+        if (const auto rect = ParseWindowRect(line)) (void)FormatWindowRect(*rect);
+        SFrameLook look;
+        ApplyFrameLookText(line, look);
+        (void)FormatFrameLook(look);
+        (void)FormatFontText(ParseFontText(line, SLogFont{}));
+        (void)JoinIntList(ParseIntList(line));
+        (void)FormatSortText(ParseSortText(line, static_cast<int>(columns.size())));
+        (void)FormatExportList(ParseExportList(line));
+        entries.push_back(&line);
+    }
+    entries.resize(columns.size(), nullptr);
+    ApplyColumnEntries(columns, entries);
+    return 0;
+}

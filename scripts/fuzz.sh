@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
+# Runs the fuzz target fuzz/NAME.cpp for SECONDS (NAME "all": each target in
+# turn) from its seeds (fuzz/corpus/NAME) and dictionary (fuzz/dict/NAME.dict).
+# What it finds new is kept in build/fuzz/corpus/NAME, never in the tree; a
+# crash, leak or sanitizer report stops it, leaves the input in
+# build/fuzz/findings/NAME/ and fails the script. KESTRA_FUZZ_WORKERS=N runs N
+# processes at once (default 1). The last line of each run gives the
+# executions and seconds.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+if [ $# -lt 2 ]; then
+  echo "usage: scripts/fuzz.sh NAME|all SECONDS [libFuzzer options...]" >&2
+  exit 2
+fi
+name="$1"
+seconds="$2"
+shift 2
+workers="${KESTRA_FUZZ_WORKERS:-1}"
+
+targets=()
+if [ "$name" = all ]; then
+  for f in "$ROOT"/fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+else
+  [ -f "$ROOT/fuzz/$name.cpp" ] || { echo "no fuzz target fuzz/$name.cpp" >&2; exit 2; }
+  targets=("$name")
+fi
+
+if [ "${KESTRA_FUZZ_NO_BUILD:-}" != 1 ]; then
+  configure fuzz
+  cmake --build --preset fuzz -j "$(jobs)" >/dev/null
+fi
+
+run_one() {
+  local t="$1" out="$ROOT/build/fuzz"
+  shift
+  local corpus="$out/corpus/$t" findings="$out/findings/$t" log="$out/logs/$t.log"
+  mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  local args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/"
+    -dict="$ROOT/fuzz/dict/$t.dict" -timeout=10 -rss_limit_mb=2048)
+  [ "$workers" -gt 1 ] && args+=(-fork="$workers")
+  local status=0
+  # Leaks count as findings; each run reads the seeds and adds to its own corpus.
+  ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    "$out/fuzz/fuzz_$t" "${args[@]}" "$@" "$corpus" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  local execs secs
+  execs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{s += $2} END {print s + 0}')"
+  if [ "$execs" = 0 ]; then
+    # Fork mode prints its totals on its progress lines instead.
+    execs="$(grep -Eo '^#[0-9]+' "$log" | tail -1 | tr -d '#')"
+  fi
+  secs="$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" | awk '{print $5}' | tail -1)"
+  if [ "$status" != 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
+    echo "fuzz $t: FINDING after ${execs:-?} executions (log $log, input in $findings/)" >&2
+    grep -E -m5 'ERROR:|runtime error:|SUMMARY:' "$log" >&2 || true
+    return 1
+  fi
+  echo "fuzz $t: ${execs:-?} executions in ${secs:-$seconds} s, no finding"
+}
+
+status=0
+for t in "${targets[@]}"; do
+  run_one "$t" "$@" || status=1
+done
+exit $status

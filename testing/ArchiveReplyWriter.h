@@ -1,0 +1,32 @@
+// The archive-server double's own writer of its reply bytes: the frame (a
+// 19-byte header, the data, zlib-compressed when asked) and the two replies'
+// data (day ids; one day's bytes), written from the wire layout without the
+// downloader's classes, so a fault the two share cannot hide. Each fault a
+// test can ask for is one function of bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestra::testing {
+
+// The frame header's fields.
+struct ArchiveFrameHead {
+    std::int32_t Id = 0;
+    std::int32_t Hid = 0;
+    std::int32_t SourceHid = 0;
+};
+
+// The day-list reply's data: kind 3, the count, the ids. `extraCount` is
+// added to the count written (a count larger than the ids that follow).
+std::string ArchiveDayListData(const std::vector<std::int32_t>& ids, std::int32_t extraCount = 0);
+// The day reply's data: kind 5, the length, the bytes.
+std::string ArchiveDayData(const std::string& block, std::int32_t extraLength = 0);
+
+// A whole frame: the data as it is, or compressed (flag 2, the stream's
+// length plus four, the plain length, the zlib stream).
+std::string ArchiveFrame(const ArchiveFrameHead& head, const std::string& data, bool compress);
+// A compressed frame whose stream is not zlib data.
+std::string ArchiveCorruptCompressedFrame(const ArchiveFrameHead& head, const std::string& data);
+
+}  // namespace kestra::testing
