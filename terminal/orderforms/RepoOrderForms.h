@@ -15,11 +15,22 @@ public:
 
     void SetSpinPosition(int days) override;
     void SetRateRule(int digits, int decimals) override;
+    void SetReadOnly(int id, bool on) override;
 
 private:
     QSpinBox* m_spin = nullptr;
     int m_spinAt = 0;
     bool m_movingSpin = false;
+};
+
+class RepoCcpForm : public OrderFormWidget, public IRepoFormControls {
+public:
+    explicit RepoCcpForm(IOrderFormHost& host);
+    ~RepoCcpForm() override;
+
+    void SetSpinPosition(int) override {}
+    void SetRateRule(int digits, int decimals) override;
+    void SetReadOnly(int id, bool on) override;
 };
 
 // Adds the REPO forms under their class names ("CFormOrderRepoBkt", "FormOrderRepoCP").

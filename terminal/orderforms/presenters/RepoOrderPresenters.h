@@ -38,6 +38,8 @@ public:
     virtual void SetSpinPosition(int days) = 0;
     // The rate edit: at most `digits` whole digits and `decimals` decimals, a minus sign allowed.
     virtual void SetRateRule(int digits, int decimals) = 0;
+    // An edit the user may read but not change.
+    virtual void SetReadOnly(int id, bool on) = 0;
 };
 
 // The longest REPO term in days.
@@ -73,6 +75,35 @@ private:
     IRepoFormControls& m_controls;
     int m_days = 0;
     std::vector<std::string> m_partnerCodes;
+};
+
+class RepoCcpPresenter : public OrderFormPresenter {
+public:
+    RepoCcpPresenter(IOrderFormView& view, IOrderFormHost& host, IRepoFormControls& controls)
+        : OrderFormPresenter(view, host), m_controls(controls)
+    {
+    }
+
+    void OnCommand(int id) override;
+    void OnTextChanged(int id) override;
+    // Fills the lists once, on the first load; later loads copy values only.
+    void LoadFromOrder() override;
+    void ApplyKindLayout(bool) override {}
+    void UpdateControls() override;
+    void SaveToOrder() override;
+    bool ServesInPlace(int kind) const override { return kind == 22; }
+
+private:
+    bool IsMarket() const { return m_view.Checked(ids::repo::kMarket); }
+    int Mark() const;
+    void FillLists();
+    void OnInstrument();
+    void QuantityTyped();
+    void SumTyped();
+    void LoadValues();
+
+    IRepoFormControls& m_controls;
+    bool m_filled = false;
 };
 
 }  // namespace kestra::orderforms

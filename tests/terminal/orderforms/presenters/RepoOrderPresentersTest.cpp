@@ -2,6 +2,8 @@
 // and basket reference sets and the dictionaries kept in row sets.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
@@ -20,6 +22,8 @@ namespace r = ids::repo;
 class Controls : public IRepoFormControls {
 public:
     int spin = -1, digits = 0, decimals = -1;
+    std::set<int> readOnly;
+    void SetReadOnly(int id, bool on) override { on ? (void)readOnly.insert(id) : (void)readOnly.erase(id); }
     void SetSpinPosition(int days) override { spin = days; }
     void SetRateRule(int d, int dec) override
     {
@@ -170,6 +174,125 @@ TEST(RepoBasketForm, EditingAConfirmationMakesAChange)
     EXPECT_EQ(f.controls.spin, 30);
     f.view.Type(f.form, r::kRate, "8");
     EXPECT_EQ(f.order.GetAction(), orders::kActionChange);
+}
+
+struct CcpFixture {
+    test::AllBoardsServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    Controls controls;
+    RepoCcpPresenter form{view, host, controls};
+
+    explicit CcpFixture(const char* basePrice = "10.125", const char* lot = "1", const char* role = "CLIEN")
+    {
+        services.role = role;
+        host.order = &order;
+        order.SetKind(22);
+        CTRowSet& securities =
+            MakeTable(services.referenceSets, "securities",
+                      {{"etc_secboard"}, {"etc_seccode"}, {"etc_shortname"}, {"etc_lotsize"}, {"baseprice"}});
+        AddRow(securities, "EQRPSU26",
+               {{"etc_secboard", "EQRP"},
+                {"etc_seccode", "SU26"},
+                {"etc_shortname", "OFZ26"},
+                {"etc_lotsize", lot},
+                {"baseprice", basePrice}})
+            .SetDecimals(2);
+        CTRowSet& accounts =
+            MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+        AddRow(accounts, "C1L01", {{"memberid", "C1"}, {"membername", "Client"}, {"firmaccount", "L01"}});
+        order.SetParam("SecurityKey", std::string_view("EQRPSU26"));
+    }
+};
+
+// The estimates from the lot and the base price, as the form shows them.
+TEST(RepoCcpForm, EstimatesFromLotAndBasePrice)
+{
+    struct Case {
+        const char* base;
+        const char* lot;
+        int typed;
+        const char* text;
+        const char* estimate;
+    } cases[] = {
+        {"10.125", "1", ids::kQuantity, "2", "~20.25"},
+        {"300", "1", ids::kSum, "1000", "~3"},
+        {"300", "10", ids::kSum, "2999.99", "~0"},
+        {"0", "1", ids::kQuantity, "2", ""},
+        {"0", "1", ids::kSum, "100", ""},
+        {"1.005", "1", ids::kQuantity, "1", "~1.01"},
+        {"10.125", "1", ids::kQuantity, "0", ""},
+    };
+    for (const Case& c : cases) {
+        CcpFixture f(c.base, c.lot);
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(ids::repo::kLot), c.lot);
+        EXPECT_EQ(f.view.Text(ids::repo::kBasePrice), c.base);
+        f.view.Type(f.form, c.typed, c.text);
+        const int other = c.typed == ids::kQuantity ? ids::kSum : ids::kQuantity;
+        EXPECT_EQ(f.view.Text(other), c.estimate) << c.base << " " << c.text;
+    }
+}
+
+TEST(RepoCcpForm, TheValueTypedLastIsSentAndTheOtherIsReadOnly)
+{
+    CcpFixture f("300");
+    f.form.InitialUpdate();
+    f.view.Type(f.form, ids::kSum, "1000");
+    EXPECT_TRUE(f.controls.readOnly.count(ids::kQuantity));
+    EXPECT_FALSE(f.controls.readOnly.count(ids::kSum));
+    f.view.Type(f.form, ids::repo::kRate, "6.5");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "V");
+    EXPECT_EQ(f.order.GetParamValue("Sum"), "1000");
+    EXPECT_EQ(f.order.GetDescription(), W("Заявка РЕПО с ЦК КУПИТЬ OFZ26 Ставка 6.5 Объем ~3"));
+    f.view.Type(f.form, ids::kSum, "");
+    EXPECT_FALSE(f.controls.readOnly.count(ids::kQuantity)) << "an empty sum frees the quantity";
+    f.view.Type(f.form, ids::kQuantity, "4");
+    EXPECT_TRUE(f.controls.readOnly.count(ids::kSum));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "Q");
+    EXPECT_EQ(f.order.GetParamValue("Volume"), "4");
+}
+
+// A market order takes no rate and no execution condition.
+TEST(RepoCcpForm, MarketOrderNeedsNoRate)
+{
+    CcpFixture f;
+    f.form.InitialUpdate();
+    f.view.Type(f.form, ids::kQuantity, "2");
+    f.view.Type(f.form, ids::repo::kRate, "-");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend)) << "a lone minus is no rate";
+    f.view.Click(f.form, ids::repo::kImmediate);
+    EXPECT_FALSE(f.view.IsEnabled(ids::repo::kKillBalance));
+    f.view.Click(f.form, ids::repo::kMarket, true, ids::repo::kLimit);
+    EXPECT_EQ(f.view.Text(ids::repo::kRate), "");
+    EXPECT_FALSE(f.view.IsEnabled(ids::repo::kRate));
+    EXPECT_FALSE(f.view.IsEnabled(ids::repo::kImmediate));
+    EXPECT_FALSE(f.view.IsEnabled(ids::repo::kKillBalance));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "M");
+    EXPECT_EQ(f.order.GetParamValue("ImmCancel"), "N");
+}
+
+TEST(RepoCcpForm, MarketMakerMarkByRoleAndMarket)
+{
+    struct Case {
+        const char* role;
+        const char* market;
+        bool enabled;
+    } cases[] = {{"FIRMA", "0", true}, {"BROKR", "0", true}, {"CLIEN", "0", false}, {"FIRMA", "2", false}};
+    for (const Case& c : cases) {
+        CcpFixture f("10", "1", c.role);
+        f.services.session["MicexMarket"] = c.market;
+        f.order.SetParam("MMaker", std::string_view("M"));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.IsEnabled(ids::repo::kMarketMaker), c.enabled) << c.role << c.market;
+        EXPECT_EQ(f.view.Checked(ids::repo::kMarketMaker), c.enabled) << c.role << c.market;
+    }
 }
 
 }  // namespace
