@@ -75,6 +75,29 @@ std::optional<std::string> Market::PlaceRepo(std::string_view user, std::string_
                    Next(), user);
         return std::string(kAccepted);
     }
+    if (name == "CCP_REPO_ORDER") {
+        // Account, side, market or limit, conditions, instrument key, rate,
+        // lots, client, comment, sum, client code, lots again, basket asset.
+        const bool market = f.size() > 13 && f[13] == 'M';
+        const std::string_view rate = f.size() == 153 ? f.substr(34, 9) : std::string_view();
+        if (f.size() != 153 || (f[12] != 'B' && f[12] != 'S') ||
+            !(Positive(f.substr(43, 10)) || Positive(f.substr(73, 16))) || !(market || Signed(rate)))
+            return std::string(kRefused);
+        LiveTable* table = FindTable(tables::kOrders);
+        if (!table) return std::string(kRefused);
+        table->Put({{"ETC_ORDERNO", std::to_string(nextOrder_++)},
+                    {"ETC_ORDERTIME", FormatTime()},
+                    {"ETC_STATUS", "O"},
+                    {"ETC_BUYSELL", std::string(1, f[12])},
+                    {"ETC_SECBOARD", Trimmed(f.substr(18, 4))},
+                    {"ETC_SECCODE", Trimmed(f.substr(22, 12))},
+                    {"ETC_PRICE", market ? std::string("0") : Number(rate)},
+                    {"ETC_QUANTITY", Number(f.substr(43, 10))},
+                    {"ETC_ACCOUNT", Trimmed(f.substr(0, 12))},
+                    {"CLIENTID", Trimmed(f.substr(101, 12))}},
+                   Next(), user);
+        return std::string(kAccepted);
+    }
     return std::nullopt;
 }
 

@@ -41,6 +41,10 @@ struct RepoOnDouble : tw::AssembledTerminal {
         };
         reference("securities")
             .rows.push_back(cp1251::FromUtf8("FBCB^РЕПО с КСУ^GCOLLATERAL^GC Bonds^1^0.01^2^100000^184000^1000^1"));
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^SU26^OFZ26^1^0.01^2^100000^184000^1000^300"));
+        reference("boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        reference("KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
         reference("assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
         market.dictionaries.push_back({"Firms", {"MC0000200000^Partner bank"}});
         market.dictionaries.push_back({"SettleCodes", {"B0^", "Y1^"}});
@@ -152,6 +156,37 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
     EXPECT_NE(row.find("^S^FBCB^GCOLLATERAL^MC0000200000^R1^Y1^725^150000050^14^L01-00000F00^GCEQ0001"),
               std::string::npos)
         << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+// The sum is typed, the lots estimated; the order goes out by its sum.
+TEST_F(RepoOnDouble, CcpRepoFromItsForm)
+{
+    OrderFormWidget* form = Open(22);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kRepoCcpFormId);
+    const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - РЕПО с ЦК");
+    ASSERT_GE(ofz, 0);
+    ui::testing::Choose(*form, ids::kSecurity, ofz);
+    EXPECT_EQ(form->Text(r::kBasePrice), "300");
+    ui::testing::Type(*form, ids::kSum, "1000");
+    EXPECT_EQ(form->Text(ids::kQuantity), "~3");
+    ui::testing::Type(*form, r::kRate, "6.5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, limit, split, no condition, place, no market-maker
+    // mark, instrument, rate, no lots, no client, comment, sum, client
+    // code, no lots, basket asset.
+    const std::string golden = std::string("ooCCP_REPO_ORDER ") + "L01-00000F00" + "B" + "L" + "S" + " " + "P" + " " +
+                               "EQRPSU26        " + "000000650" + "0000000000" + std::string(12, ' ') +
+                               std::string(8, ' ') + "0000000000100000" + std::string(12, ' ') + std::string(12, ' ') +
+                               std::string(16, '0') + std::string(12, ' ') + std::string(12, ' ');
+    EXPECT_EQ(OrderTexts()[0], golden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SHORDERS").empty(); }, kWaitMs));
+    const std::string row = Rows("SHORDERS").back();
+    EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
     EXPECT_TRUE(script.Problems().empty());
 }
 
