@@ -122,7 +122,7 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kRepoBasketFormId);
     const int gc = IndexOf(*form, ids::kSecurity, "GC Bonds");
-    ASSERT_GE(gc, 0) << form->Control<QComboBox>(ids::kSecurity)->count() << " " << form->Text(ids::kSecurity);
+    ASSERT_GE(gc, 0) << "the collateral instrument is listed";
     ui::testing::Choose(*form, ids::kSecurity, gc);
     ui::testing::Choose(*form, r::kBasket, IndexOf(*form, r::kBasket, "GC Shares"));
     ui::testing::Choose(*form, r::kPartner, IndexOf(*form, r::kPartner, "Partner bank (MC0000200000)"));
