@@ -317,6 +317,7 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     if (transaction.starts_with("<SMEPRO> ") || transaction.starts_with("<SIGNED> "))
         return std::string(kUnknownSignature);
     if (auto answer = PlaceFirmTransaction(text)) return *answer;
+    if (auto answer = PlaceRepo(user, text)) return *answer;
     if (auto answer = PlaceDerivatives(user, text)) return *answer;
     if (auto answer = PlaceTransaction(user, text)) return *answer;
     const auto blank = transaction.find(' ');

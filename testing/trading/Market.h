@@ -145,6 +145,8 @@ private:
     // The RTS orders, the firm's limit and risk settings and the money
     // transfers (MarketFirmTransactions.cpp); nullopt for other texts.
     std::optional<std::string> PlaceFirmTransaction(std::string_view text) const;
+    // The REPO orders and deals (MarketRepo.cpp); nullopt for other texts.
+    std::optional<std::string> PlaceRepo(std::string_view user, std::string_view text);
     std::string Accept(Order o);
     // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
     // answer, or nothing for the texts of other markets.

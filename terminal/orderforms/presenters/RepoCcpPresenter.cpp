@@ -1,0 +1,294 @@
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/RepoOrderPresenters.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace r = ids::repo;
+
+namespace {
+
+// An estimate is shown with a tilde before it.
+std::string Estimate(std::string text)
+{
+    text.insert(text.begin(), '~');
+    return text;
+}
+
+std::string NoBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
+
+}  // namespace
+
+int RepoCcpPresenter::Mark() const
+{
+    const int mark = Order()->GetAmountFieldId();
+    return mark == ids::kQuantity || mark == ids::kSum ? mark : 0;
+}
+
+void RepoCcpPresenter::OnCommand(int id)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrument(); break;
+    case r::kBasket:
+        orders::OnCcpRepoSecuritySelected(*order, m_view.Combo(r::kBasket));
+        UpdateControls();
+        break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case r::kLimit:
+    case r::kMarket:
+        m_view.SetChecked(id == r::kLimit ? r::kMarket : r::kLimit, false);
+        m_view.SetChecked(id, true);
+        UpdateControls();
+        break;
+    case r::kKillBalance:
+    case r::kImmediate:
+        // The two conditions exclude each other.
+        m_view.Enable(r::kImmediate, !m_view.Checked(r::kKillBalance));
+        m_view.Enable(r::kKillBalance, !m_view.Checked(r::kImmediate));
+        UpdateControls();
+        break;
+    case ids::kBuy:
+    case ids::kSell: UpdateControls(); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void RepoCcpPresenter::OnTextChanged(int id)
+{
+    if (!Order() || m_view.Focused() != id) return;
+    switch (id) {
+    case ids::kQuantity: QuantityTyped(); break;
+    case ids::kSum: SumTyped(); break;
+    case r::kRate: UpdateControls(); break;
+    default: break;
+    }
+}
+
+void RepoCcpPresenter::QuantityTyped()
+{
+    COrderData& o = *Order();
+    o.SetAmountFieldId(ids::kQuantity);
+    const ExactNumber quantity = ExactNumber::Parse(m_view.Text(ids::kQuantity));
+    const ExactNumber price = ExactNumber::FromDouble(o.GetBasePrice());
+    if (quantity.IsZero() || price.IsZero()) {
+        m_view.SetText(ids::kSum, "");
+    } else {
+        const ExactNumber sum = ExactNumber(o.GetLotSize()) * quantity * price;
+        m_view.SetText(ids::kSum, sum.Valid() ? Estimate(sum.Text(2)) : std::string());
+    }
+    UpdateControls();
+}
+
+void RepoCcpPresenter::SumTyped()
+{
+    COrderData& o = *Order();
+    o.SetAmountFieldId(ids::kSum);
+    const ExactNumber sum = ExactNumber::Parse(m_view.Text(ids::kSum));
+    const ExactNumber lotPrice = ExactNumber::FromDouble(o.GetBasePrice()) * ExactNumber(o.GetLotSize());
+    // No price or no lot leaves the estimate empty rather than dividing by zero.
+    if (sum.IsZero() || lotPrice.IsZero() || lotPrice.Negative()) {
+        m_view.SetText(ids::kQuantity, "");
+    } else {
+        const ExactNumber quantity = (sum / lotPrice).Floor();
+        m_view.SetText(ids::kQuantity, quantity.Valid() ? Estimate(quantity.WholeText()) : std::string());
+    }
+    UpdateControls();
+}
+
+void RepoCcpPresenter::FillLists()
+{
+    COrderData& o = *Order();
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillCcpRepoSecurityCombo(o, m_view.Combo(r::kBasket));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    m_view.SetChecked(r::kMarketMaker, false);
+    const bool replace = o.Services().ReplaceCounterpartyBuySell();
+    m_view.SetText(ids::kBuy, replace ? W("Продать/Купить") : W("Продать"));
+    m_view.SetText(ids::kSell, replace ? W("Купить/Продать") : W("Купить"));
+}
+
+void RepoCcpPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    m_loading = true;
+    const bool first = !m_filled;
+    if (first) FillLists();
+    m_filled = true;
+    LoadValues();
+    if (first) {
+        OnInstrument();
+        orders::OnCcpRepoSecuritySelected(*order, m_view.Combo(r::kBasket));
+        UpdateControls();
+        OnActionChanged();
+    }
+    m_loading = false;
+}
+
+void RepoCcpPresenter::LoadValues()
+{
+    COrderData& o = *Order();
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    const bool market = o.GetParamValue("MarketLimit") == "M";
+    m_view.SetChecked(r::kMarket, market);
+    m_view.SetChecked(r::kLimit, !market);
+    const std::string imm = o.GetParamValue("ImmCancel");
+    m_view.SetChecked(r::kImmediate, imm == "N");
+    m_view.SetChecked(r::kKillBalance, imm == "W");
+    m_view.Enable(r::kKillBalance, !m_view.Checked(r::kImmediate));
+    m_view.Enable(r::kImmediate, !m_view.Checked(r::kKillBalance));
+    const std::string mm = o.GetParamValue("MMaker");
+    m_view.SetChecked(r::kMarketMaker, mm == "M" || mm == "Y");
+    const std::string entry = o.GetParamValue("ValueEntryType");
+    o.SetAmountFieldId(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);
+    m_view.SetText(r::kRate, o.GetParamValue("Price"));
+    const std::string quantity = NoBlanks(o.GetParamValue("Volume")), sum = NoBlanks(o.GetParamValue("Sum"));
+    m_view.SetText(ids::kQuantity, quantity);
+    m_view.SetText(ids::kSum, sum);
+    if (Mark() == 0) {
+        if (!quantity.empty() && ExactNumber::Parse(quantity).Positive())
+            o.SetAmountFieldId(ids::kQuantity);
+        else if (!sum.empty() && ExactNumber::Parse(sum).Positive())
+            o.SetAmountFieldId(ids::kSum);
+        else {
+            m_view.SetText(ids::kQuantity, "");
+            m_view.SetText(ids::kSum, "");
+        }
+    }
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    UpdateControls();
+}
+
+void RepoCcpPresenter::OnInstrument()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    m_view.SetText(r::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(r::kBasePrice, o.GetBasePriceText());
+    m_controls.SetRateRule(9, std::max(0, o.GetDecimals()));
+    // The estimate follows the new instrument's figures.
+    if (Mark() == ids::kQuantity && !m_view.Text(ids::kQuantity).empty()) QuantityTyped();
+    if (Mark() == ids::kSum && !m_view.Text(ids::kSum).empty()) SumTyped();
+    orders::FillCcpRepoSecurityCombo(o, m_view.Combo(r::kBasket));
+    UpdateControls();
+}
+
+void RepoCcpPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    orders::OrderServices& services = order->Services();
+    const int action = order->GetAction();
+    const bool entry = action == orders::kActionEnter;
+    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    orders::IOrderCombo& baskets = m_view.Combo(r::kBasket);
+    clients.Enable(entryOrConfirm && clients.Count() >= 2);
+    m_view.Enable(ids::kClientCode, entryOrConfirm);
+    securities.Enable(entry && securities.Count() >= 2);
+    baskets.Enable(entry && baskets.Count() >= 2);
+    const bool market = IsMarket();
+    m_view.Enable(r::kRate, !market);
+    if (market && !m_view.Text(r::kRate).empty()) m_view.SetText(r::kRate, "");
+    const std::string quantity = m_view.Text(ids::kQuantity), sum = m_view.Text(ids::kSum);
+    m_controls.SetReadOnly(ids::kQuantity, Mark() == ids::kSum && !sum.empty());
+    m_controls.SetReadOnly(ids::kSum, Mark() == ids::kQuantity && !quantity.empty());
+    m_view.Enable(r::kKillBalance, !market && !m_view.Checked(r::kImmediate));
+    m_view.Enable(r::kImmediate, !market && !m_view.Checked(r::kKillBalance));
+    const std::string role = services.UserRole();
+    const bool maker = AtoI(services.SessionParameter("MicexMarket")) != 2 && (role == "FIRMA" || role == "BROKR");
+    m_view.Enable(r::kMarketMaker, maker);
+    if (!maker) m_view.SetChecked(r::kMarketMaker, false);
+    const std::string rate = Trim(m_view.Text(r::kRate));
+    // A firm user types the client code: the client list is hidden then.
+    const bool client = m_view.IsVisible(ids::kClientCode) || clients.Selection() >= 0;
+    const bool ok = (market || (!rate.empty() && rate != "-")) &&
+                    (ExactNumber::Parse(sum).Positive() || ExactNumber::Parse(quantity).Positive()) &&
+                    accounts.Selection() >= 0 && client && securities.Selection() >= 0;
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+}
+
+void RepoCcpPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::OrderServices& services = o.Services();
+    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr) {
+        if (caption) {
+            const std::string c = W(caption);
+            o.SetParam(name, &value, nullptr, &c);
+        } else {
+            o.SetParam(name, &value);
+        }
+    };
+    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
+        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
+    const bool codeVisible = m_view.IsVisible(ids::kClientCode);
+    if (codeVisible) o.SetValue("Account", m_view.Text(ids::kClientCode));
+    o.BeginDisplayList(true);
+    if (o.GetAction() != orders::kActionEnter) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    put("AccountName",
+        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),
+        "Клиент");
+    o.SetParam("FirmAccount", nullptr);
+    put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
+    const std::string asset = m_view.Text(r::kBasket);
+    if (!asset.empty()) put("LSecName", asset, "Актив корзины");
+    put("MarketLimit", IsMarket() ? "M" : "L");
+    put("ImmCancel", m_view.Checked(r::kImmediate) ? "N" : m_view.Checked(r::kKillBalance) ? "W" : " ");
+    put("MMaker", m_view.Checked(r::kMarketMaker) ? "M" : " ");
+    const bool sell = m_view.Checked(ids::kSell);
+    put("BuySell", sell ? "S" : "B");
+    if (Mark() == ids::kSum) {
+        put("ValueEntryType", "V");
+        put("Sum", m_view.Text(ids::kSum));
+    } else {
+        put("ValueEntryType", "Q");
+        put("Volume", m_view.Text(ids::kQuantity));
+    }
+    put("Price", m_view.Text(r::kRate));
+    put("BrokerRef", m_view.Text(ids::kComment));
+    o.EndDisplayList();
+
+    const std::string title = W("Заявка РЕПО с ЦК");
+    if (o.GetAction() == orders::kActionWithdraw) {
+        o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
+        return;
+    }
+    o.SetDescription(DescriptionPrefix() + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
+                     m_view.Text(ids::kSecurity) + W(" Ставка ") + m_view.Text(r::kRate) + W(" Объем ") +
+                     m_view.Text(ids::kQuantity));
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,194 @@
+// The REPO and negotiated-deal forms in the terminal as main puts it
+// together, logged in to the trading-server double as a firm's staff
+// member: each deal is entered on its form, reaches the double as its
+// transaction text and shows in the double's tables.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/RepoOrderForms.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace tw = kestra::tablewindows;
+namespace r = ids::repo;
+
+struct RepoOnDouble : tw::AssembledTerminal {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "FIRMA";
+    }
+    void EditMarket(testing::MarketData& market) override
+    {
+        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
+            for (auto& ref : market.references)
+                if (ref.name == name) return ref;
+            market.references.push_back({name, {}, {}});
+            return market.references.back();
+        };
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("FBCB^РЕПО с КСУ^GCOLLATERAL^GC Bonds^1^0.01^2^100000^184000^1000^1"));
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^SU26^OFZ26^1^0.01^2^100000^184000^1000^300"));
+        reference("boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        reference("KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        reference("assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
+        market.dictionaries.push_back({"Firms", {"MC0000200000^Partner bank"}});
+        market.dictionaries.push_back({"SettleCodes", {"B0^", "Y1^"}});
+        testing::TableDef sent;
+        sent.name = "SENDNEGDEALS";
+        for (const char* column :
+             {"ETC_ORDERNO^No^10^0^1^T", "ETC_ORDERTIME^Time^8^0^0^T", "ETC_BUYSELL^Side^1^0^0^T",
+              "ETC_SECBOARD^Board^4^0^0^T", "ETC_SECCODE^Code^12^0^0^T", "ETC_CPFIRMID^Partner^12^0^0^T",
+              "ETC_MATCHREF^Ref^10^0^0^T", "ETC_SETTLECODE^Settle^12^0^0^T", "ETC_REPORATE^Rate^9^0^0^T",
+              "ETC_REPOVALUE^Value^16^0^0^T", "ETC_REPOTERM^Term^4^0^0^T", "ETC_ACCOUNT^Account^12^0^0^T",
+              "ETC_LSECCODE^Asset^12^0^0^T"})
+            sent.columns.push_back(testing::ParseColumnDef(column));
+        market.tables.push_back(std::move(sent));
+    }
+
+    void SetUp() override
+    {
+        tw::AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        services = &orders->Services();
+        window = &orders->Window();
+    }
+
+    // The order window on a new order of the kind, with the form the kind's class names.
+    OrderFormWidget* Open(int kind)
+    {
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(kind);
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
+        window->ShowOrder(std::move(order), formClass);
+        COrderFrame* frame = window->Window();
+        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
+                                             : nullptr;
+    }
+    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
+    {
+        auto* combo = form.Control<QComboBox>(id);
+        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
+    }
+    std::vector<std::string> OrderTexts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+    bool WaitForOrders(std::size_t n)
+    {
+        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
+    }
+    // The user's rows of one of the double's tables.
+    std::vector<std::string> Rows(const char* table)
+    {
+        const std::string lines = group->WithMarket([&](testing::Market& m) {
+            std::string out;
+            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
+            return out;
+        });
+        std::vector<std::string> rows;
+        std::size_t from = 0;
+        for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)
+            rows.push_back(lines.substr(from, end - from));
+        return rows;
+    }
+
+    ui::testing::DialogScript script;
+    shell::ShellOrderServices* services = nullptr;
+    shell::ShellOrderWindow* window = nullptr;
+};
+
+TEST_F(RepoOnDouble, BasketRepoFromItsForm)
+{
+    OrderFormWidget* form = Open(24);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kRepoBasketFormId);
+    const int gc = IndexOf(*form, ids::kSecurity, "GC Bonds");
+    ASSERT_GE(gc, 0) << "the collateral instrument is listed";
+    ui::testing::Choose(*form, ids::kSecurity, gc);
+    ui::testing::Choose(*form, r::kBasket, IndexOf(*form, r::kBasket, "GC Shares"));
+    ui::testing::Choose(*form, r::kPartner, IndexOf(*form, r::kPartner, "Partner bank (MC0000200000)"));
+    ui::testing::Choose(*form, r::kSettleCode, IndexOf(*form, r::kSettleCode, "Y1"));
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, r::kRepoValue, "1500000.5");
+    ui::testing::Type(*form, r::kRate, "7.255");
+    EXPECT_EQ(form->Text(r::kRate), "7.25") << "the instrument's two decimals";
+    ui::testing::Type(*form, r::kTerm, "12");
+    // Two steps up the spin: fourteen days.
+    auto* spin = form->Control<QSpinBox>(r::kTermSpin);
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 12);
+    spin->stepUp();
+    spin->stepUp();
+    EXPECT_EQ(form->Text(r::kTerm), "14");
+    ui::testing::Type(*form, r::kMatchRef, "R1");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, instrument, partner, the firm's 20-character comment,
+    // reference, settlement code, rate, amount, term, client, basket asset.
+    const std::string golden = std::string("ooBKT_REPO_NEGDEAL ") + "L01-00000F00" + "S" + "FBCBGCOLLATERAL " +
+                               "MC0000200000" + std::string(20, ' ') + "R1        " + "Y1          " +
+                               std::string(12, ' ') + "000000725" + "0000000150000050" + "0014" + std::string(12, ' ') +
+                               std::string(12, ' ') + "GCEQ0001    ";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SENDNEGDEALS").empty(); }, kWaitMs));
+    const std::string row = Rows("SENDNEGDEALS")[0];
+    EXPECT_NE(row.find("^S^FBCB^GCOLLATERAL^MC0000200000^R1^Y1^725^150000050^14^L01-00000F00^GCEQ0001"),
+              std::string::npos)
+        << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+// The sum is typed, the lots estimated; the order goes out by its sum.
+TEST_F(RepoOnDouble, CcpRepoFromItsForm)
+{
+    OrderFormWidget* form = Open(22);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kRepoCcpFormId);
+    const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - РЕПО с ЦК");
+    ASSERT_GE(ofz, 0);
+    ui::testing::Choose(*form, ids::kSecurity, ofz);
+    EXPECT_EQ(form->Text(r::kBasePrice), "300");
+    ui::testing::Type(*form, ids::kSum, "1000");
+    EXPECT_EQ(form->Text(ids::kQuantity), "~3");
+    ui::testing::Type(*form, r::kRate, "6.5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, limit, split, no condition, place, no market-maker
+    // mark, instrument, rate, no lots, no client, comment, sum, client
+    // code, no lots, basket asset.
+    const std::string golden = std::string("ooCCP_REPO_ORDER ") + "L01-00000F00" + "B" + "L" + "S" + " " + "P" + " " +
+                               "EQRPSU26        " + "000000650" + "0000000000" + std::string(12, ' ') +
+                               std::string(8, ' ') + "0000000000100000" + std::string(12, ' ') + std::string(12, ' ') +
+                               std::string(16, '0') + std::string(12, ' ') + std::string(12, ' ');
+    EXPECT_EQ(OrderTexts()[0], golden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SHORDERS").empty(); }, kWaitMs));
+    const std::string row = Rows("SHORDERS").back();
+    EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
