@@ -145,6 +145,16 @@ public:
     // text shows every row again.
     void SetQuickSecurityFilter(std::string_view text);
     std::string GetQuickSecurityFilter() const;
+    // The conditions of the windows that narrow what this table shows (the
+    // grain bids window): one entry each, made empty and removed by its
+    // window. A row is shown only when it meets every non-empty one; they
+    // take effect at the next re-filter. The caller holds the rows lock.
+    // Entries are known by the number AddViewCondition returns, which stays
+    // valid while other windows remove theirs.
+    int AddViewCondition();
+    // False when the table has no such entry.
+    bool SetViewCondition(int entry, std::string_view text);
+    void RemoveViewCondition(int entry);
 
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
@@ -215,6 +225,8 @@ private:
     TableFilter m_filter;
     kestra::tables::QuickFilter m_quickFilter;
     TableFilter m_quickSecurityFilter;
+    std::vector<std::pair<int, std::unique_ptr<TableFilter>>> m_viewConditions;
+    int m_lastViewCondition = 0;
     bool m_unfiltered = true;  // every row shown by the last re-filter
     std::atomic<Clock::time_point> m_lastUpdate;
 };

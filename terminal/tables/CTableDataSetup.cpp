@@ -163,12 +163,59 @@ private:
     const RowFilter& m_second;
 };
 
+// The windows' view conditions: a row passes when it meets every one.
+class AllConditions final : public RowFilter {
+public:
+    explicit AllConditions(const std::vector<std::pair<int, std::unique_ptr<TableFilter>>>& conditions)
+        : m_conditions(conditions)
+    {
+    }
+    bool IsEmpty() const override
+    {
+        for (const auto& [entry, filter] : m_conditions)
+            if (!filter->IsEmpty()) return false;
+        return true;
+    }
+    bool Match(const CTRow& row, const CTHeader& header) const override
+    {
+        for (const auto& [entry, filter] : m_conditions)
+            if (!filter->IsEmpty() && !filter->Match(row, header)) return false;
+        return true;
+    }
+
+private:
+    const std::vector<std::pair<int, std::unique_ptr<TableFilter>>>& m_conditions;
+};
+
 }  // namespace
+
+int CTableData::AddViewCondition()
+{
+    m_viewConditions.emplace_back(++m_lastViewCondition, std::make_unique<TableFilter>());
+    return m_lastViewCondition;
+}
+
+bool CTableData::SetViewCondition(int entry, std::string_view text)
+{
+    for (auto& [id, filter] : m_viewConditions)
+        if (id == entry) {
+            filter->SetFilter({std::string(text)});
+            return true;
+        }
+    return false;
+}
+
+void CTableData::RemoveViewCondition(int entry)
+{
+    std::erase_if(m_viewConditions, [entry](const auto& c) { return c.first == entry; });
+}
 
 bool CTableData::ApplyFilters(const SQuickFilterSettings& settings)
 {
     m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
-    const BothFilters pass(m_quickFilter, m_quickSecurityFilter);
+    const BothFilters quick(m_quickFilter, m_quickSecurityFilter);
+    const AllConditions conditions(m_viewConditions);
+    const BothFilters pass(quick, conditions);
     const bool empty = pass.IsEmpty() && m_filter.IsEmpty();
     bool changed = false;
     // Rows start shown, and only the filters hide them: while there were no

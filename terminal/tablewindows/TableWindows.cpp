@@ -18,6 +18,7 @@
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/FilterDialogs.h"
+#include "terminal/tablewindows/GrainWindowDocs.h"
 #include "terminal/tablewindows/TableDialogs.h"
 #include "terminal/tablewindows/TableWindowRules.h"
 
@@ -49,6 +50,7 @@ void InstallTableWindows(shell::BrokerAppParts& parts)
         if (desc.kind == shell::TemplateKind::Tables) return MakeTablesTemplate();
         return others ? others(desc) : nullptr;
     };
+    InstallGrainWindows(parts);
 }
 
 CDataStorage* TableWindowOpener::Store() const

@@ -23,7 +23,8 @@ namespace kestra::tablewindows {
 // frame with a CBrokerView.
 std::unique_ptr<ui::DocTemplate> MakeTablesTemplate();
 
-// Puts the table windows' template into the parts the application starts with.
+// Puts the table windows' template, and the grain bids window's that comes
+// with the grain order book, into the parts the application starts with.
 void InstallTableWindows(shell::BrokerAppParts& parts);
 
 class TableWindowOpener final : public shell::ITableWindows {

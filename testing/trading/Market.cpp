@@ -319,6 +319,7 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     if (auto answer = PlaceFirmTransaction(text)) return *answer;
     if (auto answer = PlaceRepo(user, text)) return *answer;
     if (auto answer = PlaceDerivatives(user, text)) return *answer;
+    if (auto answer = PlaceGrain(user, text)) return *answer;
     if (auto answer = PlaceTransaction(user, text)) return *answer;
     const auto blank = transaction.find(' ');
     if (blank == std::string_view::npos) return std::string(kRefused);

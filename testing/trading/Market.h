@@ -151,6 +151,8 @@ private:
     // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
     // answer, or nothing for the texts of other markets.
     std::optional<std::string> PlaceDerivatives(std::string_view user, std::string_view text);
+    // The grain-market orders (MarketGrain.cpp); nothing for other texts.
+    std::optional<std::string> PlaceGrain(std::string_view user, std::string_view text);
     void PublishStopOrder(const StopOrder& s);
     // Order books and the demo tables that follow the quotes (MarketBooks.cpp).
     struct DemoStop {

@@ -1,0 +1,317 @@
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+
+#include <ctime>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace g = ids::grain;
+
+namespace {
+
+void Put(COrderData& o, std::string_view name, const std::string& value, const char* caption = nullptr)
+{
+    if (caption) {
+        const std::string c = W(caption);
+        o.SetParam(name, &value, nullptr, &c);
+    } else {
+        o.SetParam(name, &value);
+    }
+}
+
+bool AllDigits(std::string_view text)
+{
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return !text.empty();
+}
+
+}  // namespace
+
+std::int64_t GrainDeliveryDate(const std::string& stored)
+{
+    std::string text = stored;
+    if (text.size() < 8) text.append(8 - text.size(), '0');
+    if (!AllDigits(std::string_view(text).substr(0, 8))) return -1;
+    const int year = AtoI(text.substr(0, 4)), month = AtoI(text.substr(4, 2)), day = AtoI(text.substr(6, 2));
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return -1;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    // A day the month does not have comes back as another day.
+    if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day || tm.tm_mon != month - 1) return -1;
+    return static_cast<std::int64_t>(t);
+}
+
+std::string GrainDateText(std::int64_t time)
+{
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return {};
+    char out[16];
+    std::strftime(out, sizeof out, "%Y%m%d", &tm);
+    return out;
+}
+
+void GrainOrderPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrument(); break;
+    case g::kElevator: OnElevator(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case g::kFca:
+    case g::kExw:
+        // One of the pair: the click clears the other.
+        m_view.SetChecked(id == g::kFca ? g::kExw : g::kFca, false);
+        UpdateControls();
+        break;
+    case g::kPartner:
+    case ids::kBuy:
+    case ids::kSell: UpdateControls(); break;
+    case ids::kWithdraw: {
+        // A withdrawal that fails stays a withdrawal, so that it can be tried again.
+        Order()->SetAction(orders::kActionWithdraw);
+        Send();
+        break;
+    }
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void GrainOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order() || m_view.Focused() != id) return;
+    if (id == g::kPrice || id == g::kLots) ComputeSum();
+}
+
+void GrainOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    FillPartners(TrimRight(o.GetParamValue("Partner")));
+    FillElevators(TrimRight(o.GetParamValue("Elevator")));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_view.SetText(g::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(g::kLots, o.GetParamValue("Volume"));
+
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    m_view.Enable(ids::kSecurity, true);
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    m_view.Show(ids::kClient, false);
+    m_view.Show(ids::kClientCode, false);
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+
+    // A stored date that is no calendar date loads as none: the form stays
+    // whole instead of keeping half of the order.
+    const std::string date = o.GetParamValue("PostDate");
+    const std::int64_t stored = date.empty() ? -1 : GrainDeliveryDate(date);
+    m_date = stored >= 0 ? stored : static_cast<std::int64_t>(std::time(nullptr));
+
+    m_direction = o.GetParamValue("BuySell") == "S" ? 1 : 0;
+    m_basis = o.GetParamValue("PostBasis") == "D" ? 1 : 0;
+    m_condition = o.GetParamValue("PostCond") == "E" ? 1 : 0;
+    m_wagons = o.GetParamValue("CarOrder") == "S" ? 1 : 0;
+    m_view.SetChecked(g::kAllOrNone, o.GetParamValue("AON") == "1");
+    PushRadios();
+
+    OnInstrument();
+    OnActionChanged();
+    ApplyKindLayout(true);
+    OnElevator();
+    ComputeSum();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void GrainOrderPresenter::ApplyKindLayout(bool refill)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    if (refill) orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
+    const bool addressed = order->GetKind() == 32;
+    m_view.Enable(g::kPartner, addressed);
+}
+
+void GrainOrderPresenter::FillPartners(const std::string& current)
+{
+    orders::IOrderCombo& combo = m_view.Combo(g::kPartner);
+    combo.Clear();
+    m_partnerCodes.clear();
+    if (const CEnumData* firms = Order()->Services().Enumeration("Firms"))
+        for (const auto& [code, name] : firms->GetEntries()) {
+            const int index =
+                combo.AddItem(name.empty() ? code : code + " - " + name, static_cast<int>(m_partnerCodes.size()));
+            if (code == current) combo.Select(index);
+            m_partnerCodes.push_back(code);
+        }
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+void GrainOrderPresenter::FillElevators(const std::string& current)
+{
+    orders::IOrderCombo& combo = m_view.Combo(g::kElevator);
+    combo.Clear();
+    m_elevatorCodes.clear();
+    if (const CEnumData* elevators = Order()->Services().Enumeration("ZernoElevator"))
+        for (const auto& [code, name] : elevators->GetEntries()) {
+            const int index = combo.AddItem(name.empty() ? code : name, static_cast<int>(m_elevatorCodes.size()));
+            if (code == current) combo.Select(index);
+            m_elevatorCodes.push_back(code);
+        }
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+std::string GrainOrderPresenter::Code(int id, const std::vector<std::string>& codes) const
+{
+    const orders::IOrderCombo& combo = m_view.Combo(id);
+    const int sel = combo.Selection();
+    const int index = sel < 0 ? -1 : combo.ItemData(sel);
+    return index >= 0 && index < static_cast<int>(codes.size()) ? codes[static_cast<std::size_t>(index)]
+                                                                : std::string();
+}
+
+void GrainOrderPresenter::PullRadios()
+{
+    auto pick = [&](int first, int second) { return m_view.Checked(first) ? 0 : m_view.Checked(second) ? 1 : -1; };
+    m_direction = pick(ids::kBuy, ids::kSell);
+    m_basis = pick(g::kDeparture, g::kDestination);
+    m_condition = pick(g::kFca, g::kExw);
+    m_wagons = pick(g::kBuyerWagons, g::kSellerWagons);
+}
+
+void GrainOrderPresenter::PushRadios()
+{
+    auto put = [&](int first, int second, int index) {
+        m_view.SetChecked(first, index == 0);
+        m_view.SetChecked(second, index == 1);
+    };
+    put(ids::kBuy, ids::kSell, m_direction);
+    put(g::kDeparture, g::kDestination, m_basis);
+    put(g::kFca, g::kExw, m_condition);
+    put(g::kBuyerWagons, g::kSellerWagons, m_wagons);
+}
+
+void GrainOrderPresenter::OnInstrument()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()) + W(" тонн"));
+    UpdateControls();
+}
+
+void GrainOrderPresenter::OnElevator()
+{
+    if (const CEnumData* stations = Order()->Services().Enumeration("ZernoStation")) {
+        const std::string code = Code(g::kElevator, m_elevatorCodes);
+        if (!code.empty()) {
+            const std::string* found = stations->FindText(code);
+            const std::string station = found ? *found : std::string();
+            if (station != m_view.Text(g::kStation)) m_view.SetText(g::kStation, station);
+        }
+    }
+    UpdateControls();
+}
+
+void GrainOrderPresenter::ComputeSum()
+{
+    const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * ExactNumber::Parse(m_view.Text(g::kLots)) *
+                            ExactNumber::Parse(m_view.Text(g::kPrice));
+    m_view.SetText(g::kSum, sum.Valid() ? sum.Text(0) : std::string());
+    UpdateControls();
+}
+
+void GrainOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    PullRadios();
+    const bool entry = order->GetAction() == orders::kActionEnter;
+    m_view.Enable(ids::kClient, entry && m_view.Combo(ids::kClient).Count() > 1);
+    m_view.Enable(ids::kClientCode, entry);
+    m_view.Enable(ids::kFirmAccount, m_view.Combo(ids::kFirmAccount).Count() > 1);
+    m_view.Enable(ids::kSecurity, m_view.Combo(ids::kSecurity).Count() > 1);
+    const bool partnerOk = !m_view.IsEnabled(g::kPartner) || m_view.Combo(g::kPartner).Selection() >= 0;
+    const bool ok = IsPositiveNumber(m_view.Text(g::kLots)) && IsPositiveNumber(m_view.Text(g::kPrice)) &&
+                    m_view.Combo(ids::kFirmAccount).Selection() >= 0 && m_view.Combo(ids::kSecurity).Selection() >= 0 &&
+                    partnerOk;
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+    const bool buy = m_direction != 1;
+    m_view.Enable(g::kFca, buy);
+    m_view.Enable(g::kExw, buy);
+    // A sale names no delivery condition; a purchase always has one.
+    if (!buy)
+        m_condition = -1;
+    else if (m_condition < 0)
+        m_condition = 0;
+    PushRadios();
+}
+
+void GrainOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    PullRadios();
+    const int kind = o.GetKind();
+    o.SetValue("Account", m_view.Text(ids::kClientCode));
+    o.BeginDisplayList(true);
+    if (o.GetAction() != orders::kActionEnter) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    o.SetParam("FirmAccount", nullptr);
+    const std::string security = m_view.Text(ids::kSecurity);
+    Put(o, "SecurityName", security, "Инструмент");
+    Put(o, "Partner", Code(g::kPartner, m_partnerCodes));
+    Put(o, "Elevator", Code(g::kElevator, m_elevatorCodes));
+    o.AddDisplaySeparator();
+    const std::string price = m_view.Text(g::kPrice), lots = m_view.Text(g::kLots);
+    Put(o, "BuySell", m_direction == 1 ? "S" : "B");
+    Put(o, "AON", m_view.Checked(g::kAllOrNone) ? "1" : "0");
+    Put(o, "Price", price);
+    Put(o, "Volume", lots);
+    // Only the addressed order shows its delivery terms.
+    if (kind == 32)
+        o.AddDisplaySeparator();
+    else
+        o.EndDisplayList();
+    Put(o, "PostBasis", m_basis == 1 ? "D" : "S");
+    Put(o, "CarOrder", m_wagons == 1 ? "S" : "B");
+    Put(o, "PostCond", m_condition == 0 ? "F" : "E");
+    Put(o, "PostDate", GrainDateText(m_date));
+    if (kind != 32) o.BeginDisplayList(false);
+    o.AddDisplaySeparator();
+    Put(o, "BrokerRef", m_view.Text(ids::kComment));
+    o.EndDisplayList();
+
+    const std::string title = kind == 32 ? W("Адресная заявка") : kind == 33 ? W("Безадресная заявка") : W("ЗЕРНО ");
+    if (o.GetAction() == orders::kActionWithdraw) {
+        o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
+        return;
+    }
+    o.SetDescription(DescriptionPrefix() + title + " " + (m_direction == 1 ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
+                     security + W(" Цена ") + price + W(" Объем ") + lots);
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,126 @@
+// The grain-market form in the terminal as main puts it together, logged in
+// to the trading-server double in grain mode ("Zerno" set in the session):
+// the new-order command opens the grain form, and an order entered on it
+// reaches the double's grain orders table.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/GrainOrderForm.h"
+#include "terminal/orderforms/GrainWindows.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CDataStorage.h"
+#include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/orderforms/GrainOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace g = ids::grain;
+
+TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDouble)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(32980));  // "&Новая заявка...\tF2"
+    COrderFrame* frame = orders->Window().Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 31);
+    auto* form = dynamic_cast<GrainOrderForm*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kGrainOrderFormId);
+    auto* elevators = form->Control<QComboBox>(g::kElevator);
+    ASSERT_EQ(elevators->count(), 2);
+    EXPECT_EQ(elevators->currentText(), QString::fromUtf8("Южный элеватор"));
+    EXPECT_EQ(form->Control<QLineEdit>(g::kStation)->text(), QString::fromUtf8("Кавказская"));
+
+    auto* instruments = form->Control<QComboBox>(ids::kSecurity);
+    const int wheat = instruments->findText(QString::fromUtf8("Пшеница 3 кл."));
+    ASSERT_GE(wheat, 0);
+    ui::testing::Choose(*form, ids::kSecurity, wheat);
+    EXPECT_EQ(form->Control<QLineEdit>(g::kLot)->text(), QString::fromUtf8("60 тонн"));
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, g::kLots, "3");
+    ui::testing::Type(*form, g::kPrice, "4500");
+    EXPECT_EQ(form->Control<QLineEdit>(g::kSum)->text(), "810000");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("ZORDERS").empty(); }, kWaitMs));
+
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::string("ozZERNO_ORDER ") + "L01-00000F00" + "B" + "  " + "0" + "F" + "ZRNOWHT3        " +
+                           "000450000" + "0000000003" + "EL01        ");
+    const std::string row = Rows("ZORDERS");
+    EXPECT_NE(row.find("^O^^B^WHT3^L01-00000F00^^EL01^4500.00^3^0^F^\n"), std::string::npos) << row;
+}
+
+// The bids window of the open grain order book, or null.
+GrainBidsForm* BidsForm(shell::CBrokerApp& app)
+{
+    ui::DocTemplate* t = app.GetTemplate(shell::TemplateKind::GrainBids);
+    if (!t || t->Documents().empty()) return nullptr;
+    ui::Document* doc = t->Documents().front();
+    auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
+    return view ? dynamic_cast<GrainBidsForm*>(view->GetForm()) : nullptr;
+}
+
+// The rows of the terminal's copy of a table that its filters let through.
+int ShownRows(CDataStorage& store, std::string_view table)
+{
+    const auto data = store.FindTable(table);
+    CTRowSet* rows = data ? data->GetRowSet() : nullptr;
+    if (!rows) return -1;
+    std::lock_guard lock(rows->GetRowsLock());
+    int shown = 0;
+    for (int i = 0; i < rows->GetCount(); ++i)
+        shown += rows->GetRow(i)->GetMark() ? 1 : 0;
+    return shown;
+}
+
+TEST_F(GrainOnDouble, BidsWindowFiltersTheGrainBookAndOutlivesItsWindow)
+{
+    ui::Document* bookWindow = app->ShowTableWindow("ZORDERBOOK");
+    ASSERT_NE(bookWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ShownRows(Store(), "ZORDERBOOK") == 4; }, kWaitMs));
+    GrainBidsForm* bids = BidsForm(*app);
+    ASSERT_NE(bids, nullptr) << "the bids window comes with the book in grain mode";
+    EXPECT_EQ(app->GetTemplate(shell::TemplateKind::GrainBids)->Documents().front()->GetTitle(),
+              W("Настройка котировок"));
+    auto* elevators = bids->Control<QComboBox>(ids::bids::kElevator);
+    ASSERT_EQ(elevators->count(), 3);
+    EXPECT_EQ(elevators->itemText(0), QString::fromUtf8("(все)"));
+    EXPECT_EQ(bids->Presenter().Condition(), "");
+
+    ui::testing::Choose(*bids, ids::bids::kElevator, 1);   // "Южный элеватор"
+    ui::testing::Choose(*bids, ids::bids::kDirection, 2);  // "Продажа"
+    EXPECT_EQ(ShownRows(Store(), "ZORDERBOOK"), 4) << "choices take effect on apply";
+    ui::testing::Click(*bids, ids::bids::kApply);
+    EXPECT_EQ(ShownRows(Store(), "ZORDERBOOK"), 1);
+
+    // The book's window closes and the book is opened again: the bids
+    // window, which stays, narrows the book it finds under the name.
+    bookWindow->OnCloseDocument();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->FindTableDocument("ZORDERBOOK") == nullptr; }, kWaitMs));
+    ASSERT_NE(app->ShowTableWindow("ZORDERBOOK"), nullptr);
+    ASSERT_EQ(BidsForm(*app), bids);
+    ui::testing::Choose(*bids, ids::bids::kDirection, 0);  // "(все)"
+    ui::testing::Click(*bids, ids::bids::kApply);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ShownRows(Store(), "ZORDERBOOK") == 2; }, kWaitMs));
+    EXPECT_TRUE(bids->Presenter().HasEntry());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

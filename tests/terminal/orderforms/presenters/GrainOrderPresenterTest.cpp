@@ -1,0 +1,241 @@
+// The grain-market form's presenter over the real order model, with the
+// elevator, station and firm dictionaries and the instrument and account
+// tables kept in the test.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+using orders::test::AddRow;
+using orders::test::MakeTable;
+using test::FakeHost;
+using test::FakeView;
+namespace g = ids::grain;
+
+struct GrainFixture {
+    test::AllBoardsServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    GrainOrderPresenter form{view, host};
+
+    explicit GrainFixture(int kind = 31, const char* lotSize = "60")
+    {
+        host.order = &order;
+        order.SetKind(kind);
+        CTRowSet& accounts =
+            MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+        AddRow(accounts, "C1ZL01", {{"memberid", "C1"}, {"membername", "Client"}, {"firmaccount", "ZL01"}}).SetMark(1);
+        CTRowSet& securities = MakeTable(services.referenceSets, "securities",
+                                         {{"etc_shortname"}, {"etc_lotsize"}, {"etc_decimals"}, {"etc_minstep"}});
+        AddRow(securities, "ZRNOWHT3        ",
+               {{"etc_shortname", W("Пшеница 3 кл.")},
+                {"etc_lotsize", lotSize},
+                {"etc_decimals", "2"},
+                {"etc_minstep", "0.01"}})
+            .SetMark(1);
+        services.enumerations["Firms"].SetEntry("F1", W("Агро"));
+        services.enumerations["Firms"].SetEntry("F2", W("Нива"));
+        services.enumerations["ZernoElevator"].SetEntry("E1", W("Южный"));
+        services.enumerations["ZernoElevator"].SetEntry("E2", W("Северный"));
+        services.enumerations["ZernoStation"].SetEntry("E1", W("Кавказская"));
+        services.enumerations["ZernoStation"].SetEntry("E2", W("Ртищево"));
+    }
+    void Set(std::initializer_list<std::pair<const char*, const char*>> params)
+    {
+        for (auto [name, value] : params)
+            order.SetParam(name, std::string_view(value));
+    }
+    bool Sendable() const { return view.IsEnabled(ids::kSend) && view.IsEnabled(ids::kPocket); }
+};
+
+TEST(GrainOrderForm, LoadsDictionariesAndComputesTheSum)
+{
+    GrainFixture f;
+    f.Set({{"Elevator", "E2  "}, {"Price", "100"}, {"Volume", "3"}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(g::kElevator), (std::vector<std::string>{W("Южный"), W("Северный")}));
+    EXPECT_EQ(f.view.Text(g::kElevator), W("Северный")) << "trailing blanks of the stored code do not count";
+    EXPECT_EQ(f.view.Text(g::kStation), W("Ртищево"));
+    EXPECT_EQ(f.view.Items(g::kPartner), (std::vector<std::string>{W("F1 - Агро"), W("F2 - Нива")}));
+    EXPECT_FALSE(f.view.IsEnabled(g::kPartner)) << "only the addressed kind names a partner";
+    EXPECT_EQ(f.view.Text(g::kLot), W("60 тонн"));
+    EXPECT_EQ(f.view.Text(g::kSum), "18000");
+    EXPECT_TRUE(f.Sendable());
+    f.view.Pick(f.form, g::kElevator, 0);
+    EXPECT_EQ(f.view.Text(g::kStation), W("Кавказская"));
+}
+
+TEST(GrainOrderForm, SumIsLotTimesLotsTimesPriceRounded)
+{
+    struct Case {
+        const char* lot;
+        const char* lots;
+        const char* price;
+        const char* sum;
+    };
+    const Case cases[] = {{"60", "3", "100", "18000"},
+                          {"60", "3", "100.25", "18045"},
+                          {"3", "1", "0.5", "2"},  // 1.5: a half goes up
+                          {"3", "1", "0.49", "1"},
+                          {"60", "", "100", "0"}};
+    for (const Case& c : cases) {
+        GrainFixture f(31, c.lot);
+        f.form.InitialUpdate();
+        f.view.texts[g::kPrice] = c.price;
+        f.view.Type(f.form, g::kLots, c.lots);
+        EXPECT_EQ(f.view.Text(g::kSum), c.sum) << c.lot << " x " << c.lots << " x " << c.price;
+    }
+}
+
+TEST(GrainOrderForm, SellOrderCarriesExwAndBuyChoosesFca)
+{
+    GrainFixture f;
+    f.Set({{"Price", "100"}, {"Volume", "3"}});
+    f.form.InitialUpdate();
+    EXPECT_TRUE(f.view.Checked(g::kFca));
+    f.view.Click(f.form, ids::kSell, true, ids::kBuy);
+    EXPECT_FALSE(f.view.IsEnabled(g::kFca));
+    EXPECT_FALSE(f.view.IsEnabled(g::kExw));
+    EXPECT_FALSE(f.view.Checked(g::kFca) || f.view.Checked(g::kExw));
+    EXPECT_EQ(f.form.DeliveryCondition(), -1);
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
+    EXPECT_EQ(f.order.GetParamValue("PostCond"), "E");
+    f.view.Click(f.form, ids::kBuy, true, ids::kSell);
+    EXPECT_TRUE(f.view.IsEnabled(g::kFca));
+    EXPECT_TRUE(f.view.Checked(g::kFca));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("PostCond"), "F");
+}
+
+// The hidden delivery terms go from the loaded order into the saved one.
+TEST(GrainOrderForm, HiddenTermsAreCarried)
+{
+    GrainFixture f;
+    f.Set({{"BuySell", "B"},
+           {"PostCond", "E"},
+           {"PostBasis", "S"},
+           {"CarOrder", "S"},
+           {"PostDate", "20240315"},
+           {"Price", "100"},
+           {"Volume", "3"}});
+    f.form.InitialUpdate();
+    EXPECT_TRUE(f.view.Checked(g::kExw));
+    f.form.SaveToOrder();
+    for (auto [name, value] : {std::pair{"PostCond", "E"}, std::pair{"PostBasis", "S"}, std::pair{"CarOrder", "S"},
+                               std::pair{"PostDate", "20240315"}})
+        EXPECT_EQ(f.order.GetParamValue(name), value) << name;
+}
+
+// A stored date that is no calendar date loads as today; the rest of the
+// order still loads.
+TEST(GrainOrderForm, InvalidDeliveryDateLoadsAsToday)
+{
+    for (const char* date : {"20241301", "18991231", "2024AB01", "20240230", "202403", "20240000"}) {
+        GrainFixture f;
+        f.Set({{"PostDate", date}, {"Elevator", "E2"}, {"Price", "100"}, {"Volume", "3"}, {"BuySell", "S"}});
+        const std::time_t before = std::time(nullptr);
+        f.form.InitialUpdate();
+        EXPECT_GE(f.form.DeliveryDate(), before) << date;
+        EXPECT_LE(f.form.DeliveryDate(), std::time(nullptr)) << date;
+        EXPECT_EQ(f.view.Text(g::kElevator), W("Северный")) << date;
+        EXPECT_TRUE(f.view.Checked(ids::kSell)) << date;
+        EXPECT_EQ(f.view.Text(g::kSum), "18000") << date;
+    }
+    EXPECT_EQ(GrainDateText(GrainDeliveryDate("2024031")), "20240310") << "a short text is filled with 0";
+    EXPECT_EQ(GrainDeliveryDate("20241301"), -1);
+}
+
+TEST(GrainOrderForm, DisplayListByKind)
+{
+    const std::vector<std::string> common{"FirmAccount", "SecurityName", "Partner", "Elevator", "",
+                                          "BuySell",     "AON",          "Price",   "Volume"};
+    const std::vector<std::string> terms{"PostBasis", "CarOrder", "PostCond", "PostDate"};
+    for (int kind : {31, 32, 33}) {
+        GrainFixture f(kind);
+        f.Set({{"Price", "100"}, {"Volume", "3"}});
+        f.form.InitialUpdate();
+        f.form.SaveToOrder();
+        std::vector<std::string> expected = common;
+        if (kind == 32) {
+            expected.emplace_back();
+            expected.insert(expected.end(), terms.begin(), terms.end());
+        }
+        expected.emplace_back();
+        expected.emplace_back("BrokerRef");
+        EXPECT_EQ(f.order.DisplayList(), expected) << kind;
+        EXPECT_EQ(f.order.GetParamValue("PostBasis"), "S") << kind << ": written though not shown";
+    }
+}
+
+TEST(GrainOrderForm, Descriptions)
+{
+    struct Case {
+        int kind;
+        int action;
+        const char* sell;
+        const char* text;
+    };
+    const Case cases[] = {
+        {31, 0, "B", "ЗЕРНО  КУПИТЬ Пшеница 3 кл. Цена 100 Объем 3"},
+        {32, 0, "S", "Адресная заявка ПРОДАТЬ Пшеница 3 кл. Цена 100 Объем 3"},
+        {33, 1, "B", "ИЗМЕНИТЬ №77: Безадресная заявка КУПИТЬ Пшеница 3 кл. Цена 100 Объем 3"},
+        {33, 4, "B", "СНЯТЬ Безадресная заявка №77"},
+    };
+    for (const Case& c : cases) {
+        GrainFixture f(c.kind);
+        f.order.SetAction(c.action);
+        f.Set({{"Price", "100"}, {"Volume", "3"}, {"OrderNum", "77"}, {"BuySell", c.sell}});
+        f.form.LoadFromOrder();
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetDescription(), W(c.text)) << c.kind << "/" << c.action;
+        EXPECT_EQ(f.order.GetParamValue("Partner"), "F1") << "the first firm is chosen";
+    }
+}
+
+TEST(GrainOrderForm, AddressedOrderWithoutFirmsCannotBeSent)
+{
+    GrainFixture f(32);
+    f.services.enumerations.erase("Firms");
+    f.Set({{"Price", "100"}, {"Volume", "3"}});
+    f.form.InitialUpdate();
+    EXPECT_TRUE(f.view.IsEnabled(g::kPartner));
+    EXPECT_FALSE(f.Sendable());
+    // The same form serves the non-addressed kind, keeping what was entered.
+    f.view.combos[ids::kKind].items = {{"", 33}};
+    f.view.Pick(f.form, ids::kKind, 0);
+    EXPECT_EQ(f.order.GetKind(), 33);
+    EXPECT_TRUE(f.host.commands.empty());
+    EXPECT_FALSE(f.view.IsEnabled(g::kPartner));
+    EXPECT_EQ(f.view.Text(g::kSum), "18000");
+    EXPECT_TRUE(f.Sendable());
+    // Kind 31 is opened again by the order window.
+    f.view.combos[ids::kKind].items = {{"", 31}};
+    f.view.Pick(f.form, ids::kKind, 0);
+    EXPECT_EQ(f.order.GetKind(), 33);
+    EXPECT_EQ(f.host.commands.size(), 1u);
+}
+
+TEST(GrainOrderForm, FailedWithdrawalStaysWithdrawal)
+{
+    GrainFixture f;
+    f.order.SetAction(orders::kActionChange);
+    f.Set({{"Price", "100"}, {"Volume", "3"}, {"OrderNum", "77"}});
+    f.host.loggedIn = false;
+    f.form.InitialUpdate();
+    f.form.OnCommand(ids::kWithdraw);
+    EXPECT_TRUE(f.host.sent.empty());
+    EXPECT_EQ(f.order.GetAction(), orders::kActionWithdraw);
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
