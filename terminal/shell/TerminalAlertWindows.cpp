@@ -2,14 +2,45 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/alerts/AlertRulesDlg.h"
+#include "terminal/alerts/SmsDialogs.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/TerminalAlerts.h"
 
 namespace kestra::shell {
 namespace {
 
 CBrokerApp& App() { return *CBrokerApp::Get(); }
+
+// The SMS dialogs' requests go over the current login's server session.
+class SessionSmsServices final : public alerts::SmsServices {
+public:
+    explicit SessionSmsServices(TerminalAlertWindows& windows) : windows_(windows) {}
+
+    std::shared_ptr<JsonTask> RequestJson(std::string_view text, JsonReplyHandler handler) override
+    {
+        CNetNova* net = Net();
+        if (!net) return nullptr;
+        return net->ParseJson(text, std::move(handler), kJsonNoLimit).value_or(nullptr);
+    }
+    void SendJson(const Json::Value& document) override
+    {
+        if (CNetNova* net = Net()) net->RequestJsonAsync(document, {}, kJsonNoLimit);
+    }
+    std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override { return windows_.FindTable(name); }
+    const CTRowSet* ReferenceSecurities() const override { return windows_.TextContext().securities; }
+
+private:
+    static CNetNova* Net()
+    {
+        IDataStore* store = App().DataStore();
+        auto* session = store ? dynamic_cast<NetNovaSession*>(store->Session()) : nullptr;
+        return session ? &session->Net() : nullptr;
+    }
+
+    TerminalAlertWindows& windows_;
+};
 
 }  // namespace
 
@@ -24,7 +55,9 @@ void TerminalAlertWindows::ShowAlertRules()
 void TerminalAlertWindows::ShowSmsNotifications()
 {
     if (!CBrokerApp::Get()) return;
-    Boxes().Show(W("Это окно пока недоступно."), W("СМС уведомления"), ui::MbIcon::Information);
+    SessionSmsServices services(*this);
+    alerts::DlgSmsNotifications dlg(services, App().GetMainFrame());
+    dlg.DoModal();
 }
 
 bool TerminalAlertWindows::IsSpectatorTable(std::string_view table) const

@@ -169,7 +169,9 @@ void Market::PublishInstrument(const Instrument& in)
                   {"ETC_VOLTODAY", std::to_string(in.volume)},
                   {"ETC_NUMTRADES", std::to_string(in.trades)},
                   {"ETC_STATUS", "N"},
-                  {"ETC_BASEPRICE", in.basePrice}};
+                  {"ETC_BASEPRICE", in.basePrice},
+                  // The double's instruments are all of the stock market.
+                  {"ETC_MARKETCODE", "FOND"}};
     if (!stampColumn_.empty()) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         row[stampColumn_] = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());

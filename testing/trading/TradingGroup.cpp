@@ -133,8 +133,8 @@ std::string TradingGroup::Answer(ConnectionState& connection, std::string_view p
     const std::string_view args = payload.substr(1);
     std::lock_guard lock(mutex_);
     if (letter == 'l') return Login(connection, args);
-    if (letter == 'j') return "j2\n{}";
     Session* s = FindSession(connection);
+    if (letter == 'j') return AnswerJsonCommand(sms_, s ? std::string_view(s->user) : std::string_view(), args);
     if (!s) return letter == 'x' ? std::string(1, '\0') : std::string(kRefused);
     switch (letter) {
     case 'q':

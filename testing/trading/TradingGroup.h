@@ -16,6 +16,7 @@
 
 #include "testing/trading/Market.h"
 #include "testing/trading/MarketData.h"
+#include "testing/trading/SmsStore.h"
 
 namespace kestra::testing {
 
@@ -82,6 +83,14 @@ public:
         return f(market_);
     }
 
+    // Runs f(SmsStore&) under the group's lock.
+    template <class F>
+    auto WithSms(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(sms_);
+    }
+
     // For tests: the live sessions and one session's ordered table list.
     std::vector<std::uint64_t> Sessions() const;
     std::vector<std::string> SubscriptionList(std::uint64_t session) const;
@@ -98,9 +107,10 @@ private:
     std::string IssueToken(Session& s, std::uint64_t seq);
 
     // Lock order: a server's own locks are never held when this one is taken.
-    mutable std::mutex mutex_;  // guards settings_.users, market_, sessions_, nextSession_
+    mutable std::mutex mutex_;  // guards settings_.users, market_, sms_, sessions_, nextSession_
     TradingGroupSettings settings_;
     Market market_;
+    SmsStore sms_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::uint64_t nextSession_;
 

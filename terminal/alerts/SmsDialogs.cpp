@@ -1,0 +1,570 @@
+#include "terminal/alerts/SmsDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/EditControls.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/CTableProcess.h"
+
+namespace kestra::alerts {
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+// A Windows-1251 text for a Qt control.
+QString FromCp(std::string_view cp1251) { return Q(cp1251::ToUtf8(cp1251)); }
+std::string ToCp(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+
+template <class T>
+T* WithId(T* control, int id)
+{
+    ui::SetControlId(control, id);
+    return control;
+}
+
+QPushButton* Button(QWidget* parent, int id, const char* utf8)
+{
+    auto* button = WithId(new QPushButton(Q(utf8), parent), id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+ui::ListView* ReportList(QWidget* parent, const std::vector<ui::ListColumn>& columns)
+{
+    auto* list = WithId(new ui::ListView(parent), IDC_SMS_LIST);
+    list->SetColumns(columns);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return list;
+}
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    return buffer;
+}
+
+// "hh:mm" of the time part of a ddate text: the two parts after the first
+// blank, up to the colons.
+std::string TimeOf(const std::string& ddate)
+{
+    const std::size_t blank = ddate.find(' ');
+    if (blank == std::string::npos) return {};
+    const std::string time = ddate.substr(blank + 1);
+    const std::size_t colon = time.find(':');
+    if (colon == std::string::npos) return time + ":";
+    const std::string rest = time.substr(colon + 1);
+    return time.substr(0, colon) + ":" + rest.substr(0, rest.find(':'));
+}
+
+std::string Cell(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+}  // namespace
+
+// ---- "СМС уведомления"
+
+DlgSmsNotifications::DlgSmsNotifications(SmsServices& services, QWidget* parent)
+    : ui::Dialog(IDD_SMS_NOTIFICATIONS, parent), services_(services)
+{
+    setWindowTitle(Q("СМС уведомления"));
+    setSizeGripEnabled(false);
+    list_ = ReportList(this, {{W("Тип"), 150}, {W("Условие"), 370}});
+    QPushButton* add = Button(this, IDC_SMS_ADD, "Добавить...");
+    QPushButton* change = Button(this, IDC_SMS_CHANGE, "Изменить...");
+    QPushButton* remove = Button(this, IDC_SMS_DELETE, "Удалить");
+    QPushButton* sent = Button(this, IDC_SMS_SENT, "Отправленные СМС...");
+    QPushButton* ok = Button(this, ui::IDOK, "OK");
+    ok->setDefault(true);
+
+    // The list stretches; the buttons keep to the lower corners.
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(change);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(sent);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+
+    connect(add, &QPushButton::clicked, this, [this] { Add(); });
+    connect(change, &QPushButton::clicked, this, [this] { Change(); });
+    connect(list_, &ui::ListView::RowActivated, this, [this](int) { Change(); });
+    connect(remove, &QPushButton::clicked, this, [this] { Delete(); });
+    connect(sent, &QPushButton::clicked, this, [this] {
+        DlgSmsSent dlg(services_, this);
+        dlg.DoModal();
+    });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+DlgSmsNotifications::~DlgSmsNotifications() { CancelPending(); }
+
+bool DlgSmsNotifications::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    for (int id : {IDC_SMS_ADD, IDC_SMS_CHANGE, IDC_SMS_DELETE})
+        Control(id)->setEnabled(false);
+    RequestSmsTables();
+    return true;
+}
+
+void DlgSmsNotifications::OnOK()
+{
+    CancelPending();
+    ui::Dialog::OnOK();
+}
+
+void DlgSmsNotifications::OnCancel()
+{
+    CancelPending();
+    ui::Dialog::OnCancel();
+}
+
+void DlgSmsNotifications::CancelPending()
+{
+    if (pending_) pending_->Cancel();
+    pending_.reset();
+}
+
+void DlgSmsNotifications::RequestSmsTables()
+{
+    CancelPending();
+    pending_ = services_.RequestJson(SmsTablesRequestText(), [this](JsonAnswer answer) { OnSmsTablesReply(answer); });
+}
+
+void DlgSmsNotifications::OnSmsTablesReply(JsonAnswer answer)
+{
+    pending_.reset();
+    if (!answer) return;
+    if (LoadSmsTables(*answer, phones_, alerts_)) SetButtons();
+    ShowAlerts();
+}
+
+void DlgSmsNotifications::SetButtons()
+{
+    Control(IDC_SMS_DELETE)->setEnabled(true);
+    const bool phones = phones_.GetCount() > 0;
+    Control(IDC_SMS_ADD)->setEnabled(phones);
+    Control(IDC_SMS_CHANGE)->setEnabled(phones);
+}
+
+void DlgSmsNotifications::ShowAlerts()
+{
+    list_->Clear();
+    for (int row = 0; row < alerts_.GetCount(); ++row)
+        list_->AddRow({alerts_.GetTypeName(row), alerts_.GetDescription(row)}, row);
+}
+
+int DlgSmsNotifications::SelectedRow() const
+{
+    const std::vector<int> lines = list_->SelectedRows();
+    if (lines.empty() || lines.front() >= alerts_.GetCount()) return -1;
+    return lines.front();
+}
+
+void DlgSmsNotifications::Add()
+{
+    DlgSmsNotificationSetup dlg(phones_, services_, this);
+    if (dlg.DoModal() != ui::IDOK) return;
+    const int row = alerts_.GetRowSet()->AddRow("");
+    dlg.StoreToRow(alerts_, row);
+    ShowAlerts();
+    SendAndReread(BuildSmsAlertRequest(alerts_, row));
+}
+
+void DlgSmsNotifications::Change()
+{
+    const int row = SelectedRow();
+    if (row < 0) return;
+    DlgSmsNotificationSetup dlg(phones_, services_, this);
+    dlg.LoadFromRow(alerts_, row);
+    if (dlg.DoModal() != ui::IDOK) return;
+    dlg.StoreToRow(alerts_, row);
+    ShowAlerts();
+    SendAndReread(BuildSmsAlertRequest(alerts_, row));
+}
+
+void DlgSmsNotifications::Delete()
+{
+    const int row = SelectedRow();
+    // An alert the server has not confirmed yet has no id to delete by.
+    if (row < 0 || alerts_.smsId.GetDisplayText(*alerts_.GetRow(row)).empty()) return;
+    const Json::Value document = BuildSmsDeleteRequest(alerts_, row);
+    alerts_.GetRowSet()->DeleteRow(row);
+    ShowAlerts();
+    SendAndReread(document);
+}
+
+void DlgSmsNotifications::SendAndReread(const Json::Value& document)
+{
+    services_.SendJson(document);
+    RequestSmsTables();
+}
+
+// ---- "Параметры СМС уведомления"
+
+DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServices& services, QWidget* parent)
+    : ui::Dialog(IDD_SMS_NOTIFICATION_SETUP, parent), phones_(phones), services_(services)
+{
+    setWindowTitle(Q("Параметры СМС уведомления"));
+    type_ = WithId(new QComboBox(this), IDC_SMS_TYPE);
+    phone_ = WithId(new QComboBox(this), IDC_SMS_PHONE);
+    instrument_ = WithId(new QComboBox(this), IDC_SMS_INSTRUMENT);
+    auto* group = new QGroupBox(Q("Параметры"), this);
+    for (int i = 0; i < 6; ++i) {
+        auto* radio = WithId(new QRadioButton(FromCp(SmsSubTypeLabel(0, i)), group), IDC_SMS_SUBTYPE_FIRST + i);
+        // The buttons exclude each other by hand: all of them may be off.
+        radio->setAutoExclusive(false);
+        radios_[i] = radio;
+    }
+    date_ = WithId(new QLineEdit(group), IDC_SMS_DATE);
+    time_ = WithId(new QLineEdit(group), IDC_SMS_TIME);
+    auto* everyDay = WithId(new QCheckBox(Q("Каждый день"), group), IDC_SMS_EVERY_DAY);
+    interval_ = WithId(new QLineEdit(group), IDC_SMS_INTERVAL);
+    start_ = WithId(new QLineEdit(group), IDC_SMS_START);
+    auto* less = WithId(new QCheckBox(Q("<="), group), IDC_SMS_LESS);
+    auto* greater = WithId(new QCheckBox(Q(">="), group), IDC_SMS_GREATER);
+    priceChange_ = WithId(new CNumEdit(group), IDC_SMS_PRICE_CHANGE);
+    percent_ = WithId(new CNumEdit(group), IDC_SMS_PERCENT);
+    QPushButton* ok = Button(this, ui::IDOK, "OK");
+    ok->setDefault(true);
+    QPushButton* cancel = Button(this, ui::IDCANCEL, "Отмена");
+
+    auto* top = new QGridLayout;
+    top->addWidget(new QLabel(Q("Уведомление:"), this), 0, 0);
+    top->addWidget(type_, 0, 1);
+    top->addWidget(new QLabel(Q("Телефон:"), this), 1, 0);
+    top->addWidget(phone_, 1, 1);
+    top->addWidget(new QLabel(Q("Инструмент:"), this), 2, 0);
+    top->addWidget(instrument_, 2, 1);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(radios_[0], 0, 0, 1, 4);
+    grid->addWidget(radios_[1], 1, 0, 1, 4);
+    grid->addWidget(radios_[2], 2, 0, 1, 4);
+    grid->addWidget(new QLabel(Q("Дата (дд.мм.гггг)"), group), 3, 0);
+    grid->addWidget(date_, 3, 1);
+    grid->addWidget(new QLabel(Q("Время"), group), 3, 2);
+    grid->addWidget(time_, 3, 3);
+    grid->addWidget(everyDay, 4, 1);
+    grid->addWidget(radios_[3], 5, 0, 1, 2);
+    grid->addWidget(interval_, 5, 2);
+    grid->addWidget(new QLabel(Q("(чч:мм)"), group), 5, 3);
+    grid->addWidget(new QLabel(Q("начиная с   (чч:мм)"), group), 6, 1);
+    grid->addWidget(start_, 6, 2);
+    grid->addWidget(radios_[4], 7, 0, 1, 2);
+    grid->addWidget(less, 7, 2);
+    grid->addWidget(greater, 7, 3);
+    grid->addWidget(priceChange_, 8, 1);
+    grid->addWidget(radios_[5], 9, 0, 1, 3);
+    grid->addWidget(percent_, 9, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(type_, &QComboBox::activated, this, [this](int index) {
+        values_.type = index;
+        ShowType();
+    });
+    for (int i = 0; i < 6; ++i)
+        connect(radios_[i], &QAbstractButton::clicked, this, [this, i] {
+            for (int other = 0; other < 6; ++other)
+                radios_[other]->setChecked(other == i);
+            EnableByRadios();
+        });
+    connect(less, &QAbstractButton::clicked, this, [greater](bool on) { greater->setChecked(!on); });
+    connect(greater, &QAbstractButton::clicked, this, [less](bool on) { less->setChecked(!on); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool DlgSmsNotificationSetup::Checked(int id) const
+{
+    auto* button = Control<QAbstractButton>(id);
+    return button && button->isChecked();
+}
+
+bool DlgSmsNotificationSetup::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    for (CNumEdit* edit : {priceChange_, percent_}) {
+        edit->realMode = true;
+        edit->decimals = 8;
+        edit->maxDigits = 17;
+        edit->allowMinus = false;
+        edit->setMaxLength(17);
+    }
+    for (int type = 0; type < 3; ++type)
+        type_->addItem(FromCp(SmsAlertTypeName(type)));
+    for (int row = 0; row < phones_.GetCount(); ++row)
+        phone_->addItem(FromCp(phones_.GetPhone(row)));
+    date_->setText(Q(Today()));
+    FillInstruments();
+    ShowType();
+    return true;
+}
+
+void DlgSmsNotificationSetup::FillInstruments()
+{
+    const std::shared_ptr<CTableProcess> table = services_.FindTable("SECURITIES");
+    const CTRowSet* reference = services_.ReferenceSecurities();
+    if (!table || !table->GetRowSet() || !reference) return;
+    struct Item {
+        std::string text;
+        int referenceRow;
+        bool current;
+    };
+    std::vector<Item> items;
+    {
+        const CTRowSet& rows = *table->GetRowSet();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            const CTRow& row = *rows.GetRow(i);
+            if (Cell(row, "ETC_MARKETCODE") != "FOND" || Cell(row, "ETC_SECBOARD") == "EQCC") continue;
+            const int found = reference->FindRowIndex(row.GetKey());
+            if (found < 0) continue;
+            const CTRow& ref = *reference->GetRow(found);
+            items.push_back(
+                {Cell(ref, "etc_shortname") + " - " + Cell(ref, "etc_boardname"), found,
+                 Cell(row, "ETC_SECBOARD") == values_.secboard && Cell(row, "ETC_SECCODE") == values_.seccode});
+        }
+    }
+    // The list is sorted by its texts.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.text < b.text; });
+    int selected = -1;
+    for (const Item& item : items) {
+        instrument_->addItem(FromCp(item.text), item.referenceRow);
+        if (item.current && selected < 0) selected = instrument_->count() - 1;
+    }
+    instrument_->setCurrentIndex(selected);
+}
+
+void DlgSmsNotificationSetup::ShowType()
+{
+    phone_->setCurrentIndex(phone_->count() > 0 ? 0 : -1);
+    const int phone = phone_->findText(FromCp(values_.phone));
+    if (phone >= 0) phone_->setCurrentIndex(phone);
+
+    instrument_->setEnabled(false);
+    if (values_.type == 0) {
+        if (instrument_->currentIndex() < 0 && instrument_->count() > 0) instrument_->setCurrentIndex(0);
+    } else {
+        instrument_->setCurrentIndex(-1);
+    }
+    for (QAbstractButton* radio : radios_) {
+        radio->setEnabled(false);
+        radio->setChecked(false);
+    }
+    type_->setCurrentIndex(values_.type);
+
+    int enabled = 0;
+    if (values_.type == 0) {
+        enabled = 6;
+        instrument_->setEnabled(true);
+    } else if (values_.type == 1) {
+        enabled = 4;
+        if (values_.subType > 3) values_.subType = 0;
+    } else if (values_.type == 2) {
+        enabled = 2;
+        if (values_.subType > 1) values_.subType = 0;
+    }
+    for (int i = 0; i < enabled; ++i)
+        radios_[i]->setEnabled(true);
+    // The last two keep their own labels.
+    for (int i = 0; i < std::min(enabled, 4); ++i)
+        radios_[i]->setText(FromCp(SmsSubTypeLabel(values_.type, i)));
+
+    if (values_.subType >= 0 && values_.subType < 6) radios_[values_.subType]->setChecked(true);
+    switch (values_.subType) {
+    case 2: {
+        date_->setText(FromCp(values_.ddate.substr(0, values_.ddate.find(' '))));
+        time_->setText(FromCp(TimeOf(values_.ddate)));
+        Control<QAbstractButton>(IDC_SMS_EVERY_DAY)->setChecked(values_.dpause > 0);
+        break;
+    }
+    case 3:
+        start_->setText(FromCp(TimeOf(values_.ddate)));
+        if (values_.dpause > 0) interval_->setText(Q(FormatHoursMinutes(values_.dpause)));
+        break;
+    case 4:
+        priceChange_->setText(FromCp(values_.targetValue));
+        Control<QAbstractButton>(IDC_SMS_LESS)->setChecked(values_.clause == 0);
+        Control<QAbstractButton>(IDC_SMS_GREATER)->setChecked(values_.clause == 1);
+        break;
+    case 5: percent_->setText(FromCp(values_.targetValue)); break;
+    default: break;
+    }
+    EnableByRadios();
+}
+
+void DlgSmsNotificationSetup::EnableByRadios()
+{
+    const auto follow = [this](std::initializer_list<int> ids, int subType) {
+        const bool on = radios_[subType]->isChecked();
+        for (int id : ids)
+            Control(id)->setEnabled(on);
+    };
+    follow({IDC_SMS_DATE, IDC_SMS_TIME, IDC_SMS_EVERY_DAY}, 2);
+    follow({IDC_SMS_INTERVAL, IDC_SMS_START}, 3);
+    follow({IDC_SMS_LESS, IDC_SMS_GREATER, IDC_SMS_PRICE_CHANGE}, 4);
+    follow({IDC_SMS_PERCENT}, 5);
+}
+
+void DlgSmsNotificationSetup::OnOK()
+{
+    SmsAlertValues v;
+    v.type = type_->currentIndex();
+    v.phone = ToCp(phone_->currentText());
+    v.subType = 0;
+    for (int i = 1; i < 6; ++i)
+        if (radios_[i]->isChecked()) {
+            v.subType = i;
+            break;
+        }
+    const CTRowSet* reference = services_.ReferenceSecurities();
+    if (v.type == 0 && instrument_->currentIndex() >= 0 && reference) {
+        const int found = instrument_->currentData().toInt();
+        if (found >= 0 && found < reference->GetCount()) {
+            const CTRow& ref = *reference->GetRow(found);
+            v.secboard = Cell(ref, "etc_secboard");
+            v.seccode = Cell(ref, "etc_seccode");
+        }
+    }
+    const auto points = [](std::string text) {
+        std::replace(text.begin(), text.end(), ',', '.');
+        return text;
+    };
+    switch (v.subType) {
+    case 2:
+        v.ddate = ToCp(date_->text()) + " " + ToCp(time_->text());
+        if (Checked(IDC_SMS_EVERY_DAY)) v.dpause = 86400;
+        break;
+    case 3:
+        v.ddate = Today() + " " + ToCp(start_->text());
+        v.dpause = ParseHoursMinutes(ToCp(interval_->text()));
+        break;
+    case 4:
+        v.clause = Checked(IDC_SMS_GREATER) ? 1 : 0;
+        v.targetValue = points(ToCp(priceChange_->text()));
+        break;
+    case 5:
+        v.clause = 1;
+        v.targetValue = points(ToCp(percent_->text()));
+        break;
+    default: break;
+    }
+    values_ = v;
+    ui::Dialog::OnOK();
+}
+
+// ---- "Отправленные СМС"
+
+DlgSmsSent::DlgSmsSent(SmsServices& services, QWidget* parent) : ui::Dialog(IDD_SMS_SENT, parent), services_(services)
+{
+    setWindowTitle(Q("Отправленные СМС"));
+    setMinimumSize(200, 150);
+    // The missing letter of the last caption is as the users know it.
+    list_ = ReportList(this, {{W("Дата"), 120}, {W("Телефон"), 80}, {W("Сообщене"), 400}});
+    list_->header()->setStretchLastSection(false);
+    QPushButton* ok = Button(this, ui::IDOK, "OK");
+    ok->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+DlgSmsSent::~DlgSmsSent() { CancelPending(); }
+
+bool DlgSmsSent::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    setWindowTitle(Q("Отправленные СМС (загрузка)"));
+    RequestSmsSent();
+    return true;
+}
+
+void DlgSmsSent::OnOK()
+{
+    CancelPending();
+    ui::Dialog::OnOK();
+}
+
+void DlgSmsSent::OnCancel()
+{
+    CancelPending();
+    ui::Dialog::OnCancel();
+}
+
+void DlgSmsSent::CancelPending()
+{
+    if (pending_) pending_->Cancel();
+    pending_.reset();
+}
+
+void DlgSmsSent::RequestSmsSent()
+{
+    CancelPending();
+    pending_ = services_.RequestJson(SmsSentRequestText(), [this](JsonAnswer answer) { OnSmsSentReply(answer); });
+}
+
+void DlgSmsSent::OnSmsSentReply(JsonAnswer answer)
+{
+    pending_.reset();
+    setWindowTitle(Q("Отправленные СМС"));
+    if (!answer) return;
+    LoadSmsSent(*answer, sent_);
+    list_->Clear();
+    for (int row = 0; row < sent_.GetCount(); ++row) {
+        const CTRow& r = *sent_.GetRow(row);
+        list_->AddRow({sent_.ddate.GetDisplayText(r), sent_.phone.GetDisplayText(r), sent_.message.GetDisplayText(r)},
+                      row);
+    }
+}
+
+void DlgSmsSent::resizeEvent(QResizeEvent* event)
+{
+    ui::Dialog::resizeEvent(event);
+    // The message column takes what the window gains or loses in width.
+    const int width = event->size().width();
+    if (lastWidth_ >= 0 && width != lastWidth_) {
+        const int last = list_->columnCount() - 1;
+        list_->setColumnWidth(last, std::max(0, list_->columnWidth(last) + width - lastWidth_));
+    }
+    lastWidth_ = width;
+}
+
+}  // namespace kestra::alerts

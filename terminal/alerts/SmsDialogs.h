@@ -1,0 +1,173 @@
+// The SMS notification dialogs: the list of the user's SMS alerts kept on
+// the trading server ("СМС уведомления"), the editor of one alert
+// ("Параметры СМС уведомления") and the list of messages sent ("Отправленные
+// СМС"). Each list dialog holds at most one pending server request and
+// cancels it when it closes, so that no answer reaches a closed window.
+#pragma once
+#include <memory>
+#include <string_view>
+
+#include <json/value.h>
+
+#include "platform/ui/Dialog.h"
+#include "terminal/alerts/engine/SmsTables.h"
+#include "terminal/core/JsonTask.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class CNumEdit;
+class CTRowSet;
+class CTableProcess;
+
+namespace kestra::ui {
+class ListView;
+}
+
+namespace kestra::alerts {
+
+inline constexpr int IDD_SMS_NOTIFICATIONS = 439;
+inline constexpr int IDD_SMS_NOTIFICATION_SETUP = 440;
+inline constexpr int IDD_SMS_SENT = 441;
+
+inline constexpr int IDC_SMS_LIST = 1562;
+inline constexpr int IDC_SMS_ADD = 1554;
+inline constexpr int IDC_SMS_CHANGE = 1557;
+inline constexpr int IDC_SMS_DELETE = 1561;
+inline constexpr int IDC_SMS_SENT = 1603;
+
+inline constexpr int IDC_SMS_TYPE = 1623;
+inline constexpr int IDC_SMS_PHONE = 1624;
+inline constexpr int IDC_SMS_INSTRUMENT = 1355;
+inline constexpr int IDC_SMS_SUBTYPE_FIRST = 1627;  // to 1632: sub-types 0 to 5
+inline constexpr int IDC_SMS_DATE = 1615;
+inline constexpr int IDC_SMS_TIME = 1590;
+inline constexpr int IDC_SMS_EVERY_DAY = 1592;
+inline constexpr int IDC_SMS_INTERVAL = 1633;
+inline constexpr int IDC_SMS_START = 1634;
+inline constexpr int IDC_SMS_LESS = 1593;
+inline constexpr int IDC_SMS_GREATER = 1636;
+inline constexpr int IDC_SMS_PRICE_CHANGE = 1635;
+inline constexpr int IDC_SMS_PERCENT = 1637;
+
+// What the SMS dialogs reach of the running terminal.
+class SmsServices {
+public:
+    virtual ~SmsServices() = default;
+    // Parses the JSON text and sends it over the server session; the handler
+    // runs later on the UI thread unless the returned task is cancelled. Null
+    // when nothing was sent.
+    virtual std::shared_ptr<JsonTask> RequestJson(std::string_view text, JsonReplyHandler handler) = 0;
+    // Sends a document whose answer nobody reads.
+    virtual void SendJson(const Json::Value& document) = 0;
+    // The data store's open table of that name; null when it is not open.
+    virtual std::shared_ptr<CTableProcess> FindTable(std::string_view name) const = 0;
+    // The reference set of instruments; null when there is none.
+    virtual const CTRowSet* ReferenceSecurities() const = 0;
+};
+
+// "СМС уведомления".
+class DlgSmsNotifications : public ui::Dialog {
+    Q_OBJECT
+public:
+    explicit DlgSmsNotifications(SmsServices& services, QWidget* parent = nullptr);
+    ~DlgSmsNotifications() override;
+
+    void RequestSmsTables();
+    void OnSmsTablesReply(JsonAnswer answer);
+
+    SmsPhonesTable& Phones() { return phones_; }
+    SmsAlertsTable& Alerts() { return alerts_; }
+    // The request whose answer is awaited; null when none.
+    const std::shared_ptr<JsonTask>& PendingRequest() const { return pending_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void CancelPending();
+    void SetButtons();
+    void ShowAlerts();
+    // The alerts row of the first selected line; -1 when none.
+    int SelectedRow() const;
+    void Add();
+    void Change();
+    void Delete();
+    // After a local change: the row's document goes out and the tables are read again.
+    void SendAndReread(const Json::Value& document);
+
+    SmsServices& services_;
+    SmsPhonesTable phones_;
+    SmsAlertsTable alerts_;
+    std::shared_ptr<JsonTask> pending_;
+    ui::ListView* list_ = nullptr;
+};
+
+// "Параметры СМС уведомления": one alert.
+class DlgSmsNotificationSetup : public ui::Dialog {
+    Q_OBJECT
+public:
+    DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServices& services, QWidget* parent = nullptr);
+
+    void LoadFromRow(SmsAlertsTable& alerts, int row) { values_ = SmsAlertValues::LoadFromRow(alerts, row); }
+    void StoreToRow(SmsAlertsTable& alerts, int row) const { values_.StoreToRow(alerts, row); }
+    const SmsAlertValues& Values() const { return values_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void FillInstruments();
+    void ShowType();
+    void EnableByRadios();
+    QAbstractButton* Radio(int subType) const { return radios_[subType]; }
+    bool Checked(int id) const;
+
+    SmsPhonesTable& phones_;
+    SmsServices& services_;
+    SmsAlertValues values_;
+    QComboBox* type_ = nullptr;
+    QComboBox* phone_ = nullptr;
+    QComboBox* instrument_ = nullptr;
+    QAbstractButton* radios_[6] = {};
+    QLineEdit* date_ = nullptr;
+    QLineEdit* time_ = nullptr;
+    QLineEdit* interval_ = nullptr;
+    QLineEdit* start_ = nullptr;
+    CNumEdit* priceChange_ = nullptr;
+    CNumEdit* percent_ = nullptr;
+};
+
+// "Отправленные СМС".
+class DlgSmsSent : public ui::Dialog {
+    Q_OBJECT
+public:
+    explicit DlgSmsSent(SmsServices& services, QWidget* parent = nullptr);
+    ~DlgSmsSent() override;
+
+    void RequestSmsSent();
+    void OnSmsSentReply(JsonAnswer answer);
+
+    SmsSentTable& Sent() { return sent_; }
+    const std::shared_ptr<JsonTask>& PendingRequest() const { return pending_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CancelPending();
+
+    SmsServices& services_;
+    SmsSentTable sent_;
+    std::shared_ptr<JsonTask> pending_;
+    ui::ListView* list_ = nullptr;
+    int lastWidth_ = -1;
+};
+
+}  // namespace kestra::alerts

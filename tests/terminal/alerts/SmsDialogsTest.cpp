@@ -1,0 +1,192 @@
+// The SMS dialogs over a recording session: how the alert editor shows and
+// reads an alert, and what the list dialog does with answers that lack parts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <ctime>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/alerts/SmsDialogs.h"
+#include "terminal/core/JsonDocs.h"
+#include "terminal/tables/CTRowSet.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+using namespace kestra::alerts;
+namespace ui = kestra::ui;
+using ui::testing::Choose;
+using ui::testing::Click;
+using ui::testing::Type;
+
+// Requests are recorded and answered by the test itself.
+class RecordingSms final : public SmsServices {
+public:
+    std::shared_ptr<kestra::JsonTask> RequestJson(std::string_view text, kestra::JsonReplyHandler handler) override
+    {
+        texts.emplace_back(text);
+        return std::make_shared<kestra::JsonTask>(std::make_shared<kestra::JsonReplySlot>(), std::move(handler),
+                                                  kestra::kJsonNoLimit);
+    }
+    void SendJson(const Json::Value& document) override { sent.push_back(document); }
+    std::shared_ptr<CTableProcess> FindTable(std::string_view) const override { return nullptr; }
+    const CTRowSet* ReferenceSecurities() const override { return nullptr; }
+
+    std::vector<std::string> texts;
+    std::vector<Json::Value> sent;
+};
+
+kestra::JsonAnswer Answer(const char* text)
+{
+    auto value = kestra::ParseJsonText(text);
+    EXPECT_TRUE(value) << text;
+    return std::make_shared<const Json::Value>(value ? *value : Json::Value());
+}
+
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    return buffer;
+}
+
+bool IsChecked(ui::Dialog& d, int id) { return d.Control<QAbstractButton>(id)->isChecked(); }
+std::string Text(ui::Dialog& d, int id) { return d.Control<QLineEdit>(id)->text().toStdString(); }
+
+struct SmsDialogs : ::testing::Test {
+    RecordingSms sms;
+    SmsPhonesTable phones;
+    SmsAlertsTable alerts;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                                  R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^5^^+7922^^^0\n)"
+                                  R"(10^DEMO^0^10.12.2009 10:30:00^86400^^2^^+7922^TQBR^SBER^0\n\u0001\n"}]})"),
+                          phones, alerts));
+    }
+};
+
+TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnATypeChange)
+{
+    DlgSmsNotificationSetup dlg(phones, sms);
+    dlg.LoadFromRow(alerts, 0);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_TYPE)->currentIndex(), 1);
+        EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_PHONE)->currentText().toStdString(), "+7922");
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
+        EXPECT_EQ(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 2)->text().toStdString(),
+                  "Оценка портфеля на определённое время");
+        EXPECT_TRUE(d.Control(IDC_SMS_SUBTYPE_FIRST + 3)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 4)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SMS_INSTRUMENT)->isEnabled());
+        EXPECT_EQ(Text(d, IDC_SMS_DATE), Today());
+        // A clicked sub-type is taken only at OK: a type change shows the stored one.
+        Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
+        Choose(d, IDC_SMS_TYPE, 2);
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
+        EXPECT_FALSE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 3));
+        EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 2)->isEnabled());
+        EXPECT_EQ(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 1)->text().toStdString(), "Все сделки за день");
+        Choose(d, IDC_SMS_TYPE, 1);
+        // An interval alert: 1:30 from 09:15.
+        Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
+        EXPECT_TRUE(d.Control(IDC_SMS_INTERVAL)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SMS_DATE)->isEnabled());
+        Type(d, IDC_SMS_INTERVAL, "1:30");
+        Type(d, IDC_SMS_START, "09:15");
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_TRUE(script.Problems().empty());
+    const SmsAlertValues& v = dlg.Values();
+    EXPECT_EQ(v.type, 1);
+    EXPECT_EQ(v.subType, 3);
+    EXPECT_EQ(v.dpause, 5400);
+    EXPECT_EQ(v.ddate, Today() + " 09:15");
+    EXPECT_EQ(v.clause, -1);
+    EXPECT_EQ(v.targetValue, "");
+    EXPECT_EQ(v.phone, "+7922");
+}
+
+TEST_F(SmsDialogs, AFixedTimeAlertShowsItsDateTimeAndEveryDay)
+{
+    DlgSmsNotificationSetup dlg(phones, sms);
+    dlg.LoadFromRow(alerts, 1);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 2));
+        EXPECT_EQ(Text(d, IDC_SMS_DATE), "10.12.2009");
+        EXPECT_EQ(Text(d, IDC_SMS_TIME), "10:30");
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_EVERY_DAY));
+        EXPECT_TRUE(d.Control(IDC_SMS_TIME)->isEnabled());
+        // No instruments open: sent without board and code.
+        Click(d, IDC_SMS_EVERY_DAY);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.Values().ddate, "10.12.2009 10:30");
+    EXPECT_EQ(dlg.Values().dpause, -1);
+    EXPECT_EQ(dlg.Values().secboard, "");
+}
+
+TEST_F(SmsDialogs, AnswersWithoutTablesOrWithoutADocumentLeaveTheButtons)
+{
+    DlgSmsNotifications dlg(sms);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        ASSERT_EQ(sms.texts.size(), 1u);
+        EXPECT_EQ(sms.texts[0], SmsTablesRequestText());
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        dlg.OnSmsTablesReply(nullptr);
+        EXPECT_FALSE(d.Control(IDC_SMS_DELETE)->isEnabled());
+        // Without "tables": the list is drawn again, the buttons stay.
+        dlg.OnSmsTablesReply(Answer(R"({"tables":null})"));
+        EXPECT_FALSE(d.Control(IDC_SMS_DELETE)->isEnabled());
+        EXPECT_EQ(list->RowCount(), 0);
+        // No phones on the server: only "Удалить" comes on.
+        dlg.OnSmsTablesReply(Answer(R"({"tables":[{"table":"SMS_PHONES","data":""},)"
+                                    R"({"table":"SMS_ALERTS","data":"^DEMO^7^^^^0^^+7911^^^0\n\u0001\n"}]})"));
+        EXPECT_TRUE(d.Control(IDC_SMS_DELETE)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SMS_ADD)->isEnabled());
+        EXPECT_FALSE(d.Control(IDC_SMS_CHANGE)->isEnabled());
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0), "? - 7");
+        EXPECT_EQ(list->Text(0, 1), "");
+        // An alert the server has not numbered cannot be deleted.
+        list->SelectRows({0});
+        Click(d, IDC_SMS_DELETE);
+        EXPECT_EQ(list->RowCount(), 1);
+        EXPECT_TRUE(sms.sent.empty());
+        Click(d, ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(SmsDialogs, TheSentDialogSaysItIsLoadingUntilTheAnswer)
+{
+    DlgSmsSent dlg(sms);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_SENT, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС (загрузка)");
+        EXPECT_EQ(sms.texts.back(), SmsSentRequestText());
+        dlg.OnSmsSentReply(nullptr);
+        EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС");
+        EXPECT_EQ(dlg.PendingRequest(), nullptr);
+        Click(d, ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+}  // namespace

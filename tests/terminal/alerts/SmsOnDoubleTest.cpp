@@ -1,0 +1,253 @@
+// The SMS notification dialogs in the assembled terminal, logged in to the
+// trading-server double (with the SMS right) from a private program folder:
+// the menu command lists the double's phones and alerts, an alert added in
+// the editor reaches the double's store and comes back with its id, deleting
+// it removes it from both, the sent messages are listed, and a dialog closed
+// while its request is out never hears the answer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/alerts/SmsDialogs.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace kestra::alerts;
+using namespace std::chrono_literals;
+namespace ui = kestra::ui;
+using kestra::testing::RowValues;
+using ui::testing::Choose;
+using ui::testing::Click;
+using ui::testing::Type;
+
+constexpr auto kWait = 20000ms;
+
+struct SmsOnDouble : ::testing::Test {
+    void SetUp() override
+    {
+        before = std::filesystem::current_path();
+        kestra::testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(kestra::testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini",
+                                                       &config, &error))
+            << error;
+        kestra::testing::MarketData market;
+        ASSERT_TRUE(kestra::testing::LoadMarketData(config.market, &market, &error)) << error;
+        // The instruments say which market they are of, as the SMS alert editor needs.
+        for (kestra::testing::TableDef& table : market.tables)
+            if (table.name == "SECURITIES")
+                table.columns.push_back({W("ETC_MARKETCODE^Рынок^4^0^0^F"), "ETC_MARKETCODE", 4, false});
+        config.hello.advertised.clear();
+        config.group.parameters.emplace_back("right_sms_notifications", "1");
+        group = std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        // One alert of the user's is on the server already.
+        Json::Value seed(Json::objectValue);
+        seed["msg"] = "sms_alert";
+        seed["alert_type"] = "1";
+        seed["sub_type"] = "1";
+        seed["phone"] = "+79990000001";
+        group->WithSms([&](kestra::testing::SmsStore& s) { return s.Answer("DEMO", seed); });
+
+        std::filesystem::create_directories(folder / "NetProfiles");
+        std::filesystem::create_directories(folder / "Config");
+        kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+        kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(folder.path());
+
+        BrokerAppParts parts = DefaultParts();
+        parts.installCrashHandler = false;
+        parts.showMainWindow = false;
+        parts.messageBoxes = &boxes;
+        app = std::make_unique<CBrokerApp>(std::move(parts));
+        login = std::make_unique<CLoginFlow>(*app);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; },
+                                      kWait));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (CMainFrame* frame = app->GetMainFrame()) frame->close();
+            ui::test::WaitFor([] { return false; }, 200ms);
+            login.reset();
+            app->ExitInstance();
+            app.reset();
+        }
+        ui::test::FlushDeletes();
+        std::filesystem::current_path(before);
+    }
+
+    std::vector<RowValues> StoredAlerts()
+    {
+        return group->WithSms([](kestra::testing::SmsStore& s) { return s.Alerts("DEMO"); });
+    }
+    std::size_t RequestsSeen()
+    {
+        return group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests().size(); });
+    }
+    static std::string Value(const RowValues& row, const char* column)
+    {
+        const auto it = row.find(column);
+        return it == row.end() ? std::string() : it->second;
+    }
+
+    kestra::test::TempDir folder;
+    std::filesystem::path before;
+    std::shared_ptr<kestra::testing::TradingGroup> group;
+    std::unique_ptr<kestra::testing::TradingServer> server;
+    ui::testing::FakeMessageBoxService boxes;
+    std::unique_ptr<CBrokerApp> app;
+    std::unique_ptr<CLoginFlow> login;
+};
+
+bool Enabled(ui::Dialog& d, int id) { return d.Control(id)->isEnabled(); }
+
+TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
+{
+    ui::testing::DialogScript script;
+    std::string addedId;
+    int instruments = 0;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        // The double's phones, in its order; a type-0 alert on the first
+        // instrument, price change ">=" 250,5 to the second phone.
+        auto* phones = d.Control<QComboBox>(IDC_SMS_PHONE);
+        ASSERT_EQ(phones->count(), 2);
+        EXPECT_EQ(phones->itemText(1).toStdString(), "+79990000002");
+        instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT)->count();
+        EXPECT_FALSE(Enabled(d, IDC_SMS_PRICE_CHANGE));
+        Choose(d, IDC_SMS_TYPE, 0);
+        Choose(d, IDC_SMS_PHONE, 1);
+        Click(d, IDC_SMS_SUBTYPE_FIRST + 4);
+        EXPECT_TRUE(Enabled(d, IDC_SMS_PRICE_CHANGE));
+        Click(d, IDC_SMS_GREATER);
+        Type(d, IDC_SMS_PRICE_CHANGE, "250,5");
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_SENT, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС (загрузка)");
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 2; }, kWait));
+        EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС");
+        EXPECT_EQ(list->Text(0, 0), "10.12.2009 10:30");
+        EXPECT_EQ(list->Text(0, 1), "+79990000001");
+        EXPECT_EQ(list->Text(0, 2), W("Цена открытия 145.3"));
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        // Until the answer: an empty list and three disabled buttons.
+        EXPECT_EQ(list->RowCount(), 0);
+        for (int id : {IDC_SMS_ADD, IDC_SMS_CHANGE, IDC_SMS_DELETE})
+            EXPECT_FALSE(Enabled(d, id)) << id;
+        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 1 && Enabled(d, IDC_SMS_ADD); }, kWait));
+        EXPECT_TRUE(Enabled(d, IDC_SMS_CHANGE));
+        EXPECT_TRUE(Enabled(d, IDC_SMS_DELETE));
+        EXPECT_EQ(list->Text(0, 0), W("Портфель"));
+        EXPECT_EQ(list->Text(0, 1), W("Оценка на закрытие"));
+        EXPECT_EQ(dlg.Phones().GetCount(), 2);
+
+        // Added: shown at once, then confirmed by the server with its id.
+        Click(d, IDC_SMS_ADD);
+        EXPECT_EQ(list->RowCount(), 2);
+        ASSERT_TRUE(ui::test::WaitFor(
+            [&] {
+                return !dlg.PendingRequest() && dlg.Alerts().GetCount() == 2 &&
+                       !dlg.Alerts().smsId.GetText(*dlg.Alerts().GetRow(1)).empty();
+            },
+            kWait));
+        addedId = dlg.Alerts().smsId.GetText(*dlg.Alerts().GetRow(1));
+        EXPECT_EQ(list->RowCount(), 2);
+        EXPECT_EQ(list->Text(1, 0), W("Ценные бумаги"));
+        EXPECT_NE(list->Text(1, 1).find(W("Изменение цены последней сделки")), std::string::npos);
+
+        // Deleted: gone from the list before the server answers, then from both.
+        list->SelectRows({1});
+        Click(d, IDC_SMS_DELETE);
+        EXPECT_EQ(list->RowCount(), 1);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 1; }, kWait));
+        EXPECT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 1), W("Оценка на закрытие"));
+
+        Click(d, IDC_SMS_SENT);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    EXPECT_GT(instruments, 0);
+
+    // What the double was sent for the new alert, and for its deletion.
+    std::vector<Json::Value> alertDocs;
+    for (const Json::Value& request : group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); }))
+        if (request["msg"].asString() == "sms_alert") alertDocs.push_back(request);
+    ASSERT_EQ(alertDocs.size(), 3u);  // the seed, the new alert, its deletion
+    const Json::Value& added = alertDocs[1];
+    EXPECT_FALSE(added.isMember("sms_id"));
+    EXPECT_EQ(added["alert_type"], "0");
+    EXPECT_EQ(added["sub_type"], "4");
+    EXPECT_EQ(added["clause"], "1");
+    EXPECT_EQ(added["target_val"].asString(), "250.5");
+    EXPECT_EQ(added["phone"], "+79990000002");
+    EXPECT_FALSE(added["secboard"].asString().empty());
+    EXPECT_FALSE(added["seccode"].asString().empty());
+    const Json::Value& removed = alertDocs[2];
+    EXPECT_EQ(removed["sms_id"], addedId);
+    EXPECT_TRUE(removed["delete"].isBool() && removed["delete"].asBool());
+    const std::vector<RowValues> left = StoredAlerts();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Value(left[0], "alert_type"), "1");
+}
+
+TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesTheFirst)
+{
+    std::shared_ptr<kestra::JsonTask> first, second, closed;
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        first = dlg.PendingRequest();
+        dlg.RequestSmsTables();
+        second = dlg.PendingRequest();
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kWait));
+        EXPECT_EQ(d.Control<ui::ListView>(IDC_SMS_LIST)->RowCount(), 1);
+        // Asked again and closed before the answer.
+        dlg.RequestSmsTables();
+        closed = dlg.PendingRequest();
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    ASSERT_TRUE(first && second && closed);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->GetState(), kestra::TaskState::Cancelled);
+    EXPECT_EQ(second->GetState(), kestra::TaskState::Done);
+    EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
+    // The double answers all three; the answers of the cancelled ones go nowhere.
+    ASSERT_TRUE(ui::test::WaitFor([&] { return RequestsSeen() >= 4; }, kWait));  // the seed and three reads
+    ui::test::WaitFor([] { return false; }, 300ms);
+    EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
+}
+
+}  // namespace
