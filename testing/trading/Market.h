@@ -94,7 +94,14 @@ public:
     bool BookClientOrder(std::string_view user, std::string_view board, std::string_view code, std::string_view account,
                          std::string_view client);
 
+    // The back office's member-position command (code 16, MarketMembers.cpp):
+    // the answer payload to the text after its letter "m".
+    std::string MembersCommand(std::string_view text);
+
 private:
+    struct MembersUploads;
+    std::shared_ptr<MembersUploads> members_;
+
     struct Instrument {
         std::string board, code, shortName, key;
         std::string basePrice;  // as the reference gives it, for an instruments table that shows it
