@@ -140,8 +140,7 @@ void DlgUploadMembersPositions::OnPreview()
 
 void DlgUploadMembersPositions::OnOk()
 {
-    const int state = upload_->State();
-    if (state == kUploadChoosing) {
+    if (state_ == kUploadChoosing) {
         const std::string path = Text(Control<QLineEdit>(IDC_UPLOAD_FILE));
         std::ifstream file(cp1251::ToUtf8(path));
         if (path.empty() || !file) {
@@ -153,13 +152,15 @@ void DlgUploadMembersPositions::OnOk()
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
         }
-        upload_->StartLoading(std::move(lines));
+        if (!upload_->StartLoading(std::move(lines))) return;
+        state_ = kUploadLoading;
         RefreshControls();
         Control(IDC_UPLOAD_PROGRESS)->show();
         Control(ui::IDOK)->setEnabled(false);
         Control(ui::IDCANCEL)->setEnabled(false);
-    } else if (state == kUploadLoaded) {
-        upload_->StartApplying(Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked());
+    } else if (state_ == kUploadLoaded) {
+        if (!upload_->StartApplying(Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked())) return;
+        state_ = kUploadApplying;
         RefreshControls();
         Control(ui::IDOK)->setEnabled(false);
         Control(ui::IDCANCEL)->setEnabled(false);
@@ -167,19 +168,23 @@ void DlgUploadMembersPositions::OnOk()
     }
 }
 
-void DlgUploadMembersPositions::OnState(int) { RefreshControls(); }
+void DlgUploadMembersPositions::OnState(int state)
+{
+    state_ = state;
+    RefreshControls();
+}
 
 void DlgUploadMembersPositions::RefreshProgress()
 {
-    const std::optional<std::string> text = UploadProgressText(upload_->State(), UploadSpinner(spinner_),
-                                                               upload_->Loaded(), upload_->Total(), upload_->Percent());
+    const std::optional<std::string> text =
+        UploadProgressText(state_, UploadSpinner(spinner_), upload_->Loaded(), upload_->Total(), upload_->Percent());
     spinner_ = (spinner_ + 1) % 5;
     if (text) Control<QLabel>(IDC_UPLOAD_PROGRESS)->setText(QString::fromStdString(cp1251::ToUtf8(*text)));
 }
 
 void DlgUploadMembersPositions::RefreshControls()
 {
-    const int state = upload_->State();
+    const int state = state_;
     if (state == kUploadLoading || state == kUploadApplying)
         timer_.start();
     else

@@ -69,7 +69,8 @@ public:
     void OnInitialUpdate() override;
     void SetLimitsMode(bool limits);
     bool LimitsMode() const { return upload_->LimitsMode(); }
-    int State() const { return upload_->State(); }
+    // The state the window shows (the worker's reaches it through the event queue).
+    int State() const { return state_; }
     const PositionsUpload& Upload() const { return *upload_; }
 
     void OnOk();
@@ -88,6 +89,7 @@ private:
     IMembersFormsHost& host_;
     std::unique_ptr<PositionsUpload> upload_;
     QTimer timer_;
+    int state_ = kUploadChoosing;
     int spinner_ = 0;
 };
 

@@ -3,8 +3,9 @@
 // apply progress, and the set-up of one client's position. A line of a
 // positions file is "MEMBERID^CURRCODE^ETC_SECCODE^OPENBAL^LIMIT1"; a file
 // with a line of fewer fields is refused as badly formatted. Applying a
-// positions file writes its rows into "MEMBERSPOSITIONS" (all of them
-// replaced when the clear letter came); limits are only acknowledged.
+// positions file writes its rows into "MEMBERSPOSITIONS" (the
+// the positions it started with or wrote deleted first when the clear letter
+// came); limits are only acknowledged.
 #include <map>
 
 #include "terminal/core/StrUtils.h"
@@ -20,6 +21,9 @@ struct Market::MembersUploads {
     };
     std::map<std::string, Upload, std::less<>> uploads;
     int next = 0;
+    // The positions this double wrote or started with, for a clearing apply
+    // to delete them one by one (their readers learn of each delete).
+    std::vector<RowValues> known;
 };
 
 namespace {
@@ -52,7 +56,17 @@ RowValues PositionRow(const std::vector<std::string_view>& fields)
 
 std::string Market::MembersCommand(std::string_view text)
 {
-    if (!members_) members_ = std::make_shared<MembersUploads>();
+    if (!members_) {
+        members_ = std::make_shared<MembersUploads>();
+        if (const TableDef* def = data_.FindTable(tables::kPositions))
+            for (const std::string& line : def->rows) {
+                RowValues row;
+                const auto values = SplitAt(line, '^');
+                for (std::size_t i = 0; i < values.size() && i < def->columns.size(); ++i)
+                    row[def->columns[i].name] = std::string(values[i]);
+                members_->known.push_back(std::move(row));
+            }
+    }
     const std::vector<std::string> args = Arguments(text);
     if (args.empty() || args[0].empty()) return {};
     std::string_view first = args[0];
@@ -73,7 +87,8 @@ std::string Market::MembersCommand(std::string_view text)
         // One client's opening position and credit.
         const auto fields = SplitAt(first, '^');
         if (fields.size() < 5 || !positions) return "EEE\n";
-        positions->Put(PositionRow(fields), Next());
+        members_->known.push_back(PositionRow(fields));
+        positions->Put(members_->known.back(), Next());
         return std::string(kAnswered);
     }
     if (step == 'a' && !first.empty()) {
@@ -87,10 +102,13 @@ std::string Market::MembersCommand(std::string_view text)
             if (const auto fields = SplitAt(line, '^'); fields.size() >= 4) rows.push_back(PositionRow(fields));
         const std::uint64_t seq = Next();
         if (clear) {
-            positions->ReplaceAll(rows, seq);
-        } else {
-            for (const RowValues& row : rows)
-                positions->Put(row, seq);
+            for (const RowValues& row : members_->known)
+                positions->Remove(row, seq);
+            members_->known.clear();
+        }
+        for (const RowValues& row : rows) {
+            positions->Put(row, seq);
+            members_->known.push_back(row);
         }
         return std::string(kAnswered);
     }
