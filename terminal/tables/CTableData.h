@@ -145,6 +145,12 @@ public:
     // text shows every row again.
     void SetQuickSecurityFilter(std::string_view text);
     std::string GetQuickSecurityFilter() const;
+    // A group positions window's account group and the filter of its
+    // members' rows: rows outside it are hidden like rows the quick filter
+    // hides. Re-filters, notifies the windows and exports.
+    void SetGroupFilter(std::string groupName, std::string_view text);
+    std::string GetGroupName() const;
+    std::string GetGroupFilter() const;
 
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
@@ -215,6 +221,8 @@ private:
     TableFilter m_filter;
     kestra::tables::QuickFilter m_quickFilter;
     TableFilter m_quickSecurityFilter;
+    TableFilter m_groupFilter;
+    std::string m_groupName;
     bool m_unfiltered = true;  // every row shown by the last re-filter
     std::atomic<Clock::time_point> m_lastUpdate;
 };

@@ -18,6 +18,8 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::orderforms {
@@ -57,7 +59,10 @@ struct MembersOnDouble : tw::AssembledTerminal {
         return nullptr;
     }
     DlgUploadMembersPositions* Upload() { return Form<DlgUploadMembersPositions>(app->GetUploadPositionsTemplate()); }
-    FormSetupMembersPositions* SetupForm() { return Form<FormSetupMembersPositions>(app->GetMembersPositionsTemplate()); }
+    FormSetupMembersPositions* SetupForm()
+    {
+        return Form<FormSetupMembersPositions>(app->GetMembersPositionsTemplate());
+    }
 
     // The terminal's "MEMBERSPOSITIONS" rows as "member code security opening credit".
     std::vector<std::string> TerminalPositions()
@@ -228,6 +233,65 @@ TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
     ui::testing::Type(*form, IDC_SETUP_OPENING, "10.5");
     EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CHANGE)->text(), "0.50");
     EXPECT_TRUE(form->Control(ui::IDOK)->isEnabled());
+}
+
+// The rows a table window shows (those its filters let through), sorted.
+std::vector<std::string> VisibleMembers(tw::CBrokerDoc& doc)
+{
+    std::vector<std::string> out;
+    const CTRowSet& rows = *doc.GetTable()->GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    rows.ForEachRow([&](const CTRow& row) {
+        const std::string* member = row.GetTextByName("MEMBERID");
+        const std::string* code = row.GetTextByName("ETC_SECCODE");
+        if (row.GetMark() != 0 && member && code) out.push_back(Trim(*member) + " " + Trim(*code));
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
+{
+    group->WithMarket([](testing::Market& m) { return m.MembersCommand("\ncMC0000200000^SUR^EQTV^1^0\n"); });
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 3; }, kWaitMs));
+    CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+    ASSERT_NE(groups, nullptr);
+    auto setGroup = [&](const char* name, const char* clients) {
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->FindRow(name);
+        if (!row) row = groups->GetRow(groups->AddRow(name));
+        row->SetTextByName("group", name);
+        row->SetTextByName("clients", clients);
+    };
+    setGroup("G2", "MC0000200000");
+    setGroup("G1", "MC0000100000@USD");
+
+    // Two groups: chosen in the dialog, whose list is sorted.
+    ui::testing::DialogScript script;
+    script.OnDialog(tw::IDD_SELECT_GROUP_ACCOUNT, [](ui::Dialog& d) {
+        ui::testing::Choose(d, tw::IDC_GROUP_ACCOUNT_LIST, 1);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(tw::ChooseGroupAndOpenPositions(*app, Store()));
+    EXPECT_TRUE(script.Problems().empty());
+    tw::CBrokerDoc* doc = tw::FindGroupPositionsDocument(*app, "G2");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), W("Позиции по общему счету - G2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleMembers(*doc) == std::vector<std::string>{"MC0000200000 EQTV"}; },
+                                kWaitMs));
+    EXPECT_EQ(VisibleMembers(*doc), std::vector<std::string>{"MC0000200000 EQTV"});
+    // Opening the same group again brings the same window.
+    EXPECT_EQ(tw::OpenGroupPositionsWindow(*app, Store(), "G2"), doc);
+
+    // The group changed: its window follows.
+    setGroup("G2", "MC0000100000@USD");
+    tw::RefreshGroupPositionsWindows(*app, Store(), "G2");
+    EXPECT_EQ(VisibleMembers(*doc), (std::vector<std::string>{"MC0000100000 EQTV", "MC0000100000 EUSD"}));
+    // A group nobody has: no rows.
+    tw::CBrokerDoc* none = tw::OpenGroupPositionsWindow(*app, Store(), "Missing");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(VisibleMembers(*none).empty());
 }
 
 }  // namespace
