@@ -90,6 +90,8 @@ void DlgSelectGroupAccount::OnOK()
 
 CBrokerDoc* FindGroupPositionsDocument(shell::CBrokerApp& app, std::string_view group)
 {
+    // A plain copy of the positions has no group.
+    if (group.empty()) return nullptr;
     ui::DocTemplate* t = app.GetTemplate(shell::TemplateKind::Tables);
     for (ui::Document* d : t ? t->Documents() : std::vector<ui::Document*>{}) {
         auto* doc = dynamic_cast<CBrokerDoc*>(d);
@@ -135,6 +137,21 @@ void RefreshGroupPositionsWindows(shell::CBrokerApp& app, CDataStorage& store, s
     auto* summary = dynamic_cast<CBrokerDoc*>(app.FindTableDocument(shell::kGroupPositionsTable));
     const auto positions = store.FindTable(kPositions);
     if (summary && summary->GetTable() && positions) summary->GetTable()->RunUpdateProcessor(*positions, {});
+}
+
+void RefreshOpenGroupPositionsWindows(shell::CBrokerApp& app, CDataStorage& store)
+{
+    std::vector<std::string> groups;
+    ui::DocTemplate* t = app.GetTemplate(shell::TemplateKind::Tables);
+    for (ui::Document* d : t ? t->Documents() : std::vector<ui::Document*>{}) {
+        auto* doc = dynamic_cast<CBrokerDoc*>(d);
+        if (doc && !d->IsClosing() && doc->GetTable() &&
+            doc->TableName().find("~MEMBERSPOSITIONS") != std::string::npos)
+            if (std::string group = doc->GetTable()->GetGroupName(); !group.empty()) groups.push_back(std::move(group));
+    }
+    for (const std::string& group : groups)
+        RefreshGroupPositionsWindows(app, store, group);
+    if (groups.empty()) RefreshGroupPositionsWindows(app, store, {});
 }
 
 }  // namespace kestra::tablewindows

@@ -49,5 +49,7 @@ bool ChooseGroupAndOpenPositions(shell::CBrokerApp& app, CDataStorage& store);
 // After the group was added, changed or removed: its window filtered again
 // and the group summary window recomputed.
 void RefreshGroupPositionsWindows(shell::CBrokerApp& app, CDataStorage& store, std::string_view group);
+// The same for every open group positions window (after the groups dialog).
+void RefreshOpenGroupPositionsWindows(shell::CBrokerApp& app, CDataStorage& store);
 
 }  // namespace kestra::tablewindows

@@ -288,6 +288,10 @@ TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
     setGroup("G2", "MC0000100000@USD");
     tw::RefreshGroupPositionsWindows(*app, Store(), "G2");
     EXPECT_EQ(VisibleMembers(*doc), (std::vector<std::string>{"MC0000100000 EQTV", "MC0000100000 EUSD"}));
+    // After the groups dialog every group window follows its group.
+    setGroup("G2", "MC0000200000");
+    tw::RefreshOpenGroupPositionsWindows(*app, Store());
+    EXPECT_EQ(VisibleMembers(*doc), std::vector<std::string>{"MC0000200000 EQTV"});
     // A group nobody has: no rows.
     tw::CBrokerDoc* none = tw::OpenGroupPositionsWindow(*app, Store(), "Missing");
     ASSERT_NE(none, nullptr);
