@@ -35,6 +35,7 @@
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/ShellMembersForms.h"
 #include "terminal/shell/SplashDlg.h"
 #include "terminal/shell/StoreSearchData.h"
 #include "terminal/shell/TerminalAlertWindows.h"
@@ -689,6 +690,7 @@ BrokerAppParts DefaultParts()
         return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
     };
     parts.lazyTemplate = [](std::string_view viewClass) {
+        if (auto members = MakeMembersFormTemplate(viewClass)) return members;
         return viewClass == kNotificationsViewClass ? MakeSpectatorNotificationsTemplate()
                                                     : MakeStandInTemplate(viewClass);
     };

@@ -155,6 +155,12 @@ public:
     // False when the table has no such entry.
     bool SetViewCondition(int entry, std::string_view text);
     void RemoveViewCondition(int entry);
+    // A group positions window's account group and the filter of its
+    // members' rows: rows outside it are hidden like rows the quick filter
+    // hides. Re-filters, notifies the windows and exports.
+    void SetGroupFilter(std::string groupName, std::string_view text);
+    std::string GetGroupName() const;
+    std::string GetGroupFilter() const;
 
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
@@ -227,6 +233,8 @@ private:
     TableFilter m_quickSecurityFilter;
     std::vector<std::pair<int, std::unique_ptr<TableFilter>>> m_viewConditions;
     int m_lastViewCondition = 0;
+    TableFilter m_groupFilter;
+    std::string m_groupName;
     bool m_unfiltered = true;  // every row shown by the last re-filter
     std::atomic<Clock::time_point> m_lastUpdate;
 };

@@ -213,7 +213,8 @@ void CTableData::RemoveViewCondition(int entry)
 bool CTableData::ApplyFilters(const SQuickFilterSettings& settings)
 {
     m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
-    const BothFilters quick(m_quickFilter, m_quickSecurityFilter);
+    const BothFilters chosen(m_quickSecurityFilter, m_groupFilter);
+    const BothFilters quick(m_quickFilter, chosen);
     const AllConditions conditions(m_viewConditions);
     const BothFilters pass(quick, conditions);
     const bool empty = pass.IsEmpty() && m_filter.IsEmpty();
@@ -304,6 +305,34 @@ std::string CTableData::GetQuickSecurityFilter() const
 {
     std::lock_guard rows(m_rows->GetRowsLock());
     return m_quickSecurityFilter.GetText();
+}
+
+void CTableData::SetGroupFilter(std::string groupName, std::string_view text)
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    bool marksChanged = false;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        m_groupName = std::move(groupName);
+        m_groupFilter.SetFilter({std::string(text)});
+        marksChanged = ApplyFilters(settings);
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+    }
+    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
+    RunExport();
+}
+
+std::string CTableData::GetGroupName() const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    return m_groupName;
+}
+
+std::string CTableData::GetGroupFilter() const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    return m_groupFilter.GetText();
 }
 
 // ---------------------------------------------------------------- recomputation

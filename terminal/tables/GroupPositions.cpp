@@ -21,6 +21,23 @@ double ReadDisplayedNumber(std::string text)
 
 }  // namespace
 
+std::vector<GroupClientPair> SplitGroupClients(std::string_view clients)
+{
+    std::vector<GroupClientPair> pairs;
+    while (!clients.empty()) {
+        const size_t comma = clients.find(',');
+        const std::string item = kestra::Trim(clients.substr(0, comma));
+        clients = comma == std::string_view::npos ? std::string_view() : clients.substr(comma + 1);
+        if (item.empty()) continue;
+        const size_t at = item.find('@');
+        if (at == std::string::npos)
+            pairs.push_back({item, {}});
+        else
+            pairs.push_back({item.substr(0, at), item.substr(at + 1)});
+    }
+    return pairs;
+}
+
 GroupClientsMap BuildGroupClientsMap(const CTRowSet& accountGroups)
 {
     GroupClientsMap map;
@@ -28,21 +45,82 @@ GroupClientsMap BuildGroupClientsMap(const CTRowSet& accountGroups)
     const int groupColumn = header.FindColumn("group");
     const int clientsColumn = header.FindColumn("clients");
     if (groupColumn < 0) return map;
+    auto add = [](std::vector<std::string>& groups, const std::string& group) {
+        // A group naming a pair twice still counts its positions once.
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+    };
     accountGroups.ForEachRow([&](const CTRow& row) {
         const std::string group = row.GetDisplayText(groupColumn);
-        std::string_view clients = clientsColumn < 0 ? std::string_view() : row.GetText(clientsColumn);
-        while (!clients.empty()) {
-            const size_t comma = clients.find(',');
-            const std::string item = kestra::Trim(clients.substr(0, comma));
-            clients = comma == std::string_view::npos ? std::string_view() : clients.substr(comma + 1);
-            const size_t at = item.find('@');
-            if (at == std::string::npos) continue;
-            auto& groups = map[item.substr(0, at)][item.substr(at + 1)];
-            // A group naming a pair twice still counts its positions once.
-            if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+        if (clientsColumn < 0) return;
+        for (const GroupClientPair& pair : SplitGroupClients(row.GetText(clientsColumn))) {
+            const bool firstMeeting = !map.contains(pair.client);
+            auto& codes = map[pair.client];
+            add(codes[pair.code], group);
+            if (firstMeeting) add(codes["SUR"], group);
         }
     });
     return map;
+}
+
+namespace {
+
+// A value as the filter compares a text cell: padded to the column's width
+// (the given width when the column declares none).
+std::string Padded(std::string value, const CTColumn* column, size_t fallback)
+{
+    const int width = column ? column->GetWidth() : 0;
+    const size_t target = width > 0 ? static_cast<size_t>(width) : fallback;
+    if (value.size() < target) value.append(target - value.size(), ' ');
+    return value;
+}
+
+}  // namespace
+
+std::string BuildGroupPositionsFilter(const CTRowSet& positions, const CTRowSet& accountGroups, std::string_view group)
+{
+    const CTHeader& header = positions.GetHeader();
+    const int memberIndex = header.FindColumn("MEMBERID");
+    const int currencyIndex = header.FindColumn("CURRCODE");
+    const CTColumn* memberColumn = memberIndex >= 0 ? header.GetColumn(memberIndex) : nullptr;
+    const CTColumn* currencyColumn = currencyIndex >= 0 ? header.GetColumn(currencyIndex) : nullptr;
+    const int member = std::max(memberIndex, 0);
+    const int currency = std::max(currencyIndex, 0);
+    // A term "<column>=\x03<value>\x03" as the filter reads it.
+    auto term = [](std::string& out, int column, std::string_view value) {
+        out.append(std::to_string(column)).append("=\x03").append(value).append(1, '\x03');
+    };
+    std::string none;
+    term(none, member, "!");
+    const int groupColumn = accountGroups.GetHeader().FindColumn("group");
+    const int clientsColumn = accountGroups.GetHeader().FindColumn("clients");
+    if (groupColumn < 0 || clientsColumn < 0) return none;
+    std::string clients;
+    bool found = false;
+    accountGroups.ForEachRow([&](const CTRow& row) {
+        if (found || row.GetText(groupColumn) != group) return;
+        clients = row.GetText(clientsColumn);
+        found = true;
+    });
+    std::map<std::string, std::vector<std::string>> codes;
+    for (const GroupClientPair& pair : SplitGroupClients(clients)) {
+        auto& list = codes[pair.client];
+        if (list.empty()) list.push_back(Padded("SUR", currencyColumn, 12));
+        list.push_back(Padded(pair.code, currencyColumn, 0));
+    }
+    if (codes.empty()) return none;
+    std::string filter;
+    for (const auto& [client, list] : codes) {
+        if (!filter.empty()) filter += '|';
+        filter += '(';
+        term(filter, member, Padded(client, memberColumn, 5));
+        filter += "&(";
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) filter += '|';
+            term(filter, currency, list[i]);
+        }
+        filter += "))";
+    }
+    return filter;
 }
 
 MembersPositionsTable::MembersPositionsTable(CTRowSet* rows)

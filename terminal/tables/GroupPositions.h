@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/tables/TableWrapper.h"
@@ -15,10 +16,26 @@
 using GroupClientsMap =
     std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>>;
 
+// One "member@code" item of a group's "clients" text; an item without '@' is
+// a member with an empty code.
+struct GroupClientPair {
+    std::string client;
+    std::string code;
+};
+std::vector<GroupClientPair> SplitGroupClients(std::string_view clients);
+
 // From the account-group rows: each row's "group" display text and its
-// "clients" text, a comma-separated list of "member@code" items. Empty when
-// the rows have no "group" column.
+// "clients" text. The first group naming a member also gets the member's
+// money positions ("SUR"), so that they are counted once. Empty when the rows
+// have no "group" column.
 GroupClientsMap BuildGroupClientsMap(const CTRowSet& accountGroups);
+
+// The filter of a group's positions window over "MEMBERSPOSITIONS": per
+// member of the group (in ascending order) its money positions and its
+// listed codes. Values are written in the fixed-width form the filter
+// compares cells in (padded to the column's width); a group that is missing
+// or names no member gives a filter no row passes.
+std::string BuildGroupPositionsFilter(const CTRowSet& positions, const CTRowSet& accountGroups, std::string_view group);
 
 // The server table of member positions, read by column name.
 class MembersPositionsTable : public TableWrapper {

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Form.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -257,7 +259,14 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     } else if (command == 1) {
         OpenOrderBookOfRow(gridRow);
     } else if (command == ID_CHANGE_POSITION) {
-        app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"), true);
+        ui::View* view = app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(),
+                                                       W("Изменение позиций пользователя"), true);
+        auto* formView = dynamic_cast<ui::FormView*>(view);
+        if (auto* form =
+                formView ? dynamic_cast<orderforms::FormSetupMembersPositions*>(formView->GetForm()) : nullptr) {
+            std::lock_guard lock(table_->GetRowsLock());
+            form->SetPositionRow(RowAt(*table_, gridRow));
+        }
     } else if (command != 0) {
         ExecuteOrderCommand(command, gridRow, false);
     }

@@ -7,6 +7,7 @@
 #include "terminal/shell/WindowRules.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/SecuritiesQuickActionDlg.h"
 #include "terminal/tablewindows/TableWindows.h"
@@ -53,18 +54,7 @@ public:
             Qt::QueuedConnection);
     }
 
-    bool ChooseGroupAndOpenPositions() override
-    {
-        const CTRowSet* groups = store_.GetReferenceSet("AccountGroups");
-        bool any = false;
-        if (groups) {
-            std::lock_guard lock(groups->GetRowsLock());
-            any = groups->GetCount() > 0;
-        }
-        // The positions window of one group is not part of this program yet.
-        if (any) notAvailable_();
-        return false;
-    }
+    bool ChooseGroupAndOpenPositions() override { return tablewindows::ChooseGroupAndOpenPositions(app_, store_); }
 
     void ShowGroupSums() override { app_.ShowTableWindow(shell::kGroupPositionsTable); }
 

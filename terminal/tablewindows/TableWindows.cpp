@@ -19,6 +19,7 @@
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/FilterDialogs.h"
 #include "terminal/tablewindows/GrainWindowDocs.h"
+#include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "terminal/tablewindows/TableDialogs.h"
 #include "terminal/tablewindows/TableWindowRules.h"
 
@@ -284,6 +285,8 @@ void TableWindowOpener::ShowAccountGroups()
     if (!groups || !accounts) return;
     CDlgAccGroup dialog(*groups, *accounts, app_.Boxes(), app_.GetMainFrame());
     dialog.DoModal();
+    // The groups' positions windows and their summary follow the groups.
+    RefreshOpenGroupPositionsWindows(app_, *store);
 }
 void TableWindowOpener::ShowExtraAccountWindow()
 {

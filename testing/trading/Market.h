@@ -98,7 +98,14 @@ public:
     // empty for an account the reference does not list.
     std::string MemberOf(std::string_view account) const;
 
+    // The back office's member-position command (code 16, MarketMembers.cpp):
+    // the answer payload to the text after its letter "m".
+    std::string MembersCommand(std::string_view text);
+
 private:
+    struct MembersUploads;
+    std::shared_ptr<MembersUploads> members_;
+
     struct Instrument {
         std::string board, code, shortName, key;
         std::string basePrice;  // as the reference gives it, for an instruments table that shows it

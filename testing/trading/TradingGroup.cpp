@@ -163,9 +163,9 @@ std::string TradingGroup::Answer(ConnectionState& connection, std::string_view p
     case 'o': return market_.PlaceOrder(s->user, args);
     case 'p': return ChangePassword(*s, args);
     case 'g': return {};  // no settings stored on this server
+    case 'm': return market_.MembersCommand(args);
     case 't':
-    case 'c':
-    case 'm': return std::string(kAccepted);
+    case 'c': return std::string(kAccepted);
     default: return {};
     }
 }

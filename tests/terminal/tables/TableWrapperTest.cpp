@@ -171,10 +171,10 @@ TEST_F(GroupPositions, TotalsPerGroupAndInstrument)
     Position("M1", "SUR", "SBER", 1500, 10);  // in G1 and G2
     Position("M2", "SUR", "SBER", 2500, -4);  // G1 again: summed with M1
     Position("M3", "USD", "GAZP", 7, 3);      // not SUR: no decimals
-    Position("M3", "SUR", "GAZP", 100, 100);  // M3 is grouped only with USD
+    Position("M3", "SUR", "GAZP", 100, 100);  // M3's money: in G1, the first group naming M3
     Position("M9", "SUR", "SBER", 100, 100);  // in no group
     EXPECT_EQ(Run(), (std::vector<std::string>{
-                         "G1|GAZP: G1 GAZP Name of GAZP 7 3 1",
+                         "G1|GAZP: G1 GAZP Name of GAZP 107 103 2",
                          "G1|SBER: G1 SBER Name of SBER 4000.00 6.00 2.00",
                          "G2|SBER: G2 SBER Name of SBER 1500.00 10.00 1.00",
                      }));
@@ -214,11 +214,12 @@ TEST(GroupClientsMap, NamesEachMemberAndCodeOnce)
     groups.GetHeader().AddColumn("group", 10, kKindText, -1);
     groups.GetRow(0)->SetText(1, "A");
     groups.AddRow("b");
-    groups.GetRow(1)->SetText(0, "M1@C1,M1@C2,bad,M1@C1");
+    groups.GetRow(1)->SetText(0, "M1@C1,M1@C2,M1@C1");
     groups.GetRow(1)->SetText(1, "B");
     const GroupClientsMap map = BuildGroupClientsMap(groups);
     EXPECT_EQ(map.at("M1").at("C1"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(map.at("M1").at("C2"), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(map.at("M1").at("SUR"), (std::vector<std::string>{"A"}));
     EXPECT_EQ(map.size(), 1u);
 }
 

@@ -1,0 +1,442 @@
+#include "terminal/orderforms/MembersPositionsForms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orders/OrderServices.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::orderforms {
+
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
+void SetText(QLineEdit* edit, const std::string& cp1251Text)
+{
+    if (edit) edit->setText(QString::fromStdString(cp1251::ToUtf8(cp1251Text)));
+}
+
+template <class T>
+T* Make(QWidget* parent, int id, QGridLayout* grid, int row, int column, int span = 1)
+{
+    auto* control = new T(parent);
+    ui::SetControlId(control, id);
+    grid->addWidget(control, row, column, 1, span);
+    return control;
+}
+
+// A minus, at most 12 digits and 2 decimals.
+void AcceptAmount(QLineEdit* edit)
+{
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("-?\\d{0,12}([.,]\\d{0,2})?"), edit));
+    edit->setMaxLength(16);
+}
+
+void CloseParentFrame(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<ui::ChildFrame*>(w)) {
+            frame->close();
+            return;
+        }
+}
+
+std::string Cell(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+}  // namespace
+
+// ---- the upload
+
+DlgUploadMembersPositions::DlgUploadMembersPositions(std::shared_ptr<IMembersFormsHost> host,
+                                                     std::chrono::milliseconds poll)
+    : ui::Form(IDD_UPLOAD_POSITIONS), keptHost_(std::move(host)), host_(*keptHost_)
+{
+    // The worker tells its end on its own thread; the state reaches the
+    // window through its event queue, and not at all once it is gone.
+    upload_ = std::make_unique<PositionsUpload>(
+        host_.UploadCommands(),
+        [this](int state) {
+            QMetaObject::invokeMethod(
+                this, [this, state] { OnState(state); }, Qt::QueuedConnection);
+        },
+        poll);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(Q("Выбор файла:"), this), 0, 0);
+    Make<QLineEdit>(this, IDC_UPLOAD_FILE, grid, 0, 1, 2);
+    auto* browse = Make<QPushButton>(this, IDC_UPLOAD_BROWSE, grid, 0, 3);
+    browse->setText(Q("Обзор.."));
+    auto* clear = Make<QCheckBox>(this, IDC_UPLOAD_CLEAR, grid, 1, 0, 4);
+    clear->setText(Q("Очистить существующие позиции"));
+    auto* progress = Make<QLabel>(this, IDC_UPLOAD_PROGRESS, grid, 2, 0, 4);
+    progress->setText(Q("- Идёт загрузка данных..."));
+    progress->hide();
+    auto* preview = Make<QPushButton>(this, IDC_UPLOAD_PREVIEW, grid, 3, 0);
+    preview->setText(Q("Предпросмотр"));
+    preview->hide();
+    auto* ok = Make<QPushButton>(this, ui::IDOK, grid, 3, 2);
+    ok->setText(Q("OK"));
+    ok->setDefault(true);
+    auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, grid, 3, 3);
+    cancel->setText(Q("Отмена"));
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { Post([this] { CloseFrame(); }); });
+    timer_.setInterval(500);
+    connect(&timer_, &QTimer::timeout, this, [this] { RefreshProgress(); });
+}
+
+DlgUploadMembersPositions::~DlgUploadMembersPositions()
+{
+    // Before the widget goes: the worker may be about to post to it.
+    timer_.stop();
+    upload_->Stop();
+}
+
+void DlgUploadMembersPositions::OnInitialUpdate()
+{
+    Control<QCheckBox>(IDC_UPLOAD_CLEAR)->setChecked(true);
+    SetLimitsMode(false);
+    RefreshControls();
+}
+
+void DlgUploadMembersPositions::SetLimitsMode(bool limits)
+{
+    upload_->SetLimitsMode(limits);
+    Control<QCheckBox>(IDC_UPLOAD_CLEAR)->setEnabled(!limits);
+}
+
+void DlgUploadMembersPositions::OnBrowse()
+{
+    ui::FileDialogRequest request;
+    if (std::optional<std::string> path = host_.Files().Choose(request, this))
+        SetText(Control<QLineEdit>(IDC_UPLOAD_FILE), *path);
+}
+
+void DlgUploadMembersPositions::OnPreview()
+{
+    host_.ShowTable(UploadTableName(upload_->LimitsMode(), upload_->TableId()));
+}
+
+void DlgUploadMembersPositions::OnOk()
+{
+    if (state_ == kUploadChoosing) {
+        const std::string path = Text(Control<QLineEdit>(IDC_UPLOAD_FILE));
+        std::ifstream file(cp1251::ToUtf8(path));
+        if (path.empty() || !file) {
+            host_.Boxes().Show(W("Невозможно открыть файл \"") + path + "\"", "", ui::MbIcon::Error);
+            return;
+        }
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        if (!upload_->StartLoading(std::move(lines))) return;
+        state_ = kUploadLoading;
+        RefreshControls();
+        Control(IDC_UPLOAD_PROGRESS)->show();
+        Control(ui::IDOK)->setEnabled(false);
+        Control(ui::IDCANCEL)->setEnabled(false);
+    } else if (state_ == kUploadLoaded) {
+        if (!upload_->StartApplying(Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked())) return;
+        state_ = kUploadApplying;
+        RefreshControls();
+        Control(ui::IDOK)->setEnabled(false);
+        Control(ui::IDCANCEL)->setEnabled(false);
+        Control(IDC_UPLOAD_PREVIEW)->setEnabled(false);
+    }
+}
+
+void DlgUploadMembersPositions::OnState(int state)
+{
+    state_ = state;
+    RefreshControls();
+}
+
+void DlgUploadMembersPositions::RefreshProgress()
+{
+    const std::optional<std::string> text =
+        UploadProgressText(state_, UploadSpinner(spinner_), upload_->Loaded(), upload_->Total(), upload_->Percent());
+    spinner_ = (spinner_ + 1) % 5;
+    if (text) Control<QLabel>(IDC_UPLOAD_PROGRESS)->setText(QString::fromStdString(cp1251::ToUtf8(*text)));
+}
+
+void DlgUploadMembersPositions::RefreshControls()
+{
+    const int state = state_;
+    if (state == kUploadLoading || state == kUploadApplying)
+        timer_.start();
+    else
+        timer_.stop();
+    RefreshProgress();
+    switch (state) {
+    case kUploadRejected:
+        host_.Boxes().Show(W("Ошибка при загрузке позиций. Проверьте формат файла данных."), "", ui::MbIcon::Error);
+        CloseFrame();
+        break;
+    case kUploadLoaded:
+        Control(IDC_UPLOAD_PREVIEW)->show();
+        Control<QPushButton>(ui::IDOK)->setText(Q("Применить"));
+        Control(ui::IDOK)->setEnabled(true);
+        Control(ui::IDCANCEL)->setEnabled(true);
+        break;
+    case kUploadApplied:
+        host_.Boxes().Show(W("Загрузка позиций завершена"), "", ui::MbIcon::Information);
+        CloseFrame();
+        break;
+    case kUploadFailed:
+        host_.Boxes().Show(W("Ошибка при загрузке позиций. Возможно разорвано соединение с сервером.\n"
+                             "Повотрите загрузку позиций"),
+                           "", ui::MbIcon::Error);
+        CloseFrame();
+        break;
+    default: break;
+    }
+}
+
+void DlgUploadMembersPositions::CloseFrame()
+{
+    Post([this] { CloseParentFrame(this); });
+}
+
+// ---- the set-up of one position
+
+FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFormsHost> host)
+    : ui::Form(IDD_SETUP_POSITIONS), keptHost_(std::move(host)), host_(*keptHost_)
+{
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(Q("Клиент:"), this), 0, 0);
+    Make<QComboBox>(this, IDC_SETUP_CLIENT, grid, 0, 1, 2);
+    Make<QRadioButton>(this, IDC_SETUP_ROUBLES, grid, 1, 0, 3)->setText(Q("Денежные позиции - рубли (EQTV)"));
+    Make<QRadioButton>(this, IDC_SETUP_DOLLARS, grid, 2, 0, 3)->setText(Q("Денежные позиции - доллары (EUSD)"));
+    Make<QRadioButton>(this, IDC_SETUP_BY_INSTRUMENT, grid, 3, 0, 3)->setText(Q("Позиции по инструменту"));
+    Make<QComboBox>(this, IDC_SETUP_INSTRUMENT, grid, 4, 0, 3);
+    grid->addWidget(new QLabel(Q("Торговый счет:"), this), 5, 0);
+    Make<QComboBox>(this, IDC_SETUP_ACCOUNT, grid, 5, 1, 2);
+    grid->addWidget(new QLabel(Q("Стартовая позиция"), this), 6, 0);
+    grid->addWidget(new QLabel(Q("Изменение позиции"), this), 6, 1);
+    grid->addWidget(new QLabel(Q("Кредит"), this), 6, 2);
+    AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_OPENING, grid, 7, 0));
+    AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_CHANGE, grid, 7, 1));
+    AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_CREDIT, grid, 7, 2));
+    auto* send = Make<QPushButton>(this, ui::IDOK, grid, 8, 1);
+    send->setText(Q("ВВОД"));
+    send->setDefault(true);
+    auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, grid, 8, 2);
+    cancel->setText(Q("Отмена"));
+
+    connect(Control<QComboBox>(IDC_SETUP_CLIENT), &QComboBox::activated, this, [this](int index) {
+        FillAccounts(Control<QComboBox>(IDC_SETUP_CLIENT)->itemData(index).toInt());
+        ShowChosenPosition();
+    });
+    for (int id : {IDC_SETUP_ROUBLES, IDC_SETUP_DOLLARS, IDC_SETUP_BY_INSTRUMENT})
+        connect(Control<QRadioButton>(id), &QRadioButton::clicked, this, [this] { ShowChosenPosition(); });
+    for (int id : {IDC_SETUP_INSTRUMENT, IDC_SETUP_ACCOUNT})
+        connect(Control<QComboBox>(id), &QComboBox::activated, this, [this] { ShowChosenPosition(); });
+    connect(Control<QLineEdit>(IDC_SETUP_OPENING), &QLineEdit::textEdited, this, [this] { OpeningEdited(); });
+    connect(Control<QLineEdit>(IDC_SETUP_CHANGE), &QLineEdit::textEdited, this, [this] { ChangeEdited(); });
+    connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { Post([this] { CloseFrame(); }); });
+}
+
+void FormSetupMembersPositions::OnInitialUpdate()
+{
+    orders::OrderServices& services = host_.Services();
+    auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
+    auto* instruments = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
+    if (CTRowSet* accounts = services.ReferenceSet("accounts")) {
+        std::lock_guard lock(accounts->GetRowsLock());
+        std::vector<std::pair<std::string, int>> entries;
+        std::vector<std::string> listed;
+        for (int i = 0; i < accounts->GetCount(); ++i) {
+            const CTRow& row = *accounts->GetRow(i);
+            const std::string member = Cell(row, "memberid");
+            if (std::find(listed.begin(), listed.end(), member) != listed.end()) continue;
+            listed.push_back(member);
+            entries.emplace_back(Cell(row, "membername") + " - (" + member + ")", i);
+        }
+        // The list sorts its entries.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [text, index] : entries)
+            clients->addItem(QString::fromStdString(cp1251::ToUtf8(text)), index);
+    }
+    if (CTRowSet* securities = services.ReferenceSet("securities")) {
+        std::lock_guard lock(securities->GetRowsLock());
+        const int code = securities->GetHeader().FindColumn("etc_seccode");
+        const int name = securities->GetHeader().FindColumn("etc_shortname");
+        for (int i = 0; code >= 0 && i < securities->GetCount(); ++i) {
+            const CTRow& row = *securities->GetRow(i);
+            const std::string text = row.GetDisplayText(code);
+            if (std::find(instrumentCodes_.begin(), instrumentCodes_.end(), text) != instrumentCodes_.end()) continue;
+            instrumentCodes_.push_back(text);
+            const std::string shown = (name >= 0 ? row.GetDisplayText(name) : std::string()) + " - (" + text + ")";
+            instruments->addItem(QString::fromStdString(cp1251::ToUtf8(shown)),
+                                 static_cast<int>(instrumentCodes_.size()) - 1);
+        }
+    }
+    clients->setCurrentIndex(-1);
+    instruments->setCurrentIndex(-1);
+    Control<QRadioButton>(IDC_SETUP_ROUBLES)->setChecked(true);
+    UpdateControls();
+}
+
+void FormSetupMembersPositions::FillAccounts(int accountsRow)
+{
+    auto* combo = Control<QComboBox>(IDC_SETUP_ACCOUNT);
+    combo->clear();
+    CTRowSet* accounts = host_.Services().ReferenceSet("accounts");
+    if (!accounts) return;
+    std::lock_guard lock(accounts->GetRowsLock());
+    if (accountsRow < 0 || accountsRow >= accounts->GetCount()) return;
+    const std::string member = Cell(*accounts->GetRow(accountsRow), "memberid");
+    const std::string column = accounts->GetHeader().FindColumn("firmaccount") >= 0 ? "firmaccount" : "member_account";
+    for (int i = 0; i < accounts->GetCount(); ++i) {
+        const CTRow& row = *accounts->GetRow(i);
+        if (Cell(row, "memberid") == member)
+            combo->addItem(QString::fromStdString(cp1251::ToUtf8(Cell(row, column))), i);
+    }
+    combo->setCurrentIndex(-1);
+}
+
+PositionChoice FormSetupMembersPositions::Choice() const
+{
+    PositionChoice choice;
+    auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
+    if (CTRowSet* accounts = host_.Services().ReferenceSet("accounts"); accounts && clients->currentIndex() >= 0) {
+        std::lock_guard lock(accounts->GetRowsLock());
+        const int row = clients->currentData().toInt();
+        if (row >= 0 && row < accounts->GetCount()) choice.client = Cell(*accounts->GetRow(row), "memberid");
+    }
+    choice.byInstrument = Control<QRadioButton>(IDC_SETUP_BY_INSTRUMENT)->isChecked();
+    if (!choice.byInstrument) {
+        choice.currency = std::string(kSetupMoneyCurrency);
+        choice.instrument =
+            std::string(Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked() ? kSetupRoubles : kSetupDollars);
+        return choice;
+    }
+    auto* account = Control<QComboBox>(IDC_SETUP_ACCOUNT);
+    if (account->currentIndex() >= 0) choice.currency = cp1251::FromUtf8(account->currentText().toStdString());
+    auto* instrument = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
+    const int code = instrument->currentIndex() >= 0 ? instrument->currentData().toInt() : -1;
+    if (code >= 0 && code < static_cast<int>(instrumentCodes_.size()))
+        choice.instrument = instrumentCodes_[static_cast<size_t>(code)];
+    return choice;
+}
+
+void FormSetupMembersPositions::ShowChosenPosition()
+{
+    CTRowSet* positions = host_.Services().ServerTable("MEMBERSPOSITIONS");
+    if (!positions) return ShowPosition(nullptr);
+    std::lock_guard lock(positions->GetRowsLock());
+    ShowPosition(FindPositionRow(positions, Choice()));
+}
+
+// Called with the positions' rows lock held when `row` is not null.
+void FormSetupMembersPositions::ShowPosition(const CTRow* row)
+{
+    filling_ = true;
+    Control<QLineEdit>(IDC_SETUP_CHANGE)->clear();
+    const std::string opening = row ? WithoutBlanks(Cell(*row, "OPENBAL")) : std::string();
+    SetText(Control<QLineEdit>(IDC_SETUP_OPENING), opening);
+    SetText(Control<QLineEdit>(IDC_SETUP_CREDIT), row ? WithoutBlanks(Cell(*row, "LIMIT1")) : std::string());
+    currentOpening_ = opening;
+    filling_ = false;
+    UpdateControls();
+}
+
+void FormSetupMembersPositions::OpeningEdited()
+{
+    if (filling_) return;
+    SetText(Control<QLineEdit>(IDC_SETUP_CHANGE),
+            ChangeFromOpening(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_OPENING))));
+    UpdateControls();
+}
+
+void FormSetupMembersPositions::ChangeEdited()
+{
+    if (filling_) return;
+    SetText(Control<QLineEdit>(IDC_SETUP_OPENING),
+            OpeningFromChange(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_CHANGE))));
+    UpdateControls();
+}
+
+void FormSetupMembersPositions::UpdateControls()
+{
+    const bool byInstrument = Control<QRadioButton>(IDC_SETUP_BY_INSTRUMENT)->isChecked();
+    Control(IDC_SETUP_INSTRUMENT)->setEnabled(byInstrument);
+    Control(IDC_SETUP_ACCOUNT)->setEnabled(byInstrument);
+    Control(ui::IDOK)->setEnabled(Control<QComboBox>(IDC_SETUP_CLIENT)->currentIndex() >= 0 &&
+                                  !Control<QLineEdit>(IDC_SETUP_OPENING)->text().isEmpty());
+}
+
+void FormSetupMembersPositions::SetPositionRow(const CTRow* row)
+{
+    if (!row) return;
+    const std::string member = Cell(*row, "MEMBERID");
+    const std::string currency = Cell(*row, "CURRCODE");
+    const std::string security = Cell(*row, "ETC_SECCODE");
+    auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
+    clients->setCurrentIndex(-1);
+    if (CTRowSet* accounts = host_.Services().ReferenceSet("accounts")) {
+        std::unique_lock lock(accounts->GetRowsLock());
+        for (int i = 0; i < clients->count() && clients->currentIndex() < 0; ++i) {
+            const int index = clients->itemData(i).toInt();
+            if (index < accounts->GetCount() && Cell(*accounts->GetRow(index), "memberid") == member)
+                clients->setCurrentIndex(i);
+        }
+        lock.unlock();
+        FillAccounts(clients->currentIndex() >= 0 ? clients->currentData().toInt() : -1);
+    }
+    auto* instruments = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
+    auto* accounts = Control<QComboBox>(IDC_SETUP_ACCOUNT);
+    if (currency == kSetupMoneyCurrency && (security == kSetupRoubles || security == kSetupDollars)) {
+        Control<QRadioButton>(security == kSetupRoubles ? IDC_SETUP_ROUBLES : IDC_SETUP_DOLLARS)->setChecked(true);
+        instruments->setCurrentIndex(-1);
+        accounts->setCurrentIndex(-1);
+    } else {
+        Control<QRadioButton>(IDC_SETUP_BY_INSTRUMENT)->setChecked(true);
+        accounts->setCurrentIndex(
+            accounts->findText(QString::fromStdString(cp1251::ToUtf8(currency)), Qt::MatchExactly));
+        const auto code = std::find(instrumentCodes_.begin(), instrumentCodes_.end(), security);
+        instruments->setCurrentIndex(code == instrumentCodes_.end()
+                                         ? -1
+                                         : instruments->findData(static_cast<int>(code - instrumentCodes_.begin())));
+    }
+    ShowPosition(row);
+}
+
+void FormSetupMembersPositions::OnSend()
+{
+    host_.SendPositionSetup(PositionSetupArgument(Choice(), Text(Control<QLineEdit>(IDC_SETUP_OPENING)),
+                                                  Text(Control<QLineEdit>(IDC_SETUP_CREDIT))));
+    CloseFrame();
+}
+
+void FormSetupMembersPositions::CloseFrame()
+{
+    Post([this] { CloseParentFrame(this); });
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,52 @@
+// The member-position windows as the running terminal opens them: the
+// upload of positions or limits (one window, in positions or limits mode)
+// and the set-up of one client's position, each in a frame of its own, over
+// the session, the data store and the application's dialogs.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/shell/ShellOrderForms.h"
+
+namespace kestra::shell {
+
+class CBrokerApp;
+
+// Upload commands over the session's link: sent, then waited for in short
+// slices so that a stop request ends the wait at once.
+class SessionUploadCommands final : public orderforms::IUploadCommands {
+public:
+    explicit SessionUploadCommands(CBrokerApp& app) : app_(app) {}
+    std::optional<std::string> SendAndWait(std::vector<std::string> args, orderforms::UploadStop& stop) override;
+
+private:
+    CBrokerApp& app_;
+};
+
+class ShellMembersHost final : public orderforms::IMembersFormsHost {
+public:
+    explicit ShellMembersHost(CBrokerApp& app) : app_(app), services_(app), commands_(app) {}
+
+    orders::OrderServices& Services() override { return services_; }
+    orderforms::IUploadCommands& UploadCommands() override { return commands_; }
+    void SendPositionSetup(const std::string& argument) override;
+    ui::MessageBoxService& Boxes() override;
+    ui::FileDialogService& Files() override;
+    void ShowTable(const std::string& name) override;
+
+private:
+    CBrokerApp& app_;
+    ShellOrderServices services_;
+    SessionUploadCommands commands_;
+};
+
+// The template of a member-position window's view class
+// (kMembersPositionsView, kUploadPositionsView); null for other classes.
+std::unique_ptr<ui::DocTemplate> MakeMembersFormTemplate(std::string_view viewClass);
+
+}  // namespace kestra::shell

@@ -1,0 +1,302 @@
+// The member-position windows in the terminal as main puts it together,
+// logged in as an administrator to the trading-server double: a file of
+// positions uploaded and applied, the upload window closed while the server
+// keeps silent, and one client's opening position corrected from its row.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/GroupPositionsWindows.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace tw = kestra::tablewindows;
+
+constexpr const char* kClient = "MC0000100000";
+
+struct MembersOnDouble : tw::AssembledTerminal {
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (auto& table : market.tables) {
+            if (table.name != "MEMBERSPOSITIONS") continue;
+            table.columns.clear();
+            for (const char* line :
+                 {"MEMBERID^Client^5^0^1^T", "MEMBERNAME^Name^20^0^0^T", "CURRCODE^Code^12^0^1^T",
+                  "ETC_SECCODE^Security^12^0^1^T", "OPENBAL^Opening^16^0^0^T", "LIMIT1^Credit^16^0^0^T"})
+                table.columns.push_back(testing::ParseColumnDef(line));
+            table.rows = {std::string(kClient) + "^Demo^SUR^EQTV^123 456 789.12^500",
+                          std::string(kClient) + "^Demo^SUR^EUSD^10^0"};
+        }
+    }
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "ADMIN";
+    }
+
+    template <class F>
+    F* Form(ui::DocTemplate* t)
+    {
+        for (ui::Document* d : t ? t->Documents() : std::vector<ui::Document*>{})
+            if (!d->IsClosing() && !d->GetViews().empty())
+                if (auto* view = dynamic_cast<ui::FormView*>(d->GetViews().front()))
+                    return dynamic_cast<F*>(view->GetForm());
+        return nullptr;
+    }
+    DlgUploadMembersPositions* Upload() { return Form<DlgUploadMembersPositions>(app->GetUploadPositionsTemplate()); }
+    FormSetupMembersPositions* SetupForm()
+    {
+        return Form<FormSetupMembersPositions>(app->GetMembersPositionsTemplate());
+    }
+
+    // The terminal's "MEMBERSPOSITIONS" rows as "member code security opening credit".
+    std::vector<std::string> TerminalPositions()
+    {
+        std::vector<std::string> out;
+        const auto table = Store().FindTable("MEMBERSPOSITIONS");
+        CTRowSet* rows = table ? table->GetRowSet() : nullptr;
+        if (!rows) return out;
+        std::lock_guard lock(rows->GetRowsLock());
+        rows->ForEachRow([&](const CTRow& row) {
+            std::string line;
+            for (const char* name : {"MEMBERID", "CURRCODE", "ETC_SECCODE", "OPENBAL", "LIMIT1"}) {
+                const std::string* text = row.GetTextByName(name);
+                if (!line.empty()) line += ' ';
+                line += Trim(text ? *text : std::string());
+            }
+            out.push_back(line);
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool Received(const std::string& payload)
+    {
+        const auto texts = server->CommandTexts();
+        return std::find(texts.begin(), texts.end(), payload) != texts.end();
+    }
+    std::string Shown(QWidget& form, int id)
+    {
+        auto* label = qobject_cast<QLabel*>(ui::FindControl(&form, id));
+        return label ? cp1251::FromUtf8(label->text().toStdString()) : std::string();
+    }
+    std::string WritePositions()
+    {
+        const std::filesystem::path file = dir / "positions.txt";
+        test::WriteFile(file, std::string(kClient) + "^SUR^EUSD^77^5\r\n" + kClient + "^L01-00000F00^SBER^10^0\n");
+        return file.string();
+    }
+};
+
+TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33144));
+    DlgUploadMembersPositions* form = Upload();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(app->GetUploadPositionsTemplate()->Documents().front()->GetTitle(), W("Загрузка позиций пользователей"));
+    EXPECT_TRUE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked());
+    EXPECT_TRUE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isEnabled());
+
+    // A file that is not there: told, and nothing sent.
+    ui::testing::Type(*form, IDC_UPLOAD_FILE, (dir / "missing.txt").string());
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Невозможно открыть файл \"") + (dir / "missing.txt").string() + "\"");
+    EXPECT_EQ(form->State(), kUploadChoosing);
+
+    ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
+    ui::testing::Click(*form, ui::IDOK);
+    EXPECT_FALSE(form->Control(ui::IDCANCEL)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == kUploadLoaded; }, kWaitMs));
+    EXPECT_EQ(Shown(*form, IDC_UPLOAD_PROGRESS), W("Загрузка данных во временную таблицу завешена (2 из 2)"));
+    EXPECT_TRUE(form->Control(IDC_UPLOAD_PREVIEW)->isVisible());
+    EXPECT_EQ(form->Control<QPushButton>(ui::IDOK)->text(), QString::fromUtf8("Применить"));
+    EXPECT_TRUE(Received(std::string("m\nt\n") + kClient + "^SUR^EUSD^77^5\n" + kClient + "^L01-00000F00^SBER^10^0\n"));
+    EXPECT_TRUE(Received("m\np1\n"));
+
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));  // closed once applied
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, W("Загрузка позиций завершена"));
+    EXPECT_TRUE(Received("m\nac1\n"));
+    EXPECT_TRUE(Received("m\ns1\n"));
+    // The existing positions were cleared first.
+    const std::vector<std::string> applied = {std::string(kClient) + " L01-00000F00 SBER 10 0",
+                                              std::string(kClient) + " SUR EUSD 77 5"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TerminalPositions() == applied; }, kWaitMs));
+    EXPECT_EQ(TerminalPositions(), applied);
+}
+
+TEST_F(MembersOnDouble, LimitsUploadCarriesItsLetter)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33212));
+    DlgUploadMembersPositions* form = Upload();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->LimitsMode());
+    EXPECT_FALSE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isEnabled());
+    EXPECT_TRUE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked());
+    ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == kUploadLoaded; }, kWaitMs));
+    EXPECT_TRUE(Received("m\ndp1\n"));
+    // The one window: the positions command brings it back without changing its mode.
+    ASSERT_TRUE(app->OnCmdMsg(33144));
+    EXPECT_EQ(Upload(), form);
+    EXPECT_TRUE(form->LimitsMode());
+}
+
+// Closing the window while the server holds back its answer to the load
+// returns at once; the late answer finds nothing to write into.
+TEST_F(MembersOnDouble, ClosedWhileTheServerIsSilent)
+{
+    server->ScriptHold("m\nt\n");
+    ASSERT_TRUE(app->OnCmdMsg(33144));
+    DlgUploadMembersPositions* form = Upload();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const std::string& p : server->CommandTexts())
+                if (p.starts_with("m\nt\n")) return true;
+            return false;
+        },
+        kWaitMs));
+    EXPECT_TRUE(form->Upload().Running());
+    app->GetUploadPositionsTemplate()->Documents().front()->GetFrame()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));
+    server->ReleaseHeld();
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.calls.size(), 0u);
+    EXPECT_FALSE(Received("m\np1\n"));
+}
+
+TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
+{
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
+    tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
+    ASSERT_NE(doc, nullptr);
+    // The grid's first row is the roubles row: the rows keep the server's order.
+    int roubles = 0;
+    for (int row = 1; row <= 2 && !roubles; ++row) {
+        doc->OnGridClick(row, 0);
+        if (FormSetupMembersPositions* form = SetupForm())
+            if (form->Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked()) roubles = row;
+    }
+    ASSERT_NE(roubles, 0);
+    FormSetupMembersPositions* form = SetupForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(app->GetMembersPositionsTemplate()->Documents().front()->GetTitle(), W("Изменение позиций пользователя"));
+    EXPECT_EQ(form->Control<QComboBox>(IDC_SETUP_CLIENT)->currentText(),
+              QString::fromUtf8("Демонстрационный клиент - (MC0000100000)"));
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "123456789.12");
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CREDIT)->text(), "500");
+    EXPECT_FALSE(form->Control(IDC_SETUP_INSTRUMENT)->isEnabled());
+
+    ui::testing::Type(*form, IDC_SETUP_CHANGE, "1.00");
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "123456790.12");
+    ui::testing::Click(*form, ui::IDOK);
+    const std::string golden = std::string("m\nc") + kClient + "^SUR^EQTV^123456790.12^500\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received(golden); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SetupForm(); }, kWaitMs));  // closed after sending
+    const std::string changed = std::string(kClient) + " SUR EQTV 123456790.12 500";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto rows = TerminalPositions();
+            return std::find(rows.begin(), rows.end(), changed) != rows.end();
+        },
+        kWaitMs));
+
+    // Opened from the menu: dollars chosen by hand show that row.
+    ASSERT_TRUE(app->OnCmdMsg(33224));
+    form = SetupForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->Control(ui::IDOK)->isEnabled());  // no client yet
+    ui::testing::Choose(*form, IDC_SETUP_CLIENT, 0);
+    ui::testing::Click(*form, IDC_SETUP_DOLLARS);
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "10");
+    ui::testing::Type(*form, IDC_SETUP_OPENING, "10.5");
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CHANGE)->text(), "0.50");
+    EXPECT_TRUE(form->Control(ui::IDOK)->isEnabled());
+}
+
+// The rows a table window shows (those its filters let through), sorted.
+std::vector<std::string> VisibleMembers(tw::CBrokerDoc& doc)
+{
+    std::vector<std::string> out;
+    const CTRowSet& rows = *doc.GetTable()->GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    rows.ForEachRow([&](const CTRow& row) {
+        const std::string* member = row.GetTextByName("MEMBERID");
+        const std::string* code = row.GetTextByName("ETC_SECCODE");
+        if (row.GetMark() != 0 && member && code) out.push_back(Trim(*member) + " " + Trim(*code));
+    });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
+{
+    group->WithMarket([](testing::Market& m) { return m.MembersCommand("\ncMC0000200000^SUR^EQTV^1^0\n"); });
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 3; }, kWaitMs));
+    CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+    ASSERT_NE(groups, nullptr);
+    auto setGroup = [&](const char* name, const char* clients) {
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->FindRow(name);
+        if (!row) row = groups->GetRow(groups->AddRow(name));
+        row->SetTextByName("group", name);
+        row->SetTextByName("clients", clients);
+    };
+    setGroup("G2", "MC0000200000");
+    setGroup("G1", "MC0000100000@USD");
+
+    // Two groups: chosen in the dialog, whose list is sorted.
+    ui::testing::DialogScript script;
+    script.OnDialog(tw::IDD_SELECT_GROUP_ACCOUNT, [](ui::Dialog& d) {
+        ui::testing::Choose(d, tw::IDC_GROUP_ACCOUNT_LIST, 1);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(tw::ChooseGroupAndOpenPositions(*app, Store()));
+    EXPECT_TRUE(script.Problems().empty());
+    tw::CBrokerDoc* doc = tw::FindGroupPositionsDocument(*app, "G2");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), W("Позиции по общему счету - G2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VisibleMembers(*doc) == std::vector<std::string>{"MC0000200000 EQTV"}; },
+                                kWaitMs));
+    EXPECT_EQ(VisibleMembers(*doc), std::vector<std::string>{"MC0000200000 EQTV"});
+    // Opening the same group again brings the same window.
+    EXPECT_EQ(tw::OpenGroupPositionsWindow(*app, Store(), "G2"), doc);
+
+    // The group changed: its window follows.
+    setGroup("G2", "MC0000100000@USD");
+    tw::RefreshGroupPositionsWindows(*app, Store(), "G2");
+    EXPECT_EQ(VisibleMembers(*doc), (std::vector<std::string>{"MC0000100000 EQTV", "MC0000100000 EUSD"}));
+    // After the groups dialog every group window follows its group.
+    setGroup("G2", "MC0000200000");
+    tw::RefreshOpenGroupPositionsWindows(*app, Store());
+    EXPECT_EQ(VisibleMembers(*doc), std::vector<std::string>{"MC0000200000 EQTV"});
+    // A group nobody has: no rows.
+    tw::CBrokerDoc* none = tw::OpenGroupPositionsWindow(*app, Store(), "Missing");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(VisibleMembers(*none).empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
