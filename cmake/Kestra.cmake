@@ -19,6 +19,21 @@ function(kestra_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # The moc step reruns only when a file it scanned before changes, so a
+    # header new to the folder (after a pull or a merge) would never get its
+    # moc file in an existing build directory: when the folder's file list
+    # differs from the last configure's, its time stamp goes, and it reruns.
+    if(CMAKE_AUTOMOC)
+      set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+      set(old_list "")
+      if(EXISTS ${list_file})
+        file(READ ${list_file} old_list)
+      endif()
+      if(NOT old_list STREQUAL "${srcs}")
+        file(WRITE ${list_file} "${srcs}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+      endif()
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
