@@ -3,17 +3,13 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
-#include "terminal/orderforms/FastOrderForm.h"
-#include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDialogs.h"
-#include "terminal/shell/ShellOrderForms.h"
-#include "terminal/shell/ShellOrderSend.h"
-#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/shell/TerminalOrders.h"
 #include "terminal/tablewindows/TableWindows.h"
 
 int main(int argc, char** argv)
@@ -32,15 +28,10 @@ int main(int argc, char** argv)
     kestra::shell::WindowOpeners openers;
     openers.dialogs = &dialogs;
     openers.settings = &settingsWindows;
-    kestra::shell::ShellOrderServices orderServices(app);
-    kestra::shell::ShellOrderSender orderSender(app);
-    kestra::shell::ShellOrderWindow orderWindow(app, orderServices, orderSender);
-    kestra::orderforms::RegisterStockOrderForm(orderWindow.Forms());
-    kestra::orderforms::RegisterFastOrderForm(orderWindow.Forms());
-    orderSender.SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
-    kestra::shell::ShellOrderForms orderForms(orderServices, orderWindow, &orderSender);
-    openers.orders = &orderForms;
+    kestra::shell::TerminalOrders orders(app);
+    openers.orders = &orders.Forms();
     kestra::tablewindows::TableWindowOpener tables(app);
+    tables.SetRowOrders({&orders.Services(), &orders.Sender(), &orders.Window()});
     openers.tables = &tables;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;

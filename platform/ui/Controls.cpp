@@ -97,6 +97,11 @@ std::int64_t ListView::RowData(int row) const
     return item ? item->data(0, kDataRole).toLongLong() : 0;
 }
 
+void ListView::SetRowData(int row, std::int64_t data)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
+}
+
 int ListView::FindData(std::int64_t data) const
 {
     for (int i = 0; i < topLevelItemCount(); ++i)

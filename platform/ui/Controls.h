@@ -47,6 +47,7 @@ public:
     std::string Text(int row, int column) const;
     void SetText(int row, int column, std::string_view text);
     std::int64_t RowData(int row) const;
+    void SetRowData(int row, std::int64_t data);
     // First row with that data; -1 when none.
     int FindData(std::int64_t data) const;
 

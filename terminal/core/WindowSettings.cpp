@@ -202,7 +202,8 @@ STableWindowSettings CConfig::DefaultTableWindowSettings(std::string_view tableN
     t.columns = std::move(columns);
     t.exports.excelBook = W("Данные VOVADE");
     t.exports.excelDir = GetTempFolderText();
-    t.exports.excelSheet = name;
+    // No sheet: the table's export names it after the table's caption.
+    t.exports.excelSheet.clear();
     t.exports.fileName = main_.saveFilePath + name + ".txt";
     t.exports.adoProc = kestra::TrimRight("procKestra_" + name);
     return t;

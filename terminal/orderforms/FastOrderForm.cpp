@@ -40,16 +40,17 @@ FastOrderForm::FastOrderForm(IOrderFormHost& host)
 
 FastOrderForm::~FastOrderForm()
 {
-    if (m_securities) m_securities->Unsubscribe(m_sink->Target());
+    if (auto securities = m_securities.lock()) securities->Unsubscribe(m_sink->Target());
 }
 
 void FastOrderForm::OnInitialUpdate()
 {
     OrderFormWidget::OnInitialUpdate();
     orders::COrderData* order = m_host.Order();
-    if (!order || m_securities) return;
-    m_securities = order->Services().ServerTableProcess("SECURITIES");
-    if (m_securities) m_securities->Subscribe(m_sink->Target());
+    if (!order || !m_securities.expired()) return;
+    auto securities = order->Services().ServerTableProcess("SECURITIES");
+    if (securities) securities->Subscribe(m_sink->Target());
+    m_securities = securities;
 }
 
 void FastOrderForm::OnTableChanged() { static_cast<FastOrderPresenter&>(Presenter()).OnTableChanged(); }

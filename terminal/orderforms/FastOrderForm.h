@@ -22,7 +22,9 @@ public:
 
 private:
     ui::MessageSink* m_sink;
-    std::shared_ptr<CTableProcess> m_securities;
+    // Not kept alive by the form: a replaced form is deleted later, and may
+    // outlive the session's tables.
+    std::weak_ptr<CTableProcess> m_securities;
 };
 
 // Adds the fast form under its class name ("CFormOrderFast").

@@ -1,14 +1,19 @@
 #include "terminal/orderforms/OrderPocketView.h"
 
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Frames.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
@@ -48,6 +53,15 @@ std::vector<std::string> PocketRowTexts(const orders::COrderData& order)
             created};
 }
 
+ui::MenuDef PocketPopupMenu()
+{
+    using ui::MenuItem;
+    return {MenuItem::Command(ID_POCKET_SAVE, W("Сохранить в файл...")),
+            MenuItem::Command(ID_POCKET_IMPORT, W("Загрузить из файла...")), MenuItem::Separator(),
+            MenuItem::Command(ID_POCKET_EXECUTE, W("&Выполнить операции...")),
+            MenuItem::Command(ID_POCKET_DELETE, W("&Удалить операции..."))};
+}
+
 COrderPortfolioView::COrderPortfolioView(IConfigDataStore& pocket, orders::OrderServices& services,
                                          orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
     : QWidget(parent), pocket_(pocket), services_(services), send_(send), files_(files), grid_(new ui::ListView(this))
@@ -66,7 +80,55 @@ COrderPortfolioView::COrderPortfolioView(IConfigDataStore& pocket, orders::Order
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
+    setFocusPolicy(Qt::StrongFocus);
+    grid_->installEventFilter(this);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { TrackMenu(grid_->viewport()->mapToGlobal(at)); });
     Reload();
+}
+
+bool COrderPortfolioView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            // Closed once the key has been handled: the list goes with the window.
+            if (close_) QTimer::singleShot(0, this, close_);
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            if (HasSelection()) Delete();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void COrderPortfolioView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The list takes the focus, on a row of its own when it has rows.
+    // A focus row only: nothing becomes selected by it.
+    if (grid_->CurrentRow() < 0 && grid_->RowCount() > 0)
+        grid_->setCurrentItem(grid_->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    grid_->setFocus();
+}
+
+void COrderPortfolioView::TrackMenu(const QPoint& globalPos)
+{
+    ui::MainFrame* main = ui::Application::Current() ? ui::Application::Current()->GetMainWnd() : nullptr;
+    const unsigned id = ui::TrackPopupMenu(PocketPopupMenu(), globalPos, this, [this, main](unsigned command) {
+        ui::CmdUI state;
+        state.id = command;
+        if (command == ID_POCKET_IMPORT)
+            state = main ? main->UpdateCommand(command) : state;
+        else
+            state.Enable(HasSelection());
+        return state;
+    });
+    if (id == 0 || OnCommand(id)) return;
+    if (main) main->ExecuteCommand(id);
 }
 
 std::unique_ptr<orders::COrderData> COrderPortfolioView::Entry(const std::string& text) const

@@ -2,6 +2,7 @@
 // store keeps (one pocket text each), listed in nine columns, with execute,
 // delete and save-to-file of the selected ones.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 
 #include "terminal/core/ConfigServices.h"
 #include "terminal/orders/OrderSend.h"
+
+#include "platform/ui/MenuDef.h"
 
 namespace kestra::ui {
 class FileDialogService;
@@ -22,11 +25,14 @@ enum : unsigned {
     ID_POCKET_EXECUTE = 32925,
     ID_POCKET_DELETE = 32926,
     ID_POCKET_SAVE = 33058,
+    ID_POCKET_IMPORT = 33044,  // the application's order import
 };
 inline constexpr int IDC_POCKET_GRID = 101;
 
 // The texts of one pocket row, by column.
 std::vector<std::string> PocketRowTexts(const orders::COrderData& order);
+// The right-button menu of the pocket ("PORTFOLIO").
+ui::MenuDef PocketPopupMenu();
 
 class COrderPortfolioView : public QWidget {
 public:
@@ -50,6 +56,14 @@ public:
     std::unique_ptr<orders::COrderData> TakeEntry(int row);
     // Runs one of the commands above; false for any other id.
     bool OnCommand(unsigned id);
+    // What Esc in the list does: closes the order window.
+    void SetCloseWindow(std::function<void()> close) { close_ = std::move(close); }
+    // The right-button menu at a screen point; the import goes to the main window.
+    void TrackMenu(const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     std::unique_ptr<orders::COrderData> Entry(const std::string& text) const;
@@ -61,6 +75,7 @@ private:
     orders::OrderSendServices& send_;
     ui::FileDialogService& files_;
     ui::ListView* grid_;
+    std::function<void()> close_;
 };
 
 }  // namespace kestra::orderforms

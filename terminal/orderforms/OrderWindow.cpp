@@ -85,7 +85,14 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
         if (!order) return;
         const std::string formClass = orders::OrderFormClassForKind(order->GetKind(), services_);
         ShowOrder(std::move(order), formClass);
+        formView_->setFocus();
     });
+    pocket_->SetCloseWindow([this] { CloseWindow(); });
+    // The pocket's commands apply to the selected entries only.
+    for (unsigned id : {ID_POCKET_EXECUTE, ID_POCKET_DELETE, ID_POCKET_SAVE}) {
+        OnCommand(id, [this, id] { pocket_->OnCommand(id); });
+        CommandTarget::OnUpdate(id, [this](ui::CmdUI& ui) { ui.Enable(pocket_->HasSelection()); });
+    }
 }
 
 COrderFrame::~COrderFrame()
@@ -121,9 +128,18 @@ void COrderFrame::FitPanes()
     splitter_->setSizes({formWidth, std::max(splitter_->width() - formWidth, 200)});
 }
 
+void COrderFrame::OpenPocketPane(int width)
+{
+    const int total = splitter_->width();
+    splitter_->setSizes({std::max(total - width - splitter_->handleWidth(), 0), width});
+}
+
 void COrderFrame::ReloadForm()
 {
     if (!order_) return;
+    // What the form holds goes into the order before the form goes.
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_)
+        form->Presenter().SaveToOrder();
     ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 
@@ -179,12 +195,6 @@ void COrderFrame::CloseWindow()
         frame->close();
     else
         close();
-}
-
-bool COrderFrame::OnCmdMsg(unsigned id)
-{
-    if (pocket_->OnCommand(id)) return true;
-    return View::OnCmdMsg(id);
 }
 
 }  // namespace kestra::orderforms

@@ -33,6 +33,9 @@ public:
     void ReloadForm();
     // The form pane takes the width its form asks for; the pocket the rest.
     void FitPanes();
+    // The pocket pane takes `width` pixels, the form pane the rest.
+    void OpenPocketPane(int width);
+    QSplitter& Splitter() const { return *splitter_; }
     orders::COrderData* Order() const { return order_.get(); }
     orders::COrderData* CurrentOrder() const override { return order_.get(); }
 
@@ -41,8 +44,6 @@ public:
     void PostCommand(unsigned id, unsigned argument) override;
     // Command 33195: the kind in the low 16 bits, 0x10000 keeps the values.
     void OnChangeKind(unsigned argument);
-
-    bool OnCmdMsg(unsigned id) override;
 
     // What the forms ask of the window.
     void HideWindow();

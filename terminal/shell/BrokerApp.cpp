@@ -40,6 +40,7 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
     // The server choice draws from the process-wide generator.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     SetTitle("Ruzore");
+    openers_.alerts = parts_.alertWindows;
     OnCommand(ID_APP_START, [this] {
         if (loginFlow_) loginFlow_->OnLogin();
     });

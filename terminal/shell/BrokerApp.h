@@ -58,6 +58,8 @@ struct BrokerAppParts {
     ui::MessageBoxService* messageBoxes = nullptr;  // null: the toolkit's boxes
     ui::ShellService* shell = nullptr;              // null: the desktop's own
     ui::FileDialogService* fileDialogs = nullptr;   // null: the toolkit's dialogs
+    // The alert rule dialogs, when the openers the program gives name none.
+    IAlertWindows* alertWindows = nullptr;
     bool installCrashHandler = true;
     bool showMainWindow = true;
     // Services the parts point at, kept as long as the application.
@@ -116,7 +118,11 @@ public:
 
     // ---- commands (BrokerAppCommands.cpp)
     // The windows of the other subsystems that commands open.
-    void SetWindowOpeners(WindowOpeners openers) { openers_ = openers; }
+    void SetWindowOpeners(WindowOpeners openers)
+    {
+        openers_ = openers;
+        if (!openers_.alerts) openers_.alerts = parts_.alertWindows;
+    }
     const WindowOpeners& Openers() const { return openers_; }
     // What the command rules look at now.
     CommandContext GetCommandContext() const;

@@ -32,10 +32,12 @@
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/SelectCertDlg.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/SplashDlg.h"
 #include "terminal/shell/StoreSearchData.h"
+#include "terminal/shell/TerminalAlertWindows.h"
 #include "terminal/shell/TerminalAlerts.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
@@ -632,6 +634,11 @@ BrokerAppParts DefaultParts()
     auto alerts = std::make_shared<TerminalAlerts>();
     configServices->alerts = alerts.get();
     parts.frame.spectatorEngine = alerts.get();
+    // The rules list and the rule editors, over the same engine.
+    auto alertWindows = std::make_shared<TerminalAlertWindows>(*alerts);
+    parts.alertWindows = alertWindows.get();
+    parts.keepAlive.push_back(alertWindows);
+    parts.keepAlive.push_back(alerts);
     parts.settingsStore = [current, configServices](const std::filesystem::path& programFolder) {
         kestra::ConfigEnvironment env;
         env.programFolder = programFolder;
@@ -654,6 +661,7 @@ BrokerAppParts DefaultParts()
         return splash;
     };
     parts.docTemplate = [](const TemplateDesc& desc) {
+        if (desc.kind == TemplateKind::Orders) return MakeOrderTemplate();
         return desc.kind == TemplateKind::News ? MakeNewsTemplate() : MakeStandInTemplate(desc.document);
     };
     parts.lazyTemplate = [](std::string_view viewClass) {

@@ -1,5 +1,8 @@
 #include "terminal/shell/FrameConfigShell.h"
 
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/shell/OrderDoc.h"
+
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <QToolBar>
@@ -192,8 +195,9 @@ void FrameConfigShell::SetFeedDecisionFlag(bool set)
 
 void FrameConfigShell::RefreshPocketView()
 {
-    // The order pocket is shown by the order forms, which read the store's
-    // pocket each time they open: nothing open needs telling here.
+    // An open order window lists the pocket read back anew.
+    CBrokerApp* app = App();
+    if (orderforms::COrderFrame* window = app ? OpenOrderWindow(*app) : nullptr) window->GetPocketView()->Reload();
 }
 
 void FrameConfigShell::ShowSettingsWindow(std::string_view page)

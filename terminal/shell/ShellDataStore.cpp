@@ -5,6 +5,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/DataStoreServices.h"
 
 namespace kestra::shell {
 
@@ -111,6 +112,8 @@ void ShellDataStore::StartWorker()
 int ShellDataStore::RowCount(std::string_view table) const
 {
     const CTRowSet* rows = store_->GetReferenceSet(table);
+    // The derivatives market's reference tables are kept apart.
+    if (!rows) rows = store_->GetTableFactory().FindDerivativesSet(table);
     if (!rows) return 0;
     std::lock_guard lock(rows->GetRowsLock());
     return rows->GetCount();

@@ -2,6 +2,7 @@
 
 #include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/shell/ShellTestOrders.h"
 
 #include "platform/Cp1251.h"
@@ -11,9 +12,12 @@
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderFileLines.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/DataStoreServices.h"
 
 namespace kestra::shell {
 
@@ -85,11 +89,17 @@ std::string ShellOrderServices::AccountType() const
     return settings ? settings->GetAccountType() : std::string();
 }
 
-// The settings store keeps no two-leg relabelling or extra account yet: both
-// read as their defaults (off, none).
-bool ShellOrderServices::ReplaceCounterpartyBuySell() const { return false; }
+bool ShellOrderServices::ReplaceCounterpartyBuySell() const
+{
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    return settings && settings->Config().Main().replaceCpBs;
+}
 
-std::string ShellOrderServices::ExtraAccount() const { return {}; }
+std::string ShellOrderServices::ExtraAccount() const
+{
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    return settings ? settings->Config().Main().extraAccount : std::string();
+}
 
 orders::OrderSwitches ShellOrderServices::Switches() const
 {
@@ -133,10 +143,21 @@ std::shared_ptr<CTableProcess> ShellOrderServices::ServerTableProcess(std::strin
 CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 {
     CDataStorage* store = StoreOf(app_);
-    return store ? store->GetReferenceSet(name) : nullptr;
+    if (!store) return nullptr;
+    // The derivatives market's tables are kept apart from the reference sets.
+    if (name == orders::kDerivativesSecuritiesSet) return store->GetTableFactory().FindDerivativesSet("fo_secinfo");
+    if (name == orders::kDerivativesAccountsSet) return store->GetTableFactory().FindDerivativesSet("fo_accounts");
+    return store->GetReferenceSet(name);
 }
 
-int ShellOrderServices::ReferenceRows(std::string_view name) const { return Rows(app_, name); }
+int ShellOrderServices::ReferenceRows(std::string_view name) const
+{
+    if (name != orders::kDerivativesSecuritiesSet && name != orders::kDerivativesAccountsSet) return Rows(app_, name);
+    CTRowSet* rows = ReferenceSet(name);
+    if (!rows) return 0;
+    std::lock_guard lock(rows->GetRowsLock());
+    return rows->GetCount();
+}
 
 const CDataBoards* ShellOrderServices::Boards() const
 {
@@ -202,6 +223,17 @@ void ShellOrderForms::ImportOrders(const std::string& path)
     // The dialog reads the file as it opens and lists the refused lines.
     orderforms::CDlgImportOrdRes dlg(path, services_, *sender_);
     dlg.DoModal();
+    // Imported orders are shown: without an order window one opens on a new
+    // order, its pocket pane open.
+    if (dlg.Imported() == 0 || window_.CurrentOrder()) return;
+    auto order = std::make_unique<orders::COrderData>(services_);
+    order->SetKind(0);
+    order->SetAction(0);
+    order->FillFromTableRow(nullptr, false);
+    const std::string formClass = orders::OrderFormClassForKind(0, services_);
+    if (formClass.empty()) return;
+    window_.ShowOrder(std::move(order), formClass);
+    if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocketPane();
 }
 
 void ShellOrderForms::ShowTestOrders()

@@ -1,31 +1,56 @@
 #include "terminal/shell/ShellOrderWindow.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/MainFrame.h"
 
 namespace kestra::shell {
 
 orderforms::COrderFrame* ShellOrderWindow::Open()
 {
-    if (window_) return window_;
+    if (window_) {
+        // A window on its way out (its frame goes later) takes no new order.
+        const ui::Document* doc = window_->GetDocument();
+        if (!doc || !doc->IsClosing()) return window_;
+        window_ = nullptr;
+    }
     // The pocket is the one the settings store saves and reads back.
     auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
     CMainFrame* main = app_.GetMainFrame();
     kestra::IConfigDataStore* pocket = settings ? settings->Config().Services().data : nullptr;
     if (!pocket || !main) return nullptr;
     auto* view = new orderforms::COrderFrame(forms_, *pocket, services_, send_, app_.FileDialogs());
-    auto* frame = new ui::ChildFrame;
+    auto* frame = new CChildFrame;
+    frame->setMinimumSize(200, 100);
+    // The document of the order-window template keys the window's layout.
+    ui::DocTemplate* orders = app_.GetTemplate(TemplateKind::Orders);
+    ui::Document* doc = orders ? orders->CreateDocument() : nullptr;
+    if (doc) doc->AddView(view);
     frame->SetView(view);
-    frame->setWindowTitle(QString::fromUtf8("Операции"));
     main->AddChild(frame);
-    frame->show();
     window_ = view;
+    const std::string title = app_.GetCommandContext().grainMode ? W("Ввод заявки") : W("Операции");
+    sized_ = false;
+    placed_ = false;
+    if (doc) {
+        // A placement kept from an earlier window is restored here; without
+        // one the window has the 300 by 200 pixels of a new child frame.
+        const QSize before = frame->size();
+        doc->OnNewDocument();
+        doc->SetTitle(title);
+        placed_ = frame->size() != QSize(300, 200) && frame->size() != before;
+    } else {
+        frame->setWindowTitle(QString::fromStdString(cp1251::ToUtf8(title)));
+    }
+    frame->show();
     return view;
 }
 
@@ -36,8 +61,7 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
     window->ShowOrder(std::move(order), formClass);
     if (ui::ChildFrame* frame = window->GetParentFrame()) {
         // A new window takes the room its form and the pocket ask for, within the main window.
-        if (!sized_) {
-            sized_ = true;
+        if (!sized_ && !placed_) {
             QSize size = frame->sizeHint().expandedTo(QSize(760, 420));
             QMdiArea* area = frame->mdiArea();
             if (area) size = size.boundedTo(area->viewport()->size());
@@ -50,6 +74,7 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
             }
             window->FitPanes();
         }
+        sized_ = true;
         // A window hidden for a send that then failed comes back.
         if (frame->isHidden()) frame->show();
         if (frame->isMinimized()) frame->showNormal();
@@ -68,7 +93,23 @@ ShellOrderWindow::~ShellOrderWindow()
 
 void ShellOrderWindow::PocketChanged()
 {
-    if (window_) window_->GetPocketView()->Reload();
+    if (!window_) return;
+    window_->GetPocketView()->Reload();
+    ShowPocketPane();
+}
+
+void ShellOrderWindow::ShowPocketPane()
+{
+    if (!window_) return;
+    const int pane = window_->GetPocketView()->width();
+    if (pane >= 10) return;
+    QWidget* frame = window_->GetParentFrame();
+    if (!frame) frame = window_;
+    frame->resize(frame->width() + 450 - pane, frame->height());
+    // The panes are given their widths in the widened window, not after it.
+    for (QWidget* w : {frame, static_cast<QWidget*>(window_.data())})
+        if (w->layout()) w->layout()->activate();
+    window_->OpenPocketPane(450);
 }
 
 }  // namespace kestra::shell

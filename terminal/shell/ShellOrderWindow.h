@@ -1,6 +1,7 @@
 // The order window of the running terminal: one per program, made in the
 // main window when the first order is handed to it, forms taken from the
-// registry the order forms fill.
+// registry the order forms fill. Its document is one of the order-window
+// template's, so its placement is kept with the layout.
 #pragma once
 #include <memory>
 #include <string>
@@ -31,8 +32,12 @@ public:
     // The open window, null when there is none.
     orderforms::COrderFrame* Window() const { return window_; }
     orders::COrderData* CurrentOrder() const override { return window_ ? window_->Order() : nullptr; }
-    // The pocket changed: an open window lists it again.
+    // The pocket changed: an open window lists it again and shows its
+    // pocket pane.
     void PocketChanged();
+    // A collapsed pocket pane (narrower than 10 pixels) is made 450 pixels
+    // wide by widening the window.
+    void ShowPocketPane();
 
 private:
     orderforms::COrderFrame* Open();
@@ -42,7 +47,8 @@ private:
     orders::OrderSendServices& send_;
     orderforms::OrderFormRegistry forms_;
     QPointer<orderforms::COrderFrame> window_;
-    bool sized_ = false;  // the window has had its first size
+    bool sized_ = false;   // the window has had its first size
+    bool placed_ = false;  // the layout gave the window its place and size
 };
 
 }  // namespace kestra::shell

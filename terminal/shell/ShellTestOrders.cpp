@@ -27,9 +27,19 @@ orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& se
     const int code = header.FindColumn("ETC_SECCODE");
     if (board < 0 || code < 0) return result;
     const int last = header.FindColumn("ETC_LAST");
+    // Matched on the stored board and code: their columns display the board's
+    // and the instrument's names. Keys pad the board to 4 and the code to 12
+    // characters; the stored texts may come without the padding.
+    const auto padded = [](std::string text, std::size_t width) {
+        if (text.size() < width) text.append(width - text.size(), ' ');
+        return text;
+    };
     for (int i = 0; i < securities->GetCount(); ++i) {
         const CTRow* row = securities->GetRow(i);
-        if (!row || row->GetDisplayText(board) + row->GetDisplayText(code) != securityKey) continue;
+        if (!row) continue;
+        const std::string& boardText = row->GetText(board);
+        const std::string& codeText = row->GetText(code);
+        if (boardText + codeText != securityKey && padded(boardText, 4) + padded(codeText, 12) != securityKey) continue;
         result.found = true;
         if (last >= 0) result.price = row->GetDisplayText(last);
         break;

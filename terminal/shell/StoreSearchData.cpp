@@ -5,6 +5,7 @@
 #include "terminal/core/Log.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/WindowRules.h"
 
@@ -64,8 +65,29 @@ std::optional<bool> StoreSearchData::IsInFilter(const InstrumentRef& ref)
 
 bool StoreSearchData::AddSecurityToFilter(const InstrumentRef& ref)
 {
-    if (!WithRow(ref, [](CTRowSet&, CTRow& row) { row.SetMark(1); })) return false;
-    if (CDataStorage* store = Store()) store->ResendFilters();
+    std::string board;
+    if (!WithRow(ref, [&board](CTRowSet&, CTRow& row) {
+            row.SetMark(1);
+            if (const std::string* text = row.GetTextByName(kBoardColumn)) board = *text;
+        }))
+        return false;
+    // The order form's instrument lists take in the new instrument.
+    if (CBrokerApp* app = CBrokerApp::Get()) ReloadOrderForm(*app);
+    CDataStorage* store = Store();
+    if (!store) return true;
+    // The instrument's board is chosen as well.
+    if (CTRowSet* boards = store->GetReferenceSet(ref.rowSet == "forts_securities" ? "forts_boards" : "boards")) {
+        std::lock_guard lock(boards->GetRowsLock());
+        const int column = boards->GetHeader().FindColumn(kBoardColumn);
+        for (int i = 0; column >= 0 && i < boards->GetCount(); ++i) {
+            CTRow* row = boards->GetRow(i);
+            if (row && row->GetMark() == 0 && row->GetDisplayText(column) == board) row->SetMark(1);
+        }
+    }
+    // The market's instrument filter goes to the server again at the next cycle.
+    if (ref.rowSet == "securities") store->ClearFilterSent(CDataStorage::kSecuritiesFilter);
+    if (ref.rowSet == "forts_securities") store->ClearFilterSent(CDataStorage::kFortsSecuritiesFilter);
+    store->WakeWorker();
     return true;
 }
 
@@ -89,9 +111,9 @@ bool StoreSearchData::OpenChartForTableRow(const InstrumentRef& ref, int mode)
 
 void StoreSearchData::ShowSearchResults(const std::vector<FoundInstrument>& found)
 {
-    // The results dialog belongs to the table windows; until it is there the
-    // choice is left to the list of the search box.
-    ExecFlowLogger().Write("search results: " + std::to_string(found.size()));
+    // The results dialog belongs to the table windows.
+    CBrokerApp* app = CBrokerApp::Get();
+    if (app && app->Openers().tables) app->Openers().tables->ShowSearchResults(found);
 }
 
 }  // namespace kestra::shell

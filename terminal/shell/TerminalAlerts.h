@@ -24,6 +24,8 @@ public:
     ~TerminalAlerts() override;
 
     alerts::TableSpectator& Engine() { return engine_; }
+    // The data store as the alerts see it: its tables, reference sets and role.
+    const alerts::StoreSpectatorServices& Services() const { return services_; }
     // The store of the current login and its session; null when it goes.
     void SetStore(CDataStorage* store, tables::StoreSession* session);
     // Where the notices are posted.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestra::ui {
 class Document;
@@ -15,6 +16,8 @@ class View;
 }  // namespace kestra::ui
 
 namespace kestra::shell {
+
+struct FoundInstrument;
 
 // A document of a table window says which server table it shows.
 class ITableDocument {
@@ -71,6 +74,8 @@ public:
     // The history interval dialog; nullopt when cancelled.
     virtual std::optional<int> AskHistoryInterval() = 0;
     virtual void ShowOpenTables() = 0;
+    // The modal results dialog of the instrument search (quick actions).
+    virtual void ShowSearchResults(const std::vector<FoundInstrument>& found) = 0;
     // Market 0 stock, 1 FORTS, 2 RTS; `brokerDialog`: the accounts and clients filter.
     virtual void ShowAccountsFilter(int market, bool brokerDialog) = 0;
     virtual void ShowSecuritiesFilter(int market) = 0;
@@ -146,6 +151,9 @@ public:
     virtual void ShowSmsNotifications() = 0;
     // True when alert rules may watch the table.
     virtual bool IsSpectatorTable(std::string_view table) const = 0;
+    // A new rule watching the table (and the rows of the keys, when any)
+    // in the rule editor; added to the alert engine when the user confirms.
+    virtual void AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys) = 0;
 };
 
 // Shell dialogs that need the session's command sender (the message

@@ -139,6 +139,12 @@ public:
     // lacks is dropped with a journal notice.
     void SetFilter(std::string_view text);
     std::string GetFilterText() const;
+    // The window's quick instrument filter ("FilterQSec", groups of equality
+    // terms joined by '|'): rows outside it are hidden like rows the quick
+    // filter hides. Re-filters, notifies the windows and exports; an empty
+    // text shows every row again.
+    void SetQuickSecurityFilter(std::string_view text);
+    std::string GetQuickSecurityFilter() const;
 
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
@@ -208,6 +214,7 @@ private:
     // Under the rows lock.
     TableFilter m_filter;
     kestra::tables::QuickFilter m_quickFilter;
+    TableFilter m_quickSecurityFilter;
     bool m_unfiltered = true;  // every row shown by the last re-filter
     std::atomic<Clock::time_point> m_lastUpdate;
 };

@@ -146,15 +146,35 @@ SQuickFilterSettings CTableData::QuickFilterSettings() const
     return services ? services->GetQuickFilterSettings() : SQuickFilterSettings();
 }
 
+namespace {
+
+// The quick filter and the instrument choice together: a row passes both.
+class BothFilters final : public RowFilter {
+public:
+    BothFilters(const RowFilter& first, const RowFilter& second) : m_first(first), m_second(second) {}
+    bool IsEmpty() const override { return m_first.IsEmpty() && m_second.IsEmpty(); }
+    bool Match(const CTRow& row, const CTHeader& header) const override
+    {
+        return (m_first.IsEmpty() || m_first.Match(row, header)) && (m_second.IsEmpty() || m_second.Match(row, header));
+    }
+
+private:
+    const RowFilter& m_first;
+    const RowFilter& m_second;
+};
+
+}  // namespace
+
 bool CTableData::ApplyFilters(const SQuickFilterSettings& settings)
 {
     m_quickFilter.Rebuild(GetTableName(), m_rows->GetHeader(), settings);
-    const bool empty = m_quickFilter.IsEmpty() && m_filter.IsEmpty();
+    const BothFilters pass(m_quickFilter, m_quickSecurityFilter);
+    const bool empty = pass.IsEmpty() && m_filter.IsEmpty();
     bool changed = false;
     // Rows start shown, and only the filters hide them: while there were no
     // filters and still are none, a merge need not visit every row.
     if (!(empty && m_unfiltered)) {
-        m_rows->ApplyFilterPass(&m_quickFilter, false);
+        m_rows->ApplyFilterPass(&pass, false);
         changed = m_rows->ApplyFilterMark(&m_filter, false);
     }
     m_unfiltered = empty;
@@ -210,6 +230,33 @@ std::string CTableData::GetFilterText() const
 {
     std::lock_guard rows(m_rows->GetRowsLock());
     return m_filter.GetText();
+}
+
+void CTableData::SetQuickSecurityFilter(std::string_view text)
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    HeldJournal journal;
+    bool marksChanged = false;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        const CTHeader& header = m_rows->GetHeader();
+        m_quickSecurityFilter.SetFilter({std::string(text)});
+        // A saved choice naming a column the table no longer has would hide every row.
+        if (header.GetColumnCount() > 0) m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, GetCaption());
+        marksChanged = ApplyFilters(settings);
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+    }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
+    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
+    RunExport();
+}
+
+std::string CTableData::GetQuickSecurityFilter() const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    return m_quickSecurityFilter.GetText();
 }
 
 // ---------------------------------------------------------------- recomputation

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/Cp1251.h"
+
 namespace kestra::tables {
 
 std::string ExcelFilePath(const std::string& path)
@@ -10,6 +12,13 @@ std::string ExcelFilePath(const std::string& path)
     const size_t name = path.find_last_of('/');
     const size_t dot = path.find('.', name == std::string::npos ? 0 : name + 1);
     return dot == std::string::npos ? path + ".xlsx" : path;
+}
+
+std::string ExcelFailureText(ExcelResult result, const std::string& file)
+{
+    if (result == ExcelResult::ForeignFile)
+        return W("Экспорт в Excel: файл '") + file + W("' создан не терминалом и не будет перезаписан");
+    return W("Экспорт в Excel: не удалось записать файл '") + file + "'";
 }
 
 ExcelExportQueue::ExcelExportQueue(WorkbookFactory factory) : m_factory(std::move(factory))
@@ -108,17 +117,21 @@ void ExcelExportQueue::Run()
 
         // The targets each session wrote for in this pass: a failed flush sends
         // them all back to a full rewrite.
-        std::map<std::string, std::vector<ExcelExportTarget*>> touched;
+        std::map<std::string, Touched> touched;
         for (ExcelExportJob& job : jobs)
             CarryOut(job, touched);
         jobs.clear();
-        for (auto& [path, targets] : touched) {
+        for (auto& [path, written] : touched) {
             const auto it = m_workbooks.find(path);
             if (it == m_workbooks.end()) continue;
             const ExcelResult result = it->second->Flush();
-            if (result == ExcelResult::Ok) continue;
+            if (result == ExcelResult::Ok) {
+                m_failedPaths.erase(path);
+                continue;
+            }
+            ReportFailure(path, result, written.journal);
             if (result == ExcelResult::SessionLost) DropWorkbook(path);
-            for (ExcelExportTarget* target : targets)
+            for (ExcelExportTarget* target : written.targets)
                 target->fullRewrite = 1;
         }
 
@@ -135,7 +148,7 @@ void ExcelExportQueue::Run()
     m_idle.notify_all();
 }
 
-void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, std::vector<ExcelExportTarget*>>& touched)
+void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, Touched>& touched)
 {
     ExcelWorkbook* workbook = GetWorkbook(job);
     const SExcelPlacement& at = job.placement;
@@ -149,10 +162,22 @@ void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, std::
     if (result == ExcelResult::SessionLost) {
         DropWorkbook(at.path);
     } else {
-        auto& targets = touched[at.path];
+        Touched& written = touched[at.path];
+        auto& targets = written.targets;
         if (std::find(targets.begin(), targets.end(), job.target) == targets.end()) targets.push_back(job.target);
+        if (!written.journal) written.journal = job.journal;
     }
-    if (result != ExcelResult::Ok) job.target->fullRewrite = 1;
+    if (result != ExcelResult::Ok) {
+        ReportFailure(at.path, result, job.journal);
+        job.target->fullRewrite = 1;
+    }
+}
+
+void ExcelExportQueue::ReportFailure(const std::string& path, ExcelResult result, ExcelFailureJournal* journal)
+{
+    if (!journal || m_failedPaths.contains(path)) return;
+    m_failedPaths.insert(path);
+    journal->ReportExcelFailure(ExcelFailureText(result, ExcelFilePath(path)));
 }
 
 ExcelWorkbook* ExcelExportQueue::GetWorkbook(ExcelExportJob& job)

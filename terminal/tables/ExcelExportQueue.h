@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,17 @@ struct SExcelPlacement {
 // The workbook file of a path: ".xlsx" added when the book has no extension.
 std::string ExcelFilePath(const std::string& path);
 
+// Where the failures of a table's workbook are told: the first failure of a
+// workbook path, and again only after the path was written well once more.
+class ExcelFailureJournal {
+public:
+    virtual ~ExcelFailureJournal() = default;
+    virtual void ReportExcelFailure(const std::string& text) = 0;
+};
+
+// The journal text of a failure of the workbook file.
+std::string ExcelFailureText(ExcelResult result, const std::string& file);
+
 struct ExcelExportJob {
     ExcelExportTarget* target = nullptr;
     SExcelPlacement placement;
@@ -52,6 +64,8 @@ struct ExcelExportJob {
     int columnCount = 0;
     int rowCount = 0;
     bool full = true;
+    // Lives as long as the target; null: failures are not told.
+    ExcelFailureJournal* journal = nullptr;
 };
 
 class ExcelExportQueue {
@@ -85,13 +99,21 @@ public:
 
 private:
     void Run();
-    void CarryOut(ExcelExportJob& job, std::map<std::string, std::vector<ExcelExportTarget*>>& touched);
+    struct Touched {
+        std::vector<ExcelExportTarget*> targets;
+        ExcelFailureJournal* journal = nullptr;
+    };
+    void CarryOut(ExcelExportJob& job, std::map<std::string, Touched>& touched);
+    // Tells the journal of a failure of the path unless it was told already.
+    void ReportFailure(const std::string& path, ExcelResult result, ExcelFailureJournal* journal);
     ExcelWorkbook* GetWorkbook(ExcelExportJob& job);
     void DropWorkbook(const std::string& path);
 
     WorkbookFactory m_factory;
     // The sessions by workbook path: used by the worker thread alone.
     std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
+    // The paths whose failure the journal was told of (worker thread alone).
+    std::set<std::string> m_failedPaths;
     // Guards the jobs and the worker's state (not held while jobs are carried out).
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -13,6 +13,8 @@ enum class ExcelResult {
     Ok,
     SessionLost,  // the session is gone: the queue drops it and opens a new one later
     Failed,
+    // A file that the terminal did not write is at the path: it is left as it is.
+    ForeignFile,
 };
 
 // Row number of a table's area (1-based; row 1 holds the captions) -> the

@@ -40,7 +40,10 @@ void CTableExport::ApplySettings(const STableExportSettings& s)
     // Unset workbook places: the default book in the temporary folder, on the
     // sheet named as the table.
     m_excel.book = s.excelBook.empty() ? W("Данные VOVADE") : s.excelBook;
-    m_excel.sheet = s.excelSheet.empty() ? m_rows.GetName().substr(0, 30) : s.excelSheet;
+    // The caption: the table's description, or its name while it has none.
+    std::string caption = m_services.host ? m_services.host->GetCaption() : std::string();
+    if (caption.empty()) caption = m_rows.GetName();
+    m_excel.sheet = s.excelSheet.empty() ? caption.substr(0, 30) : s.excelSheet;
     m_excel.folder = s.excelDir;
     if (m_excel.folder.empty()) {
         const auto temp = kestra::platform::TempFolder();
@@ -186,9 +189,14 @@ void CTableExport::ExportToExcel()
     // them sets it again for the next export.
     if (resend) m_excel.fullRewrite = 0;
     std::vector<ExcelExportJob> jobs;
-    if (full) jobs.push_back({&m_excel, placement, nullptr, 0, columnCount, rowCount, true});
-    jobs.push_back({&m_excel, placement, std::move(block), lastPosition, columnCount, rowCount, resend});
+    if (full) jobs.push_back({&m_excel, placement, nullptr, 0, columnCount, rowCount, true, this});
+    jobs.push_back({&m_excel, placement, std::move(block), lastPosition, columnCount, rowCount, resend, this});
     m_services.queue->Enqueue(std::move(jobs));
+}
+
+void CTableExport::ReportExcelFailure(const std::string& text)
+{
+    if (m_services.host) m_services.host->ReportExportStopped(text);
 }
 
 void CTableExport::AdoExportBatch()

@@ -34,7 +34,7 @@ public:
     virtual std::time_t Now() const { return std::time(nullptr); }
 };
 
-class CTableExport {
+class CTableExport final : private ExcelFailureJournal {
 public:
     using DatabaseClientFactory = std::function<std::unique_ptr<DatabaseClient>()>;
     struct Services {
@@ -78,6 +78,9 @@ public:
     std::string GetLastDatabaseError() const;
 
 private:
+    // The host's journal line and message line.
+    void ReportExcelFailure(const std::string& text) override;
+
     CTRowSet& m_rows;
     Services m_services;
 

@@ -164,7 +164,7 @@ public:
         const std::filesystem::path file(kestra::cp1251::ToUtf8(m_path));
         std::error_code ec;
         // Never write over a file that this terminal did not write.
-        if (std::filesystem::exists(file, ec) && !IsOwnWorkbookFile(file.string())) return ExcelResult::Failed;
+        if (std::filesystem::exists(file, ec) && !IsOwnWorkbookFile(file.string())) return ExcelResult::ForeignFile;
         std::filesystem::path temporary = file;
         temporary += ".tmp";
         if (!WriteFile(temporary.string())) {

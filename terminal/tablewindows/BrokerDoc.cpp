@@ -145,6 +145,7 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
         sort.push_back({column, ascending ? 1 : 0});
     table_->SetSortColumns(sort);
     table_->SetFilter(s.useFilter ? s.filterExpr : std::string());
+    table_->SetQuickSecurityFilter(s.filterQSec);
     if (CBrokerView* view = GetView()) view->ApplyTableColors();
     table_->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
 }
@@ -161,6 +162,7 @@ STableWindowSettings CBrokerDoc::CollectTableSettings()
     s.resizeTable = fitColumns;
     s.font = font;
     s.columns = GetColumns();
+    if (table_) s.filterQSec = table_->GetQuickSecurityFilter();
     if (table_ && table_->GetRowSet()) {
         std::lock_guard lock(table_->GetRowsLock());
         s.fixedRows = table_->GetRowSet()->GetFixedRows();
@@ -196,6 +198,8 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
         OpenOrderBookOfRow(gridRow);
+    else if (gridRow > 0)
+        RunDefaultCommand(gridRow);
 }
 
 void CBrokerDoc::SortByHeader(int gridColumn)
@@ -237,11 +241,11 @@ void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
 
 void CBrokerDoc::RegisterCommands()
 {
-    // The settings pages and the instrument choice belong to windows of
-    // their own; until they are installed their commands stay disabled.
-    for (unsigned id :
-         {ID_TABLE_FILTER, ID_TABLE_EXPORT, ID_TABLE_FORMAT, ID_TABLE_COLORS, ID_TABLE_SORT, ID_CHOOSE_INSTRUMENTS})
+    // The settings pages belong to windows of their own; until they are
+    // installed their commands stay disabled.
+    for (unsigned id : {ID_TABLE_FILTER, ID_TABLE_EXPORT, ID_TABLE_FORMAT, ID_TABLE_COLORS, ID_TABLE_SORT})
         OnUpdate(id, [](ui::CmdUI& ui) { ui.enabled = false; });
+    RegisterInstrumentChoice();
 }
 
 }  // namespace kestra::tablewindows

@@ -11,8 +11,10 @@
 #include "terminal/core/WindowSettings.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/WindowOpeners.h"
+#include "terminal/tablewindows/RowOrders.h"
 
 class CTableData;
+class CTRow;
 
 namespace kestra::tablewindows {
 
@@ -69,6 +71,12 @@ public:
     void StoreColumnWidths();
     // A double click at a grid cell (row 0: the header) or command 32823.
     void OnGridClick(int gridRow, int gridColumn);
+    // The quick instrument filter of one instrument: the formatted name in
+    // "ETC_SECNAME" and the board in the instrument-board column. Nothing
+    // without an "ETC_SECNAME" column.
+    void SetQuickSecurityFilter(std::string_view board, std::string_view name);
+    // Command 33208: the instrument choice over the quick instrument filter.
+    void ChooseInstruments();
 
     // Window values (see the settings keys).
     bool autoSizePending = true;
@@ -82,10 +90,34 @@ public:
     int autoScrollType = 1;
     bool autoScroll = false;
 
+    // Order commands of rows (BrokerDocOrders.cpp). The order services of
+    // the program; null parts while none are installed.
+    const RowOrderParts* OrderParts() const;
+    RowOrderContext OrderContext() const;
+    // The command's order from a row of this table (the caller holds the rows lock), or null.
+    std::unique_ptr<orders::COrderData> BuildOrderFromRow(unsigned command, const CTRow* row);
+    // Runs the command on the row shown at the grid row (none for 0 or
+    // less): the order is built under the rows lock and sent or opened after
+    // it is released.
+    void ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow);
+    // Runs the command on rows of another table (an order book's own
+    // orders), found again by their keys; rows gone meanwhile are skipped.
+    void ExecuteOrderCommandOnKeys(unsigned command, std::string_view table, const std::vector<std::string>& keys,
+                                   bool sendNow);
+    // Changes the price of the own orders of the keys, sent at once or opened.
+    void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
+                          bool sendNow);
+    // "KillOrderOnEdit" and "HighlightOwnBids" of the main settings.
+    bool KillOrderOnEdit() const;
+    bool HighlightOwnBids() const;
+
 private:
+    // The default command of a double click on a data row.
+    void RunDefaultCommand(int gridRow);
     void SortByHeader(int gridColumn);
     void OpenOrderBookOfRow(int gridRow);
     void RegisterCommands();
+    void RegisterInstrumentChoice();
 
     std::shared_ptr<CTableData> table_;
     bool ownCopy_ = false;

@@ -18,6 +18,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/TableDialogs.h"
 #include "terminal/tablewindows/TableGridBinding.h"
@@ -65,6 +66,7 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(index.row() + 1, index.column());
     });
     RegisterCommands();
+    RegisterOrderCommands();
 }
 
 CBrokerView::~CBrokerView() { DetachTable(); }
@@ -105,9 +107,14 @@ void CBrokerView::OnInitialUpdate()
         hasRows = table->GetView().GetCount() > 0;
     }
     if (hasRows) table->NotifyViews(CTableProcess::kRowsChanged, 0);
+    AttachOwnOrders();
 }
 
-void CBrokerView::DetachTable() { binding_.reset(); }
+void CBrokerView::DetachTable()
+{
+    DetachOwnOrders();
+    binding_.reset();
+}
 
 void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
 {
@@ -123,6 +130,7 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
         grid_->setFont(MakeFont(doc->font, grid_->font()));
     }
     const bool book = CTableProcess::IsBidTable(table->GetTableName());
+    if (book) UpdateOwnOrdersColumn();
     int previous = 0;
     {
         std::lock_guard lock(table->GetRowsLock());
@@ -156,6 +164,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     grid_->setUpdatesEnabled(true);
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
     grid_->viewport()->update();
+    if (pendingSelection_) {
+        const MatchPairs pairs = std::move(*pendingSelection_);
+        pendingSelection_.reset();
+        SelectMatchingRow(pairs);
+    }
 }
 
 void CBrokerView::ApplyColumnWidths()

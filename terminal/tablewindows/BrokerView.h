@@ -8,17 +8,26 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Document.h"
+#include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 
 class QLabel;
 class CTableData;
+class CTableProcess;
+
+namespace kestra::ui {
+class MessageSink;
+}
 
 namespace kestra::tablewindows {
 
+class BidsDragController;
 class CBrokerDoc;
 class TableGridBinding;
 
@@ -56,13 +65,58 @@ public:
     std::vector<int> ColumnWidths() const;
     // The grid's rows that are shown (hidden rows left out).
     int VisibleRowCount() const { return visibleRows_; }
+    // Makes the first row (in view order) whose display texts equal every
+    // (column name, text) pair the focus row at the top; columns the table
+    // lacks are left out. Before the grid exists the pairs wait for its first
+    // refresh. True when a row was found.
+    using MatchPairs = std::vector<std::pair<std::string, std::string>>;
+    bool SelectMatchingRow(const MatchPairs& pairs);
+
+    // Order commands of rows and the own orders of order books
+    // (BrokerViewOrders.cpp). Grid rows count the header as row 0.
+    void OnOrderCommand(unsigned command);
+    // The focus cell's grid row, 0 without one.
+    int FocusGridRow() const;
+    // The grid row of a selection lying in one row, 0 otherwise.
+    int SingleSelectedGridRow() const;
+    // Writes the book's "OWN_BIDS" column and colours; true when it changed.
+    bool UpdateOwnOrdersColumn();
+    // The own orders at the price and side of the single selected row.
+    bool CollectOwnOrdersUnderFocus();
+    bool MoveOwnOrdersToRow(int gridRow);
+    void WithdrawOwnOrdersUnderPointer();
+    // Keys of the own-orders table's rows collected last.
+    const std::vector<std::string>& OwnOrderKeys() const { return ownOrders_; }
+    void ClearOwnOrders() { ownOrders_.clear(); }
+    // Own orders dragged over and dropped at a point of the grid's viewport
+    // (the grid's drag and drop events); true when accepted.
+    bool OwnOrdersDragOver(QPoint viewportPos);
+    bool OwnOrdersDrop(QPoint viewportPos);
+    // The drag controller of an order book's grid; null for other tables.
+    BidsDragController* BookDrag() const { return bookDrag_.get(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void RegisterCommands();
+    void RegisterOrderCommands();
+    ui::GridCellRef CellAt(QPoint viewportPos) const;
+    std::vector<int> SelectedGridRows() const;
+    // The orders the batch withdrawal would withdraw and how many of them
+    // cannot be withdrawn; `keys` gets the rows (of the own-orders table in
+    // an order book).
+    std::pair<int, int> CountSelectedOrders(std::vector<std::string>* keys = nullptr);
+    void WithdrawSelectedOrders();
+    void OpenChartOfFocusRow(int mode);
+    void SellAllPositions();
+    void AddAlertForSelection();
+    void RemoveSelectedInstruments();
+    // An order book listens to its own-orders table and drags its own orders.
+    void AttachOwnOrders();
+    void DetachOwnOrders();
     void ApplyColumnWidths();
     // Heights of hidden rows to 0; returns the rows shown.
     int ApplyRowVisibility();
@@ -82,8 +136,16 @@ private:
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;
+    std::optional<MatchPairs> pendingSelection_;
     // The joined wparam of the notices waiting for one refresh.
     std::optional<std::uintptr_t> pendingNotice_;
+    std::vector<std::string> ownOrders_;
+    bool ownOrdersShown_ = false;
+    std::unique_ptr<BidsDragController> bookDrag_;
+    std::unique_ptr<ui::MessageSink> ownOrdersSink_;
+    std::weak_ptr<CTableProcess> ownOrdersTable_;
+    QPoint pressAt_;
+    bool pressed_ = false;
 };
 
 }  // namespace kestra::tablewindows

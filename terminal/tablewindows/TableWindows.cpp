@@ -1,10 +1,6 @@
 #include "terminal/tablewindows/TableWindows.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/Cp1251.h"
@@ -14,6 +10,7 @@
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
@@ -146,43 +143,6 @@ std::optional<int> TableWindowOpener::AskHistoryInterval()
     return HistoryDaysToSend(dialog.GetInterval());
 }
 
-void TableWindowOpener::ShowOpenTables()
-{
-    CDataStorage* store = Store();
-    if (!store) return;
-    struct Entry {
-        std::string name, caption;
-    };
-    std::vector<Entry> entries;
-    for (const auto& table : store->GetServerList())
-        if (!table->GetTableName().empty() && !table->GetCaption().empty())
-            entries.push_back({table->GetTableName(), table->GetCaption()});
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return cp1251::CompareNoCase(a.caption, b.caption) < 0; });
-    QDialog dialog(app_.GetMainFrame());
-    dialog.setWindowTitle(QString::fromUtf8("Открыть таблицы"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName("1167");
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (const Entry& e : entries) {
-        auto* item = new QListWidgetItem(ui::FromCp1251(e.caption), list);
-        item->setData(Qt::UserRole, ui::FromCp1251(e.name));
-    }
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QString::fromUtf8("Открыть"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QString::fromUtf8("Отмена"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    dialog.resize(420, 480);
-    if (dialog.exec() != QDialog::Accepted) return;
-    for (QListWidgetItem* item : list->selectedItems())
-        app_.ShowTableWindow(cp1251::FromUtf8(item->data(Qt::UserRole).toString().toStdString()), true);
-}
-
 void TableWindowOpener::NotAvailable()
 {
     app_.Boxes().Show(W("Это окно пока недоступно."), W("Таблицы"), ui::MbIcon::Information);
@@ -220,6 +180,8 @@ void TableWindowOpener::ApplyAccountsFilter(const AccountsFilterModel& model, Fi
                                                                       : CDataStorage::kClientsFilter;
     store->ClearFilterSent(filter);
     store->WakeWorker();
+    // The order form's account choices follow the filter.
+    shell::ReloadOrderForm(app_);
 }
 
 void TableWindowOpener::ShowSecuritiesFilter(int market)
@@ -273,6 +235,8 @@ void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
                                                                       : CDataStorage::kSecuritiesFilter;
     store->ClearFilterSent(filter);
     store->WakeWorker();
+    // The order form's instrument lists follow the filter.
+    shell::ReloadOrderForm(app_);
 }
 
 void TableWindowOpener::ShowAccountGroups()

@@ -10,6 +10,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tablewindows/AccountsFilterModel.h"
+#include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SecuritiesFilterModel.h"
 #include "terminal/tablewindows/SelectAccountDlg.h"
 
@@ -34,12 +35,17 @@ public:
     ui::Document* OpenEventLog() override;
     std::optional<int> AskHistoryInterval() override;
     void ShowOpenTables() override;
+    // The instrument search's results dialog.
+    void ShowSearchResults(const std::vector<shell::FoundInstrument>& found) override;
     void ShowAccountsFilter(int market, bool brokerDialog) override;
     void ShowSecuritiesFilter(int market) override;
     void ShowAccountGroups() override;
     bool IsExtraAccountWindowOpen() const override { return !extraAccount_.isNull(); }
     void ShowExtraAccountWindow() override;
     void LinkWindows(ui::Document& table, ui::Document& companion) override;
+    // The order services the rows of table windows make orders with.
+    void SetRowOrders(const RowOrderParts& parts) { rowOrders_ = parts; }
+    const RowOrderParts& RowOrders() const { return rowOrders_; }
 
 private:
     CDataStorage* Store() const;
@@ -58,6 +64,7 @@ private:
 
     shell::CBrokerApp& app_;
     QPointer<CDlgSelectAccount> extraAccount_;
+    RowOrderParts rowOrders_;
 };
 
 }  // namespace kestra::tablewindows

@@ -112,7 +112,8 @@ Market::Market(MarketData data, std::uint32_t seed)
             in.decimals = std::max(0, kestra::AtoI(Field(*securities, fields, "etc_decimals")));
             in.lot = std::max(1, kestra::AtoI(Field(*securities, fields, "etc_lotsize")));
             in.minStep = std::max<std::int64_t>(1, ToUnits(Field(*securities, fields, "etc_minstep"), in.decimals));
-            const std::int64_t base = ToUnits(Field(*securities, fields, "baseprice"), in.decimals);
+            in.basePrice = Field(*securities, fields, "baseprice");
+            const std::int64_t base = ToUnits(in.basePrice, in.decimals);
             in.last = std::max(in.minStep, base / in.minStep * in.minStep);
             in.bid = std::max(in.minStep, in.last - in.minStep);
             in.offer = in.last + in.minStep;
@@ -158,6 +159,8 @@ void Market::PublishInstrument(const Instrument& in)
     RowValues row{{"ETC_SECBOARD", in.board},
                   {"ETC_SECCODE", in.code},
                   {"ETC_SHORTNAME", in.shortName},
+                  // For instrument tables that name the instrument in this column.
+                  {"ETC_SECNAME", in.shortName},
                   {"ETC_DECIMALS", std::to_string(in.decimals)},
                   {"ETC_LOTSIZE", std::to_string(in.lot)},
                   {"ETC_BID", std::to_string(in.bid)},
@@ -165,7 +168,8 @@ void Market::PublishInstrument(const Instrument& in)
                   {"ETC_LAST", std::to_string(in.last)},
                   {"ETC_VOLTODAY", std::to_string(in.volume)},
                   {"ETC_NUMTRADES", std::to_string(in.trades)},
-                  {"ETC_STATUS", "N"}};
+                  {"ETC_STATUS", "N"},
+                  {"ETC_BASEPRICE", in.basePrice}};
     if (!stampColumn_.empty()) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         row[stampColumn_] = std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -192,7 +196,9 @@ void Market::PublishOrder(const Order& o)
                 {"ETC_QUANTITY", std::to_string(o.quantity)},
                 {"ETC_BALANCE", std::to_string(o.balance)},
                 {"ETC_ACCOUNT", o.account},
-                {"CLIENTID", o.client}},
+                {"CLIENTID", o.client},
+                // What is left of the order, under its side.
+                {o.buy ? "ETC_BUY" : "ETC_SELL", std::to_string(o.balance)}},
                Next(), o.owner, in.key);
 }
 
@@ -307,6 +313,8 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     // The double holds no certificates, so it cannot check a signature.
     if (transaction.starts_with("<SMEPRO> ") || transaction.starts_with("<SIGNED> "))
         return std::string(kUnknownSignature);
+    if (auto answer = PlaceFirmTransaction(text)) return *answer;
+    if (auto answer = PlaceDerivatives(user, text)) return *answer;
     if (auto answer = PlaceTransaction(user, text)) return *answer;
     const auto blank = transaction.find(' ');
     if (blank == std::string_view::npos) return std::string(kRefused);

@@ -97,6 +97,7 @@ public:
 private:
     struct Instrument {
         std::string board, code, shortName, key;
+        std::string basePrice;  // as the reference gives it, for an instruments table that shows it
         int decimals = 2;
         int lot = 1;
         std::int64_t minStep = 1;
@@ -121,7 +122,8 @@ private:
         Order order;
         std::int64_t stopPrice = 0;
         std::string condition;
-        char status = 'O';  // O active, M executed, W withdrawn
+        char status = 'O';          // O active, M executed, W withdrawn
+        std::string type = "STOP";  // "BIND": with a linked limit order
     };
 
     std::uint64_t Next() { return ++seq_; }
@@ -136,7 +138,13 @@ private:
     // The transactions read with their full layouts (MarketTransactions.cpp):
     // the answer, or nothing for a transaction those layouts do not cover.
     std::optional<std::string> PlaceTransaction(std::string_view user, std::string_view text);
+    // The RTS orders, the firm's limit and risk settings and the money
+    // transfers (MarketFirmTransactions.cpp); nullopt for other texts.
+    std::optional<std::string> PlaceFirmTransaction(std::string_view text) const;
     std::string Accept(Order o);
+    // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
+    // answer, or nothing for the texts of other markets.
+    std::optional<std::string> PlaceDerivatives(std::string_view user, std::string_view text);
     void PublishStopOrder(const StopOrder& s);
     // Order books and the demo tables that follow the quotes (MarketBooks.cpp).
     struct DemoStop {

@@ -31,6 +31,7 @@ std::optional<std::string> Market::PlaceTransaction(std::string_view user, std::
     if (!t.ok) return std::nullopt;
 
     // The order an entry text describes; false when its instrument or numbers are unknown.
+    const std::string& name = t.name;
     auto entry = [&](Order& o) {
         const std::string board = t.Trimmed("Board"), code = t.Trimmed("Code");
         int found = -1;
@@ -66,6 +67,7 @@ std::optional<std::string> Market::PlaceTransaction(std::string_view user, std::
     };
     auto newStop = [&]() -> std::string {
         StopOrder s;
+        if (name == "BIND_ORDER") s.type = "BIND";
         if (!entry(s.order) || s.order.quantity <= 0 || !Digits(t.Field("StopPrice"))) return std::string(kRefused);
         s.stopPrice = kestra::AtoI64(t.Field("StopPrice"));
         s.condition = t.Field("StopCondition");
@@ -76,7 +78,6 @@ std::optional<std::string> Market::PlaceTransaction(std::string_view user, std::
         return std::string(kAccepted);
     };
 
-    const std::string& name = t.name;
     if (name == "ORDER") {
         Order o;
         if (!entry(o)) return std::string(kRefused);
@@ -98,7 +99,8 @@ std::optional<std::string> Market::PlaceTransaction(std::string_view user, std::
         PublishOrder(*o);
         return std::string(kAccepted);
     }
-    if (name == "STOP_ORDER") return newStop();
+    // A stop order with a linked limit order is kept as a stop order of its own type.
+    if (name == "STOP_ORDER" || name == "BIND_ORDER") return newStop();
     if (name == "CHANGE_STOP_ORDER") {
         StopOrder* old = activeStop();
         if (!old) return std::string(kRefused);
@@ -150,7 +152,7 @@ void Market::PublishStopOrder(const StopOrder& s)
     table->Put({{"ETC_ORDERNO", std::to_string(o.number)},
                 {"ETC_ORDERTIME", o.time},
                 {"ETC_STATUS", std::string(1, s.status)},
-                {"ETC_ORDERTYPE", "STOP"},
+                {"ETC_ORDERTYPE", s.type},
                 {"ETC_BUYSELL", o.buy ? "B" : "S"},
                 {"ETC_SECBOARD", in.board},
                 {"ETC_SECCODE", in.code},

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/StrUtils.h"
+#include "testing/trading/MarketData.h"
 
 namespace kestra::testing {
 
@@ -83,6 +84,13 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     const std::string market = text("market", "");
     if (market.empty()) return fail("[server] market: no market data file given");
     config.market = std::filesystem::path(market).is_absolute() ? std::filesystem::path(market) : folder / market;
+    const std::string extras = text("extra_markets", "");
+    for (const std::string_view extra : SplitAt(extras, ',')) {
+        const std::string name = kestra::Trim(extra);
+        if (!name.empty())
+            config.extraMarkets.push_back(std::filesystem::path(name).is_absolute() ? std::filesystem::path(name)
+                                                                                    : folder / name);
+    }
 
     long long v = 0;
     if (!number("seed", 1, 0xFFFFFFFFLL, &v)) return fail("[server] seed: not a number");

@@ -19,6 +19,8 @@ struct TradingConfig {
     // One server of the group per port; 0 takes any free port.
     std::vector<std::uint16_t> ports;
     std::filesystem::path market;
+    // Market data files added to it ("extra_markets", comma-separated).
+    std::vector<std::filesystem::path> extraMarkets;
     // Simulator period; zero: the market stands still.
     std::chrono::milliseconds tick{500};
 };

@@ -20,6 +20,8 @@ constexpr Layout kOrderTail = {
     {"MMaker", 1}, {"Hidden", 10}, {"Sum", 16}, {"ActivationType", 1}, {"ActivationTime", 6}};
 constexpr Layout kStopPart = {{"StopCondition", 1}, {"StopPrice", 9}, {"StopAction", 1},
                               {"StopDate", 8},      {"StopMsg", 50},  {"StopEmail", 50}};
+// The linked limit order of a bound stop order.
+constexpr Layout kLinkPart = {{"LinkCondition", 1}, {"LinkPrice", 9}, {"LinkBuySell", 1}, {"LinkVolume", 10}};
 constexpr Layout kFortsOrder = {{"ISIN", 25},   {"ClientCode", 3}, {"FortsType", 10}, {"Direction", 10},
                                 {"Volume", 10}, {"Price", 17},     {"Comment", 20},   {"StopDate", 8}};
 
@@ -98,6 +100,8 @@ Transaction ReadTransaction(std::string_view text)
         t.ok = t.ok && r.AtEnd();
     } else if (n == "STOP_ORDER") {
         t.ok = r.Read(kOrderHead) && r.Read(kStopPart) && r.AtEnd();
+    } else if (n == "BIND_ORDER") {
+        t.ok = r.Read(kOrderHead) && r.Read(kStopPart) && r.Read(kLinkPart) && r.AtEnd();
     } else if (n == "CHANGE_STOP_ORDER") {
         t.ok = r.Read({{"OrderNum", 12}}) && r.Read(kOrderHead) && r.Read(kStopPart) && r.AtEnd();
     } else if (n == "WD_ORDER_BY_NUMBER" || n == "WD_STOP_ORDER" || n == "EXEC_STOP_ORDER") {

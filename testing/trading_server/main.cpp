@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "testing/trading/DerivativesMarket.h"
 #include "testing/trading/TradingConfig.h"
 
 using namespace kestra::testing;
@@ -28,6 +29,12 @@ int main(int argc, char** argv)
     if (!LoadTradingConfig(argv[1], &config, &error) || !LoadMarketData(config.market, &market, &error)) {
         std::fprintf(stderr, "trading_server: %s\n", error.c_str());
         return 2;
+    }
+    for (const auto& extra : config.extraMarkets) {
+        if (!AddMarketData(extra, &market, &error)) {
+            std::fprintf(stderr, "trading_server: %s\n", error.c_str());
+            return 2;
+        }
     }
     const std::size_t securities =
         market.FindReference("securities") ? market.FindReference("securities")->rows.size() : 0;

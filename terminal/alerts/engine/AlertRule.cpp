@@ -145,9 +145,18 @@ SpectatorRule SpectatorRuleFromString(std::string_view text)
 
 std::vector<std::string> SpectatorRuleTexts(std::string_view text)
 {
+    // The rules are joined with "|", and a condition joins its terms with
+    // " | " too: a "|" followed by a blank belongs to a condition (no table
+    // name begins with a blank), so a rule with an "or" comes back whole.
     std::vector<std::string> out;
-    for (std::string_view piece : SplitKeepingEmpty(text, '|'))
+    std::size_t start = 0;
+    for (std::size_t at = text.find('|'); start <= text.size(); at = text.find('|', at + 1)) {
+        if (at != std::string_view::npos && at + 1 < text.size() && text[at + 1] == ' ') continue;
+        const std::string_view piece = text.substr(start, at == std::string_view::npos ? at : at - start);
         if (!piece.empty()) out.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
     return out;
 }
 

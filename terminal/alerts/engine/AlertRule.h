@@ -60,7 +60,8 @@ std::string SpectatorRuleToString(const SpectatorRule& rule, const SpectatorKeys
 std::string SpectatorRulesToString(const std::vector<SpectatorRule>& rules, const std::vector<SpectatorKeys>& matched);
 // A default rule (empty table) when the text has fewer than nine fields.
 SpectatorRule SpectatorRuleFromString(std::string_view text);
-// The value split at "|" (empty pieces skipped), each piece parsed. `unread`,
+// The value split at each "|" that is not followed by a blank (" | " joins
+// the terms of a condition), empty pieces skipped, each piece parsed. `unread`,
 // when given, counts the pieces that give no rule.
 std::vector<SpectatorRule> SpectatorRulesFromString(std::string_view text, int* unread = nullptr);
 // The non-empty pieces of the value, as stored.

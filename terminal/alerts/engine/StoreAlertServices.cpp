@@ -29,6 +29,12 @@ std::shared_ptr<CTableProcess> StoreSpectatorServices::FindTable(std::string_vie
     return store ? store->FindTable(name) : nullptr;
 }
 
+std::vector<std::shared_ptr<CTableProcess>> StoreSpectatorServices::OpenTables() const
+{
+    CDataStorage* store = Store();
+    return store ? store->GetOpenTables() : std::vector<std::shared_ptr<CTableProcess>>{};
+}
+
 SpectatorTextContext StoreSpectatorServices::TextContext() const
 {
     SpectatorTextContext context;

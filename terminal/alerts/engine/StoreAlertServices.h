@@ -26,6 +26,8 @@ public:
     void SetStore(CDataStorage* store, tables::StoreSession* session);
 
     std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override;
+    // The store's open tables; none while there is no store.
+    std::vector<std::shared_ptr<CTableProcess>> OpenTables() const;
     SpectatorTextContext TextContext() const override;
     std::string LocalTime(const char* format) const override;
     void AppendJournal(const std::vector<std::pair<std::string, std::string>>& lines) override;

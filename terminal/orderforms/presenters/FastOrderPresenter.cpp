@@ -84,8 +84,9 @@ bool FastOrderPresenter::TakeBestPrices(bool onlyChanged)
             if (onlyChanged && !row->IsChanged()) return false;
             found = true;
             int b = securities->GetHeader().FindColumn("ETC_BID"), f = securities->GetHeader().FindColumn("ETC_OFFER");
-            if (b >= 0) bid = NoBlanks(row->GetText(b));
-            if (f >= 0) offer = NoBlanks(row->GetText(f));
+            // The texts as the table shows them: stored prices carry no decimal point.
+            if (b >= 0) bid = NoBlanks(row->GetDisplayText(b));
+            if (f >= 0) offer = NoBlanks(row->GetDisplayText(f));
         }
     }
     if (onlyChanged && !found) return false;

@@ -52,6 +52,7 @@ public:
     ui::Document* OpenEventLog() override { return nullptr; }
     std::optional<int> AskHistoryInterval() override { return std::nullopt; }
     void ShowOpenTables() override {}
+    void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
     void ShowAccountsFilter(int, bool) override {}
     void ShowSecuritiesFilter(int) override {}
     void ShowAccountGroups() override {}
@@ -151,6 +152,15 @@ struct AlertsOnDouble : ::testing::Test {
         ASSERT_TRUE(ui::test::WaitFor([&] { return Cell("ETC_LAST") == std::to_string(last); }, kWait))
             << "the price did not arrive: " << Cell("ETC_LAST");
     }
+    bool JournalHas(const std::string& text) const
+    {
+        if (!Store()) return false;
+        CTRowSet& rows = Store()->GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) return true;
+        return false;
+    }
     // Journal rows written by the rule.
     int AlertJournalLines() const
     {
@@ -181,8 +191,10 @@ TEST_F(AlertsOnDouble, PriceAboveRuleNotifiesOncePerCrossingAndTheViewerShowsIt)
     ASSERT_TRUE(ui::test::WaitFor([&] { return !Cell("ETC_LAST").empty(); }, kWait)) << "no instruments arrived";
     MovePrice(14530);
 
-    // The stored rule came in when the data was ready.
-    ASSERT_TRUE(ui::test::WaitFor([&] { return alerts->Engine().GetAllRules().size() == 1; }, kWait));
+    // The stored rule came in when the data was ready (the store says so in
+    // its journal; the rules are read again then, with new ids).
+    ASSERT_TRUE(ui::test::WaitFor(
+        [&] { return JournalHas(W("Соединение установлено.")) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
     const int id = alerts->Engine().GetAllRules()[0].id;
 
     MovePrice(15100);  // across

@@ -102,7 +102,7 @@ TEST(WindowSettings, DefaultsByTableName)
         EXPECT_EQ(s.resizeTable, c.resize) << c.table;
         EXPECT_EQ(s.autoSizeColumns, 4);
         EXPECT_EQ(s.exports.excelBook, W("Данные VOVADE"));
-        EXPECT_EQ(s.exports.excelSheet, c.table);
+        EXPECT_EQ(s.exports.excelSheet, "") << "the export takes the table's caption";
         EXPECT_EQ(s.exports.adoProc, std::string("procKestra_") + c.table);
         EXPECT_EQ(s.exports.fileName, config->Main().saveFilePath + c.table + ".txt");
         EXPECT_EQ(s.exports.excelDir, (f.dir.path() / "tmp").string() + "/");
@@ -140,9 +140,9 @@ TEST(WindowSettings, OwnSectionFirstThenTemplate)
     config->LoadTableSettings(doc, false);
     EXPECT_EQ(doc.applied.fixedColumns, 3);
     EXPECT_EQ(doc.applied.autoSizeColumns, 7);
-    EXPECT_EQ(doc.applied.exports.excelSheet, "SECURITIES");  // own section only
-    EXPECT_TRUE(doc.applied.sort.empty());                    // own section only
-    EXPECT_FALSE(doc.applied.showLC);                         // the plain section
+    EXPECT_EQ(doc.applied.exports.excelSheet, "");  // own section only
+    EXPECT_TRUE(doc.applied.sort.empty());          // own section only
+    EXPECT_FALSE(doc.applied.showLC);               // the plain section
 
     // Loading from the template reads the template as the own section.
     config->LoadTableSettings(doc, true);

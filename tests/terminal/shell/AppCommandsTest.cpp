@@ -122,6 +122,7 @@ public:
     }
     std::optional<int> AskHistoryInterval() override { return interval; }
     void ShowOpenTables() override {}
+    void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
     void ShowAccountsFilter(int market, bool broker) override { filters.push_back(market * 10 + broker); }
     void ShowSecuritiesFilter(int market) override { filters.push_back(100 + market); }
     void ShowAccountGroups() override {}
@@ -558,6 +559,7 @@ public:
     void ShowAlertRules() override {}
     void ShowSmsNotifications() override {}
     bool IsSpectatorTable(std::string_view t) const override { return t == "SECURITIES"; }
+    void AddAlertRule(std::string_view, const std::vector<std::string>&) override {}
 };
 
 TEST_F(CommandsApp, TablePopupAsksTheAlertRulesWhichTablesTheyWatch)

@@ -144,7 +144,7 @@ TEST_F(ExcelExportTest, AFullExportClearsTheAreaThenWritesCaptionsAndEveryMarked
     EXPECT_EQ(exporter.GetExcelTarget().fullRewrite, 0);
 }
 
-TEST_F(ExcelExportTest, UnsetPlacesGiveTheDefaultBookAndASheetNamedAsTheTable)
+TEST_F(ExcelExportTest, UnsetPlacesGiveTheDefaultBookAndASheetNamedAsTheTablesCaption)
 {
     set.SetName("SECURITIES");
     CTableExport exporter(set, Services());
@@ -154,7 +154,7 @@ TEST_F(ExcelExportTest, UnsetPlacesGiveTheDefaultBookAndASheetNamedAsTheTable)
     const std::vector<std::string> calls = recorder.Take();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_TRUE(calls[0].ends_with("/" + W("Данные VOVADE") + ".xlsx")) << calls[0];
-    EXPECT_EQ(calls[3], "EnsureSheet SECURITIES");
+    EXPECT_EQ(calls[3], "EnsureSheet T");
 }
 
 TEST_F(ExcelExportTest, APartialExportSendsOnlyChangedRowsAtTheirRowNumbers)
@@ -332,6 +332,45 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
     queue.WaitIdle();
     EXPECT_THAT(SharedStrings(file), ::testing::HasSubstr("<t>cc</t>"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Данные.xlsx.tmp"));
+}
+
+TEST(XlsxExportTest, AForeignWorkbookIsToldOnceAndAgainOnlyAfterTheFileWasWrittenWell)
+{
+    kestra::test::TempDir dir;
+    const auto file = dir / "book.xlsx";
+    kestra::test::WriteFile(file, "the user's own workbook");
+    ExcelExportQueue queue;
+    Host host;
+    CTRowSet set;
+    AddExportColumns(set);
+    AddExportRow(set, "A", "a", "1", "10");
+    std::mutex exportLock;
+    CTableExport exporter(set, {&host, &queue, &exportLock, {}});
+    exporter.ApplySettings(ExcelSettings(dir.path().string() + "/", "book", "S"));
+    const std::string told = W("Экспорт в Excel: файл '") + dir.path().string() + "/book.xlsx" +
+                             W("' создан не терминалом и не будет перезаписан");
+    for (int pass = 0; pass < 3; ++pass) {
+        set.GetRow(0)->SetText(1, "a" + std::to_string(pass));
+        set.GetRow(0)->SetChanged(true);
+        exporter.RunExport();
+        queue.WaitIdle();
+    }
+    EXPECT_EQ(kestra::test::ReadFile(file), "the user's own workbook");
+    EXPECT_THAT(host.stopped, ElementsAre(told));
+
+    // The user moves the file away: the export writes, and a later foreign
+    // file is told of again.
+    std::filesystem::remove(file);
+    exporter.RunExport();
+    queue.WaitIdle();
+    EXPECT_TRUE(IsOwnWorkbookFile(file.string()));
+    kestra::test::WriteFile(file, "another workbook");
+    set.GetRow(0)->SetText(1, "b");
+    set.GetRow(0)->SetChanged(true);
+    exporter.RunExport();
+    queue.WaitIdle();
+    EXPECT_EQ(kestra::test::ReadFile(file), "another workbook");
+    EXPECT_THAT(host.stopped, ElementsAre(told, told));
 }
 
 TEST(XlsxExportTest, AWorkbookTheTerminalDidNotWriteIsNeverOverwritten)

@@ -1,7 +1,7 @@
-// The terminal as main puts it together, with the table windows installed,
-// logged in to a trading-server double of the demo market through the
-// command line, in a private program folder: the fixture of the table-window
-// tests that go through the whole program.
+// The terminal as main puts it together, with the table windows and the
+// order side installed, logged in to a trading-server double of the demo
+// market through the command line, in a private program folder: the fixture
+// of the window tests that go through the whole program.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/TerminalOrders.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -32,6 +33,8 @@ struct AssembledTerminal : ::testing::Test {
 
     // Changes to the demo market before the double starts.
     virtual void EditMarket(testing::MarketData&) {}
+    // Changes to the double's settings (users, session parameters) before it starts.
+    virtual void EditConfig(testing::TradingConfig&) {}
     // Files of the program folder written before the program starts.
     virtual void SeedProgramFolder() {}
 
@@ -45,6 +48,7 @@ struct AssembledTerminal : ::testing::Test {
         testing::MarketData market;
         ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
         EditMarket(market);
+        EditConfig(config);
         config.hello.advertised.clear();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<testing::TradingServer>(group, config.hello);
@@ -59,11 +63,15 @@ struct AssembledTerminal : ::testing::Test {
         InstallTableWindows(parts);
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         login = std::make_unique<shell::CLoginFlow>(*app);
         opener = std::make_unique<TableWindowOpener>(*app);
+        orders = std::make_unique<shell::TerminalOrders>(*app);
+        opener->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
         shell::WindowOpeners openers;
         openers.tables = opener.get();
+        openers.orders = &orders->Forms();
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
@@ -75,6 +83,7 @@ struct AssembledTerminal : ::testing::Test {
         if (app) {
             if (app->GetMainFrame()) app->GetMainFrame()->close();
             app->ExitInstance();
+            orders.reset();
             login.reset();
             app.reset();
         }
@@ -93,11 +102,13 @@ struct AssembledTerminal : ::testing::Test {
     test::TempDir dir;
     std::filesystem::path before;
     ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
     std::unique_ptr<shell::CBrokerApp> app;
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<TableWindowOpener> opener;
+    std::unique_ptr<shell::TerminalOrders> orders;
 };
 
 }  // namespace kestra::tablewindows

@@ -3,15 +3,16 @@
 // the command line, opening tables from their commands as a user does.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <QApplication>
-#include <QListWidget>
 #include <QTest>
-#include <QTimer>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/MessageSink.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
@@ -20,6 +21,7 @@
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/TableWindows.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
@@ -72,23 +74,25 @@ struct AssembledTables : AssembledTerminal {
         return QTest::qWaitFor([&] { return doc->GetTitle() == title; }, kWaitMs);
     }
     // Runs "Открыть..." and picks the server table from its list.
+    // Opens the table through the open-table dialog: every group selected,
+    // the entry of the table's description chosen.
     void OpenFromTheTablesList(const std::string& table)
     {
-        bool picked = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* list = modal ? modal->findChild<QListWidget*>("1167") : nullptr;
-            if (!list || picked) return;
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->data(Qt::UserRole).toString() == QString::fromStdString(table))
-                    list->setCurrentRow(i);
-            picked = true;
-            qobject_cast<QDialog*>(modal)->accept();
+        const auto description = Store().FindTableDescription(table);
+        ASSERT_TRUE(description);
+        ui::testing::DialogScript script;
+        script.OnDialog(CDlgOpenTables::kDialogId, [&](ui::Dialog& d) {
+            auto* groups = d.Control<ui::ListView>(CDlgOpenTables::kGroups);
+            std::vector<int> all(static_cast<size_t>(groups->RowCount()));
+            std::iota(all.begin(), all.end(), 0);
+            groups->SelectRows(all);
+            auto* tables = d.Control<ui::ListView>(CDlgOpenTables::kTables);
+            for (int r = 0; r < tables->RowCount(); ++r)
+                if (tables->Text(r, 0).ends_with(" - " + description->description)) tables->SelectRows({r});
+            ui::testing::Click(d, ui::IDOK);
         });
-        timer.start(20);
         EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTables));
-        EXPECT_TRUE(picked);
+        EXPECT_TRUE(script.Problems().empty());
     }
 
     // The saved layout the user's settings file starts with ("Docs" of "MF").

@@ -1,0 +1,153 @@
+#include "terminal/alerts/AlertRulesDlg.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/alerts/AlertRuleDialogs.h"
+#include "terminal/alerts/engine/AlertEngine.h"
+
+namespace kestra::alerts {
+namespace {
+
+QPushButton* Button(QWidget* parent, int id, const char* utf8)
+{
+    auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
+    ui::SetControlId(button, id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+AlertRulesDlg::AlertRulesDlg(AlertDialogServices& services, QWidget* parent)
+    : ui::Dialog(IDD_ALERT_RULES, parent), services_(services)
+{
+    setWindowTitle(QString::fromUtf8("Настройка оповещений"));
+    list_ = new ui::ListView(this);
+    ui::SetControlId(list_, IDC_RULES_LIST);
+    list_->SetColumns({{W("Таблица"), 150}, {W("Условие"), 200}, {W("Данные"), 130}});
+    list_->header()->setStretchLastSection(false);
+    QPushButton* add = Button(this, IDC_RULES_NEW, "Новое оповещение...");
+    QPushButton* change = Button(this, IDC_RULES_CHANGE, "Изменить...");
+    QPushButton* remove = Button(this, IDC_RULES_DELETE, "Удалить");
+    QPushButton* ok = Button(this, ui::IDOK, "OK");
+    ok->setDefault(true);
+
+    // The list stretches; the rule buttons stay at the bottom left, OK at the bottom right.
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(list_, 0, 0, 1, 5);
+    grid->setRowStretch(0, 1);
+    grid->addWidget(add, 1, 0);
+    grid->addWidget(change, 1, 1);
+    grid->addWidget(remove, 1, 2);
+    grid->setColumnStretch(3, 1);
+    grid->addWidget(ok, 1, 4);
+    resize(520, 300);
+
+    connect(add, &QPushButton::clicked, this, [this] { OnNew(); });
+    connect(change, &QPushButton::clicked, this, [this] { OnChange(); });
+    connect(list_, &ui::ListView::RowActivated, this, [this](int) { OnChange(); });
+    connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });
+    connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { OnItemChanged(item); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+bool AlertRulesDlg::OnInitDialog()
+{
+    ui::Dialog::OnInitDialog();
+    for (const SpectatorRule& rule : services_.Engine().GetAllRules())
+        AddLine(rule);
+    return true;
+}
+
+void AlertRulesDlg::AddLine(const SpectatorRule& rule)
+{
+    std::shared_ptr<CTableProcess> table = services_.FindTable(rule.table);
+    if (!table) return;
+    filling_ = true;
+    const int row = list_->AddRow({table->GetCaption(), "", ""}, 0);
+    list_->topLevelItem(row)->setFlags(list_->topLevelItem(row)->flags() | Qt::ItemIsUserCheckable);
+    filling_ = false;
+    FillLine(row, rule);
+}
+
+void AlertRulesDlg::FillLine(int row, const SpectatorRule& rule)
+{
+    filling_ = true;
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    list_->SetText(row, 1, rule.conditionText);
+    list_->SetText(row, 2, SpectatorRuleDataText(rule, services_, services_.TextContext()));
+    item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
+    list_->SetRowData(row, rule.id);
+    filling_ = false;
+}
+
+void AlertRulesDlg::OnItemChanged(QTreeWidgetItem* item)
+{
+    if (filling_ || !item) return;
+    const int id = static_cast<int>(list_->RowData(list_->indexOfTopLevelItem(item)));
+    if (id <= 0) return;
+    const bool on = item->checkState(0) == Qt::Checked;
+    SpectatorRule rule = services_.Engine().GetRule(id);
+    if (rule.id < 0 || rule.enabled == on) return;
+    rule.enabled = on;
+    services_.Engine().UpdateRule(id, rule);
+}
+
+void AlertRulesDlg::OnNew()
+{
+    SpectatorRule rule;
+    if (!EditSpectatorRule(rule, MakeAlertEditorFactory(services_, this))) return;
+    rule.id = services_.Engine().AddRule(rule);
+    if (rule.id >= 0) AddLine(rule);
+}
+
+void AlertRulesDlg::OnChange()
+{
+    const std::vector<int> rows = list_->SelectedRows();
+    if (rows.empty()) return;
+    const int id = static_cast<int>(list_->RowData(rows.front()));
+    SpectatorRule rule = services_.Engine().GetRule(id);
+    if (rule.id < 0) return;
+    if (!EditSpectatorRule(rule, MakeAlertEditorFactory(services_, this))) return;
+    services_.Engine().UpdateRule(id, rule);
+    FillLine(rows.front(), services_.Engine().GetRule(id));
+}
+
+void AlertRulesDlg::OnDelete()
+{
+    const std::vector<int> rows = list_->SelectedRows();
+    if (rows.empty()) return;
+    services_.Engine().RemoveRule(static_cast<int>(list_->RowData(rows.front())));
+    list_->RemoveRow(rows.front());
+}
+
+void AlertRulesDlg::resizeEvent(QResizeEvent* event)
+{
+    ui::Dialog::resizeEvent(event);
+    const int width = event->size().width();
+    // "Данные" takes what the dialog gains or loses in width.
+    if (lastWidth_ >= 0 && list_) list_->setColumnWidth(2, std::max(0, list_->columnWidth(2) + width - lastWidth_));
+    lastWidth_ = width;
+}
+
+std::optional<int> AddTableAlert(AlertDialogServices& services, const std::string& table, const SpectatorKeys& rowKeys,
+                                 QWidget* parent)
+{
+    SpectatorRule rule;
+    // Not a new rule to the editor: the table stays fixed.
+    rule.id = 0;
+    rule.table = table;
+    rule.rowKeys = rowKeys;
+    if (!EditSpectatorRule(rule, MakeAlertEditorFactory(services, parent))) return std::nullopt;
+    const int id = services.Engine().AddRule(rule);
+    if (id < 0) return std::nullopt;
+    return id;
+}
+
+}  // namespace kestra::alerts

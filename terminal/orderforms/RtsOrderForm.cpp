@@ -1,0 +1,61 @@
+#include "terminal/orderforms/RtsOrderForm.h"
+
+#include "terminal/orderforms/NumberRules.h"
+#include "terminal/orderforms/presenters/RtsOrderPresenter.h"
+
+namespace kestra::orderforms {
+
+RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderFormId, host)
+{
+    namespace r = ids::rts;
+    int row = 0;
+    AddCombo(ids::kKind, row, 0);
+    AddCombo(ids::kAction, row, 1);
+    AddLabel(ids::kNumber, "№", ++row, 0);
+    AddLabel(1600, "&Клиент", ++row, 0);
+    AddCombo(ids::kClient, row, 1);
+    AddEdit(ids::kClientCode, 5, ++row, 1);
+    AddLabel(1601, "&Торг. счет", ++row, 0);
+    AddCombo(ids::kFirmAccount, row, 1);
+    AddCombo(ids::kSecurity, ++row, 0);
+    AddRadio(ids::kBuy, "&Купить", ++row, 0);
+    AddRadio(ids::kSell, "&Продать", row, 1);
+    AddLabel(1602, "К&ол-во", ++row, 0);
+    AddEdit(ids::kQuantity, 16, row, 1);
+    AddEdit(r::kDepository, 7, ++row, 0);
+    AddEdit(r::kCurrency, 7, row, 1);
+    AddLabel(1603, "Цена", ++row, 0);
+    AddEdit(ids::kPrice, 17, row, 1);
+    AddEdit(r::kCurrencyPrice, 10, ++row, 1);
+    AddLabel(1604, "Сумма", ++row, 0);
+    AddEdit(ids::kSum, 33, row, 1);
+    AddRadio(ids::kLimit, "Лимитированная", ++row, 0);
+    AddRadio(ids::kMarket, "Рыночная", row, 1);
+    AddLabel(1605, "Стоп-заявка", ++row, 0);
+    AddCombo(r::kCondition, row, 1);
+    AddRadio(r::kGreater, "&>=", ++row, 0);
+    AddRadio(r::kLess, "&<=", row, 1);
+    AddEdit(r::kStopPrice, 17, ++row, 1);
+    AddCheck(r::kAllOrNone, "Немедленно или отклонить", ++row, 0);
+    AddLabel(1606, "Приме&чание", ++row, 0);
+    AddEdit(ids::kComment, 20, row, 1);
+    AddButton(ids::kSend, "ВВОД", ++row, 0);
+    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
+    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddLabel(ids::kTariffs, "", ++row, 0);
+    for (int id : {r::kDepository, r::kCurrency, r::kCurrencyPrice})
+        Enable(id, false);
+    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
+    for (int id : {ids::kPrice, ids::kSum, r::kStopPrice})
+        AcceptNumber(Control<QLineEdit>(id), 5, false);
+    SetPresenter(std::make_unique<RtsOrderPresenter>(*this, m_host));
+}
+
+void RegisterRtsOrderForm(OrderFormRegistry& forms)
+{
+    forms.Register("CFormOrderRts", [](IOrderFormHost& host) -> std::unique_ptr<ui::Form> {
+        return std::make_unique<RtsOrderForm>(host);
+    });
+}
+
+}  // namespace kestra::orderforms

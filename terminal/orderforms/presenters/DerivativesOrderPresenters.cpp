@@ -1,0 +1,741 @@
+#include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace fo = ids::fo;
+
+namespace {
+
+ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+void SetWhole(IOrderFormView& view, int id, const ExactNumber& x)
+{
+    if (x.Valid()) view.SetText(id, x.WholeText());
+}
+bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
+bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
+ExactNumber LotOf(const COrderData& o) { return o.GetLotSize() < 1 ? 1 : o.GetLotSize(); }
+int PriceDecimals(const COrderData& o) { return std::max(0, o.GetDecimals() + o.GetPriceStepExponent()); }
+
+std::string SumText(const std::string& typed)
+{
+    std::string sum;
+    for (char c : typed)
+        if (c != ' ' && c != '\'') sum += c;
+    return sum;
+}
+
+// Writes `value` under `name` without entering it in the display list.
+void SetUnrecorded(COrderData& o, std::string_view name, const std::string& value)
+{
+    o.EndDisplayList();
+    o.SetParam(name, &value);
+    o.BeginDisplayList(false);
+}
+
+bool SameText(const std::string& a, const std::string& b) { return Trim(a) == Trim(b); }
+
+}  // namespace
+
+std::string AmountInHundredths(const std::string& text)
+{
+    const auto point = text.find_first_of(".,");
+    if (point == std::string::npos) return text + "00";
+    std::string decimals = text.substr(point + 1, 2);
+    decimals.resize(2, '0');
+    return text.substr(0, point) + decimals;
+}
+
+// ---------------------------------------------------------------- kind 44
+
+void DerivativesOrderPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrumentChanged(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kLimit:
+    case ids::kMarket: UpdateControls(); break;
+    case ids::kKillBalance: m_view.Enable(ids::kFillOrKill, !m_view.Checked(ids::kKillBalance)); break;
+    case ids::kFillOrKill: m_view.Enable(ids::kKillBalance, !m_view.Checked(ids::kFillOrKill)); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void DerivativesOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order() || m_view.Focused() != id) return;
+    if (id == ids::kQuantity)
+        OnQuantityChanged();
+    else if (id == ids::kPrice)
+        OnPriceChanged();
+    else if (id == ids::kSum)
+        OnSumChanged();
+    else if (id != fo::kStopPrice)
+        return;
+    UpdateControls();
+}
+
+void DerivativesOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_view.SetText(fo::kStopPrice, o.GetParamValue("StopPrice"));
+    m_view.Combo(fo::kStopReference).Select(0);
+    m_view.Enable(fo::kStopReference, false);
+    const bool greater = o.GetParamValue("StopCondition") == "G";
+    m_view.SetChecked(fo::kStopGreater, greater);
+    m_view.SetChecked(fo::kStopLess, !greater);
+    const std::string date = StoredDateText(o.GetParamValue("StopDate"));
+    m_view.SetText(fo::kStopDate, date.empty() ? TodayText() : date);
+    m_view.SetText(fo::kStep, o.GetParamValue("PriceStep"));
+    const bool market = o.GetParamValue("MarketLimit") == "M";
+    m_view.SetChecked(ids::kMarket, market);
+    m_view.SetChecked(ids::kLimit, !market);
+    const std::string imm = o.GetParamValue("ImmCancel");
+    m_view.SetChecked(ids::kFillOrKill, imm == "N");
+    m_view.SetChecked(ids::kKillBalance, imm == "W");
+    m_view.Enable(ids::kFillOrKill, imm != "W");
+    m_view.Enable(ids::kKillBalance, imm != "N");
+    const std::string mm = o.GetParamValue("MMaker");
+    m_view.SetChecked(fo::kMarketMaker, mm == "M" || mm == "Y");
+    m_view.SetText(ids::kSum, "");
+
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    ApplyKindLayout(false);
+    OnActionChanged();
+    UpdateControls();
+    m_loading = false;
+
+    if (o.HasValidatedMark()) {
+        m_view.Show(ids::kPocket, false);
+        m_view.MoveButton(ids::kWithdraw, 165, 0);
+        m_view.MoveButton(ids::kSend, 40, 20);
+        m_view.SetText(ids::kSend, W("ПОДТВЕРДИТЬ"));
+    }
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void DerivativesOrderPresenter::ApplyKindLayout(bool refill)
+{
+    COrderData& o = *Order();
+    const int k = o.GetKind();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    for (int id : {fo::kStopGreater, fo::kStopLess, fo::kStopReference, fo::kStopPrice, fo::kStopGroup, fo::kStopDate,
+                   fo::kStep, fo::kLink})
+        m_view.Enable(id, false);
+    if (k == 1) {
+        m_view.SetChecked(ids::kBuy, false);
+        m_view.SetChecked(ids::kSell, true);
+        m_view.SetChecked(fo::kStopGreater, true);
+        m_view.SetChecked(fo::kStopLess, false);
+    }
+    m_view.Enable(ids::kBuy, k != 1);
+    m_view.Enable(ids::kSell, k != 1);
+    m_view.Enable(ids::kLimit, true);
+    m_view.Enable(ids::kMarket, true);
+    const bool deposit = k == 12;
+    m_view.SetText(ids::kBuy, deposit ? W("Привлечь") : W("Купить"));
+    m_view.SetText(ids::kSell, deposit ? W("Разместить") : W("Продать"));
+    m_view.SetText(fo::kPriceLabel, deposit ? W("Ставка, %") : W("Цена"));
+    m_view.SetText(fo::kQuantityLabel, deposit ? W("Сумма") : W("Количество"));
+    m_view.SetText(fo::kSumLabel, deposit ? std::string() : W("Сумма"));
+    if (deposit) m_view.SetText(ids::kClientCode, "");
+    if (refill) {
+        orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    }
+    OnInstrumentChanged();
+    OnQuantityChanged();
+}
+
+void DerivativesOrderPresenter::OnInstrumentChanged()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
+    OnPriceChanged();
+    UpdateControls();
+}
+
+void DerivativesOrderPresenter::OnQuantityChanged()
+{
+    const COrderData& o = *Order();
+    const ExactNumber lot = LotOf(o), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
+                      s = Num(m_view, ids::kSum);
+    if (q.IsZero()) return;
+    if (!p.IsZero()) {
+        SetWhole(m_view, ids::kSum, (p * q * lot).Ceil());
+    } else if (s.Positive() && m_view.IsEnabled(ids::kPrice)) {
+        const ExactNumber price = s / (lot * q);
+        if (price.Valid()) m_view.SetText(ids::kPrice, price.Text(PriceDecimals(o)));
+    }
+}
+
+void DerivativesOrderPresenter::OnPriceChanged()
+{
+    const ExactNumber lot = LotOf(*Order()), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
+                      s = Num(m_view, ids::kSum);
+    if (p.IsZero()) return;
+    if (q.Positive())
+        SetWhole(m_view, ids::kSum, (q * p * lot).Ceil());
+    else if (s.Positive())
+        SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+    if (Kind() == 12) m_view.SetText(ids::kSum, "");
+}
+
+void DerivativesOrderPresenter::OnSumChanged()
+{
+    const ExactNumber lot = LotOf(*Order()), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (s.IsZero() || !p.Positive()) return;
+    SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+}
+
+void DerivativesOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int k = order->GetKind(), a = order->GetAction();
+    const bool a03 = a == 0 || a == 3, market = Market();
+    m_view.Enable(ids::kClient, a03 && k != 12 && m_view.Combo(ids::kClient).Count() >= 2);
+    m_view.Enable(ids::kClientCode, a03 && k != 12);
+    m_view.Enable(ids::kFirmAccount, a == 0 && m_view.Combo(ids::kFirmAccount).Count() >= 2);
+    m_view.Enable(ids::kSecurity, a == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
+    const bool price = !market;
+    m_view.Enable(ids::kPrice, price);
+    m_view.Enable(ids::kSum, price && k != 12);
+    m_view.Enable(ids::kQuantity, true);
+    m_view.Show(ids::kLimit, true);
+    m_view.Show(ids::kMarket, true);
+    if (market) {
+        m_view.SetText(ids::kPrice, "");
+        m_view.SetText(ids::kSum, "");
+    }
+    const bool ready = Positive(m_view, ids::kQuantity) && (Positive(m_view, ids::kPrice) || market) &&
+                       Chosen(m_view, ids::kFirmAccount) &&
+                       (m_view.IsVisible(ids::kClientCode) || Chosen(m_view, ids::kClient));
+    m_view.Enable(ids::kSend, ready);
+    m_view.Enable(ids::kPocket, ready);
+    const std::string role = order->Services().UserRole();
+    const bool maker = k == 44 && (role == "FIRMA" || role == "BROKR");
+    m_view.Enable(fo::kMarketMaker, maker);
+    if (!maker) m_view.SetChecked(fo::kMarketMaker, false);
+}
+
+void DerivativesOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const int k = o.GetKind();
+    SaveCommonHead(false);
+    const bool sell = m_view.Checked(ids::kSell);
+    o.SetParam("BuySell", sell ? "S" : "B");
+    const std::string quantity = m_view.Text(ids::kQuantity), price = m_view.Text(ids::kPrice);
+    const std::string sum = SumText(m_view.Text(ids::kSum)), sumCaption = W("Сумма");
+    const bool market = Market();
+    o.SetParam("Volume", &quantity);
+    if (!market) {
+        o.SetParam("Price", &price);
+        o.SetParam("Sum", &sum, nullptr, &sumCaption);
+    } else {
+        SetUnrecorded(o, "Price", price);
+    }
+    o.AddDisplaySeparator();
+    o.SetParam("MarketLimit", market ? "M" : "L");
+    o.SetParam("ImmCancel", m_view.Checked(ids::kFillOrKill) ? "N" : m_view.Checked(ids::kKillBalance) ? "W" : " ");
+    o.SetParam("MMaker", m_view.Checked(fo::kMarketMaker) ? "M" : " ");
+    if (k != 44) {
+        o.AddDisplaySeparator();
+        o.SetParam("StopCondition", m_view.Checked(fo::kStopLess) ? "L" : "G");
+        const std::string stop = m_view.Text(fo::kStopPrice), date = m_view.Text(fo::kStopDate);
+        o.SetParam("StopPrice", &stop);
+        o.SetParam("StopDate", &date);
+    }
+    SaveCommonTail();
+
+    const std::string num = o.GetParamValue("OrderNum");
+    const std::string side = sell ? W("ПРОДАТЬ") : W("КУПИТЬ");
+    const std::string security = m_view.Text(ids::kSecurity);
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), "", num.c_str()));
+    else
+        o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), DescriptionPrefix().c_str(), "",
+                                   side.c_str(), security.c_str(), price.c_str(), quantity.c_str()));
+}
+
+// ---------------------------------------------------------------- kind 45
+
+void DerivativesAddressPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrumentChanged(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case fo::kPartner: UpdateControls(); break;
+    case ids::kWithdraw:
+        if (Order()) Order()->SetAction(orders::kActionWithdraw);
+        Send();
+        break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void DerivativesAddressPresenter::OnTextChanged(int id)
+{
+    if (!Order()) return;
+    const ExactNumber lot = LotOf(*Order());
+    if (id == fo::kMatchRef) {
+        UpdateControls();
+        return;
+    }
+    if (m_view.Focused() != id) return;
+    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (id == ids::kQuantity && !q.IsZero()) {
+        if (!p.IsZero()) {
+            SetWhole(m_view, ids::kSum, (p * q * lot).Ceil());
+        } else if (s.Positive()) {
+            const ExactNumber price = s / (lot * q);
+            if (price.Valid()) m_view.SetText(ids::kPrice, price.Text(PriceDecimals(*Order())));
+        }
+    } else if (id == ids::kPrice && !p.IsZero()) {
+        if (q.Positive())
+            SetWhole(m_view, ids::kSum, (q * p * lot).Ceil());
+        else if (s.Positive())
+            SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+    } else if (id == ids::kSum && !s.IsZero() && p.Positive()) {
+        SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+    }
+    UpdateControls();
+}
+
+void DerivativesAddressPresenter::EnablePartner()
+{
+    COrderData& o = *Order();
+    const std::string role = o.Services().UserRole();
+    m_view.Enable(fo::kPartner, role != "CLIEN" && role != "SUBRK");
+}
+
+void DerivativesAddressPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    orders::OrderServices& s = o.Services();
+    const std::string role = s.UserRole();
+    const bool own = role == "CLIEN" || role == "SUBRK";
+    // A client's partner is its own firm: the login's firm code.
+    const std::string partner = TrimRight(own ? s.LoginName().substr(0, 7) + "00000" : o.GetParamValue("Partner"));
+    orders::IOrderCombo& partners = m_view.Combo(fo::kPartner);
+    partners.Clear();
+    m_firmCodes.clear();
+    if (const CEnumData* firms = s.Enumeration("FO_Firms")) {
+        for (const auto& [code, name] : firms->GetEntries()) {
+            m_firmCodes.push_back(code);
+            const int index = partners.AddItem(name.empty() ? code : name + " (" + code + ")",
+                                               static_cast<int>(m_firmCodes.size()) - 1);
+            if (code == partner) partners.Select(index);
+        }
+        if (partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
+    }
+    EnablePartner();
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(fo::kMatchRef, o.GetParamValue("MatchRef"));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_view.SetText(ids::kSum, "");
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    OnInstrumentChanged();
+    EnablePartner();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    m_view.Enable(fo::kMatchRef, true);
+    OnActionChanged();
+    UpdateControls();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void DerivativesAddressPresenter::OnInstrumentChanged()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
+    UpdateControls();
+    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (p.IsZero()) return;
+    if (q.Positive())
+        SetWhole(m_view, ids::kSum, (q * p * LotOf(o)).Ceil());
+    else if (s.Positive())
+        SetWhole(m_view, ids::kQuantity, (s / (p * LotOf(o))).Floor());
+}
+
+void DerivativesAddressPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int a = order->GetAction();
+    const bool a03 = a == 0 || a == 3;
+    m_view.Enable(ids::kClient, a03 && m_view.Combo(ids::kClient).Count() >= 2);
+    m_view.Enable(ids::kClientCode, a03);
+    m_view.Enable(ids::kFirmAccount, true);
+    m_view.Enable(ids::kSecurity, a == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
+    m_view.Enable(ids::kComment, true);
+    const bool ready = Positive(m_view, ids::kQuantity) && Positive(m_view, ids::kPrice) &&
+                       Chosen(m_view, ids::kFirmAccount) && Chosen(m_view, ids::kSecurity) &&
+                       Chosen(m_view, fo::kPartner) &&
+                       (m_view.IsVisible(ids::kClientCode) || Chosen(m_view, ids::kClient));
+    m_view.Enable(ids::kSend, ready);
+    m_view.Enable(ids::kPocket, ready);
+}
+
+void DerivativesAddressPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    SaveCommonHead(false);
+    const int sel = m_view.Combo(fo::kPartner).Selection();
+    const int index = sel < 0 ? -1 : m_view.Combo(fo::kPartner).ItemData(sel);
+    const std::string partner =
+        index >= 0 && index < static_cast<int>(m_firmCodes.size()) ? m_firmCodes[static_cast<std::size_t>(index)] : "";
+    o.SetParam("Partner", &partner);
+    o.AddDisplaySeparator();
+    const bool sell = m_view.Checked(ids::kSell);
+    o.SetParam("BuySell", sell ? "S" : "B");
+    const std::string quantity = m_view.Text(ids::kQuantity), price = m_view.Text(ids::kPrice);
+    const std::string sum = SumText(m_view.Text(ids::kSum)), sumCaption = W("Сумма");
+    o.SetParam("Volume", &quantity);
+    o.SetParam("Price", &price);
+    o.SetParam("Sum", &sum, nullptr, &sumCaption);
+    o.AddDisplaySeparator();
+    const std::string match = m_view.Text(fo::kMatchRef), comment = m_view.Text(ids::kComment);
+    o.SetParam("MatchRef", &match);
+    o.SetParam("BrokerRef", &comment);
+    o.EndDisplayList();
+
+    const std::string kindText = W("Фьючерсы - Адресная заявка");
+    const std::string num = o.GetParamValue("OrderNum");
+    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
+    else
+        o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), prefix.c_str(), kindText.c_str(),
+                                   (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")).c_str(), m_view.Text(ids::kSecurity).c_str(),
+                                   price.c_str(), quantity.c_str()));
+}
+
+// ---------------------------------------------------------------- the limit tables
+
+DerivativesPortfolioLimitsTable::DerivativesPortfolioLimitsTable(CTRowSet* rows) : TableWrapper(rows)
+{
+    for (TableColumnRef* c : {&portfolio, &account, &limit, &limitControl, &marginControl})
+        Use(*c);
+}
+
+DerivativesPortfolioLimitsTable::~DerivativesPortfolioLimitsTable() = default;
+
+const CTRow* DerivativesPortfolioLimitsTable::FindAccount(const std::string& wanted)
+{
+    if (!account.Resolve()) return nullptr;
+    for (int i = 0; i < GetCount(); ++i)
+        if (SameText(account.GetText(*GetRow(i)), wanted)) return GetRow(i);
+    return nullptr;
+}
+
+DerivativesDMCashTable::DerivativesDMCashTable(CTRowSet* rows) : TableWrapper(rows)
+{
+    for (TableColumnRef* c : {&accountId, &currency, &bankAccount, &accountType, &cash, &requested})
+        Use(*c);
+}
+
+DerivativesDMCashTable::~DerivativesDMCashTable() = default;
+
+std::set<std::string> DerivativesDMCashTable::Accounts()
+{
+    std::set<std::string> out;
+    if (!accountId.Resolve()) return out;
+    for (int i = 0; i < GetCount(); ++i)
+        out.insert(accountId.GetDisplayText(*GetRow(i)));
+    return out;
+}
+
+std::set<std::string> DerivativesDMCashTable::Currencies(const std::string& account)
+{
+    std::set<std::string> out;
+    if (!accountId.Resolve() || !currency.Resolve()) return out;
+    for (int i = 0; i < GetCount(); ++i)
+        if (SameText(accountId.GetText(*GetRow(i)), account)) out.insert(currency.GetDisplayText(*GetRow(i)));
+    return out;
+}
+
+const CTRow* DerivativesDMCashTable::Find(const std::string& account, const std::string& wanted)
+{
+    if (!accountId.Resolve() || !currency.Resolve()) return nullptr;
+    for (int i = 0; i < GetCount(); ++i) {
+        const CTRow& row = *GetRow(i);
+        if (SameText(accountId.GetText(row), account) && currency.GetDisplayText(row) == wanted) return &row;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- kinds 46-48
+
+void DerivativesLimitPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    // One action, nothing to withdraw, no pocket and no Esc of their own.
+    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket || id == static_cast<int>(ids::kCancelCommand))
+        return;
+    OrderFormPresenter::OnCommand(id);
+}
+
+void DerivativesLimitPresenter::LoadCommon()
+{
+    orders::IOrderCombo& actions = m_view.Combo(ids::kAction);
+    actions.Clear();
+    actions.AddItem(orders::OrderActionName(0), 0);
+    actions.Select(0);
+    m_view.Enable(ids::kAction, false);
+    m_view.Enable(ids::kPocket, false);
+    m_view.Show(ids::kNumber, false);
+    m_view.Show(ids::kWithdraw, false);
+    orders::FillKindCombo(*Order(), m_view.Combo(ids::kKind));
+}
+
+void DerivativesPositionLimitPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    if (id == ids::kSecurity)
+        orders::OnSecuritySelected(*Order(), m_view.Combo(ids::kSecurity));
+    else if (id != ids::kFirmAccount)
+        DerivativesLimitPresenter::OnCommand(id);
+}
+
+void DerivativesPositionLimitPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    LoadCommon();
+    // The limits are entered afresh each time; nothing shows the current ones.
+    m_view.SetText(fo::kLimitBuy, "");
+    m_view.SetText(fo::kLimitSell, "");
+    m_view.SetChecked(fo::kPositionControl, true);
+    m_view.SetChecked(fo::kForceReduce, true);
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    m_view.Show(ids::kClientCode, false);
+    m_view.Show(ids::kClient, false);
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+}
+
+void DerivativesPositionLimitPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    o.SetValue("Firm", o.Services().SessionParameter("MicexDerivativesFirmID"));
+    o.BeginDisplayList(true);
+    o.SetTextParam("FirmAccount", m_view.Text(ids::kFirmAccount), W("Позиционный счет"));
+    o.SetTextParam("SecurityName", m_view.Text(ids::kSecurity), W("Инструмент"));
+    o.SetTextParam("LimitBuy", m_view.Text(fo::kLimitBuy), W("Ограничение на покупку"));
+    o.SetTextParam("LimitSell", m_view.Text(fo::kLimitSell), W("Ограничение на продажу"));
+    o.SetTextParam("Control", m_view.Checked(fo::kPositionControl) ? "Y" : "N", W("Контроль позиций"));
+    o.SetTextParam("ForceReduce", m_view.Checked(fo::kForceReduce) ? "Y" : "N", W("Принудительное понижение"));
+    o.EndDisplayList();
+    o.SetDescription(W("Устанока лимита на позиции"));
+}
+
+void DerivativesMoneyLimitPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    if (id == ids::kFirmAccount) {
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+        ShowCurrentLimit();
+    } else {
+        DerivativesLimitPresenter::OnCommand(id);
+    }
+}
+
+void DerivativesMoneyLimitPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    LoadCommon();
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    for (int id : {fo::kLimitControl, fo::kCountMargin, fo::kMoneyForceReduce, fo::kAbsoluteValue})
+        m_view.SetChecked(id, true);
+    m_view.Show(ids::kClientCode, false);
+    m_view.Show(ids::kClient, false);
+    ShowCurrentLimit();
+}
+
+void DerivativesMoneyLimitPresenter::ShowCurrentLimit()
+{
+    CTRowSet* rows = Order()->Services().ServerTable("FO_PORTFLIMITS");
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    DerivativesPortfolioLimitsTable table(rows);
+    if (const CTRow* row = table.FindAccount(m_view.Text(ids::kFirmAccount))) {
+        m_view.SetText(fo::kMoneyLimit, table.limit.GetText(*row));
+        m_view.SetChecked(fo::kLimitControl, Trim(table.limitControl.GetText(*row)) == "Y");
+        m_view.SetChecked(fo::kCountMargin, Trim(table.marginControl.GetText(*row)) == "Y");
+    } else {
+        m_view.SetText(fo::kMoneyLimit, "");
+        m_view.SetChecked(fo::kLimitControl, false);
+        m_view.SetChecked(fo::kCountMargin, true);
+    }
+}
+
+void DerivativesMoneyLimitPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const std::string limit = m_view.Text(fo::kMoneyLimit);
+    auto flag = [this](int id) { return m_view.Checked(id) ? "Y" : "N"; };
+    o.BeginDisplayList(true);
+    o.SetTextParam("FirmAccount", m_view.Text(ids::kFirmAccount), W("Позиционный счет"));
+    o.SetTextParam("VolumeVis", limit, W("Ограничение"));
+    const std::string amount = AmountInHundredths(limit);
+    o.SetParam("Amount", &amount);
+    o.SetTextParam("Control", flag(fo::kLimitControl), W("Контроль СЛОП"));
+    o.SetTextParam("ControlVM", flag(fo::kCountMargin), W("Учитывать ВМ"));
+    o.SetTextParam("ControlForceReduce", flag(fo::kMoneyForceReduce), W("Принудительное понижение"));
+    o.SetTextParam("ControlAbsValue", flag(fo::kAbsoluteValue), W("Абсолютное значение"));
+    o.EndDisplayList();
+    o.SetDescription(W("Изменение денежных ограничений"));
+}
+
+void DerivativesDMCashPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    if (id == fo::kDmAccount)
+        ListCurrencies();
+    else if (id == fo::kCurrency)
+        ShowRequested();
+    else
+        DerivativesLimitPresenter::OnCommand(id);
+}
+
+void DerivativesDMCashPresenter::LoadFromOrder()
+{
+    if (!Order()) return;
+    LoadCommon();
+    orders::IOrderCombo& accounts = m_view.Combo(fo::kDmAccount);
+    accounts.Clear();
+    m_view.Combo(fo::kCurrency).Clear();
+    CTRowSet* rows = Order()->Services().ServerTable("FO_DMCASH");
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    DerivativesDMCashTable table(rows);
+    for (const std::string& account : table.Accounts())
+        accounts.AddItem(account, accounts.Count());
+    if (accounts.Count() > 0) {
+        accounts.Select(0);
+        ListCurrencies();
+    }
+}
+
+void DerivativesDMCashPresenter::ListCurrencies()
+{
+    orders::IOrderCombo& currencies = m_view.Combo(fo::kCurrency);
+    currencies.Clear();
+    const std::string account = m_view.Text(fo::kDmAccount);
+    CTRowSet* rows = Order()->Services().ServerTable("FO_DMCASH");
+    if (account.empty() || !rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    DerivativesDMCashTable table(rows);
+    for (const std::string& currency : table.Currencies(account))
+        currencies.AddItem(currency, currencies.Count());
+    if (currencies.Count() > 0) {
+        currencies.Select(0);
+        ShowRequested();
+    }
+}
+
+void DerivativesDMCashPresenter::ShowRequested()
+{
+    m_view.SetText(fo::kDmRequested, "");
+    CTRowSet* rows = Order()->Services().ServerTable("FO_DMCASH");
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    DerivativesDMCashTable table(rows);
+    if (const CTRow* row = table.Find(m_view.Text(fo::kDmAccount), m_view.Text(fo::kCurrency)))
+        m_view.SetText(fo::kDmRequested, table.requested.GetText(*row));
+}
+
+void DerivativesDMCashPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const std::string margin = m_view.Text(fo::kDmRequested);
+    o.BeginDisplayList(true);
+    o.SetTextParam("FirmAccount", m_view.Text(fo::kDmAccount), W("Торговый счет"));
+    o.SetTextParam("Curr", m_view.Text(fo::kCurrency), W("Валюта"));
+    o.SetTextParam("VolumeVis", margin, W("ДМ заявленная"));
+    const std::string amount = AmountInHundredths(margin);
+    o.SetParam("Amount", &amount);
+    o.EndDisplayList();
+    o.SetDescription(W("Изменение ДМ заявленной"));
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,81 @@
+// The five small forms of the firm's limits and risk settings (kinds 26 to
+// 30): their lists come from the reference tables and the open positions
+// table, and the choices made last are remembered by the form and chosen
+// again whenever the lists are refilled, across sends.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+namespace kestra::orderforms {
+
+namespace ids::limits {
+inline constexpr int kCurrency = 1680;
+inline constexpr int kTag = 1681;
+inline constexpr int kBankAccount = 1682;
+inline constexpr int kLimit = 1683;
+inline constexpr int kCheckLimit = 1592;
+inline constexpr int kAllowBreach = 1593;
+inline constexpr int kAccount = 1684;
+inline constexpr int kInstrument = 1685;
+inline constexpr int kCoveredBuy = 1686;
+inline constexpr int kCoveredSell = 1687;
+inline constexpr int kAsset = 1688;
+inline constexpr int kCoefficient = 1689;
+}  // namespace ids::limits
+
+// The template of the form of a kind (450 for 26, 452 for 27, 451 for 28,
+// 453 for 29, 454 for 30).
+int FirmLimitFormId(int kind);
+
+class FirmLimitPresenter : public OrderFormPresenter {
+public:
+    FirmLimitPresenter(IOrderFormView& view, IOrderFormHost& host, int kind)
+        : OrderFormPresenter(view, host), m_kind(kind)
+    {
+    }
+
+    void OnCommand(int id) override;
+    void OnTextChanged(int id) override;
+    void LoadFromOrder() override;
+    void ApplyKindLayout(bool) override {}
+    void UpdateControls() override;
+    void SaveToOrder() override;
+    bool ServesInPlace(int kind) const override { return kind == m_kind; }
+
+private:
+    // One entry of a list: the text shown, the table row behind it and the
+    // value the form remembers of it.
+    struct Entry {
+        std::string text;
+        int row = -1;
+        std::string value;
+    };
+    // Refills a list choosing the entry of the remembered value, else the
+    // first; a list of one entry leaves nothing to choose.
+    void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, const std::string& remembered);
+    // The chosen entry, or null.
+    const Entry* Chosen(int id, const std::vector<Entry>& list) const;
+
+    void FillCurrencies();
+    void OnCurrency();
+    void FillTags();
+    void OnTag();
+    void FillBankAccounts();
+    void LoadLimit(std::string_view instrumentColumn, const std::string& currency, const std::string& instrument,
+                   const std::string* bankAccount);
+    void FillPositionAccounts();
+    void FillPositionInstruments();
+    void OnPositionInstrument();
+    void FillTradeAccounts();
+    void FillAssets();
+    void OnAsset();
+
+    const int m_kind;
+    // The remembered choices.
+    std::string m_currency, m_tag, m_bankAccount, m_account, m_secCode, m_asset;
+    std::vector<Entry> m_currencies, m_tags, m_bankAccounts, m_accounts, m_instruments, m_assets;
+};
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,53 @@
+// The reference rows behind the lists of the forms that fill their own
+// lists: a list entry carries the index of its table row, and a row that is
+// gone by the time the entry is chosen (the tables were reloaded) finds
+// nothing instead of another row.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "terminal/orders/OrderCombos.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::orderforms::rows {
+
+// The stored text of a cell; empty when the table has no such column.
+inline std::string Raw(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+inline bool HasColumn(const CTRowSet& set, std::string_view column) { return set.GetHeader().FindColumn(column) >= 0; }
+
+inline const CTRow* At(const CTRowSet* set, int index)
+{
+    return set && index >= 0 && index < set->GetCount() ? set->GetRow(index) : nullptr;
+}
+
+// The row of the combo's chosen entry, or null.
+inline const CTRow* Chosen(const orders::IOrderCombo& combo, const CTRowSet* set)
+{
+    const int sel = combo.Selection();
+    return sel < 0 ? nullptr : At(set, combo.ItemData(sel));
+}
+
+// Selects the first entry whose text equals `text`; returns its index or -1.
+template <class Texts>
+int SelectText(orders::IOrderCombo& combo, const Texts& texts, std::string_view text)
+{
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
+        if (texts[static_cast<std::size_t>(i)] == text) {
+            combo.Select(i);
+            return i;
+        }
+    return -1;
+}
+
+inline void SelectFirstIfNone(orders::IOrderCombo& combo)
+{
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+}  // namespace kestra::orderforms::rows

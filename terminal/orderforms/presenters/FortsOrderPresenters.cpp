@@ -1,0 +1,696 @@
+#include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/tables/CTColumn.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace f = ids::forts;
+
+namespace {
+
+constexpr std::string_view kSecurities = "forts_securities";
+constexpr std::string_view kAccounts = "forts_accounts";
+
+bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
+bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
+
+std::string Cell(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+// The row behind the combo's selected entry (item data: the row index).
+const CTRow* ChosenRow(orders::IOrderCombo& combo, const CTRowSet& rows)
+{
+    const int sel = combo.Selection();
+    if (sel < 0) return nullptr;
+    const int index = combo.ItemData(sel);
+    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
+}
+
+// Lists the marked FORTS instruments that are not multi-leg ones, each as
+// its code, board name and short name, and selects the ISIN's entry, else
+// the first. The ISIN is first brought to the code column's own form.
+void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::string& isin)
+{
+    combo.Clear();
+    orders::OrderServices& s = order.Services();
+    CTRowSet* rows = s.ReferenceSet(kSecurities);
+    if (!rows) return;
+    const CEnumData* legs = s.Enumeration("FutMultiLeg");
+    std::lock_guard lock(rows->GetRowsLock());
+    const CTHeader& header = rows->GetHeader();
+    if (const int code = header.FindColumn("etc_seccode"); code >= 0 && !isin.empty())
+        header.GetColumn(code)->FormatValue(isin, true, 0);
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        const CTRow& row = *rows->GetRow(i);
+        if (!row.GetMark()) continue;
+        if (legs && legs->FindText(TrimRight(row.GetKey()))) continue;
+        std::string text;
+        for (const char* column : {"etc_seccode", "etc_boardname", "etc_shortname"}) {
+            const std::string* part = row.GetTextByName(column);
+            if (!part) continue;
+            if (!text.empty()) text += " - ";
+            text += *part;
+        }
+        const int index = combo.AddItem(text, i);
+        if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
+    }
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+// The entry of a dictionary as the counterparty and instrument lists show it.
+std::string EntryText(const std::string& code, const std::string& name, bool withCode)
+{
+    if (name.empty()) return code;
+    return withCode ? name + " (" + code + ")" : name;
+}
+
+// Fills a combo from a dictionary (item data: the index into `codes`) and
+// selects the entry of `select`; none selected when `select` is not listed.
+void FillDictionary(orders::IOrderCombo& combo, const CEnumData& map, std::vector<std::string>& codes, bool withCode,
+                    const std::string& select)
+{
+    for (const auto& [code, name] : map.GetEntries()) {
+        codes.push_back(code);
+        const int index = combo.AddItem(EntryText(code, name, withCode), static_cast<int>(codes.size()) - 1);
+        if (code == select) combo.Select(index);
+    }
+}
+
+const std::string* ChosenCode(orders::IOrderCombo& combo, const std::vector<std::string>& codes)
+{
+    const int sel = combo.Selection();
+    if (sel < 0) return nullptr;
+    const int index = combo.ItemData(sel);
+    return index >= 0 && index < static_cast<int>(codes.size()) ? &codes[static_cast<std::size_t>(index)] : nullptr;
+}
+
+// The date controls from a stored "StopDate": the check set and the date
+// shown when there is one, else today's date and the check as `unset`.
+void LoadDate(IOrderFormView& view, const std::string& stored, bool unset)
+{
+    std::string date = StoredDateText(stored);
+    view.SetChecked(f::kHasDate, date.empty() ? unset : true);
+    view.SetText(f::kDate, date.empty() ? TodayText() : date);
+}
+
+std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДАТЬ"); }
+
+}  // namespace
+
+std::string TodayText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d", &tm);
+    return text;
+}
+
+std::string StoredDateText(const std::string& stored)
+{
+    std::string date = Trim(stored);
+    if (date.empty() || date.size() > 8) return {};
+    date.resize(8, '0');
+    for (char c : date)
+        if (c < '0' || c > '9') return {};
+    const int year = AtoI(date.substr(0, 4)), month = AtoI(date.substr(4, 2)), day = AtoI(date.substr(6, 2));
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return {};
+    return date;
+}
+
+// ---------------------------------------------------------------- shared
+
+void FortsFormPresenter::FillAccounts()
+{
+    orders::IOrderCombo& combo = m_view.Combo(ids::kFirmAccount);
+    combo.Clear();
+    CTRowSet* rows = Order()->Services().ReferenceSet(kAccounts);
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    if (rows->GetHeader().FindColumn("member_account") < 0) return;
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        const CTRow& row = *rows->GetRow(i);
+        if (!row.GetMark()) continue;
+        const std::string account = Cell(row, "member_account");
+        const int index = combo.AddItem(account, i);
+        if (account == m_clientCode) combo.Select(index);
+    }
+    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+}
+
+void FortsFormPresenter::OnAccountChosen()
+{
+    CTRowSet* rows = Order()->Services().ReferenceSet(kAccounts);
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    if (const CTRow* row = ChosenRow(m_view.Combo(ids::kFirmAccount), *rows))
+        m_clientCode = Cell(*row, "member_account");
+}
+
+void FortsFormPresenter::WithdrawKeepingAction()
+{
+    if (!Order()) return;
+    Order()->SetAction(orders::kActionWithdraw);
+    Send();
+}
+
+// ---------------------------------------------------------------- kinds 34-36
+
+void FortsOrderPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kSecurity:
+        OnInstrumentChosen();
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        OnAccountChosen();
+        UpdateControls();
+        break;
+    case ids::kBuy:
+    case ids::kSell: UpdateControls(); break;
+    case f::kCounter:
+        if (m_view.Checked(f::kCounter)) m_view.SetChecked(f::kFillOrKill, false);
+        break;
+    case f::kFillOrKill:
+        if (m_view.Checked(f::kFillOrKill)) m_view.SetChecked(f::kCounter, false);
+        break;
+    case f::kHasDate:
+        // A stop order always carries its date.
+        if (Order() && Order()->GetKind() == 36) m_view.SetChecked(f::kHasDate, true);
+        m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
+        break;
+    case ids::kWithdraw: WithdrawKeepingAction(); break;
+    default: FortsFormPresenter::OnCommand(id); break;
+    }
+}
+
+void FortsOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order()) return;
+    if (id == f::kQuantity || id == f::kPrice || id == f::kStopPrice) UpdateControls();
+}
+
+void FortsOrderPresenter::OnInstrumentChosen()
+{
+    COrderData& o = *Order();
+    CTRowSet* rows = o.Services().ReferenceSet(kSecurities);
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    if (const CTRow* row = ChosenRow(m_view.Combo(ids::kSecurity), *rows)) {
+        m_isin = row->GetKey();
+        o.SetDepositsFromSecurity(*row);
+    }
+}
+
+void FortsOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    const int kind = o.GetKind();
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    const std::string type = o.GetParamValue("FortsType");
+    m_view.SetChecked(f::kCounter, type == "2");
+    m_view.SetChecked(f::kFillOrKill, type == "3");
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(f::kStopPrice, o.GetParamValue("StopPrice"));
+    m_view.Combo(f::kStopReference).Select(0);
+    const bool greater = o.GetParamValue("StopCondition") == "G";
+    m_view.SetChecked(f::kStopGreater, greater);
+    m_view.SetChecked(f::kStopLess, !greater);
+    LoadDate(m_view, o.GetParamValue("StopDate"), kind == 36);
+    m_view.SetText(f::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_isin = o.GetParamValue("ISIN");
+    m_clientCode = o.GetParamValue("ClientCode");
+    FillFortsInstruments(o, m_view.Combo(ids::kSecurity), m_isin);
+    FillAccounts();
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    OnInstrumentChosen();
+    OnAccountChosen();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    OnActionChanged();
+    ApplyKindLayout(false);
+    UpdateControls();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void FortsOrderPresenter::ApplyKindLayout(bool)
+{
+    const int kind = Order()->GetKind();
+    const bool exercise = kind == 35, stop = kind == 36;
+    for (int id : {ids::kBuy, ids::kSell, f::kPrice, f::kCounter, f::kFillOrKill, ids::kComment})
+        m_view.Enable(id, !exercise);
+    m_view.Show(f::kDeposit, !exercise);
+    m_view.Show(f::kDepositLabel, !exercise);
+    if (exercise) {
+        m_view.SetText(f::kPrice, "");
+        m_view.SetChecked(ids::kBuy, false);
+        m_view.SetChecked(ids::kSell, false);
+    }
+    for (int id : {f::kStopPrice, f::kStopGreater, f::kStopLess})
+        m_view.Enable(id, stop);
+    m_view.Enable(f::kStopReference, false);
+    if (stop) m_view.SetChecked(f::kHasDate, true);
+    m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
+}
+
+void FortsOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int kind = order->GetKind();
+    orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
+    m_view.Enable(ids::kSecurity, order->GetAction() == 0 && instruments.Count() >= 2);
+    m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
+    const bool ready = Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
+                       Positive(m_view, f::kQuantity) && (kind == 35 || Positive(m_view, f::kPrice)) &&
+                       (kind != 36 || Positive(m_view, f::kStopPrice));
+    m_view.Enable(ids::kSend, ready);
+    m_view.Enable(ids::kPocket, ready);
+    if (kind != 35) {
+        // The guarantee deposit of the contracts on the side chosen; one
+        // contract's while no quantity is entered.
+        const bool buy = m_view.Checked(ids::kBuy);
+        const ExactNumber deposit = ExactNumber::Parse(order->GetParamValue(buy ? "BuyDeposit" : "SellDeposit"));
+        ExactNumber contracts = ExactNumber::Parse(m_view.Text(f::kQuantity)).Floor();
+        if (!contracts.Positive()) contracts = 1;
+        const ExactNumber total = contracts * deposit;
+        m_view.SetText(f::kDeposit, total.Valid() ? AlignRight(total.Text(2), 16) : std::string());
+    }
+}
+
+void FortsOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const int kind = o.GetKind();
+    o.BeginDisplayList(true);
+    if (o.GetAction() != 0) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    o.SetParam("ClientCode", &m_clientCode);
+    const std::string instrument = m_view.Text(ids::kSecurity), instrumentCaption = W("Инструмент");
+    o.SetParam("ISINFix", &instrument, nullptr, &instrumentCaption);
+    o.AddDisplaySeparator();
+    const std::string volume = m_view.Text(f::kQuantity);
+    o.SetParam("Volume", &volume);
+    const int type = m_view.Checked(f::kCounter) ? 2 : m_view.Checked(f::kFillOrKill) ? 3 : 1;
+    const bool buy = m_view.Checked(ids::kBuy);
+    const std::string price = m_view.Text(f::kPrice);
+    if (kind != 35) {
+        o.SetParam("BuySell", buy ? "B" : "S");
+        o.SetParam("Price", &price);
+        o.AddDisplaySeparator();
+        const std::string typeText = type == 2   ? W("Встречная")
+                                     : type == 3 ? W("Немедленно или отклонить")
+                                                 : W("Котировочная");
+        o.SetTextParam("FortsTypeFix", typeText, W("Заявка"));
+        o.AddDisplaySeparator();
+        const std::string comment = m_view.Text(ids::kComment);
+        o.SetParam("BrokerRef", &comment);
+    }
+    if (kind == 36) {
+        o.AddDisplaySeparator();
+        o.SetParam("StopCondition", m_view.Checked(f::kStopLess) ? "L" : "G");
+        const std::string stop = m_view.Text(f::kStopPrice);
+        o.SetParam("StopPrice", &stop);
+    }
+    const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
+    o.SetParam("StopDate", &date);
+    o.EndDisplayList();
+    o.SetValue("ISIN", m_isin);
+    o.SetValue("FortsType", std::to_string(type));
+
+    std::string kindText = W("Заявка ФОРТС");
+    if (kind == 35) kindText += W(" на экспирацию опционов");
+    if (kind == 36) kindText = W("Стоп-") + kindText;
+    const std::string num = o.GetParamValue("OrderNum");
+    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
+    else if (kind == 35)
+        o.SetDescription(FormatStr(W("%s%s %s %s Кол-во %s").c_str(), prefix.c_str(), kindText.c_str(),
+                                   SideWord(buy).c_str(), instrument.c_str(), volume.c_str()));
+    else
+        o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), prefix.c_str(), kindText.c_str(),
+                                   SideWord(buy).c_str(), instrument.c_str(), price.c_str(), volume.c_str()));
+}
+
+// ---------------------------------------------------------------- kinds 37, 38
+
+void FortsAddressPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kSecurity:
+        OnInstrumentChosen();
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        OnAccountChosen();
+        UpdateControls();
+        break;
+    case f::kPartner:
+        if (!MultiLeg()) UpdateControls();
+        break;
+    case f::kHasDate: m_view.Enable(f::kDate, m_view.Checked(f::kHasDate)); break;
+    case ids::kSend: SendShownSide(); break;
+    case ids::kWithdraw:
+        if (Order()) Order()->SetAction(orders::kActionWithdraw);
+        SendShownSide();
+        break;
+    default: FortsFormPresenter::OnCommand(id); break;
+    }
+}
+
+void FortsAddressPresenter::OnTextChanged(int id)
+{
+    if (!Order()) return;
+    if (id == f::kQuantity || id == f::kPrice || (id == f::kPartner && !MultiLeg())) UpdateControls();
+}
+
+void FortsAddressPresenter::OnInstrumentChosen()
+{
+    if (MultiLeg()) {
+        if (const std::string* code = ChosenCode(m_view.Combo(ids::kSecurity), m_legCodes)) m_isin = *code;
+        return;
+    }
+    CTRowSet* rows = Order()->Services().ReferenceSet(kSecurities);
+    if (!rows) return;
+    std::lock_guard lock(rows->GetRowsLock());
+    if (const CTRow* row = ChosenRow(m_view.Combo(ids::kSecurity), *rows)) m_isin = row->GetKey();
+}
+
+void FortsAddressPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    // A confirmation shows the side this firm takes: the other one.
+    m_reversed = o.GetAction() == orders::kActionConfirm;
+    const bool sell = (o.GetParamValue("BuySell") == "S") != m_reversed;
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    LoadDate(m_view, o.GetParamValue("StopDate"), false);
+    m_view.SetText(f::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    m_isin = o.GetParamValue("ISIN");
+    m_clientCode = o.GetParamValue("ClientCode");
+    if (MultiLeg()) m_view.SetText(f::kRate, o.GetParamValue("Rate"));
+
+    orders::OrderServices& s = o.Services();
+    orders::IOrderCombo& partners = m_view.Combo(f::kPartner);
+    partners.Clear();
+    m_firmCodes.clear();
+    if (const CEnumData* firms = s.Enumeration("FutFirms")) FillDictionary(partners, *firms, m_firmCodes, true, {});
+    partners.Select(-1);
+    m_view.SetText(f::kPartner, o.GetParamValue("Partner"));
+
+    orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
+    if (MultiLeg()) {
+        instruments.Clear();
+        m_legCodes.clear();
+        if (const CEnumData* legs = s.Enumeration("FutMultiLeg"))
+            FillDictionary(instruments, *legs, m_legCodes, false, m_isin);
+        if (instruments.Selection() < 0 && instruments.Count() > 0) instruments.Select(0);
+    } else {
+        FillFortsInstruments(o, instruments, m_isin);
+    }
+    FillAccounts();
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    OnInstrumentChosen();
+    OnAccountChosen();
+    orders::IOrderCombo& actions = m_view.Combo(ids::kAction);
+    orders::FillActionCombo(o, actions);
+    if (m_reversed && o.GetAction() != orders::kActionConfirm) {
+        // The action list does not offer the confirmation: it shows none
+        // and the order stays one.
+        o.SetAction(orders::kActionConfirm);
+        actions.Select(-1);
+    }
+    OnActionChanged();
+    UpdateControls();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void FortsAddressPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
+    m_view.Enable(ids::kSecurity, order->GetAction() == 0 && instruments.Count() >= 2);
+    m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
+    const bool ready = Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
+                       Positive(m_view, f::kPrice) && Positive(m_view, f::kQuantity) &&
+                       (MultiLeg() || !m_view.Text(f::kPartner).empty());
+    m_view.Enable(ids::kSend, ready);
+    m_view.Enable(ids::kPocket, ready);
+}
+
+void FortsAddressPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    o.BeginDisplayList(true);
+    if (o.GetAction() != 0) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    o.SetParam("ClientCode", &m_clientCode);
+    const std::string instrument = m_view.Text(ids::kSecurity), instrumentCaption = W("Инструмент");
+    o.SetParam("ISINFix", &instrument, nullptr, &instrumentCaption);
+    const std::string* firm = ChosenCode(m_view.Combo(f::kPartner), m_firmCodes);
+    const std::string partner = firm ? *firm : m_view.Text(f::kPartner);
+    o.SetParam("Partner", &partner);
+    o.AddDisplaySeparator();
+    const std::string volume = m_view.Text(f::kQuantity), price = m_view.Text(f::kPrice);
+    const bool buy = m_view.Checked(ids::kBuy);
+    o.SetParam("Volume", &volume);
+    // The side as received stays in the order (see SendShownSide).
+    o.SetParam("BuySell", buy != m_reversed ? "B" : "S");
+    o.SetParam("Price", &price);
+    if (MultiLeg()) {
+        const std::string rate = m_view.Text(f::kRate), rateCaption = W("Ставка РЕПО");
+        o.SetParam("Rate", &rate, nullptr, &rateCaption);
+        o.SetParam("MultiLegMode", "1");
+    }
+    o.AddDisplaySeparator();
+    o.AddDisplaySeparator();
+    const std::string comment = m_view.Text(ids::kComment);
+    o.SetParam("BrokerRef", &comment);
+    const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
+    o.SetParam("StopDate", &date);
+    o.EndDisplayList();
+    o.SetValue("ISIN", m_isin);
+    o.SetValue("FortsType", "1");
+
+    const std::string kindText = W("Заявка ФОРТС");
+    const std::string num = o.GetParamValue("OrderNum");
+    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
+    else
+        o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), prefix.c_str(), kindText.c_str(),
+                                   SideWord(buy).c_str(), instrument.c_str(), price.c_str(), volume.c_str()));
+}
+
+void FortsAddressPresenter::SendShownSide()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    if (!m_reversed || order->GetAction() != orders::kActionConfirm) {
+        Send();
+        return;
+    }
+    // The confirmation goes out with the side shown; the order keeps the
+    // received one whatever the outcome, for the next load.
+    SaveToOrder();
+    const std::string received = order->GetParamValue("BuySell");
+    order->SetParam("BuySell", received == "S" ? "B" : "S");
+    const orders::SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
+    if (Order() != order) return;
+    order->SetParam("BuySell", std::string_view(received));
+    if (result == orders::SendResult::Sent) {
+        LoadFromOrder();
+        m_host.CloseAfterSend();
+    }
+}
+
+// ---------------------------------------------------------------- kinds 39, 40
+
+void FortsCommandPresenter::OnCommand(int id)
+{
+    switch (id) {
+    case ids::kSend: {
+        COrderData* order = Order();
+        if (!order) return;
+        SaveToOrder();
+        if (!m_saved) return;
+        if (orders::SendOrder(*order, m_host.SendServices(), true) == orders::SendResult::Sent && Order()) {
+            Order()->SetAction(0);
+            LoadFromOrder();
+            m_host.CloseAfterSend();
+        }
+        break;
+    }
+    case ids::kPocket:
+        if (!Order()) return;
+        SaveToOrder();
+        if (m_saved) orders::PutToPocket(*Order(), m_host.SendServices());
+        break;
+    case ids::kWithdraw: break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void FortsCommandPresenter::Refuse(const std::string& text)
+{
+    m_saved = false;
+    if (!m_quiet && Order()) Order()->Services().ShowWarning(text);
+}
+
+void FortsMoneyLimitPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    m_view.SetText(f::kAmountMoney, o.GetParamValue("FutAmountMn"));
+    m_view.SetText(f::kAmountPledge, o.GetParamValue("FutAmountPl"));
+    m_view.SetText(f::kLiquidity, o.GetParamValue("FutKfl"));
+    orders::IOrderCombo& accounts = m_view.Combo(f::kClientAccount);
+    accounts.Clear();
+    const std::string client = o.GetParamValue("ClientCode");
+    if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
+        std::lock_guard lock(rows->GetRowsLock());
+        if (rows->GetHeader().FindColumn("member_account") >= 0) {
+            for (int i = 0; i < rows->GetCount(); ++i) {
+                const CTRow& row = *rows->GetRow(i);
+                if (!row.GetMark()) continue;
+                const std::string account = Cell(row, "member_account");
+                const int index = accounts.AddItem(account, i);
+                if (account == client) accounts.Select(index);
+            }
+        }
+    }
+    if (accounts.Selection() < 0 && accounts.Count() > 0) accounts.Select(0);
+    std::string stored = o.GetParamValue("FutMoneyOper");
+    const int code = stored.empty() ? 12 : AtoI(stored);
+    orders::IOrderCombo& operation = m_view.Combo(f::kOperation);
+    operation.Select(code >= 9 && code <= 12 ? code - 9 : 3);
+    orders::OnActionSelected(o, m_view.Combo(ids::kAction));
+    m_view.Enable(ids::kAction, false);
+    m_view.Show(ids::kNumber, false);
+    m_view.Show(ids::kWithdraw, false);
+}
+
+void FortsMoneyLimitPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    std::string account;
+    bool found = false;
+    if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
+        std::lock_guard lock(rows->GetRowsLock());
+        if (const CTRow* row = ChosenRow(m_view.Combo(f::kClientAccount), *rows)) {
+            account = Cell(*row, "member_account");
+            found = true;
+        }
+    }
+    bool fits = true;
+    for (int id : {f::kAmountMoney, f::kAmountPledge, f::kLiquidity})
+        fits = fits && m_view.Text(id).size() <= 17;
+    if (!found || !fits) {
+        Refuse(W("Необходимо заполнить все поля!"));
+        return;
+    }
+    o.BeginDisplayList(true);
+    o.SetTextParam("ClientCode", account, W("Код клиентского счета"));
+    o.AddDisplaySeparator();
+    const int index = m_view.Combo(f::kOperation).Selection();
+    o.SetParam("FutMoneyOper", std::to_string((index < 0 ? 3 : index) + 9));
+    o.SetTextParam("FutAmountMn", m_view.Text(f::kAmountMoney), W("Лимит денежных средств"));
+    o.SetTextParam("FutAmountPl", m_view.Text(f::kAmountPledge), W("Лимит залоговых средств"));
+    o.SetTextParam("FutKfl", m_view.Text(f::kLiquidity), W("Коэфф. ликвидности"));
+    o.EndDisplayList();
+    o.SetDescription(W("ФОРТС: Изменение состояния денежных лимитов по клиентскому счету"));
+    m_saved = true;
+}
+
+void FortsCancelAllPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    const std::string flags = o.GetParamValue("FutDelOrdersFlags");
+    m_view.SetChecked(f::kBuyOrders, flags.size() >= 2 && flags[0] == '1');
+    m_view.SetChecked(f::kSellOrders, flags.size() >= 2 && flags[1] == '1');
+    const bool options = o.GetParamValue("IsOptMarket") == "1";
+    m_view.SetChecked(f::kOptions, options);
+    m_view.SetChecked(f::kFutures, !options);
+    orders::OnActionSelected(o, m_view.Combo(ids::kAction));
+    m_view.Enable(ids::kAction, false);
+    m_view.Show(ids::kNumber, false);
+    m_view.Show(ids::kWithdraw, false);
+}
+
+void FortsCancelAllPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const bool buy = m_view.Checked(f::kBuyOrders), sell = m_view.Checked(f::kSellOrders);
+    if (!buy && !sell) {
+        if (m_onScreen)
+            Refuse(W("Необходимо выбрать хотя бы один тип заявок для удаления!"));
+        else
+            m_saved = false;
+        return;
+    }
+    const bool options = m_view.Checked(f::kOptions);
+    o.SetParam("FutDelOrdersFlags", std::string(buy ? "1" : "0") + (sell ? "1" : "0"));
+    o.SetParam("IsOptMarket", options ? "1" : "0");
+    o.BeginDisplayList(true);
+    std::string text = buy ? W("покупку") : std::string();
+    if (sell) text += (buy ? "; " : "") + W("продажу");
+    const std::string caption =
+        FormatStr(W("Снять все %s на").c_str(), options ? W("опционы").c_str() : W("фьючерсы").c_str());
+    o.SetTextParam("FutDelOrdersFlagsTxt", text, caption);
+    o.EndDisplayList();
+    m_saved = true;
+}
+
+}  // namespace kestra::orderforms

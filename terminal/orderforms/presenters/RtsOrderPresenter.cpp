@@ -1,0 +1,396 @@
+#include "terminal/orderforms/presenters/RtsOrderPresenter.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/CTColumn.h"
+#include "terminal/tables/ValueKinds.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+
+namespace {
+
+ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+
+// The display text of a cell; empty when the table has no such column.
+std::string Shown(const CTRow& row, std::string_view column)
+{
+    return row.GetTextByName(column) ? row.GetDisplayTextByName(column) : std::string();
+}
+
+}  // namespace
+
+RtsOrderPresenter::Lot RtsOrderPresenter::Figures() const
+{
+    const COrderData& o = *Order();
+    Lot f;
+    f.lot = o.GetLotSize();
+    if (o.GetLotSize() <= 0 && m_zeroLotNoted != m_issueId) {
+        // Said once per instrument: the figures the user types stay as typed.
+        m_zeroLotNoted = m_issueId;
+        o.Services().AddJournalRecord(1,
+                                      W("Размер лота инструмента ") + m_issueName +
+                                          W(" не больше 0: количество, цена и сумма заявки РТС не пересчитываются."));
+    }
+    f.face = ExactNumber::Parse(FormatStr("%.8f", o.GetFaceValueDouble()));
+    if (!f.face.Positive()) f.face = 100;
+    return f;
+}
+
+void RtsOrderPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kClient: OnClient(); break;
+    case ids::kFirmAccount: OnSettlementAccount(); break;
+    case ids::kSecurity: OnInstrument(); break;
+    case ids::kLimit:
+    case ids::kMarket: UpdateControls(); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void RtsOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order() || m_view.Focused() != id) return;
+    switch (id) {
+    case ids::kPrice: PriceChanged(); break;
+    case ids::kQuantity: QuantityChanged(); break;
+    case ids::kSum: SumChanged(); break;
+    case ids::rts::kStopPrice: UpdateControls(); break;
+    default: break;
+    }
+}
+
+void RtsOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    m_issueId = o.GetParamValue("IssueId");
+    m_extId = o.GetParamValue("ExtId");
+    m_settlPair = o.GetParamValue("SettlPair");
+    m_payCond = o.GetParamValue("PayCond");
+    m_orderNum = o.GetParamValue("OrderNum");
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(ids::rts::kStopPrice, o.GetParamValue("ActPrice"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Qty"));
+    m_view.SetText(ids::kComment, o.GetParamValue("Memo"));
+    m_view.SetChecked(ids::rts::kAllOrNone, o.GetParamValue("AON") == "1");
+    const bool sell = o.GetParamValue("Type") == "A";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    const bool market = o.GetParamValue("OrderType") == "0";
+    m_view.SetChecked(ids::kMarket, market);
+    m_view.SetChecked(ids::kLimit, !market);
+    orders::IOrderCombo& condition = m_view.Combo(ids::rts::kCondition);
+    condition.Clear();
+    for (const char* text : {"Спрос", "Предложение", "Последняя сделка"})
+        condition.AddItem(W(text), condition.Count());
+    const std::string catalyst = o.GetParamValue("TypeCatalyst");
+    condition.Select(catalyst == "B" ? 1 : catalyst == "T" ? 2 : 0);
+    const bool greater = o.GetParamValue("ChangeCatalyst") == "U";
+    m_view.SetChecked(ids::rts::kGreater, greater);
+    m_view.SetChecked(ids::rts::kLess, !greater);
+
+    FillInstruments();
+    m_view.SetText(ids::kClientCode, m_extId);
+    const bool firm = o.Services().UserRole() == "FIRMA";
+    m_view.Show(ids::kClientCode, firm);
+    m_view.Show(ids::kClient, !firm);
+    FillClients();
+    if (o.GetAction() != orders::kActionEnter) m_view.SetText(ids::kNumber, W("№ ") + m_orderNum);
+    OnClient();
+    OnInstrument();
+    QuantityChanged();
+    UpdateControls();
+    ApplyKindLayout(false);
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    OnActionChanged();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void RtsOrderPresenter::FillInstruments()
+{
+    orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
+    combo.Clear();
+    const CTRowSet* set = Order()->Services().ReferenceSet("rts_securities");
+    if (!set) return;
+    std::lock_guard lock(set->GetRowsLock());
+    // The order keeps the id as typed or sent; the table's keys are the
+    // column's fixed-width form ("123" is "0000000123").
+    std::string key = m_issueId;
+    const int idColumn = set->GetHeader().FindColumn("issueid");
+    if (idColumn >= 0) set->GetHeader().GetColumn(idColumn)->FormatValue(key, true, 0);
+    int match = -1;
+    for (int i = 0; i < set->GetCount(); ++i) {
+        const CTRow& row = *set->GetRow(i);
+        if (!row.GetMark()) continue;
+        std::string text;
+        for (const char* column : {"etc_seccode", "etc_boardname", "etc_shortname"}) {
+            if (!row.GetTextByName(column)) continue;
+            if (!text.empty()) text += " - ";
+            text += row.GetDisplayTextByName(column);
+        }
+        const int entry = combo.AddItem(text, i);
+        if (match < 0 && row.GetKey() == key) match = entry;
+    }
+    combo.Select(match);
+    rows::SelectFirstIfNone(combo);
+}
+
+void RtsOrderPresenter::FillClients()
+{
+    orders::IOrderCombo& combo = m_view.Combo(ids::kClient);
+    combo.Clear();
+    const CTRowSet* set = Order()->Services().ReferenceSet("rts_accounts");
+    if (!set) return;
+    std::lock_guard lock(set->GetRowsLock());
+    std::vector<bool> duplicate(static_cast<std::size_t>(set->GetCount()), false);
+    int match = -1;
+    for (int i = 0; i < set->GetCount(); ++i) {
+        const CTRow& row = *set->GetRow(i);
+        if (!row.GetMark() || duplicate[static_cast<std::size_t>(i)]) continue;
+        const std::string extId = rows::Raw(row, "extid");
+        const int entry = combo.AddItem(rows::Raw(row, "memberid") + " - " + rows::Raw(row, "membername"), i);
+        if (extId == m_extId && match < 0) match = entry;
+        for (int j = i + 1; j < set->GetCount(); ++j)
+            if (rows::Raw(*set->GetRow(j), "extid") == extId) duplicate[static_cast<std::size_t>(j)] = true;
+    }
+    combo.Select(match);
+    rows::SelectFirstIfNone(combo);
+}
+
+void RtsOrderPresenter::OnInstrument()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
+    const int sel = combo.Selection();
+    if (sel < 0) return;
+    if (combo.ItemData(sel) < 0) {
+        m_issueId.clear();
+        m_curr.clear();
+        m_currPrice.clear();
+        m_depo.clear();
+    } else {
+        const CTRowSet* set = o.Services().ReferenceSet("rts_securities");
+        if (!set) return;
+        {
+            std::lock_guard lock(set->GetRowsLock());
+            const CTRow* row = rows::Chosen(combo, set);
+            if (!row) return;
+            m_issueId = row->GetKey();
+            o.SetLotSize(AtoI(Shown(*row, "etc_lotsize")));
+            m_issueName = Shown(*row, "etc_seccode");
+            std::string face;
+            for (char c : Shown(*row, "facevalue"))
+                if (c != ' ') face += c;
+            double value = ParseDouble(face);
+            if (!(value > 0)) value = 100;
+            o.SetFaceValue(value);
+            m_curr = Shown(*row, "curr");
+            m_currPrice = Shown(*row, "curr_price");
+            m_depo = Shown(*row, "depo");
+        }
+        const CTRowSet* pay = o.Services().ReferenceSet("rts_paycond");
+        if (pay && rows::HasColumn(*pay, "id") && rows::HasColumn(*pay, "name")) {
+            std::lock_guard lock(pay->GetRowsLock());
+            for (int i = 0; i < pay->GetCount(); ++i)
+                if (rows::Raw(*pay->GetRow(i), "name") == m_curr) {
+                    m_payCond = rows::Raw(*pay->GetRow(i), "id");
+                    break;
+                }
+        }
+    }
+    m_view.SetText(ids::rts::kCurrency, m_curr);
+    m_view.SetText(ids::rts::kCurrencyPrice, m_currPrice);
+    m_view.SetText(ids::rts::kDepository, m_depo);
+    OnClient();
+    if (!m_loading && !m_issueId.empty()) PriceChanged();
+    UpdateControls();
+}
+
+void RtsOrderPresenter::OnClient()
+{
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    const CTRowSet* set = Order()->Services().ReferenceSet("rts_accounts");
+    if (clients.Selection() < 0 || !set) return;
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    {
+        std::lock_guard lock(set->GetRowsLock());
+        const CTRow* client = rows::Chosen(clients, set);
+        if (!client) return;
+        m_extId = rows::Raw(*client, "extid");
+        accounts.Clear();
+        m_accountTexts.clear();
+        int match = -1;
+        for (int i = 0; i < set->GetCount(); ++i) {
+            const CTRow& row = *set->GetRow(i);
+            if (!row.GetMark() || rows::Raw(row, "extid") != m_extId) continue;
+            if (!m_issueId.empty() && (rows::Raw(row, "curr") != m_curr || rows::Raw(row, "depo") != m_depo)) continue;
+            const std::string account = rows::Raw(row, "firmaccount");
+            const int entry = accounts.AddItem(account, i);
+            m_accountTexts.push_back(account);
+            if (account == m_settlPair && match < 0) match = entry;
+        }
+        accounts.Select(match);
+    }
+    rows::SelectFirstIfNone(accounts);
+    OnSettlementAccount();
+    accounts.Enable(accounts.Count() >= 2 && Order()->GetAction() == orders::kActionEnter);
+    UpdateControls();
+}
+
+void RtsOrderPresenter::OnSettlementAccount()
+{
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    const int sel = accounts.Selection();
+    if (sel >= 0 && sel < static_cast<int>(m_accountTexts.size()))
+        m_settlPair = m_accountTexts[static_cast<std::size_t>(sel)];
+    UpdateControls();
+}
+
+// The three recomputations skip a division by a lot, price, quantity or
+// face value of 0: such a result has no meaning and is never shown.
+void RtsOrderPresenter::PriceChanged()
+{
+    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
+    const ExactNumber sum = Num(m_view, ids::kSum);
+    const Lot f = Figures();
+    if (price.IsZero()) return;
+    if (qty.Positive()) {
+        const ExactNumber s = f.Sum(price, qty);
+        if (s.Valid()) m_view.SetText(ids::kSum, s.Text(5));
+    } else if (sum.Positive()) {
+        const ExactNumber q = (sum * ExactNumber(100) / (f.lot * price * f.face)).Floor();
+        if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
+    }
+    UpdateControls();
+}
+
+void RtsOrderPresenter::QuantityChanged()
+{
+    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
+    const ExactNumber sum = Num(m_view, ids::kSum);
+    const Lot f = Figures();
+    if (qty.IsZero()) return;
+    if (!price.IsZero()) {
+        const ExactNumber s = f.Sum(price, qty);
+        if (s.Valid()) m_view.SetText(ids::kSum, s.Text(5));
+    } else if (sum.Positive() && m_view.IsEnabled(ids::kPrice)) {
+        const ExactNumber p = sum * ExactNumber(100) / (f.lot * qty * f.face);
+        if (p.Valid()) m_view.SetText(ids::kPrice, p.Text(5));
+    }
+    UpdateControls();
+}
+
+void RtsOrderPresenter::SumChanged()
+{
+    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
+    const ExactNumber sum = Num(m_view, ids::kSum);
+    const Lot f = Figures();
+    if (sum.IsZero()) return;
+    if (price.Positive()) {
+        const ExactNumber q = (sum * ExactNumber(100) / (f.lot * price * f.face)).Floor();
+        if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
+    } else if (qty.Positive()) {
+        const ExactNumber p = sum * ExactNumber(100) / (f.lot * qty * f.face);
+        if (p.Valid()) m_view.SetText(ids::kPrice, p.Text(5));
+    }
+    UpdateControls();
+}
+
+void RtsOrderPresenter::ApplyKindLayout(bool)
+{
+    const bool stop = Order()->GetKind() == 14;
+    for (int id : {ids::rts::kStopPrice, ids::rts::kGreater, ids::rts::kLess, ids::rts::kCondition})
+        m_view.Enable(id, stop);
+    m_view.Enable(ids::kClientCode, Order()->Services().UserRole() == "BROKR");
+}
+
+void RtsOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const bool entry = order->GetAction() == orders::kActionEnter;
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    securities.Enable(securities.Count() >= 2 && entry);
+    clients.Enable(clients.Count() >= 2 && entry);
+    const bool limit = Limit();
+    m_view.Enable(ids::kPrice, limit);
+    m_view.Enable(ids::kSum, limit);
+    for (int id : {ids::kPrice, ids::rts::kStopPrice, ids::kSum})
+        if (!m_view.IsEnabled(id) && !m_view.Text(id).empty()) m_view.SetText(id, "");
+    auto positiveOrOff = [&](int id) { return !m_view.IsEnabled(id) || IsPositiveNumber(m_view.Text(id)); };
+    const bool ok = positiveOrOff(ids::kQuantity) && positiveOrOff(ids::kPrice) &&
+                    positiveOrOff(ids::rts::kStopPrice) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+                    !m_settlPair.empty() && securities.Selection() >= 0 && !m_issueId.empty() &&
+                    (m_view.IsVisible(ids::kClientCode) || clients.Selection() >= 0);
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+}
+
+void RtsOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const int kind = o.GetKind();
+    auto put = [&o](std::string_view name, const std::string& value) { o.SetParam(name, &value); };
+    put("IssueId", m_issueId);
+    o.BeginDisplayList(true);
+    if (o.GetAction() != orders::kActionEnter) {
+        put("OrderNum", m_orderNum);
+        o.AddDisplaySeparator();
+    }
+    put("ExtId", m_view.IsVisible(ids::kClientCode) ? m_view.Text(ids::kClientCode) : m_extId);
+    put("SettlPair", m_settlPair);
+    put("IssueName", m_issueName);
+    o.AddDisplaySeparator();
+    const bool sell = m_view.Checked(ids::kSell);
+    put("Type", sell ? "A" : "B");
+    const std::string qty = m_view.Text(ids::kQuantity), price = m_view.Text(ids::kPrice);
+    const std::string sumText = m_view.Text(ids::kSum);
+    put("Qty", qty);
+    put("Price", price);
+    std::string sum;
+    FormatValueByKind(kestra::tables::kKindInteger, sum, Trim(sumText), 0);
+    o.SetTextParam("Sum", sum, W("Сумма"));
+    put("PayCond", m_payCond);
+    o.AddDisplaySeparator();
+    put("OrderType", Limit() ? "1" : "0");
+    put("AON", m_view.Checked(ids::rts::kAllOrNone) ? "1" : "0");
+    if (kind != 14) o.EndDisplayList();
+    if (kind == 14) o.AddDisplaySeparator();
+    put("ActPrice", m_view.Text(ids::rts::kStopPrice));
+    if (kind == 14) {
+        const int c = m_view.Combo(ids::rts::kCondition).Selection();
+        put("TypeCatalyst", c == 1 ? "B" : c == 2 ? "T" : "A");
+        put("ChangeCatalyst", m_view.Checked(ids::rts::kGreater) ? "U" : "D");
+    } else {
+        put("TypeCatalyst", " ");
+        put("ChangeCatalyst", " ");
+        o.BeginDisplayList(false);
+    }
+    o.AddDisplaySeparator();
+    put("Memo", m_view.Text(ids::kComment));
+    o.EndDisplayList();
+    put("MaxAsset", kind == 14 ? (sell ? qty : sumText) : "0");
+    const std::string side = sell ? W("ПРОДАТЬ") : W("КУПИТЬ");
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription(W("СНЯТЬ Заявку РТС №") + m_orderNum);
+    else
+        o.SetDescription(
+            (o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + m_orderNum + ": " : std::string()) +
+            W("Заявка РТС ") + side + " " + m_issueName + W(" Курс ") + price + W(" Объем ") + qty);
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,381 @@
+#include "terminal/orderforms/presenters/SwapOrderPresenter.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/core/Version.h"
+#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace sw = ids::swap;
+
+namespace {
+
+ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+
+// An amount of a currency: whole units, thousands grouped with blanks.
+std::string Amount(const ExactNumber& x) { return x.Valid() ? GroupThousands(x.Text(0)) : std::string(); }
+
+bool FixedPartner(const std::string& role) { return role == "CLIEN" || role == "SUBRK"; }
+
+}  // namespace
+
+void SwapOrderPresenter::OnCommand(int id)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrument(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kBuy:
+    case ids::kSell:
+        Recompute();
+        UpdateControls();
+        break;
+    case sw::kPartner:
+    case sw::kSettleCode:
+        if (m_addressed) ConfirmationBecomesEntry();
+        UpdateControls();
+        break;
+    case ids::kSend: SubmitSwap(); break;
+    case ids::kCancelCommand: break;  // Esc leaves the swap forms open
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void SwapOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case ids::kQuantity:
+    case ids::kPrice:
+        Recompute();
+        UpdateControls();
+        break;
+    case sw::kBaseRate:
+        if (m_addressed) {
+            Recompute();
+            UpdateControls();
+        }
+        break;
+    case sw::kMatchRef:
+        if (m_addressed) {
+            ConfirmationBecomesEntry();
+            UpdateControls();
+        }
+        break;
+    default: break;
+    }
+}
+
+void SwapOrderPresenter::ConfirmationBecomesEntry()
+{
+    COrderData& o = *Order();
+    if (m_loading || o.GetAction() != orders::kActionConfirm) return;
+    o.SetAction(orders::kActionEnter);
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    OnActionChanged();
+}
+
+void SwapOrderPresenter::FillSettleCodes()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(sw::kSettleCode);
+    combo.Clear();
+    m_settleCodes.clear();
+    const std::string wanted = TrimRight(o.GetParamValue("SettleCode"));
+    int match = -1;
+    if (const CEnumData* codes = o.Services().Enumeration("SettleCodes")) {
+        for (const auto& [code, text] : codes->GetEntries()) {
+            const int entry = combo.AddItem(code, static_cast<int>(m_settleCodes.size()));
+            m_settleCodes.push_back(code);
+            if (code == wanted && match < 0) match = entry;
+        }
+    }
+    combo.Select(match);
+}
+
+void SwapOrderPresenter::FillPartners()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(sw::kPartner);
+    combo.Clear();
+    combo.Enable(true);
+    m_partnerCodes.clear();
+    orders::OrderServices& services = o.Services();
+    const std::string role = services.UserRole();
+    // Clients and sub-brokers deal only with their own firm.
+    const std::string wanted =
+        FixedPartner(role) ? services.LoginName().substr(0, 7) + "00000" : TrimRight(o.GetParamValue("Partner"));
+    int match = -1;
+    if (const CEnumData* firms = services.Enumeration("Firms")) {
+        for (const auto& [code, name] : firms->GetEntries()) {
+            const int entry =
+                combo.AddItem(name.empty() ? code : name + " (" + code + ")", static_cast<int>(m_partnerCodes.size()));
+            m_partnerCodes.push_back(code);
+            if (code == wanted && match < 0) match = entry;
+        }
+    }
+    combo.Select(match);
+    rows::SelectFirstIfNone(combo);
+}
+
+void SwapOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::OrderServices& services = o.Services();
+    m_loading = m_addressed;
+    if (m_addressed) {
+        FillSettleCodes();
+        FillPartners();
+    }
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    m_brokerRef = o.GetParamValue("BrokerRef");
+    if (m_addressed) m_view.SetText(sw::kMatchRef, o.GetParamValue("MatchRef"));
+
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+
+    if (m_addressed) {
+        const bool editable = !(SVersion::Parse(services.SessionParameter("MicexInterface")) < SVersion(24));
+        m_view.Enable(sw::kBaseRate, editable);
+        if (editable) {
+            m_view.SetText(sw::kBaseRate, o.GetParamValue("BasePrice"));
+            Recompute();
+        }
+    }
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    if (m_addressed) {
+        m_view.Combo(sw::kPartner).Enable(!FixedPartner(services.UserRole()));
+        m_view.Enable(sw::kMatchRef, true);
+        orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    }
+    OnActionChanged();
+    OnInstrument();
+    UpdateControls();
+
+    if (o.HasValidatedMark()) {
+        m_view.Show(ids::kPocket, false);
+        m_view.MoveButton(ids::kWithdraw, 165, 0);
+        m_view.MoveButton(ids::kSend, 40, 20);
+        m_view.SetText(ids::kSend, W("ПОДТВЕРДИТЬ"));
+    }
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+    m_loading = false;
+}
+
+int SwapOrderPresenter::RateDecimals() const
+{
+    const int d = Order()->GetDecimals();
+    return d < 0 ? 0 : d;
+}
+
+void SwapOrderPresenter::OnInstrument()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
+    orders::OnSecuritySelected(o, combo);
+    m_view.SetText(sw::kLot, std::to_string(o.GetLotSize()));
+    orders::OrderServices& services = o.Services();
+    const CTRowSet* securities = services.ReferenceSet("securities");
+    std::string key, code;
+    if (securities) {
+        std::lock_guard lock(securities->GetRowsLock());
+        if (const CTRow* row = rows::Chosen(combo, securities)) {
+            key = row->GetKey();
+            code = row->GetDisplayTextByName("etc_seccode");
+        }
+    }
+    if (!key.empty()) {
+        // USD000TODTOM trades dollars for roubles: "000" stands for the rouble.
+        m_currency1 = code.substr(0, std::min<std::size_t>(3, code.size()));
+        m_currency2 = code.size() > 3 ? code.substr(3, 3) : std::string();
+        if (m_currency2 == "000") m_currency2 = "RUB";
+        for (int id : {sw::kCurrency1, sw::kFinalCurrency1})
+            m_view.SetText(id, m_currency1);
+        for (int id : {sw::kCurrency2, sw::kFinalCurrency2})
+            m_view.SetText(id, m_currency2);
+        if (const CTRowSet* table = services.ServerTable("SECURITIES")) {
+            std::string basePrice, settleCode;
+            bool found = false;
+            {
+                std::lock_guard lock(table->GetRowsLock());
+                if (const CTRow* row = table->FindRow(key)) {
+                    found = true;
+                    basePrice = row->GetDisplayTextByName("ETC_BASEPRICE");
+                    settleCode = Trim(row->GetDisplayTextByName("ETC_SETTLECODE"));
+                }
+            }
+            if (found && !m_addressed) {
+                m_base = ExactNumber::Parse(basePrice);
+            } else if (found) {
+                m_view.SetText(sw::kBasePrice, basePrice);
+                if (!m_loading) m_view.SetText(sw::kBaseRate, basePrice);
+                if (!settleCode.empty()) rows::SelectText(m_view.Combo(sw::kSettleCode), m_settleCodes, settleCode);
+            }
+        }
+    }
+    Recompute();
+    UpdateControls();
+}
+
+ExactNumber SwapOrderPresenter::BaseRate() const
+{
+    if (!m_addressed) return m_base;
+    const ExactNumber typed = Num(m_view, sw::kBaseRate);
+    return typed.IsZero() ? Num(m_view, sw::kBasePrice) : typed;
+}
+
+void SwapOrderPresenter::Recompute()
+{
+    const COrderData& o = *Order();
+    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice);
+    const ExactNumber b = BaseRate();
+    const ExactNumber m = q * ExactNumber(o.GetLotSize());
+    const ExactNumber d(Direction());
+    const ExactNumber f = b + p;
+    m_view.SetText(sw::kFirstAmount1, Amount(d * m));
+    m_view.SetText(sw::kFirstAmount2, Amount(ExactNumber(0) - d * m * b));
+    m_view.SetText(sw::kSecondAmount1, Amount(ExactNumber(0) - d * m));
+    m_view.SetText(sw::kSecondAmount2, Amount(d * m * f));
+    m_view.SetText(sw::kFinalRate, f.Text(RateDecimals()));
+    if (!m_addressed) m_view.SetText(sw::kBaseRate, b.Text(RateDecimals()));
+}
+
+void SwapOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int action = order->GetAction();
+    const bool entry = action == orders::kActionEnter;
+    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    clients.Enable(entryOrConfirm && clients.Count() >= 2);
+    m_view.Enable(ids::kClientCode, entryOrConfirm);
+    accounts.Enable(m_addressed || (entry && accounts.Count() >= 2));
+    securities.Enable(entry && securities.Count() >= 2);
+    bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) && accounts.Selection() >= 0 &&
+              (ClientCodeVisible() || clients.Selection() >= 0);
+    if (m_addressed)
+        ok = ok && m_view.Combo(sw::kSettleCode).Selection() >= 0 && securities.Selection() >= 0 &&
+             m_view.Combo(sw::kPartner).Selection() >= 0;
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+}
+
+void SwapOrderPresenter::SubmitSwap()
+{
+    if (!Order()) return;
+    if (m_host.SendServices().SubmitFlag()) {
+        const bool buyFirst = Direction() > 0;  // "&Купить/Продать"
+        const std::string amount = m_view.Text(buyFirst ? sw::kFirstAmount1 : sw::kSecondAmount1);
+        std::string rate1 = m_view.Text(sw::kBaseRate);
+        if (m_addressed) {
+            rate1 = Trim(rate1);
+            if (rate1.empty()) rate1 = m_view.Text(sw::kBasePrice);
+        }
+        const std::string rate2 = m_view.Text(sw::kFinalRate);
+        const std::string sell = W("ПРОДАЖЕ"), buy = W("ПОКУПКЕ");
+        auto line = [&](const std::string& word, const std::string& rate) {
+            return W("к ") + word + " " + amount + " " + m_currency1 + W(" за ") + m_currency2 + W(" по курсу ") + rate;
+        };
+        if (!m_confirm.ConfirmSwap(W("\"Первая часть\" :"), line(buyFirst ? buy : sell, rate1), W("\"Вторая часть\" :"),
+                                   line(buyFirst ? sell : buy, rate2)))
+            return;
+    }
+    Send();
+}
+
+void SwapOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::OrderServices& services = o.Services();
+    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr) {
+        if (caption) {
+            const std::string c = W(caption);
+            o.SetParam(name, &value, nullptr, &c);
+        } else {
+            o.SetParam(name, &value);
+        }
+    };
+    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
+        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
+    const bool codeVisible = ClientCodeVisible();
+    if (codeVisible) o.SetValue("Account", m_view.Text(ids::kClientCode));
+    o.BeginDisplayList(true);
+    if (o.GetAction() != orders::kActionEnter) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    put("AccountName",
+        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),
+        "Клиент");
+    o.SetParam("FirmAccount", nullptr);
+    put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
+    if (m_addressed) {
+        const int sel = m_view.Combo(sw::kPartner).Selection();
+        put("Partner", sel >= 0 && sel < static_cast<int>(m_partnerCodes.size())
+                           ? m_partnerCodes[static_cast<std::size_t>(sel)]
+                           : std::string());
+    }
+    o.AddDisplaySeparator();
+    const bool buyFirst = Direction() > 0;
+    put("BuySell", buyFirst ? "S" : "B");
+    put("Volume", m_view.Text(ids::kQuantity));
+    put("Price", m_view.Text(ids::kPrice));
+    o.AddDisplaySeparator();
+    if (m_addressed) {
+        put("SettleCode", m_view.Combo(sw::kSettleCode).Selection() >= 0 ? m_view.Text(sw::kSettleCode) : "");
+        put("MatchRef", m_view.Text(sw::kMatchRef));
+        put("BrokerRef", m_brokerRef);
+        put("BasePrice", Trim(m_view.Text(sw::kBaseRate)));
+        o.EndDisplayList();
+    } else {
+        put("BrokerRef", m_brokerRef);
+        o.EndDisplayList();
+        put("MarketLimit", "L");
+        put("ImmCancel", " ");
+        put("MMaker", " ");
+    }
+    const std::string number = o.GetParamValue("OrderNum");
+    const std::string words = buyFirst ? W("КУПИТЬ/ПРОДАТЬ") : W("ПРОДАТЬ/КУПИТЬ");
+    const std::string rest = words + " " + m_view.Text(ids::kSecurity) + W(" Курс ") + m_view.Text(ids::kPrice) +
+                             W(" Объем ") + m_view.Text(ids::kQuantity);
+    if (o.GetAction() == orders::kActionWithdraw)
+        o.SetDescription((m_addressed ? W("СНЯТЬ Адресная заявка №") : W("СНЯТЬ №")) + number);
+    else if (m_addressed)
+        o.SetDescription(DescriptionPrefix() + W("Адресная заявка ") + rest);
+    else
+        o.SetDescription(DescriptionPrefix() + " " + rest);
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,266 @@
+// The order commands of a table document: orders built from its rows under
+// the rows lock and sent or opened after the lock is released, the price
+// changes of an order book's own orders, and the default command of a double
+// click on a data row.
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/OwnOrders.h"
+#include "terminal/tablewindows/TableWindows.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+const SMainSettings* MainSettingsOf(shell::CBrokerApp* app)
+{
+    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
+    return store ? &store->Config().Main() : nullptr;
+}
+
+const CTRow* RowAt(CTableData& table, int gridRow)
+{
+    if (gridRow <= 0 || !table.GetRowSet()) return nullptr;
+    const CTRowSet& rows = *table.GetRowSet();
+    const int index = table.GetView().GetRowIndex(gridRow - 1);
+    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
+}
+
+std::string Formatted(const CTRow& row, std::string_view column)
+{
+    std::string out;
+    row.GetDisplayTextByName(out, column);
+    return Trim(out);
+}
+
+bool In(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view n : names)
+        if (name == n) return true;
+    return false;
+}
+
+}  // namespace
+
+const RowOrderParts* CBrokerDoc::OrderParts() const
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    auto* opener = app ? dynamic_cast<TableWindowOpener*>(app->Openers().tables) : nullptr;
+    return opener && opener->RowOrders().Complete() ? &opener->RowOrders() : nullptr;
+}
+
+RowOrderContext CBrokerDoc::OrderContext() const
+{
+    const RowOrderParts* parts = OrderParts();
+    return parts ? RowOrderContext::From(*parts->services) : RowOrderContext{};
+}
+
+bool CBrokerDoc::KillOrderOnEdit() const
+{
+    const SMainSettings* main = MainSettingsOf(shell::CBrokerApp::Get());
+    return main && main->killOrderOnEdit;
+}
+
+bool CBrokerDoc::HighlightOwnBids() const
+{
+    const SMainSettings* main = MainSettingsOf(shell::CBrokerApp::Get());
+    return !main || main->highlightOwnBids;
+}
+
+std::unique_ptr<orders::COrderData> CBrokerDoc::BuildOrderFromRow(unsigned command, const CTRow* row)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts) return nullptr;
+    return tablewindows::BuildOrderFromRow(command, row, TableName(), *parts->services,
+                                           RowOrderContext::From(*parts->services));
+}
+
+void CBrokerDoc::ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts || !table_ || !table_->GetRowSet()) return;
+    const RowOrderContext context = RowOrderContext::From(*parts->services);
+    std::optional<RowOrderStep> step;
+    {
+        std::lock_guard lock(table_->GetRowsLock());
+        step = PrepareOrderCommand(command, RowAt(*table_, gridRow), TableName(), table_->GetCaption(), sendNow,
+                                   KillOrderOnEdit(), *parts->services, context);
+    }
+    if (!step) return;
+    PartsOrderSink sink(*parts);
+    RunOrderStep(std::move(*step), sink);
+}
+
+void CBrokerDoc::ExecuteOrderCommandOnKeys(unsigned command, std::string_view table,
+                                           const std::vector<std::string>& keys, bool sendNow)
+{
+    const RowOrderParts* parts = OrderParts();
+    const auto orders = parts ? parts->services->ServerTableProcess(table) : nullptr;
+    if (!orders || !orders->GetRowSet()) return;
+    const RowOrderContext context = RowOrderContext::From(*parts->services);
+    // The batch is built under the orders' lock and sent after it is released.
+    std::vector<RowOrderStep> steps;
+    {
+        auto* data = dynamic_cast<CTableData*>(orders.get());
+        const std::string caption = data ? data->GetCaption() : std::string(table);
+        std::lock_guard lock(orders->GetRowsLock());
+        for (const std::string& key : keys) {
+            const CTRow* row = orders->GetRowSet()->FindRow(key);
+            if (!row) continue;
+            auto step = PrepareOrderCommand(command, row, table, caption, sendNow, KillOrderOnEdit(), *parts->services,
+                                            context);
+            if (step) steps.push_back(std::move(*step));
+        }
+    }
+    PartsOrderSink sink(*parts);
+    for (RowOrderStep& step : steps)
+        RunOrderStep(std::move(step), sink);
+}
+
+void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys,
+                                  const std::string& price, bool sendNow)
+{
+    const RowOrderParts* parts = OrderParts();
+    const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
+    if (!orders || !orders->GetRowSet()) return;
+    const RowOrderContext context = RowOrderContext::From(*parts->services);
+    std::vector<std::unique_ptr<orders::COrderData>> built;
+    {
+        std::lock_guard lock(orders->GetRowsLock());
+        for (const std::string& key : keys) {
+            const CTRow* row = orders->GetRowSet()->FindRow(key);
+            auto order =
+                row ? tablewindows::BuildOrderFromRow(ID_EDIT_ORDER, row, ordersTable, *parts->services, context)
+                    : nullptr;
+            if (!order) continue;
+            order->SetValue("Price", price);
+            built.push_back(std::move(order));
+        }
+    }
+    PartsOrderSink sink(*parts);
+    for (auto& order : built) {
+        if (!sendNow) {
+            sink.Open(std::move(order));
+            continue;
+        }
+        order->SetDescription(ChangePriceDescription(order->GetParamValue("OrderNum"), price));
+        // The instrument's facts go with the order.
+        const int kind = order->GetKind();
+        std::string_view set = "securities";
+        std::string key = order->GetParamValue("SecurityKey");
+        if (kind == 34) {
+            set = "forts_securities";
+            key = PadRight(order->GetParamValue("ISIN"), 25);
+        } else if (kind == 44 || kind == 45) {
+            set = orders::kDerivativesSecuritiesSet;
+        }
+        if (CTRowSet* securities = parts->services->ReferenceSet(set)) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow(key)) order->SetSecurityInfo(*row);
+        }
+        sink.Send(*order);
+    }
+}
+
+void CBrokerDoc::RunDefaultCommand(int gridRow)
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app || !table_ || !table_->GetRowSet()) return;
+    const std::string name = TableName();
+    const bool book = CTableProcess::IsBidTable(name);
+    if (book && gridRow < 2) return;
+    const RowOrderParts* parts = OrderParts();
+    const auto rows = [&](std::string_view set) { return parts ? parts->services->ReferenceRows(set) : 0; };
+    const RowOrderContext context = OrderContext();
+    std::string openBook;
+    std::string reportNumber;
+    unsigned command = 0;
+    {
+        std::lock_guard lock(table_->GetRowsLock());
+        const CTRow* row = RowAt(*table_, gridRow);
+        if (!row) return;
+        if (name == "NEWS") {
+            table_->ShowNewsText(*row);
+            return;
+        }
+        if (name == "FO_SECURITIES") {
+            command = 1;  // the derivatives book, as a securities row opens its book
+        } else if (name == "ISSUE") {
+            openBook = "BIDR" + Formatted(*row, "ID");
+        } else if (In(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
+            openBook = "BIDF" + Formatted(*row, "ISIN");
+        } else if (name.starts_with("BIDS") || In(name, {"ZORDERBOOK", "ZGENACTIVE", "ZGENPOSSIBLE"})) {
+            if (rows("accounts") > 0) command = ID_NEW_ORDER;
+        } else if (name.starts_with("BIDR")) {
+            if (rows("rts_accounts") > 0) command = ID_NEW_RTS_ORDER;
+        } else if (name.starts_with("BIDF")) {
+            if (rows("forts_accounts") > 0) command = ID_NEW_FORTS_ORDER;
+        } else if (name.starts_with("BIDD")) {
+            if (rows(orders::kDerivativesAccountsSet) > 0) command = ID_NEW_DERIVATIVES_ORDER;
+        } else if (name == "RPTRADES") {
+            if (rows("accounts") > 0) command = ID_REPORT_ON_TRADE;
+        } else if (name == "RECVREPORTS") {
+            // A report received answers a trade: the report on that trade.
+            const std::string* status = row->GetTextByName("ETC_STATUS");
+            const std::string* number = row->GetTextByName("ETC_REPORTNO");
+            if (rows("accounts") > 0 && (!status || Trim(*status) == "O") && number) reportNumber = Trim(*number);
+        } else if (In(name, {"SHORDERS",
+                             "STOPORDERS",
+                             "SHNEGDEALS",
+                             "QUOTE",
+                             "SENDNEGDEALS",
+                             "RPQUOTES",
+                             "RECVNEGDEALS",
+                             "SENDREPORTS",
+                             "FUTORDER",
+                             "FUTSTOPORDERS",
+                             "FUTEXPORDER",
+                             "FUTSENTADDRORDER",
+                             "FUTRECVADDRORDER",
+                             "FUTSENTMULTILEGORDERS",
+                             "FUTRECVMULTILEGORDERS",
+                             "SENDCONFIRMORDERS",
+                             "ZORDERS",
+                             "FO_SHORDERS",
+                             "FO_SENDNEGDEALS",
+                             "FO_RECVNEGDEALS"})) {
+            if (!(name == "SHORDERS" && context.onlyConfirmRecv)) command = ID_EDIT_ORDER;
+        } else if (name == "RECVCONFIRMORDERS") {
+            command = ID_CONFIRM_ORDER;
+        } else if (name == "MEMBERSPOSITIONS") {
+            if (context.role == "ADMIN" || (context.role == "BROKR" && context.changePos)) command = ID_CHANGE_POSITION;
+        }
+    }
+    if (!reportNumber.empty()) {
+        auto* trades = dynamic_cast<CBrokerDoc*>(app->FindTableDocument("RPTRADES"));
+        CTableData* table = trades ? trades->GetTable() : nullptr;
+        if (!table || !table->GetRowSet()) return;
+        std::vector<std::string> keys;
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            const CTRowSet& rows = *table->GetRowSet();
+            for (int i = 0; i < rows.GetCount() && keys.empty(); ++i) {
+                const std::string* number = rows.GetRow(i)->GetTextByName("ETC_CPREPORTNO");
+                if (number && Trim(*number) == reportNumber) keys.push_back(rows.GetRow(i)->GetKey());
+            }
+        }
+        if (!keys.empty()) trades->ExecuteOrderCommandOnKeys(ID_REPORT_ON_TRADE, "RPTRADES", keys, false);
+        return;
+    }
+    if (!openBook.empty()) {
+        app->ShowTableWindow(openBook);
+    } else if (command == 1) {
+        OpenOrderBookOfRow(gridRow);
+    } else if (command == ID_CHANGE_POSITION) {
+        app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"), true);
+    } else if (command != 0) {
+        ExecuteOrderCommand(command, gridRow, false);
+    }
+}
+
+}  // namespace kestra::tablewindows

@@ -1,0 +1,715 @@
+// The row commands of a table window: new orders, changes and withdrawals of
+// the order in a row, the batch withdrawal of the selected orders, the
+// confirmation, refusal, close-position and member-position commands; the
+// own orders of an order book (their column, their price changes by command
+// or by drag and drop, their withdrawal); and the chart, order-book, alert
+// and instrument-removal commands of rows.
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/MessageSink.h"
+#include "platform/ui/Services.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tables/DataBoards.h"
+#include "terminal/tables/SellAllOrders.h"
+#include "terminal/tablewindows/BidsDrag.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/OwnOrders.h"
+#include "terminal/tablewindows/RowCharts.h"
+#include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/SellAllFilterDlg.h"
+#include "terminal/tablewindows/TableGridBinding.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+constexpr const char* kOwnOrdersMime = "application/x-kestra-own-orders";
+
+bool In(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    for (std::string_view n : names)
+        if (name == n) return true;
+    return false;
+}
+
+const CTRow* RowAt(CTableData& table, int gridRow)
+{
+    if (gridRow <= 0 || !table.GetRowSet()) return nullptr;
+    const CTRowSet& rows = *table.GetRowSet();
+    const int index = table.GetView().GetRowIndex(gridRow - 1);
+    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
+}
+
+const SMainSettings* MainSettings()
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
+    return store ? &store->Config().Main() : nullptr;
+}
+
+bool IsBook(std::string_view name) { return CTableProcess::IsBidTable(name); }
+
+int Accounts(const CBrokerDoc& doc, std::string_view set)
+{
+    const RowOrderParts* parts = doc.OrderParts();
+    return parts ? parts->services->ReferenceRows(set) : 0;
+}
+
+// The sell-all orders of a positions table go out through the program's sender.
+class SellAllSender final : public tables::SellAllServices {
+public:
+    explicit SellAllSender(const RowOrderParts& parts) : parts_(parts), sink_(parts) {}
+    std::optional<tables::SSellAllSecurity> FindStockSecurity(std::string_view code) override
+    {
+        orders::OrderServices& s = *parts_.services;
+        CTRowSet* securities = s.ReferenceSet("securities");
+        const CDataBoards* boards = s.Boards();
+        if (!securities || !boards) return std::nullopt;
+        tables::BoardReference reference{s.ReferenceSet("boards"), boards, securities};
+        const int index = tables::FindSecurityIndex(reference, code, tables::kMarketStockAndBond);
+        if (index < 0) return std::nullopt;
+        std::lock_guard lock(securities->GetRowsLock());
+        const CTRow* row = securities->GetRow(index);
+        const auto text = [row](std::string_view column) {
+            const std::string* t = row->GetTextByName(column);
+            return t ? *t : std::string();
+        };
+        return tables::SSellAllSecurity{securities->GetKeyText(index), text("etc_lotsize"), text("etc_shortname"),
+                                        text("etc_boardname")};
+    }
+    void AddJournalRecord(const std::string& text, int type) override { parts_.services->AddJournalRecord(type, text); }
+    void SendOrder(const tables::SSellAllOrder& order) override
+    {
+        orders::COrderData o(*parts_.services);
+        o.SetKind(order.kind);
+        o.SetAction(order.action);
+        for (const auto& [name, value] : order.parameters)
+            o.SetValue(name, value);
+        o.SetDescription(order.description);
+        sink_.Send(o);
+    }
+
+private:
+    const RowOrderParts& parts_;
+    PartsOrderSink sink_;
+};
+
+}  // namespace
+
+int CBrokerView::FocusGridRow() const
+{
+    if (!GetGrid()) return 0;
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+int CBrokerView::SingleSelectedGridRow() const
+{
+    if (!GetGrid() || !grid_->selectionModel()) return 0;
+    std::set<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return rows.size() == 1 ? *rows.begin() + 1 : 0;
+}
+
+bool CBrokerView::UpdateOwnOrdersColumn()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* book = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!book || !book->GetRowSet() || !parts || !IsBook(book->GetTableName())) return false;
+    AttachOwnOrders();
+    const bool highlight = doc->HighlightOwnBids();
+    if (!highlight && !ownOrdersShown_) return false;
+    const std::string name = book->GetTableName();
+    {
+        std::lock_guard lock(book->GetRowsLock());
+        const CTHeader& header = book->GetRowSet()->GetHeader();
+        if (header.FindColumn("OWN_BIDS") < 0 || header.FindColumn("Price") < 0 || book->GetRowSet()->GetCount() == 0)
+            return false;
+        std::map<std::string, long long> volumes;
+        if (highlight) {
+            const std::string ordersTable = OwnOrdersColumnTableOf(name);
+            const auto orders = parts->services->ServerTableProcess(ordersTable);
+            if (orders && orders->GetRowSet()) {
+                std::lock_guard ordersLock(orders->GetRowsLock());
+                volumes = OwnVolumesByPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
+                                            parts->services->ExtraAccount());
+            }
+        }
+        if (volumes.empty() && !ownOrdersShown_) return false;
+        ownOrdersShown_ = !volumes.empty();
+        ApplyOwnVolumes(*book->GetRowSet(), volumes, highlight);
+    }
+    book->RunExport();
+    return true;
+}
+
+bool CBrokerView::CollectOwnOrdersUnderFocus()
+{
+    ownOrders_.clear();
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* book = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    const int gridRow = SingleSelectedGridRow();
+    if (!book || !parts || gridRow <= 0) return false;
+    const std::string name = book->GetTableName();
+    const std::string ordersTable = OwnOrdersTableOf(name);
+    const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
+    if (!orders || !orders->GetRowSet()) return false;
+    std::lock_guard lock(book->GetRowsLock());
+    const CTRow* row = RowAt(*book, gridRow);
+    const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
+    if (!own || own->empty()) return false;
+    const std::string price = row->GetDisplayTextByName("Price");
+    const std::string* bid = row->GetTextByName("Bid");
+    const bool buy = !bid || *bid != "-";
+    std::lock_guard ordersLock(orders->GetRowsLock());
+    return FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), price, buy, ownOrders_, true);
+}
+
+bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* book = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (gridRow <= 0 || ownOrders_.empty() || !book || !parts) return false;
+    std::string price;
+    {
+        std::lock_guard lock(book->GetRowsLock());
+        const CTRow* row = RowAt(*book, gridRow);
+        if (!row) return false;
+        price = row->GetDisplayTextByName("Price");
+        std::erase(price, ' ');
+    }
+    if (price.empty()) return false;
+    const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
+    const auto orders = parts->services->ServerTableProcess(ordersTable);
+    bool differs = false;
+    if (orders && orders->GetRowSet()) {
+        std::lock_guard lock(orders->GetRowsLock());
+        if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front())) {
+            std::string current = OwnOrderPrice(*first, ordersTable);
+            std::erase(current, ' ');
+            differs = current != price;
+        }
+    }
+    const std::vector<std::string> keys = std::move(ownOrders_);
+    ownOrders_.clear();
+    if (differs) doc->ModifyOrderPrice(ordersTable, keys, price, true);
+    return true;
+}
+
+void CBrokerView::WithdrawOwnOrdersUnderPointer()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (ownOrders_.empty() || !doc || !app || !parts) return;
+    const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
+    const auto orders = parts->services->ServerTableProcess(ordersTable);
+    if (!orders || !orders->GetRowSet()) return;
+    std::string price;
+    {
+        std::lock_guard lock(orders->GetRowsLock());
+        const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front());
+        if (!first) return;
+        price = OwnOrderPrice(*first, ordersTable);
+    }
+    const std::vector<std::string> keys = ownOrders_;
+    const std::string question = WithdrawAtPriceQuestion(static_cast<int>(keys.size()), price);
+    if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
+    doc->ExecuteOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, keys, true);
+}
+
+void CBrokerView::OnOrderCommand(unsigned command)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (!doc) return;
+    if (IsBook(doc->TableName()) && (command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER)) {
+        if (!CollectOwnOrdersUnderFocus()) return;
+        if (command == ID_WITHDRAW_ORDER) {
+            WithdrawOwnOrdersUnderPointer();
+        } else {
+            const std::vector<std::string> first{ownOrders_.front()};
+            doc->ExecuteOrderCommandOnKeys(ID_EDIT_ORDER, OwnOrdersTableOf(doc->TableName()), first, false);
+        }
+        return;
+    }
+    doc->ExecuteOrderCommand(command, FocusGridRow(), false);
+}
+
+void CBrokerView::AttachOwnOrders()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!parts || !IsBook(doc->TableName()) || !binding_) return;
+    if (!bookDrag_) {
+        bookDrag_ = std::make_unique<BidsDragController>(binding_->Source(), *this);
+        grid_->SetDragController(bookDrag_.get());
+        grid_->viewport()->setAcceptDrops(true);
+        grid_->viewport()->installEventFilter(this);
+    }
+    // The own-orders table may open after the book: each refresh tries again.
+    if (!ownOrdersTable_.expired()) return;
+    const auto orders = parts->services->ServerTableProcess(OwnOrdersColumnTableOf(doc->TableName()));
+    if (!orders) return;
+    ownOrdersSink_ = std::make_unique<ui::MessageSink>(this);
+    ownOrdersSink_->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) {
+        CBrokerDoc* d = GetBrokerDoc();
+        if (GetGrid() && d && UpdateOwnOrdersColumn()) grid_->viewport()->update();
+    });
+    orders->AddChangeListener(ownOrdersSink_->Target());
+    ownOrdersTable_ = orders;
+}
+
+void CBrokerView::DetachOwnOrders()
+{
+    if (auto orders = ownOrdersTable_.lock(); orders && ownOrdersSink_)
+        orders->RemoveChangeListener(ownOrdersSink_->Target());
+    ownOrdersTable_.reset();
+    ownOrdersSink_.reset();
+    if (bookDrag_ && grid_) {
+        grid_->viewport()->removeEventFilter(this);
+        if (binding_) grid_->SetDragController(&binding_->Drag());
+    }
+    bookDrag_.reset();
+}
+
+ui::GridCellRef CBrokerView::CellAt(QPoint viewportPos) const
+{
+    const QModelIndex index = GetGrid() ? grid_->indexAt(viewportPos) : QModelIndex();
+    return index.isValid() ? ui::GridCellRef{index.row() + 1, index.column()} : ui::GridCellRef{};
+}
+
+bool CBrokerView::OwnOrdersDragOver(QPoint viewportPos)
+{
+    return bookDrag_ && bookDrag_->OnDragOver(0, CellAt(viewportPos)) == ui::DROPEFFECT_MOVE;
+}
+
+bool CBrokerView::OwnOrdersDrop(QPoint viewportPos)
+{
+    const ui::GridCellRef cell = CellAt(viewportPos);
+    const bool moved = bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
+    // The target cell becomes the selection.
+    if (moved) grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
+    return moved;
+}
+
+bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!bookDrag_ || !grid_ || watched != grid_->viewport()) return ui::View::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressed_ = mouse->button() == Qt::LeftButton;
+        pressAt_ = mouse->position().toPoint();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || !(mouse->buttons() & Qt::LeftButton) ||
+            (mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+            break;
+        pressed_ = false;
+        const ui::GridCellRef cell = CellAt(pressAt_);
+        if (cell.row <= 0) break;
+        grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
+        CollectOwnOrdersUnderFocus();
+        if (bookDrag_->OnBeginDrag(cell) != ui::DROPEFFECT_MOVE || !bookDrag_->IsDraggingOwnOrders()) break;
+        auto* drag = new QDrag(grid_);
+        auto* data = new QMimeData;
+        data->setData(kOwnOrdersMime, QByteArray());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        bookDrag_->OnDragCancel();
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData()->hasFormat(kOwnOrdersMime)) break;
+        drag->setDropAction(Qt::MoveAction);
+        drag->setAccepted(OwnOrdersDragOver(drag->position().toPoint()));
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasFormat(kOwnOrdersMime)) break;
+        drop->setDropAction(Qt::MoveAction);
+        drop->setAccepted(OwnOrdersDrop(drop->position().toPoint()));
+        return true;
+    }
+    default: break;
+    }
+    return ui::View::eventFilter(watched, event);
+}
+
+void CBrokerView::RegisterOrderCommands()
+{
+    // ---- new orders, changes and withdrawals of the row in focus
+    for (unsigned id : {ID_NEW_ORDER, ID_NEW_STOP_ORDER, ID_NEW_EXECUTION_ORDER, ID_NEW_LINKED_ORDER, ID_NEW_RTS_ORDER,
+                        ID_NEW_OFF_SYSTEM_ORDER, ID_NEW_MICEX_ORDER, ID_NEW_FAST_ORDER, ID_NEW_TRAILING_STOP,
+                        ID_NEW_REPO_CP_ORDER, ID_EDIT_ORDER, ID_WITHDRAW_ORDER})
+        OnCommand(id, [this, id] { OnOrderCommand(id); });
+    const auto editRule = [this](ui::CmdUI& ui) {
+        ui.enabled = false;
+        CBrokerDoc* doc = GetBrokerDoc();
+        CTableData* table = doc ? doc->GetTable() : nullptr;
+        if (!table || !GetGrid()) return;
+        const std::string name = doc->TableName();
+        const bool book = IsBook(name);
+        if (book && doc->HighlightOwnBids()) CollectOwnOrdersUnderFocus();
+        const RowOrderContext c = doc->OrderContext();
+        if (ui.id == ID_EDIT_ORDER && c.onlyConfirmRecv) return;
+        const int focus = FocusGridRow();
+        if (focus <= 0 || SingleSelectedGridRow() == 0 || c.Guest() || c.role.empty()) return;
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            if (table->GetView().GetCount() == 0 || IsOrderRowInactive(RowAt(*table, focus))) return;
+        }
+        if (In(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
+                      "FUTSTOPORDERS", "FUTEXPORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "ZORDERS",
+                      "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}))
+            ui.enabled = Accounts(*doc, "accounts") > 0;
+        else if (name == "QUOTE")
+            ui.enabled = Accounts(*doc, "rts_accounts") > 0;
+        else if (name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS")
+            ui.enabled = c.role == "FIRMA" && Accounts(*doc, "accounts") > 0;
+        else
+            ui.enabled = book && !ownOrders_.empty();
+    };
+    CommandTarget::OnUpdate(ID_EDIT_ORDER, editRule);
+    CommandTarget::OnUpdate(ID_WITHDRAW_ORDER, editRule);
+
+    // ---- confirmation
+    CommandTarget::OnUpdate(ID_CONFIRM_ORDER, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        CTableData* table = doc ? doc->GetTable() : nullptr;
+        ui.enabled = false;
+        if (!table || !GetGrid() || doc->TableName() != "RECVCONFIRMORDERS" || doc->OrderContext().role != "FIRMA" ||
+            FocusGridRow() <= 0)
+            return;
+        std::lock_guard lock(table->GetRowsLock());
+        ui.enabled = !IsOrderRowInactive(RowAt(*table, SingleSelectedGridRow()));
+    });
+    OnCommand(ID_CONFIRM_ORDER, [this] {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_CONFIRM_ORDER, FocusGridRow(), false);
+    });
+
+    // ---- withdrawing the selected orders
+    CommandTarget::OnUpdate(ID_WITHDRAW_SELECTED,
+                            [this](ui::CmdUI& ui) { ui.enabled = CountSelectedOrders().first > 0; });
+    OnCommand(ID_WITHDRAW_SELECTED, [this] { WithdrawSelectedOrders(); });
+
+    // ---- refusing a negotiated trade
+    const auto refusal = [this](bool checkRow) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        CTableData* table = doc ? doc->GetTable() : nullptr;
+        if (!table || !GetGrid()) return false;
+        const RowOrderContext c = doc->OrderContext();
+        if (!c.negotiatedDeals || c.onlyConfirmRecv || c.marketMode != 0 || c.version < SVersion(20) ||
+            (c.role != "FIRMA" && c.role != "BROKR") || doc->TableName() != "RPTRADES")
+            return false;
+        if (!checkRow) return true;
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRow* row = RowAt(*table, SingleSelectedGridRow());
+        const std::string* status = row ? row->GetTextByName("ETC_STATUS") : nullptr;
+        return status && Trim(*status) == "U";
+    };
+    CommandTarget::OnUpdate(ID_REFUSE_TRADE, [refusal](ui::CmdUI& ui) { ui.enabled = refusal(true); });
+    OnCommand(ID_REFUSE_TRADE, [this, refusal] {
+        if (CBrokerDoc* doc = GetBrokerDoc(); doc && refusal(false))
+            doc->ExecuteOrderCommand(ID_REFUSE_TRADE_ORDER, SingleSelectedGridRow(), false);
+    });
+
+    // ---- closing a position
+    CommandTarget::OnUpdate(ID_CLOSE_POSITION, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        CTableData* table = doc ? doc->GetTable() : nullptr;
+        ui.enabled = false;
+        if (!table || !GetGrid() || doc->TableName() != "MEMBERSPOSITIONS") return;
+        const RowOrderContext c = doc->OrderContext();
+        if (c.marketMode == 2 || c.Guest() || c.role.empty()) return;
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRow* row = RowAt(*table, SingleSelectedGridRow());
+        const std::string* currency = row ? row->GetTextByName("CURRCODE") : nullptr;
+        const std::string* netto = row ? row->GetTextByName("NETTO") : nullptr;
+        ui.enabled = currency && netto && Trim(*currency) != "SUR" && AtoI(Trim(*netto)) != 0;
+    });
+    OnCommand(ID_CLOSE_POSITION, [this] {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_NEW_ORDER, SingleSelectedGridRow(), false);
+    });
+
+    // ---- selling every position
+    CommandTarget::OnUpdate(ID_SELL_ALL, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+        ui.enabled = false;
+        if (!parts || doc->TableName() != "MEMBERSPOSITIONS") return;
+        const orders::OrderSwitches switches = parts->services->Switches();
+        ui.enabled = switches.indexOrders || switches.portfolioOrders || doc->OrderContext().rightDU;
+    });
+    OnCommand(ID_SELL_ALL, [this] { SellAllPositions(); });
+
+    // ---- the member-position form
+    OnCommand(ID_CHANGE_POSITION, [] {
+        if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
+            app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"),
+                                          true);
+    });
+
+    // ---- raising and lowering own orders by one row
+    const auto moveRule = [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        ui.enabled = false;
+        if (!doc || !GetGrid() || !IsBook(doc->TableName()) || !CollectOwnOrdersUnderFocus()) return;
+        const int focus = FocusGridRow();
+        ui.enabled = ui.id == ID_RAISE_ORDER ? focus >= 3 : focus < grid_->model()->rowCount();
+    };
+    CommandTarget::OnUpdate(ID_RAISE_ORDER, moveRule);
+    CommandTarget::OnUpdate(ID_LOWER_ORDER, moveRule);
+    for (unsigned id : {ID_RAISE_ORDER, ID_LOWER_ORDER}) {
+        OnCommand(id, [this, id] {
+            const int row = SingleSelectedGridRow();
+            if (row <= 0 || !CollectOwnOrdersUnderFocus()) return;
+            const int target = id == ID_RAISE_ORDER ? row - 1 : row + 1;
+            if (MoveOwnOrdersToRow(target) && id == ID_RAISE_ORDER)
+                grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
+        });
+    }
+
+    // ---- charts, books, alerts and the instrument choice
+    for (unsigned id : {ID_BUILD_CHART, ID_SHOW_BOOK}) {
+        CommandTarget::OnUpdate(id, [this](ui::CmdUI& ui) {
+            CBrokerDoc* doc = GetBrokerDoc();
+            ui.enabled = false;
+            if (!doc) return;
+            const std::string name = doc->TableName();
+            if (ui.id == ID_BUILD_CHART && IsBook(name) && name.size() > 4) {
+                ui.enabled = true;
+                return;
+            }
+            ui.enabled = GetGrid() && SingleSelectedGridRow() > 0 &&
+                         IsChartableTable(name, ui.id == ID_BUILD_CHART ? kChartMode : kBookMode,
+                                          doc->OrderContext().marketMode);
+        });
+        OnCommand(id, [this, id] { OpenChartOfFocusRow(id == ID_BUILD_CHART ? kChartMode : kBookMode); });
+    }
+    CommandTarget::OnUpdate(ID_ADD_ALERT, [this](ui::CmdUI& ui) {
+        CBrokerDoc* doc = GetBrokerDoc();
+        shell::CBrokerApp* app = shell::CBrokerApp::Get();
+        shell::IAlertWindows* alerts = app ? app->Openers().alerts : nullptr;
+        ui.enabled = doc && alerts && alerts->IsSpectatorTable(doc->TableName());
+    });
+    OnCommand(ID_ADD_ALERT, [this] { AddAlertForSelection(); });
+    CommandTarget::OnUpdate(ID_REMOVE_INSTRUMENTS,
+                            [this](ui::CmdUI& ui) { ui.enabled = GetGrid() && FocusGridRow() > 0; });
+    OnCommand(ID_REMOVE_INSTRUMENTS, [this] { RemoveSelectedInstruments(); });
+}
+
+std::vector<int> CBrokerView::SelectedGridRows() const
+{
+    std::set<int> rows;
+    if (GetGrid() && grid_->selectionModel())
+        for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
+            if (!grid_->isRowHidden(index.row())) rows.insert(index.row() + 1);
+    return {rows.begin(), rows.end()};
+}
+
+std::pair<int, int> CBrokerView::CountSelectedOrders(std::vector<std::string>* keys)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    const std::vector<int> selected = SelectedGridRows();
+    if (!table || !parts || selected.empty()) return {0, 0};
+    const RowOrderContext c = doc->OrderContext();
+    if (c.Guest() || c.role.empty()) return {0, 0};
+    const std::string name = doc->TableName();
+    if (IsBook(name)) {
+        const std::string ordersTable = OwnOrdersTableOf(name);
+        const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
+        if (!orders || !orders->GetRowSet()) return {0, 0};
+        std::vector<std::string> found;
+        std::lock_guard lock(table->GetRowsLock());
+        std::lock_guard ordersLock(orders->GetRowsLock());
+        for (int gridRow : selected) {
+            const CTRow* row = RowAt(*table, gridRow);
+            const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
+            if (!own || own->empty()) continue;
+            const std::string* bid = row->GetTextByName("Bid");
+            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), row->GetDisplayTextByName("Price"),
+                                 !bid || *bid != "-", found, false);
+        }
+        if (keys) *keys = found;
+        return {static_cast<int>(found.size()), 0};
+    }
+    int count = 0, inactive = 0;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        for (int gridRow : selected) {
+            const CTRow* row = RowAt(*table, gridRow);
+            if (!row) continue;
+            ++count;
+            if (IsOrderRowInactive(row)) ++inactive;
+            if (keys) keys->push_back(row->GetKey());
+        }
+    }
+    if (count == 0 || inactive == count) return {0, 0};
+    const bool orderTable =
+        In(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
+                  "FUTSTOPORDERS", "FUTEXPORDER", "FUTRECVADDRORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS",
+                  "FUTRECVMULTILEGORDERS", "QUOTE", "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}) ||
+        ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    return orderTable ? std::pair{count, inactive} : std::pair{0, 0};
+}
+
+void CBrokerView::WithdrawSelectedOrders()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    std::vector<std::string> keys;
+    const auto [count, inactive] = CountSelectedOrders(&keys);
+    if (doc && app && count > 0) {
+        const std::string table = IsBook(doc->TableName()) ? OwnOrdersTableOf(doc->TableName()) : doc->TableName();
+        if (app->Boxes().Show(WithdrawSelectedQuestion(count, inactive), {}, ui::MbIcon::Question,
+                              ui::MbButtons::YesNo) == ui::IDYES)
+            doc->ExecuteOrderCommandOnKeys(ID_WITHDRAW_ORDER, table, keys, true);
+    }
+    if (GetGrid()) grid_->clearSelection();
+}
+
+void CBrokerView::SellAllPositions()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!table || !app || !parts) return;
+    ui::MessageBoxRequest question;
+    question.text = W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?");
+    question.icon = ui::MbIcon::Question;
+    question.buttons = ui::MbButtons::YesNo;
+    question.checkText = W("Фильтровать");
+    const ui::MessageBoxResult answer = app->Boxes().Show(question, this);
+    if (answer.button != ui::IDYES) return;
+    std::string account, client;
+    if (answer.checked) {
+        const CTRowSet* accounts = parts->services->ReferenceSet("accounts");
+        if (!accounts) return;
+        CDlgSellAllFilter filter(*accounts, app->GetMainFrame());
+        if (filter.DoModal() != ui::IDOK) return;
+        account = filter.Account();
+        client = filter.Client();
+    }
+    SellAllSender sender(*parts);
+    table->BuildSellAllOrders(account, client, sender);
+}
+
+void CBrokerView::OpenChartOfFocusRow(int mode)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!doc || !app) return;
+    if (!GetGrid() || !table) {
+        app->Boxes().Show(ChartErrorText(1), {}, ui::MbIcon::Error);
+        return;
+    }
+    const std::string name = doc->TableName();
+    if (mode == kChartMode && IsBook(name)) {
+        app->ShowChart(ChartKeyOfBook(name));
+        return;
+    }
+    const RowOrderParts* parts = doc->OrderParts();
+    if (!parts) return;
+    ChartLookupSettings settings;
+    if (const SMainSettings* main = MainSettings()) {
+        settings.decodeSecboard = main->decodeSecboard;
+        settings.decodeSeccode = main->decodeSeccode;
+    }
+    settings.marketMode = doc->OrderContext().marketMode;
+    ChartTarget target;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        target = ChartTargetForRow(RowAt(*table, FocusGridRow()), mode, name, *parts->services, settings);
+    }
+    if (target.error != 0)
+        app->Boxes().Show(ChartErrorText(target.error), {}, ui::MbIcon::Error);
+    else if (mode == kChartMode && !target.chartKey.empty())
+        app->ShowChart(target.chartKey);
+    else if (mode == kBookMode && !target.bookName.empty())
+        app->ShowTableWindow(target.bookName);
+}
+
+void CBrokerView::AddAlertForSelection()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    shell::IAlertWindows* alerts = app ? app->Openers().alerts : nullptr;
+    if (!table || !alerts || !alerts->IsSpectatorTable(doc->TableName())) return;
+    std::vector<std::string> keys;
+    if (const int row = SingleSelectedGridRow(); row > 0) {
+        std::lock_guard lock(table->GetRowsLock());
+        if (const CTRow* r = RowAt(*table, row)) keys.push_back(r->GetKey());
+    }
+    alerts->AddAlertRule(doc->TableName(), keys);
+}
+
+void CBrokerView::RemoveSelectedInstruments()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    auto* data = app ? dynamic_cast<shell::ShellDataStore*>(app->DataStore()) : nullptr;
+    CTRowSet* securities = data ? data->Store().GetReferenceSet("securities") : nullptr;
+    if (!table || !securities || !GetGrid()) return;
+    std::vector<std::string> removed;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTHeader& header = table->GetRowSet()->GetHeader();
+        const int board = header.GetBoardColumn(), code = header.GetSecurityColumn();
+        if (board >= 0 && code >= 0) {
+            std::lock_guard securitiesLock(securities->GetRowsLock());
+            for (int gridRow : SelectedGridRows()) {
+                const CTRow* row = RowAt(*table, gridRow);
+                if (!row) continue;
+                const std::string key = PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
+                if (CTRow* instrument = securities->FindRow(key)) {
+                    instrument->SetMark(0);
+                    removed.push_back(key);
+                }
+            }
+        }
+    }
+    for (const std::string& key : removed) {
+        if (ui::Document* book = app->FindTableDocument("BIDS" + key)) book->OnCloseDocument();
+        if (ui::Document* chart = app->FindChartDocument(key)) chart->OnCloseDocument();
+    }
+    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()))
+        settings->Config().SaveLocalTables();
+    data->Store().ClearFilterSent(CDataStorage::kSecuritiesFilter);
+    data->Store().WakeWorker();
+    grid_->clearSelection();
+}
+
+}  // namespace kestra::tablewindows

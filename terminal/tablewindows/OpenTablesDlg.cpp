@@ -1,0 +1,147 @@
+#include "terminal/tablewindows/OpenTablesDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTHeader.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+
+}  // namespace
+
+CDlgOpenTables::CDlgOpenTables(const CEnumData* tablesDef, const CTRowSet* tables, bool groupEntries,
+                               OpenTablesActions& actions, QWidget* parent)
+    : ui::Dialog(kDialogId, parent), tablesDef_(tablesDef), tables_(tables), groupEntries_(groupEntries),
+      actions_(actions)
+{
+    setWindowTitle(Q("Открыть таблицы"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(Q("Группы:"), this), 0, 0);
+    grid->addWidget(new QLabel(Q("Таблицы:"), this), 0, 1);
+    auto* groups = new ui::ListView(this);
+    ui::SetControlId(groups, kGroups);
+    groups->SetColumns({{"", 200}});
+    groups->setHeaderHidden(true);
+    groups->SetMultiSelect(true);
+    auto* list = new ui::ListView(this);
+    ui::SetControlId(list, kTables);
+    list->SetColumns({{"", 360}});
+    list->setHeaderHidden(true);
+    list->SetMultiSelect(true);
+    grid->addWidget(groups, 1, 0);
+    grid->addWidget(list, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(1, 1);
+    auto* closeOthers = new QCheckBox(Q("Закрыть остальные таблицы"), this);
+    ui::SetControlId(closeOthers, kCloseOthers);
+    grid->addWidget(closeOthers, 2, 0, 1, 2);
+    auto* bottom = new QHBoxLayout;
+    auto* open = new QPushButton(Q("Открыть"), this);
+    ui::SetControlId(open, ui::IDOK);
+    open->setDefault(true);
+    auto* cancel = new QPushButton(Q("Отмена"), this);
+    ui::SetControlId(cancel, ui::IDCANCEL);
+    bottom->addWidget(open);
+    bottom->addStretch(1);
+    bottom->addWidget(cancel);
+    grid->addLayout(bottom, 3, 0, 1, 2);
+    resize(640, 480);
+
+    connect(open, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(groups, &QTreeWidget::itemSelectionChanged, this, [this] { FillTables(); });
+    connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateOpen(); });
+    connect(list, &ui::ListView::RowActivated, this, [this](int) {
+        if (Control<QPushButton>(ui::IDOK)->isEnabled()) OnOK();
+    });
+
+    groups_ = OpenTableGroups(tablesDef_);
+    for (size_t i = 0; i < groups_.size(); ++i)
+        groups->AddRow({groups_[i]}, static_cast<std::int64_t>(i));
+    if (!groups_.empty()) groups->SelectRows({0});
+    FillTables();
+}
+
+void CDlgOpenTables::FillTables()
+{
+    ui::ListView* groups = Control<ui::ListView>(kGroups);
+    ui::ListView* list = Control<ui::ListView>(kTables);
+    std::vector<std::string> selected;
+    for (int row : groups->SelectedRows())
+        selected.push_back(groups_[static_cast<size_t>(groups->RowData(row))]);
+    std::vector<OpenTableEntry> entries;
+    if (tables_) {
+        std::lock_guard lock(tables_->GetRowsLock());
+        entries = BuildOpenTableEntries(tablesDef_, selected, *tables_, groupEntries_);
+    }
+    // The list keeps its entries sorted.
+    std::stable_sort(entries.begin(), entries.end(), [](const OpenTableEntry& a, const OpenTableEntry& b) {
+        return cp1251::CompareNoCase(a.text, b.text) < 0;
+    });
+    list->Clear();
+    for (const OpenTableEntry& entry : entries)
+        list->AddRow({entry.text}, entry.data);
+    UpdateOpen();
+}
+
+void CDlgOpenTables::UpdateOpen()
+{
+    Control<QPushButton>(ui::IDOK)->setEnabled(!Control<ui::ListView>(kTables)->SelectedRows().empty());
+}
+
+void CDlgOpenTables::OnOK()
+{
+    const bool closeOthers = Control<QCheckBox>(kCloseOthers)->isChecked();
+    ui::ListView* list = Control<ui::ListView>(kTables);
+    std::vector<OpenTableEntry> chosen;
+    for (int row : list->SelectedRows())
+        chosen.push_back({list->Text(row, 0), static_cast<std::uint32_t>(list->RowData(row))});
+    if (chosen.empty()) {
+        ui::Dialog::OnOK();
+        return;
+    }
+    // The names first: closing windows or opening tables may change "tables".
+    std::vector<std::string> names;
+    if (tables_) {
+        std::lock_guard lock(tables_->GetRowsLock());
+        const int nameColumn = std::max(tables_->GetHeader().FindColumn("mtes_Name"), 0);
+        for (const OpenTableEntry& entry : chosen) {
+            const CTRow* row = entry.Row() < tables_->GetCount() ? tables_->GetRow(entry.Row()) : nullptr;
+            names.push_back(row ? Trim(row->GetText(nameColumn)) : std::string());
+        }
+    } else {
+        names.resize(chosen.size());
+    }
+    if (closeOthers) actions_.CloseTableWindows();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        switch (chosen[i].Kind()) {
+        case kOpenTable:
+            if (!names[i].empty()) actions_.ShowTable(names[i]);
+            break;
+        case kOpenNewWindow:
+            if (!names[i].empty()) actions_.OpenCopyWithInstrumentChoice(names[i]);
+            break;
+        case kOpenGroupPositions:
+            // No group chosen: the rest is not opened and the dialog stays.
+            if (!actions_.ChooseGroupAndOpenPositions()) return;
+            break;
+        case kOpenGroupSums: actions_.ShowGroupSums(); break;
+        }
+    }
+    ui::Dialog::OnOK();
+}
+
+}  // namespace kestra::tablewindows

@@ -1,0 +1,281 @@
+// The alert rule editors in the assembled terminal: the default parts logged
+// in to the trading-server double from a private program folder. A rule is
+// made from an instrument row the way a table window's "Добавить
+// оповещение..." makes it, switched on in the rules list of the alerts
+// command, fires when the double moves the price, survives a log-out and
+// log-in, and turns standard through the editor's switch.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/alerts/AlertRuleDialogs.h"
+#include "terminal/alerts/AlertRulesDlg.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFramePanels.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/TerminalAlerts.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/EventJournal.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace kestra::alerts;
+using namespace std::chrono_literals;
+namespace ui = kestra::ui;
+using ui::testing::Choose;
+using ui::testing::Click;
+using ui::testing::Type;
+
+constexpr auto kWait = 20000ms;
+const std::string kKey = "TQBRKDRE        ";  // board and code padded, as the server keys the row
+const std::string kSwitchQuestion = W("При перелючении в стандартный режим редактирования условие фильтра будет "
+                                      "очищено.\nВы уверены что хотите продолжить?");
+
+struct AlertEditorsOnDouble : ::testing::Test {
+    void SetUp() override
+    {
+        kestra::testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(kestra::testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini",
+                                                       &config, &error))
+            << error;
+        kestra::testing::MarketData market;
+        ASSERT_TRUE(kestra::testing::LoadMarketData(config.market, &market, &error)) << error;
+        config.hello.advertised.clear();
+        group = std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(folder / "NetProfiles");
+        std::filesystem::create_directories(folder / "Config");
+        kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+        kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+
+        BrokerAppParts parts = DefaultParts();
+        parts.installCrashHandler = false;
+        parts.showMainWindow = false;
+        parts.messageBoxes = &boxes;
+        parts.frame.sounds = &sounds;
+        alerts = dynamic_cast<TerminalAlerts*>(parts.frame.spectatorEngine);
+        ASSERT_NE(alerts, nullptr);
+        app = std::make_unique<CBrokerApp>(std::move(parts));
+        login = std::make_unique<CLoginFlow>(*app);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(WaitForData());
+    }
+    // The data store is ready once it says so in the journal; the stored
+    // rules have been read by then.
+    bool WaitForData()
+    {
+        return ui::test::WaitFor([&] { return JournalHas(W("Соединение установлено.")) && !Cell("ETC_LAST").empty(); },
+                                 kWait);
+    }
+    bool JournalHas(const std::string& text) const
+    {
+        CDataStorage* store = Store();
+        if (!store) return false;
+        CTRowSet& rows = store->GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) return true;
+        return false;
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (CMainFrame* frame = app->GetMainFrame()) frame->close();
+            ui::test::WaitFor([] { return false; }, 200ms);
+            login.reset();
+            app->ExitInstance();
+            app.reset();
+        }
+        ui::test::FlushDeletes();
+        std::filesystem::current_path(before);
+    }
+
+    CDataStorage* Store() const
+    {
+        auto* data = app ? dynamic_cast<ShellDataStore*>(app->DataStore()) : nullptr;
+        return data ? &data->Store() : nullptr;
+    }
+    std::shared_ptr<CTableProcess> Securities() const
+    {
+        CDataStorage* store = Store();
+        return store ? store->FindTable("SECURITIES") : nullptr;
+    }
+    std::string Cell(const char* column) const
+    {
+        auto table = Securities();
+        if (!table) return {};
+        CTRowSet& rows = *table->GetRowSet();
+        std::lock_guard lock(rows.GetRowsLock());
+        const CTRow* row = rows.FindRow(kKey);
+        const int index = rows.GetHeader().FindColumn(column);
+        return row && index >= 0 ? row->GetText(index) : std::string();
+    }
+    void MovePrice(std::int64_t last)
+    {
+        ASSERT_TRUE(
+            group->WithMarket([&](kestra::testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", last); }));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Cell("ETC_LAST") == std::to_string(last); }, kWait))
+            << "the price did not arrive: " << Cell("ETC_LAST");
+    }
+    SpectatorAlerts& Panel() { return app->GetMainFrame()->Panels().Alerts(); }
+    std::vector<SpectatorRule> Rules() { return alerts->Engine().GetAllRules(); }
+
+    kestra::test::TempDir folder;
+    std::filesystem::path before;
+    std::shared_ptr<kestra::testing::TradingGroup> group;
+    std::unique_ptr<kestra::testing::TradingServer> server;
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeSoundService sounds;
+    TerminalAlerts* alerts = nullptr;
+    std::unique_ptr<CBrokerApp> app;
+    std::unique_ptr<CLoginFlow> login;
+};
+
+TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenTurnsStandard)
+{
+    MovePrice(14530);  // between the two limits
+    int last = -1;
+    std::string caption;
+    {
+        auto table = Securities();
+        std::lock_guard lock(table->GetRowsLock());
+        last = table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
+        ASSERT_GE(last, 0);
+        caption = table->GetRowSet()->GetHeader().GetColumn(last)->GetCaption();
+    }
+
+    // The row's add-alert entry: a rule without a condition opens in the
+    // standard editor; the user goes on to the detailed one, builds "price
+    // above 152 OR below 140", leaves it switched off, thinks better of
+    // switching back (No) and confirms.
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_ALERT_STANDARD, [](ui::Dialog& d) {
+        EXPECT_FALSE(d.Control(IDC_ALERT_TABLE)->isEnabled());
+        Click(d, IDC_STANDARD_TO_DETAILED);
+    });
+    script.OnDialog(IDD_ALERT_DETAILED, [&](ui::Dialog& d) {
+        EXPECT_FALSE(d.Control(IDC_ALERT_TABLE)->isEnabled());
+        EXPECT_TRUE(d.Control<QAbstractButton>(IDC_DETAILED_GIVEN_ROWS)->isChecked());
+        EXPECT_FALSE(d.Control(IDC_DETAILED_OR)->isEnabled());
+        Choose(d, IDC_DETAILED_FIELDS, d.Control<ui::ListView>(IDC_DETAILED_FIELDS)->FindData(last));
+        Click(d, IDC_DETAILED_OP_GREATER);
+        Type(d, IDC_DETAILED_VALUE, "152");
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, IDC_DETAILED_OR);
+        Click(d, IDC_DETAILED_OP_LESS);
+        Type(d, IDC_DETAILED_VALUE, "140");
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, IDC_DETAILED_ENABLED);
+        Click(d, IDC_DETAILED_TO_STANDARD);
+        Click(d, ui::IDOK);
+    });
+    boxes.Script(ui::IDNO);
+    app->Openers().alerts->AddAlertRule("SECURITIES", {kKey});
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, kSwitchQuestion);
+
+    ASSERT_EQ(Rules().size(), 1u);
+    const SpectatorRule made = Rules()[0];
+    const std::string term = std::to_string(last);
+    EXPECT_EQ(made.table, "SECURITIES");
+    EXPECT_TRUE(made.detailed);
+    EXPECT_FALSE(made.enabled);
+    EXPECT_EQ(made.rowKeys, SpectatorKeys{kKey});
+    EXPECT_EQ(made.conditionText, " [" + caption + "] > \"152\" " + W(" ИЛИ ") + " [" + caption + "] < \"140\" ");
+    EXPECT_EQ(made.filter.rfind(term + " > \x03", 0), 0u) << made.filter;
+    EXPECT_NE(made.filter.find("\x03 | " + term + " < \x03"), std::string::npos) << made.filter;
+
+    // Switched on in the rules list of the alerts command.
+    script.OnDialog(IDD_ALERT_RULES, [&made](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 1), made.conditionText);
+        EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(Rules()[0].enabled);
+
+    MovePrice(15300);  // above 152
+    ASSERT_TRUE(ui::test::WaitFor([&] { return Panel().Unread().size() == 1; }, kWait));
+    MovePrice(14500);  // between: the match clears
+    ASSERT_TRUE(ui::test::WaitFor([&] { return !alerts->HasMatchedRows(Rules()[0].id); }, kWait));
+    MovePrice(13900);  // below 140: the other term
+    ASSERT_TRUE(ui::test::WaitFor([&] { return Panel().Unread().size() == 2; }, kWait));
+    EXPECT_EQ(Panel().Unread()[1].rfind("SECURITIES[", 0), 0u) << Panel().Unread()[1];
+
+    // Log out (the rules are saved) and in again (they are read back).
+    app->Logout();
+    ASSERT_FALSE(app->IsLoggedIn());
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(ID_APP_START);
+    ASSERT_TRUE(ui::test::WaitFor([&] { return app->IsLoggedIn(); }, kWait));
+    ASSERT_TRUE(WaitForData());
+    ASSERT_EQ(Rules().size(), 1u);
+    SpectatorRule back = Rules()[0];
+    EXPECT_EQ(back.conditionText, made.conditionText);
+    EXPECT_EQ(back.filter, made.filter);
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.rowKeys, SpectatorKeys{kKey});
+    const std::size_t unread = Panel().Unread().size();
+    MovePrice(14600);
+    MovePrice(15400);
+    ASSERT_TRUE(ui::test::WaitFor([&] { return Panel().Unread().size() == unread + 1; }, kWait));
+
+    // Changed from the rules list: the detailed editor switches to the
+    // standard one after its question (Yes), which starts without the
+    // condition; its one comparison replaces it.
+    script.OnDialog(IDD_ALERT_RULES, [](ui::Dialog& d) {
+        Choose(d, IDC_RULES_LIST, 0);
+        Click(d, IDC_RULES_CHANGE);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_ALERT_DETAILED, [](ui::Dialog& d) { Click(d, IDC_DETAILED_TO_STANDARD); });
+    script.OnDialog(IDD_ALERT_STANDARD, [](ui::Dialog& d) {
+        auto* value = d.Control<QComboBox>(IDC_STANDARD_VALUE);
+        EXPECT_EQ(value->currentText(), "");
+        EXPECT_EQ(d.Control<QComboBox>(IDC_STANDARD_FIELD)->currentText(), QString::fromUtf8("Последняя цена"));
+        EXPECT_TRUE(d.Control<QAbstractButton>(IDC_STANDARD_CHOSEN_ROWS)->isChecked());
+        Choose(d, IDC_STANDARD_OPERATOR, 4);  // ">="
+        Type(d, IDC_STANDARD_VALUE, "160");
+        Click(d, ui::IDOK);
+    });
+    boxes.Script(ui::IDYES);
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, kSwitchQuestion);
+    ASSERT_EQ(Rules().size(), 1u);
+    const SpectatorRule standard = Rules()[0];
+    EXPECT_FALSE(standard.detailed);
+    EXPECT_EQ(standard.conditionText, " [" + caption + "] >= \"160\" ");
+    EXPECT_EQ(standard.filter.rfind(term + " >= \x03", 0), 0u) << standard.filter;
+    EXPECT_EQ(standard.filter.find('|'), std::string::npos) << standard.filter;
+    EXPECT_EQ(standard.rowKeys, SpectatorKeys{kKey});
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The derivatives-market and FORTS forms in the assembled terminal: the
+// order window and its forms as main puts them together, logged in to the
+// trading-server double serving the derivatives market and FORTS; orders
+// sent from the forms show in the double's orders tables.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/DerivativesOrderForms.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/FortsOrderForms.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
+#include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace f = ids::forts;
+
+struct DerivativesForms : tablewindows::AssembledTerminal {
+    void EditMarket(testing::MarketData& market) override
+    {
+        std::string error;
+        ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/derivatives.market", &market, &error))
+            << error;
+    }
+    void SetUp() override
+    {
+        AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->DataStore()->RowCount("forts_accounts") > 0; }, kWaitMs));
+        // As main puts them together.
+        services = &orders->Services();
+        window = &orders->Window();
+    }
+
+    // Opens the order window on an order of the kind, as a new-order command does.
+    ui::Form* Open(int kind, std::initializer_list<std::pair<const char*, const char*>> params = {}, int action = 0)
+    {
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(kind);
+        order->SetAction(action);
+        for (auto [n, v] : params)
+            order->SetParam(n, std::string_view(v));
+        window->ShowOrder(std::move(order), orders::OrderFormClassForKind(kind, *services));
+        return Form();
+    }
+    ui::Form* Form() const
+    {
+        COrderFrame* frame = window->Window();
+        return frame ? frame->GetFormView()->GetForm() : nullptr;
+    }
+    // The rows of a table of the double that the user sees.
+    std::string Rows(std::string_view table)
+    {
+        return group->WithMarket([table](testing::Market& m) {
+            std::string lines;
+            if (testing::LiveTable* t = m.FindTable(table)) t->AppendChanges(0, {"DEMO"}, &lines);
+            return lines;
+        });
+    }
+    std::vector<std::string> OrderCommands() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+
+    ui::testing::DialogScript script;
+    shell::ShellOrderServices* services = nullptr;
+    shell::ShellOrderWindow* window = nullptr;
+};
+
+TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
+{
+    // "Новая заявка ФОРТС..." of the main menu.
+    ASSERT_TRUE(app->OnCmdMsg(33014));
+    ui::Form* form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kFortsOrderFormId);
+    auto* instruments = form->Control<QComboBox>(ids::kSecurity);
+    ASSERT_EQ(instruments->count(), 2) << "the multi-leg instrument is not listed";
+    EXPECT_EQ(instruments->itemText(0).toStdString(), "KDZ4 - Фьючерсы ФОРТС - KDRE-12.24");
+    EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "D01");
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, f::kQuantity, "3");
+    ui::testing::Type(*form, f::kPrice, "95000");
+    EXPECT_EQ(form->Control<QWidget>(f::kDeposit)->property("text").toString().toStdString(), "         4561.50");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("FUTORDER").empty(); }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "ofORDER KDZ4" + std::string(21, ' ') + "D01" + "0000000001" + "0000000001" + "0000000003" +
+                           "95000" + std::string(12, ' ') + std::string(20, ' ') + "00000000");
+    const std::string row = Rows("FUTORDER");
+    EXPECT_NE(row.find("^O^KDZ4^D01^B^95000^3^1^^\n"), std::string::npos) << row;
+}
+
+TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)
+{
+    // "Срочный рынок - Заявка..." of the main menu.
+    ASSERT_TRUE(app->OnCmdMsg(33209));
+    ui::Form* form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kDerivativesOrderFormId);
+    auto* instruments = form->Control<QComboBox>(ids::kSecurity);
+    ASSERT_GE(instruments->count(), 1);
+    EXPECT_EQ(instruments->currentText().toStdString(), "Фьючерс Кедр-Энерго 12.24");
+    EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "L01-00000F00");
+    EXPECT_EQ(form->Control<QWidget>(ids::fo::kLotSize)->property("text").toString().toStdString(), "10");
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, "150.25");
+    ui::testing::Type(*form, ids::kQuantity, "2");
+    EXPECT_EQ(form->Control<QWidget>(ids::kSum)->property("text").toString().toStdString(), "3005");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("FO_SHORDERS").empty(); }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, 8), "odORDER ");
+    const std::string row = Rows("FO_SHORDERS");
+    EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^L01-00000F00^"), std::string::npos) << row;
+}
+
+TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket)
+{
+    ui::Form* form = Open(37,
+                          {{"ISIN", "KDZ4"},
+                           {"ClientCode", "D01"},
+                           {"BuySell", "S"},
+                           {"Volume", "2"},
+                           {"Price", "95000"},
+                           {"Partner", "F0002"},
+                           {"OrderNum", "501"}},
+                          orders::kActionConfirm);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kFortsAddressFormId);
+    auto side = [this] { return static_cast<OrderFormWidget*>(Form())->Checked(ids::kBuy); };
+    EXPECT_TRUE(side()) << "the firm takes the other side";
+    window->Window()->ReloadForm();
+    EXPECT_TRUE(side());
+    EXPECT_EQ(window->CurrentOrder()->GetParamValue("BuySell"), "S");
+
+    ASSERT_TRUE(Form()->Control<QPushButton>(ids::kPocket)->isEnabled());
+    ui::testing::Click(*Form(), ids::kPocket);
+    COrderPortfolioView* pocket = window->Window()->GetPocketView();
+    ASSERT_EQ(pocket->Grid().RowCount(), 1);
+    emit pocket->Grid().RowActivated(0);
+    ASSERT_NE(window->CurrentOrder(), nullptr);
+    EXPECT_EQ(window->CurrentOrder()->GetAction(), orders::kActionConfirm);
+    EXPECT_TRUE(side());
+    EXPECT_EQ(window->CurrentOrder()->GetParamValue("BuySell"), "S");
+}
+
+// Every form of the two markets is reached through the order window of the
+// running terminal and sends its transaction to the double.
+TEST_F(DerivativesForms, EachFormOpensInTheOrderWindowAndSendsItsTransaction)
+{
+    // The limit forms show the double's current values.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            CTRowSet* limits = services->ServerTable("FO_PORTFLIMITS");
+            CTRowSet* cash = services->ServerTable("FO_DMCASH");
+            return limits && cash && limits->GetCount() > 0 && cash->GetCount() > 0;
+        },
+        kWaitMs));
+    struct Case {
+        int kind;
+        int formId;
+        std::vector<std::pair<const char*, const char*>> params;
+        std::vector<std::pair<int, const char*>> typed;
+        std::vector<int> clicked;
+        const char* sent;  // the start of the command text
+    };
+    const std::vector<Case> cases{
+        {35,
+         kFortsOrderFormId,
+         {{"ISIN", "KDZ4"}},
+         {{f::kQuantity, "2"}},
+         {},
+         "ofOPT_CHANGE_EXPIRATION 12-000000001D01KDZ4"},
+        {36,
+         kFortsOrderFormId,
+         {{"ISIN", "KDZ4"}},
+         {{f::kQuantity, "1"}, {f::kPrice, "95000"}, {f::kStopPrice, "94000"}},
+         {},
+         "ogSTOP_ORDER KDZ4"},
+        {38,
+         kFortsMultiLegFormId,
+         {},
+         {{f::kQuantity, "1"}, {f::kPrice, "100"}, {f::kRate, "7.5"}},
+         {},
+         "ofMULTILEG_ORDER KDRP"},
+        {39, kFortsMoneyLimitFormId, {}, {{f::kAmountMoney, "1000"}}, {}, "ofCHANGE_CLIENT_MONEY 0000000012D011000 "},
+        {40, kFortsCancelAllFormId, {}, {}, {f::kBuyOrders}, "ofFUT_DEL_USER_ORDERS         10"},
+        {45,
+         kDerivativesAddressFormId,
+         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}},
+         {{ids::kQuantity, "1"}, {ids::kPrice, "150"}, {ids::fo::kMatchRef, "R1"}},
+         {},
+         "odNEGDEAL L01-00000F00B"},
+        {46,
+         kDerivativesPositionLimitFormId,
+         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}},
+         {{ids::fo::kLimitBuy, "10"}, {ids::fo::kLimitSell, "5"}},
+         {},
+         "odSET_POSLIMIT_TRDACC "},
+        {47,
+         kDerivativesMoneyLimitFormId,
+         {{"Account", "MC0000100000"}},
+         {},
+         {},
+         "odSET_CBPLIMIT_TRDACC L01-00000F000000000025000050YNYY"},
+        {48, kDerivativesDMCashFormId, {}, {}, {}, "odSET_DMCASHREQUESTED SPBFUT00001 SUR 0000000005000025"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(c.kind);
+        for (auto [n, v] : c.params)
+            order->SetParam(n, std::string_view(v));
+        window->ShowOrder(std::move(order), orders::OrderFormClassForKind(c.kind, *services));
+        ui::Form* form = Form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->FormId(), c.formId);
+        for (auto [id, text] : c.typed)
+            ui::testing::Type(*form, id, text);
+        for (int id : c.clicked)
+            ui::testing::Click(*form, id);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = OrderCommands().size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() > before; }, kWaitMs));
+        const std::string sent = OrderCommands().back();
+        EXPECT_EQ(sent.substr(0, std::string_view(c.sent).size()), c.sent) << sent;
+    }
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

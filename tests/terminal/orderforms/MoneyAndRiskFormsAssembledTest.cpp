@@ -1,0 +1,239 @@
+// The RTS, firm-limit, swap and money-transfer forms in the terminal as main
+// puts it together, logged in to the trading-server double: each order is
+// entered on its form and reaches the double as its transaction text.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/FirmLimitForms.h"
+#include "terminal/orderforms/RtsOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/SwapConfirmDlg.h"
+#include "terminal/orderforms/SwapOrderForms.h"
+#include "terminal/orderforms/TransferForms.h"
+#include "terminal/orderforms/presenters/FirmLimitPresenter.h"
+#include "terminal/orderforms/presenters/RtsOrderPresenter.h"
+#include "terminal/orderforms/presenters/TransferPresenter.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace tw = kestra::tablewindows;
+
+struct FormsOnDouble : tw::AssembledTerminal {
+    void EditMarket(testing::MarketData& market) override
+    {
+        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
+            for (auto& r : market.references)
+                if (r.name == name) return r;
+            market.references.push_back({name, {}, {}});
+            return market.references.back();
+        };
+        reference("rts_securities").rows = {"RTSQ^RTS^GAZP^Gazprom^1^0.01^2^100000^184000^100^123^USD^DCC^USD"};
+        reference("rts_accounts").rows = {"C01^M1^First^S01^USD^DCC"};
+        reference("rts_paycond").rows = {"1^USD"};
+        reference("tags").rows = {"USD^A^BA1^Main"};
+        reference("currency").rows = {"USD^Dollar^^"};
+        testing::ReferenceBlock& securities = reference("securities");
+        securities.rows.push_back(
+            cp1251::FromUtf8("CETS^Валюта^USD000TODTOM^USDRUB_TOD^1000^0.0001^4^100000^184000^1^0.0150"));
+        testing::ReferenceBlock& accounts = reference("accounts");
+        accounts.rows.push_back("MC0000100000^Demo^POS01^C^^^");
+        accounts.rows.push_back("MC0000100000^Demo^POS02^C^^^");
+        for (auto& table : market.tables)
+            if (table.name == "SECURITIES")
+                table.columns.push_back(testing::ParseColumnDef("ETC_BASEPRICE^Base^10^0^0^T"));
+    }
+
+    void SetUp() override
+    {
+        tw::AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        // As main puts them together.
+        services = &orders->Services();
+        window = &orders->Window();
+    }
+
+    // The order window on a new order of the kind, with the form the kind's class names.
+    OrderFormWidget* Open(int kind)
+    {
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(kind);
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
+        window->ShowOrder(std::move(order), formClass);
+        COrderFrame* frame = window->Window();
+        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
+                                             : nullptr;
+    }
+    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
+    {
+        auto* combo = form.Control<QComboBox>(id);
+        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
+    }
+    // The order texts the double received, and what it answers to each again.
+    std::vector<std::string> OrderTexts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+    std::string Answer(const std::string& command)
+    {
+        return group->WithMarket([&](testing::Market& m) { return m.PlaceOrder("DEMO", command.substr(1)); });
+    }
+    bool WaitForOrders(std::size_t n)
+    {
+        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
+    }
+
+    ui::testing::DialogScript script;
+    shell::ShellOrderServices* services = nullptr;
+    shell::ShellOrderWindow* window = nullptr;
+};
+
+// A firm's staff member, who may change the firm's limits.
+struct FirmFormsOnDouble : FormsOnDouble {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "FIRMA";
+    }
+};
+
+// "Новая заявка РТС..." of the running terminal opens the RTS form.
+TEST_F(FormsOnDouble, RtsOrderFromItsForm)
+{
+    ASSERT_TRUE(app->OnCmdMsg(32918));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 13);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kRtsOrderFormId);
+    EXPECT_EQ(form->Text(ids::kSecurity), "GAZP - RTS - Gazprom");
+    // The quantity takes digits only, the price at most five decimals.
+    ui::testing::Type(*form, ids::kPrice, "12.5000001");
+    EXPECT_EQ(form->Text(ids::kPrice), "12.50000");
+    ui::testing::Type(*form, ids::kPrice, "12.5");
+    ui::testing::Type(*form, ids::kQuantity, "1x0");
+    EXPECT_EQ(form->Text(ids::kQuantity), "10");
+    EXPECT_EQ(form->Text(ids::kSum), "125.00000");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::string golden = std::string("orORDER ") + "B" + "0000000123" + "GAZP   " + "0000000000" + "       " +
+                               "0000000001250000" + "0000000000000010" + "1" + std::string(11, ' ') +
+                               std::string(20, ' ') + "0000000C01" + "S01    " + "001" + "001" + "  " + "001" + "000" +
+                               std::string(42, '0');
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(FormsOnDouble, FirmLimitChangeFromItsForm)
+{
+    OrderFormWidget* form = Open(26);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), 450);
+    EXPECT_EQ(form->Text(ids::limits::kCurrency), "Dollar");
+    EXPECT_EQ(form->Text(ids::limits::kTag), "Main (A)");
+    EXPECT_EQ(form->Text(ids::limits::kLimit), "0");
+    ui::testing::Type(*form, ids::limits::kLimit, "1501");
+    ui::testing::Click(*form, ids::limits::kAllowBreach);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::string golden = "ooSET_LIMIT2 USD A   BA1         N00000000000001501Y";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+}
+
+// The swap goes out only after its confirmation of both parts.
+TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
+{
+    OrderFormWidget* form = Open(42);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kSwapOrderFormId);
+    const int swap = IndexOf(*form, ids::kSecurity, "USDRUB_TOD");
+    ASSERT_GE(swap, 0);
+    ui::testing::Choose(*form, ids::kSecurity, swap);
+    EXPECT_EQ(form->Text(ids::swap::kCurrency1), "USD");
+    EXPECT_EQ(form->Text(ids::swap::kCurrency2), "RUB");
+    ui::testing::Type(*form, ids::kQuantity, "1");
+    ui::testing::Type(*form, ids::kPrice, "0.0150");
+    EXPECT_EQ(form->Text(ids::swap::kFinalRate), "0.0300");
+    std::string line1;
+    script.OnDialog(IDD_SWAP_CONFIRM, [&](ui::Dialog& d) {
+        line1 = static_cast<DlgSwapConfirm&>(d).line1;
+        ui::testing::Click(d, ui::IDOK);
+    });
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(line1, W("к ПРОДАЖЕ 1 000 USD за RUB по курсу 0.0150"));
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, limit, split, fill, place, the instrument, price and
+    // volume, the client field, the comment and the market-maker mark.
+    const std::string golden = std::string("ooORDER ") + "L01-00000F00" + "B" + "L" + "S" + " " + "P" +
+                               "CETSUSD000TODTOM" + "000000150" + "0000000001" + "MC0000100000" + "        " + " ";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
+{
+    OrderFormWidget* form = Open(41);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kPositionTransferFormId);
+    ui::testing::Choose(*form, ids::kFirmAccount, 0);
+    ui::testing::Choose(*form, ids::transfer::kToPosition, 1);
+    EXPECT_EQ(form->Text(ids::transfer::kToCode), "POS02");
+    ui::testing::Type(*form, ids::kSum, "1500");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::string golden =
+        "otTRANSFER POS01       " + std::string("TQBRKDRE        ") + "DEMO00000   " + "0000001500" + "POS02       ";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+}
+
+// "Изменение ограничений фирмы..." of the running terminal opens the limit
+// form; the change sent from it reaches the double.
+TEST_F(FirmFormsOnDouble, FirmLimitCommandOpensItsForm)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33283));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 26);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), 450);
+    ui::testing::Type(*form, ids::limits::kLimit, "250");
+    ui::testing::Click(*form, ids::limits::kCheckLimit);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::string golden = "ooSET_LIMIT2 USD A   BA1         Y00000000000000250N";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

@@ -1,0 +1,223 @@
+// The order forms in the terminal as main puts it together, sending to the
+// trading-server double: a stop order and a stop order with a linked limit
+// order from the stock-market form, and a buy at the best offer from the
+// fast form.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/LinkPanelView.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/tablewindows/FilterDialogs.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+struct OrderFormsAssembled : OrdersOnDouble {
+    // The stock-market form of a new order switched to `kind`, on KDRE of the
+    // demo client's account.
+    ui::Form* StockForm(int kind)
+    {
+        COrderFrame* window = NewOrder();
+        if (!window) return nullptr;
+        if (kind != 0) window->OnChangeKind(static_cast<unsigned>(kind) | 0x10000);
+        orders::COrderData* order = window->Order();
+        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+        order->SetParam("Account", std::string_view("MC0000100000"));
+        window->ReloadForm();
+        ui::Form* form = window->GetFormView()->GetForm();
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            auto* combo = form->Control<QComboBox>(id);
+            if (combo->count() == 0)
+                combo->addItem(id == ids::kSecurity      ? "KDRE"
+                               : id == ids::kFirmAccount ? "L01-00000F00"
+                                                         : "MC0000100000");
+            if (combo->currentIndex() < 0) combo->setCurrentIndex(0);
+        }
+        return form;
+    }
+    // Sends from the form, confirming in the confirmation dialog.
+    void Send(ui::Form& form, int button)
+    {
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(form, button);
+    }
+};
+
+TEST_F(OrderFormsAssembled, StockFormSendsAStopOrderToTheDoublesStopOrders)
+{
+    ui::Form* form = StockForm(7);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kStockOrderFormId);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnStopOrders().size();
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "4");
+    ui::testing::Click(*form, ids::kStopLess);
+    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("STOP_ORDER "), std::string::npos) << sent.back();
+    // Number, time, status, type, side, board, code, condition, stop price, price, lots.
+    const std::string row = OwnStopOrders().back();
+    EXPECT_NE(row.find("^O^STOP^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^4^"),
+              std::string::npos)
+        << row;
+}
+
+TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
+{
+    ui::Form* form = StockForm(8);
+    ASSERT_NE(form, nullptr);
+    auto* stock = dynamic_cast<StockOrderForm*>(form);
+    ASSERT_NE(stock, nullptr);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnStopOrders().size();
+    // A linked order sells, at a stop below the market; its side and stop
+    // condition are not the user's to choose.
+    EXPECT_TRUE(form->Control<QWidget>(ids::kSell)->property("checked").toBool());
+    EXPECT_FALSE(form->Control<QWidget>(ids::kBuy)->isEnabled());
+    EXPECT_FALSE(form->Control<QWidget>(ids::kStopGreater)->isEnabled());
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "5");
+    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Click(*form, ids::kLink);
+    LinkPanelView* panel = stock->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->Checked(ids::link::kSell));
+    ui::testing::Type(*panel, ids::link::kVolume, "5");
+    ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_FALSE(sent.empty());
+    const std::string& text = sent.back();
+    ASSERT_NE(text.find("BIND_ORDER "), std::string::npos) << text;
+    // The linked order: the opposite condition, its price, a sell and its lots.
+    const std::string link = std::string("G") + "0000" + std::to_string(last + 100) + "S" + "0000000005";
+    EXPECT_EQ(text.substr(text.size() - link.size()), link) << text;
+    const std::string row = OwnStopOrders().back();
+    EXPECT_NE(row.find("^O^BIND^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^5^"),
+              std::string::npos)
+        << row;
+}
+
+TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestOfferTheDoubleShows)
+{
+    auto* form = dynamic_cast<FastOrderForm*>(StockForm(2));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kFastOrderFormId);
+    // The best offer as the instruments table shows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Text(ids::kBestOffer).empty(); }, kWaitMs));
+    const std::string offer = form->Text(ids::kBestOffer);
+    const std::size_t before = OwnOrders().size();
+    ui::testing::Type(*form, ids::kQuantity, "2");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
+    Send(*form, ids::kBuyBest);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs))
+        << (OrderCommands().empty() ? "" : OrderCommands().back());
+    const std::string row = OwnOrders().back();
+    std::string hundredths;
+    for (char c : offer)
+        if (c >= '0' && c <= '9') hundredths += c;
+    EXPECT_NE(row.find("^TQBR^KDRE^" + std::to_string(std::stoll(hundredths)) + "^2^"), std::string::npos)
+        << row << " at " << offer;
+}
+
+TEST_F(OrderFormsAssembled, StockFormSendsALimitBuyOfTenLots)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kStockOrderFormId);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnOrders().size();
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "10");
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs));
+    // Board, code, the price in hundredths, the quantity and its balance.
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^10^10^"), std::string::npos)
+        << OwnOrders().back();
+}
+
+// The generator takes the last price from the instruments table the program
+// has open, and its orders reach the double.
+TEST_F(OrderFormsAssembled, TestOrdersGoToTheDoubleAtTheLastPrice)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    const std::size_t before = OwnOrders().size();
+    boxes.Script(ui::IDYES);
+    std::vector<std::string> status;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        auto& dlg = static_cast<DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
+        ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
+        ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
+        ui::testing::Click(d, IDC_TEST_START);
+        dlg.OnTick();
+        status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls[0].text, "Send test orders to the server 127.0.0.1:" + std::to_string(server->Port()) + "?");
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[0].rfind("OrdersGen ", 0), 0u) << status[0];
+    EXPECT_NE(status[0].find("buy limited (inpack"), std::string::npos) << status[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 2; }, kWaitMs));
+    for (std::size_t i = before; i < before + 2; ++i)
+        EXPECT_NE(OwnOrders()[i].find("^TQBR^KDRE^"), std::string::npos) << OwnOrders()[i];
+}
+
+// A changed instrument filter shows the open form again, on the values
+// entered so far.
+TEST_F(OrderFormsAssembled, InstrumentFilterReloadsTheOpenFormKeepingItsValues)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kQuantity, "7");
+    script.OnDialog(tablewindows::CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(tablewindows::CDlgSecuritiesFilter::kInstrumentsChosen);
+        ASSERT_GT(chosen->RowCount(), 1);
+        chosen->SelectRows({chosen->RowCount() - 1});
+        ui::testing::Click(d, tablewindows::CDlgSecuritiesFilter::kGiveUpInstruments);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::Form* again = window->GetFormView()->GetForm();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, form);
+    EXPECT_EQ(window->Order()->GetParamValue("Volume"), "7");
+    EXPECT_EQ(again->Control<QLineEdit>(ids::kQuantity)->text(), "7");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

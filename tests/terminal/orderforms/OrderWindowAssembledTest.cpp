@@ -1,0 +1,213 @@
+// The order window in the terminal as main puts it together, logged in to
+// the trading-server double: the new-order command, the window's layout key,
+// the pocket filled from an order file and sent to the double, the pocket
+// across a log-out and log-in, and the pocket's menu and keys.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/ImportOrdersDlg.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orders/OrderSend.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/OrderDoc.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using OrderWindowAssembled = OrdersOnDouble;
+
+TEST_F(OrderWindowAssembled, NewOrderCommandOpensTheWindowWhosePlacementIsKeptUnderItsKey)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    auto* doc = dynamic_cast<shell::COrderDoc*>(window->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetKey(), "ORDERS\x01ORDERS");
+    EXPECT_TRUE(doc->IsProfileIndependent());
+    EXPECT_EQ(doc->GetTitle(), W("Операции"));
+    ASSERT_NE(window->Order(), nullptr);
+    EXPECT_EQ(window->Order()->GetKind(), 0);
+
+    // Moved and sized by the user, closed, and opened again at once: in the
+    // same place.
+    ui::ChildFrame* frame = window->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(40, 30, 820, 460);
+    const QRect placed = frame->geometry();
+    frame->close();
+    COrderFrame* again = NewOrder();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, window);
+    EXPECT_EQ(again->GetParentFrame()->geometry(), placed);
+}
+
+TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAndOutlivesARelogin)
+{
+    const std::int64_t last = Last("KDRE");
+    const std::string price = PriceText(last);
+    // The demo client's trading account, as the double's reference lists it.
+    const std::string client = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000";
+    const std::string order =
+        "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;PRICE=" + price + client + ";OPERATION=";
+    const std::string unknown = "CLASSCODE=TQBR;SECCODE=NONE;ACTION=NEW_ORDER;PRICE=1;QUANTITY=1;OPERATION=B" + client;
+    const auto file = dir / "orders.txt";
+    test::WriteFile(file, order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
+                              "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
+    files.Script(file.string());
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 4 заявок."));
+        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+        ASSERT_EQ(refused->RowCount(), 1);
+        EXPECT_EQ(refused->Text(0, 0), "3");
+        EXPECT_EQ(refused->Text(0, 1), W("Инструмент 'NONE        ' неизвестен (сектор рынка 'TQBR')"));
+        EXPECT_EQ(refused->Text(0, 2), unknown);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    // No order window was open: one opens on a new order, the imports in its pocket.
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_GE(window->GetPocketView()->width(), 10);
+
+    const std::size_t before = OwnOrders().size();
+    grid.SelectRows({0, 1, 2, 3});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Совершить 4 выбранных операций из кармана заявок?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 3; }, kWaitMs));
+    const std::vector<std::string> rows = OwnOrders();
+    ASSERT_EQ(rows.size(), before + 3);
+    // Board, code, the price in hundredths, the quantity and its balance.
+    const std::string at = "^TQBR^KDRE^" + std::to_string(last) + "^";
+    for (const char* lots : {"1^", "2^", "3^"})
+        EXPECT_TRUE(std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end(),
+                                [&](const std::string& r) { return r.find(at + lots) != std::string::npos; }))
+            << lots;
+    // The one that could not be built stays, in the pocket and in the list.
+    ASSERT_EQ(Store().GetPocketTexts().size(), 1u);
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_NE(grid.Text(0, 1).find("12345678901"), std::string::npos) << grid.Text(0, 1);
+
+    // Logged out and in again: the pocket is read back with the settings.
+    app->Logout();
+    ASSERT_FALSE(app->IsLoggedIn());
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    ASSERT_EQ(Store().GetPocketTexts().size(), 1u);
+    window = orders->Window().Window();
+    if (!window) window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 1);
+    EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find("12345678901"), std::string::npos);
+}
+
+// The counterparty relabelling and the extra account the order lists offer
+// are the user's main settings.
+TEST_F(OrderWindowAssembled, OrderServicesFollowTheMainSettings)
+{
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    for (bool relabel : {false, true}) {
+        settings->Config().Main().replaceCpBs = relabel;
+        settings->Config().Main().extraAccount = relabel ? "L01-00000F01" : "";
+        EXPECT_EQ(orders->Services().ReplaceCounterpartyBuySell(), relabel);
+        EXPECT_EQ(orders->Services().ExtraAccount(), relabel ? "L01-00000F01" : "");
+    }
+}
+
+// An order of the demo client for the pocket.
+std::unique_ptr<orders::COrderData> PocketOrder(orders::OrderServices& services, const char* volume)
+{
+    auto o = std::make_unique<orders::COrderData>(services);
+    o->SetKind(0);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"FirmAccount", "L01-00000F00"},
+                        {"Account", "MC0000100000"},
+                        {"BuySell", "B"},
+                        {"MarketLimit", "L"},
+                        {"SecurityKey", "TQBRKDRE        "},
+                        {"Price", "145.30"},
+                        {"Volume", volume}})
+        o->SetParam(n, std::string_view(v));
+    return o;
+}
+
+TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    for (const char* volume : {"1", "2"})
+        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    ui::ListView& grid = pocket.Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_TRUE(grid.Text(1, 1).ends_with(W("Объем 2"))) << grid.Text(1, 1);
+
+    // A pocket pane closed by the user opens 450 pixels wide with the next entry.
+    window->Splitter().setSizes({window->Splitter().width(), 0});
+    ASSERT_LT(pocket.width(), 10);
+    const int frameWidth = window->GetParentFrame()->width();
+    const int paneWidth = pocket.width();
+    ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), "3"), orders->Sender()));
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(window->GetParentFrame()->width(), frameWidth + 450 - paneWidth);
+    EXPECT_EQ(pocket.width(), 450);
+
+    // Without a selection the pocket's commands are grey; the import is the application's.
+    script.AnswerMenu(0);
+    pocket.TrackMenu(QPoint(10, 10));
+    ASSERT_EQ(script.Menus().size(), 1u);
+    const auto& items = script.Menus()[0];
+    std::vector<std::pair<unsigned, bool>> shown;
+    for (const auto& item : items)
+        if (item.id) shown.emplace_back(item.id, item.enabled);
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::pair<unsigned, bool>>{
+            {ID_POCKET_SAVE, false}, {ID_POCKET_IMPORT, true}, {ID_POCKET_EXECUTE, false}, {ID_POCKET_DELETE, false}}));
+    EXPECT_EQ(items[0].text, W("Сохранить в файл..."));
+    EXPECT_EQ(items[1].text, W("Загрузить из файла..."));
+    // Delete without a selection does nothing.
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    EXPECT_TRUE(script.Boxes().empty());
+
+    // With two selected, the menu's delete asks and removes them.
+    grid.SelectRows({0, 2});
+    script.AnswerMenu(ID_POCKET_DELETE);
+    script.AnswerBox(ui::IDYES);
+    pocket.TrackMenu(QPoint(10, 10));
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Удалить 2 выбранных операций из кармана заявок?"));
+    ASSERT_EQ(grid.RowCount(), 1);
+    EXPECT_TRUE(grid.Text(0, 1).ends_with(W("Объем 2"))) << grid.Text(0, 1);
+    EXPECT_EQ(Store().GetPocketTexts().size(), 1u);
+
+    // Enter on a row takes its entry back into the form, out of the pocket.
+    grid.SetCurrentRow(0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.RowCount(), 0);
+    EXPECT_TRUE(Store().GetPocketTexts().empty());
+    ASSERT_NE(window->Order(), nullptr);
+    EXPECT_EQ(window->Order()->GetParamValue("Volume"), "2");
+
+    // Esc in the list closes the window.
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !orders->Window().Window(); }, kWaitMs));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

@@ -1,0 +1,66 @@
+// The terminal as main puts it together, logged in to the trading-server
+// double, with what the order tests ask of it: the order window opened by
+// the new-order command, the double's last prices and the user's rows of
+// its order tables, and the dialogs and boxes answered by a script.
+#pragma once
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/shell/MainFrame.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+
+struct OrdersOnDouble : tablewindows::AssembledTerminal {
+    static constexpr unsigned kNewOrderCommand = 32980;  // "&Новая заявка...\tF2"
+
+    // The order window after the new-order command; null when none opened.
+    COrderFrame* NewOrder()
+    {
+        if (!app->GetMainFrame()->ExecuteCommand(kNewOrderCommand)) return nullptr;
+        return orders->Window().Window();
+    }
+    // The double's last price of a TQBR instrument, in hundredths.
+    std::int64_t Last(const std::string& code)
+    {
+        return group->WithMarket([&](testing::Market& m) { return m.LastPrice("TQBR", code); });
+    }
+    // Hundredths as the forms and order files write a price.
+    static std::string PriceText(std::int64_t hundredths)
+    {
+        return std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
+               std::to_string(hundredths % 10);
+    }
+    // The user's rows of one of the double's tables, '^'-joined, oldest first.
+    std::vector<std::string> Rows(const char* table)
+    {
+        const std::string lines = group->WithMarket([&](testing::Market& m) {
+            std::string out;
+            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
+            return out;
+        });
+        std::vector<std::string> rows;
+        std::size_t from = 0;
+        for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)
+            rows.push_back(lines.substr(from, end - from));
+        return rows;
+    }
+    std::vector<std::string> OwnOrders() { return Rows("SHORDERS"); }
+    std::vector<std::string> OwnStopOrders() { return Rows("STOPORDERS"); }
+    // The order texts the double received ("o" or "s", the name, the fields).
+    std::vector<std::string> OrderCommands() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && (p[0] == 'o' || p[0] == 's')) out.push_back(p);
+        return out;
+    }
+
+    ui::testing::DialogScript script;
+};
+
+}  // namespace kestra::orderforms

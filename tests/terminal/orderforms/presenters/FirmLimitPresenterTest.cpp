@@ -1,0 +1,197 @@
+// The firm limit and risk-parameter forms' presenter over the real order
+// model, the reference tables and the positions table kept in row sets.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/FirmLimitPresenter.h"
+#include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+using orders::test::AddRow;
+using orders::test::FakeOrderServices;
+using orders::test::MakeTable;
+using test::FakeHost;
+using test::FakeView;
+namespace l = ids::limits;
+
+struct LimitFixture {
+    FakeOrderServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    FirmLimitPresenter form;
+
+    explicit LimitFixture(int kind) : form(view, host, kind)
+    {
+        host.order = &order;
+        order.SetKind(kind);
+        services.session["MicexInterface"] = "23.0.0.0";
+    }
+    CTRowSet& Positions()
+    {
+        return MakeTable(services.serverTables, "MEMBERSPOSITIONS",
+                         {{"CURRCODE"},
+                          {"ETC_SECCODE"},
+                          {"TAG_SECCODE"},
+                          {"BANKACCID"},
+                          {"LIMIT2"},
+                          {"ETC_DEPACCID"},
+                          {"ETC_SECNAME"}});
+    }
+    void Tags(const std::vector<std::pair<std::string, std::string>>& pairs)
+    {
+        CTRowSet& tags = MakeTable(services.referenceSets, "tags",
+                                   {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+        int n = 0;
+        for (const auto& [currency, tag] : pairs) {
+            const std::string number = std::to_string(++n);
+            AddRow(tags, number, {{"etc_currcode", currency}, {"etc_tag", tag}, {"etc_bankaccid", "BA" + number}});
+        }
+        CTRowSet& names = MakeTable(services.referenceSets, "currency", {{"etc_currcode"}, {"etc_name"}});
+        AddRow(names, "USD", {{"etc_currcode", "USD"}, {"etc_name", "Dollar"}});
+    }
+};
+
+// Only neighbouring rows of one currency are merged.
+TEST(FirmLimitForms, CurrenciesMergeNeighboursOnly)
+{
+    LimitFixture f(26);
+    f.Tags({{"USD", "A"}, {"USD", "B"}, {"RUR", "A"}, {"USD", "C"}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(l::kCurrency), (std::vector<std::string>{"Dollar", "RUR", "Dollar"}));
+    EXPECT_EQ(f.view.Items(l::kTag), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(f.view.Items(l::kBankAccount), (std::vector<std::string>{"BA1"}));
+    EXPECT_EQ(f.view.Text(l::kLimit), "0") << "no positions table: the limit is 0";
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend)) << "0 may be sent";
+}
+
+// The limit of the chosen position, shown as a whole number; the column
+// that holds the position depends on the market.
+TEST(FirmLimitForms, LimitFromThePositionsTable)
+{
+    struct Case {
+        const char* market;
+        const char* stored;
+        const char* shown;
+    } cases[] = {{"0", "1500.7", "1501"}, {"0", "", "0"}, {"2", "250", "250"}};
+    for (const Case& c : cases) {
+        LimitFixture f(26);
+        f.services.session["MicexMarket"] = c.market;
+        f.Tags({{"USD", "A"}});
+        CTRowSet& positions = f.Positions();
+        const bool byTag = std::string(c.market) == "2";
+        AddRow(positions, "1",
+               {{"CURRCODE", "USD"},
+                {byTag ? "TAG_SECCODE" : "ETC_SECCODE", "A"},
+                {"BANKACCID", "BA1"},
+                {"LIMIT2", c.stored}});
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(l::kLimit), c.shown) << c.market << " " << c.stored;
+    }
+}
+
+// The limit change as sent: the fields written out by hand.
+TEST(FirmLimitForms, LimitChangeText)
+{
+    LimitFixture f(26);
+    f.Tags({{"USD", "A"}});
+    f.form.InitialUpdate();
+    f.view.Type(f.form, l::kLimit, "1501");
+    f.view.Click(f.form, l::kCheckLimit);
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][1], "SET_LIMIT2");
+    EXPECT_EQ(f.host.sent[0][2], "USD A   BA1         Y00000000000001501N");
+    EXPECT_EQ(f.order.GetDescription(), W("Изменить внутреннее ограничение USD/A/BA1"));
+    EXPECT_EQ(f.order.GetParamValue("Limit2SetValue"), W("Да"));
+    EXPECT_EQ(f.order.DisplayList(),
+              (std::vector<std::string>{"Currency", "CurrName", "Tag", "TagName", "BankAccID", "", "Limit2",
+                                        "Limit2Set", "Limit2SetValue", "AllowBreach", "AllowBreachValue"}));
+}
+
+// Equal position codes stay two entries; the description names the code
+// sent, chosen or not.
+TEST(FirmLimitForms, BankAccountsKeepDuplicates)
+{
+    LimitFixture f(27);
+    CTRowSet& codes = MakeTable(f.services.referenceSets, "bankaccid", {{"etc_bankaccid"}});
+    AddRow(codes, "1", {{"etc_bankaccid", "P1"}});
+    AddRow(codes, "2", {{"etc_bankaccid", "P1"}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(l::kBankAccount), (std::vector<std::string>{"P1", "P1"}));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetDescription(), W("Выключить запрет необеспеченных покупок по позиции P1"));
+    EXPECT_EQ(f.order.GetParamValue("FullCoveredBuy"), "N");
+}
+
+TEST(FirmLimitForms, HoldingLimitNeedsThePositionsTable)
+{
+    LimitFixture closed(28);
+    closed.form.InitialUpdate();
+    EXPECT_TRUE(closed.view.Items(l::kAccount).empty());
+    EXPECT_FALSE(closed.view.IsEnabled(ids::kSend));
+
+    LimitFixture f(28);
+    CTRowSet& positions = f.Positions();
+    AddRow(positions, "1",
+           {{"CURRCODE", "L01"},
+            {"ETC_SECCODE", "KDRE"},
+            {"ETC_DEPACCID", "D1"},
+            {"ETC_SECNAME", "Kedr"},
+            {"LIMIT2", "40"}});
+    AddRow(positions, "2", {{"CURRCODE", "l01"}, {"ETC_SECCODE", "VLZV"}, {"ETC_DEPACCID", "D1"}});
+    AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "KDRE"}, {"ETC_DEPACCID", " "}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(l::kAccount), (std::vector<std::string>{"L01"}));
+    EXPECT_EQ(f.view.Items(l::kInstrument), (std::vector<std::string>{"Kedr"}));
+    EXPECT_EQ(f.view.Text(l::kLimit), "40");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetDescription(), W("Изменить внутреннее ограничение L01/KDRE"));
+}
+
+// The account chosen before a send is chosen again when the lists are refilled.
+TEST(FirmLimitForms, ChoiceSurvivesTheSend)
+{
+    LimitFixture f(29);
+    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
+    for (const char* a : {"L01", "l01", "L02"})
+        AddRow(accounts, a, {{"firmaccount", a}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(l::kAccount), (std::vector<std::string>{"L01", "L02"}));
+    f.view.Pick(f.form, l::kAccount, 1);
+    f.view.Click(f.form, l::kCoveredSell);
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][2], "L02         Y");
+    EXPECT_EQ(f.view.combos[l::kAccount].selection, 1);
+    EXPECT_TRUE(f.view.Checked(l::kCoveredSell)) << "the boxes keep the user's input";
+}
+
+TEST(FirmLimitForms, RiskParametersNeedAPositiveCoefficient)
+{
+    LimitFixture f(30);
+    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
+    AddRow(accounts, "L01", {{"firmaccount", "L01"}});
+    CTRowSet& assets = MakeTable(f.services.referenceSets, "assetinfo", {{"etc_shortname"}});
+    AddRow(assets, "GOLD", {{"etc_shortname", "Gold"}});
+    AddRow(assets, "OIL", {{"etc_shortname", "Oil"}});
+    f.form.InitialUpdate();
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    for (auto [typed, on] : {std::pair{"0", false}, std::pair{"1.25", true}}) {
+        f.view.Type(f.form, l::kCoefficient, typed);
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), on) << typed;
+    }
+    f.view.Pick(f.form, l::kAsset, 1);
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][2], "L01         OIL         0000000000000125");
+    EXPECT_EQ(f.order.GetDescription(), W("Установить индифидуальные риск-параметры на завтра по L01/OIL"));
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

@@ -1,0 +1,348 @@
+// The FORTS forms' presenters over the real order model and its transaction
+// builder, with the FORTS reference tables of the data store in fixtures.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "tests/terminal/orderforms/presenters/DerivativesFormFakes.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+using orders::test::AddRow;
+using orders::test::MakeTable;
+namespace f = ids::forts;
+
+struct FortsData {
+    orders::test::FakeOrderServices services;
+    FortsData()
+    {
+        CTRowSet& securities = MakeTable(services.referenceSets, "forts_securities",
+                                         {{"etc_secboard", 4},
+                                          {"etc_boardname", 30},
+                                          {"etc_seccode", 25},
+                                          {"etc_shortname"},
+                                          {"buy_deposit"},
+                                          {"sell_deposit"}});
+        for (auto [code, name] : {std::pair{"SiZ4", "Si-12.24"}, {"RIZ4", "RTS-12.24"}, {"SiRP", "Si REPO"}})
+            AddRow(securities, code,
+                   {{"etc_secboard", "SPBFUT"},
+                    {"etc_boardname", W("Фьючерсы")},
+                    {"etc_seccode", code},
+                    {"etc_shortname", name},
+                    {"buy_deposit", "1500.5"},
+                    {"sell_deposit", "1400.25"}})
+                .SetMark(1);
+        CTRowSet& accounts = MakeTable(services.referenceSets, "forts_accounts",
+                                       {{"forts_memberid"}, {"memberid"}, {"membername"}, {"member_account", 3}});
+        AddRow(accounts, "123", {{"member_account", "123"}}).SetMark(1);
+        AddRow(accounts, "456", {{"member_account", "456"}}).SetMark(1);
+        services.enumerations["FutMultiLeg"].SetEntry("SiRP", W("Си РЕПО"));
+        services.enumerations["FutFirms"].SetEntry("F0001", W("Брокер-Один"));
+        services.enumerations["FutFirms"].SetEntry("F0002", "");
+    }
+};
+
+template <class Presenter>
+struct Form : FortsData {
+    COrderData order{services};
+    fakes::View view;
+    fakes::Host host;
+    std::unique_ptr<Presenter> form;
+    explicit Form(int kind, std::initializer_list<std::pair<const char*, const char*>> params = {}, int action = 0)
+    {
+        host.order = &order;
+        order.SetKind(kind);
+        order.SetAction(action);
+        for (auto [n, v] : params)
+            order.SetParam(n, std::string_view(v));
+        Open();
+    }
+    void Open()
+    {
+        form = std::make_unique<Presenter>(view, host);
+        form->InitialUpdate();
+    }
+    bool Ready() const { return view.IsEnabled(ids::kSend) && view.IsEnabled(ids::kPocket); }
+    std::string SentText() const { return host.sent.empty() ? std::string() : host.sent.back().at(2); }
+};
+
+// A FORTS order text of kind 34, field by field as the exchange reads it.
+std::string OrderText(const std::string& isin, const std::string& client, char type, bool buy,
+                      const std::string& volume, const std::string& price)
+{
+    return AlignLeft(isin, 25) + AlignRight(client, 3) + "000000000" + type + (buy ? "0000000001" : "0000000002") +
+           AlignRight(volume, 10, '0') + AlignLeft(price, 17) + std::string(20, ' ');
+}
+
+TEST(FortsOrderForm, ListsPlainInstrumentsAndSendsALimitOrder)
+{
+    Form<FortsOrderPresenter> t(34, {{"ISIN", "RIZ4"}, {"ClientCode", "456"}});
+    const fakes::FakeCombo& instruments = t.view.combos[ids::kSecurity];
+    ASSERT_EQ(instruments.items.size(), 2u) << "the multi-leg instrument is not listed";
+    EXPECT_EQ(instruments.items[0].first, "SiZ4 - " + W("Фьючерсы") + " - Si-12.24");
+    EXPECT_EQ(instruments.selection, 1);
+    EXPECT_EQ(t.view.Text(ids::kFirmAccount), "456");
+    EXPECT_FALSE(t.Ready());
+    t.view.Click(*t.form, ids::kBuy);
+    t.view.Type(*t.form, f::kQuantity, "5");
+    t.view.Type(*t.form, f::kPrice, "95000");
+    ASSERT_TRUE(t.Ready());
+    t.form->OnCommand(ids::kSend);
+    ASSERT_EQ(t.host.sent.size(), 1u);
+    EXPECT_EQ(t.host.sent[0][0], "FORTS");
+    EXPECT_EQ(t.host.sent[0][1], "ORDER");
+    EXPECT_EQ(t.SentText(), OrderText("RIZ4", "456", '1', true, "5", "95000") + "00000000");
+    EXPECT_EQ(t.order.GetDescription(),
+              W("Заявка ФОРТС КУПИТЬ ") + "RIZ4 - " + W("Фьючерсы") + " - RTS-12.24" + W(" Курс 95000 Объем 5"));
+    EXPECT_EQ(t.order.GetParamValue("FortsTypeFix"), W("Котировочная"));
+}
+
+TEST(FortsOrderForm, TheDepositFollowsSideAndQuantity)
+{
+    Form<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}});
+    EXPECT_EQ(t.view.Text(f::kDeposit), "         1500.50") << "one contract while no quantity is entered";
+    t.view.Type(*t.form, f::kQuantity, "3");
+    EXPECT_EQ(t.view.Text(f::kDeposit), "         4501.50");
+    t.view.Click(*t.form, ids::kBuy, false);
+    t.view.Click(*t.form, ids::kSell);
+    EXPECT_EQ(t.view.Text(f::kDeposit), "         4200.75");
+    t.view.Type(*t.form, f::kQuantity, "0");
+    EXPECT_EQ(t.view.Text(f::kDeposit), "         1400.25");
+}
+
+TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
+{
+    Form<FortsOrderPresenter> stop(36);
+    EXPECT_TRUE(stop.view.Checked(f::kHasDate));
+    EXPECT_EQ(stop.view.Text(f::kDate), TodayText());
+    stop.view.Click(*stop.form, f::kHasDate, false);
+    EXPECT_TRUE(stop.view.Checked(f::kHasDate));
+    EXPECT_TRUE(stop.view.IsEnabled(f::kStopPrice));
+    stop.view.Type(*stop.form, f::kQuantity, "1");
+    stop.view.Type(*stop.form, f::kPrice, "100");
+    EXPECT_FALSE(stop.Ready()) << "a stop order needs its stop price";
+    stop.view.Type(*stop.form, f::kStopPrice, "99");
+    EXPECT_TRUE(stop.Ready());
+    stop.form->SaveToOrder();
+    EXPECT_EQ(stop.order.GetParamValue("StopDate"), TodayText());
+    EXPECT_EQ(stop.order.GetParamValue("StopCondition"), "L");
+
+    Form<FortsOrderPresenter> plain(34);
+    EXPECT_FALSE(plain.view.Checked(f::kHasDate));
+    EXPECT_FALSE(plain.view.IsEnabled(f::kDate));
+    EXPECT_FALSE(plain.view.IsEnabled(f::kStopPrice));
+    Form<FortsOrderPresenter> dated(34, {{"StopDate", "2024121"}});
+    EXPECT_TRUE(dated.view.Checked(f::kHasDate));
+    EXPECT_EQ(dated.view.Text(f::kDate), "20241210") << "padded on the right";
+    Form<FortsOrderPresenter> bad(34, {{"StopDate", "20241399"}});
+    EXPECT_FALSE(bad.view.Checked(f::kHasDate));
+    EXPECT_EQ(bad.view.Text(f::kDate), TodayText());
+}
+
+TEST(FortsOrderForm, AnExerciseSendsNoSidePriceOrComment)
+{
+    Form<FortsOrderPresenter> t(35, {{"ISIN", "SiZ4"}, {"BuySell", "B"}, {"BrokerRef", "x"}});
+    EXPECT_FALSE(t.view.Checked(ids::kBuy));
+    EXPECT_FALSE(t.view.Checked(ids::kSell));
+    EXPECT_FALSE(t.view.IsVisible(f::kDeposit));
+    t.view.Type(*t.form, f::kQuantity, "2");
+    EXPECT_TRUE(t.Ready()) << "no price needed";
+    COrderData fresh(t.services);
+    fresh.SetKind(35);
+    t.host.order = &fresh;
+    t.form->SaveToOrder();
+    for (const char* absent : {"BuySell", "Price", "FortsTypeFix", "BrokerRef"})
+        EXPECT_FALSE(fresh.HasParam(absent)) << absent;
+    EXPECT_EQ(fresh.GetParamValue("FortsType"), "1");
+    EXPECT_EQ(fresh.GetParamValue("ISIN"), "SiZ4");
+    EXPECT_TRUE(fresh.HasParam("StopDate"));
+    EXPECT_EQ(fresh.GetDescription(),
+              W("Заявка ФОРТС на экспирацию опционов ПРОДАТЬ SiZ4 - Фьючерсы - Si-12.24 Кол-во 2"));
+}
+
+TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
+{
+    struct Case {
+        const char* stored;
+        bool counter, fok;
+    };
+    for (const Case& c : {Case{"1", false, false}, Case{"2", true, false}, Case{"3", false, true}}) {
+        Form<FortsOrderPresenter> t(34, {{"FortsType", c.stored}});
+        EXPECT_EQ(t.view.Checked(f::kCounter), c.counter) << c.stored;
+        EXPECT_EQ(t.view.Checked(f::kFillOrKill), c.fok) << c.stored;
+    }
+    Form<FortsOrderPresenter> t(34);
+    t.view.Click(*t.form, f::kCounter);
+    t.view.Click(*t.form, f::kFillOrKill);
+    EXPECT_FALSE(t.view.Checked(f::kCounter));
+    t.view.Click(*t.form, f::kCounter);
+    EXPECT_FALSE(t.view.Checked(f::kFillOrKill));
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("FortsType"), "2");
+    EXPECT_EQ(t.order.GetParamValue("FortsTypeFix"), W("Встречная"));
+}
+
+TEST(FortsOrderForm, AFailedWithdrawalKeepsItsAction)
+{
+    Form<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}, {"OrderNum", "77"}}, 1);
+    t.host.loggedIn = false;
+    t.form->OnCommand(ids::kWithdraw);
+    EXPECT_TRUE(t.host.sent.empty());
+    EXPECT_EQ(t.order.GetAction(), orders::kActionWithdraw);
+    EXPECT_EQ(t.order.GetDescription(), W("СНЯТЬ Заявка ФОРТС №77"));
+}
+
+TEST(FortsAddressForm, AConfirmationShowsTheOtherSideOnceAcrossReloadAndPocket)
+{
+    Form<FortsAddressPresenter> t(37,
+                                  {{"ISIN", "SiZ4"},
+                                   {"ClientCode", "123"},
+                                   {"BuySell", "S"},
+                                   {"Volume", "2"},
+                                   {"Price", "95000"},
+                                   {"Partner", "F0002"},
+                                   {"OrderNum", "55"}},
+                                  orders::kActionConfirm);
+    EXPECT_TRUE(t.view.Checked(ids::kBuy));
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("BuySell"), "S") << "the order keeps the side it was received with";
+    t.Open();  // the form again, as after a filter change
+    EXPECT_TRUE(t.view.Checked(ids::kBuy));
+
+    std::string pocket;
+    t.form->SaveToOrder();
+    t.order.SaveToString(pocket);
+    COrderData back(t.services);
+    ASSERT_TRUE(back.LoadFromString(pocket));
+    EXPECT_EQ(back.GetAction(), orders::kActionConfirm);
+    t.host.order = &back;
+    t.Open();
+    EXPECT_TRUE(t.view.Checked(ids::kBuy));
+    EXPECT_FALSE(t.view.Checked(ids::kSell));
+
+    // The confirmation goes out with the side shown.
+    t.form->OnCommand(ids::kSend);
+    ASSERT_EQ(t.host.sent.size(), 1u);
+    EXPECT_EQ(t.host.sent[0][1], "ORDER");
+    EXPECT_EQ(t.SentText(), OrderText("SiZ4", "123", '1', true, "2", "95000") + "00000000" + AlignLeft("F0002", 20));
+    EXPECT_EQ(back.GetParamValue("BuySell"), "S");
+}
+
+TEST(FortsAddressForm, ATypedCounterpartyIsSentAsTyped)
+{
+    Form<FortsAddressPresenter> t(37, {{"ISIN", "SiZ4"}, {"Volume", "1"}, {"Price", "10"}});
+    const fakes::FakeCombo& partners = t.view.combos[f::kPartner];
+    ASSERT_EQ(partners.items.size(), 2u);
+    EXPECT_EQ(partners.items[0].first, W("Брокер-Один (F0001)"));
+    EXPECT_EQ(partners.items[1].first, "F0002");
+    EXPECT_EQ(partners.selection, -1);
+    EXPECT_FALSE(t.Ready()) << "kind 37 needs a counterparty";
+    t.view.TypeInList(*t.form, f::kPartner, "ZZ9");
+    EXPECT_TRUE(t.Ready());
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("Partner"), "ZZ9");
+    t.view.Choose(*t.form, f::kPartner, 0);
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("Partner"), "F0001");
+    EXPECT_EQ(t.order.GetParamValue("FortsType"), "1");
+}
+
+TEST(FortsAddressForm, MultiLegListsOnlyItsInstrumentsAndNeedsNoPartnerOrRate)
+{
+    Form<FortsAddressPresenter> t(38, {{"Volume", "1"}, {"Price", "10"}, {"Rate", "abc"}});
+    const fakes::FakeCombo& instruments = t.view.combos[ids::kSecurity];
+    ASSERT_EQ(instruments.items.size(), 1u);
+    EXPECT_EQ(instruments.items[0].first, W("Си РЕПО"));
+    EXPECT_EQ(t.view.Text(f::kRate), "abc");
+    t.view.SetText(f::kRate, "");
+    EXPECT_TRUE(t.Ready());
+    t.form->OnCommand(ids::kSend);
+    ASSERT_EQ(t.host.sent.size(), 1u);
+    EXPECT_EQ(t.host.sent[0][1], "MULTILEG_ORDER");
+    EXPECT_EQ(t.order.GetParamValue("ISIN"), "SiRP");
+    EXPECT_EQ(t.order.GetParamValue("MultiLegMode"), "1");
+}
+
+TEST(FortsMoneyLimitForm, OperationIndexAndCodeDifferByNine)
+{
+    struct Case {
+        const char* stored;
+        int index;
+    };
+    for (const Case& c : {Case{"", 3}, Case{"9", 0}, Case{"11", 2}, Case{"12", 3}}) {
+        Form<FortsMoneyLimitPresenter> t(39, {{"FutMoneyOper", c.stored}});
+        EXPECT_EQ(t.view.combos[f::kOperation].selection, c.index) << c.stored;
+    }
+    Form<FortsMoneyLimitPresenter> t(39, {{"ClientCode", "456"}});
+    EXPECT_EQ(t.view.Text(f::kClientAccount), "456");
+    EXPECT_FALSE(t.view.IsEnabled(ids::kAction));
+    t.view.combos[f::kOperation].selection = 1;
+    t.view.SetText(f::kAmountMoney, "1000.5");
+    t.form->OnCommand(ids::kSend);
+    ASSERT_EQ(t.host.sent.size(), 1u);
+    EXPECT_EQ(t.host.sent[0][1], "CHANGE_CLIENT_MONEY");
+    EXPECT_EQ(t.SentText(), "0000000010" + std::string("456") + AlignLeft("1000.5", 17) + std::string(34, ' '));
+    EXPECT_EQ(t.order.GetDescription(), W("ФОРТС: Изменение состояния денежных лимитов по клиентскому счету"));
+}
+
+TEST(FortsCommandForms, RefuseIncompleteFormsWithTheirMessages)
+{
+    Form<FortsMoneyLimitPresenter> money(39);
+    money.services.referenceSets["forts_accounts"]->Clear();
+    money.Open();
+    money.form->OnCommand(ids::kSend);
+    EXPECT_TRUE(money.host.sent.empty());
+    EXPECT_EQ(money.services.warnings, std::vector<std::string>{W("Необходимо заполнить все поля!")});
+    money.form->Quiet();
+    money.form->Destroy();  // the form goes: refused again, silently
+    EXPECT_EQ(money.services.warnings.size(), 1u);
+
+    Form<FortsCancelAllPresenter> all(40);
+    all.form->OnCommand(ids::kPocket);
+    EXPECT_TRUE(all.host.pocket.empty());
+    EXPECT_EQ(all.services.warnings,
+              std::vector<std::string>{W("Необходимо выбрать хотя бы один тип заявок для удаления!")});
+    all.form->SetOnScreen(false);
+    all.form->SaveToOrder();
+    EXPECT_EQ(all.services.warnings.size(), 1u) << "a hidden form refuses without a message";
+    EXPECT_FALSE(all.form->Saved());
+}
+
+TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
+{
+    struct Case {
+        bool buy, sell, options;
+        const char* flags;
+        const char* text;
+        const char* market;
+    };
+    for (const Case& c :
+         {Case{true, false, false, "10", "покупку", "фьючерсы"}, Case{false, true, true, "01", "продажу", "опционы"},
+          Case{true, true, false, "11", "покупку; продажу", "фьючерсы"}}) {
+        Form<FortsCancelAllPresenter> t(40);
+        EXPECT_TRUE(t.view.Checked(f::kFutures));
+        t.view.SetChecked(f::kBuyOrders, c.buy);
+        t.view.SetChecked(f::kSellOrders, c.sell);
+        t.view.SetChecked(f::kOptions, c.options);
+        t.view.SetChecked(f::kFutures, !c.options);
+        t.form->OnCommand(ids::kSend);
+        ASSERT_EQ(t.host.sent.size(), 1u) << c.flags;
+        EXPECT_EQ(t.host.sent[0][1], c.options ? "OPT_DEL_USER_ORDERS" : "FUT_DEL_USER_ORDERS");
+        EXPECT_EQ(t.SentText(), std::string(8, ' ') + c.flags);
+        const orders::COrderDataItem* item = t.order.FindItem("FutDelOrdersFlagsTxt");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->value, W(c.text));
+        EXPECT_EQ(item->caption, W("Снять все ") + W(c.market) + W(" на"));
+        EXPECT_EQ(t.order.DisplayList(), std::vector<std::string>{"FutDelOrdersFlagsTxt"});
+        // Reloaded after the send: the same market again.
+        EXPECT_EQ(t.view.Checked(f::kOptions), c.options);
+        EXPECT_EQ(t.view.Checked(f::kBuyOrders), c.buy);
+    }
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

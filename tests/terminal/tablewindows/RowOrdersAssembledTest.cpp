@@ -1,0 +1,368 @@
+// Orders from table rows in the assembled terminal against the trading-server
+// double: an order book's offer opens the order window pre-filled, the order
+// sent from it shows in the book's own-orders column, dragging it changes
+// its price on the double and dragging it out withdraws it; the orders table
+// withdraws a selection; the chart, book and alert commands of rows build
+// their keys.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTest>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/FastOrderForm.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BidsDrag.h"
+#include "terminal/tablewindows/RowCharts.h"
+#include "terminal/tablewindows/RowOrders.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+const std::string kBook = "BIDSTQBRVLZV        ";
+
+// The chart windows record the keys they are asked for.
+class ChartKeys : public shell::IChartWindows {
+public:
+    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
+    ui::Document* OpenChart(const std::string& key) override
+    {
+        keys.push_back(key);
+        return nullptr;
+    }
+    void ShowExportList() override {}
+    void ShowExportAddSecurity() override {}
+    void StartAllExports(bool) override {}
+    void StopAllExports() override {}
+    std::vector<std::string> keys;
+};
+
+// The alert rules record the rules they are asked to edit.
+class AlertRules : public shell::IAlertWindows {
+public:
+    void ShowAlertRules() override {}
+    void ShowSmsNotifications() override {}
+    bool IsSpectatorTable(std::string_view table) const override { return table == "SECURITIES"; }
+    void AddAlertRule(std::string_view table, const std::vector<std::string>& keys) override
+    {
+        rules.emplace_back(std::string(table), keys);
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> rules;
+};
+
+struct RowOrdersAssembled : AssembledTerminal {
+    void SetUp() override
+    {
+        AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        // As main puts them together.
+        orderServices = &orders->Services();
+        sender = &orders->Sender();
+        orderWindow = &orders->Window();
+        shell::WindowOpeners openers;
+        openers.tables = opener.get();
+        openers.orders = &orders->Forms();
+        openers.charts = &charts;
+        openers.alerts = &alerts;
+        app->SetWindowOpeners(openers);
+    }
+
+    // Opens the table's window and waits for its rows.
+    CBrokerDoc* OpenWithRows(const std::string& table, int rows = 1)
+    {
+        app->ShowTableWindow(table);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Model(table) && Model(table)->rowCount() >= rows; }, kWaitMs))
+            << table;
+        return Doc(table);
+    }
+    // The display text of a row of the window's table by column name.
+    std::string Cell(const std::string& table, int row, std::string_view column)
+    {
+        CBrokerDoc* doc = Doc(table);
+        CTableData* t = doc ? doc->GetTable() : nullptr;
+        if (!t || !t->GetRowSet()) return "<none>";
+        std::lock_guard lock(t->GetRowsLock());
+        const int index = t->GetView().GetRowIndex(row);
+        if (index < 0 || index >= t->GetRowSet()->GetCount()) return "<none>";
+        const CTRow* r = t->GetRowSet()->GetRow(index);
+        if (r->GetHeader().FindColumn(column) < 0) return "<none>";
+        return Trim(r->GetDisplayTextByName(column));
+    }
+    // The raw text (codes, not the names a window may show for them).
+    std::string Raw(const std::string& table, int row, std::string_view column)
+    {
+        CBrokerDoc* doc = Doc(table);
+        CTableData* t = doc ? doc->GetTable() : nullptr;
+        if (!t || !t->GetRowSet()) return "<none>";
+        std::lock_guard lock(t->GetRowsLock());
+        const int index = t->GetView().GetRowIndex(row);
+        if (index < 0 || index >= t->GetRowSet()->GetCount()) return "<none>";
+        const std::string* text = t->GetRowSet()->GetRow(index)->GetTextByName(column);
+        return text ? Trim(*text) : "<none>";
+    }
+    static std::string NoBlanks(std::string text)
+    {
+        std::erase(text, ' ');
+        return text;
+    }
+    ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
+    void SelectRows(const std::string& table, std::initializer_list<int> rows)
+    {
+        ui::GridView* grid = Grid(table);
+        grid->clearSelection();
+        for (int r : rows) {
+            grid->selectionModel()->setCurrentIndex(grid->model()->index(r, 0), QItemSelectionModel::NoUpdate);
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    // The order transactions the double received.
+    std::vector<std::string> OrderCommands() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+    std::size_t CommandsNamed(std::string_view name) const
+    {
+        std::size_t n = 0;
+        for (const std::string& c : OrderCommands())
+            n += c.find(name) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    ui::testing::DialogScript script;
+    ChartKeys charts;
+    AlertRules alerts;
+    shell::ShellOrderServices* orderServices = nullptr;
+    shell::ShellOrderSender* sender = nullptr;
+    shell::ShellOrderWindow* orderWindow = nullptr;
+};
+
+TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
+{
+    OpenWithRows("SHORDERS");
+    CBrokerDoc* book = OpenWithRows(kBook, 10);
+    ASSERT_NE(book, nullptr);
+    // Five bids below five offers, in price order: the best offer is the sixth row.
+    ASSERT_NE(Cell(kBook, 4, "Bid"), "-");
+    ASSERT_EQ(Cell(kBook, 5, "Bid"), "-");
+    const std::string offerPrice = Cell(kBook, 5, "Price");
+    const std::string offerLots = Cell(kBook, 5, "Offer");
+
+    // A double click on the offer opens the order window to buy there.
+    ui::GridView* grid = Grid(kBook);
+    const QRect cell = grid->visualRect(grid->model()->index(5, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    orderforms::COrderFrame* frame = orderWindow->Window();
+    ASSERT_NE(frame, nullptr);
+    orders::COrderData* order = frame->Order();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetKind(), 0);
+    EXPECT_EQ(order->GetParamValue("BuySell"), "B");
+    EXPECT_EQ(order->GetParamValue("Price"), NoBlanks(offerPrice));
+    EXPECT_EQ(order->GetParamValue("Volume"), NoBlanks(offerLots));
+    EXPECT_EQ(order->GetParamValue("SecurityKey"), "TQBRVLZV        ");
+
+    // Sent at the second bid's price, it rests in the book as an own order.
+    const std::string bidPrice = Cell(kBook, 3, "Price");
+    ui::Form* form = frame->GetFormView()->GetForm();
+    ASSERT_NE(form, nullptr);
+    for (int id : {1355, 1169, 1168}) {
+        auto* combo = form->Control<QComboBox>(id);
+        ASSERT_NE(combo, nullptr);
+        if (combo->count() == 0) combo->addItem(id == 1355 ? "VLZV" : id == 1169 ? "L01-00000F00" : "MC0000100000");
+        if (combo->currentIndex() < 0) combo->setCurrentIndex(0);
+    }
+    ui::testing::Type(*form, 1032, NoBlanks(bidPrice));
+    ui::testing::Type(*form, 1031, "3");
+    ASSERT_TRUE(form->Control<QPushButton>(1377)->isEnabled());
+    script.Answer(orderforms::IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, 1377);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 3, "OWN_BIDS") == "3"; }, kWaitMs))
+        << Cell(kBook, 3, "OWN_BIDS");
+    EXPECT_EQ(Cell(kBook, 4, "OWN_BIDS"), "");
+
+    // Dragged two rows to a lower price, the order's price changes on the double.
+    CBrokerView* view = book->GetView();
+    BidsDragController* drag = view->BookDrag();
+    ASSERT_NE(drag, nullptr);
+    SelectRows(kBook, {3});
+    ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
+    ASSERT_EQ(drag->OnBeginDrag({4, 0}), ui::DROPEFFECT_MOVE);
+    // The drop arrives from the grid's drag and drop events at the target cell.
+    const QPoint target = grid->visualRect(grid->model()->index(1, 1)).center();
+    EXPECT_TRUE(view->OwnOrdersDragOver(target));
+    EXPECT_TRUE(view->OwnOrdersDrop(target));
+    EXPECT_FALSE(drag->IsDraggingOwnOrders());
+    drag->OnDragCancel();
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the target cell becomes the selection";
+    const std::string lowerPrice = Cell(kBook, 1, "Price");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "3"; }, kWaitMs));
+    EXPECT_EQ(Cell(kBook, 3, "OWN_BIDS"), "");
+    EXPECT_EQ(CommandsNamed("CHANGE_ORDER"), 1u);
+    EXPECT_TRUE(boxes.calls.empty()) << "a drop on a row asks nothing";
+
+    // Dragged out of the grid, it is withdrawn after the question.
+    SelectRows(kBook, {1});
+    ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
+    ASSERT_EQ(drag->OnBeginDrag({2, 0}), ui::DROPEFFECT_MOVE);
+    boxes.Script(ui::IDYES);
+    drag->OnDragCancel();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              "C\xED\xFF\xF2\xFC \xE7\xE0\xFF\xE2\xEA\xF3 c \xF6\xE5\xED\xEE\xE9 " + lowerPrice + "?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
+    EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 1u);
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
+{
+    CBrokerDoc* table = OpenWithRows("SHORDERS", 3);
+    CBrokerDoc* book = OpenWithRows(kBook, 10);
+    ASSERT_NE(book, nullptr);
+    const std::string bidPrice = Cell(kBook, 2, "Price");
+    for (int n = 0; n < 3; ++n) {
+        orders::COrderData o(*orderServices);
+        o.SetKind(0);
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRVLZV        "},
+                                                                        {"Price", NoBlanks(bidPrice)},
+                                                                        {"Volume", std::to_string(n + 1)}})
+            o.SetParam(name, value);
+        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.SetSecurityInfo(*row);
+        }
+        ASSERT_EQ(orders::SendOrder(o, *sender, false), orders::SendResult::Sent);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
+    ASSERT_NE(table, nullptr);
+
+    // "Поднять заявку" moves the three to the row above, each a change at its price.
+    CBrokerView* view = book->GetView();
+    const auto enabled = [](CBrokerView* v, unsigned id) {
+        ui::CmdUI state;
+        state.id = id;
+        v->OnUpdateCmdUI(state);
+        return state.enabled;
+    };
+    SelectRows(kBook, {2});
+    EXPECT_TRUE(enabled(view, ID_RAISE_ORDER));
+    EXPECT_TRUE(enabled(view, ID_LOWER_ORDER));
+    ASSERT_TRUE(view->OnCmdMsg(ID_RAISE_ORDER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "6"; }, kWaitMs));
+    EXPECT_EQ(CommandsNamed("CHANGE_ORDER"), 3u);
+    EXPECT_EQ(Cell(kBook, 2, "OWN_BIDS"), "");
+    EXPECT_EQ(view->FocusGridRow(), 2) << "the focus follows the orders up";
+    EXPECT_FALSE(enabled(view, ID_RAISE_ORDER)) << "not from the second grid row";
+
+    // With "HighlightOwnBids" off the column is cleared once, then left alone.
+    SMainSettings& main = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main();
+    main.highlightOwnBids = false;
+    EXPECT_TRUE(view->UpdateOwnOrdersColumn());
+    EXPECT_EQ(Cell(kBook, 1, "OWN_BIDS"), "");
+    EXPECT_FALSE(view->UpdateOwnOrdersColumn());
+    main.highlightOwnBids = true;
+    EXPECT_TRUE(view->UpdateOwnOrdersColumn());
+    EXPECT_EQ(Cell(kBook, 1, "OWN_BIDS"), "6");
+    // The three new orders are the user's rows of the double's price.
+    std::vector<int> mine;
+    for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+        if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
+            mine.push_back(r);
+    ASSERT_EQ(mine.size(), 3u);
+    // A double click on an active order opens its change.
+    table->OnGridClick(mine[0] + 1, 0);
+    ASSERT_NE(orderWindow->CurrentOrder(), nullptr);
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetParamValue("OrderNum"), Raw("SHORDERS", mine[0], "ETC_ORDERNO"));
+    EXPECT_EQ(orderWindow->CurrentOrder()->GetParamValue("SecurityKey"), "TQBRVLZV        ");
+    SelectRows("SHORDERS", {mine[0], mine[1], mine[2]});
+    ui::CmdUI state;
+    state.id = ID_WITHDRAW_SELECTED;
+    ASSERT_TRUE(table->GetView()->OnUpdateCmdUI(state));
+    EXPECT_TRUE(state.enabled);
+    boxes.Script(ui::IDYES);
+    ASSERT_TRUE(table->GetView()->OnCmdMsg(ID_WITHDRAW_SELECTED));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              "\xD1\xED\xFF\xF2\xFC 3 \xE2\xFB\xE1\xF0\xE0\xED\xED\xFB\xF5 \xE7\xE0\xFF\xE2\xEE\xEA?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
+    EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 3u);
+    EXPECT_TRUE(Grid("SHORDERS")->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(RowOrdersAssembled, ChartBookAndAlertCommandsOfASecuritiesRow)
+{
+    CBrokerDoc* securities = OpenWithRows("SECURITIES", 5);
+    ASSERT_NE(securities, nullptr);
+    int kdre = -1;
+    for (int r = 0; r < Model("SECURITIES")->rowCount() && kdre < 0; ++r)
+        if (Raw("SECURITIES", r, "ETC_SECCODE") == "KDRE") kdre = r;
+    ASSERT_GE(kdre, 0);
+    SelectRows("SECURITIES", {kdre});
+    CBrokerView* view = securities->GetView();
+    EXPECT_TRUE(view->OnCmdMsg(ID_BUILD_CHART));
+    EXPECT_EQ(charts.keys, std::vector<std::string>{"TQBRKDRE        "});
+    EXPECT_TRUE(view->OnCmdMsg(ID_SHOW_BOOK));
+    EXPECT_NE(Doc("BIDSTQBRKDRE        "), nullptr);
+    EXPECT_TRUE(view->OnCmdMsg(ID_ADD_ALERT));
+    ASSERT_EQ(alerts.rules.size(), 1u);
+    EXPECT_EQ(alerts.rules[0].first, "SECURITIES");
+    ASSERT_EQ(alerts.rules[0].second.size(), 1u);
+
+    // "Удалить инструменты" takes the instrument out of the choice and closes its book.
+    SelectRows("SECURITIES", {kdre});
+    EXPECT_TRUE(view->OnCmdMsg(ID_REMOVE_INSTRUMENTS));
+    EXPECT_EQ(Doc("BIDSTQBRKDRE        "), nullptr);
+    {
+        CTRowSet* instruments = Store().GetReferenceSet("securities");
+        std::lock_guard lock(instruments->GetRowsLock());
+        ASSERT_NE(instruments->FindRow("TQBRKDRE        "), nullptr);
+        EXPECT_EQ(instruments->FindRow("TQBRKDRE        ")->GetMark(), 0);
+    }
+
+    // A book charts its own instrument without a selection.
+    CBrokerDoc* book = OpenWithRows(kBook, 1);
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->GetView()->OnCmdMsg(ID_BUILD_CHART));
+    EXPECT_EQ(charts.keys.back(), "TQBRVLZV        ");
+    // A table of no family is refused with its text.
+    CBrokerDoc* news = OpenWithRows("NEWS", 1);
+    ASSERT_NE(news, nullptr);
+    SelectRows("NEWS", {0});
+    ui::CmdUI state;
+    state.id = ID_BUILD_CHART;
+    news->GetView()->OnUpdateCmdUI(state);
+    EXPECT_FALSE(state.enabled);
+    EXPECT_TRUE(news->GetView()->OnCmdMsg(ID_BUILD_CHART));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, W("Выбрана неправильная таблица!"));
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
