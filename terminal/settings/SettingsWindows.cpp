@@ -5,7 +5,9 @@
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/InfoPage.h"
+#include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
+#include "terminal/settings/TablePages.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
@@ -38,6 +40,11 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     f.server = net->GetCurrentServer();
     f.connected = net->IsActive();
     if (!f.connected) return f;
+    if (shell::IDataStore* data = app.DataStore())
+        if (shell::ISession* session = data->Session()) {
+            f.bytesSent = session->BytesSent();
+            f.bytesReceived = session->BytesReceived();
+        }
     const SSessionInfo info = net->GetInfo();
     f.serverType = info.serverType;
     f.memberName = info.memberName;
@@ -72,6 +79,15 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!config) return nullptr;
         return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
     });
+    CConfigSettings::RegisterPage(page::kUi, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(),
+                                            [owner]() -> shell::ISession* {
+                                                shell::IDataStore* data = owner->DataStore();
+                                                return data ? data->Session() : nullptr;
+                                            });
+    });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });
     });
@@ -80,6 +96,9 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });
+    RegisterTablePages(
+        app_, [this]() -> ui::ColorDialogService& { return *colors_; },
+        [this]() -> ui::FontDialogService& { return *fonts_; });
 }
 
 void SettingsWindows::ShowSettings(shell::SettingsPage page)
@@ -90,6 +109,21 @@ void SettingsWindows::ShowSettings(shell::SettingsPage page)
     } else {
         CConfigSettings::ShowSettingsWindow(page::kMetaStockExport);
     }
+}
+
+void SettingsWindows::ShowDocumentSettings(ui::Document& doc, shell::SettingsPage page)
+{
+    int id = 0;
+    switch (page) {
+    case shell::SettingsPage::TableFormat: id = page::kTableFormat; break;
+    case shell::SettingsPage::TableColors: id = page::kTableColors; break;
+    case shell::SettingsPage::TableFilter: id = page::kTableFilter; break;
+    case shell::SettingsPage::TableSort: id = page::kTableSort; break;
+    case shell::SettingsPage::TableExport: id = page::kTableExport; break;
+    default: ShowSettings(page); return;
+    }
+    CConfigSettings::SetSettingsObject(dynamic_cast<CDocumentBase*>(&doc));
+    CConfigSettings::ShowSettingsWindow(id);
 }
 
 std::string SettingsWindows::Edit(const std::string& profilePath)

@@ -9,6 +9,10 @@ NetNovaSession::NetNovaSession(CNetNova& net, NetNovaSessionServices services)
 
 bool NetNovaSession::IsConnected() const { return net_.GetLink().IsConnected(); }
 
+std::int64_t NetNovaSession::BytesSent() const { return net_.GetLink().GetContext().GetBytesSent(); }
+
+std::int64_t NetNovaSession::BytesReceived() const { return net_.GetLink().GetContext().GetBytesReceived(); }
+
 bool NetNovaSession::IsSubBroker() const { return !net_.GetInfo().subrk.empty() && net_.GetInfo().subrk != "0"; }
 
 UserRights NetNovaSession::Rights() const { return net_.GetUserRights(); }

@@ -56,6 +56,8 @@ public:
     std::vector<std::vector<std::string>> UnreachableServers() const override { return net_.GetUnreachableServers(); }
     std::string Variable(std::string_view name) const override { return net_.GetParameter(name); }
     std::string UserName() const override { return net_.GetUserName(); }
+    std::int64_t BytesSent() const override;
+    std::int64_t BytesReceived() const override;
     bool CheckForUpdate() override;
 
     // IServerCommands: sent without waiting; the answer is handled by the command itself.

@@ -176,6 +176,9 @@ public:
     // A login variable ("MicexMarket", "MicexInterface", "SetupUrl"...), empty when absent.
     virtual std::string Variable(std::string_view name) const = 0;
     virtual std::string UserName() const = 0;
+    // Totals of the bytes the session's link has sent and received.
+    virtual std::int64_t BytesSent() const = 0;
+    virtual std::int64_t BytesReceived() const = 0;
     // The update check run by the user (not at login): true when it told
     // the user something (an update, or a failure).
     virtual bool CheckForUpdate() = 0;

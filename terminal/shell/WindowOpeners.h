@@ -134,13 +134,15 @@ public:
     virtual void StopAllExports() = 0;
 };
 
-enum class SettingsPage { Connection, MetaStockExport };
+enum class SettingsPage { Connection, MetaStockExport, TableFormat, TableColors, TableFilter, TableSort, TableExport };
 
 // The settings window and the server choice.
 class ISettingsWindows {
 public:
     virtual ~ISettingsWindows() = default;
     virtual void ShowSettings(SettingsPage page) = 0;
+    // Opens a page of one window's own settings (a table's "Формат"...).
+    virtual void ShowDocumentSettings(ui::Document& doc, SettingsPage page) = 0;
 };
 
 // Alert rules and notifications.

@@ -241,10 +241,22 @@ void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
 
 void CBrokerDoc::RegisterCommands()
 {
-    // The settings pages belong to windows of their own; until they are
-    // installed their commands stay disabled.
-    for (unsigned id : {ID_TABLE_FILTER, ID_TABLE_EXPORT, ID_TABLE_FORMAT, ID_TABLE_COLORS, ID_TABLE_SORT})
-        OnUpdate(id, [](ui::CmdUI& ui) { ui.enabled = false; });
+    // The pages of the settings window that edit this table.
+    const std::pair<unsigned, shell::SettingsPage> pages[] = {{ID_TABLE_FORMAT, shell::SettingsPage::TableFormat},
+                                                              {ID_TABLE_COLORS, shell::SettingsPage::TableColors},
+                                                              {ID_TABLE_FILTER, shell::SettingsPage::TableFilter},
+                                                              {ID_TABLE_SORT, shell::SettingsPage::TableSort},
+                                                              {ID_TABLE_EXPORT, shell::SettingsPage::TableExport}};
+    for (const auto& [id, page] : pages) {
+        OnCommand(id, [this, page] {
+            shell::CBrokerApp* app = shell::CBrokerApp::Get();
+            if (app && app->Openers().settings) app->Openers().settings->ShowDocumentSettings(*this, page);
+        });
+        OnUpdate(id, [](ui::CmdUI& ui) {
+            shell::CBrokerApp* app = shell::CBrokerApp::Get();
+            ui.enabled = app && app->Openers().settings;
+        });
+    }
     RegisterInstrumentChoice();
 }
 

@@ -67,6 +67,10 @@ public:
 
     // The colour settings last loaded ("crText" .. "crBkgrPosUp").
     const TableColors& Colors() const { return last_.colors; }
+    // The settings kept beside the table's own state (filter texts, row
+    // scope, export settings...); the settings pages write them as they
+    // change the table, so the window saves what it shows.
+    STableWindowSettings& KeptSettings() { return last_; }
     // The grid's widths into the table's columns (10 where the grid lacks one).
     void StoreColumnWidths();
     // A double click at a grid cell (row 0: the header) or command 32823.

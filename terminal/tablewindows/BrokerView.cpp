@@ -309,13 +309,15 @@ void CBrokerView::ApplyTableColors()
     if (!doc) return;
     STableWindowSettings s;
     s.colors = doc->Colors();
+    // The style sheet first: setting one polishes the grid again, which
+    // would put back the palette's earlier colours.
+    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
     QPalette palette = grid_->palette();
     palette.setColor(QPalette::Text, ToQColor(s.colors[0]));
     palette.setColor(QPalette::Base, ToQColor(s.colors[1]));
     palette.setColor(QPalette::ButtonText, ToQColor(s.colors[2]));
     palette.setColor(QPalette::Button, ToQColor(s.colors[3]));
     grid_->setPalette(palette);
-    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
     if (ui::GridModel* model = grid_->GetGridModel()) {
         ui::GridColors colours = model->Colors();
         colours.band = static_cast<ui::ColorRef>(s.colors[5]);
@@ -323,6 +325,12 @@ void CBrokerView::ApplyTableColors()
         model->SetColors(colours);
     }
     grid_->viewport()->update();
+}
+
+void CBrokerView::ApplyFont()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (grid_ && ready_ && doc) grid_->setFont(MakeFont(doc->font, grid_->font()));
 }
 
 std::vector<int> CBrokerView::ColumnWidths() const

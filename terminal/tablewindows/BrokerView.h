@@ -61,6 +61,8 @@ public:
     // Unsubscribes from the table (the document closes).
     void DetachTable();
     void ApplyTableColors();
+    // The grid takes the document's font.
+    void ApplyFont();
     // Widths of the grid's columns by display position.
     std::vector<int> ColumnWidths() const;
     // The grid's rows that are shown (hidden rows left out).

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <chrono>
 #include <sys/stat.h>
@@ -22,10 +24,12 @@
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
 #include "terminal/settings/InfoPage.h"
+#include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ChangePwdDlg.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginDlg.h"
@@ -227,8 +231,10 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W(".Сделки"), W("..Фильтр"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"), W("Таблицы"),
+                                        W(".Сделки"), W("..Формат"), W("..Шрифт и цвет"), W("..Обрамление окна"),
+                                        W("..Фильтр"), W("..Сортировка"), W("..Экспорт"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -236,16 +242,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // A chart opening while the window is open joins its group.
     ui::Document* chart = Open(TemplateKind::Charts, "SBER");
-    EXPECT_EQ(TreeTexts().back(), ".SBER");
+    EXPECT_EQ(TreeTexts().back(), W("..Обрамление окна"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 2], ".SBER");
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
-    Tree()->setCurrentItem(Tree()->topLevelItem(2));
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -255,17 +262,17 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(3)->child(0)->child(0));
+    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                                     W("Графики"), ".SBER"}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Таблицы"), W("Графики"), ".SBER", W("..Обрамление окна")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Состояние"), W("Оповещения"), W("Соединение"), W("Таблицы"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -414,6 +421,12 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_EQ(list->count(), 12);
     EXPECT_EQ(Utf(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
     EXPECT_EQ(Utf(list->item(6)->text()), W("Идентификатор: DEMO"));
+    // The link's byte totals: the login alone sent and received some.
+    const auto counted = [](const std::string& line, const std::string& label) {
+        return line.rfind(label, 0) == 0 && line.size() > label.size() && line.substr(label.size()) != "0";
+    };
+    EXPECT_TRUE(counted(Utf(list->item(10)->text()), W("Отправлено байт: ~"))) << Utf(list->item(10)->text());
+    EXPECT_TRUE(counted(Utf(list->item(11)->text()), W("Принято байт: ~"))) << Utf(list->item(11)->text());
 
     // The alert page's boxes, the same way.
     ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
@@ -445,6 +458,79 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_EQ(page->FormId(), page::kConnection);
     EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
     EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
+}
+
+TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::lastMsgShow, 1);
+
+    CConfigSettings::ShowSettingsWindow(page::kUi);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kUi);
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_UI_MSG_ERRORS)->isChecked());
+    const bool revert = config.ReadMain(&SMainSettings::revertBids);
+    page->Control<QCheckBox>(IDC_UI_REVERT_BIDS)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::revertBids), !revert);
+    page->Control<QRadioButton>(IDC_UI_MSG_ALL)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::lastMsgShow), 2);
+    // Switching confirmation off disables the delay; the delay stays stored.
+    config.WriteMain(&SMainSettings::submitTimeout, 7);
+    page->Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->setText("15");
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+    if (page->Control<QCheckBox>(IDC_UI_SUBMIT)->isChecked()) page->Control<QCheckBox>(IDC_UI_SUBMIT)->click();
+    EXPECT_FALSE(page->Control(IDC_UI_SUBMIT_DELAY)->isEnabled());
+    EXPECT_FALSE(config.ReadMain(&SMainSettings::submitFlag));
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+    // Decoding codes tells that a restart may be needed.
+    const std::size_t shown = boxes.calls.size();
+    page->Control<QCheckBox>(IDC_UI_DECODE_SECCODE)->click();
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Возможно, потребуется перезапустить программу."));
+
+    // "&Загрузить файл эмиссий...".
+    const std::filesystem::path emissions = folder.path() / "emissions.txt";
+    kestra::test::WriteFile(emissions, "KDRE\t12 345\n\nGRAN\t7\n");
+    files.Script(emissions.string());
+    page->Control<QPushButton>(IDC_UI_LOAD_EMISSIONS)->click();
+    EXPECT_EQ(config.ReadMain(&SMainSettings::mapEmission),
+              (std::map<std::string, std::string>{{"GRAN", "7"}, {"KDRE", "12345"}}));
+    EXPECT_EQ(boxes.calls.back().text, W("Загружено 2 записей."));
+
+    // "&Сменить пароль...": a blank is refused in the dialog; the valid one
+    // reaches the double as its command, so the next login needs it.
+    int refusals = -1;
+    script.OnDialog(IDD_CHANGE_PASSWORD, [&](ui::Dialog& d) {
+        uit::Type(d, IDC_PWD_OLD, "DEMO");
+        uit::Type(d, IDC_PWD_NEW, "ABC 1234");
+        uit::Type(d, IDC_PWD_CONFIRM, "ABC 1234");
+        const std::size_t before = boxes.calls.size();
+        uit::Click(d, ui::IDOK);
+        refusals = static_cast<int>(boxes.calls.size() - before);
+        uit::Type(d, IDC_PWD_NEW, "ABCD1234");
+        uit::Type(d, IDC_PWD_CONFIRM, "ABCD1234");
+        uit::Click(d, ui::IDOK);
+    });
+    page->Control<QPushButton>(IDC_UI_CHANGE_PASSWORD)->click();
+    EXPECT_EQ(refusals, 1);
+    Pump();
+    app->Logout();
+    Pump();
+    ASSERT_FALSE(app->IsLoggedIn());
+    script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+        uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+        uit::Type(d, shell::IDC_LOGIN_PASSWORD, "ABCD1234");
+        uit::Click(d, ui::IDOK);
+    });
+    flow->OnLogin();
+    EXPECT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ public:
     void DisconnectLink() override {}
     std::string Variable(std::string_view name) const override { return {}; }
     std::string UserName() const override { return {}; }
+    std::int64_t BytesSent() const override { return 0; }
+    std::int64_t BytesReceived() const override { return 0; }
     bool CheckForUpdate() override { return false; }
     IServerCommands* Commands() override { return nullptr; }
 

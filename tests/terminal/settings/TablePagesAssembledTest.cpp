@@ -1,0 +1,378 @@
+// The table pages of the settings window in the terminal as main puts it
+// together (table windows and settings window installed), logged in to the
+// trading-server double of the demo market through the command line, in a
+// private program folder. The pages are opened by the table window's own
+// commands and driven through their controls.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/settings/ConfigWindow.h"
+#include "terminal/settings/SettingsWindows.h"
+#include "terminal/settings/TableColorsPage.h"
+#include "terminal/settings/TableExportPage.h"
+#include "terminal/settings/TableFilterPage.h"
+#include "terminal/settings/TableFormatPage.h"
+#include "terminal/settings/TableSortPage.h"
+#include "terminal/settings/WindowColorsPage.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::settings {
+namespace {
+
+using tablewindows::CBrokerDoc;
+constexpr int kWaitMs = 20000;
+
+QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+double Number(std::string text)
+{
+    std::erase(text, ' ');
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text.empty() ? 0.0 : std::stod(text);
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct AssembledTablePages : ::testing::Test {
+    void SetUp() override
+    {
+        before = std::filesystem::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(dir / "NetProfiles");
+        test::WriteFile(dir / "NetProfiles/demo.netprof",
+                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(dir.path());
+
+        // As main does it.
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        tablewindows::InstallTableWindows(parts);
+        InstallSettingsTemplate(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        settings = std::make_unique<SettingsWindows>(*app);
+        settings->SetColorDialogs(&colors);
+        shell::LoginFlowServices loginServices;
+        loginServices.netProfileEditor = settings.get();
+        login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
+        tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        shell::WindowOpeners openers;
+        openers.settings = settings.get();
+        openers.tables = tables.get();
+        app->SetWindowOpeners(openers);
+        test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            login.reset();
+            app.reset();
+            settings.reset();
+        }
+        std::filesystem::current_path(before);
+    }
+
+    // The securities window, open and filled.
+    CBrokerDoc* OpenSecurities() { return OpenTable("SECURITIES"); }
+    CBrokerDoc* OpenTable(const std::string& name)
+    {
+        shell::TableWindowRequest request;
+        request.tableName = name;
+        auto* doc = dynamic_cast<CBrokerDoc*>(tables->OpenTableWindow(request));
+        if (!doc) return nullptr;
+        if (!QTest::qWaitFor([&] { return Rows(doc) > 0; }, kWaitMs)) return nullptr;
+        return doc;
+    }
+    static ui::GridModel* Model(CBrokerDoc* doc)
+    {
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        return grid ? grid->GetGridModel() : nullptr;
+    }
+    static int Rows(CBrokerDoc* doc)
+    {
+        ui::GridModel* model = Model(doc);
+        return model ? model->rowCount() : -1;
+    }
+    static std::vector<std::string> Headers(CBrokerDoc* doc)
+    {
+        std::vector<std::string> out;
+        ui::GridModel* model = Model(doc);
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            out.push_back(model->Header(c));
+        return out;
+    }
+    static int ColumnOf(CBrokerDoc* doc, const std::string& caption)
+    {
+        // A sort column's header carries its direction: "Цена (-)".
+        const std::vector<std::string> headers = Headers(doc);
+        for (std::size_t c = 0; c < headers.size(); ++c)
+            if (headers[c] == caption || headers[c].starts_with(caption + " (")) return static_cast<int>(c);
+        return -1;
+    }
+    // The texts of one column in the rows the grid shows.
+    static std::vector<std::string> ShownColumn(CBrokerDoc* doc, const std::string& caption)
+    {
+        std::vector<std::string> out;
+        ui::GridModel* model = Model(doc);
+        const int column = ColumnOf(doc, caption);
+        ui::GridView* grid = doc->GetView()->GetGrid();
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            if (!grid->isRowHidden(r)) out.push_back(model->Cell(r, column).text);
+        return out;
+    }
+    // The table window's command, as its menu runs it; the page it opened.
+    ui::SettingsPage* RunCommand(CBrokerDoc* doc, unsigned id, int pageId)
+    {
+        EXPECT_TRUE(doc->OnCmdMsg(id));
+        QCoreApplication::processEvents();
+        CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+        ui::SettingsPage* page = frame ? frame->Panes()->Page() : nullptr;
+        EXPECT_TRUE(page && page->FormId() == pageId);
+        EXPECT_EQ(CConfigSettings::SettingsObject(), doc);
+        return page && page->FormId() == pageId ? page : nullptr;
+    }
+    static void Click(ui::SettingsPage* page, int id) { page->Control<QAbstractButton>(id)->click(); }
+    static void SelectListEntry(ui::SettingsPage* page, int id, const std::string& text)
+    {
+        auto* list = page->Control<QListWidget>(id);
+        const auto found = list->findItems(Q(text), Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << text;
+        list->setCurrentItem(found.front());
+        found.front()->setSelected(true);
+    }
+
+    test::TempDir dir;
+    std::filesystem::path before;
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    ui::testing::FakeColorDialogService colors;
+    ui::testing::DialogScript script;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<SettingsWindows> settings;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<tablewindows::TableWindowOpener> tables;
+};
+
+TEST_F(AssembledTablePages, FormatSortAndFilterPagesChangeTheOpenTableAtOnce)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(Rows(doc), 5);
+    const std::string name = W("Бумага"), price = W("Цена"), code = W("Код");
+    ASSERT_GE(ColumnOf(doc, name), 0);
+
+    // "Формат": the column leaves the grid.
+    ui::SettingsPage* format = RunCommand(doc, tablewindows::ID_TABLE_FORMAT, page::kTableFormat);
+    ASSERT_NE(format, nullptr);
+    SelectListEntry(format, IDC_FORMAT_SHOWN, name);
+    Click(format, IDC_FORMAT_HIDE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ColumnOf(doc, name) < 0; }, kWaitMs));
+    EXPECT_GE(ColumnOf(doc, price), 0);
+
+    // "Сортировка": by price, descending.
+    ui::SettingsPage* sort = RunCommand(doc, tablewindows::ID_TABLE_SORT, page::kTableSort);
+    ASSERT_NE(sort, nullptr);
+    auto* columns = sort->Control<QComboBox>(IDC_SORT_COLUMNS);
+    columns->setCurrentIndex(columns->findText(Q(price)));
+    Click(sort, IDC_SORT_ADD);
+    Click(sort, IDC_SORT_ASCENDING);
+    const auto sortedDown = [&] {
+        const std::vector<std::string> prices = ShownColumn(doc, price);
+        if (prices.size() < 2) return false;
+        for (std::size_t i = 1; i < prices.size(); ++i)
+            if (Number(prices[i - 1]) < Number(prices[i])) return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(sortedDown, kWaitMs));
+
+    // "Фильтр": price above 100 and one code.
+    ui::SettingsPage* filter = RunCommand(doc, tablewindows::ID_TABLE_FILTER, page::kTableFilter);
+    ASSERT_NE(filter, nullptr);
+    Click(filter, IDC_FILTER_USE);
+    SelectListEntry(filter, IDC_FILTER_FIELDS, price);
+    Click(filter, IDC_FILTER_GREATER);
+    filter->Control<QComboBox>(IDC_FILTER_VALUE)->setEditText("100");
+    Click(filter, IDC_FILTER_APPEND);
+    const auto allAbove = [&] {
+        const std::vector<std::string> prices = ShownColumn(doc, price);
+        return !prices.empty() &&
+               std::all_of(prices.begin(), prices.end(), [](const std::string& p) { return Number(p) > 100; }) &&
+               static_cast<int>(prices.size()) < Rows(doc);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allAbove, kWaitMs));
+    const std::string chosen = ShownColumn(doc, code).back();
+    Click(filter, IDC_FILTER_AND);
+    SelectListEntry(filter, IDC_FILTER_FIELDS, code);
+    // The value as picked from the field's values.
+    auto* values = filter->Control<QComboBox>(IDC_FILTER_VALUE);
+    ASSERT_GE(values->findText(Q(chosen)), 0);
+    values->setCurrentIndex(values->findText(Q(chosen)));
+    Click(filter, IDC_FILTER_APPEND);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownColumn(doc, code) == std::vector<std::string>{chosen}; }, kWaitMs));
+    EXPECT_EQ(Utf(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()),
+              W(" [Цена] > \"100\"  И  [Код] = \"") + chosen + "\" ");
+
+    // The window saves what it shows.
+    const STableWindowSettings saved = doc->CollectTableSettings();
+    EXPECT_TRUE(saved.useFilter);
+    EXPECT_EQ(saved.filterExprScr, Utf(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()));
+    ASSERT_EQ(saved.sort.size(), 1u);
+    EXPECT_FALSE(saved.sort[0].second);
+    EXPECT_FALSE(std::any_of(saved.columns.begin(), saved.columns.end(),
+                             [&](const SColumnLayout& c) { return c.name == "ETC_SHORTNAME" && c.shown; }));
+
+    // "О&чистить" brings every row back.
+    Click(filter, IDC_FILTER_CLEAR);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(ShownColumn(doc, code).size()) == Rows(doc); }, kWaitMs));
+}
+
+TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(doc, tablewindows::ID_TABLE_EXPORT, page::kTableExport);
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path text = dir / "securities.txt";
+    const std::filesystem::path book = dir / "books" / "quotes.xlsx";
+    std::filesystem::create_directories(book.parent_path());
+    files.Script(text.string());
+    Click(page, IDC_EXPORT_FILE_BROWSE);
+    files.Script(book.string());
+    Click(page, IDC_EXPORT_BOOK_BROWSE);
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_EXPORT_BOOK)->text()), book.string());
+    Click(page, IDC_EXPORT_FILE);
+    Click(page, IDC_EXPORT_EXCEL);
+    page->Control<QLineEdit>(IDC_EXPORT_SHEET)->setText("Quotes");
+    // Nothing before "Применить".
+    EXPECT_FALSE(doc->GetTable()->GetExport().GetSettings().fileExport);
+    Click(page, IDC_EXPORT_APPLY);
+    EXPECT_TRUE(doc->GetTable()->GetExport().GetSettings().fileExport);
+    EXPECT_EQ(doc->KeptSettings().exports.excelBook, "quotes");
+    // One line per row, the instrument by its decoded name.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ReadAll(text).find(W("\tКедр-Энерго\t")) != std::string::npos; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(book) && std::filesystem::file_size(book) > 0; },
+                                kWaitMs));
+    // The exports follow the table: a filter leaves one row in the rewritten file.
+    ui::SettingsPage* filter = RunCommand(doc, tablewindows::ID_TABLE_FILTER, page::kTableFilter);
+    ASSERT_NE(filter, nullptr);
+    Click(filter, IDC_FILTER_USE);
+    SelectListEntry(filter, IDC_FILTER_FIELDS, W("Бумага"));
+    filter->Control<QComboBox>(IDC_FILTER_VALUE)->setEditText(Q(W("Кедр-Энерго")));
+    Click(filter, IDC_FILTER_APPEND);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadAll(text).find(W("\tГранит\t")) == std::string::npos; }, kWaitMs));
+    EXPECT_NE(ReadAll(text).find(W("\tКедр-Энерго\t")), std::string::npos);
+}
+
+TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSameKind)
+{
+    CBrokerDoc* securities = OpenSecurities();
+    CBrokerDoc* positions = OpenTable("MEMBERSPOSITIONS");
+    ASSERT_TRUE(securities && positions);
+    const std::string book = "BIDSTQBRKDRE        ";
+    app->ShowTableWindow(book);
+    auto* orderBook = dynamic_cast<CBrokerDoc*>(app->FindTableDocument(book));
+    ASSERT_NE(orderBook, nullptr);
+    const TableColors bookColors = orderBook->KeptSettings().colors;
+
+    ui::SettingsPage* page = RunCommand(securities, tablewindows::ID_TABLE_COLORS, page::kTableColors);
+    ASSERT_NE(page, nullptr);
+    const ui::ColorRef chosen = ui::Rgb(12, 34, 56);
+    colors.answer = chosen;
+    Click(page, IDC_COLORS_BACK);
+    EXPECT_EQ(securities->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    const QColor shown = securities->GetView()->GetGrid()->palette().color(QPalette::Base);
+    EXPECT_EQ(shown, QColor(12, 34, 56));
+
+    // OK, "Применить ко всем объектам данного типа".
+    script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
+    Click(page, IDC_COLORS_OK);
+    EXPECT_EQ(positions->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    EXPECT_EQ(positions->GetView()->GetGrid()->palette().color(QPalette::Base), QColor(12, 34, 56));
+    EXPECT_EQ(orderBook->KeptSettings().colors, bookColors);
+
+    // Cancel puts the background back and closes the settings window.
+    Click(page, IDC_COLORS_CANCEL);
+    EXPECT_NE(securities->KeptSettings().colors[1], static_cast<std::int32_t>(chosen));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+}
+
+TEST_F(AssembledTablePages, FramePageRecolorsTheCaptionAndStretchesTheTable)
+{
+    CBrokerDoc* securities = OpenSecurities();
+    ASSERT_NE(securities, nullptr);
+    // The frame page has no command of its own: the tree item under the table.
+    RunCommand(securities, tablewindows::ID_TABLE_FORMAT, page::kTableFormat);
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kWindowColors));
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kWindowColors);
+    auto* frame = dynamic_cast<CDiaMDIChild*>(securities->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    colors.answer = ui::Rgb(9, 8, 7);
+    Click(page, IDC_FRAME_ACTIVE_BACK);
+    EXPECT_EQ(frame->GetAppearance().activeCaption, ui::Rgb(9, 8, 7));
+    page->Control<QLineEdit>(IDC_FRAME_CAPTION_HEIGHT)->setText("5");
+    EXPECT_EQ(frame->GetAppearance().metrics.captionHeight, kMinCaptionHeight);
+    // "Применить и закрыть" takes the stretch switch.
+    Click(page, IDC_FRAME_STRETCH);
+    EXPECT_FALSE(securities->fitColumns);
+    script.AnswerMenu(ID_SETTINGS_APPLY_CLOSE);
+    Click(page, IDC_COLORS_OK);
+    EXPECT_TRUE(securities->fitColumns);
+    EXPECT_TRUE(securities->CollectTableSettings().resizeTable);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace kestra::settings
