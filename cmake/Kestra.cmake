@@ -1,3 +1,87 @@
+# Build speed: precompiled headers.
+#
+# Every library and test program precompiles the headers nearly all of its files
+# include (the standard library; Qt Widgets where it uses Qt; GoogleTest and
+# GoogleMock in tests). Targets of one kind share one precompiled header, built
+# once by a small host target of that kind; a target whose flags differ from its
+# host's (gcc then ignores the shared header) gets one of its own (OWN_PCH).
+# -DKESTRA_PCH=OFF builds every file alone, which finds a missing #include.
+set(KESTRA_PCH_STD
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque> <filesystem>
+    <functional> <map> <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view> <thread>
+    <unordered_map> <utility> <vector>)
+set(KESTRA_PCH_QT
+    <QAction> <QApplication> <QComboBox> <QLabel> <QLineEdit> <QMdiArea> <QMenu> <QPointer> <QPushButton>
+    <QToolBar> <QVBoxLayout> <QWidget>)
+set(KESTRA_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
+
+# Flags for a target that builds or uses a precompiled header. clang: without
+# its time stamp the header is the same file in every build, so ccache can hit
+# on the files that use it. gcc before 13 forgets the "#pragma GCC diagnostic"
+# lines of headers it precompiled, so the standard library's own silencing of
+# these flow warnings (false positives inside <string> at -O3) is lost in every
+# file that uses the precompiled header.
+function(kestra_pch_flags target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
+function(kestra_pch_headers kind out)
+  set(headers ${KESTRA_PCH_STD})
+  if(kind MATCHES "^qt")
+    list(APPEND headers ${KESTRA_PCH_QT})
+  endif()
+  if(kind MATCHES "test$")
+    list(APPEND headers ${KESTRA_PCH_TEST})
+  endif()
+  set(${out} ${headers} PARENT_SCOPE)
+endfunction()
+
+# kestra_pch_host(KIND OUT): the target holding the shared precompiled header of
+# KIND (lib, qtlib, test, qttest), created on first use.
+function(kestra_pch_host kind out)
+  set(host kestra_pch_${kind})
+  if(NOT TARGET ${host})
+    set(src ${PROJECT_BINARY_DIR}/kestra_pch/${kind}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// Builds the shared precompiled header.\n")
+    endif()
+    add_library(${host} OBJECT ${src})
+    if(kind MATCHES "^qt")
+      target_link_libraries(${host} PRIVATE Qt6::Widgets)
+    endif()
+    if(kind MATCHES "test$")
+      target_link_libraries(${host} PRIVATE GTest::gmock GTest::gtest)
+    endif()
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+    kestra_pch_headers(${kind} headers)
+    target_precompile_headers(${host} PRIVATE ${headers})
+    kestra_pch_flags(${host})
+  endif()
+  set(${out} ${host} PARENT_SCOPE)
+endfunction()
+
+# kestra_speed(TARGET KIND [OWN_PCH]): precompiled headers for TARGET, whose
+# headers are those of KIND.
+function(kestra_speed target kind)
+  cmake_parse_arguments(ARG "OWN_PCH" "" "" ${ARGN})
+  if(NOT KESTRA_PCH)
+    return()
+  endif()
+  if(ARG_OWN_PCH)
+    kestra_pch_headers(${kind} headers)
+    target_precompile_headers(${target} PRIVATE ${headers})
+  else()
+    kestra_pch_host(${kind} host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endif()
+  kestra_pch_flags(${target})
+endfunction()
+
 # Each folder of the layout is one library whose sources are the .cpp files in
 # it (sub-folders included, unless they are libraries of their own). A file named
 # main.cpp is left out: folders that hold a program add it themselves.
@@ -34,6 +118,11 @@ function(kestra_library name)
         file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
       endif()
     endif()
+    if(kestra_platform_ui IN_LIST ARG_DEPS)
+      kestra_speed(${name} qtlib)
+    else()
+      kestra_speed(${name} lib)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -47,16 +136,31 @@ endfunction()
 function(kestra_test name)
   cmake_parse_arguments(ARG "GUI" "PREFIX" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(KESTRA_SANITIZE STREQUAL "thread")
+    # Under ThreadSanitizer only the tests of the threaded code (listed in
+    # tests/CMakeLists.txt) are built and run.
+    set(kept)
+    foreach(f IN LISTS srcs)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
+      if(rel IN_LIST KESTRA_TSAN_TESTS)
+        list(APPEND kept ${f})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endif()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestra_gui_test_main GTest::gmock)
+    set(kind qttest)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    set(kind test)
   endif()
   target_link_libraries(${name} PRIVATE kestra_testsupport)
+  kestra_speed(${name} ${kind})
   # Paths reach the tests through the environment that the CTest presets set
   # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
   # object files do not depend on where the tree was cloned.
