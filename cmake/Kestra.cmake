@@ -86,9 +86,10 @@ endfunction()
 # it (sub-folders included, unless they are libraries of their own). A file named
 # main.cpp is left out: folders that hold a program add it themselves.
 # EXCLUDE_REGEX leaves out the files whose paths match (files that form a
-# library of their own beside the folder's).
+# library of their own beside the folder's). PIC: position-independent code,
+# for a library that a plugin (a shared object) takes in.
 function(kestra_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS;EXCLUDE_REGEX" ${ARGN})
+  cmake_parse_arguments(ARG "PIC" "" "DEPS;EXCLUDE_DIRS;EXCLUDE_REGEX" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   foreach(d IN LISTS ARG_EXCLUDE_DIRS)
@@ -118,10 +119,16 @@ function(kestra_library name)
         file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
       endif()
     endif()
-    if(kestra_platform_ui IN_LIST ARG_DEPS)
-      kestra_speed(${name} qtlib)
+    set(kind lib)
+    if(kestra_platform_ui IN_LIST ARG_DEPS OR Qt6::Widgets IN_LIST ARG_DEPS)
+      set(kind qtlib)
+    endif()
+    if(ARG_PIC)
+      # Its flags differ from the other libraries': a header of its own.
+      set_property(TARGET ${name} PROPERTY POSITION_INDEPENDENT_CODE ON)
+      kestra_speed(${name} ${kind} OWN_PCH)
     else()
-      kestra_speed(${name} lib)
+      kestra_speed(${name} ${kind})
     endif()
   else()
     add_library(${name} INTERFACE)
