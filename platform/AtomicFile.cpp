@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -26,13 +27,13 @@ bool WriteAll(int fd, std::string_view bytes)
 }
 
 // Makes the rename itself durable; a failure here does not undo the save.
-void SyncFolder(const std::filesystem::path& folder)
+bool SyncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -65,6 +66,9 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 
     bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
     if (!ok) err = LastError();
+    // A file flushed later starts on its way to disk now, so that flush
+    // finds little left to wait for.
+    if (ok && !flush) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && ok) {
         err = LastError();
         ok = false;
@@ -81,12 +85,28 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     return true;
 }
 
-bool FlushFileSystemOf(const std::filesystem::path& path)
+bool FlushFiles(const std::vector<std::filesystem::path>& files)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::syncfs(fd) == 0;
-    ::close(fd);
+    // The files' bytes are waited for one by one, without a disk flush each
+    // (a flush per file costs milliseconds apiece); then one flush of each
+    // folder commits their names and sizes, and with them, in the journal's
+    // order, the bytes already written. A file-system-wide sync would wait
+    // for whatever else the machine has pending too.
+    bool ok = true;
+    std::vector<std::filesystem::path> folders;
+    for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 ||
+            ::sync_file_range(fd, 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+            ok = false;
+        }
+        if (fd >= 0) ::close(fd);
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const auto& folder : folders)
+        ok = SyncFolder(folder) && ok;
     return ok;
 }
 

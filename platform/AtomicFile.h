@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kestra::platform {
 
@@ -19,13 +20,15 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // *ec) when any step fails; the old file is then untouched and no temporary
 // file is left behind. Unless `flush` is false, the bytes and the rename are
 // on disk before it returns; a caller writing many files may leave that out
-// and flush them all at once (FlushFileSystemOf) when it is done.
+// and flush them all at once (FlushFiles) when it is done: writing them out
+// to disk then starts at once, without waiting for it.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
                          std::error_code* ec = nullptr, bool flush = true);
 
-// Puts everything written to the file system holding `path` on disk; false
-// when it cannot.
-bool FlushFileSystemOf(const std::filesystem::path& path);
+// Puts the given files and their names in their folders on disk; false when
+// one of them cannot be. Only these files are waited for, not whatever else
+// the machine has yet to write.
+bool FlushFiles(const std::vector<std::filesystem::path>& files);
 
 // The whole content of a file; nullopt with the reason in *ec when it cannot
 // be read (std::errc::no_such_file_or_directory when it does not exist).

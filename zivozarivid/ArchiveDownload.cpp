@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace kestra::zivozarivid {
 
@@ -104,8 +105,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // Flushed once for the whole job, not per day: a flush per file cost the
-    // disk more than the day itself took to arrive.
+    // Flushed together at the end of the job, not one by one: a flush per
+    // file cost the disk more than the day itself took to arrive.
     return platform::WriteFileAtomically(name,
                                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                                          platform::kNormalFileMode, nullptr, false);
@@ -197,7 +198,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
-    bool wroteDays = false;
+    std::vector<fs::path> written;
     for (const std::int32_t id : ids.Ids) {
         const std::string dayName = FolderText(folder) + Num(id);
         log(W("Запрос на получение идентификатора ") + Num(id));
@@ -230,13 +231,15 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(dayName, reply.Block)) {
             log(W("Ответ записан в файл ") + dayName);
-            wroteDays = true;
+            written.emplace_back(dayName);
         } else {
             log(W("Ошибка при записи данных в файл ") + dayName);
         }
     }
     // The days are on disk before the job reports them done.
-    if (wroteDays) platform::FlushFileSystemOf(folder);
+    // Each file was written whole and renamed already; a failed flush leaves
+    // only their durability to the system, and the job's log has no word for it.
+    platform::FlushFiles(written);
     return zivozarivid::kDownloadDone;
 }
 

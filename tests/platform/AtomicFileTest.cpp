@@ -72,4 +72,20 @@ TEST(AtomicFile, ReadWholeFileReportsWhy)
     EXPECT_FALSE(ec);
 }
 
+// Files written for a later flush are whole on return; the flush reports a
+// file that is not there.
+TEST(AtomicFile, BatchWrittenFilesFlushTogether)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    const std::vector<std::filesystem::path> files{dir / "a", dir / "sub" / "b", dir / "c"};
+    for (const auto& file : files)
+        ASSERT_TRUE(platform::WriteFileAtomically(file, file.filename().string() + "-bytes", platform::kNormalFileMode,
+                                                  nullptr, false));
+    EXPECT_EQ(ReadFile(dir / "sub" / "b"), "b-bytes");
+    EXPECT_TRUE(platform::FlushFiles(files));
+    EXPECT_TRUE(platform::FlushFiles({}));
+    EXPECT_FALSE(platform::FlushFiles({dir / "a", dir / "missing"}));
+}
+
 }  // namespace
