@@ -19,8 +19,19 @@ namespace {
 
 void ReadSettingsFile(std::string_view text)
 {
+    // In memory where the machine has it: every write of the file is flushed
+    // to disk, and a disk would hold the run to a few hundred inputs a second.
     static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("kestra-fuzz-" + std::to_string(::getpid()) + ".ini");
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        ("kestra-fuzz-" + std::to_string(::getpid()) + ".ini");
+    static const struct Remove {
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } remove;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
