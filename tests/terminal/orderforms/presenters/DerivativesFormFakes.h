@@ -1,135 +1,24 @@
-// A form of numbered controls kept in maps and a host that records what the
-// forms send, for the presenters of the derivatives and FORTS forms.
+// The shared form and host fakes under the names the derivatives and FORTS
+// presenter tests use, with the two ways those forms are driven.
 #pragma once
-#include <map>
-#include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "tests/terminal/orderforms/presenters/FormFakes.h"
 
 namespace kestra::orderforms::fakes {
 
-class FakeCombo : public orders::IOrderCombo {
+using FakeCombo = test::FakeCombo;
+using Host = test::FakeHost;
+
+class View : public test::FakeView {
 public:
-    std::vector<std::pair<std::string, int>> items;
-    int selection = -1;
-    bool enabled = true, shown = true;
-    void Clear() override
-    {
-        items.clear();
-        selection = -1;
-    }
-    int AddItem(const std::string& text, int data) override
-    {
-        items.emplace_back(text, data);
-        return static_cast<int>(items.size()) - 1;
-    }
-    int Count() const override { return static_cast<int>(items.size()); }
-    int ItemData(int index) const override { return items.at(static_cast<std::size_t>(index)).second; }
-    int Selection() const override { return selection; }
-    void Select(int index) override { selection = index; }
-    void Enable(bool on) override { enabled = on; }
-    void Show(bool on) override { shown = on; }
-};
-
-class View : public IOrderFormView, public orders::IOrderText {
-public:
-    std::map<int, std::string> texts;
-    std::map<int, bool> checks;
-    std::set<int> disabled, hidden;
-    std::map<int, FakeCombo> combos;
-    std::vector<unsigned> posted;
-    int focus = 0;
-
-    // A combo shows its selected entry, or the text typed into it.
-    std::string Text(int id) const override
-    {
-        auto c = combos.find(id);
-        if (c != combos.end() && c->second.selection >= 0)
-            return c->second.items[static_cast<std::size_t>(c->second.selection)].first;
-        auto it = texts.find(id);
-        return it == texts.end() ? std::string() : it->second;
-    }
-    void SetText(int id, const std::string& text) override { texts[id] = text; }
-    bool Checked(int id) const override
-    {
-        auto it = checks.find(id);
-        return it != checks.end() && it->second;
-    }
-    void SetChecked(int id, bool on) override { checks[id] = on; }
-    void Enable(int id, bool on) override { on ? (void)disabled.erase(id) : (void)disabled.insert(id); }
-    bool IsEnabled(int id) const override { return disabled.count(id) == 0; }
-    void Show(int id, bool on) override { on ? (void)hidden.erase(id) : (void)hidden.insert(id); }
-    bool IsVisible(int id) const override { return hidden.count(id) == 0; }
-    int Focused() const override { return focus; }
-    void MoveButton(int, int, int) override {}
-    orders::IOrderCombo& Combo(int id) override { return combos[id]; }
-    orders::IOrderText& ClientCodeEdit() override { return *this; }
-    void SetText(const std::string& text) override { texts[ids::kClientCode] = text; }
-    void Show(bool on) override { Show(ids::kClientCode, on); }
-    void PostToSelf(unsigned id) override { posted.push_back(id); }
-
-    // The user types into an edit that has the focus.
-    void Type(OrderFormPresenter& form, int id, const std::string& text)
-    {
-        focus = id;
-        texts[id] = text;
-        form.OnTextChanged(id);
-        focus = 0;
-    }
     // The user types into an editable list: no entry is chosen any more.
     void TypeInList(OrderFormPresenter& form, int id, const std::string& text)
     {
         combos[id].selection = -1;
         Type(form, id, text);
     }
-    void Click(OrderFormPresenter& form, int id, bool on = true)
-    {
-        checks[id] = on;
-        form.OnCommand(id);
-    }
-    void Choose(OrderFormPresenter& form, int id, int index)
-    {
-        combos[id].selection = index;
-        form.OnCommand(id);
-    }
-};
-
-class Host : public IOrderFormHost,
-             public orders::OrderSendServices,
-             public orders::IOrderConfirmation,
-             public orders::IRiskConfirmation,
-             public orders::IOrderWindowCommands {
-public:
-    orders::COrderData* order = nullptr;
-    std::vector<std::vector<std::string>> sent;
-    std::vector<std::string> pocket, messages;
-    std::vector<std::pair<unsigned, unsigned>> commands;
-    int closes = 0;
-    bool loggedIn = true;
-
-    orders::COrderData* Order() override { return order; }
-    orders::OrderSendServices& SendServices() override { return *this; }
-    orders::IOrderWindowCommands& WindowCommands() override { return *this; }
-    void HideWindow() override {}
-    void CloseAfterSend() override { ++closes; }
-    void Close() override {}
-    std::string TariffsLink() const override { return {}; }
-    bool IsLoggedIn() const override { return loggedIn; }
-    bool DelayedOrders() const override { return false; }
-    bool SubmitFlag() const override { return false; }
-    const orders::RiskCheck* Risk() const override { return nullptr; }
-    orders::IOrderConfirmation& Confirmation() override { return *this; }
-    orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
-    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
-    void ShowInformation(const std::string& text) override { messages.push_back(text); }
-    void ShowError(const std::string& text) override { messages.push_back(text); }
-    void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
-    orders::ConfirmAnswer Confirm(orders::COrderData&, bool, bool) override { return orders::ConfirmAnswer::Ok; }
-    bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
-    void PostCommand(unsigned id, unsigned argument) override { commands.emplace_back(id, argument); }
+    void Choose(OrderFormPresenter& form, int id, int index) { Pick(form, id, index); }
 };
 
 }  // namespace kestra::orderforms::fakes

@@ -51,11 +51,12 @@ public:
     std::vector<unsigned> posted;
     int focus = 0;
 
+    // A combo shows its selected entry, or the text typed into it.
     std::string Text(int id) const override
     {
         auto c = combos.find(id);
-        if (c != combos.end())
-            return c->second.selection >= 0 ? c->second.items[c->second.selection].first : std::string();
+        if (c != combos.end() && c->second.selection >= 0)
+            return c->second.items[static_cast<std::size_t>(c->second.selection)].first;
         auto it = texts.find(id);
         return it == texts.end() ? std::string() : it->second;
     }
