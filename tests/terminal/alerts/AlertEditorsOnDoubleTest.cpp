@@ -30,6 +30,7 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/alerts/AlertsOnDouble.h"
 
 namespace {
 
@@ -41,39 +42,16 @@ using ui::testing::Choose;
 using ui::testing::Click;
 using ui::testing::Type;
 
-constexpr auto kWait = 20000ms;
-const std::string kKey = "TQBRKDRE        ";  // board and code padded, as the server keys the row
+using kestra::alerts::test::kKey;
+using kestra::alerts::test::kWait;
 const std::string kSwitchQuestion = W("При перелючении в стандартный режим редактирования условие фильтра будет "
                                       "очищено.\nВы уверены что хотите продолжить?");
 
-struct AlertEditorsOnDouble : ::testing::Test {
+struct AlertEditorsOnDouble : kestra::alerts::test::AlertsOnDoubleBase {
     void SetUp() override
     {
-        kestra::testing::TradingConfig config;
-        std::string error;
-        ASSERT_TRUE(kestra::testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini",
-                                                       &config, &error))
-            << error;
-        kestra::testing::MarketData market;
-        ASSERT_TRUE(kestra::testing::LoadMarketData(config.market, &market, &error)) << error;
-        config.hello.advertised.clear();
-        group = std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market));
-        server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
-        ASSERT_TRUE(server->Start());
-        std::filesystem::create_directories(folder / "NetProfiles");
-        std::filesystem::create_directories(folder / "Config");
-        kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
-        kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
-                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-        before = std::filesystem::current_path();
-        std::filesystem::current_path(folder.path());
-
-        BrokerAppParts parts = DefaultParts();
-        parts.installCrashHandler = false;
-        parts.showMainWindow = false;
-        parts.messageBoxes = &boxes;
-        parts.frame.sounds = &sounds;
-        alerts = dynamic_cast<TerminalAlerts*>(parts.frame.spectatorEngine);
+        StartDouble();
+        BrokerAppParts parts = Parts();
         ASSERT_NE(alerts, nullptr);
         app = std::make_unique<CBrokerApp>(std::move(parts));
         login = std::make_unique<CLoginFlow>(*app);
@@ -88,68 +66,7 @@ struct AlertEditorsOnDouble : ::testing::Test {
         return ui::test::WaitFor([&] { return JournalHas(W("Соединение установлено.")) && !Cell("ETC_LAST").empty(); },
                                  kWait);
     }
-    bool JournalHas(const std::string& text) const
-    {
-        CDataStorage* store = Store();
-        if (!store) return false;
-        CTRowSet& rows = store->GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) return true;
-        return false;
-    }
-    void TearDown() override
-    {
-        if (app) {
-            if (CMainFrame* frame = app->GetMainFrame()) frame->close();
-            ui::test::WaitFor([] { return false; }, 200ms);
-            login.reset();
-            app->ExitInstance();
-            app.reset();
-        }
-        ui::test::FlushDeletes();
-        std::filesystem::current_path(before);
-    }
-
-    CDataStorage* Store() const
-    {
-        auto* data = app ? dynamic_cast<ShellDataStore*>(app->DataStore()) : nullptr;
-        return data ? &data->Store() : nullptr;
-    }
-    std::shared_ptr<CTableProcess> Securities() const
-    {
-        CDataStorage* store = Store();
-        return store ? store->FindTable("SECURITIES") : nullptr;
-    }
-    std::string Cell(const char* column) const
-    {
-        auto table = Securities();
-        if (!table) return {};
-        CTRowSet& rows = *table->GetRowSet();
-        std::lock_guard lock(rows.GetRowsLock());
-        const CTRow* row = rows.FindRow(kKey);
-        const int index = rows.GetHeader().FindColumn(column);
-        return row && index >= 0 ? row->GetText(index) : std::string();
-    }
-    void MovePrice(std::int64_t last)
-    {
-        ASSERT_TRUE(
-            group->WithMarket([&](kestra::testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", last); }));
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Cell("ETC_LAST") == std::to_string(last); }, kWait))
-            << "the price did not arrive: " << Cell("ETC_LAST");
-    }
-    SpectatorAlerts& Panel() { return app->GetMainFrame()->Panels().Alerts(); }
     std::vector<SpectatorRule> Rules() { return alerts->Engine().GetAllRules(); }
-
-    kestra::test::TempDir folder;
-    std::filesystem::path before;
-    std::shared_ptr<kestra::testing::TradingGroup> group;
-    std::unique_ptr<kestra::testing::TradingServer> server;
-    ui::testing::FakeMessageBoxService boxes;
-    ui::testing::FakeSoundService sounds;
-    TerminalAlerts* alerts = nullptr;
-    std::unique_ptr<CBrokerApp> app;
-    std::unique_ptr<CLoginFlow> login;
 };
 
 TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenTurnsStandard)

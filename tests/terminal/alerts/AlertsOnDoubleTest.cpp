@@ -30,15 +30,14 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/alerts/AlertsOnDouble.h"
 
 namespace {
 
 using namespace kestra::shell;
 using namespace std::chrono_literals;
+using namespace kestra::alerts::test;
 namespace ui = kestra::ui;
-
-constexpr auto kWait = 20000ms;
-const std::string kKey = "TQBRKDRE        ";  // board and code padded, as the server keys the row
 
 // Table windows as far as the viewer reaches them: the tables it asks for.
 class RecordingTableWindows : public ITableWindows {
@@ -62,22 +61,9 @@ public:
     std::vector<std::string> opened;
 };
 
-struct AlertsOnDouble : ::testing::Test {
+struct AlertsOnDouble : AlertsOnDoubleBase {
     void SetUp() override
     {
-        kestra::testing::TradingConfig config;
-        std::string error;
-        ASSERT_TRUE(kestra::testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini",
-                                                       &config, &error))
-            << error;
-        kestra::testing::MarketData market;
-        ASSERT_TRUE(kestra::testing::LoadMarketData(config.market, &market, &error)) << error;
-        config.hello.advertised.clear();
-        // No ticking: only the test moves prices.
-        group = std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market));
-        server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
-        ASSERT_TRUE(server->Start());
-        std::filesystem::create_directories(folder / "NetProfiles");
         // The user's stored settings: "SECURITIES, price above 150" for one
         // instrument's row (ETC_LAST is column 7 of the double's table, in
         // units of the instrument's last decimal), its value in the price
@@ -88,22 +74,8 @@ struct AlertsOnDouble : ::testing::Test {
         header.AddColumn("ETC_LAST", "", 10, kestra::tables::kKindPrice, true, -1)->FormatValue(value, true, 2);
         const std::string rule =
             "SECURITIES*7 > \x03" + value + "\x03*" + W(" [Цена] > \"150\" ") + "*1*0*" + kKey + "*1**1*0*";
-        std::filesystem::create_directories(folder / "Config");
-        kestra::test::WriteFile(folder / "Config/_DEMO_0.icf",
-                                "[SecSpectator]\r\nNotifications=" + rule + "\r\nShowTableWindow=1\r\n");
-        // Not the user's first start, which would bring the default settings in.
-        kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
-        kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
-                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-        before = std::filesystem::current_path();
-        std::filesystem::current_path(folder.path());
-
-        BrokerAppParts parts = DefaultParts();
-        parts.installCrashHandler = false;
-        parts.showMainWindow = false;
-        parts.messageBoxes = &boxes;
-        parts.frame.sounds = &sounds;
-        alerts = dynamic_cast<TerminalAlerts*>(parts.frame.spectatorEngine);
+        StartDouble("[SecSpectator]\r\nNotifications=" + rule + "\r\nShowTableWindow=1\r\n");
+        BrokerAppParts parts = Parts();
         ASSERT_NE(alerts, nullptr);
         app = std::make_unique<CBrokerApp>(std::move(parts));
         login = std::make_unique<CLoginFlow>(*app);
@@ -115,74 +87,11 @@ struct AlertsOnDouble : ::testing::Test {
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     }
-    void TearDown() override
-    {
-        if (app) {
-            if (CMainFrame* frame = app->GetMainFrame()) frame->close();
-            ui::test::WaitFor([] { return false; }, 200ms);
-            login.reset();
-            app->ExitInstance();
-            app.reset();
-        }
-        ui::test::FlushDeletes();
-        std::filesystem::current_path(before);
-    }
-
-    CDataStorage* Store() const
-    {
-        auto* data = app ? dynamic_cast<ShellDataStore*>(app->DataStore()) : nullptr;
-        return data ? &data->Store() : nullptr;
-    }
-    // The text of a cell of the instrument's row (under the rows lock), empty without one.
-    std::string Cell(const char* column) const
-    {
-        CDataStorage* store = Store();
-        auto table = store ? store->FindTable("SECURITIES") : nullptr;
-        if (!table) return {};
-        CTRowSet& rows = *table->GetRowSet();
-        std::lock_guard lock(rows.GetRowsLock());
-        const CTRow* row = rows.FindRow(kKey);
-        const int index = rows.GetHeader().FindColumn(column);
-        return row && index >= 0 ? row->GetText(index) : std::string();
-    }
-    void MovePrice(std::int64_t last)
-    {
-        ASSERT_TRUE(
-            group->WithMarket([&](kestra::testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", last); }));
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Cell("ETC_LAST") == std::to_string(last); }, kWait))
-            << "the price did not arrive: " << Cell("ETC_LAST");
-    }
-    bool JournalHas(const std::string& text) const
-    {
-        if (!Store()) return false;
-        CTRowSet& rows = Store()->GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) return true;
-        return false;
-    }
     // Journal rows written by the rule.
-    int AlertJournalLines() const
-    {
-        CTRowSet& rows = Store()->GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        int n = 0;
-        for (int i = 0; i < rows.GetCount(); ++i)
-            if (rows.GetRow(i)->GetText(1).find(W("[Цена] > \"150\"")) != std::string::npos) ++n;
-        return n;
-    }
-    SpectatorAlerts& Alerts() { return app->GetMainFrame()->Panels().Alerts(); }
+    int AlertJournalLines() const { return JournalLines(W("[Цена] > \"150\"")); }
+    SpectatorAlerts& Alerts() { return Panel(); }
 
-    kestra::test::TempDir folder;
-    std::filesystem::path before;
-    std::shared_ptr<kestra::testing::TradingGroup> group;
-    std::unique_ptr<kestra::testing::TradingServer> server;
-    ui::testing::FakeMessageBoxService boxes;
-    ui::testing::FakeSoundService sounds;
     RecordingTableWindows tables;
-    TerminalAlerts* alerts = nullptr;
-    std::unique_ptr<CBrokerApp> app;
-    std::unique_ptr<CLoginFlow> login;
     std::unique_ptr<SessionDialogs> dialogs;
 };
 
