@@ -82,8 +82,8 @@ const std::vector<InterfaceOption>& InterfaceOptions()
 }
 
 CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDialogService& files,
-                       std::function<shell::ISession*()> session, QWidget* parent)
-    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes), files_(files), session_(std::move(session))
+                       InterfacePageServices services, QWidget* parent)
+    : SettingsPage(page::kUi, parent), config_(config), boxes_(boxes), files_(files), services_(std::move(services))
 {
     auto* layout = new QVBoxLayout(this);
     auto* submitRow = new QHBoxLayout;
@@ -132,6 +132,27 @@ CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDi
     ml->addWidget(userBox);
     connect(userBox, &QCheckBox::clicked, this, [this, &user](bool on) { OnOption(user, on); });
     layout->addWidget(messages);
+
+    // Two ways of signing orders, one at a time.
+    auto* signRow = new QHBoxLayout;
+    auto* sign = new QCheckBox(QString::fromUtf8("Подписывать заявки"), this);
+    ui::SetControlId(sign, IDC_UI_SIGN);
+    auto* certificate = new QPushButton(QString::fromUtf8("&Сменить сертификат..."), this);
+    ui::SetControlId(certificate, IDC_UI_CHANGE_CERTIFICATE);
+    signRow->addWidget(sign);
+    signRow->addWidget(certificate);
+    layout->addLayout(signRow);
+    auto* messagePro = new QCheckBox(QString::fromUtf8("Подписывать заявки с помощью Message-PRO"), this);
+    ui::SetControlId(messagePro, IDC_UI_SIGN_MESSAGE_PRO);
+    layout->addWidget(messagePro);
+    connect(sign, &QCheckBox::clicked, this, [this](bool on) { OnSign(on); });
+    connect(certificate, &QPushButton::clicked, this, [this] { OnChangeCertificate(); });
+    connect(messagePro, &QCheckBox::clicked, this, [this](bool on) { OnSignMessagePro(on); });
+
+    auto* journal = new QPushButton(QString::fromUtf8("Очистить &журнал событий..."), this);
+    ui::SetControlId(journal, IDC_UI_CLEAR_JOURNAL);
+    layout->addWidget(journal);
+    connect(journal, &QPushButton::clicked, this, [this] { OnClearJournal(); });
     auto* password = new QPushButton(QString::fromUtf8("&Сменить пароль..."), this);
     ui::SetControlId(password, IDC_UI_CHANGE_PASSWORD);
     layout->addWidget(password);
@@ -159,7 +180,13 @@ void CFormCfgUI::OnInitialUpdate()
     // A value other than 0, 1 or 2 leaves every button clear.
     const int messages = config_.ReadMain(&SMainSettings::lastMsgShow);
     if (messages >= 0 && messages <= 2) Control<QRadioButton>(kMessageIds[messages])->setChecked(true);
+    const bool signTrans = config_.ReadMain(&SMainSettings::signTrans);
+    Control<QCheckBox>(IDC_UI_SIGN)->setChecked(signTrans);
+    Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(signTrans);
     loaded_ = true;
+    // The first way shows only where the server signs orders.
+    Control(IDC_UI_SIGN)->setVisible(config_.IsSigningAllowed());
+    Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->setChecked(config_.ReadMain(&SMainSettings::signTransWithMessagePro));
 }
 
 void CFormCfgUI::OnOption(const InterfaceOption& option, bool on)
@@ -204,9 +231,61 @@ void CFormCfgUI::OnMessages()
         if (Control<QRadioButton>(kMessageIds[i])->isChecked()) config_.WriteMain(&SMainSettings::lastMsgShow, i);
 }
 
+void CFormCfgUI::OnSign(bool on)
+{
+    config_.WriteMain(&SMainSettings::signTrans, on);
+    if (on) {
+        if (config_.ReadMain(&SMainSettings::signTransWithMessagePro)) {
+            config_.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+            Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->setChecked(false);
+        }
+        if (config_.GetCertificateMarker() == 0) {
+            const bool chosen = config_.SelectCertificate() != 0;
+            config_.WriteMain(&SMainSettings::signTrans, chosen);
+            Control<QCheckBox>(IDC_UI_SIGN)->setChecked(chosen);
+        }
+    }
+    Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(config_.ReadMain(&SMainSettings::signTrans));
+}
+
+void CFormCfgUI::OnChangeCertificate()
+{
+    const int marker = services_.changeCertificate ? services_.changeCertificate() : 0;
+    config_.SetCertificateMarker(marker);
+    if (marker == 0) {
+        config_.WriteMain(&SMainSettings::signTrans, false);
+        Control<QCheckBox>(IDC_UI_SIGN)->setChecked(false);
+        Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(false);
+    }
+}
+
+void CFormCfgUI::OnSignMessagePro(bool on)
+{
+    if (on == config_.ReadMain(&SMainSettings::signTransWithMessagePro)) return;
+    config_.WriteMain(&SMainSettings::signTransWithMessagePro, on);
+    if (!on) return;
+    if (config_.ReadMain(&SMainSettings::signTrans)) {
+        Control<QCheckBox>(IDC_UI_SIGN)->setChecked(false);
+        config_.WriteMain(&SMainSettings::signTrans, false);
+        Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(false);
+    }
+    if (services_.keySetup) services_.keySetup->ShowKeySetup();
+    // The set-up switches this way off when no key was set up.
+    if (!config_.ReadMain(&SMainSettings::signTransWithMessagePro))
+        Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->setChecked(false);
+}
+
+void CFormCfgUI::OnClearJournal()
+{
+    if (boxes_.Show(W("Вы уверены, что хотить очистить журнал?"), {}, ui::MbIcon::Question, ui::MbButtons::YesNo) !=
+        ui::IDYES)
+        return;
+    if (services_.clearJournal) services_.clearJournal();
+}
+
 void CFormCfgUI::OnChangePassword()
 {
-    shell::ISession* session = session_ ? session_() : nullptr;
+    shell::ISession* session = services_.session ? services_.session() : nullptr;
     if (!session || !session->Commands()) return;
     // The dialog refuses blanks and control bytes before anything is sent.
     CChangePwdDlg dlg(boxes_, this);

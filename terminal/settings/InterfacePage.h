@@ -20,7 +20,8 @@ class FileDialogService;
 }  // namespace kestra::ui
 namespace kestra::shell {
 class ISession;
-}
+class IMessageProKeySetup;
+}  // namespace kestra::shell
 
 namespace kestra::settings {
 
@@ -43,6 +44,10 @@ inline constexpr int IDC_UI_MSG_NEVER = 1341;
 inline constexpr int IDC_UI_MSG_ERRORS = 1342;
 inline constexpr int IDC_UI_MSG_ALL = 1343;
 inline constexpr int IDC_UI_USER_MSG = 1444;
+inline constexpr int IDC_UI_SIGN = 1206;
+inline constexpr int IDC_UI_SIGN_MESSAGE_PRO = 1546;
+inline constexpr int IDC_UI_CHANGE_CERTIFICATE = 1190;
+inline constexpr int IDC_UI_CLEAR_JOURNAL = 1189;
 inline constexpr int IDC_UI_CHANGE_PASSWORD = 1188;
 inline constexpr int IDC_UI_LOAD_EMISSIONS = 1492;
 
@@ -61,12 +66,22 @@ const std::vector<InterfaceOption>& InterfaceOptions();
 // wins. Returns the number of lines taken.
 int ReadEmissionLines(std::string_view text, std::map<std::string, std::string>& map);
 
+// What the page's signing switches and journal button reach beyond the store.
+struct InterfacePageServices {
+    // The logged-in session the password change goes to; null without one.
+    std::function<shell::ISession*()> session;
+    // The certificate choice without its automatic start: 1 when a
+    // certificate is chosen after it, 0 when none is.
+    std::function<int()> changeCertificate;
+    shell::IMessageProKeySetup* keySetup = nullptr;  // the signing-key set-up dialog
+    std::function<void()> clearJournal;              // every row of the journal removed
+};
+
 class CFormCfgUI : public ui::SettingsPage {
     Q_OBJECT
 public:
-    // `session`: the logged-in session the password change goes to; null without one.
     CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDialogService& files,
-               std::function<shell::ISession*()> session, QWidget* parent = nullptr);
+               InterfacePageServices services, QWidget* parent = nullptr);
     void OnInitialUpdate() override;
     bool OnKillActive() override { return true; }
 
@@ -78,11 +93,15 @@ private:
     void OnMessages();
     void OnChangePassword();
     void OnLoadEmissions();
+    void OnSign(bool on);
+    void OnChangeCertificate();
+    void OnSignMessagePro(bool on);
+    void OnClearJournal();
 
     CConfig& config_;
     ui::MessageBoxService& boxes_;
     ui::FileDialogService& files_;
-    std::function<shell::ISession*()> session_;
+    InterfacePageServices services_;
     bool loaded_ = false;
 };
 

@@ -12,6 +12,9 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/EventJournal.h"
 
 namespace kestra::settings {
 
@@ -82,11 +85,19 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
     CConfigSettings::RegisterPage(page::kUi, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
-        return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(),
-                                            [owner]() -> shell::ISession* {
-                                                shell::IDataStore* data = owner->DataStore();
-                                                return data ? data->Session() : nullptr;
-                                            });
+        InterfacePageServices services;
+        services.session = [owner]() -> shell::ISession* {
+            shell::IDataStore* data = owner->DataStore();
+            return data ? data->Session() : nullptr;
+        };
+        services.changeCertificate = owner->FrameServices().changeCertificate;
+        services.keySetup = owner->FrameServices().messagePro;
+        services.clearJournal = [owner] {
+            // The journal's windows redraw from the emptied table at their next refresh.
+            if (auto* data = dynamic_cast<shell::ShellDataStore*>(owner->DataStore()))
+                data->Store().GetJournal().Clear();
+        };
+        return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
     });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });

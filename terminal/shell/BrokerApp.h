@@ -79,6 +79,7 @@ public:
     int ExitInstance(int exitCode = 0);
 
     CMainFrame* GetMainFrame() const { return frame_.get(); }
+    const MainFrameServices& FrameServices() const { return parts_.frame; }
     // The main frame's task queue; null before the frame exists.
     WndContext* GetUiContext();
     // A line in the main frame's message list, when the frame exists.

@@ -384,9 +384,9 @@ public:
         current_->Do([](CConfig& c) { c.WriteMain(&SMainSettings::signTrans, false); });
     }
 
-    // The certificate choice dialog, started by itself; 1 when a certificate
-    // is chosen (now or before), 0 when none is.
-    int ChooseCertificate()
+    // The certificate choice dialog, started by itself unless `autoStart` is
+    // false; 1 when a certificate is chosen (now or before), 0 when none is.
+    int ChooseCertificate(bool autoStart = true)
     {
         kestra::CertificateChoice choice;
         {
@@ -396,7 +396,7 @@ public:
         const kestra::CertificateStore store(kestra::DefaultCertificateStoreFolder());
         CMainFrame* frame = Frame();
         DialogCertificatePicker picker(frame);
-        CDlgSelectCert dialog(store, picker, choice, true, frame);
+        CDlgSelectCert dialog(store, picker, choice, autoStart, frame);
         dialog.DoModal();
         std::lock_guard lock(choiceMutex_);
         choice_ = choice;
@@ -677,6 +677,7 @@ BrokerAppParts DefaultParts()
     static StoreSearchData search;
     parts.frame.searchData = &search;
     parts.frame.messagePro = messageProKeys.get();
+    parts.frame.changeCertificate = [signing] { return signing->ChooseCertificate(false); };
     // The frame is made and gone while the parts live; the key set-up lives as long.
     parts.keepAlive.push_back(messageProKeys);
     // Shown from a successful login until the data is ready (or a click).

@@ -69,6 +69,9 @@ struct MainFrameServices {
     // The chosen command of the search's pop-up menu; null: shown at the mouse.
     std::function<unsigned(const ui::MenuDef&)> trackMenu;
     IMessageProKeySetup* messagePro = nullptr;  // null: the library is absent
+    // The certificate choice without its automatic start; 1 when a
+    // certificate is chosen after it, 0 when none is. Null: none can be.
+    std::function<int()> changeCertificate;
     std::function<std::unique_ptr<QWidget>(QWidget* parent)> makeSplash;
     // Tool bars: main, charts, instrument search, alerts.
     std::array<ui::ToolBarDef, 4> toolBars;

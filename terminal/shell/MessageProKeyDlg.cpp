@@ -22,7 +22,7 @@ std::string Text(const QLineEdit* e) { return cp1251::FromUtf8(e->text().toStdSt
 
 DlgMessageProKeySetup::DlgMessageProKeySetup(MessageProKeySettings& settings, MessageProKeyServices services,
                                              QWidget* parent)
-    : Dialog(parent), settings_(settings), services_(std::move(services))
+    : Dialog(IDD_MESSAGEPRO_KEY, parent), settings_(settings), services_(std::move(services))
 {
     setWindowTitle(Q(W("Параметры ключа Message-PRO")));
     auto* grid = new QGridLayout(this);

@@ -22,6 +22,7 @@ class MessageBoxService;
 
 namespace kestra::shell {
 
+inline constexpr int IDD_MESSAGEPRO_KEY = 413;
 inline constexpr int IDC_MP_KEY_PATH = 1331;
 inline constexpr int IDC_MP_CERT_PATH = 1332;
 inline constexpr int IDC_MP_KEY_BROWSE = 1554;

@@ -35,7 +35,11 @@
 #include "terminal/shell/LoginDlg.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/MessageProKeyDlg.h"
 #include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/EventJournal.h"
 #include "testing/ProxyDouble.h"
 #include "testing/trading/TradingGroup.h"
 #include "testing/trading/TradingServer.h"
@@ -531,6 +535,69 @@ TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
     });
     flow->OnLogin();
     EXPECT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
+}
+
+// The first way of signing shows where the server signs orders (the double
+// does); a key set-up left without a key leaves the second off. The journal
+// empties after its question.
+TEST_F(AssembledSettings, InterfacePageSigningSwitchesAndJournal)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+
+    CConfigSettings::ShowSettingsWindow(page::kUi);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kUi);
+    ASSERT_TRUE(config.IsSigningAllowed());
+    EXPECT_FALSE(page->Control(IDC_UI_SIGN)->isHidden());
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_UI_SIGN)->isChecked());
+    EXPECT_FALSE(page->Control(IDC_UI_CHANGE_CERTIFICATE)->isEnabled());
+
+    // The key set-up comes up and is cancelled; its question is answered
+    // Yes (the default button), so that way of signing is off again.
+    int setups = 0;
+    script.OnDialog(shell::IDD_MESSAGEPRO_KEY, [&](ui::Dialog& d) {
+        ++setups;
+        uit::Click(d, ui::IDCANCEL);
+    });
+    page->Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->click();
+    EXPECT_EQ(setups, 1);
+    EXPECT_FALSE(config.ReadMain(&SMainSettings::signTrans));
+    EXPECT_FALSE(config.ReadMain(&SMainSettings::signTransWithMessagePro));
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->isChecked());
+    // Set up with a key this time: it stays on.
+    script.OnDialog(shell::IDD_MESSAGEPRO_KEY, [&](ui::Dialog& d) {
+        ++setups;
+        uit::Click(d, ui::IDOK);
+    });
+    page->Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->click();
+    EXPECT_EQ(setups, 2);
+    EXPECT_TRUE(config.ReadMain(&SMainSettings::signTransWithMessagePro));
+    EXPECT_TRUE(page->Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->isChecked());
+
+    auto* data = dynamic_cast<shell::ShellDataStore*>(app->DataStore());
+    ASSERT_NE(data, nullptr);
+    CTRowSet& journal = data->Store().GetJournal().GetRows();
+    const auto journalRows = [&] {
+        std::lock_guard lock(journal.GetRowsLock());
+        return journal.GetCount();
+    };
+    ASSERT_GT(journalRows(), 0);
+    boxes.Script(ui::IDNO);
+    page->Control<QPushButton>(IDC_UI_CLEAR_JOURNAL)->click();
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, W("Вы уверены, что хотить очистить журнал?"));
+    EXPECT_GT(journalRows(), 0);
+    boxes.Script(ui::IDYES);
+    page->Control<QPushButton>(IDC_UI_CLEAR_JOURNAL)->click();
+    EXPECT_EQ(journalRows(), 0);
 }
 
 }  // namespace
