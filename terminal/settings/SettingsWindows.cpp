@@ -7,6 +7,7 @@
 #include "terminal/settings/InfoPage.h"
 #include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
+#include "terminal/settings/SchemesPage.h"
 #include "terminal/settings/TablePages.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -98,6 +99,28 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
                 data->Store().GetJournal().Clear();
         };
         return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
+    });
+    CConfigSettings::RegisterPage(page::kSchemes, [owner]() -> std::unique_ptr<ui::SettingsPage> {
+        CConfig* config = StoreOf(*owner);
+        if (!config) return nullptr;
+        SchemesPageServices services;
+        services.schemes = [owner] {
+            std::vector<SchemeRow> rows;
+            auto* data = dynamic_cast<shell::ShellDataStore*>(owner->DataStore());
+            const CTRowSet* set = data ? data->Store().GetReferenceSet("schemes") : nullptr;
+            if (!set) return rows;
+            std::lock_guard lock(set->GetRowsLock());
+            const CTHeader& header = set->GetHeader();
+            const int id = header.FindColumn("id"), name = header.FindColumn("name"), desc = header.FindColumn("desc");
+            if (id < 0 || name < 0 || desc < 0) return rows;
+            for (int i = 0; i < set->GetCount(); ++i) {
+                const CTRow* row = set->GetRow(i);
+                rows.push_back({row->GetText(id), row->GetText(name), row->GetText(desc)});
+            }
+            return rows;
+        };
+        services.closeAllWindows = [owner] { owner->OnCloseAll(); };
+        return std::make_unique<CFormSchemes>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
     });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });

@@ -177,6 +177,8 @@ public:
     std::vector<ui::Document*> ChildDocumentsTopFirst() const;
     // Closes every child window (a profile switch: the old profile's windows go).
     void CloseAllChildWindows();
+    // Closes every table, chart and news window ("close all").
+    void OnCloseAll();
 
 private:
     void RegisterAppCommands();
@@ -186,7 +188,6 @@ private:
     void ShowFrameMenu(bool force);
     void OnNewOrder(unsigned id);
     void ShowNewOrderPopup();
-    void OnCloseAll();
     void OnCascade();
     void OnTile();
     void OnHelp();

@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ struct MarketData {
     std::vector<ReferenceBlock> references;
     std::vector<Dictionary> dictionaries;
     std::vector<TableDef> tables;
+    // Settings texts the server keeps by name, given out by command 'g'.
+    std::map<std::string, std::string> storedSettings;
 
     const ReferenceBlock* FindReference(std::string_view name) const;
     const TableDef* FindTable(std::string_view name) const;

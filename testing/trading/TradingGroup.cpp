@@ -162,7 +162,12 @@ std::string TradingGroup::Answer(ConnectionState& connection, std::string_view p
         return std::string(kAccepted);
     case 'o': return market_.PlaceOrder(s->user, args);
     case 'p': return ChangePassword(*s, args);
-    case 'g': return {};  // no settings stored on this server
+    case 'g': {
+        // Settings the server keeps by name; an empty answer for any other.
+        const auto& stored = market_.Data().storedSettings;
+        const auto it = stored.find(std::string(args.substr(0, args.find('\t'))));
+        return it == stored.end() ? std::string() : it->second;
+    }
     case 'm': return market_.MembersCommand(args);
     case 't':
     case 'c': return std::string(kAccepted);

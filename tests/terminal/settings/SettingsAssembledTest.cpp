@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -26,6 +28,7 @@
 #include "terminal/settings/InfoPage.h"
 #include "terminal/settings/InterfacePage.h"
 #include "terminal/settings/NotificationsPage.h"
+#include "terminal/settings/SchemesPage.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
@@ -235,10 +238,10 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     ASSERT_EQ(SettingsChildren(), 1);
     // Pages of later work are absent until they register.
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"), W("Таблицы"),
-                                        W(".Сделки"), W("..Формат"), W("..Шрифт и цвет"), W("..Обрамление окна"),
-                                        W("..Фильтр"), W("..Сортировка"), W("..Экспорт"), W("Графики")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Настройки"), W("Таблицы"), W(".Сделки"), W("..Формат"),
+                                                     W("..Шрифт и цвет"), W("..Обрамление окна"), W("..Фильтр"),
+                                                     W("..Сортировка"), W("..Экспорт"), W("Графики")}));
     CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
     ASSERT_TRUE(frame && frame->Panes()->Page());
     EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
@@ -251,12 +254,12 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
-    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(5)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 1);
     EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
     EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
     Tree()->setCurrentItem(Tree()->topLevelItem(3));
-    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(5)->child(0)->child(3));
     EXPECT_EQ(g_pagesMade, before + 3);
 
     // The command again raises the same window.
@@ -266,17 +269,18 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
 
     // Closing the shown table leaves "Состояние"'s place to the first page.
-    Tree()->setCurrentItem(Tree()->topLevelItem(4)->child(0)->child(3));
+    Tree()->setCurrentItem(Tree()->topLevelItem(5)->child(0)->child(3));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
-                                                     W("Таблицы"), W("Графики"), ".SBER", W("..Обрамление окна")}));
+    EXPECT_EQ(TreeTexts(),
+              (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                        W("Настройки"), W("Таблицы"), W("Графики"), ".SBER", W("..Обрамление окна")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
-                                                     W("Таблицы"), W("Графики")}));
+                                                     W("Настройки"), W("Таблицы"), W("Графики")}));
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -589,7 +593,14 @@ TEST_F(AssembledSettings, InterfacePageSigningSwitchesAndJournal)
         std::lock_guard lock(journal.GetRowsLock());
         return journal.GetCount();
     };
-    ASSERT_GT(journalRows(), 0);
+    // Once the data is ready the journal says so, and nothing else empties it.
+    const auto journalSays = [&](const std::string& text) {
+        std::lock_guard lock(journal.GetRowsLock());
+        for (int i = 0; i < journal.GetCount(); ++i)
+            if (journal.GetRow(i)->GetText(1).find(text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return journalSays(W("Соединение установлено.")); }, 20s));
     boxes.Script(ui::IDNO);
     page->Control<QPushButton>(IDC_UI_CLEAR_JOURNAL)->click();
     ASSERT_FALSE(boxes.calls.empty());
@@ -598,6 +609,71 @@ TEST_F(AssembledSettings, InterfacePageSigningSwitchesAndJournal)
     boxes.Script(ui::IDYES);
     page->Control<QPushButton>(IDC_UI_CLEAR_JOURNAL)->click();
     EXPECT_EQ(journalRows(), 0);
+}
+
+// The server's standard schemes load through the page; the user's profiles
+// are renamed under their numbers; the current screen is copied to another.
+TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScreen)
+{
+    kestra::testing::TradingGroupSettings settings;
+    settings.users["DEMO"].password = "DEMO";
+    settings.parameters = kestra::testing::DefaultSessionParameters();
+    kestra::testing::MarketData market;
+    market.references.push_back(
+        {"schemes", {"id", "name", "desc"}, {"BASE^" + W("Базовая^Первая~вторая"), "ALT^" + W("Другая^Третья")}});
+    market.storedSettings["ALT"] = "[MainWindow]\r\nRevertBids=1\r\n";
+    kestra::testing::TradingServer server(
+        std::make_shared<kestra::testing::TradingGroup>(std::move(settings), std::move(market)));
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    LogIn([](ui::Dialog&) {});
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    ASSERT_TRUE(PumpUntil([&] { return config.GetProfileNumber() >= 0; }, 20s));
+    config.WriteMain(&SMainSettings::revertBids, false);
+
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    auto* schemes = page->Control<QListWidget>(IDC_SCHEMES_LIST);
+    ASSERT_EQ(schemes->count(), 2);
+    EXPECT_EQ(Utf(schemes->item(1)->text()), W("Другая"));
+    EXPECT_EQ(Utf(page->Control<QPlainTextEdit>(IDC_SCHEMES_DESCRIPTION)->toPlainText()), W("Первая\nвторая"));
+    // A scheme the server keeps no settings for.
+    page->Control<QPushButton>(IDC_SCHEMES_LOAD)->click();
+    EXPECT_EQ(boxes.calls.back().text, W("Не удалось загрузить шаблон."));
+    schemes->setCurrentRow(1);
+    page->Control<QPushButton>(IDC_SCHEMES_LOAD)->click();
+    EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+
+    // The six profiles under their default names; profile 2 renamed. (The
+    // scheme's reload closed the windows.)
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    auto* profiles = page->Control<QListWidget>(IDC_PROFILES_LIST);
+    ASSERT_EQ(profiles->count(), 6);
+    for (int i = 0; i < profiles->count(); ++i)
+        if (profiles->item(i)->data(Qt::UserRole).toInt() == 2) profiles->setCurrentRow(i);
+    EXPECT_TRUE(page->Control(IDC_PROFILE_IMPORT)->isEnabled());
+    page->Control<QLineEdit>(IDC_PROFILE_NAME)->setText(QString::fromUtf8("настройка 1"));
+    page->Control<QPushButton>(IDC_PROFILE_SAVE_NAME)->click();
+    EXPECT_EQ(boxes.calls.back().text, W("Имя профиля должно быть уникальным!"));
+    page->Control<QLineEdit>(IDC_PROFILE_NAME)->setText(QString::fromUtf8("Биржа"));
+    page->Control<QPushButton>(IDC_PROFILE_SAVE_NAME)->click();
+    EXPECT_EQ(config.GetProfileNames(), W("Настройка 0\tНастройка 1\tБиржа\tНастройка 3\tНастройка 4\tНастройка 5\t"));
+    EXPECT_EQ(profiles->currentItem()->data(Qt::UserRole).toInt(), 2);
+
+    // The screen copied to screen 2 is kept under its suffix.
+    page->Control<QPushButton>(IDC_SCREEN_COPY)->click();
+    EXPECT_EQ(boxes.calls.back().text, W("Необходимо выбрать экран для копирования."));
+    config.WriteMain(&SMainSettings::saveOnClose, true);
+    page->Control<QComboBox>(IDC_SCREEN_TARGET)->setCurrentIndex(1);
+    page->Control<QPushButton>(IDC_SCREEN_COPY)->click();
+    EXPECT_EQ(config.GetProfileId(), "1");
+    EXPECT_NE(config.GetUserFile().FindSection("MF2"), nullptr);
 }
 
 }  // namespace
