@@ -63,6 +63,10 @@ TTrendData::TTrendData(std::int32_t width, Time64 now, bool withPaintThread, std
 
 TTrendData::~TTrendData()
 {
+    // The paint thread writes into the managers' days: it stops first. The
+    // managers may still post while they stop; the stopped thread's queue
+    // takes their days and nobody reads them again.
+    if (paint_) paint_->Stop();
     managers_.clear();
     paint_.reset();
     scale_.reset();
