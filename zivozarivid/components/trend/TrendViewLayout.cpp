@@ -12,8 +12,7 @@ namespace {
 
 std::string Section(int n) { return "GRAPH_" + std::to_string(n); }
 
-TColor ReadColor(const zivozarivid::TIniFile& f, const std::string& section, const std::string& key,
-                 const char* def)
+TColor ReadColor(const zivozarivid::TIniFile& f, const std::string& section, const std::string& key, const char* def)
 {
     const std::string text = f.ReadString(section, key, def);
     const auto color = StringToColor(text);

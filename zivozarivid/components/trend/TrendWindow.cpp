@@ -43,8 +43,7 @@ TTrendItem::TTrendItem(const TTrendSettings& settings, TTrendWindow* window, con
 {
 }
 
-TTrendWindow::TTrendWindow(TTrendView* control)
-    : control_(control), caption_(1, 1), number_(gPaneCounter++)
+TTrendWindow::TTrendWindow(TTrendView* control) : control_(control), caption_(1, 1), number_(gPaneCounter++)
 {
     const int width = control->PanesArea().GetWidth();
     const int strip = control->VerticalScaleWidth();
@@ -369,10 +368,7 @@ void TTrendWindow::DrawPriceLabel(const TMark& mark, bool highlighted, TColor co
     bitmap.Brush.Style = bsSolid;
 }
 
-void TPriceLine::SetPen(TBitmap& bitmap) const
-{
-    bitmap.Pen = {DrawSet.OutlineColor, DrawSet.Width, DrawSet.Style};
-}
+void TPriceLine::SetPen(TBitmap& bitmap) const { bitmap.Pen = {DrawSet.OutlineColor, DrawSet.Width, DrawSet.Style}; }
 
 void TPriceLine::StartLine(const TBarEx& bar, std::int64_t w)
 {
@@ -384,10 +380,9 @@ void TPriceLine::DrawSegment(TFakeBitmap& area, const TBarEx& bar, std::int64_t 
 {
     if (!lastPoint_) return;
     const TBarEx& last = *lastPoint_;
-    const std::int32_t x1 = Window->TimeToX(Time64::FromValue((2 * last.Time.GetValue() + lastWidth_) / 2),
-                                            last.Day->ScaleDay);
-    const std::int32_t x2 =
-        Window->TimeToX(Time64::FromValue((2 * bar.Time.GetValue() + w) / 2), bar.Day->ScaleDay);
+    const std::int32_t x1 =
+        Window->TimeToX(Time64::FromValue((2 * last.Time.GetValue() + lastWidth_) / 2), last.Day->ScaleDay);
+    const std::int32_t x2 = Window->TimeToX(Time64::FromValue((2 * bar.Time.GetValue() + w) / 2), bar.Day->ScaleDay);
     const int y1 = Window->PriceToY((last.High.ToFloat() + last.Low.ToFloat()) * 0.5L);
     const int y2 = Window->PriceToY((bar.High.ToFloat() + bar.Low.ToFloat()) * 0.5L);
     SetPen(*area.Bitmap());

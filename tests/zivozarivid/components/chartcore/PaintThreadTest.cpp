@@ -42,7 +42,8 @@ bool Eventually(Pred pred)
 TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
 {
     std::atomic<int> wakes{0};
-    TTrendData data(400, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
+    TTrendData data(
+        400, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
     TTrendSettings s = Settings("SBER");
     TDataMgr* mgr = data.AddData(&s);
     ASSERT_NE(mgr, nullptr);
@@ -69,7 +70,8 @@ TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
 TEST(PaintThreadTest, WithoutAWindowDaysArePlacedButNothingIsPosted)
 {
     std::atomic<int> wakes{0};
-    TTrendData data(400, At(2024, 3, 5, 12), true, [] { return false; }, [&] { ++wakes; });
+    TTrendData data(
+        400, At(2024, 3, 5, 12), true, [] { return false; }, [&] { ++wakes; });
     TTrendSettings s = Settings("GAZP");
     TDataMgr* mgr = data.AddData(&s);
     auto request = std::make_shared<TDataRequest>();
@@ -98,8 +100,8 @@ TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
         std::atomic<int> wakes{0};
         std::vector<std::thread> producers;
         {
-            auto data = std::make_unique<TTrendData>(300, At(2024, 3, 5, 12), true, [] { return true; },
-                                                     [&] { ++wakes; });
+            auto data = std::make_unique<TTrendData>(
+                300, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
             std::vector<std::shared_ptr<TDataRequest>> requests;
             for (const char* code : {"SBER", "GAZP"}) {
                 TTrendSettings s = Settings(code);

@@ -80,9 +80,9 @@ TEST(FakeBitmapTest, CandlesAndBarsNarrowOnlyWhenThereIsRoom)
 {
     struct Case {
         int x1, x2;
-        int wick;        // column of the high-low line
-        int bodyLeft;    // first column of the body outline
-        int bodyRight;   // column right of the body (not drawn)
+        int wick;       // column of the high-low line
+        int bodyLeft;   // first column of the body outline
+        int bodyRight;  // column right of the body (not drawn)
     };
     const Case cases[] = {
         {10, 13, 11, 11, 12},  // 11 < 12: narrowed to 11 and 12
