@@ -24,10 +24,8 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
     ASSERT_NE(collection, nullptr);
 
     const std::map<QString, QString> pages = {
-        {"kestra::components::TKestraIpEdit", "Kestra"},
-        {"kestra::components::TFloatSpinEdit", "KESTRA"},
-        {"kestra::components::TDirectoryListBoxEx", "Kestra"},
-        {"kestra::components::TUniversalFilterEditor", "Kestra"},
+        {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
+        {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
         {"kestra::components::TTrendView", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
