@@ -4,6 +4,7 @@
 // each bar's parts must be.
 #include "zivozarivid/components/trend/TrendView.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ struct Fed {
     TTrendWindow* pane = nullptr;
     TDataMgr* mgr = nullptr;
 
-    Fed(const std::vector<Minute>& minutes, std::vector<std::int8_t> lineTypes)
+    // redraw: show the whole range and redraw at once, rather than leaving
+    // it to the paint thread's messages.
+    Fed(const std::vector<Minute>& minutes, std::vector<std::int8_t> lineTypes, bool redraw = true)
     {
         view->resize(400, 300);
         view->SetHorizontalScaleHeight(97);
@@ -77,6 +80,7 @@ struct Fed {
             if (!placed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(placed);
+        if (!redraw) return;
         view->ShowAll();
         view->CalcPaint();
     }
@@ -191,6 +195,28 @@ TEST(TrendSeriesTest, ThePriceStripShowsTheLatestCloseInRed)
     TFakeBitmap& strip = fed.pane->PriceStrip();
     // The tick of the highlighted label.
     EXPECT_EQ(fed.view->Bitmap().PixelAt(strip.AbsLeft(1), strip.AbsTop(y)), ColorToRGB(clRed));
+}
+
+TEST(TrendSeriesTest, ArrivingDaysRedrawTheChartThroughThePaintThreadsMessage)
+{
+    Fed fed(kMinutes, {2}, false);
+    const auto countRed = [&] {
+        int n = 0;
+        const TBitmap& b = fed.view->Bitmap();
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width() - 60; ++x)
+                if (b.PixelAt(x, y) == ColorToRGB(clRed)) ++n;
+        return n;
+    };
+    int red = countRed();
+    EXPECT_EQ(red, 0);
+    for (int i = 0; i < 200 && red == 0; ++i) {
+        QCoreApplication::sendPostedEvents();
+        red = countRed();
+        if (red == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Rising candles, filled red, are in the chart areas.
+    EXPECT_GT(red, 20);
 }
 
 }  // namespace

@@ -3,8 +3,15 @@
 // marks and auto scale, and the hint box, read from the off-screen image.
 #include "zivozarivid/components/trend/TrendView.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kestra::components {
 namespace {
@@ -308,6 +315,109 @@ TEST(TrendViewTest, WithTheScaleStartUnknownTheStripKeepsTheBackColour)
     }
     chart.view->CalcPaint();
     EXPECT_EQ(chart.view->Bitmap().PixelAt(x, y), ColorToRGB(clYellow));
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+TEST(TrendViewTest, BandLabelsWithTheSameTextAsTheLastGetNoSecondTick)
+{
+    Chart chart;
+    chart.view->CalcPaint();
+    TBitmap& bitmap = chart.view->Bitmap();
+    bitmap.Font = chart.view->MainLinesFont();
+    const int h = bitmap.TextHeight("A");
+    {
+        // The labels stay as they are while the range does not change.
+        const std::lock_guard guard(chart.view->Scale().Lock());
+        auto& band = chart.view->Scale().Labels.Band;
+        band.clear();
+        for (auto [x, text] : {std::pair{10, "A"}, std::pair{150, "A"}, std::pair{200, "B"}}) {
+            TSection s;
+            s.X1 = x;
+            s.X2 = x + 40;
+            s.Text = text;
+            band.push_back(s);
+        }
+    }
+    chart.view->CalcPaint();
+    TFakeBitmap& strip = chart.view->ScaleStrip();
+    // Long ticks reach 7 rows below the row's top; the lower row is tinted
+    // all along, so a tick shows as a pixel unlike its plain neighbours.
+    const auto at = [&](int x, int dy) { return bitmap.PixelAt(strip.AbsLeft(x), strip.AbsTop(h + 1 + dy)); };
+    const std::uint32_t plain = at(120, 5);
+    EXPECT_NE(at(10, 5), plain);
+    EXPECT_NE(at(200, 5), plain);
+    EXPECT_EQ(at(150, 5), plain);
+    EXPECT_EQ(at(150, 1), plain);
+}
+
+TEST(TrendViewTest, MouseAndWheelReachThePanesThroughTheWindow)
+{
+    Chart chart;
+    chart.parent.resize(400, 300);
+    chart.parent.show();
+    TTrendWindow* pane = chart.view->AddWindow();
+    pane->SetPriceRange(Fx(0, 0), Fx(0, 200));
+    chart.view->CalcPaint();
+    ASSERT_FALSE(pane->Active());
+    // A press inside the chart area makes the pane active; dragging scrolls
+    // the range by the rows moved.
+    QTest::mousePress(chart.view, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(pane->Active());
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 90), QPointF(100, 90), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(chart.view, &move);
+    EXPECT_EQ(pane->RangeMin(), Fx(0, -10));
+    EXPECT_EQ(pane->RangeMax(), Fx(0, 190));
+    QTest::mouseRelease(chart.view, Qt::LeftButton, {}, QPoint(100, 90));
+
+    // Shift and the wheel zoom the active pane by 6 rows each way.
+    QWheelEvent wheel(QPointF(100, 90), QPointF(100, 90), {}, QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(chart.view, &wheel);
+    EXPECT_EQ(pane->RangeMin(), Fx(0, -16));
+    EXPECT_EQ(pane->RangeMax(), Fx(0, 196));
+    // A press outside the chart area (on the price strip) deactivates it.
+    QTest::mousePress(chart.view, Qt::LeftButton, {}, QPoint(380, 100));
+    EXPECT_FALSE(pane->Active());
+}
+
+TEST(TrendViewTest, DestroyedCleanlyWhileTwoDataManagersAndThePaintThreadAreBusy)
+{
+    std::atomic<bool> producing{true};
+    std::vector<std::thread> producers;
+    {
+        Chart chart;
+        int number = -1;
+        for (const char* code : {"SBER", "GAZP"}) {
+            const TTrendSettings s = Settings(code);
+            ASSERT_TRUE(chart.view->AddGraph(&number, 0, &s, nullptr, nullptr, nullptr));
+            auto request = std::make_shared<TDataRequest>();
+            chart.view->FindData(&s)->SetRequest(request);
+            producers.emplace_back([&producing, request] {
+                std::int64_t t = 762947940000;
+                while (producing.load()) {
+                    t += 100;
+                    request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, 10000 + t % 89),
+                                   TKestraFixed::MakeRaw(0, 1 + t % 3)});
+                    std::this_thread::yield();
+                }
+            });
+        }
+        // Let the days reach the scale and the redraw messages arrive.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::lock_guard guard(chart.view->Scale().Lock());
+        EXPECT_TRUE(chart.view->Scale().HasDays());
+    }
+    producing.store(false);
+    for (std::thread& p : producers)
+        p.join();
 }
 
 }  // namespace
