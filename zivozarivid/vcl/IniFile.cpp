@@ -101,6 +101,18 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
     WriteInteger(section, key, value ? 1 : 0);
 }
 
+bool TIniFile::SectionExists(std::string_view section) const
+{
+    for (const Section& s : sections_)
+        if (cp1251::EqualNoCase(s.name, section)) return true;
+    return false;
+}
+
+void TIniFile::EraseSection(std::string_view section)
+{
+    std::erase_if(sections_, [section](const Section& s) { return cp1251::EqualNoCase(s.name, section); });
+}
+
 bool TIniFile::UpdateFile() const
 {
     std::ostringstream text;

@@ -26,6 +26,10 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    bool SectionExists(std::string_view section) const;
+    // Removes the section with all its keys.
+    void EraseSection(std::string_view section);
+
     // Saves the file readable by its owner only (it may hold a password),
     // through a temporary file renamed over the old one. False on failure.
     bool UpdateFile() const;

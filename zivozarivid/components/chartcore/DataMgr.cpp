@@ -79,8 +79,13 @@ void TDataDay::GetBars(Time64 from, Time64 to, std::int32_t period, std::vector<
                        TKestraFixed* maxHigh, TKestraFixed* maxVolume)
 {
     if (!ScaleDay) return;
+    // Every listed bar names the day it came from: drawing places a bar on
+    // the time scale through its day and stops at a bar without one.
     auto take = [&](const TBarEx& bar) {
-        if (out) out->push_back(bar);
+        if (out) {
+            out->push_back(bar);
+            out->back().Day = this;
+        }
         WidenLow(minLow, bar.Low);
         WidenHigh(maxHigh, bar.High);
         WidenHigh(maxVolume, bar.Volume);

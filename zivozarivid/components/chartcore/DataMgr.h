@@ -66,6 +66,7 @@ public:
     void Propagate(const zivozarivid::TBar& bar, std::int32_t period);
     // Bars of a period over [from, to] with the extremes; each given target is
     // widened, never reset. A day not yet laid out on the scale yields nothing.
+    // Each listed bar's Day is this day.
     void GetBars(Time64 from, Time64 to, std::int32_t period, std::vector<TBarEx>* out, TKestraFixed* minLow,
                  TKestraFixed* maxHigh, TKestraFixed* maxVolume);
 

@@ -4,6 +4,7 @@
 #include "zivozarivid/components/FloatEdit.h"
 #include "zivozarivid/components/KestraIpEdit.h"
 #include "zivozarivid/components/UniversalFilters.h"
+#include "zivozarivid/components/trend/TrendView.h"
 
 namespace kestra::components {
 
@@ -30,6 +31,9 @@ TKestraPalette::TKestraPalette(QObject* parent) : QObject(parent)
         editor->SetDesigning(true);
         return editor;
     });
+    // On a form being designed the chart runs no paint thread.
+    add("TTrendView", page, "zivozarivid/components/trend/TrendView.h",
+        [](QWidget* parent) { return new TTrendView(parent, true); });
 }
 
 TKestraPalette::~TKestraPalette() = default;

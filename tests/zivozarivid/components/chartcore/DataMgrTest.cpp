@@ -151,8 +151,11 @@ TEST(DataDay, RangeQueriesWithExtremes)
             vol = std::max(vol, r.volume);
         }
         ASSERT_EQ(out.size(), expected.size()) << period;
-        for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i].Time.GetValue(), expected[i]);
+            // Listed bars name their day, through which they are placed on the scale.
+            EXPECT_EQ(out[i].Day, &day);
+        }
         EXPECT_EQ(minLow.ToFloat(), lo) << period;
         EXPECT_EQ(maxHigh.ToFloat(), hi) << period;
         EXPECT_EQ(maxVolume.ToFloat(), vol) << period;

@@ -10,6 +10,7 @@
 
 #include "tests/common/TestSupport.h"
 #include "zivozarivid/components/UniversalFilters.h"
+#include "zivozarivid/components/trend/TrendView.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
     ASSERT_NE(collection, nullptr);
 
     const std::map<QString, QString> pages = {
-        {"kestra::components::TKestraIpEdit", "Kestra"},
-        {"kestra::components::TFloatSpinEdit", "KESTRA"},
-        {"kestra::components::TDirectoryListBoxEx", "Kestra"},
-        {"kestra::components::TUniversalFilterEditor", "Kestra"},
+        {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
+        {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
+        {"kestra::components::TTrendView", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
     ASSERT_EQ(static_cast<std::size_t>(widgets.size()), pages.size());
@@ -42,6 +42,12 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
         // An empty filter editor on a form being designed shows its frame.
         if (w->name().endsWith("TUniversalFilterEditor")) {
             EXPECT_TRUE(static_cast<kestra::components::TUniversalFilterEditor*>(made)->Designing());
+        }
+        // A chart on a form being designed draws but runs no paint thread.
+        if (w->name().endsWith("TTrendView")) {
+            auto* chart = static_cast<kestra::components::TTrendView*>(made);
+            EXPECT_FALSE(chart->Data().HasPaintThread());
+            EXPECT_EQ(chart->width(), 100);
         }
     }
     // The widgets are the package's own: a spin edit starts at 0.0.

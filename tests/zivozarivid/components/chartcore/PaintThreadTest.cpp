@@ -1,0 +1,144 @@
+// The chart's background threads: days reported by the data managers reach
+// the time scale and wake the control once per batch, and everything is
+// stopped and joined cleanly while producers, managers, the paint thread and a
+// reader on the window thread are all busy.
+#include "zivozarivid/components/chartcore/PaintThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/Calendar.h"
+
+namespace kestra::components {
+namespace {
+
+Time64 At(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return Time64::FromValue(platform::DaysFrom2000(y, mo, d) * platform::kMsPerDay +
+                             (h * 60 + mi) * std::int64_t{60000});
+}
+
+TTrendSettings Settings(const char* code)
+{
+    TTrendSettings s;
+    s.Code = code;
+    s.Board = "TQBR";
+    return s;
+}
+
+// Waits for a condition that another thread makes true; fails after a long
+// limit so a broken build ends instead of hanging.
+template <class Pred>
+bool Eventually(Pred pred)
+{
+    for (int i = 0; i < 3000 && !pred(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pred();
+}
+
+TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
+{
+    std::atomic<int> wakes{0};
+    TTrendData data(
+        400, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
+    TTrendSettings s = Settings("SBER");
+    TDataMgr* mgr = data.AddData(&s);
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_EQ(data.AddData(&s), mgr);
+    EXPECT_EQ(data.AddData(nullptr), nullptr);
+    auto request = std::make_shared<TDataRequest>();
+    request->Push({At(2024, 3, 5, 10, 0), TKestraFixed::MakeRaw(2, 10000), TKestraFixed::MakeRaw(0, 5)});
+    request->Push({At(2024, 3, 5, 10, 30), TKestraFixed::MakeRaw(2, 10100), TKestraFixed::MakeRaw(0, 7)});
+    request->SetComplete();
+    mgr->SetRequest(request);
+
+    ASSERT_TRUE(Eventually([&] { return wakes.load() > 0 && request->IsServed(); }));
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard scaleGuard(data.Scale().Lock());
+        return mgr->Intraday().ScaleDay != nullptr && data.Scale().HasDays() &&
+               data.Scale().FirstDay()->End >= At(2024, 3, 5, 10, 30);
+    }));
+    const std::lock_guard scaleGuard(data.Scale().Lock());
+    // The day spans its first and last tick with a minute's margin either side.
+    EXPECT_EQ(data.Scale().FirstDay()->Start, At(2024, 3, 5, 9, 59));
+    EXPECT_EQ(data.Scale().FirstDay()->End, At(2024, 3, 5, 10, 31));
+}
+
+TEST(PaintThreadTest, WithoutAWindowDaysArePlacedButNothingIsPosted)
+{
+    std::atomic<int> wakes{0};
+    TTrendData data(
+        400, At(2024, 3, 5, 12), true, [] { return false; }, [&] { ++wakes; });
+    TTrendSettings s = Settings("GAZP");
+    TDataMgr* mgr = data.AddData(&s);
+    auto request = std::make_shared<TDataRequest>();
+    request->Push({At(2024, 3, 6, 11, 0), TKestraFixed::MakeRaw(2, 100), TKestraFixed::MakeRaw(0, 1)});
+    request->SetComplete();
+    mgr->SetRequest(request);
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard scaleGuard(data.Scale().Lock());
+        return mgr->Intraday().ScaleDay != nullptr;
+    }));
+    EXPECT_EQ(wakes.load(), 0);
+}
+
+TEST(PaintThreadTest, DesignTimeHasNoPaintThreadAndManagersStopAtOnce)
+{
+    TTrendData data(400, At(2024, 3, 5, 12), false, {}, {});
+    EXPECT_FALSE(data.HasPaintThread());
+    TTrendSettings s = Settings("LKOH");
+    EXPECT_NE(data.AddData(&s), nullptr);
+}
+
+TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
+{
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<bool> producing{true};
+        std::atomic<int> wakes{0};
+        std::vector<std::thread> producers;
+        {
+            auto data = std::make_unique<TTrendData>(
+                300, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
+            std::vector<std::shared_ptr<TDataRequest>> requests;
+            for (const char* code : {"SBER", "GAZP"}) {
+                TTrendSettings s = Settings(code);
+                TDataMgr* mgr = data->AddData(&s);
+                auto request = std::make_shared<TDataRequest>();
+                mgr->SetRequest(request);
+                requests.push_back(request);
+            }
+            ASSERT_EQ(data->Managers().size(), 2u);
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                producers.emplace_back([&producing, request = requests[i], i] {
+                    std::int64_t t = At(2024, 3, 4 + static_cast<int>(i), 10).GetValue();
+                    while (producing.load()) {
+                        t += 250;
+                        request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, 10000 + t % 97),
+                                       TKestraFixed::MakeRaw(0, 1 + t % 5)});
+                        std::this_thread::yield();
+                    }
+                });
+            // The window thread reads the scale and the bars while they grow.
+            ASSERT_TRUE(Eventually([&] {
+                const std::lock_guard scaleGuard(data->Scale().Lock());
+                data->Scale().CalcPaint();
+                for (const auto& m : data->Managers()) {
+                    const std::lock_guard barsGuard(m->Lock());
+                    std::vector<TBarEx> bars;
+                    m->GetBars(data->Scale().T0, data->Scale().T1, 5, true, &bars, nullptr, nullptr, nullptr);
+                }
+                return wakes.load() >= 2;
+            }));
+            data.reset();
+        }
+        producing.store(false);
+        for (std::thread& p : producers)
+            p.join();
+    }
+}
+
+}  // namespace
+}  // namespace kestra::components

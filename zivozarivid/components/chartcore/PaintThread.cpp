@@ -1,0 +1,89 @@
+#include "zivozarivid/components/chartcore/PaintThread.h"
+
+#include <chrono>
+
+namespace kestra::components {
+
+TPaintThread::TPaintThread(TScale& scale, std::function<bool()> hasWindow, std::function<void()> wake)
+    : scale_(scale), hasWindow_(std::move(hasWindow)), wake_(std::move(wake)),
+      thread_([this](std::stop_token stop) { Execute(stop); })
+{
+}
+
+TPaintThread::~TPaintThread() { Stop(); }
+
+void TPaintThread::Stop()
+{
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TPaintThread::PostDay(TDataDay* day)
+{
+    if (!day) return;
+    const std::lock_guard guard(queueLock_);
+    days_.push_back({day, day->FirstTime, day->LastTime});
+}
+
+void TPaintThread::Execute(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        bool placed = false;
+        for (;;) {
+            Entry entry{};
+            {
+                const std::lock_guard guard(queueLock_);
+                if (days_.empty() || stop.stop_requested()) break;
+                entry = days_.front();
+                days_.pop_front();
+            }
+            const std::lock_guard scaleGuard(scale_.Lock());
+            entry.day->ScaleDay = scale_.AddTime(entry.first);
+            scale_.AddTime(entry.last);
+            placed = true;
+        }
+        if (placed && hasWindow_ && hasWindow_()) {
+            {
+                const std::lock_guard scaleGuard(scale_.Lock());
+                scale_.Update();
+            }
+            if (wake_) wake_();
+        }
+        std::unique_lock lock(queueLock_);
+        sleep_.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+    }
+}
+
+TTrendData::TTrendData(std::int32_t width, Time64 now, bool withPaintThread, std::function<bool()> hasWindow,
+                       std::function<void()> wake)
+    : scale_(std::make_unique<TScale>(width, now))
+{
+    if (withPaintThread) paint_ = std::make_unique<TPaintThread>(*scale_, std::move(hasWindow), std::move(wake));
+}
+
+TTrendData::~TTrendData()
+{
+    // The paint thread writes into the managers' days: it stops first. The
+    // managers may still post while they stop; the stopped thread's queue
+    // takes their days and nobody reads them again.
+    if (paint_) paint_->Stop();
+    managers_.clear();
+    paint_.reset();
+    scale_.reset();
+}
+
+TDataMgr* TTrendData::FindData(const TSec& sec)
+{
+    for (const auto& m : managers_)
+        if (SameSec(m->Sec(), sec)) return m.get();
+    return nullptr;
+}
+
+TDataMgr* TTrendData::AddData(const TTrendSettings* settings)
+{
+    if (!settings) return nullptr;
+    if (TDataMgr* found = FindData(*settings)) return found;
+    return managers_.emplace_back(std::make_unique<TDataMgr>(*settings, paint_.get())).get();
+}
+
+}  // namespace kestra::components

@@ -1,0 +1,84 @@
+// The chart control's background work: the time scale shared by all panes, one
+// data manager per security, and the paint thread that lays newly loaded days
+// on the scale and wakes the control. Qt-free, so it is tested under the
+// thread checker without a window.
+#pragma once
+#include "zivozarivid/components/chartcore/DataMgr.h"
+#include "zivozarivid/components/chartcore/Scale.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestra::components {
+
+// Places the days the data managers report on the time scale every 100 ms and
+// then wakes the control once per batch.
+class TPaintThread final : public TDayPoster {
+public:
+    // hasWindow: whether the control can be woken now; wake: posts the redraw
+    // (called with no lock held). Both run on this thread. The thread starts at once.
+    TPaintThread(TScale& scale, std::function<bool()> hasWindow, std::function<void()> wake);
+    // Stops and joins the thread.
+    ~TPaintThread();
+    TPaintThread(const TPaintThread&) = delete;
+    TPaintThread& operator=(const TPaintThread&) = delete;
+
+    // Called by the data managers' threads. The day's first and last times are
+    // read here, on the thread that writes them, so the paint thread never
+    // reads a day that a manager is filling.
+    void PostDay(TDataDay* day) override;
+    void Stop();
+
+private:
+    struct Entry {
+        TDataDay* day;
+        Time64 first;
+        Time64 last;
+    };
+    void Execute(std::stop_token stop);
+
+    TScale& scale_;
+    std::function<bool()> hasWindow_;
+    std::function<void()> wake_;
+    // Guards the day queue; never held together with the scale's lock.
+    std::mutex queueLock_;
+    std::deque<Entry> days_;
+    std::condition_variable_any sleep_;
+    std::jthread thread_;
+};
+
+// What a chart control owns besides its drawing: the scale, the data managers
+// and the paint thread. Destruction stops the managers first (they post to the
+// paint thread), then the paint thread (it changes the scale), then frees the
+// scale.
+class TTrendData {
+public:
+    // Without a paint thread (a control on a form being designed) the managers
+    // are given nowhere to post and stop at once.
+    TTrendData(std::int32_t width, Time64 now, bool withPaintThread, std::function<bool()> hasWindow,
+               std::function<void()> wake);
+    ~TTrendData();
+    TTrendData(const TTrendData&) = delete;
+    TTrendData& operator=(const TTrendData&) = delete;
+
+    TScale& Scale() { return *scale_; }
+    // The first manager whose security equals the given one; null when none.
+    TDataMgr* FindData(const TSec& sec);
+    // Null for null; else the security's manager, created (its thread started)
+    // for a copy of the settings when there is none yet.
+    TDataMgr* AddData(const TTrendSettings* settings);
+    const std::vector<std::unique_ptr<TDataMgr>>& Managers() const { return managers_; }
+    bool HasPaintThread() const { return paint_ != nullptr; }
+
+private:
+    std::unique_ptr<TScale> scale_;
+    std::unique_ptr<TPaintThread> paint_;
+    std::vector<std::unique_ptr<TDataMgr>> managers_;
+};
+
+}  // namespace kestra::components

@@ -1,0 +1,132 @@
+// The chart's drawing surfaces: one 24-bit off-screen image with one set of
+// pen, brush and font (TBitmap), and rectangles of it placed inside each other
+// (TFakeBitmap) through which the parts of a chart draw in their own
+// coordinates. Surfaces do not clip. Lines leave out their end pixel and
+// rectangles their right and bottom edges, as the drawing code expects.
+#pragma once
+#include "zivozarivid/components/chartcore/ChartColors.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <string>
+
+namespace kestra::components {
+
+enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5 };
+enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1, bsDiagCross = 7 };
+
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+    std::uint8_t Style = psSolid;
+    bool operator==(const TPen&) const = default;
+};
+
+struct TBrush {
+    TColor Color = clWhite;
+    std::uint8_t Style = bsSolid;
+};
+
+// A font as the chart keeps it: face, point size and colour (Windows-1251 name).
+struct TFontDef {
+    std::string Name = "Tahoma";
+    int Size = 8;
+    TColor Color = clWindowText;
+    bool operator==(const TFontDef&) const = default;
+};
+
+// Rectangles are (left, top, right, bottom), right and bottom excluded.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// The off-screen image and its canvas state, shared by all surfaces over it.
+class TBitmap {
+public:
+    TBitmap(int width, int height);
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    void SetWidth(int width) { SetSize(width, Height()); }
+    void SetHeight(int height) { SetSize(Width(), height); }
+    void SetSize(int width, int height);
+    QImage& Image() { return image_; }
+    const QImage& Image() const { return image_; }
+    // The pixel as 0x00BBGGRR; black outside the image.
+    std::uint32_t PixelAt(int x, int y) const;
+
+    TPen Pen;
+    TBrush Brush;
+    TFontDef Font;
+
+    // Canvas operations at absolute coordinates.
+    void PutPixel(int x, int y, TColor color);
+    void FillArea(int left, int top, int right, int bottom, TColor color);
+    void Line(int x1, int y1, int x2, int y2);
+    void Rectangle(int left, int top, int right, int bottom);
+    void FillRect(int left, int top, int right, int bottom);
+    void FrameRect(int left, int top, int right, int bottom);
+    void TextOut(int x, int y, const std::string& text);
+    void TextRect(const TRect& clip, int x, int y, const std::string& text);
+    void StretchDraw(const TRect& r, const QImage& graphic);
+    int TextWidth(const std::string& text) const;
+    int TextHeight(const std::string& text) const;
+    QFont MakeFont() const;
+
+private:
+    void FillBrush(int left, int top, int right, int bottom);
+    QImage image_;
+};
+
+class TFakeBitmap {
+public:
+    TFakeBitmap(TFakeBitmap* parent, TBitmap* bitmap) : bitmap_(bitmap), parent_(parent) {}
+    TFakeBitmap(TFakeBitmap* parent, TBitmap* bitmap, int left, int top, int width, int height)
+        : left_(left), top_(top), width_(width), height_(height), bitmap_(bitmap), parent_(parent)
+    {
+    }
+
+    int GetLeft() const { return left_; }
+    int GetTop() const { return top_; }
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    void SetLeft(int v) { left_ = v; }
+    void SetTop(int v) { top_ = v; }
+    void SetWidth(int v) { width_ = v; }
+    void SetHeight(int v) { height_ = v; }
+    TBitmap* Bitmap() const { return bitmap_; }
+    TFakeBitmap* Parent() const { return parent_; }
+
+    // Absolute position of a local point: the offsets of this surface and of
+    // every surface it lies in added.
+    int AbsLeft(int x = 0) const { return x + left_ + (parent_ ? parent_->AbsLeft() : 0); }
+    int AbsTop(int y = 0) const { return y + top_ + (parent_ ? parent_->AbsTop() : 0); }
+
+    // An empty rectangle draws the line from its first to its second corner
+    // in the brush colour.
+    void Rectangle(const TRect& r);
+    void FillRect(const TRect& r);
+    void FrameRect(const TRect& r);
+    void StretchDraw(const TRect& r, const QImage& graphic);
+    void Line(int x1, int y1, int x2, int y2);
+    // Aligned: mode 0 ends the text at x, mode 1 starts it at x + 1, others centre it on x.
+    void TextOut(int x, int y, const std::string& text, bool aligned = false, int mode = 0);
+    void TextRect(const TRect& r, int x, int y, const std::string& text, bool framed);
+    void DrawOhlcBar(int x1, int x2, int yOpen, int yClose, int yHigh, int yLow);
+    void DrawCandle(int x1, int x2, int yOpen, int yClose, int yHigh, int yLow);
+    // Fills from the ratio's height (1 = half the surface) down to the bottom.
+    void DrawVolumeBar(int x1, int x2, double ratio);
+    // Blends the pixels of the absolute rectangle, both corners included,
+    // toward the colour; blue is lifted by 100.
+    static void Tint(TBitmap* bitmap, TColor color, int weight, int x1, int y1, int x2, int y2);
+
+private:
+    void EmptyLine(const TRect& r);
+
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TBitmap* bitmap_;
+    TFakeBitmap* parent_;
+};
+
+}  // namespace kestra::components

@@ -1,0 +1,425 @@
+#include "zivozarivid/components/trend/TrendView.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace kestra::components {
+
+namespace {
+
+constexpr int kMinPaneHeight = 50;
+
+Time64 NowTime() { return Time64(zivozarivid::Now()); }
+
+}  // namespace
+
+const QEvent::Type TTrendView::kDaysEvent = static_cast<QEvent::Type>(QEvent::User + kWmChartDays);
+
+TTrendView::TTrendView(QWidget* owner, bool designing) : QWidget(owner)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    resize(100, 100);
+    hasWindow_.store(owner != nullptr);
+    data_ = std::make_unique<TTrendData>(
+        width(), NowTime(), !designing, [this] { return hasWindow_.load(); }, [this] { PostDaysMessage(); });
+    data_->Scale().Repaint = [this] { QCoreApplication::postEvent(this, new QEvent(kDaysEvent)); };
+    backBrush_ = {clBtnFace, bsSolid};
+    bitmap_ = std::make_unique<TBitmap>(width(), height());
+    bitmap_->Font = mainLinesFont_;
+    horizontalScaleHeight_ = 2 * bitmap_->TextHeight("A") + 2;
+    control_ = std::make_unique<TFakeBitmap>(nullptr, bitmap_.get(), 0, 0, width(), height());
+    scaleStrip_ = std::make_unique<TFakeBitmap>(control_.get(), bitmap_.get());
+    controlPanel_ = std::make_unique<TFakeBitmap>(control_.get(), bitmap_.get());
+    panesArea_ = std::make_unique<TFakeBitmap>(control_.get(), bitmap_.get());
+    windowColor_ = clBtnFace;
+    areaColor_ = clWhite;
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TTrendView::~TTrendView()
+{
+    // The series go back to their managers before the managers are stopped.
+    panes_.clear();
+    data_.reset();
+}
+
+void TTrendView::PostDaysMessage() { QCoreApplication::postEvent(this, new QEvent(kDaysEvent)); }
+
+bool TTrendView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ParentChange) hasWindow_.store(parentWidget() != nullptr);
+    return QWidget::event(e);
+}
+
+void TTrendView::EndUpdate()
+{
+    if (--updateCount_ == 0) {
+        CalcPaint();
+        Paint();
+    }
+}
+
+TDataMgr* TTrendView::FindData(const TSec* sec) { return sec ? data_->FindData(*sec) : nullptr; }
+
+TDataMgr* TTrendView::AddData(const TTrendSettings* settings) { return data_->AddData(settings); }
+
+TTrendWindow* TTrendView::AddWindow()
+{
+    BeginUpdate();
+    TTrendWindow* pane = panes_.emplace_back(std::make_unique<TTrendWindow>(this)).get();
+    pane->BackColor = windowColor_;
+    EndUpdate();
+    return pane;
+}
+
+TTrendWindow* TTrendView::FindWindow(int number) const
+{
+    for (const auto& p : panes_)
+        if (p->Number() == number) return p.get();
+    return nullptr;
+}
+
+TTrendWindow* TTrendView::GetWindowAt(int index) const
+{
+    return index >= 0 && index < WindowCount() ? panes_[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+void TTrendView::RemoveAllWindows() { panes_.clear(); }
+
+bool TTrendView::AddGraph(int* number, int, const TTrendSettings* intraday, const TTrendSettings* history, void*,
+                          const TDrawSet* draw)
+{
+    if (!number) return false;
+    if (*number == -1) {
+        auto pane = std::make_unique<TTrendWindow>(this);
+        *number = pane->Number();
+        for (const TTrendSettings* s : {intraday, history})
+            if (s && !pane->AddSeries(*s, draw)) return false;
+        pane->AutoScale = true;
+        BeginUpdate();
+        pane->BackColor = windowColor_;
+        panes_.push_back(std::move(pane));
+        EndUpdate();
+        return true;
+    }
+    TTrendWindow* pane = FindWindow(*number);
+    if (!pane) return false;
+    pane->AutoScale = true;
+    bool ok = true;
+    for (const TTrendSettings* s : {intraday, history})
+        if (s && !pane->AddSeries(*s, draw)) ok = false;
+    return ok;
+}
+
+void* TTrendView::GetIntradayRequest()
+{
+    if (intradayRequests_.empty()) return nullptr;
+    void* r = intradayRequests_.front();
+    intradayRequests_.pop_front();
+    return r;
+}
+
+void* TTrendView::GetRequest()
+{
+    if (requests_.empty()) return nullptr;
+    void* r = requests_.front();
+    requests_.pop_front();
+    return r;
+}
+
+void TTrendView::ShowAll()
+{
+    const std::lock_guard guard(data_->Scale().Lock());
+    data_->Scale().ShowAll();
+}
+
+void TTrendView::ShowHint(int x, int y, const std::string& text, bool repaint)
+{
+    hint_.X = x;
+    hint_.Y = y;
+    hint_.Text = text;
+    hint_.Visible = true;
+    if (repaint) this->repaint();
+}
+
+void TTrendView::HideHint(bool repaint)
+{
+    hint_.Visible = false;
+    if (repaint) this->repaint();
+}
+
+bool TTrendView::IsWindowsResizing(int, int y, int* upper, int* lower) const
+{
+    for (std::size_t i = 1; i < panes_.size(); ++i) {
+        TTrendWindow& up = *panes_[i - 1];
+        TTrendWindow& down = *panes_[i];
+        if (up.Surface().AbsTop() + up.Surface().GetHeight() <= y && y <= down.Surface().AbsTop()) {
+            if (upper) *upper = up.Number();
+            if (lower) *lower = down.Number();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TTrendView::ResizeWindows(int x, int y, bool leftDown)
+{
+    if (!leftDown) resizeAnchor_ = 0;
+    int upper = -1, lower = -1;
+    if (!IsWindowsResizing(x, y, &upper, &lower)) {
+        unsetCursor();
+        return false;
+    }
+    setCursor(Qt::SizeVerCursor);
+    if (!leftDown) return true;
+    TTrendWindow* up = FindWindow(upper);
+    TTrendWindow* down = FindWindow(lower);
+    if (!up || !down) return false;
+    if (resizeAnchor_ == 0) resizeAnchor_ = down->Surface().AbsTop();
+    down->SetTop(down->Surface().GetTop() + (y - resizeAnchor_));
+    resizeAnchor_ = down->Surface().AbsTop();
+    bitmap_->Brush = {clRed, bsDiagCross};
+    control_->Rectangle({0, y - borderWidth_ / 2, width(), y + borderWidth_ / 2});
+    bitmap_->Brush.Style = bsSolid;
+    return true;
+}
+
+void TTrendView::ViewWndProc(TChartMessage& m)
+{
+    const bool batch = m.Msg == kWmSize || m.Msg == kWmChartDays;
+    if (batch) BeginUpdate();
+    if (m.Msg == kWmLButtonDown && !hasFocus()) setFocus();
+    if (m.Msg == kWmSetFocus) m.Result = 0;
+    bool handled = false;
+    if (m.Msg == kWmMouseMove) {
+        handled = ResizeWindows(m.X, m.Y, m.LeftDown);
+        m.Result = 0;
+    }
+    if (!handled) {
+        // A pane may add or remove nothing here, but a copy of the list keeps
+        // the walk safe whatever its handler does.
+        std::vector<TTrendWindow*> panes;
+        for (const auto& p : panes_)
+            panes.push_back(p.get());
+        for (TTrendWindow* p : panes)
+            p->MouseMessage(m);
+    }
+    if (batch) EndUpdate();
+}
+
+std::int32_t TTrendView::CalcSplitInterval(std::int32_t period)
+{
+    if (!data_) return 0;
+    const long double msPerPixel = data_->Scale().MsPerPixel;
+    for (std::int32_t code : {0, 1, 5, 10, 30, 50, 60}) {
+        if (code < period) continue;
+        const long double length = static_cast<long double>(PeriodToMilliseconds(code));
+        if (!(msPerPixel > 0) || std::trunc(length / msPerPixel) != 0) return code;
+    }
+    return si1Day;
+}
+
+void TTrendView::DoResize()
+{
+    if (bitmap_->Width() != width()) {
+        bitmap_->SetWidth(width());
+        control_->SetWidth(width());
+    }
+    if (bitmap_->Height() != height()) {
+        bitmap_->SetHeight(height());
+        control_->SetHeight(height());
+    }
+    scaleStrip_->SetLeft(borderWidth_);
+    scaleStrip_->SetHeight(horizontalScaleHeight_);
+    scaleStrip_->SetTop(height() - horizontalScaleHeight_ - borderWidth_);
+    scaleStrip_->SetWidth(width() - verticalScaleWidth_ - borderWidth_);
+    if (data_->Scale().Width != scaleStrip_->GetWidth()) data_->Scale().SetWidth(scaleStrip_->GetWidth());
+    panesArea_->SetLeft(borderWidth_);
+    panesArea_->SetTop(borderWidth_);
+    panesArea_->SetWidth(width() - borderWidth_);
+    panesArea_->SetHeight(scaleStrip_->GetTop());
+    controlPanel_->SetLeft(scaleStrip_->GetLeft() + scaleStrip_->GetWidth());
+    controlPanel_->SetTop(scaleStrip_->GetTop());
+    controlPanel_->SetWidth(verticalScaleWidth_);
+    controlPanel_->SetHeight(horizontalScaleHeight_);
+    const int n = WindowCount();
+    const int h = n ? panesArea_->GetHeight() / n : 0;
+    int t = 0;
+    for (int i = 0; i < n; ++i) {
+        TTrendWindow& p = *panes_[static_cast<std::size_t>(i)];
+        p.SetTop(t);
+        p.SetWidth(panesArea_->GetWidth());
+        p.SetHeight(std::max(h, kMinPaneHeight));
+        p.UpdateScale();
+        if (i + 1 < n) t += p.Surface().GetHeight() + borderWidth_;
+    }
+}
+
+void TTrendView::CalcPaint()
+{
+    // The paint thread changes the scale and the days' places on it.
+    const std::lock_guard guard(data_->Scale().Lock());
+    DoResize();
+    data_->Scale().CalcPaint();
+    bitmap_->Brush = backBrush_;
+    bitmap_->FillArea(0, 0, bitmap_->Width(), bitmap_->Height(), backBrush_.Color);
+    for (auto& p : panes_)
+        p->Paint();
+    bitmap_->Brush = {windowColor_, bsSolid};
+    for (auto it = panes_.rbegin(); it != panes_.rend(); ++it) {
+        const int top = (*it)->Surface().GetTop();
+        panesArea_->FillRect({0, top - borderWidth_, panesArea_->GetWidth(), top});
+    }
+    DrawScale();
+    DrawBorder();
+    DrawControlPanel();
+    DrawHint();
+}
+
+void TTrendView::Paint()
+{
+    if (updateCount_ == 0) update();
+}
+
+void TTrendView::paintEvent(QPaintEvent*)
+{
+    if (updateCount_ != 0) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, bitmap_->Image());
+}
+
+void TTrendView::resizeEvent(QResizeEvent*)
+{
+    TChartMessage m;
+    m.Msg = kWmSize;
+    ViewWndProc(m);
+}
+
+void TTrendView::customEvent(QEvent* e)
+{
+    if (e->type() != kDaysEvent) return;
+    TChartMessage m;
+    m.Msg = kWmChartDays;
+    ViewWndProc(m);
+}
+
+namespace {
+
+TChartMessage MouseMessage(int msg, const QPointF& pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    TChartMessage m;
+    m.Msg = msg;
+    m.X = static_cast<int>(pos.x());
+    m.Y = static_cast<int>(pos.y());
+    m.LeftDown = buttons & Qt::LeftButton;
+    m.Shift = mods & Qt::ShiftModifier;
+    return m;
+}
+
+}  // namespace
+
+void TTrendView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    TChartMessage m = MouseMessage(kWmLButtonDown, e->position(), e->buttons(), e->modifiers());
+    ViewWndProc(m);
+}
+
+void TTrendView::mouseReleaseEvent(QMouseEvent* e)
+{
+    const int msg = e->button() == Qt::LeftButton ? kWmLButtonUp : e->button() == Qt::RightButton ? kWmRButtonUp : 0;
+    if (!msg) return;
+    TChartMessage m = MouseMessage(msg, e->position(), e->buttons(), e->modifiers());
+    ViewWndProc(m);
+}
+
+void TTrendView::mouseMoveEvent(QMouseEvent* e)
+{
+    TChartMessage m = MouseMessage(kWmMouseMove, e->position(), e->buttons(), e->modifiers());
+    ViewWndProc(m);
+}
+
+void TTrendView::wheelEvent(QWheelEvent* e)
+{
+    TChartMessage m = MouseMessage(kWmMouseWheel, e->position(), e->buttons(), e->modifiers());
+    m.WheelDelta = e->angleDelta().y();
+    ViewWndProc(m);
+    e->accept();
+}
+
+void TTrendView::SetWindowColor(TColor c)
+{
+    windowColor_ = c;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetBackColor(TColor c)
+{
+    backBrush_.Color = c;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetAreaColor(TColor c)
+{
+    areaColor_ = c;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetVerticalScaleWidth(int v)
+{
+    verticalScaleWidth_ = v;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetHorizontalScaleHeight(int v)
+{
+    horizontalScaleHeight_ = v;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetBorderWidth(int v)
+{
+    borderWidth_ = v;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetMainLinesPen(const TPen& p)
+{
+    mainLinesPen_ = p;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetAuxLinesPen(const TPen& p)
+{
+    auxLinesPen_ = p;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetMainLinesFont(const TFontDef& f)
+{
+    mainLinesFont_ = f;
+    CalcPaint();
+    Paint();
+}
+
+void TTrendView::SetAuxLinesFont(const TFontDef& f)
+{
+    auxLinesFont_ = f;
+    CalcPaint();
+    Paint();
+}
+
+}  // namespace kestra::components

@@ -1,0 +1,474 @@
+#include "zivozarivid/components/trend/TrendWindow.h"
+
+#include "zivozarivid/components/trend/TrendView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace kestra::components {
+
+namespace {
+
+std::atomic<int> gPaneCounter{0};
+std::atomic<int> gSeriesCounter{0};
+
+constexpr int kMaxMarks = 10000;
+
+// The value with the given decimals, its mantissa cut toward zero.
+TKestraFixed FixedWithDecimals(long double x, int decimals)
+{
+    const long double m = std::trunc(x * static_cast<long double>(TKestraFixed::Pow10(decimals)));
+    return TKestraFixed::FromRaw(TKestraFixed::MakeRaw(decimals, static_cast<std::int64_t>(m)));
+}
+
+std::int64_t MantissaAt(const TKestraFixed& v, int decimals)
+{
+    TKestraFixed copy = v;
+    copy.SetDecimals(decimals);
+    return copy.GetMantissa();
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+TTrendItem::TTrendItem(const TTrendSettings& settings, TTrendWindow* window, const TDrawSet* draw)
+    : Serial(++gSeriesCounter), Window(window), Settings(settings), DrawSet(draw ? *draw : TDrawSet{})
+{
+}
+
+TTrendWindow::TTrendWindow(TTrendView* control) : control_(control), caption_(1, 1), number_(gPaneCounter++)
+{
+    const int width = control->PanesArea().GetWidth();
+    const int strip = control->VerticalScaleWidth();
+    pane_ = std::make_unique<TFakeBitmap>(&control->PanesArea(), &control->Bitmap(), 0, 0, width, 200);
+    priceStrip_ = std::make_unique<TFakeBitmap>(pane_.get(), &control->Bitmap(), width - strip, 0, strip, 200);
+    area_ = std::make_unique<TFakeBitmap>(pane_.get(), &control->Bitmap(), 0, 0, width - strip, 200);
+    SetPriceRange(TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, -5)),
+                  TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, 5)));
+}
+
+TTrendWindow::~TTrendWindow() { ReleaseSeries(); }
+
+void TTrendWindow::BeginUpdate() { control_->BeginUpdate(); }
+void TTrendWindow::EndUpdate() { control_->EndUpdate(); }
+
+void TTrendWindow::SetTop(int top) { pane_->SetTop(top); }
+
+void TTrendWindow::SetWidth(int width)
+{
+    const int strip = control_->VerticalScaleWidth();
+    pane_->SetWidth(width);
+    priceStrip_->SetLeft(width - strip);
+    priceStrip_->SetWidth(strip);
+    area_->SetWidth(width - strip);
+}
+
+void TTrendWindow::SetHeight(int height)
+{
+    pane_->SetHeight(height);
+    priceStrip_->SetHeight(height);
+    area_->SetHeight(height);
+}
+
+std::int32_t TTrendWindow::TimeToX(Time64 time, const TScaleDay* day) { return control_->Scale().TimeToX(time, day); }
+
+int TTrendWindow::PriceToY(long double value) const
+{
+    return static_cast<int>(std::trunc((rangeMax_.ToFloat() - value) / pricePerPixel_));
+}
+
+void TTrendWindow::SetPriceRange(const TKestraFixed& minimum, const TKestraFixed& maximum)
+{
+    if (minimum == rangeMin_ && maximum == rangeMax_) return;
+    rangeMin_ = minimum;
+    rangeMax_ = maximum;
+    decimals_ = std::max({decimals_, minimum.GetDecimals(), maximum.GetDecimals()});
+    UpdateScale();
+}
+
+void TTrendWindow::UpdateScale()
+{
+    const int height = pane_->GetHeight();
+    pricePerPixel_ = height != 0 ? (rangeMax_ - rangeMin_).ToFloat() / height : 0.0L;
+    if (pricePerPixel_ == 0) pricePerPixel_ = 1.0L;
+    gridStep_ = ChoosePriceStep(rangeMax_, pricePerPixel_);
+}
+
+void TTrendWindow::BuildMarks()
+{
+    if (!marks_.empty() && rangeMin_ == marksMin_ && rangeMax_ == marksMax_ && pane_->GetHeight() == marksHeight_)
+        return;
+    marksMin_ = rangeMin_;
+    marksMax_ = rangeMax_;
+    marksHeight_ = pane_->GetHeight();
+    marks_.clear();
+    // Whole multiples of the step, counted in the finest decimals of the
+    // three values, so the marks are exact; every fifth from 0 is major.
+    const int d = std::max({decimals_, gridStep_.GetDecimals(), rangeMax_.GetDecimals(), rangeMin_.GetDecimals()});
+    const std::int64_t step = MantissaAt(gridStep_, d);
+    if (step <= 0) return;
+    const std::int64_t top = MantissaAt(rangeMax_, d);
+    const std::int64_t bottom = MantissaAt(rangeMin_, d);
+    for (std::int64_t k = FloorDiv(top, step); k * step >= bottom && marks_.size() < kMaxMarks; --k) {
+        TMark mark;
+        mark.Value = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(d, k * step));
+        mark.Y = PriceToY(mark.Value);
+        mark.Major = k % 5 == 0;
+        marks_.push_back(mark);
+    }
+}
+
+void TTrendWindow::Scroll(int pixels)
+{
+    BeginUpdate();
+    const TKestraFixed d(pixels * pricePerPixel_);
+    SetPriceRange(rangeMin_ - d, rangeMax_ - d);
+    EndUpdate();
+}
+
+void TTrendWindow::Zoom(int pixels)
+{
+    BeginUpdate();
+    const TKestraFixed d(pixels * pricePerPixel_);
+    const TKestraFixed low = rangeMin_ - d, high = rangeMax_ + d;
+    if (low < high) SetPriceRange(low, high);
+    EndUpdate();
+}
+
+void TTrendWindow::SetActive(bool active)
+{
+    BeginUpdate();
+    active_ = active;
+    EndUpdate();
+}
+
+bool TTrendWindow::IsInArea(int x, int y) const
+{
+    const int left = area_->AbsLeft(), top = area_->AbsTop();
+    return x > left && x < left + area_->GetWidth() && y > top && y < top + area_->GetHeight();
+}
+
+void TTrendWindow::MouseMessage(TChartMessage& m)
+{
+    if (m.Msg == kWmLButtonDown) {
+        const bool inside = IsInArea(m.X, m.Y);
+        if (inside != active_) SetActive(inside);
+        pressed_ = inside;
+        lastMouseY_ = m.Y;
+    } else if (m.Msg == kWmMouseMove && pressed_ && !AutoScale) {
+        Scroll(lastMouseY_ - m.Y);
+        lastMouseY_ = m.Y;
+    } else if (m.Msg == kWmLButtonUp) {
+        pressed_ = false;
+    }
+    if (m.Msg == kWmMouseWheel && active_) {
+        if (m.Shift && !AutoScale) Zoom(m.WheelDelta > 0 ? 6 : -6);
+        m.Result = 0;
+    }
+}
+
+TTrendItem* TTrendWindow::FindSeries(const TTrendSettings& settings) const
+{
+    for (const auto& s : series_)
+        if (SameSec(s->Settings, settings) && s->Settings.Type == settings.Type &&
+            s->Settings.Intraday == settings.Intraday)
+            return s.get();
+    return nullptr;
+}
+
+TPriceLine* TTrendWindow::AddSeries(const TTrendSettings& settings, const TDrawSet* draw)
+{
+    if (FindSeries(settings)) return nullptr;
+    TDataMgr* mgr = control_->AddData(&settings);
+    if (!mgr) return nullptr;
+    BeginUpdate();
+    auto line = std::make_unique<TPriceLine>(settings, this, draw);
+    TPriceLine* made = line.get();
+    mgr->AddItem(made);
+    made->DataMgr = mgr;
+    if (settings.LineType == 3)
+        series_.insert(series_.begin(), std::move(line));
+    else
+        series_.push_back(std::move(line));
+    EndUpdate();
+    return made;
+}
+
+void TTrendWindow::ReleaseSeries()
+{
+    for (auto& s : series_) {
+        if (s->DataMgr)
+            s->DataMgr->RemoveItem(s.release());
+        else
+            s.reset();
+    }
+    series_.clear();
+}
+
+void TTrendWindow::Paint()
+{
+    BuildMarks();
+    TBitmap& bitmap = control_->Bitmap();
+    bitmap.Brush = {control_->WindowColor(), bsSolid};
+    pane_->FillRect({0, 0, pane_->GetWidth(), pane_->GetHeight()});
+    DrawArea();
+    DrawPriceScale();
+    bitmap.Pen = control_->MainLinesPen();
+    bitmap.Brush.Style = bsClear;
+    pane_->Rectangle({0, 0, pane_->GetWidth(), pane_->GetHeight()});
+    bitmap.Brush.Style = bsSolid;
+}
+
+void TTrendWindow::DrawArea()
+{
+    TBitmap& bitmap = control_->Bitmap();
+    bitmap.Brush = {control_->AreaColor(), bsSolid};
+    area_->FillRect({0, 0, area_->GetWidth(), area_->GetHeight()});
+    ApplyAutoScale();
+    DrawCaption();
+    DrawGrid();
+    for (auto& s : series_)
+        s->Draw(*area_);
+}
+
+void TTrendWindow::ApplyAutoScale()
+{
+    if (series_.empty()) return;
+    dataMax_.SetZero();
+    dataMin_.SetZero();
+    volumeMax_.SetZero();
+    TScale& scale = control_->Scale();
+    for (auto& s : series_) {
+        if (!s->DataMgr || s->Settings.LineType < 0 || s->Settings.LineType > 3) continue;
+        const std::int32_t p = control_->CalcSplitInterval(s->Settings.Interval);
+        const std::lock_guard guard(s->DataMgr->Lock());
+        // A volume histogram widens only the volume maximum, so a pane that
+        // holds nothing else still has bars to draw.
+        if (s->Settings.LineType == 3)
+            s->DataMgr->GetBars(scale.T0, scale.T1, p, s->Settings.Intraday != 0, nullptr, nullptr, nullptr,
+                                &volumeMax_);
+        else
+            s->DataMgr->GetBars(scale.T0, scale.T1, p, s->Settings.Intraday != 0, nullptr, &dataMin_, &dataMax_,
+                                &volumeMax_);
+    }
+    if (!AutoScale) return;
+    if (dataMax_.IsZero() && dataMin_.IsZero()) {
+        dataMax_ = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, 1000));
+        dataMin_ = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, 100));
+    }
+    const long double margin = (dataMax_ - dataMin_).ToFloat() * 0.0625L;
+    SetPriceRange(dataMin_ - FixedWithDecimals(margin, dataMin_.GetDecimals()),
+                  dataMax_ + FixedWithDecimals(margin, dataMax_.GetDecimals()));
+}
+
+void TTrendWindow::DrawCaption()
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j)
+            seen = SameSec(series_[j]->Settings, series_[i]->Settings);
+        if (!seen) names.push_back(series_[i]->Settings.CodeView);
+    }
+    if (names.empty()) return;
+    int w = 0;
+    for (const std::string& n : names)
+        w = std::max(w, caption_.TextWidth(n));
+    const int h = caption_.TextHeight(names.front());
+    const int total = static_cast<int>(names.size()) * (h + 1);
+    caption_.SetSize(std::max(w, 1), std::max({area_->GetHeight(), total, 1}));
+    caption_.FillArea(0, 0, caption_.Width(), caption_.Height(), control_->AreaColor());
+    caption_.Font = {"Tahoma", 72, clBtnFace};
+    caption_.Brush.Style = bsClear;
+    int y = (caption_.Height() - total) / 2;
+    for (const std::string& n : names) {
+        caption_.TextOut((caption_.Width() - caption_.TextWidth(n)) / 2, y, n);
+        y += h + 1;
+    }
+    area_->StretchDraw({0, 0, area_->GetWidth(), area_->GetHeight()}, caption_.Image());
+}
+
+void TTrendWindow::DrawGrid()
+{
+    TBitmap& bitmap = control_->Bitmap();
+    const TScaleLabels& labels = control_->Scale().Labels;
+    bitmap.Pen = control_->AuxLinesPen();
+    for (const TSection& s : labels.Minor)
+        area_->Line(s.X1, 0, s.X1, area_->GetHeight());
+    bitmap.Pen = control_->MainLinesPen();
+    for (const TSection& s : labels.Major)
+        area_->Line(s.X1, 0, s.X1, area_->GetHeight());
+    for (const TMark& m : marks_) {
+        bitmap.Pen = m.Major ? control_->MainLinesPen() : control_->AuxLinesPen();
+        area_->Line(0, m.Y, area_->GetWidth(), m.Y);
+    }
+}
+
+void TTrendWindow::DrawPriceScale()
+{
+    TBitmap& bitmap = control_->Bitmap();
+    bitmap.Brush = {control_->WindowColor(), bsSolid};
+    bitmap.Pen = control_->MainLinesPen();
+    priceStrip_->Rectangle({0, 0, priceStrip_->GetWidth(), priceStrip_->GetHeight()});
+    for (const TMark& m : marks_)
+        DrawPriceLabel(m, false, clBlack);
+    if (!ShowLastPrices) return;
+    for (auto& s : series_) {
+        if (!s->DataMgr) continue;
+        TMark mark;
+        {
+            const std::lock_guard guard(s->DataMgr->Lock());
+            const TBarEx* last = s->DataMgr->GetLastBar(s->Settings.Interval);
+            if (!last) continue;
+            mark.Value = last->Close;
+        }
+        mark.Y = PriceToY(mark.Value);
+        mark.Major = true;
+        DrawPriceLabel(mark, true, clRed);
+    }
+}
+
+void TTrendWindow::DrawPriceLabel(const TMark& mark, bool highlighted, TColor color)
+{
+    TBitmap& bitmap = control_->Bitmap();
+    const int h = priceStrip_->Bitmap()->TextHeight("A");
+    const int half = h / 2;
+    bitmap.Pen = mark.Major ? control_->MainLinesPen() : control_->AuxLinesPen();
+    bitmap.Font = mark.Major ? control_->MainLinesFont() : control_->AuxLinesFont();
+    const int tick = mark.Major ? 5 : 3;
+    if (highlighted) bitmap.Pen.Color = color;
+    priceStrip_->Line(0, mark.Y, tick, mark.Y);
+    const std::string text = mark.Value.ToText(false);
+    if (highlighted) {
+        int top = mark.Y - half - 2, bottom = mark.Y + half + 2;
+        if (top < 0) {
+            top = control_->BorderWidth();
+            bottom = top + h + 2;
+        } else if (bottom > priceStrip_->GetHeight()) {
+            bottom = priceStrip_->GetHeight() - control_->BorderWidth();
+            top = bottom - h - 2;
+        }
+        bitmap.Brush = {control_->WindowColor(), bsSolid};
+        priceStrip_->TextRect({tick, top, control_->VerticalScaleWidth() - 2, bottom}, tick + 2, top + 1, text, true);
+        return;
+    }
+    bitmap.Brush.Style = bsClear;
+    if (!mark.Major && !labelMinorMarks_) {
+        bitmap.Brush.Style = bsSolid;
+        return;
+    }
+    priceStrip_->TextOut(tick + 4, mark.Y - half, text);
+    bitmap.Brush.Style = bsSolid;
+}
+
+void TPriceLine::SetPen(TBitmap& bitmap) const { bitmap.Pen = {DrawSet.OutlineColor, DrawSet.Width, DrawSet.Style}; }
+
+void TPriceLine::StartLine(const TBarEx& bar, std::int64_t w)
+{
+    lastPoint_ = &bar;
+    lastWidth_ = w;
+}
+
+void TPriceLine::DrawSegment(TFakeBitmap& area, const TBarEx& bar, std::int64_t w)
+{
+    if (!lastPoint_) return;
+    const TBarEx& last = *lastPoint_;
+    const std::int32_t x1 =
+        Window->TimeToX(Time64::FromValue((2 * last.Time.GetValue() + lastWidth_) / 2), last.Day->ScaleDay);
+    const std::int32_t x2 = Window->TimeToX(Time64::FromValue((2 * bar.Time.GetValue() + w) / 2), bar.Day->ScaleDay);
+    const int y1 = Window->PriceToY((last.High.ToFloat() + last.Low.ToFloat()) * 0.5L);
+    const int y2 = Window->PriceToY((bar.High.ToFloat() + bar.Low.ToFloat()) * 0.5L);
+    SetPen(*area.Bitmap());
+    area.Line(x1, y1, x2, y2);
+    StartLine(bar, w);
+}
+
+void TPriceLine::DrawCandleOrBar(TFakeBitmap& area, const TBarEx& bar, std::int64_t w)
+{
+    const std::int32_t x1 = Window->TimeToX(bar.Time, bar.Day->ScaleDay);
+    const std::int32_t x2 = Window->TimeToX(bar.Time + Time64::FromValue(w), bar.Day->ScaleDay);
+    if ((x1 < 0 && x2 < 0) || (x1 > area.GetWidth() && x2 > area.GetWidth())) return;
+    TBitmap& bitmap = *area.Bitmap();
+    SetPen(bitmap);
+    bitmap.Brush = {bar.Close > bar.Open ? DrawSet.RiseCandleColor : DrawSet.FallCandleColor, bsSolid};
+    const int yOpen = Window->PriceToY(bar.Open), yClose = Window->PriceToY(bar.Close);
+    const int yHigh = Window->PriceToY(bar.High), yLow = Window->PriceToY(bar.Low);
+    if (Settings.LineType == 2)
+        area.DrawCandle(x1, x2, yOpen, yClose, yHigh, yLow);
+    else
+        area.DrawOhlcBar(x1, x2, yOpen, yClose, yHigh, yLow);
+}
+
+void TPriceLine::DrawVolume(TFakeBitmap& area, const TBarEx& bar, std::int64_t w)
+{
+    const std::int32_t x1 = Window->TimeToX(bar.Time, bar.Day->ScaleDay);
+    const std::int32_t x2 = Window->TimeToX(bar.Time + Time64::FromValue(w), bar.Day->ScaleDay);
+    if ((x1 < 0 && x2 < 0) || (x1 > area.GetWidth() && x2 > area.GetWidth())) return;
+    const TKestraFixed& maximum = Window->VolumeMax();
+    if (maximum.IsZero()) return;
+    // The ratio of the two values, not their fixed-point quotient, which keeps
+    // the volume's decimals and so turns every bar but the tallest into 0.
+    const long double ratio = bar.Volume.ToFloat() / maximum.ToFloat();
+    area.Bitmap()->Brush = {DrawSet.VolumeColor, bsSolid};
+    area.DrawVolumeBar(x1, x2, static_cast<double>(ratio));
+}
+
+void TPriceLine::Draw(TFakeBitmap& area)
+{
+    TTrendView* view = Window->Control();
+    TDataMgr* mgr = view->FindData(&Settings);
+    if (!mgr) return;
+    const std::int32_t p = view->CalcSplitInterval(Settings.Interval);
+    const std::int64_t L = PeriodToMilliseconds(p);
+    TScale& scale = view->Scale();
+    std::vector<TBarEx> bars;
+    // The manager's thread adds bars and changes the days' times meanwhile.
+    const std::lock_guard guard(mgr->Lock());
+    mgr->GetBars(scale.T0, scale.T1, p, Settings.Intraday != 0, &bars, nullptr, nullptr, nullptr);
+    lastPoint_ = nullptr;
+    lastWidth_ = 0;
+    const TBarEx* prev = nullptr;
+    for (TBarEx& bar : bars) {
+        if (!bar.Day) break;
+        const TDataDay& day = *bar.Day;
+        if (bar.Time < day.FirstTime) bar.Time = day.FirstTime;
+        if (prev && prev->Day == bar.Day && p != si1Day && L > 0) {
+            TBarEx flat = *prev;
+            flat.Open = flat.High = flat.Low = prev->Close;
+            for (std::int64_t t = prev->Time.GetValue() + L; t < bar.Time.GetValue(); t += L) {
+                flat.Time = Time64::FromValue(t);
+                DrawCandleOrBar(area, flat, L);
+            }
+        }
+        std::int64_t w = 0;
+        if (p == si1Day) {
+            w = (day.LastTime - day.FirstTime).GetValue();
+        } else {
+            w = L;
+            if (bar.Time + Time64::FromValue(L) > day.LastTime) w = (day.LastTime - bar.Time).GetValue();
+        }
+        switch (Settings.LineType) {
+        case 0:
+            if (!prev || (prev->Day != bar.Day && p != si1Day))
+                StartLine(bar, w);
+            else
+                DrawSegment(area, bar, w);
+            break;
+        case 1:
+        case 2: DrawCandleOrBar(area, bar, w); break;
+        case 3: DrawVolume(area, bar, w); break;
+        default: break;
+        }
+        prev = &bar;
+    }
+    lastPoint_ = nullptr;
+}
+
+}  // namespace kestra::components
