@@ -23,10 +23,9 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
     ASSERT_NE(collection, nullptr);
 
     const std::map<QString, QString> pages = {
-        {"kestra::components::TKestraIpEdit", "Kestra"},
-        {"kestra::components::TFloatSpinEdit", "KESTRA"},
-        {"kestra::components::TDirectoryListBoxEx", "Kestra"},
-        {"kestra::components::TUniversalFilterEditor", "Kestra"},
+        {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
+        {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
+        {"kestra::components::TInfoTable", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
     ASSERT_EQ(static_cast<std::size_t>(widgets.size()), pages.size());
@@ -43,6 +42,16 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
         if (w->name().endsWith("TUniversalFilterEditor")) {
             EXPECT_TRUE(static_cast<kestra::components::TUniversalFilterEditor*>(made)->Designing());
         }
+    }
+    // The table paints through its own buffer: an empty one shows its rows'
+    // background under a closing line in the grid colour.
+    for (QDesignerCustomWidgetInterface* w : widgets) {
+        if (!w->name().endsWith("TInfoTable")) continue;
+        QWidget* table = w->createWidget(&form);
+        table->resize(120, 60);
+        const QImage image = table->grab().toImage();
+        EXPECT_EQ(image.pixelColor(60, 30), QColor(255, 255, 255));
+        EXPECT_EQ(image.pixelColor(60, 59), QColor(192, 192, 192));
     }
     // The widgets are the package's own: a spin edit starts at 0.0.
     for (QDesignerCustomWidgetInterface* w : widgets) {

@@ -1,0 +1,89 @@
+// The table component as a widget, offscreen: what it shows is its buffer,
+// with text in the fonts of its styles, and its own scroll bars move it.
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/InfoTable.h"
+
+namespace kestra::components {
+namespace {
+
+// Dark pixels (text) in a rectangle of the widget's picture.
+int DarkPixels(const QImage& image, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++n;
+    return n;
+}
+
+class InfoTableWidget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.resize(300, 200);
+        for (int w : {100, 150}) {
+            TCol* col = table.AddColumn();
+            col->SetWidth(w);
+            col->SetTitle(W("Цена"));
+        }
+        table.SetRowsCount(5);
+        table.GetCols(1)->SetColumnAlign(caRight);
+        table.GetCells(1, 2).Text = "12345";
+        // Cell texts are the caller's: it asks for the repaint.
+        table.RePaint();
+        table.show();
+    }
+    QImage Picture() { return table.grab().toImage(); }
+    TInfoTable table;
+};
+
+TEST_F(InfoTableWidget, ShowsItsBufferWithStripesTitleAndText)
+{
+    const QImage image = Picture();
+    ASSERT_EQ(image.size(), QSize(300, 200));
+    EXPECT_EQ(image.pixelColor(50, 17 + 10), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(50, 17 + 2 * 20 + 10), QColor(238, 238, 238));
+    EXPECT_EQ(image.pixelColor(50, 17 + 4 * 20 + 10), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(50, 2), QColor(240, 240, 240));  // the title row
+    // The text is drawn at the right end of the stretched last column.
+    const int row2 = 17 + 2 * 20;
+    EXPECT_GT(DarkPixels(image, 230, row2 + 2, 298, row2 + 18), 10);
+    EXPECT_EQ(DarkPixels(image, 101, row2 + 2, 200, row2 + 18), 0);
+    EXPECT_EQ(DarkPixels(image, 101, 17 + 2, 298, 17 + 18), 0);
+    // Both titles are written.
+    EXPECT_GT(DarkPixels(image, 2, 2, 99, 15), 5);
+    EXPECT_GT(DarkPixels(image, 102, 2, 298, 15), 5);
+}
+
+TEST_F(InfoTableWidget, VerticalBarAppearsWithMoreRowsAndScrollsTheTable)
+{
+    EXPECT_FALSE(table.VerticalBar()->isVisible());
+    table.SetRowsCount(40);
+    QApplication::processEvents();
+    ASSERT_TRUE(table.VerticalBar()->isVisible());
+    EXPECT_EQ(table.VBarWidth(), table.SystemScrollBarWidth());
+    EXPECT_EQ(table.VerticalBar()->geometry().right(), 299);
+    table.VerticalBar()->setValue(60);
+    EXPECT_EQ(table.VerticalPos(), 60);
+    Picture();
+    EXPECT_EQ(table.TopRow(), 3);
+    // The picture under the bar is not the table's.
+    EXPECT_EQ(table.ClientWidth(), 300 - table.VBarWidth());
+}
+
+TEST_F(InfoTableWidget, PaintingSuspendedUntilTheUpdateEnds)
+{
+    table.BeginUpdate();
+    table.GetcsStandart1().SetCellColor(RGBColor(255, 0, 0));
+    EXPECT_EQ(Picture().pixelColor(50, 17 + 10), QColor(255, 255, 255));
+    table.EndUpdate();
+    EXPECT_EQ(Picture().pixelColor(50, 17 + 10), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace kestra::components
