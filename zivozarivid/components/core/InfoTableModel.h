@@ -240,6 +240,46 @@ public:
     void SetVerticalPos(int code, int position = NoValue) { WMVScroll(code, position); }
     void SetHorisontalPos(int code, int position = NoValue) { WMHScroll(code, position); }
 
+    // ---- sorting (InfoTableSort.cpp) ----
+    // Sorts by up to five column positions, primary first.
+    void SORT(const std::vector<int>& columns);
+    void SORT(int column) { SORT(std::vector<int>{column}); }
+    void ReSort() { SORT(std::vector<int>(sortList_)); }
+    // direction > 0 ascending, < 0 descending, 0 the column's StdOrder.
+    void SortColumn(int position, int direction, int start = NoValue, int count = NoValue);
+    void AddColElement(int position);
+    void DelColElement(int position);
+    void DisableSort();
+    void ReSortWithCursoredRow();
+    bool ReSortWithAddedRows(int n);
+    int TestRowPosition(int i);
+    // The position among rows low..high where the row belongs by one column,
+    // and how many rows from there on hold an equal value.
+    int TestPos(const TRow& row, int low, int high, int column, int* equal);
+    bool CompareRowsBySortedArray(const TRow& a, const TRow& b);
+    void BeginMoveColumns();
+    void EndMoveColumns();
+    void ColumnDoubleClick(int position);
+    const std::vector<int>& SortList() const { return sortList_; }
+    int LastSortedColumn() const { return lastSortedCol_; }
+    // Refilled after every sort when attached (the table does not own them).
+    void AttachTableIndexes(TVelmorTableIndexes* indexes) { tableIndexes_ = indexes; }
+    bool SetVisibleRow(int i);
+    // Specialised filling: only the listed ColIndex values (and the sorted
+    // columns) hold their texts in the cells.
+    void InitAsSpecializeFiled(const std::vector<int>& colIndexes);
+    void SortedColumnAdded(int position);
+    void SortedColumnDeleted(int position);
+    void SortedColumnsCleared();
+    void SortedColumnsArrayChanged();
+    void GetSpecializeSortedColumns(TSortedIntVector* out) const;
+    void FillColumnStrings(int position);
+    void ClearColumnStrings(int position);
+    // The column diagnostics as a text file (Windows-1251 lines).
+    bool SaveIndexes(const std::string& fileName) const;
+    // Component name used in messages.
+    std::string Name = "InfoTable";
+
     // ---- drag images (blended over the buffer) ----
     void DrawColumnBitmap();
     void DrawRowBitmap();
@@ -294,6 +334,19 @@ private:
     bool resizing_ = false;
     bool specialised_ = false;
     TSortedIntVector filled_;
+    TSortedIntVector sortedSet_;
+    TSortedIntVector specialisedSet_;
+    std::vector<int> sortList_;
+    std::vector<int> movedCopy_;
+    int cntMoveColumns_ = 0;
+    std::vector<int> running_;
+    int levels_ = 0;
+    int level_ = 0;
+    int directionOverride_ = 0;
+    bool multiLevel_ = false;
+    int lastSortedCol_ = -1;
+    bool sortRequested_ = false;
+    TVelmorTableIndexes* tableIndexes_ = nullptr;
 
     bool hasOwnRowHeight_ = false;
     int defRowHeight_ = 20;
