@@ -1,11 +1,17 @@
 #include "zivozarivid/components/InfoTable.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/ControlHelpers.h"
 
 namespace kestra::components {
 
@@ -16,6 +22,7 @@ TInfoTable::TInfoTable(QWidget* parent)
     setObjectName(QStringLiteral("TInfoTable"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     vbar_->hide();
     hbar_->hide();
     corner_->hide();
@@ -93,6 +100,99 @@ void TInfoTable::ShowError(const std::string& text)
     }
     QMessageBox::critical(window(), QStringLiteral("TInfoTable's ERROR:"),
                           QString::fromStdString(cp1251::ToUtf8(text)));
+}
+
+namespace {
+
+int ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons buttons = {})
+{
+    int shift = 0;
+    if (m & Qt::ShiftModifier) shift |= TInfoTableModel::ssShift;
+    if (m & Qt::AltModifier) shift |= TInfoTableModel::ssAlt;
+    if (m & Qt::ControlModifier) shift |= TInfoTableModel::ssCtrl;
+    if (buttons & Qt::LeftButton) shift |= TInfoTableModel::ssLeft;
+    return shift;
+}
+
+TInfoTableModel::TMouseButton ButtonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return TInfoTableModel::mbRight;
+    case Qt::MiddleButton: return TInfoTableModel::mbMiddle;
+    default: return TInfoTableModel::mbLeft;
+    }
+}
+
+}  // namespace
+
+void TInfoTable::FocusTable() { FocusControl(this); }
+
+void TInfoTable::SetControlCursor(int cursor)
+{
+    switch (cursor) {
+    case crHSplit: setCursor(Qt::SplitHCursor); break;
+    case crDrag: setCursor(Qt::DragMoveCursor); break;
+    default: unsetCursor(); break;
+    }
+}
+
+void TInfoTable::SetClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(cp1251::ToUtf8(text)));
+}
+
+void TInfoTable::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TInfoTable::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TInfoTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+    if (event->button() == Qt::LeftButton && rect().contains(p)) Click();
+}
+
+void TInfoTable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) DblClick();
+}
+
+void TInfoTable::wheelEvent(QWheelEvent* event)
+{
+    if (DoMouseWheel(ShiftOf(event->modifiers()), event->angleDelta().y()))
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
+}
+
+void TInfoTable::keyPressEvent(QKeyEvent* event)
+{
+    int key = 0;
+    switch (event->key()) {
+    case Qt::Key_PageUp: key = VK_PRIOR; break;
+    case Qt::Key_PageDown: key = VK_NEXT; break;
+    case Qt::Key_End: key = VK_END; break;
+    case Qt::Key_Home: key = VK_HOME; break;
+    case Qt::Key_Left: key = VK_LEFT; break;
+    case Qt::Key_Up: key = VK_UP; break;
+    case Qt::Key_Right: key = VK_RIGHT; break;
+    case Qt::Key_Down: key = VK_DOWN; break;
+    case Qt::Key_A: key = 'A'; break;
+    case Qt::Key_C: key = 'C'; break;
+    case Qt::Key_E: key = 'E'; break;
+    case Qt::Key_F: key = 'F'; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    KeyDown(key, ShiftOf(event->modifiers()));
+    event->accept();
 }
 
 }  // namespace kestra::components

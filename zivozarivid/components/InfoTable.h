@@ -22,6 +22,9 @@ public:
     void ShowError(const std::string& text) override;
     int SystemScrollBarWidth() const override;
     void ApplyScrollBar(bool vertical, int range, int page, int position) override;
+    void FocusTable() override;
+    void SetControlCursor(int cursor) override;
+    void SetClipboardText(const std::string& text) override;
 
     // Shows error texts instead of a message box (tests).
     std::function<void(const std::string&)> ErrorSink;
@@ -31,6 +34,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void PlaceBars();

@@ -280,6 +280,52 @@ public:
     // Component name used in messages.
     std::string Name = "InfoTable";
 
+    // ---- mouse and keys (InfoTableInput.cpp) ----
+    // Shift states and buttons as the handlers take them.
+    enum : int { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8 };
+    enum TMouseButton : int { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+    // Cursors the table asks its window for.
+    enum : int { crDefault = 0, crHSplit = -14, crDrag = -12 };
+    // Key codes of KeyDown.
+    enum : int {
+        VK_PRIOR = 33,
+        VK_NEXT = 34,
+        VK_END = 35,
+        VK_HOME = 36,
+        VK_LEFT = 37,
+        VK_UP = 38,
+        VK_RIGHT = 39,
+        VK_DOWN = 40
+    };
+    bool DoMouseWheel(int shift, int wheelDelta);
+    void MouseDown(TMouseButton button, int shift, int x, int y);
+    void MouseMove(int shift, int x, int y);
+    void MouseUp(TMouseButton button, int shift, int x, int y);
+    void Click();
+    void DblClick();
+    void KeyDown(int& key, int shift);
+    void CorrectSelection(bool up);
+    // The column whose right border is under the mouse, -1 when none.
+    int RisizedLine() const;
+    void ChangeColumnPos(int from, int to);
+    void SwapColumns(int column1, int column2);
+    void ColumnMouseMove(int shift, int x, int y, int column);
+    void ColumnMouseUp(TMouseButton button, int shift, int column);
+    void SetCurrentGran(bool movingLeft);
+    void CreateColumnBitmap();
+    void DeleteColumnBitmap();
+    void StartRowMoving(int shift, int x, int y, int row);
+    void RowMouseMove(int shift, int x, int y, int row);
+    void RowMouseUp();
+    TRow& FloatingRow() { return *floating_; }
+    bool SelectionExtended() const { return selExtended_; }
+    bool BorderHover() const { return hover_; }
+
+    // ---- export (InfoTableExport.cpp) ----
+    // Cells separated by a tab, rows by CR LF, nothing after the last.
+    std::string GetXLS(int fromCol, int fromRow, int colCount, int rowCount);
+    void ExportToClipboard(int fromCol, int fromRow, int colCount, int rowCount);
+
     // ---- drag images (blended over the buffer) ----
     void DrawColumnBitmap();
     void DrawRowBitmap();
@@ -304,6 +350,10 @@ public:
     virtual int SystemScrollBarWidth() const = 0;
     // Shows a scroll bar with its range (hidden for 0), page and position.
     virtual void ApplyScrollBar(bool vertical, int range, int page, int position) = 0;
+    virtual void FocusTable() = 0;
+    virtual void SetControlCursor(int cursor) = 0;
+    // Windows-1251 text for the clipboard.
+    virtual void SetClipboardText(const std::string& text) = 0;
 
 private:
     friend class TCol;
@@ -347,6 +397,33 @@ private:
     int lastSortedCol_ = -1;
     bool sortRequested_ = false;
     TVelmorTableIndexes* tableIndexes_ = nullptr;
+
+    // mouse state
+    TMouseButton downButton_ = mbLeft;
+    int downShift_ = 0;
+    int downX_ = 0;
+    int downY_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    bool titleDown_ = false;
+    bool colDragPending_ = false;
+    int dragCol_ = -1;
+    int dragLeft_ = 0;
+    int dragRight_ = 0;
+    int grip_ = 0;
+    bool rowDragPending_ = false;
+    int movedRow_ = -1;
+    int grabOffset_ = 0;
+    bool selecting_ = false;
+    bool selExtended_ = false;
+    bool atEdge_ = false;
+    bool hover_ = false;
+    bool colResizing_ = false;
+    bool resizeTookPlace_ = false;
+    int resizedCol_ = -1;
+    int resizeOffset_ = 0;
+    bool dblGuard_ = false;
+    bool autoScroll_ = false;
 
     bool hasOwnRowHeight_ = false;
     int defRowHeight_ = 20;

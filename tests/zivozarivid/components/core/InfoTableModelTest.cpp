@@ -27,6 +27,12 @@ public:
         (void)position;
     }
     ITextPainter& GetTextPainter() override { return text; }
+    void FocusTable() override { ++focused; }
+    void SetControlCursor(int c) override { cursor = c; }
+    void SetClipboardText(const std::string& t) override { clipboard = t; }
+    int focused = 0;
+    int cursor = 0;
+    std::string clipboard;
 
     TColor At(int x, int y) { return GetBuffer().Pixel(x, y); }
     void Columns(std::initializer_list<int> widths)

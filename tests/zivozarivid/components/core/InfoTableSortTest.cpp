@@ -23,6 +23,12 @@ public:
     int SystemScrollBarWidth() const override { return 16; }
     void ApplyScrollBar(bool, int, int, int) override {}
     ITextPainter& GetTextPainter() override { return text; }
+    void FocusTable() override { ++focused; }
+    void SetControlCursor(int c) override { cursor = c; }
+    void SetClipboardText(const std::string& t) override { clipboard = t; }
+    int focused = 0;
+    int cursor = 0;
+    std::string clipboard;
 
     // Rows of texts, one column per entry.
     void Fill(const std::vector<std::vector<std::string>>& rows)
