@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zivozarivid/components/core/Cells.h"
+#include "zivozarivid/components/core/ExcelUtils.h"
 #include "zivozarivid/components/core/KestraTypes.h"
 #include "zivozarivid/components/core/ObjArray.h"
 
@@ -325,6 +326,15 @@ public:
     // Cells separated by a tab, rows by CR LF, nothing after the last.
     std::string GetXLS(int fromCol, int fromRow, int colCount, int rowCount);
     void ExportToClipboard(int fromCol, int fromRow, int colCount, int rowCount);
+    // The block written cell by cell into a new workbook whose sheet is
+    // "Экспорт Из Терминала"; null (after the refusal is shown) for a block
+    // outside the table, or when the workbook program cannot start.
+    std::unique_ptr<TExcelUtil> ExportToExcel(int fromCol, int fromRow, int colCount, int rowCount);
+    // ExportToExcel saved to a workbook file; false when nothing was saved.
+    bool ExportTo_XLS(int fromCol, int fromRow, int colCount, int rowCount, const std::string& fileName);
+    bool ExportSucceeded() const { return exportSucceeded_; }
+    // The workbook program the exports start.
+    TExcelFactory ExcelFactory = NewXlsxApplication;
 
     // ---- drag images (blended over the buffer) ----
     void DrawColumnBitmap();
@@ -424,6 +434,7 @@ private:
     int resizeOffset_ = 0;
     bool dblGuard_ = false;
     bool autoScroll_ = false;
+    bool exportSucceeded_ = false;
 
     bool hasOwnRowHeight_ = false;
     int defRowHeight_ = 20;

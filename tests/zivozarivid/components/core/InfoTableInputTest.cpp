@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "tests/zivozarivid/components/core/CellTestSupport.h"
+#include "tests/zivozarivid/components/core/RecordingExcel.h"
 #include "zivozarivid/components/core/InfoTableModel.h"
 
 namespace kestra::components {
@@ -14,7 +15,8 @@ public:
     int ControlWidth() const override { return 300; }
     int ControlHeight() const override { return 200; }
     void DrawRaster() override {}
-    void ShowError(const std::string&) override {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> errors;
     int SystemScrollBarWidth() const override { return 16; }
     void ApplyScrollBar(bool, int, int, int) override {}
     ITextPainter& GetTextPainter() override { return text; }
@@ -263,6 +265,27 @@ TEST_F(Input, RowDragEventsUnclamped)
     EXPECT_EQ(ended, (std::vector<int>{1, 8, 9}));
     EXPECT_FALSE(t.RowDragging);
     EXPECT_EQ(t.GetCells(0, 1).Text, "a1");  // the application reorders, not the table
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+TEST_F(Input, WorkbookExportCellByCell)
+{
+    Make(3, {"A", "B"});
+    test::ExcelRecord rec;
+    t.ExcelFactory = test::Recording(rec);
+    EXPECT_EQ(t.ExportToExcel(0, 0, 2, 0), nullptr);
+    EXPECT_EQ(t.errors, (std::vector<std::string>{W("Экспорт в EXCEL некоректен!")}));
+    EXPECT_FALSE(t.ExportSucceeded());
+    EXPECT_TRUE(rec.calls.empty());  // refused before starting anything
+    EXPECT_TRUE(t.ExportTo_XLS(1, 1, 5, 5, "out.xlsx"));
+    EXPECT_TRUE(t.ExportSucceeded());
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"Add", W("Name Экспорт Из Терминала"), "Value 1,1:1,1 = 'b1'",
+                                                   "Value 2,1:2,1 = 'b2'", "SaveAs out.xlsx", "Quit"}));
 }
 
 }  // namespace
