@@ -87,3 +87,83 @@ TEST_F(InfoTableWidget, PaintingSuspendedUntilTheUpdateEnds)
 
 }  // namespace
 }  // namespace kestra::components
+
+// Input through the window: events as the user makes them.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace kestra::components {
+namespace {
+
+class InfoTableInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.resize(300, 200);
+        for (const char* title : {"A", "B"}) {
+            TCol* col = table.AddColumn();
+            col->SetWidth(80);
+            col->SetTitle(title);
+        }
+        table.SetRowsCount(30);
+        for (int r = 0; r < 30; ++r) {
+            table.GetCells(0, r).Text = std::to_string(100 - r);
+            table.GetCells(1, r).Text = r % 2 ? W("чёт") : "odd";
+        }
+        table.show();
+        table.activateWindow();
+        table.setFocus();
+    }
+    QPoint Row(int r) const { return {40, 17 + r * 20 + 10}; }
+    TInfoTable table;
+};
+
+TEST_F(InfoTableInput, ClickThenShiftDownSelectsAndCtrlCCopies)
+{
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, Row(3));
+    EXPECT_EQ(table.GetItemIndex(), 3);
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{-1, -1}));
+    QTest::keyClick(&table, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(table.GetItemIndex(), 4);
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{3, 4}));
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("97\tчёт\r\n96\todd"));
+}
+
+TEST_F(InfoTableInput, WheelScrollsByThreeRowsANotch)
+{
+    ASSERT_GT(table.VBarWidth(), 0);
+    QWheelEvent down(QPointF(40, 60), table.mapToGlobal(QPointF(40, 60)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&table, &down);
+    EXPECT_EQ(table.VerticalPos(), 60);
+    EXPECT_EQ(table.VerticalBar()->value(), 60);
+}
+
+TEST_F(InfoTableInput, TitleDoubleClickSortsAndDraggingATitleMovesTheColumn)
+{
+    // A double click's second press arrives as the double click, then its release.
+    QTest::mouseDClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    EXPECT_EQ(table.SortList(), (std::vector<int>{0}));
+    EXPECT_EQ(table.GetCells(0, 0).Text, "100");  // texts order: "100" before "71"
+    EXPECT_EQ(table.GetCells(0, 29).Text, "99");
+    // Events sent as they are, so that no press counts as a second click.
+    const auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(x, 5), table.mapToGlobal(QPointF(x, 5)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&table, &e);
+    };
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, 150, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(table.ColumnDragging);
+    send(QEvent::MouseMove, 280, Qt::NoButton, Qt::LeftButton);  // past the right edge: after the last column
+    send(QEvent::MouseButtonRelease, 280, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(table.ColumnDragging);
+    EXPECT_EQ(table.GetCols(0)->Title, "B");
+    EXPECT_EQ(table.GetCols(1)->Title, "A");
+    EXPECT_EQ(table.SortList(), (std::vector<int>{1}));
+}
+
+}  // namespace
+}  // namespace kestra::components
