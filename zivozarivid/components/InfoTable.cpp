@@ -27,13 +27,46 @@ TInfoTable::TInfoTable(QWidget* parent)
     hbar_->hide();
     corner_->hide();
     corner_->setAutoFillBackground(true);
-    // The bars move the table's positions through its own scroll model.
-    connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) {
-        if (!applyingBar_) WMVScroll(81, v);
-    });
-    connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
-        if (!applyingBar_) WMHScroll(80, v);
-    });
+    // The bars' actions go through the table's own scroll model as its codes;
+    // the bar then shows the position the model chose.
+    const auto wire = [this](QScrollBar* bar, bool vertical) {
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, vertical](int action) {
+            int code = -2;
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepSub: code = 0; break;
+            case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
+            case QAbstractSlider::SliderPageStepSub: code = 2; break;
+            case QAbstractSlider::SliderPageStepAdd: code = 3; break;
+            case QAbstractSlider::SliderMove: code = 5; break;
+            case QAbstractSlider::SliderToMinimum: code = 6; break;
+            case QAbstractSlider::SliderToMaximum: code = 7; break;
+            default: return;
+            }
+            const int track = bar->sliderPosition();
+            applyingBar_ = true;
+            if (vertical)
+                WMVScroll(code, track);
+            else
+                WMHScroll(code, track);
+            bar->setSliderPosition(vertical ? VerticalPos() : HorizontalPos());
+            applyingBar_ = false;
+        });
+        connect(bar, &QAbstractSlider::sliderReleased, this, [this, vertical] {
+            if (vertical)
+                WMVScroll(4, NoValue);
+            else
+                WMHScroll(4, NoValue);
+        });
+        connect(bar, &QScrollBar::valueChanged, this, [this, vertical](int v) {
+            if (applyingBar_) return;
+            if (vertical)
+                WMVScroll(81, v);
+            else
+                WMHScroll(80, v);
+        });
+    };
+    wire(vbar_, true);
+    wire(hbar_, false);
     // A table made in code ends index filling at once.
     EndFillIndexes();
 }
@@ -46,12 +79,13 @@ void TInfoTable::ApplyScrollBar(bool vertical, int range, int page, int position
 {
     QScrollBar* bar = vertical ? vbar_ : hbar_;
     const bool shown = (vertical ? VBarWidth() : HBarHeight()) > 0 && range > 0;
+    const bool applying = applyingBar_;
     applyingBar_ = true;
     bar->setRange(0, std::max(range - page + 1, 0));
     bar->setPageStep(page);
     bar->setSingleStep(GetDefRowHeight());
     bar->setValue(position);
-    applyingBar_ = false;
+    applyingBar_ = applying;
     bar->setVisible(shown);
     PlaceBars();
 }

@@ -167,3 +167,29 @@ TEST_F(InfoTableInput, TitleDoubleClickSortsAndDraggingATitleMovesTheColumn)
 
 }  // namespace
 }  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+TEST_F(InfoTableInput, ScrollBarActionsAreTheTablesCodes)
+{
+    QScrollBar* bar = table.VerticalBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int page = table.RowsAreaHeight() + 1;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(table.VerticalPos(), 20);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(table.VerticalPos(), 20 + page);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(table.VerticalPos(), 30 * 20 - table.RowsAreaHeight());
+    EXPECT_EQ(bar->value(), table.VerticalPos());
+    EXPECT_EQ(table.LastVisibleRow(), 29);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(table.VerticalPos(), 30 * 20 - table.RowsAreaHeight() - page);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(table.VerticalPos(), 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::components
