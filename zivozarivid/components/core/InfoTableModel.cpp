@@ -414,7 +414,7 @@ void TInfoTableModel::CalcColsWidth()
 
 bool TInfoTableModel::IsColumnStdFilling(int colIndex) const
 {
-    if (!specialised_) return true;
+    if (!partialFilling_) return true;
     const int at = filled_.Find(colIndex);
     return at < filled_.Count() && filled_[at] == colIndex;
 }

@@ -392,10 +392,10 @@ private:
     bool destroying_ = false;
     bool inSetRowsCount_ = false;
     bool resizing_ = false;
-    bool specialised_ = false;
+    bool partialFilling_ = false;
     TSortedIntVector filled_;
     TSortedIntVector sortedSet_;
-    TSortedIntVector specialisedSet_;
+    TSortedIntVector alwaysFilled_;
     std::vector<int> sortList_;
     std::vector<int> movedCopy_;
     int cntMoveColumns_ = 0;

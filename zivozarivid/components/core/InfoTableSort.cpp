@@ -402,11 +402,11 @@ void TInfoTableModel::EndMoveColumns()
 
 void TInfoTableModel::InitAsSpecializeFiled(const std::vector<int>& colIndexes)
 {
-    if (specialised_) return;
-    specialised_ = true;
+    if (partialFilling_) return;
+    partialFilling_ = true;
     for (int ci : colIndexes)
         if (ci >= 0) {
-            specialisedSet_.Insert(ci);
+            alwaysFilled_.Insert(ci);
             filled_.Insert(ci);
         }
 }
@@ -415,9 +415,9 @@ void TInfoTableModel::SortedColumnAdded(int position)
 {
     if (position < 0 || position >= GetColsCount()) return;
     const int ci = cols_[static_cast<std::size_t>(position)]->ColIndex;
-    if (ci < 0 || !sortedSet_.Insert(ci) || Contains(specialisedSet_, ci)) return;
+    if (ci < 0 || !sortedSet_.Insert(ci) || Contains(alwaysFilled_, ci)) return;
     filled_.Insert(ci);
-    if (specialised_) FillColumnStrings(position);
+    if (partialFilling_) FillColumnStrings(position);
 }
 
 void TInfoTableModel::SortedColumnDeleted(int position)
@@ -426,9 +426,9 @@ void TInfoTableModel::SortedColumnDeleted(int position)
     const int ci = cols_[static_cast<std::size_t>(position)]->ColIndex;
     if (ci < 0 || !Contains(sortedSet_, ci)) return;
     Remove(sortedSet_, ci);
-    if (Contains(specialisedSet_, ci)) return;
+    if (Contains(alwaysFilled_, ci)) return;
     Remove(filled_, ci);
-    if (specialised_) ClearColumnStrings(position);
+    if (partialFilling_) ClearColumnStrings(position);
 }
 
 void TInfoTableModel::SortedColumnsCleared()
@@ -472,7 +472,7 @@ void TInfoTableModel::GetSpecializeSortedColumns(TSortedIntVector* out) const
 {
     out->Clear();
     for (int k = 0; k < sortedSet_.Count(); ++k)
-        if (!Contains(specialisedSet_, sortedSet_[k])) out->Insert(sortedSet_[k]);
+        if (!Contains(alwaysFilled_, sortedSet_[k])) out->Insert(sortedSet_[k]);
 }
 
 void TInfoTableModel::FillColumnStrings(int position)

@@ -260,7 +260,7 @@ TEST_F(Sorting, SortListFollowsMovedColumns)
     }
 }
 
-TEST_F(Sorting, SpecialisedFilling)
+TEST_F(Sorting, TextsHeldOnlyForFilledColumns)
 {
     Table s;
     s.EndFillIndexes();
