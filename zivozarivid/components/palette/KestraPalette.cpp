@@ -2,6 +2,7 @@
 
 #include "zivozarivid/components/DirectoryListBoxEx.h"
 #include "zivozarivid/components/FloatEdit.h"
+#include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/KestraIpEdit.h"
 #include "zivozarivid/components/UniversalFilters.h"
 #include "zivozarivid/components/trend/TrendView.h"
@@ -26,6 +27,8 @@ TKestraPalette::TKestraPalette(QObject* parent) : QObject(parent)
         [](QWidget* parent) { return new TFloatSpinEdit(parent); });
     add("TDirectoryListBoxEx", page, "zivozarivid/components/DirectoryListBoxEx.h",
         [](QWidget* parent) { return new TDirectoryListBoxEx(parent); });
+    add("TInfoTable", page, "zivozarivid/components/InfoTable.h",
+        [](QWidget* parent) { return new TInfoTable(parent); });
     add("TUniversalFilterEditor", page, "zivozarivid/components/UniversalFilters.h", [](QWidget* parent) {
         auto* editor = new TUniversalFilterEditor(parent);
         editor->SetDesigning(true);

@@ -27,6 +27,7 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
         {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
         {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
         {"kestra::components::TTrendView", "Kestra"},
+        {"kestra::components::TInfoTable", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
     ASSERT_EQ(static_cast<std::size_t>(widgets.size()), pages.size());
@@ -49,6 +50,16 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
             EXPECT_FALSE(chart->Data().HasPaintThread());
             EXPECT_EQ(chart->width(), 100);
         }
+    }
+    // The table paints through its own buffer: an empty one shows its rows'
+    // background under a closing line in the grid colour.
+    for (QDesignerCustomWidgetInterface* w : widgets) {
+        if (!w->name().endsWith("TInfoTable")) continue;
+        QWidget* table = w->createWidget(&form);
+        table->resize(120, 60);
+        const QImage image = table->grab().toImage();
+        EXPECT_EQ(image.pixelColor(60, 30), QColor(255, 255, 255));
+        EXPECT_EQ(image.pixelColor(60, 59), QColor(192, 192, 192));
     }
     // The widgets are the package's own: a spin edit starts at 0.0.
     for (QDesignerCustomWidgetInterface* w : widgets) {

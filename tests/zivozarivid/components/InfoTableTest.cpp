@@ -1,0 +1,195 @@
+// The table component as a widget, offscreen: what it shows is its buffer,
+// with text in the fonts of its styles, and its own scroll bars move it.
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/InfoTable.h"
+
+namespace kestra::components {
+namespace {
+
+// Dark pixels (text) in a rectangle of the widget's picture.
+int DarkPixels(const QImage& image, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++n;
+    return n;
+}
+
+class InfoTableWidget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.resize(300, 200);
+        for (int w : {100, 150}) {
+            TCol* col = table.AddColumn();
+            col->SetWidth(w);
+            col->SetTitle(W("Цена"));
+        }
+        table.SetRowsCount(5);
+        table.GetCols(1)->SetColumnAlign(caRight);
+        table.GetCells(1, 2).Text = "12345";
+        // Cell texts are the caller's: it asks for the repaint.
+        table.RePaint();
+        table.show();
+    }
+    QImage Picture() { return table.grab().toImage(); }
+    TInfoTable table;
+};
+
+TEST_F(InfoTableWidget, ShowsItsBufferWithStripesTitleAndText)
+{
+    const QImage image = Picture();
+    ASSERT_EQ(image.size(), QSize(300, 200));
+    EXPECT_EQ(image.pixelColor(50, 17 + 10), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(50, 17 + 2 * 20 + 10), QColor(238, 238, 238));
+    EXPECT_EQ(image.pixelColor(50, 17 + 4 * 20 + 10), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(50, 2), QColor(240, 240, 240));  // the title row
+    // The text is drawn at the right end of the stretched last column.
+    const int row2 = 17 + 2 * 20;
+    EXPECT_GT(DarkPixels(image, 230, row2 + 2, 298, row2 + 18), 10);
+    EXPECT_EQ(DarkPixels(image, 101, row2 + 2, 200, row2 + 18), 0);
+    EXPECT_EQ(DarkPixels(image, 101, 17 + 2, 298, 17 + 18), 0);
+    // Both titles are written.
+    EXPECT_GT(DarkPixels(image, 2, 2, 99, 15), 5);
+    EXPECT_GT(DarkPixels(image, 102, 2, 298, 15), 5);
+}
+
+TEST_F(InfoTableWidget, VerticalBarAppearsWithMoreRowsAndScrollsTheTable)
+{
+    EXPECT_FALSE(table.VerticalBar()->isVisible());
+    table.SetRowsCount(40);
+    QApplication::processEvents();
+    ASSERT_TRUE(table.VerticalBar()->isVisible());
+    EXPECT_EQ(table.VBarWidth(), table.SystemScrollBarWidth());
+    EXPECT_EQ(table.VerticalBar()->geometry().right(), 299);
+    table.VerticalBar()->setValue(60);
+    EXPECT_EQ(table.VerticalPos(), 60);
+    Picture();
+    EXPECT_EQ(table.TopRow(), 3);
+    // The picture under the bar is not the table's.
+    EXPECT_EQ(table.ClientWidth(), 300 - table.VBarWidth());
+}
+
+TEST_F(InfoTableWidget, PaintingSuspendedUntilTheUpdateEnds)
+{
+    table.BeginUpdate();
+    table.GetcsStandart1().SetCellColor(RGBColor(255, 0, 0));
+    EXPECT_EQ(Picture().pixelColor(50, 17 + 10), QColor(255, 255, 255));
+    table.EndUpdate();
+    EXPECT_EQ(Picture().pixelColor(50, 17 + 10), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+// Input through the window: events as the user makes them.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace kestra::components {
+namespace {
+
+class InfoTableInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.resize(300, 200);
+        for (const char* title : {"A", "B"}) {
+            TCol* col = table.AddColumn();
+            col->SetWidth(80);
+            col->SetTitle(title);
+        }
+        table.SetRowsCount(30);
+        for (int r = 0; r < 30; ++r) {
+            table.GetCells(0, r).Text = std::to_string(100 - r);
+            table.GetCells(1, r).Text = r % 2 ? W("чёт") : "odd";
+        }
+        table.show();
+        table.activateWindow();
+        table.setFocus();
+    }
+    QPoint Row(int r) const { return {40, 17 + r * 20 + 10}; }
+    TInfoTable table;
+};
+
+TEST_F(InfoTableInput, ClickThenShiftDownSelectsAndCtrlCCopies)
+{
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, Row(3));
+    EXPECT_EQ(table.GetItemIndex(), 3);
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{-1, -1}));
+    QTest::keyClick(&table, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(table.GetItemIndex(), 4);
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{3, 4}));
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("97\tчёт\r\n96\todd"));
+}
+
+TEST_F(InfoTableInput, WheelScrollsByThreeRowsANotch)
+{
+    ASSERT_GT(table.VBarWidth(), 0);
+    QWheelEvent down(QPointF(40, 60), table.mapToGlobal(QPointF(40, 60)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&table, &down);
+    EXPECT_EQ(table.VerticalPos(), 60);
+    EXPECT_EQ(table.VerticalBar()->value(), 60);
+}
+
+TEST_F(InfoTableInput, TitleDoubleClickSortsAndDraggingATitleMovesTheColumn)
+{
+    // A double click's second press arrives as the double click, then its release.
+    QTest::mouseDClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    EXPECT_EQ(table.SortList(), (std::vector<int>{0}));
+    EXPECT_EQ(table.GetCells(0, 0).Text, "100");  // texts order: "100" before "71"
+    EXPECT_EQ(table.GetCells(0, 29).Text, "99");
+    // Events sent as they are, so that no press counts as a second click.
+    const auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(x, 5), table.mapToGlobal(QPointF(x, 5)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&table, &e);
+    };
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, 150, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(table.ColumnDragging);
+    send(QEvent::MouseMove, 280, Qt::NoButton, Qt::LeftButton);  // past the right edge: after the last column
+    send(QEvent::MouseButtonRelease, 280, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(table.ColumnDragging);
+    EXPECT_EQ(table.GetCols(0)->Title, "B");
+    EXPECT_EQ(table.GetCols(1)->Title, "A");
+    EXPECT_EQ(table.SortList(), (std::vector<int>{1}));
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+TEST_F(InfoTableInput, ScrollBarActionsAreTheTablesCodes)
+{
+    QScrollBar* bar = table.VerticalBar();
+    ASSERT_TRUE(bar->isVisible());
+    const int page = table.RowsAreaHeight() + 1;
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(table.VerticalPos(), 20);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(table.VerticalPos(), 20 + page);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(table.VerticalPos(), 30 * 20 - table.RowsAreaHeight());
+    EXPECT_EQ(bar->value(), table.VerticalPos());
+    EXPECT_EQ(table.LastVisibleRow(), 29);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(table.VerticalPos(), 30 * 20 - table.RowsAreaHeight() - page);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(table.VerticalPos(), 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::components
