@@ -86,7 +86,6 @@ public:
         }
     }
     bool HasEnabledRules(const CTableProcess&) const override { return false; }
-    void DetachTable(CTableProcess&) override {}
 
     void Start()
     {

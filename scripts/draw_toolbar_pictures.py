@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Draws the button pictures of the main frame's four tool bars as PNG strips
+# Draws the button pictures of the main frame's four tool bars and the news
+# viewer's bar as PNG strips
 # of 16x16 images (normal and greyed), the key colour marking the button face;
 # run from the repository root. Simple glyphs of our own.
 import math, struct, zlib
@@ -204,6 +205,23 @@ def draw(name):
         i.fill(9, 9, 15, 15, WHITE); i.rect(9, 9, 15, 15, DARK)
         for y in (11, 13):
             i.line(11, y, 13, y, BLUE)
+    elif name in ('first', 'prev', 'next', 'last'):
+        # Triangles pointing the way of the step; a bar at the end for the
+        # first and the last news.
+        back = name in ('first', 'prev')
+        tips = (4, 9) if name in ('first', 'last') else (6,)
+        for tip in tips:
+            for k in range(6):
+                x = tip + k if back else 15 - tip - k
+                i.line(x, 8 - k, x, 7 + k, NAVY)
+        if name == 'first':
+            i.fill(2, 2, 3, 13, NAVY)
+        elif name == 'last':
+            i.fill(12, 2, 13, 13, NAVY)
+    elif name == 'wrap':  # a line running on to the next one
+        i.line(1, 3, 12, 3, DARK); i.line(1, 7, 10, 7, DARK)
+        i.line(12, 3, 14, 5, BLUE); i.line(14, 5, 14, 9, BLUE); i.line(14, 9, 12, 11, BLUE)
+        i.line(12, 11, 4, 11, BLUE); i.line(4, 11, 6, 9, BLUE); i.line(4, 11, 6, 13, BLUE)
     elif name == 'blank':
         pass
     else:
@@ -249,6 +267,8 @@ BARS = {
     # alerts bar: notices, the count's and the title's places, rules, and
     # the notice button's blinking picture
     ('424', '425'): ['bell', 'blank', 'blank', 'rules', 'bellhot'],
+    # news viewer: first, previous, next and last news, word wrap
+    ('429', '426'): ['first', 'prev', 'next', 'last', 'wrap'],
 }
 
 for (normal, disabled), names in BARS.items():

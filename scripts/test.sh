@@ -36,10 +36,7 @@ if [ "${KESTRA_SKIP_SANITIZERS:-}" != 1 ]; then
   # The same once more under AddressSanitizer and UndefinedBehaviorSanitizer:
   # a read of freed memory or an overflow fails the test that makes it.
   stage asan-build build asan
-  # The alert engine's tests stop with a pure virtual call under this build
-  # (an engine callback into services a test has already torn down); they run
-  # in the two passes above until that is mended.
-  stage asan-tests ctest --preset asan -j "$(jobs)" --repeat until-pass:2 -E '^Engine\.' || status=$?
+  stage asan-tests ctest --preset asan -j "$(jobs)" --repeat until-pass:2 || status=$?
 fi
 
 # Every parser of outside input fuzzed for a short while (clang, libFuzzer):

@@ -1,6 +1,7 @@
 #include "terminal/settings/TablePages.h"
 
 #include "platform/ui/Services.h"
+#include "platform/ui/WindowNudge.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/settings/TableColorsPage.h"
 #include "terminal/settings/TableExportPage.h"
@@ -161,10 +162,8 @@ public:
         a.metrics.borderWidth = look.borderWidth;
         a.titleFormat = look.titleFormat;
         frame->RecalcCaptionMetrics();
-        // One pixel wider and back: the caption and border are drawn anew.
-        frame->resize(frame->width() + 1, frame->height());
-        frame->resize(frame->width() - 1, frame->height());
-        frame->update();
+        // The caption and border are measured and drawn anew.
+        ui::NudgeWindow(*frame);
     }
     bool Stretch() const override { return doc_.fitColumns; }
     void SetStretch(bool on) override

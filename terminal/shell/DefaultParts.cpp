@@ -40,6 +40,7 @@
 #include "terminal/shell/StoreSearchData.h"
 #include "terminal/shell/TerminalAlertWindows.h"
 #include "terminal/shell/TerminalAlerts.h"
+#include "terminal/shell/TokenPasswordDlg.h"
 #include "terminal/tables/ConfigStoreSettings.h"
 #include "terminal/tables/DerivativesTables.h"
 #include "terminal/tables/EnumerationStore.h"
@@ -369,6 +370,8 @@ public:
                                             },
                                             nullptr)
     {
+        // Opening a key on the token asks its password.
+        messagePro_.SetPasswordPrompt(&tokenPassword_);
     }
 
     bool MessageProSigningOn() const override
@@ -410,6 +413,7 @@ public:
 private:
     std::shared_ptr<CurrentConfig> current_;
     kestra::OrderNumberCounter orderNumber_;
+    TokenPasswordPrompt tokenPassword_;  // made before the signer that asks it
     kestra::CMessageProSigner messagePro_;
     std::mutex choiceMutex_;  // guards choice_
     kestra::CertificateChoice choice_;

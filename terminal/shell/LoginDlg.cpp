@@ -33,16 +33,6 @@ void MakeUpperCaseEdit(QLineEdit* edit)
     });
 }
 
-// Items in the order of a sorted box: case-insensitive by text.
-std::vector<std::size_t> SortedOrder(const std::vector<std::string>& texts)
-{
-    std::vector<std::size_t> order(texts.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return cp1251::CompareNoCase(texts[a], texts[b]) < 0; });
-    return order;
-}
-
 }  // namespace
 
 CLoginDlg::CLoginDlg(LoginDialogSetup setup, QWidget* parent) : Dialog(IDD_LOGIN, parent), setup_(std::move(setup))
@@ -123,7 +113,7 @@ bool CLoginDlg::OnInitDialog()
 
     settings_->clear();
     const std::vector<std::string> names = SettingsProfileNames(setup_.profileNames, setup_.highestProfile);
-    for (std::size_t i : SortedOrder(names))
+    for (std::size_t i : ListBoxOrder(names))
         settings_->addItem(Q(names[i]), static_cast<int>(i));
     settings_->setCurrentIndex(settings_->findData(m_nSettingsIndex));
     if (settings_->currentIndex() < 0 && settings_->count() > 0) {
@@ -147,7 +137,7 @@ bool CLoginDlg::FillNetProfiles()
         m_profilePaths.push_back(e.path);
         texts.push_back(e.text);
     }
-    for (std::size_t i : SortedOrder(texts))
+    for (std::size_t i : ListBoxOrder(texts))
         netProfiles_->addItem(Q(texts[i]), static_cast<int>(i));
     const int chosen = ChooseNetProfile(entries, m_strNetProfile);
     netProfiles_->setCurrentIndex(chosen < 0 ? -1 : netProfiles_->findData(chosen));

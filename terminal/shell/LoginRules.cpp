@@ -1,6 +1,7 @@
 #include "terminal/shell/LoginRules.h"
 
 #include <algorithm>
+#include <numeric>
 #include <system_error>
 
 #include "platform/Cp1251.h"
@@ -50,6 +51,15 @@ std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder
     return out;
 }
 
+std::vector<std::size_t> ListBoxOrder(const std::vector<std::string>& texts)
+{
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return cp1251::CompareNoCase(texts[a], texts[b]) < 0; });
+    return order;
+}
+
 int ChooseNetProfile(const std::vector<NetProfileEntry>& entries, std::string_view chosen)
 {
     if (entries.empty()) return -1;
@@ -58,7 +68,11 @@ int ChooseNetProfile(const std::vector<NetProfileEntry>& entries, std::string_vi
         if (cp1251::CompareNoCase(entries[i].path, trimmed) == 0) return static_cast<int>(i);
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].text == chosen) return static_cast<int>(i);
-    return 0;
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const NetProfileEntry& e : entries)
+        texts.push_back(e.text);
+    return static_cast<int>(ListBoxOrder(texts).front());
 }
 
 LoginFocus CheckLoginFields(std::string_view user, std::string_view password, bool settingsChosen,

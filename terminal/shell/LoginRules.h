@@ -32,9 +32,14 @@ struct NetProfileEntry {
 // The "*.netprof" files of the folder (any letter case), by name.
 std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder);
 
+// The order a sorted list box shows texts in: without regard to case, equal
+// texts in their given order. Indexes into `texts`.
+std::vector<std::size_t> ListBoxOrder(const std::vector<std::string>& texts);
+
 // The entry to select for the chosen profile: the one whose full path equals
 // the trimmed choice ignoring case, else the one whose list text equals the
-// choice exactly, else the first; -1 for an empty list.
+// choice exactly, else the one the sorted box shows first; -1 for an empty
+// list.
 int ChooseNetProfile(const std::vector<NetProfileEntry>& entries, std::string_view chosen);
 
 // Where OK sends the focus when a field is missing; None accepts.

@@ -4,34 +4,25 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/UrlLaunch.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/UpdateDlg.h"
 
 namespace kestra::shell {
 namespace {
 
-class BoxUpdateUi : public UpdateUi {
+class DialogUpdateUi : public UpdateUi {
 public:
-    explicit BoxUpdateUi(ui::MessageBoxService& boxes) : boxes_(boxes) {}
+    DialogUpdateUi(ui::MessageBoxService& boxes, ui::ShellService* shell) : boxes_(boxes), shell_(shell) {}
     void ShowNotice(const std::string& text) override { boxes_.Show(text, {}, ui::MbIcon::Information); }
     UpdateDialogResult ShowUpdateDialog(const UpdateDialogData& data) override
     {
-        ui::MessageBoxRequest request;
-        request.text = update_text::NewVersionLine() + "\n" + update_text::VersionLabel() + " " + data.version + "\n" +
-                       update_text::AddressLine() + "\n" + data.setupUrl + "\n\n" + update_text::DownloadButton() + "?";
-        request.caption = update_text::DialogTitle();
-        request.icon = ui::MbIcon::Information;
-        request.buttons = ui::MbButtons::YesNo;
-        request.checkText = update_text::RemindCheckBox();
-        request.checked = data.remind;
-        for (;;) {
-            const ui::MessageBoxResult answer = boxes_.Show(request);
-            if (answer.button == ui::IDYES) return {true, answer.checked};
-            const bool mayEnd = UpdateDialogMayCancel(data.mandatory, [this] {
-                return boxes_.Show(update_text::MandatoryCancelQuestion(), update_text::WarningCaption(),
-                                   ui::MbIcon::Warning, ui::MbButtons::YesNo) == ui::IDYES;
-            });
-            if (mayEnd) return {false, answer.checked};
-            request.checked = answer.checked;
-        }
+        // Modal without a parent window, as it may come before the main window shows.
+        CUpdateDialog dialog(boxes_, shell_);
+        dialog.m_version = data.version;
+        dialog.m_address = data.setupUrl;
+        dialog.m_remind = data.remind;
+        dialog.m_mandatory = data.mandatory;
+        const bool accepted = dialog.DoModal() == ui::IDOK;
+        return {accepted, dialog.m_remind};
     }
     void ShowError(const std::string& text) override { boxes_.Show(text, {}, ui::MbIcon::Error); }
     void ShowWarning(const std::string& text, const std::string& caption) override
@@ -41,6 +32,7 @@ public:
 
 private:
     ui::MessageBoxService& boxes_;
+    ui::ShellService* shell_;
 };
 
 // "Startup"/"NotifyAlways", "LastNotifyDate", "LastNotifyVersion" of the machine-wide file.
@@ -91,7 +83,7 @@ private:
 
 bool RunUpdateCheck(UpdateCheckParts& parts, const UpdateParameters& parameters, bool atLogin)
 {
-    BoxUpdateUi ui(parts.boxes);
+    DialogUpdateUi ui(parts.boxes, parts.shell);
     MachineReminder reminder(parts.settings);
     Opener opener(parts.openUrl);
     Closer closer(parts.closeTerminal);
@@ -107,7 +99,7 @@ std::function<bool(const UpdateParameters&, bool atLogin)> MakeLoginUpdateCheck(
         if (!frame || !settings) return false;
         UpdateCheckParts parts{frame->Boxes(),
                                *settings,
-                               {},
+                               [&app](const std::string& url) { return app.Shell().OpenUrl(url); },
                                [&app, frame] {
                                    // Closing for the update: nothing is saved at log-out.
                                    app.SetSaveAtLogout(false);
@@ -115,7 +107,8 @@ std::function<bool(const UpdateParameters&, bool atLogin)> MakeLoginUpdateCheck(
                                    close.id = ui::WM_CLOSE;
                                    frame->Target()->Post(std::move(close));
                                },
-                               {}};
+                               {},
+                               &app.Shell()};
         return RunUpdateCheck(parts, parameters, atLogin);
     };
 }

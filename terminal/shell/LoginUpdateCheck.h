@@ -1,5 +1,5 @@
-// The update check with the terminal's own windows: the offer as a message
-// box with the reminder check box, the reminder kept in the machine-wide
+// The update check with the terminal's own windows: the offer in its dialog
+// with the reminder check box, the reminder kept in the machine-wide
 // settings, the browser for the download address, and the terminal closed
 // without saving when a mandatory update is declined.
 #pragma once
@@ -20,6 +20,7 @@ struct UpdateCheckParts {
     std::function<bool(const std::string& url)> openUrl;
     std::function<void()> closeTerminal;
     std::function<platform::CivilDate()> today;  // empty: the system's
+    ui::ShellService* shell;                     // opens the offer's link; null: the desktop's
 };
 
 // True when something was offered or told.

@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
@@ -22,6 +23,7 @@
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/MainFrameRules.h"
 #include "terminal/shell/ShellResources.h"
+#include "terminal/shell/SplashDlg.h"
 
 namespace kestra::shell {
 namespace {
@@ -316,7 +318,11 @@ void CMainFrame::ShowUserRole()
 
 void CMainFrame::ShowSplash()
 {
-    if (!splash_ && services_.makeSplash) splash_ = services_.makeSplash(this);
+    if (!splash_ && services_.makeSplash) {
+        splash_ = services_.makeSplash(this);
+        if (auto* splash = dynamic_cast<CDlgSplash*>(splash_.get()))
+            splash->Timers().SetTimer(1, CDlgSplash::kShowPeriod);
+    }
     if (splash_) splash_->show();
 }
 

@@ -7,8 +7,10 @@
 
 #include "platform/ui/Frames.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/Sound.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/ShellInterfaces.h"
 
 namespace kestra::shell {
@@ -97,9 +99,11 @@ unsigned MainFramePanels::TrackPopupMenu(const ui::MenuDef& menu)
     ui::ActionRegistry actions;
     QMenu popup(&frame_);
     ui::BuildMenu(&popup, menu, actions);
-    QAction* chosen = popup.exec(QCursor::pos());
+    // Drawn like every other pop-up of the main window.
+    PrepareOwnerDrawMenu(&popup);
+    const unsigned chosen = ui::ModalRunner::Current().RunPopupMenu(popup, QCursor::pos());
     for (unsigned id : ui::CommandIds(menu))
-        if (chosen && actions.Find(id) == chosen) return id;
+        if (chosen != 0 && id == chosen) return id;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Services.h"
 #include "terminal/shell/DialogParts.h"
+#include "terminal/shell/DrawHelpers.h"
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -126,6 +127,9 @@ CNewsEditView::CNewsEditView(INewsSource* news, ui::FontDialogService* fonts, ui
         if (b.id == ID_NEWS_WRAP) a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, id = b.id] { OnCmdMsg(id); });
     }
+    // Pictures for the buttons, greyed ones for disabled buttons; without
+    // them the buttons keep their texts.
+    SetToolbarImages(toolBar_, "429", "426");
 
     OnCommand(ID_NEWS_FIRST, [this] { GoToNews(kNewsFirst); });
     OnCommand(ID_NEWS_PREV, [this] { GoToNews(kNewsPrevious); });

@@ -1,5 +1,7 @@
 // The splash window: the "SPLASH" picture, hidden by its timer 1 or a click.
 #pragma once
+#include <chrono>
+
 #include "platform/ui/Dialog.h"
 #include "terminal/shell/DisplayControls.h"
 
@@ -20,6 +22,11 @@ public:
     // Enter and Esc do nothing.
     void OnOK() override {}
     void OnCancel() override {}
+    // How long the owner lets timer 1 run. The splash normally goes when the
+    // first data of the login is ready; on a slow or stalled server it must
+    // not cover the terminal for longer than a wait the user would accept
+    // (the same half minute the server's answers are waited for).
+    static constexpr std::chrono::milliseconds kShowPeriod{30'000};
     // The owner starts timer 1; when it fires the splash hides.
     kestra::ui::TimerHost& Timers() { return *timers_; }
     void OnTimer(unsigned id);

@@ -21,9 +21,8 @@ CTableData::~CTableData()
     // A copy leaves its source's copies before its rows go: the source may be
     // handing it a poll answer on another thread (it waits for that to end).
     if (CTableProcess* source = GetSource()) source->RemoveDependent(this);
-    if (TableDataServices* services = m_services.load()) {
-        if (TableUpdateHook* alerts = services->GetAlertEngine()) alerts->DetachTable(*this);
-    }
+    // The services are not called here: a window may hold the table after
+    // the store that lent them (and the alert engine) has gone.
 }
 
 void CTableData::SetServices(TableDataServices* services)

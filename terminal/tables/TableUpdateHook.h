@@ -18,8 +18,8 @@ public:
     // Whether enabled alert rules watch the table (such a table stays open when
     // its last window closes).
     virtual bool HasEnabledRules(const CTableProcess& table) const = 0;
-    // Forgets the table before it is destroyed.
-    virtual void DetachTable(CTableProcess& table) = 0;
+    // No word comes when a table goes: a table in a window may outlive the
+    // store that fed it and the engine, so its destruction calls neither.
 };
 
 }  // namespace kestra::tables

@@ -159,20 +159,10 @@ void TableSpectator::SetSoundPlaying(int id, bool playing)
             if (rule.id == id) rule.playing = playing;
 }
 
-void TableSpectator::SetTableProcess(CTableData* derived, const std::string& sourceName)
+void TableSpectator::SetTableProcess(const std::shared_ptr<CTableData>& derived, const std::string& sourceName)
 {
     std::lock_guard lock(lock_);
     forward_[sourceName] = derived;
-}
-
-void TableSpectator::DetachTable(CTableProcess& table)
-{
-    std::lock_guard lock(lock_);
-    for (auto it = forward_.begin(); it != forward_.end(); ++it)
-        if (it->second == &table) {
-            forward_.erase(it);
-            return;
-        }
 }
 
 void TableSpectator::LoadSpectatorRules(std::string_view text)
@@ -244,6 +234,9 @@ void TableSpectator::OnTableUpdate(CTableProcess& table, const ChangedRows& rows
 {
     if (rows.empty()) return;
     Outbox out;
+    // Held past the lock: should the derived table's last other holder let go
+    // meanwhile, it ends here, with no engine lock held.
+    std::shared_ptr<CTableData> derived;
     {
         std::lock_guard lock(lock_);
         const std::string& name = table.GetTableName();
@@ -254,7 +247,13 @@ void TableSpectator::OnTableUpdate(CTableProcess& table, const ChangedRows& rows
         }
         if (!forward_.empty()) {
             const auto it = forward_.find(name);
-            if (it != forward_.end() && it->second) it->second->RunUpdateProcessor(table, rows);
+            if (it != forward_.end()) {
+                derived = it->second.lock();
+                if (derived)
+                    derived->RunUpdateProcessor(table, rows);
+                else
+                    forward_.erase(it);
+            }
         }
     }
     // The journal's own merge calls back into the engine, and the main window

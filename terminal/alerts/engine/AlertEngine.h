@@ -75,8 +75,9 @@ public:
     bool HasMatchedRows(int id) const;
     SpectatorKeys MatchedKeys(int id) const;
     void SetSoundPlaying(int id, bool playing);
-    // Derived tables recomputed after each merge of their source table.
-    void SetTableProcess(CTableData* derived, const std::string& sourceName);
+    // Derived tables recomputed after each merge of their source table, for
+    // as long as something else keeps them: the engine holds no table.
+    void SetTableProcess(const std::shared_ptr<CTableData>& derived, const std::string& sourceName);
 
     // Replaces the rules by those of the stored text. Rules of tables not
     // open now are kept as they were read, attached when their table's first
@@ -88,7 +89,6 @@ public:
     // TableUpdateHook
     void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) override;
     bool HasEnabledRules(const CTableProcess& table) const override;
-    void DetachTable(CTableProcess& table) override;
 
 private:
     // What a run under the lock leaves to do after it.
@@ -121,7 +121,9 @@ private:
     std::map<std::string, std::vector<SpectatorRule>> rules_;  // by table name
     std::vector<Unattached> unattached_;
     int lastId_ = 0;
-    std::map<std::string, CTableData*> forward_;  // source table name -> derived table
+    // Source table name -> derived table. Weak: a table tells nobody when it
+    // goes (its window may outlive the store and this engine).
+    std::map<std::string, std::weak_ptr<CTableData>> forward_;
 };
 
 }  // namespace kestra::alerts

@@ -96,9 +96,11 @@ TEST(LoginDlgRulesTest, ChosenProfileBySamePathIgnoringCaseElseByListText)
         {"  /p/NetProfiles/Backup.netprof ", 1},
         {"Main", 0},
         {"Backup", 1},
-        {"backup", 0},  // the bare name must match exactly; else the first
-        {"", 0},
-        {"/other/Backup.netprof", 0},
+        // The bare name must match exactly; else the item the sorted box
+        // shows first.
+        {"backup", 1},
+        {"", 1},
+        {"/other/Backup.netprof", 1},
     };
     for (const auto& [chosen, index] : cases)
         EXPECT_EQ(ChooseNetProfile(entries, chosen), index) << chosen;
@@ -203,6 +205,28 @@ TEST_F(LoginDlgTest, BareNameSelectsItsItemAndUnknownSettingsIndexTakesTheFirst)
     auto* settings = dlg.Control<QComboBox>(IDC_LOGIN_SETTINGS);
     EXPECT_EQ(settings->currentText(), "Alpha");
     EXPECT_EQ(dlg.m_nSettingsIndex, 2);
+}
+
+TEST(LoginDlgFallbackTest, WithoutAChoiceTheBoxsFirstItemIsSelectedAndUsed)
+{
+    // Capitals sort before small letters byte by byte, but not in the box.
+    kestra::test::TempDir dir;
+    std::filesystem::create_directories(dir / "NetProfiles");
+    for (const char* name : {"a.netprof", "B.netprof"})
+        kestra::test::WriteFile(dir / "NetProfiles" / name, "[Network]\n");
+    LoginDialogSetup setup;
+    setup.programFolder = dir.path();
+    setup.profileNames = DefaultNames();
+    CLoginDlg dlg(setup);
+    dlg.m_strUser = "TRADER";
+    dlg.m_strPassword = "PWD";
+    dlg.CreateModeless();
+    auto* profiles = dlg.Control<QComboBox>(IDC_LOGIN_NETPROFILE);
+    EXPECT_EQ(ComboTexts(profiles), (std::vector<std::string>{"a", "B"}));
+    EXPECT_EQ(profiles->currentIndex(), 0);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), ui::IDOK);
+    EXPECT_EQ(dlg.m_strNetProfile, (dir / "NetProfiles" / "a.netprof").string());
 }
 
 TEST_F(LoginDlgTest, OkRefusedWithAFieldMissingKeepsTheDialogOpen)

@@ -1,9 +1,14 @@
 #include "terminal/shell/LoginUpdateCheck.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/DisplayControls.h"
+#include "terminal/shell/UpdateDlg.h"
 #include "tests/terminal/shell/ShellFakes.h"
 
 namespace {
@@ -19,7 +24,8 @@ public:
 struct UpdateCheckTest : ::testing::Test {
     UpdateCheckParts Parts()
     {
-        return {boxes, settings,
+        return {boxes,
+                settings,
                 [this](const std::string& url) {
                     urls.push_back(url);
                     return true;
@@ -27,7 +33,8 @@ struct UpdateCheckTest : ::testing::Test {
                 [this] { ++closes; },
                 [] {
                     return kestra::platform::CivilDate{2024, 3, 1};
-                }};
+                },
+                &shell};
     }
     kestra::UpdateParameters Offer(bool mandatory)
     {
@@ -38,19 +45,38 @@ struct UpdateCheckTest : ::testing::Test {
         return p;
     }
     ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeShellService shell;
     VersionedSettings settings;
     std::vector<std::string> urls;
     int closes = 0;
 };
 
+std::string Text(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) return kestra::cp1251::FromUtf8(label->text().toStdString());
+    return {};
+}
+
 TEST_F(UpdateCheckTest, AcceptedOfferOpensTheAddressAndKeepsTheReminder)
 {
     auto parts = Parts();
-    boxes.Script(ui::IDYES, false);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_UPDATE, [](ui::Dialog& d) {
+        EXPECT_EQ(kestra::cp1251::FromUtf8(d.windowTitle().toStdString()), W("Обновление версии"));
+        EXPECT_EQ(Text(d.Control(IDC_UPDATE_VERSION)), "8.0.0.0");
+        EXPECT_EQ(Text(d.Control(IDC_UPDATE_NEW_VERSION)), kestra::update_text::NewVersionLine());
+        auto* link = d.Control<CHyperLink>(IDC_UPDATE_LINK);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetAddress(), "https://example.com/setup");
+        auto* remind = d.Control<QCheckBox>(IDC_UPDATE_REMIND);
+        ASSERT_NE(remind, nullptr);
+        EXPECT_TRUE(remind->isChecked()) << "reminding is on until switched off";
+        ui::testing::Click(d, IDC_UPDATE_REMIND);
+        ui::testing::Click(d, ui::IDOK);
+    });
     EXPECT_TRUE(RunUpdateCheck(parts, Offer(false), true));
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].checkText, W("Напоминать при каждом запуске"));
-    EXPECT_NE(boxes.calls[0].text.find("8.0.0.0"), std::string::npos);
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(urls, (std::vector<std::string>{"https://example.com/setup"}));
     EXPECT_EQ(settings.machine["Startup/NotifyAlways"], "0");
     EXPECT_EQ(settings.machine["Startup/LastNotifyVersion"], "8.0.0.0");
@@ -60,15 +86,41 @@ TEST_F(UpdateCheckTest, AcceptedOfferOpensTheAddressAndKeepsTheReminder)
 TEST_F(UpdateCheckTest, DeclinedMandatoryUpdateAsksThenClosesTheTerminal)
 {
     auto parts = Parts();
-    boxes.Script(ui::IDNO);   // the offer
-    boxes.Script(ui::IDNO);   // not sure: the offer again
-    boxes.Script(ui::IDNO);   // the offer
+    boxes.Script(ui::IDNO);   // not sure: the dialog stays
     boxes.Script(ui::IDYES);  // sure
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_UPDATE, [this](ui::Dialog& d) {
+        ui::testing::Click(d, ui::IDCANCEL);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(boxes.calls.size(), 1u);
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
     EXPECT_TRUE(RunUpdateCheck(parts, Offer(true), true));
-    EXPECT_EQ(boxes.calls.size(), 4u);
-    EXPECT_EQ(boxes.calls[1].text, kestra::update_text::MandatoryCancelQuestion());
+    EXPECT_TRUE(script.Problems().empty());
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[0].text, kestra::update_text::MandatoryCancelQuestion());
+    EXPECT_EQ(boxes.calls[0].caption, kestra::update_text::WarningCaption());
     EXPECT_TRUE(urls.empty());
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(settings.machine["Startup/NotifyAlways"], "1");
+}
+
+TEST_F(UpdateCheckTest, OnlyAWebAddressBecomesALink)
+{
+    auto parts = Parts();
+    kestra::UpdateParameters offer = Offer(false);
+    offer.setupUrl = "file:///etc/passwd";
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_UPDATE, [](ui::Dialog& d) {
+        auto* link = d.Control<CHyperLink>(IDC_UPDATE_LINK);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetAddress(), "");
+        EXPECT_EQ(kestra::cp1251::FromUtf8(link->text().toStdString()), "file:///etc/passwd");
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(RunUpdateCheck(parts, offer, false));
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_TRUE(urls.empty());
 }
 
 TEST_F(UpdateCheckTest, SameVersionOffersNothing)

@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/TimerHost.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/AboutDlg.h"
@@ -365,6 +366,11 @@ TEST_F(WiredApp, SplashShowsAfterLoginUntilTheDataIsReady)
     QList<CDlgSplash*> splashes = frame->findChildren<CDlgSplash*>();
     ASSERT_EQ(splashes.size(), 1);
     EXPECT_TRUE(splashes[0]->isVisible());
+    // Its timer runs: should the data never come, the splash hides by itself.
+    EXPECT_TRUE(splashes[0]->Timers().IsRunning(1));
+    splashes[0]->OnTimer(1);
+    EXPECT_FALSE(splashes[0]->isVisible());
+    EXPECT_FALSE(splashes[0]->Timers().IsRunning(1));
     Message ready;
     ready.id = CMainFrame::kMsgDataReady;
     frame->Target()->Post(std::move(ready));

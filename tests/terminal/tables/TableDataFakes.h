@@ -32,13 +32,11 @@ class AlertEngine : public TableUpdateHook {
 public:
     std::vector<std::pair<std::string, ChangedRows>> updates;
     bool watched = false;
-    int detached = 0;
     void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) override
     {
         updates.emplace_back(table.GetTableName(), rows);
     }
     bool HasEnabledRules(const CTableProcess&) const override { return watched; }
-    void DetachTable(CTableProcess&) override { ++detached; }
 };
 
 class Services : public TableDataServices {

@@ -112,18 +112,19 @@ TEST(TableDataTest, OneShotTablesCloseAfterTheirData)
     EXPECT_EQ(hist->GetRefreshFlag(), 0);
 }
 
-TEST(TableDataTest, ReleaseWhileWatchedAndDetachOnDestruction)
+TEST(TableDataTest, ReleaseWhileWatchedAndOutliveTheServices)
 {
-    Services services;
-    {
-        auto table = Table("ORDERS", "NUM^N^8^1^1^T\n", services);
-        EXPECT_TRUE(table->CanRelease());
-        services.alerts.watched = true;
-        EXPECT_FALSE(table->CanRelease());
-        services.keepWatched = false;
-        EXPECT_TRUE(table->CanRelease());
-    }
-    EXPECT_EQ(services.alerts.detached, 1);
+    auto services = std::make_unique<Services>();
+    auto table = Table("ORDERS", "NUM^N^8^1^1^T\n", *services);
+    EXPECT_TRUE(table->CanRelease());
+    services->alerts.watched = true;
+    EXPECT_FALSE(table->CanRelease());
+    services->keepWatched = false;
+    EXPECT_TRUE(table->CanRelease());
+    // A window may keep the table after the store and its services have gone:
+    // the table's end must not reach them (a sanitizer build stops on it).
+    services.reset();
+    table.reset();
 }
 
 TEST(TableDataTest, HeaderTakesDictionariesOfTheServices)

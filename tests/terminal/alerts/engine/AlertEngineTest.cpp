@@ -240,15 +240,39 @@ TEST_F(Engine, DerivedTablesFollowTheirSourceUntilTheyGo)
     int runs = 0;
     auto derived = MakeTable(":GROUP:SECURITIES", kSecurityColumns, tableServices);
     derived->SetUpdateProcessor(std::make_unique<CountingProcessor>(runs));
-    engine.SetTableProcess(derived.get(), "SECURITIES");
+    engine.SetTableProcess(derived, "SECURITIES");
     Price("100");
     EXPECT_EQ(runs, 1);
     engine.OnTableUpdate(*securities, {});  // nothing changed: nothing forwarded
     EXPECT_EQ(runs, 1);
-    // The derived table detaches itself when it goes.
+    // The derived table goes without a word to the engine, which never runs it again.
     derived.reset();
     Price("101");
     EXPECT_EQ(runs, 1);
+}
+
+// A window may keep a table after the store's services and the engine have
+// gone (the closing program ends them first): the table then ends quietly.
+TEST(EngineLifetime, ATableOutlivesItsServicesAndTheEngine)
+{
+    auto fake = std::make_unique<FakeSpectatorServices>();
+    auto engine = std::make_unique<TableSpectator>(*fake);
+    auto services = std::make_unique<HookedServices>();
+    services->hook = engine.get();
+    std::shared_ptr<CTableData> table = MakeTable("SECURITIES", kSecurityColumns, *services);
+    auto derived = MakeTable(":GROUP:SECURITIES", kSecurityColumns, *services);
+    fake->tables["SECURITIES"] = table;
+    engine->SetTableProcess(derived, "SECURITIES");
+    engine->LoadSpectatorRules("SECURITIES***1*0**1**1*0*");
+    Merge(*table, "A^TQBR^A^1\n");
+    ASSERT_EQ(fake->Fired(), 1);
+
+    services.reset();
+    engine.reset();
+    fake.reset();
+    derived.reset();
+    EXPECT_EQ(table.use_count(), 1);
+    table.reset();
 }
 
 // Two threads: one merges a watched table whose rule fires and clears on

@@ -1,0 +1,85 @@
+#include "terminal/shell/UpdateDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/core/UpdateCheck.h"
+#include "terminal/core/UrlLaunch.h"
+#include "terminal/shell/DisplayControls.h"
+
+namespace kestra::shell {
+namespace {
+
+QString Q(std::string_view text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+
+}  // namespace
+
+CUpdateDialog::CUpdateDialog(ui::MessageBoxService& boxes, ui::ShellService* shell, QWidget* parent)
+    : Dialog(IDD_UPDATE, parent), boxes_(boxes)
+{
+    setWindowTitle(Q(update_text::DialogTitle()));
+    auto* grid = new QGridLayout(this);
+    auto* newVersion = new QLabel(Q(update_text::NewVersionLine()), this);
+    ui::SetControlId(newVersion, IDC_UPDATE_NEW_VERSION);
+    newVersion->setWordWrap(true);
+    grid->addWidget(newVersion, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(Q(update_text::VersionLabel()), this), 1, 0);
+    auto* version = new QLabel(Q(update_text::VersionPlaceholder()), this);
+    ui::SetControlId(version, IDC_UPDATE_VERSION);
+    grid->addWidget(version, 1, 1);
+    auto* addressLine = new QLabel(Q(update_text::AddressLine()), this);
+    ui::SetControlId(addressLine, IDC_UPDATE_ADDRESS_LINE);
+    grid->addWidget(addressLine, 2, 0, 1, 2);
+    link_ = new CHyperLink(this, shell);
+    ui::SetControlId(link_, IDC_UPDATE_LINK);
+    grid->addWidget(link_, 3, 0, 1, 2);
+    auto* remind = new QCheckBox(Q(update_text::RemindCheckBox()), this);
+    ui::SetControlId(remind, IDC_UPDATE_REMIND);
+    grid->addWidget(remind, 4, 0, 1, 2);
+    auto* row = new QHBoxLayout;
+    auto* download = new QPushButton(Q(update_text::DownloadButton()), this);
+    download->setDefault(true);
+    ui::SetControlId(download, ui::IDOK);
+    auto* cancel = new QPushButton(Q(update_text::CancelButton()), this);
+    ui::SetControlId(cancel, ui::IDCANCEL);
+    row->addStretch();
+    row->addWidget(download);
+    row->addWidget(cancel);
+    grid->addLayout(row, 5, 0, 1, 2);
+    connect(download, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool CUpdateDialog::OnInitDialog()
+{
+    // The address comes from the server: it is shown as sent, but only a web
+    // address is ever opened.
+    link_->setText(Q(m_address));
+    link_->SetAddress(IsBrowsableUrl(m_address) ? m_address : std::string());
+    return Dialog::OnInitDialog();
+}
+
+void CUpdateDialog::DoDataExchange(ui::DataExchange& dx)
+{
+    if (!dx.Saving()) dx.Text(IDC_UPDATE_VERSION, m_version);
+    dx.Check(IDC_UPDATE_REMIND, m_remind);
+}
+
+void CUpdateDialog::OnCancel()
+{
+    const bool mayEnd = UpdateDialogMayCancel(m_mandatory, [this] {
+        return boxes_.Show(update_text::MandatoryCancelQuestion(), update_text::WarningCaption(), ui::MbIcon::Warning,
+                           ui::MbButtons::YesNo) == ui::IDYES;
+    });
+    if (!mayEnd) return;
+    UpdateData(true);
+    EndDialog(ui::IDCANCEL);
+}
+
+}  // namespace kestra::shell

@@ -1,0 +1,334 @@
+// The terminal as `main` puts it together (the default parts, the login flow,
+// a private program folder, offscreen) against the trading-server double:
+// the update offer in its own dialog at login and on the menu command, the
+// token's password asked when the key is opened, the search pop-up drawn
+// like the other pop-ups, and the news viewer's button pictures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/DisplayControls.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFramePanels.h"
+#include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/NewsViewer.h"
+#include "terminal/shell/OwnerDrawMenu.h"
+#include "terminal/shell/SecurityActionToolbar.h"
+#include "terminal/shell/TokenPasswordDlg.h"
+#include "terminal/shell/UpdateDlg.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/core/TestCertificates.h"
+
+namespace {
+
+using namespace kestra::shell;
+using namespace std::chrono_literals;
+namespace ui = kestra::ui;
+using kestra::ui::test::WaitFor;
+
+std::string Cp1251(const QString& text) { return kestra::cp1251::FromUtf8(text.toStdString()); }
+
+// Remembers the answers a command got.
+class AnswerLog : public kestra::CNetCmd {
+public:
+    using CNetCmd::CNetCmd;
+    bool Answered()
+    {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
+
+protected:
+    void OnAnswer(const kestra::NetCmdServices& services) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            answered_ = true;
+        }
+        CNetCmd::OnAnswer(services);
+    }
+
+private:
+    std::mutex mutex_;
+    bool answered_ = false;
+};
+
+class AssembledDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kestra::testing::MarketData market;
+        std::string error;
+        ASSERT_TRUE(
+            kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
+            << error;
+        before_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        kestra::testing::TradingGroupSettings users;
+        users.name = "main";
+        users.users["DEMO"].password = "DEMO";
+        users.parameters = kestra::testing::DefaultSessionParameters();
+        users.parameters.emplace_back("SetupLatestVersion", "99.0.0.0");
+        // With an address the offer comes in its dialog at every login.
+        if (offerDialog_) users.parameters.emplace_back("SetupUrl", "https://example.com/ruzore");
+        if (beforeLogin_) beforeLogin_();
+        group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
+        server_ = std::make_unique<kestra::testing::TradingServer>(group_);
+        ASSERT_TRUE(server_->Start());
+        std::filesystem::create_directories(dir_ / "NetProfiles");
+        kestra::test::WriteFile(dir_ / "NetProfiles/demo.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(server_->Port()) + "\n");
+
+        BrokerAppParts parts = DefaultParts();
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes_;
+        parts.shell = &shell_;
+        app_ = std::make_unique<CBrokerApp>(std::move(parts));
+        login_ = std::make_unique<CLoginFlow>(*app_);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
+        ASSERT_TRUE(WaitFor([&] { return app_->GetMainFrame()->IsTimerRunning(CMainFrame::kTimerTables); }, 15s));
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            if (app_->IsLoggedIn()) app_->Logout();
+            login_.reset();
+            if (app_->GetMainFrame()) app_->GetMainFrame()->close();
+            app_->ExitInstance();
+            app_.reset();
+        }
+        if (group_) group_->StopTicking();
+        server_.reset();
+        std::filesystem::current_path(before_);
+    }
+    std::string Boxes() const
+    {
+        std::string out;
+        for (const auto& c : boxes_.calls)
+            out += kestra::cp1251::ToUtf8(c.text) + "\n";
+        return out;
+    }
+    kestra::CNetNova& Net() { return dynamic_cast<NetNovaSession&>(*app_->DataStore()->Session()).Net(); }
+
+    // Runs in the program folder before the terminal starts.
+    std::function<void()> beforeLogin_;
+    bool offerDialog_ = false;
+    kestra::test::TempDir dir_;
+    std::filesystem::path before_;
+    std::shared_ptr<kestra::testing::TradingGroup> group_;
+    std::unique_ptr<kestra::testing::TradingServer> server_;
+    ui::testing::FakeMessageBoxService boxes_;
+    ui::testing::FakeShellService shell_;
+    std::unique_ptr<CBrokerApp> app_;
+    std::unique_ptr<CLoginFlow> login_;
+};
+
+// The dialogs of the login are answered by a script made before it.
+class AssembledUpdate : public AssembledDialogs {
+protected:
+    void SetUp() override
+    {
+        script_.OnDialog(IDD_UPDATE, [this](ui::Dialog& d) {
+            atLogin_.version = Cp1251(qobject_cast<QLabel*>(d.Control(IDC_UPDATE_VERSION))->text());
+            atLogin_.address = d.Control<CHyperLink>(IDC_UPDATE_LINK)->GetAddress();
+            atLogin_.remind = d.Control<QCheckBox>(IDC_UPDATE_REMIND)->isChecked();
+            ui::testing::Click(d, IDC_UPDATE_REMIND);  // no more reminding at every login
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+        offerDialog_ = true;
+        AssembledDialogs::SetUp();
+    }
+    struct Seen {
+        std::string version, address;
+        bool remind = false;
+    };
+    ui::testing::DialogScript script_;
+    Seen atLogin_;
+};
+
+TEST_F(AssembledUpdate, TheOfferComesInItsDialogAtLoginAndOnTheMenuCommand)
+{
+    EXPECT_EQ(atLogin_.version, "99.0.0.0");
+    EXPECT_EQ(atLogin_.address, "https://example.com/ruzore");
+    EXPECT_TRUE(atLogin_.remind);
+    ASSERT_EQ(script_.Dialogs().size(), 1u);
+    EXPECT_EQ(script_.Dialogs()[0].result, ui::IDCANCEL);
+    EXPECT_EQ(app_->Settings()->GetMachineString("Startup", "NotifyAlways", ""), "0");
+    EXPECT_EQ(app_->Settings()->GetMachineString("Startup", "LastNotifyVersion", ""), "99.0.0.0");
+
+    // The menu command offers again, with the reminder as left; "Загрузить"
+    // opens the address through the program's shell (the browser).
+    bool remindShown = true;
+    script_.OnDialog(IDD_UPDATE, [&](ui::Dialog& d) {
+        remindShown = d.Control<QCheckBox>(IDC_UPDATE_REMIND)->isChecked();
+        ui::testing::Click(d, ui::IDOK);
+    });
+    boxes_.calls.clear();
+    ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kCheckUpdate));
+    EXPECT_EQ(script_.Dialogs().size(), 2u);
+    EXPECT_FALSE(remindShown);
+    EXPECT_EQ(shell_.urls, (std::vector<std::string>{"https://example.com/ruzore"}));
+    EXPECT_TRUE(boxes_.calls.empty()) << Boxes();
+    EXPECT_TRUE(script_.Problems().empty()) << script_.Problems().front();
+}
+
+// Records how the pop-up menus it is given are drawn, and chooses nothing.
+class PopupLook : public ui::QtModalRunner {
+public:
+    unsigned RunPopupMenu(QMenu& menu, const QPoint&) override
+    {
+        ownerDrawn.push_back(dynamic_cast<OwnerDrawMenuStyle*>(menu.style()) != nullptr);
+        return 0;
+    }
+    std::vector<bool> ownerDrawn;
+};
+
+TEST_F(AssembledDialogs, TheSearchPopupIsDrawnLikeTheOtherPopups)
+{
+    MainFramePanels& panels = app_->GetMainFrame()->Panels();
+    panels.SearchBox().SetSearchText(W("КЕДР"));
+    panels.Search().OnEditChange();
+    panels.SearchBox().CloseList();
+    ASSERT_GT(panels.SearchBox().ItemCount(), 0);
+    panels.SearchBox().Box()->setCurrentIndex(0);
+    PopupLook look;
+    ui::ModalRunnerScope scope(look);
+    panels.Search().OnFind();
+    EXPECT_EQ(look.ownerDrawn, (std::vector<bool>{true})) << Boxes();
+}
+
+TEST_F(AssembledDialogs, TheNewsViewersButtonsShowTheirPictures)
+{
+    app_->ShowNewsText("news", "");
+    auto* news = dynamic_cast<CNewsDoc*>(app_->ShowNewsWindow());
+    ASSERT_NE(news, nullptr);
+    ASSERT_NE(news->GetView(), nullptr);
+    std::vector<QImage> pictures;
+    for (QAction* a : news->GetView()->ToolBar()->actions()) {
+        if (a->isSeparator()) continue;
+        ASSERT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        const QImage normal = a->icon().pixmap(16, 16, QIcon::Normal).toImage();
+        const QImage greyed = a->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        EXPECT_NE(normal, greyed) << a->objectName().toStdString();
+        pictures.push_back(normal);
+    }
+    ASSERT_EQ(pictures.size(), 5u);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << "each button its own picture: " << i << " " << j;
+}
+
+// The first signing method kept on with its key on the token: when the
+// session starts, the key set-up comes up, opening the token asks its
+// password, and an order then leaves signed by the token's key.
+class AssembledToken : public AssembledDialogs {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        oldConfigHome_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+        std::filesystem::create_directories(home_.path() / "kestra");
+        identity_ = kestra::test::MakeIdentity("DEMO token");
+        kestra::test::WritePkcs12(home_.path() / "kestra/token.p12", identity_, "4321");
+        beforeLogin_ = [] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTransWithMessagePro=1\n"
+                                                          "MessageProKeyContainer=etoken:\\\n"
+                                                          "MessageProCertificateFile=etoken:\\\n");
+        };
+        // Answered as a user would: the offer declined, the key set-up
+        // accepted as it is, the token's password typed.
+        QObject::connect(&answerer_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<ui::Dialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+            dialog->setProperty("answered", true);
+            seen_.push_back(dialog->DialogId());
+            // Answered from the event loop rather than from this timer: the
+            // answer may open the next dialog, whose own loop needs the timer.
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    if (dialog->DialogId() == IDD_UPDATE) {
+                        ui::testing::Click(*dialog, ui::IDCANCEL);
+                    } else if (dialog->DialogId() == IDD_TOKEN_PASSWORD) {
+                        ui::testing::Type(*dialog, IDC_TOKEN_PASSWORD, "4321");
+                        ui::testing::Click(*dialog, ui::IDOK);
+                    } else {
+                        titles_.push_back(Cp1251(dialog->windowTitle()));
+                        ui::testing::Click(*dialog, ui::IDOK);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        answerer_.start(20);
+        AssembledDialogs::SetUp();
+    }
+    void TearDown() override
+    {
+        answerer_.stop();
+        AssembledDialogs::TearDown();
+        if (oldConfigHome_)
+            ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    kestra::test::TempDir home_;
+    std::optional<std::string> oldConfigHome_;
+    kestra::test::TestIdentity identity_;
+    QTimer answerer_;
+    std::vector<int> seen_;
+    std::vector<std::string> titles_;
+};
+
+TEST_F(AssembledToken, TheTokensPasswordOpensTheKeyThatSignsTheOrders)
+{
+    ASSERT_TRUE(WaitFor([&] { return std::count(seen_.begin(), seen_.end(), IDD_TOKEN_PASSWORD) > 0; }, 15s))
+        << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
+    EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
+    for (const auto& c : boxes_.calls)
+        EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
+
+    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
+    order->AddArg("S");
+    order->AddArg("NEW_ORDER");
+    order->AddArg("TQBR^KDRE^B^10^145.30");
+    Net().Send(order);
+    ASSERT_TRUE(WaitFor([&] { return order->Answered(); }));
+    std::string sent;
+    for (const std::string& t : server_->CommandTexts())
+        if (t.starts_with("os")) sent = t;
+    const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
+    ASSERT_TRUE(sent.starts_with(prefix)) << sent;
+    std::string content;
+    ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
+                                               identity_.certificate.get(), content));
+    EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
+}
+
+}  // namespace
