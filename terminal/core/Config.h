@@ -11,6 +11,7 @@
 #pragma once
 #include "terminal/core/ConfigFiles.h"
 #include "terminal/core/ConfigServices.h"
+#include "terminal/core/GrainPurchase.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/MainSettings.h"
 #include "terminal/core/NetProfile.h"
@@ -120,6 +121,9 @@ public:
     bool IsRtsAvailable() const { return rtsAvailable_; }
     void SetFortsAvailable(bool on) { fortsAvailable_ = on; }
     bool IsFortsAvailable() const { return fortsAvailable_; }
+    // The grain purchase-form window's choices (UI thread; kept for the run only).
+    SGrainPurchase& GrainPurchase() { return grainPurchase_; }
+    const SGrainPurchase& GrainPurchase() const { return grainPurchase_; }
 
     // ---- profiles and start-up values
     std::string GetProfileNames() const;
@@ -299,6 +303,7 @@ private:
     std::atomic<bool> repoAccess_{false};
     std::atomic<bool> rtsAvailable_{false};
     std::atomic<bool> fortsAvailable_{false};
+    SGrainPurchase grainPurchase_;
 
     int profileNumber_ = -1;
     std::string profileId_ = "1";

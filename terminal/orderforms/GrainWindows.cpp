@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
@@ -15,11 +16,10 @@ namespace kestra::orderforms {
 namespace {
 QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
-}  // namespace
-
-class GrainBidsForm::ComboAdapter : public orders::IOrderCombo {
+// A numbered list as the presenters see it.
+class QtCombo : public orders::IOrderCombo {
 public:
-    explicit ComboAdapter(QComboBox* combo) : m_combo(combo) {}
+    explicit QtCombo(QComboBox* combo) : m_combo(combo) {}
     void Clear() override { m_combo->clear(); }
     int AddItem(const std::string& text, int data) override
     {
@@ -35,6 +35,13 @@ public:
 
 private:
     QComboBox* m_combo;
+};
+
+}  // namespace
+
+class GrainBidsForm::ComboAdapter : public QtCombo {
+public:
+    using QtCombo::QtCombo;
 };
 
 GrainBidsForm::GrainBidsForm(orders::OrderServices& services)
@@ -140,5 +147,144 @@ void GrainBidsForm::PostToSelf(unsigned id)
 {
     Post([this, id] { m_presenter->OnCommand(static_cast<int>(id)); });
 }
+
+// ---------------------------------------------------------------- purchase form
+
+GrainPurchaseForm::GrainPurchaseForm(orders::OrderServices& services, std::function<void()> reloadOrderForm)
+    : ui::Form(kGrainPurchaseFormId), m_grid(new QGridLayout(this))
+{
+    namespace p = ids::purchase;
+    int r = 0;
+    AddLabel("Установите станцию назначения:", r);
+    AddCombo(p::kStation, r);
+    AddLabel("Торговый счет:", ++r);
+    AddCombo(p::kAccount, r);
+    AddLabel("Инструмент:", ++r);
+    AddCombo(p::kInstrument, r);
+    AddLabel("Количество лотов:", ++r);
+    AddEdit(p::kLots, r);
+    AddLabel("Цена за 1 тонну на станции назначения с учетом ж/д тарифа:", ++r);
+    AddEdit(p::kPrice, r);
+    AddLabel("Выбор элеватора:", ++r);
+    AddRadio(p::kAtElevator, "На конкретном элеваторе:", ++r);
+    AddCombo(p::kElevator, r);
+    AddRadio(p::kInRegion, "На любом элеваторе в пределах области:", ++r);
+    AddCombo(p::kRegion, r);
+    AddRadio(p::kAnyElevator, "На любом элеваторе", ++r);
+    // Hidden: they only scope the trade accounts.
+    AddCombo(ids::kClient, ++r, 0);
+    AddEdit(ids::kClientCode, r);
+    Show(ids::kClient, false);
+    Show(ids::kClientCode, false);
+    AcceptDigits(Control<QLineEdit>(p::kLots));
+    AcceptNumber(Control<QLineEdit>(p::kPrice), 2, false);
+    auto* apply = new QPushButton(QString::fromUtf8("Применить"));
+    ui::SetControlId(apply, p::kApply);
+    m_grid->addWidget(apply, ++r, 1);
+    connect(apply, &QPushButton::clicked, this, [this] { m_presenter->OnCommand(ids::purchase::kApply); });
+    m_presenter = std::make_unique<GrainPurchasePresenter>(*this, services, std::move(reloadOrderForm));
+}
+
+GrainPurchaseForm::~GrainPurchaseForm() { m_presenter.reset(); }
+
+void GrainPurchaseForm::OnInitialUpdate() { m_presenter->InitialUpdate(); }
+
+void GrainPurchaseForm::AddLabel(const char* utf8, int row, int column)
+{
+    m_grid->addWidget(new QLabel(QString::fromUtf8(utf8)), row, column);
+}
+
+void GrainPurchaseForm::AddCombo(int id, int row, int column)
+{
+    auto* combo = new QComboBox;
+    ui::SetControlId(combo, id);
+    m_grid->addWidget(combo, row, column);
+    m_combos[id] = std::make_unique<QtCombo>(combo);
+    connect(combo, &QComboBox::activated, this, [this, id] { m_presenter->OnCommand(id); });
+}
+
+void GrainPurchaseForm::AddEdit(int id, int row)
+{
+    auto* edit = new QLineEdit;
+    edit->setMaxLength(id == ids::kClientCode ? 5 : 10);
+    ui::SetControlId(edit, id);
+    m_grid->addWidget(edit, row, 1);
+}
+
+void GrainPurchaseForm::AddRadio(int id, const char* utf8, int row)
+{
+    auto* radio = new QRadioButton(QString::fromUtf8(utf8));
+    radio->setAutoExclusive(false);  // the presenter keeps one of the three
+    ui::SetControlId(radio, id);
+    m_grid->addWidget(radio, row, 0);
+    connect(radio, &QRadioButton::clicked, this, [this, id] { m_presenter->OnCommand(id); });
+}
+
+std::string GrainPurchaseForm::Text(int id) const
+{
+    QWidget* w = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    return {};
+}
+
+void GrainPurchaseForm::SetText(int id, const std::string& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
+}
+
+bool GrainPurchaseForm::Checked(int id) const
+{
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    return button && button->isChecked();
+}
+
+void GrainPurchaseForm::SetChecked(int id, bool on)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(on);
+}
+
+void GrainPurchaseForm::Enable(int id, bool on)
+{
+    if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+bool GrainPurchaseForm::IsEnabled(int id) const
+{
+    QWidget* w = Control(id);
+    return w && w->isEnabled();
+}
+
+void GrainPurchaseForm::Show(int id, bool on)
+{
+    if (QWidget* w = Control(id)) w->setVisible(on);
+}
+
+bool GrainPurchaseForm::IsVisible(int id) const
+{
+    QWidget* w = Control(id);
+    return w && !w->isHidden();
+}
+
+orders::IOrderCombo& GrainPurchaseForm::Combo(int id)
+{
+    auto it = m_combos.find(id);
+    if (it == m_combos.end()) {
+        // A list the form has not got: an empty stand-in keeps fill calls harmless.
+        auto* combo = new QComboBox(this);
+        combo->hide();
+        it = m_combos.emplace(id, std::make_unique<QtCombo>(combo)).first;
+    }
+    return *it->second;
+}
+
+void GrainPurchaseForm::PostToSelf(unsigned id)
+{
+    Post([this, id] { m_presenter->OnCommand(static_cast<int>(id)); });
+}
+
+void GrainPurchaseForm::SetText(const std::string& text) { SetText(ids::kClientCode, text); }
+
+void GrainPurchaseForm::Show(bool on) { Show(ids::kClientCode, on); }
 
 }  // namespace kestra::orderforms

@@ -1,11 +1,14 @@
-// The grain bids window's form (template 333): its numbered controls, which
-// its presenter reads and writes, with "Применить" handed to the presenter.
+// The grain windows' forms (templates 333 and 345): their numbered controls,
+// which their presenters read and write, with "Применить" handed to the
+// presenters.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "platform/ui/Form.h"
 #include "terminal/orderforms/presenters/GrainBidsPresenter.h"
+#include "terminal/orderforms/presenters/GrainPurchasePresenter.h"
 
 class QComboBox;
 class QGridLayout;
@@ -46,6 +49,44 @@ private:
     QGridLayout* m_grid;
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::unique_ptr<GrainBidsPresenter> m_presenter;
+};
+
+// The purchase-form window's controls.
+class GrainPurchaseForm : public ui::Form, public IOrderFormView, public orders::IOrderText {
+public:
+    // `reloadOrderForm`: what a chosen station asks of the open order window.
+    GrainPurchaseForm(orders::OrderServices& services, std::function<void()> reloadOrderForm);
+    ~GrainPurchaseForm() override;
+
+    void OnInitialUpdate() override;
+
+    // IOrderFormView
+    std::string Text(int id) const override;
+    void SetText(int id, const std::string& text) override;
+    bool Checked(int id) const override;
+    void SetChecked(int id, bool on) override;
+    void Enable(int id, bool on) override;
+    bool IsEnabled(int id) const override;
+    void Show(int id, bool on) override;
+    bool IsVisible(int id) const override;
+    int Focused() const override { return 0; }
+    void MoveButton(int, int, int) override {}
+    orders::IOrderCombo& Combo(int id) override;
+    orders::IOrderText& ClientCodeEdit() override { return *this; }
+    void PostToSelf(unsigned id) override;
+    // IOrderText: the hidden client code edit.
+    void SetText(const std::string& text) override;
+    void Show(bool on) override;
+
+private:
+    void AddLabel(const char* utf8, int row, int column = 0);
+    void AddCombo(int id, int row, int column = 1);
+    void AddEdit(int id, int row);
+    void AddRadio(int id, const char* utf8, int row);
+
+    QGridLayout* m_grid;
+    std::map<int, std::unique_ptr<orders::IOrderCombo>> m_combos;
+    std::unique_ptr<GrainPurchasePresenter> m_presenter;
 };
 
 }  // namespace kestra::orderforms

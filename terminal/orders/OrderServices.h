@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/core/GrainPurchase.h"
+
 class CTRow;
 class CTRowSet;
 class CTableProcess;
@@ -50,6 +52,9 @@ public:
     // The value the user last sent under a parameter name; empty when none.
     virtual std::string LastUsedValue(std::string_view name) const = 0;
     virtual void SetLastUsedValue(std::string_view name, std::string_view value) = 0;
+    // The grain purchase-form window's choices, kept while the program runs.
+    virtual SGrainPurchase GrainPurchase() const = 0;
+    virtual void SetGrainPurchase(const SGrainPurchase& choice) = 0;
 
     // ---- the data store; row sets are read under their rows lock by the caller
     // An open server table's rows ("SECURITIES", "MEMBERSPOSITIONS"...), null when not open.

@@ -790,7 +790,9 @@ private:
         L(t, P("FirmAccount"), 12);
         t += "S";
         t += P("SecurityKey");
-        t += LoginFirmCode();
+        // A fixed field like the others: a login shorter than seven
+        // characters must not pull the volume and what follows forward.
+        L(t, LoginFirmCode(), 12);
         Np(t, "Volume", 10);
         const bool v20 = Version() >= SVersion(20);
         if (v20) L(t, P("BrokerRef"), 20);

@@ -32,11 +32,15 @@ public:
 
 }  // namespace
 
+SessionUploadCommands::SessionUploadCommands(CBrokerApp& app)
+{
+    if (auto* session = dynamic_cast<NetNovaSession*>(SessionOf(app))) net_ = &session->Net();
+}
+
 std::optional<std::string> SessionUploadCommands::SendAndWait(std::vector<std::string> args,
                                                               orderforms::UploadStop& stop)
 {
-    auto* session = dynamic_cast<NetNovaSession*>(SessionOf(app_));
-    if (!session) {
+    if (!net_) {
         // Nothing to send on: tried again after the next poll.
         stop.WaitFor(std::chrono::milliseconds(100));
         return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<std::string> SessionUploadCommands::SendAndWait(std::vector<std::s
     auto done = std::make_shared<ManualResetEvent>();
     command->SetAutoDelete(false);
     command->SetWaitEvent(done);
-    if (session->Net().Send(command) == CPendingCommands::SendResult::AlreadyPending) return std::nullopt;
+    if (net_->Send(command) == CPendingCommands::SendResult::AlreadyPending) return std::nullopt;
     while (!done->Wait(std::chrono::milliseconds(50))) {
         if (stop.Requested()) {
             // The command goes with its late answer.

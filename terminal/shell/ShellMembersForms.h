@@ -13,19 +13,26 @@
 #include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/shell/ShellOrderForms.h"
 
+namespace kestra {
+class CNetNova;
+}
+
 namespace kestra::shell {
 
 class CBrokerApp;
 
 // Upload commands over the session's link: sent, then waited for in short
-// slices so that a stop request ends the wait at once.
+// slices so that a stop request ends the wait at once. The link is taken
+// from the data store when the window is made, on the UI thread: the worker
+// that sends never reaches into the application or the store. The link
+// outlives the window (the store, which owns it, goes after every window).
 class SessionUploadCommands final : public orderforms::IUploadCommands {
 public:
-    explicit SessionUploadCommands(CBrokerApp& app) : app_(app) {}
+    explicit SessionUploadCommands(CBrokerApp& app);
     std::optional<std::string> SendAndWait(std::vector<std::string> args, orderforms::UploadStop& stop) override;
 
 private:
-    CBrokerApp& app_;
+    CNetNova* net_ = nullptr;  // none without a session
 };
 
 class ShellMembersHost final : public orderforms::IMembersFormsHost {

@@ -126,6 +126,18 @@ void ShellOrderServices::SetLastUsedValue(std::string_view name, std::string_vie
     if (CDataStorage* store = StoreOf(app_)) store->FormValues()[std::string(name)] = std::string(value);
 }
 
+SGrainPurchase ShellOrderServices::GrainPurchase() const
+{
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    return settings ? settings->Config().GrainPurchase() : SGrainPurchase{};
+}
+
+void ShellOrderServices::SetGrainPurchase(const SGrainPurchase& choice)
+{
+    if (auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings()))
+        settings->Config().GrainPurchase() = choice;
+}
+
 CTRowSet* ShellOrderServices::ServerTable(std::string_view name) const
 {
     CDataStorage* store = StoreOf(app_);

@@ -31,6 +31,8 @@ public:
     orders::OrderSwitches Switches() const override;
     std::string LastUsedValue(std::string_view name) const override;
     void SetLastUsedValue(std::string_view name, std::string_view value) override;
+    SGrainPurchase GrainPurchase() const override;
+    void SetGrainPurchase(const SGrainPurchase& choice) override;
     CTRowSet* ServerTable(std::string_view name) const override;
     std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const override;
     CTRowSet* ReferenceSet(std::string_view name) const override;

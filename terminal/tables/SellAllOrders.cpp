@@ -19,7 +19,7 @@ std::string Stored(const CTRow& row, std::string_view column)
 
 }  // namespace
 
-int BuildSellAllOrders(const CTRowSet& positions, std::string_view currencyFilter, std::string_view clientFilter,
+int BuildSellAllOrders(const CTRowSet& positions, std::string_view accountFilter, std::string_view clientFilter,
                        SellAllServices& services)
 {
     int sent = 0;
@@ -27,7 +27,7 @@ int BuildSellAllOrders(const CTRowSet& positions, std::string_view currencyFilte
         if (!row.GetMark()) return;
         const std::string currency = Stored(row, "CURRCODE");
         const std::string member = Stored(row, "MEMBERID");
-        if (!currencyFilter.empty() && currency != currencyFilter) return;
+        if (!accountFilter.empty() && currency != accountFilter) return;
         if (!clientFilter.empty() && member != clientFilter) return;
         const std::string code = Stored(row, "ETC_SECCODE");
         // Money positions.

@@ -38,10 +38,12 @@ public:
 
 // For each marked row of the positions table, in row order, whose "CURRCODE"
 // and "MEMBERID" equal the filters that are not empty: sells the planned
-// sell quantity in whole lots, rounded down. Money positions, rows without a
+// sell quantity in whole lots, rounded down. A security position's
+// "CURRCODE" is the trade account it is held on, so the first filter is the
+// trade account the user chose (only money rows carry a currency there). Money positions, rows without a
 // whole lot to sell and securities without a lot size send nothing. The
 // caller holds the table's rows lock. Returns the number of orders sent.
-int BuildSellAllOrders(const CTRowSet& positions, std::string_view currencyFilter, std::string_view clientFilter,
+int BuildSellAllOrders(const CTRowSet& positions, std::string_view accountFilter, std::string_view clientFilter,
                        SellAllServices& services);
 
 }  // namespace kestra::tables

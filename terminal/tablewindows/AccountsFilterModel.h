@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/tablewindows/models/FilterItemOrder.h"
+
 class CTRowSet;
 
 namespace kestra::tablewindows {
@@ -64,14 +66,5 @@ private:
     std::set<int> chosenRows_;
     bool changed_ = false;
 };
-
-// The sort of the broker dialog's lists: the compared texts by column
-// (0 code, 1 name, 2 account, 3 contract, 4 contract date; others as 1).
-struct FilterItemTexts {
-    std::string codeUpper, nameUpper, account, contractUpper, contractDate;
-};
-// -1, 0 or 1; equal texts compare equal in either direction, so that a sort
-// of many alike items stays within its range and keeps their order.
-int CompareFilterItems(const FilterItemTexts& a, const FilterItemTexts& b, int column, bool descending);
 
 }  // namespace kestra::tablewindows

@@ -146,6 +146,10 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
     table_->SetSortColumns(sort);
     table_->SetFilter(s.useFilter ? s.filterExpr : std::string());
     table_->SetQuickSecurityFilter(s.filterQSec);
+    // A group positions window comes back with its group: the filter as it
+    // was saved, and the name by which the group's changes find the window.
+    if (!s.filterGroupOrders.empty())
+        table_->SetGroupFilter(s.orderGroup.empty() ? table_->GetGroupName() : s.orderGroup, s.filterGroupOrders);
     if (CBrokerView* view = GetView()) view->ApplyTableColors();
     table_->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
 }
@@ -162,7 +166,11 @@ STableWindowSettings CBrokerDoc::CollectTableSettings()
     s.resizeTable = fitColumns;
     s.font = font;
     s.columns = GetColumns();
-    if (table_) s.filterQSec = table_->GetQuickSecurityFilter();
+    if (table_) {
+        s.filterQSec = table_->GetQuickSecurityFilter();
+        s.filterGroupOrders = table_->GetGroupFilter();
+        s.orderGroup = table_->GetGroupName();
+    }
     if (table_ && table_->GetRowSet()) {
         std::lock_guard lock(table_->GetRowsLock());
         s.fixedRows = table_->GetRowSet()->GetFixedRows();

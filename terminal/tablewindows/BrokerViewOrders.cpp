@@ -621,6 +621,7 @@ void CBrokerView::SellAllPositions()
         client = filter.Client();
     }
     SellAllSender sender(*parts);
+    // The chosen trade account is what a security position's "CURRCODE" holds.
     table->BuildSellAllOrders(account, client, sender);
 }
 

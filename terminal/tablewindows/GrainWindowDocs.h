@@ -1,6 +1,7 @@
-// The grain bids window as a document of the terminal: the document (key
-// "ZBIDS"), its form view and the template the application registers, so
-// that opening the grain order book in grain mode brings the window up.
+// The grain windows as documents of the terminal: the bids window (key
+// "ZBIDS") and the purchase-form window (key "ZFORMBUY"), their form views
+// and the templates the application registers, so that opening the grain
+// order book or the grain offers in grain mode brings the window up.
 #pragma once
 #include <memory>
 
@@ -28,9 +29,27 @@ private:
     shell::ShellOrderServices services_;
 };
 
-std::unique_ptr<ui::DocTemplate> MakeGrainBidsTemplate();
+class CZernoFormBuyDoc : public CDocumentBase {
+public:
+    bool OnNewDocument() override;
+    // The choices live in the settings store for the run only.
+    void SaveSettings(bool, bool) override {}
+};
 
-// Makes the bids window's template the one the application registers.
+class CFormZernoFormBuy : public ui::FormView {
+public:
+    explicit CFormZernoFormBuy(shell::CBrokerApp& app);
+    void OnInitialUpdate() override;
+
+private:
+    shell::CBrokerApp& app_;
+    shell::ShellOrderServices services_;
+};
+
+std::unique_ptr<ui::DocTemplate> MakeGrainBidsTemplate();
+std::unique_ptr<ui::DocTemplate> MakeGrainPurchaseTemplate();
+
+// Makes the grain windows' templates the ones the application registers.
 void InstallGrainWindows(shell::BrokerAppParts& parts);
 
 }  // namespace kestra::tablewindows

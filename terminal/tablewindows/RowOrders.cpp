@@ -466,7 +466,12 @@ std::unique_ptr<COrderData> BuildOrderFromRow(unsigned command, const CTRow* row
             if (table == "ZORDERBOOK") {
                 o->SetValue("BuySell", o->GetParamValue("BuySell") == "B" ? "S" : "B");
             } else if (table == "ZGENACTIVE" || table == "ZGENPOSSIBLE") {
+                // A purchase: the instrument and account chosen in the
+                // purchase-form window, when it has chosen them.
                 o->SetValue("BuySell", "B");
+                const SGrainPurchase purchase = s.GrainPurchase();
+                if (!purchase.securityKey.empty()) o->SetValue("SecurityKey", purchase.securityKey);
+                if (!purchase.firmAccount.empty()) o->SetValue("FirmAccount", purchase.firmAccount);
             }
         }
     }

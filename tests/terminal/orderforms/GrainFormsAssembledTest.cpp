@@ -21,6 +21,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tablewindows/RowOrders.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/GrainOnDouble.h"
 
@@ -120,6 +121,58 @@ TEST_F(GrainOnDouble, BidsWindowFiltersTheGrainBookAndOutlivesItsWindow)
     ui::testing::Click(*bids, ids::bids::kApply);
     ASSERT_TRUE(QTest::qWaitFor([this] { return ShownRows(Store(), "ZORDERBOOK") == 2; }, kWaitMs));
     EXPECT_TRUE(bids->Presenter().HasEntry());
+}
+
+// The purchase-form window of the grain offers, or null.
+GrainPurchaseForm* PurchaseForm(shell::CBrokerApp& app)
+{
+    ui::DocTemplate* t = app.GetTemplate(shell::TemplateKind::GrainPurchase);
+    if (!t || t->Documents().empty()) return nullptr;
+    ui::Document* doc = t->Documents().front();
+    auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
+    return view ? dynamic_cast<GrainPurchaseForm*>(view->GetForm()) : nullptr;
+}
+
+// The grain offers come with the purchase-form window, whose choice of
+// account and instrument a purchase made from an offer then starts with.
+TEST_F(GrainOnDouble, PurchaseFormWindowChoosesWhatAPurchaseFromAnOfferStartsWith)
+{
+    namespace p = ids::purchase;
+    ASSERT_NE(app->ShowTableWindow("ZGENACTIVE"), nullptr);
+    GrainPurchaseForm* purchase = PurchaseForm(*app);
+    ASSERT_NE(purchase, nullptr) << "the purchase-form window comes with the offers in grain mode";
+    EXPECT_EQ(app->GetTemplate(shell::TemplateKind::GrainPurchase)->Documents().front()->GetTitle(),
+              W("Формирование заявок на покупку"));
+    auto* accounts = purchase->Control<QComboBox>(p::kAccount);
+    ASSERT_EQ(accounts->count(), 2);
+    EXPECT_EQ(accounts->currentText(), QString::fromUtf8("(все счета)"));
+    auto* stations = purchase->Control<QComboBox>(p::kStation);
+    EXPECT_EQ(stations->currentText(), QString::fromUtf8("(не указана)"));
+    EXPECT_TRUE(purchase->Control<QPushButton>(p::kApply)->isEnabled());
+
+    ui::testing::Choose(*purchase, p::kAccount, accounts->findText("L01-00000F00"));
+    const int barley = purchase->Control<QComboBox>(p::kInstrument)->findText(QString::fromUtf8("Ячмень 2 кл."));
+    ASSERT_GE(barley, 0);
+    ui::testing::Choose(*purchase, p::kInstrument, barley);
+    ui::testing::Click(*purchase, p::kApply);
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ShownRows(Store(), "ZGENACTIVE") == 1; }, kWaitMs));
+    tablewindows::CBrokerDoc* offers = Doc("ZGENACTIVE");
+    ASSERT_NE(offers, nullptr);
+    offers->ExecuteOrderCommand(tablewindows::ID_NEW_ORDER, 1, false);
+    COrderFrame* frame = orders->Window().Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 31);
+    EXPECT_EQ(frame->Order()->GetParamValue("BuySell"), "B");
+    EXPECT_EQ(frame->Order()->GetParamValue("SecurityKey"), "ZRNOBRL2        ");
+    EXPECT_EQ(frame->Order()->GetParamValue("FirmAccount"), "L01-00000F00");
+
+    // A station is kept for the run, and the open order window lays its form out again.
+    ui::testing::Choose(*purchase, p::kStation, stations->findText(QString::fromUtf8("Ртищево")));
+    EXPECT_EQ(orders->Services().GrainPurchase().destinationStation, "EL02");
+    ASSERT_NE(frame->GetFormView()->GetForm(), nullptr);
+    EXPECT_EQ(frame->Order()->GetKind(), 31);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
@@ -296,6 +298,52 @@ TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
     tw::CBrokerDoc* none = tw::OpenGroupPositionsWindow(*app, Store(), "Missing");
     ASSERT_NE(none, nullptr);
     EXPECT_TRUE(VisibleMembers(*none).empty());
+}
+
+// The group window is saved with its group filter and comes back with it
+// when the screen is restored: still only its group's clients, and still
+// found by its group when the group changes.
+TEST_F(MembersOnDouble, GroupWindowComesBackWithItsGroup)
+{
+    group->WithMarket([](testing::Market& m) { return m.MembersCommand("\ncMC0000200000^SUR^EQTV^1^0\n"); });
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 3; }, kWaitMs));
+    CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+    ASSERT_NE(groups, nullptr);
+    {
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow("G2"));
+        row->SetTextByName("group", "G2");
+        row->SetTextByName("clients", "MC0000200000");
+    }
+    tw::CBrokerDoc* doc = tw::OpenGroupPositionsWindow(*app, Store(), "G2");
+    ASSERT_NE(doc, nullptr);
+    const std::string name = doc->TableName();
+    const std::string section = doc->OwnSection();
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config();
+    const std::string filter = doc->GetTable()->GetGroupFilter();
+    ASSERT_NE(filter.find("MC0000200000"), std::string::npos) << filter;
+    doc->SaveSettings(false, false);
+    EXPECT_EQ(config.GetUserFile().GetValue(section, "FilterGroupOrders", "<none>"), filter);
+    EXPECT_EQ(config.GetUserFile().GetValue(section, "OrderGroup", "<none>"), "G2");
+
+    doc->OnCloseDocument();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tw::FindGroupPositionsDocument(*app, "G2") == nullptr; }, kWaitMs));
+    config.OpenLayoutDocument("TBL", name);
+    tw::CBrokerDoc* restored = tw::FindGroupPositionsDocument(*app, "G2");
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetTable()->GetGroupFilter(), filter);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return VisibleMembers(*restored) == std::vector<std::string>{"MC0000200000 EQTV"}; }, kWaitMs));
+    EXPECT_EQ(VisibleMembers(*restored), std::vector<std::string>{"MC0000200000 EQTV"});
+
+    // The group changes: the restored window follows it.
+    {
+        std::lock_guard lock(groups->GetRowsLock());
+        groups->FindRow("G2")->SetTextByName("clients", "MC0000100000@USD");
+    }
+    tw::RefreshGroupPositionsWindows(*app, Store(), "G2");
+    EXPECT_EQ(VisibleMembers(*restored), (std::vector<std::string>{"MC0000100000 EQTV", "MC0000100000 EUSD"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // entered on its form and reaches the double as its transaction text.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -49,6 +50,10 @@ struct FormsOnDouble : tw::AssembledTerminal {
         testing::ReferenceBlock& accounts = reference("accounts");
         accounts.rows.push_back("MC0000100000^Demo^POS01^C^^^");
         accounts.rows.push_back("MC0000100000^Demo^POS02^C^^^");
+        // The client's own trade account beside the demo's client account, with their position codes.
+        accounts.rows.push_back("MC0000100000^Demo^L01+00000F00^1^P1^^");
+        reference("boards").rows.push_back(cp1251::FromUtf8("TRAN^Перевод средств^N^1"));
+        securities.rows.push_back(cp1251::FromUtf8("TRAN^Перевод средств^RUB^Рубли^1^1^0^100000^184000^1^1"));
         for (auto& table : market.tables)
             if (table.name == "SECURITIES")
                 table.columns.push_back(testing::ParseColumnDef("ETC_BASEPRICE^Base^10^0^0^T"));
@@ -210,6 +215,37 @@ TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
         "otTRANSFER POS01       " + std::string("TQBRKDRE        ") + "DEMO00000   " + "0000001500" + "POS02       ";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
+}
+
+// Between two trade accounts of one client: the firm field keeps its twelve
+// characters although the login ("DEMO") is shorter than seven, so the
+// volume and the second account stand where the server reads them.
+TEST_F(FirmFormsOnDouble, AccountTransferFromItsForm)
+{
+    OrderFormWidget* form = Open(25);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kAccountTransferFormId);
+    ASSERT_GE(IndexOf(*form, ids::kSecurity, "Рубли - Перевод средств"), 0);
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Рубли - Перевод средств"));
+    // With paired accounts shown, the debited account chooses its pair.
+    ASSERT_TRUE(form->Control<QCheckBox>(ids::transfer::kPaired)->isChecked());
+    const int debit = IndexOf(*form, ids::kFirmAccount, "L01-00000F00");
+    ASSERT_GE(debit, 0);
+    ui::testing::Choose(*form, ids::kFirmAccount, debit);
+    EXPECT_EQ(form->Text(ids::transfer::kCredit), "L01+00000F00");
+    ui::testing::Type(*form, ids::kQuantity, "250");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, "S", the instrument, the firm, the volume, the comment, the
+    // second account, the blanks and the remainder mark.
+    const std::string golden = std::string("otCOMPLEX_TRANSFER ") + "L01-00000F00" + "S" + "TRANRUB         " +
+                               "DEMO00000   " + "0000000250" + std::string(20, ' ') + "L01+00000F00" +
+                               std::string(20, ' ') + std::string(24, ' ') + " ";
+    EXPECT_EQ(OrderTexts()[0], golden);
+    EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_TRUE(script.Problems().empty());
 }
 
 // "Изменение ограничений фирмы..." of the running terminal opens the limit

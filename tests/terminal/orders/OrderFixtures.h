@@ -52,6 +52,7 @@ public:
     std::string extraAccount;
     OrderSwitches switches;
     std::map<std::string, std::string, std::less<>> lastUsed;
+    SGrainPurchase grainPurchase;
     std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> serverTables;
     std::map<std::string, std::shared_ptr<CTableProcess>, std::less<>> serverProcesses;
     std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> referenceSets;
@@ -82,6 +83,8 @@ public:
     {
         lastUsed[std::string(name)] = std::string(value);
     }
+    SGrainPurchase GrainPurchase() const override { return grainPurchase; }
+    void SetGrainPurchase(const SGrainPurchase& choice) override { grainPurchase = choice; }
     CTRowSet* ServerTable(std::string_view name) const override
     {
         auto it = serverTables.find(name);

@@ -453,6 +453,14 @@ const std::vector<Case>& Cases()
              s.session["MicexInterface"] = "19.0";
          },
          "COMPLEX_TRANSFER", "transfer", kFirm + "S" + kKey + "TRADER100000" + "0000000005" + "L02         " + B(24)},
+        {"kind 25 money transfer with a login shorter than seven characters", 25, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             o.SetParam("CPAccount", std::string_view("L02"));
+             o.SetParam("TransferType", std::string_view("F"));
+             s.login = "DEMO";
+         },
+         "COMPLEX_TRANSFER", "transfer",
+         kFirm + "S" + kKey + "DEMO00000   " + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "F"},
         {"kind 27 uncovered buys", 27, 0, With({{"BankAccID", "BA1"}, {"FullCoveredBuy", "Y"}}),
          "SET_BANKACC_FULLCOVERED", "order", Lf("BA1", 12) + "Y"},
         {"kind 28 uncovered sell limit", 28, 0,

@@ -97,6 +97,8 @@ TEST(SellAllTest, SkipsRowsThatCannotOrNeedNotBeSold)
     EXPECT_EQ(orders.journal[1].second, 1);
 }
 
+// The filter dialog's trade account and client: a security position's
+// "CURRCODE" is its trade account.
 TEST(SellAllTest, FiltersCompareExactly)
 {
     Positions p;
@@ -104,7 +106,9 @@ TEST(SellAllTest, FiltersCompareExactly)
     p.Add("C2", "L01", "GAZP", "10");
     p.Add("C1", "L02", "GAZP", "10");
     Orders orders;
-    EXPECT_EQ(BuildSellAllOrders(p.set, "L01", "C1", orders), 1);
+    EXPECT_EQ(BuildSellAllOrders(p.set, "L02", "C1", orders), 1);
+    EXPECT_EQ(orders.Param(0, "FirmAccount"), "L02");
+    EXPECT_EQ(BuildSellAllOrders(p.set, "L01", "", orders), 2);
     EXPECT_EQ(BuildSellAllOrders(p.set, "l01", "", orders), 0);
 }
 

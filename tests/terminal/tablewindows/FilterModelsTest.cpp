@@ -1,8 +1,6 @@
 // The filter dialogs' models over small account, board and instrument tables.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/Cp1251.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tablewindows/AccountsFilterModel.h"
@@ -23,30 +21,6 @@ void Fill(CTRowSet& set, const std::vector<std::string>& columns, const std::vec
             row->SetText(static_cast<int>(c), rows[r][c]);
         row->SetMark(rows[r].back() == "1" ? 1 : 0);
     }
-}
-
-TEST(CompareFilterItems, EqualItemsCompareEqualAndManySortWithinRange)
-{
-    const FilterItemTexts a{"C1", "NAME", "ACC", "D-1", "20240101"};
-    for (int column : {0, 1, 2, 3, 4, 9})
-        for (bool descending : {false, true}) {
-            EXPECT_EQ(CompareFilterItems(a, a, column, descending), 0) << column;
-        }
-    FilterItemTexts b = a;
-    b.nameUpper = "OTHER";
-    EXPECT_EQ(CompareFilterItems(a, b, 1, false), -1);
-    EXPECT_EQ(CompareFilterItems(b, a, 1, false), 1);
-    EXPECT_EQ(CompareFilterItems(a, b, 1, true), 1);
-    EXPECT_EQ(CompareFilterItems(a, b, 0, true), 0) << "the code decides column 0";
-
-    // A thousand alike items: a comparator that never says "equal" makes the
-    // sort run past the range (caught by the address sanitizer).
-    std::vector<FilterItemTexts> items(1000, a);
-    std::sort(items.begin(), items.end(),
-              [](const auto& x, const auto& y) { return CompareFilterItems(x, y, 1, false) < 0; });
-    std::sort(items.begin(), items.end(),
-              [](const auto& x, const auto& y) { return CompareFilterItems(x, y, 4, true) < 0; });
-    EXPECT_EQ(items.size(), 1000u);
 }
 
 TEST(AccountsFilterModel, AccountsGroupTheirClientsAndChoosingStartsThemUnchosen)

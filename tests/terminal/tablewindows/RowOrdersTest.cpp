@@ -44,6 +44,34 @@ struct RowOrders : ::testing::Test {
     }
 };
 
+// A purchase from a grain offer starts with what the purchase-form window
+// chose, and with the row's own values where it has chosen nothing.
+TEST_F(RowOrders, GrainOfferPurchaseTakesThePurchaseFormChoice)
+{
+    services.session["Zerno"] = "1";
+    const SGrainPurchase choices[] = {
+        {"ZRNOBRL2        ", "L02-00000F00", "EL01"}, {"ZRNOBRL2        ", "", ""}, {"", "L02-00000F00", ""}, {}};
+    for (const char* table : {"ZGENACTIVE", "ZGENPOSSIBLE"}) {
+        const CTRow& row = Row(table, {{"ETC_SECCODE", "WHT3"}, {"ETC_BUYSELL", "S"}, {"ETC_ACCOUNT", "L09"}});
+        services.grainPurchase = {};
+        const auto own = Build(ID_NEW_ORDER, &row, table);
+        ASSERT_NE(own, nullptr) << table;
+        for (const SGrainPurchase& chosen : choices) {
+            services.grainPurchase = chosen;
+            const auto order = Build(ID_NEW_ORDER, &row, table);
+            ASSERT_NE(order, nullptr) << table;
+            EXPECT_EQ(order->GetKind(), 31) << table;
+            EXPECT_EQ(order->GetParamValue("BuySell"), "B") << table;
+            EXPECT_EQ(order->GetParamValue("SecurityKey"),
+                      chosen.securityKey.empty() ? own->GetParamValue("SecurityKey") : chosen.securityKey)
+                << table;
+            EXPECT_EQ(order->GetParamValue("FirmAccount"),
+                      chosen.firmAccount.empty() ? own->GetParamValue("FirmAccount") : chosen.firmAccount)
+                << table;
+        }
+    }
+}
+
 TEST_F(RowOrders, KindAndActionOfTheOrderInARowByTable)
 {
     struct Case {

@@ -198,5 +198,20 @@ TEST_F(UploadRun, DestroyedWhileTheServerIsSilent)
     EXPECT_TRUE(ends.states.empty());
 }
 
+// The same while the server keeps the apply unanswered: the form heard of
+// the load's end and of nothing after it.
+TEST_F(UploadRun, DestroyedWhileTheApplyIsUnanswered)
+{
+    server.script = {"9", "1"};
+    ASSERT_TRUE(upload->StartLoading({"a"}));
+    ASSERT_EQ(ends.WaitForEnd(1), kUploadLoaded);
+    ASSERT_TRUE(upload->StartApplying(false));
+    ASSERT_TRUE(server.WaitBlocked());
+    EXPECT_TRUE(upload->Running());
+    upload.reset();
+    std::lock_guard lock(ends.mutex);
+    EXPECT_EQ(ends.states, std::vector<int>{kUploadLoaded});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -1,0 +1,156 @@
+#include "terminal/orderforms/presenters/GrainPurchasePresenter.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/EnumData.h"
+
+namespace kestra::orderforms {
+
+namespace p = ids::purchase;
+
+namespace {
+
+constexpr int kNothingChosen = -2;
+
+// The names of a dictionary's entries, each item carrying its entry's index.
+void FillNames(orders::IOrderCombo& combo, const CEnumData* entries, std::vector<std::string>* codes)
+{
+    combo.Clear();
+    if (!entries) return;
+    int index = 0;
+    for (const auto& [code, name] : entries->GetEntries()) {
+        combo.AddItem(name.empty() ? code : name, index++);
+        if (codes) codes->push_back(code);
+    }
+}
+
+// The column of a reference row by its index; empty for -1 or a row that is not there.
+std::string Cell(const CTRowSet* rows, int index, std::string_view column, bool key)
+{
+    if (!rows || index < 0) return {};
+    std::lock_guard lock(rows->GetRowsLock());
+    if (index >= rows->GetCount()) return {};
+    const CTRow& row = *rows->GetRow(index);
+    return key ? row.GetKey() : rows::Raw(row, column);
+}
+
+}  // namespace
+
+GrainPurchasePresenter::GrainPurchasePresenter(IOrderFormView& view, orders::OrderServices& services,
+                                               std::function<void()> reloadOrderForm)
+    : m_view(view), m_services(services), m_reloadOrderForm(std::move(reloadOrderForm)),
+      m_order(std::make_unique<orders::COrderData>(services))
+{
+    m_order->SetKind(31);
+}
+
+GrainPurchasePresenter::~GrainPurchasePresenter() = default;
+
+void GrainPurchasePresenter::InitialUpdate()
+{
+    orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
+    instruments.Clear();
+    instruments.AddItem(W("(все инструменты)"), -1);
+    if (const CTRowSet* securities = m_services.ReferenceSet("securities")) {
+        std::lock_guard lock(securities->GetRowsLock());
+        for (int i = 0; i < securities->GetCount(); ++i) {
+            const CTRow& row = *securities->GetRow(i);
+            if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), i);
+        }
+    }
+    instruments.Select(0);
+
+    m_stationCodes.clear();
+    orders::IOrderCombo& stations = m_view.Combo(p::kStation);
+    FillNames(stations, m_services.Enumeration("ZernoStation"), &m_stationCodes);
+    stations.Select(stations.AddItem(W("(не указана)"), -1));
+    for (auto [id, dictionary] : {std::pair{p::kElevator, "ZernoElevator"}, std::pair{p::kRegion, "ZernoRegion"}}) {
+        orders::IOrderCombo& combo = m_view.Combo(id);
+        FillNames(combo, m_services.Enumeration(dictionary), nullptr);
+        if (combo.Count() > 0) combo.Select(0);
+    }
+
+    orders::FillClientCombo(*m_order, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    m_view.Show(ids::kClient, false);
+    m_view.ClientCodeEdit().Show(false);
+    orders::IOrderCombo& accounts = m_view.Combo(p::kAccount);
+    accounts.Clear();
+    orders::FillFirmAccountCombo(*m_order, m_view.Combo(ids::kClient), accounts);
+    accounts.Select(accounts.AddItem(W("(все счета)"), -1));
+    accounts.Enable(true);
+
+    m_view.SetChecked(p::kAtElevator, false);
+    m_view.SetChecked(p::kInRegion, false);
+    m_view.SetChecked(p::kAnyElevator, true);
+    OnPlaceChosen();
+}
+
+void GrainPurchasePresenter::OnCommand(int id)
+{
+    switch (id) {
+    case p::kAtElevator:
+    case p::kInRegion:
+    case p::kAnyElevator:
+        // One radio of the group at a time.
+        for (int radio : {p::kAtElevator, p::kInRegion, p::kAnyElevator})
+            m_view.SetChecked(radio, radio == id);
+        OnPlaceChosen();
+        break;
+    case p::kStation: OnStation(); break;
+    case p::kInstrument:
+    case p::kAccount:
+    case p::kElevator:
+    case p::kRegion: UpdateApply(); break;
+    case p::kApply: Apply(); break;
+    default: break;
+    }
+}
+
+void GrainPurchasePresenter::OnPlaceChosen()
+{
+    m_view.Enable(p::kElevator, m_view.Checked(p::kAtElevator));
+    m_view.Enable(p::kRegion, m_view.Checked(p::kInRegion));
+    UpdateApply();
+}
+
+int GrainPurchasePresenter::Chosen(int id) const
+{
+    const orders::IOrderCombo& combo = m_view.Combo(id);
+    const int sel = combo.Selection();
+    return sel < 0 || sel >= combo.Count() ? kNothingChosen : combo.ItemData(sel);
+}
+
+void GrainPurchasePresenter::UpdateApply()
+{
+    // "(все счета)" and "(все инструменты)" count as chosen.
+    bool on = Chosen(p::kAccount) != kNothingChosen && Chosen(p::kInstrument) != kNothingChosen;
+    if (m_view.Checked(p::kAtElevator)) on = on && Chosen(p::kElevator) != kNothingChosen;
+    if (m_view.Checked(p::kInRegion)) on = on && Chosen(p::kRegion) != kNothingChosen;
+    m_view.Enable(p::kApply, on);
+}
+
+void GrainPurchasePresenter::OnStation()
+{
+    if (!m_services.Enumeration("ZernoStation")) return;
+    const int index = Chosen(p::kStation);
+    SGrainPurchase purchase = m_services.GrainPurchase();
+    purchase.destinationStation = index >= 0 && index < static_cast<int>(m_stationCodes.size())
+                                      ? m_stationCodes[static_cast<std::size_t>(index)]
+                                      : std::string();
+    m_services.SetGrainPurchase(purchase);
+    if (!purchase.destinationStation.empty() && m_reloadOrderForm) m_reloadOrderForm();
+}
+
+void GrainPurchasePresenter::Apply()
+{
+    if (!m_view.IsEnabled(p::kApply)) return;
+    SGrainPurchase purchase = m_services.GrainPurchase();
+    purchase.firmAccount = Cell(m_services.ReferenceSet("accounts"), Chosen(p::kAccount), "firmaccount", false);
+    purchase.securityKey = Cell(m_services.ReferenceSet("securities"), Chosen(p::kInstrument), {}, true);
+    m_services.SetGrainPurchase(purchase);
+}
+
+}  // namespace kestra::orderforms
