@@ -1,5 +1,6 @@
 #include "terminal/shell/TerminalOrders.h"
 
+#include "terminal/orderforms/DealReportForm.h"
 #include "terminal/orderforms/DerivativesOrderForms.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/FirmLimitForms.h"
@@ -27,6 +28,7 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
     orderforms::RegisterFortsOrderForms(window_.Forms());
     orderforms::RegisterRepoOrderForms(window_.Forms());
     orderforms::RegisterNegotiatedDealForms(window_.Forms());
+    orderforms::RegisterDealReportForm(window_.Forms());
     orderforms::RegisterGrainOrderForm(window_.Forms());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });

@@ -64,6 +64,8 @@ void DealReportPresenter::Start()
 {
     COrderData* order = Order();
     if (!order) return;
+    m_view.SetChecked(rp::kPay, true);
+    m_view.SetChecked(rp::kReceive, false);
     LoadFromOrder();
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     clearing.Clear();
@@ -96,8 +98,10 @@ void DealReportPresenter::OnCommand(int id)
     case rp::kGrid: SelectionChanged(); break;
     case rp::kPay:
     case rp::kReceive:
-    case ids::kBuy:
-    case ids::kSell: break;
+        // The two ways of the compensation exclude each other.
+        m_view.SetChecked(id == rp::kPay ? rp::kReceive : rp::kPay, false);
+        m_view.SetChecked(id, true);
+        break;
     case ids::kAction:
         orders::OnActionSelected(*Order(), m_view.Combo(ids::kAction));
         OnActionSelected();
