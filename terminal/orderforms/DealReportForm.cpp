@@ -72,8 +72,6 @@ DealReportForm::~DealReportForm()
 {
     for (const auto& weak : m_tables)
         if (auto table = weak.lock()) table->Unsubscribe(m_sink->Target());
-    // Nothing of the form is kept when it goes: the deals are the tables'.
-    SetPresenter(nullptr);
 }
 
 void DealReportForm::OnInitialUpdate()
