@@ -1,10 +1,12 @@
 #include "terminal/shell/TerminalOrders.h"
 
+#include "terminal/orderforms/DealReportForm.h"
 #include "terminal/orderforms/DerivativesOrderForms.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/FirmLimitForms.h"
 #include "terminal/orderforms/FortsOrderForms.h"
 #include "terminal/orderforms/GrainOrderForm.h"
+#include "terminal/orderforms/NegotiatedDealForms.h"
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
@@ -25,6 +27,8 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
     orderforms::RegisterDerivativesOrderForms(window_.Forms());
     orderforms::RegisterFortsOrderForms(window_.Forms());
     orderforms::RegisterRepoOrderForms(window_.Forms());
+    orderforms::RegisterNegotiatedDealForms(window_.Forms());
+    orderforms::RegisterDealReportForm(window_.Forms());
     orderforms::RegisterGrainOrderForm(window_.Forms());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });

@@ -154,6 +154,10 @@ private:
     std::optional<std::string> PlaceFirmTransaction(std::string_view text) const;
     // The REPO orders and deals (MarketRepo.cpp); nullopt for other texts.
     std::optional<std::string> PlaceRepo(std::string_view user, std::string_view text);
+    // Negotiated deals, deal reports and refusals (MarketReports.cpp).
+    std::optional<std::string> PlaceNegotiated(std::string_view user, std::string_view text);
+    // A row of the unexecuted deals the market starts with, by deal number.
+    std::optional<RowValues> UnexecutedDeal(std::string_view number) const;
     std::string Accept(Order o);
     // The derivatives-market and FORTS orders (MarketDerivatives.cpp): the
     // answer, or nothing for the texts of other markets.

@@ -98,7 +98,7 @@ std::optional<std::string> Market::PlaceRepo(std::string_view user, std::string_
                    Next(), user);
         return std::string(kAccepted);
     }
-    return std::nullopt;
+    return PlaceNegotiated(user, text);
 }
 
 }  // namespace kestra::testing

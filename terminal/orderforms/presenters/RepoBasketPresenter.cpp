@@ -2,9 +2,8 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
-#include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms {
 
@@ -13,7 +12,7 @@ namespace r = ids::repo;
 
 namespace {
 
-int ClampTerm(int days) { return std::clamp(days, 0, kMaxRepoTerm); }
+int ClampTerm(int days) { return std::clamp(days, 0, deal::kMaxTerm); }
 
 }  // namespace
 
@@ -49,7 +48,7 @@ void RepoBasketPresenter::OnTextChanged(int id)
     switch (id) {
     case r::kTerm:
         // The typed text stays as it is; only the day count and the spin are held to the range.
-        m_days = ClampTerm(AtoI(m_view.Text(r::kTerm)));
+        m_days = deal::TermDays(m_view.Text(r::kTerm));
         m_controls.SetSpinPosition(m_days);
         ConfirmationBecomesChange();
         UpdateControls();
@@ -81,62 +80,15 @@ void RepoBasketPresenter::SetTerm(int days)
     m_controls.SetSpinPosition(m_days);
 }
 
-void RepoBasketPresenter::FillSettleCodes()
-{
-    COrderData& o = *Order();
-    orders::IOrderCombo& combo = m_view.Combo(r::kSettleCode);
-    combo.Clear();
-    const std::string wanted = TrimRight(o.GetParamValue("SettleCode"));
-    int match = -1, n = 0;
-    if (const CEnumData* codes = o.Services().Enumeration("SettleCodes"))
-        for (const auto& [code, text] : codes->GetEntries()) {
-            const int entry = combo.AddItem(code, n++);
-            if (code == wanted && match < 0) match = entry;
-        }
-    combo.Select(match);
-}
-
-void RepoBasketPresenter::FillPartners()
-{
-    COrderData& o = *Order();
-    orders::IOrderCombo& combo = m_view.Combo(r::kPartner);
-    combo.Clear();
-    combo.Enable(true);
-    m_partnerCodes.clear();
-    const std::string wanted = TrimRight(o.GetParamValue("Partner"));
-    int match = -1;
-    if (const CEnumData* firms = o.Services().Enumeration("Firms"))
-        for (const auto& [code, name] : firms->GetEntries()) {
-            const int entry =
-                combo.AddItem(name.empty() ? code : name + " (" + code + ")", static_cast<int>(m_partnerCodes.size()));
-            m_partnerCodes.push_back(code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    combo.Select(match);
-}
-
-std::string RepoBasketPresenter::ChosenPartner() const
-{
-    const int sel = m_view.Combo(r::kPartner).Selection();
-    return sel >= 0 && sel < static_cast<int>(m_partnerCodes.size()) ? m_partnerCodes[static_cast<std::size_t>(sel)]
-                                                                     : std::string();
-}
-
-void RepoBasketPresenter::SetDirectionCaptions()
-{
-    const bool replace = Order()->Services().ReplaceCounterpartyBuySell();
-    m_view.SetText(ids::kBuy, replace ? W("Продать/Купить") : W("Продать"));
-    m_view.SetText(ids::kSell, replace ? W("Купить/Продать") : W("Купить"));
-}
-
 void RepoBasketPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
     m_loading = true;
-    FillSettleCodes();
-    FillPartners();
+    deal::FillSettleCodes(o, m_view.Combo(r::kSettleCode));
+    m_partners.Fill(o, m_view.Combo(r::kPartner), o.GetParamValue("Partner"), false);
+    m_view.Combo(r::kPartner).Enable(true);
     m_view.Combo(ids::kClient).Clear();
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();
@@ -149,7 +101,7 @@ void RepoBasketPresenter::LoadFromOrder()
     m_view.SetText(r::kRate, o.GetParamValue("Rate"));
     const std::string term = o.GetParamValue("Term");
     m_view.SetText(r::kTerm, term);
-    m_days = ClampTerm(AtoI(term));
+    m_days = deal::TermDays(term);
     m_controls.SetSpinPosition(m_days);
     m_view.SetText(r::kMatchRef, o.GetParamValue("MatchRef"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
@@ -177,7 +129,7 @@ void RepoBasketPresenter::OnInstrumentOrBasket(bool basket)
     else
         orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     m_controls.SetRateRule(9, std::max(0, o.GetDecimals()));
-    SetDirectionCaptions();
+    deal::SetRepoDirectionCaptions(m_view, o.Services());
     UpdateControls();
 }
 
@@ -196,11 +148,8 @@ void RepoBasketPresenter::UpdateControls()
     m_view.Enable(ids::kClientCode, entryOrConfirm);
     accounts.Enable(entryOrConfirm ? accounts.Count() >= 2 : !order->GetParamValue("FirmAccountForce").empty());
     securities.Enable(entry && securities.Count() >= 2);
-    const bool codeVisible = m_view.IsVisible(ids::kClientCode);
     const bool ok = order->Services().UserRole() == "FIRMA" && IsPositiveNumber(m_view.Text(r::kRepoValue)) &&
-                    m_view.Combo(r::kSettleCode).Selection() >= 0 && accounts.Selection() >= 0 &&
-                    securities.Selection() >= 0 && (codeVisible || clients.Selection() >= 0) &&
-                    m_view.Combo(r::kPartner).Selection() >= 0;
+                    deal::ChoicesMade(m_view, {.settleCode = true, .partner = true});
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
 }
@@ -210,43 +159,17 @@ void RepoBasketPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    orders::OrderServices& services = o.Services();
-    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr) {
-        if (caption) {
-            const std::string c = W(caption);
-            o.SetParam(name, &value, nullptr, &c);
-        } else {
-            o.SetParam(name, &value);
-        }
-    };
-    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
-        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    const bool codeVisible = m_view.IsVisible(ids::kClientCode);
-    if (codeVisible) o.SetValue("Account", m_view.Text(ids::kClientCode));
-    o.BeginDisplayList(true);
-    if (o.GetAction() != orders::kActionEnter) {
-        o.SetParam("OrderNum", nullptr);
-        o.AddDisplaySeparator();
-    }
-    put("AccountName",
-        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),
-        "Клиент");
-    o.SetParam("FirmAccount", nullptr);
-    put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
-    const std::string partner = ChosenPartner();
-    if (const CEnumData* firms = services.Enumeration("Firms"))
-        if (const std::string* name = firms->FindText(partner)) put("PartnerDesc", *name, "Партнёр");
-    put("Partner", partner, "Код партнёра");
-    o.AddDisplaySeparator();
+    deal::SaveHead(m_view, o);
+    m_partners.Save(o, m_view.Combo(r::kPartner));
     const bool sell = m_view.Checked(ids::kSell);
-    put("BuySell", sell ? "S" : "B");
-    put("RepoOrderValue", m_view.Text(r::kRepoValue), "Сумма РЕПО");
+    deal::Put(o, "BuySell", sell ? "S" : "B");
+    deal::Put(o, "RepoOrderValue", m_view.Text(r::kRepoValue), "Сумма РЕПО");
     o.AddDisplaySeparator();
-    put("Rate", m_view.Text(r::kRate));
-    put("Term", m_view.Text(r::kTerm), "Срок");
-    put("SettleCode", m_view.Combo(r::kSettleCode).Selection() >= 0 ? m_view.Text(r::kSettleCode) : "");
-    put("MatchRef", m_view.Text(r::kMatchRef));
-    put("BrokerRef", m_view.Text(ids::kComment));
+    deal::Put(o, "Rate", m_view.Text(r::kRate));
+    deal::Put(o, "Term", m_view.Text(r::kTerm), "Срок");
+    deal::Put(o, "SettleCode", deal::ChosenText(m_view, r::kSettleCode));
+    deal::Put(o, "MatchRef", m_view.Text(r::kMatchRef));
+    deal::Put(o, "BrokerRef", m_view.Text(ids::kComment));
     o.EndDisplayList();
 
     const std::string title = W("Адресная заявка РЕПО с корзиной");
@@ -254,10 +177,8 @@ void RepoBasketPresenter::SaveToOrder()
         o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
         return;
     }
-    const std::string change =
-        o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + o.GetParamValue("OrderNum") + ": " : std::string();
-    o.SetDescription(change + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " + m_view.Text(ids::kSecurity) +
-                     W(" Сумма РЕПО ") + m_view.Text(r::kRepoValue));
+    o.SetDescription(deal::ChangePrefix(o) + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
+                     m_view.Text(ids::kSecurity) + W(" Сумма РЕПО ") + m_view.Text(r::kRepoValue));
 }
 
 }  // namespace kestra::orderforms

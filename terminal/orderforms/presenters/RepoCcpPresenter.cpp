@@ -122,9 +122,7 @@ void RepoCcpPresenter::FillLists()
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
     m_view.SetChecked(r::kMarketMaker, false);
-    const bool replace = o.Services().ReplaceCounterpartyBuySell();
-    m_view.SetText(ids::kBuy, replace ? W("Продать/Купить") : W("Продать"));
-    m_view.SetText(ids::kSell, replace ? W("Купить/Продать") : W("Купить"));
+    deal::SetRepoDirectionCaptions(m_view, o.Services());
 }
 
 void RepoCcpPresenter::LoadFromOrder()
@@ -206,7 +204,6 @@ void RepoCcpPresenter::UpdateControls()
     const bool entry = action == orders::kActionEnter;
     const bool entryOrConfirm = entry || action == orders::kActionConfirm;
     orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
-    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
     orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     orders::IOrderCombo& baskets = m_view.Combo(r::kBasket);
     clients.Enable(entryOrConfirm && clients.Count() >= 2);
@@ -226,11 +223,9 @@ void RepoCcpPresenter::UpdateControls()
     m_view.Enable(r::kMarketMaker, maker);
     if (!maker) m_view.SetChecked(r::kMarketMaker, false);
     const std::string rate = Trim(m_view.Text(r::kRate));
-    // A firm user types the client code: the client list is hidden then.
-    const bool client = m_view.IsVisible(ids::kClientCode) || clients.Selection() >= 0;
     const bool ok = (market || (!rate.empty() && rate != "-")) &&
                     (ExactNumber::Parse(sum).Positive() || ExactNumber::Parse(quantity).Positive()) &&
-                    accounts.Selection() >= 0 && client && securities.Selection() >= 0;
+                    deal::ChoicesMade(m_view, {});
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
 }
@@ -240,45 +235,23 @@ void RepoCcpPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    orders::OrderServices& services = o.Services();
-    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr) {
-        if (caption) {
-            const std::string c = W(caption);
-            o.SetParam(name, &value, nullptr, &c);
-        } else {
-            o.SetParam(name, &value);
-        }
-    };
-    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
-        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    const bool codeVisible = m_view.IsVisible(ids::kClientCode);
-    if (codeVisible) o.SetValue("Account", m_view.Text(ids::kClientCode));
-    o.BeginDisplayList(true);
-    if (o.GetAction() != orders::kActionEnter) {
-        o.SetParam("OrderNum", nullptr);
-        o.AddDisplaySeparator();
-    }
-    put("AccountName",
-        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),
-        "Клиент");
-    o.SetParam("FirmAccount", nullptr);
-    put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
+    deal::SaveHead(m_view, o);
     const std::string asset = m_view.Text(r::kBasket);
-    if (!asset.empty()) put("LSecName", asset, "Актив корзины");
-    put("MarketLimit", IsMarket() ? "M" : "L");
-    put("ImmCancel", m_view.Checked(r::kImmediate) ? "N" : m_view.Checked(r::kKillBalance) ? "W" : " ");
-    put("MMaker", m_view.Checked(r::kMarketMaker) ? "M" : " ");
+    if (!asset.empty()) deal::Put(o, "LSecName", asset, "Актив корзины");
+    deal::Put(o, "MarketLimit", IsMarket() ? "M" : "L");
+    deal::Put(o, "ImmCancel", m_view.Checked(r::kImmediate) ? "N" : m_view.Checked(r::kKillBalance) ? "W" : " ");
+    deal::Put(o, "MMaker", m_view.Checked(r::kMarketMaker) ? "M" : " ");
     const bool sell = m_view.Checked(ids::kSell);
-    put("BuySell", sell ? "S" : "B");
+    deal::Put(o, "BuySell", sell ? "S" : "B");
     if (Mark() == ids::kSum) {
-        put("ValueEntryType", "V");
-        put("Sum", m_view.Text(ids::kSum));
+        deal::Put(o, "ValueEntryType", "V");
+        deal::Put(o, "Sum", m_view.Text(ids::kSum));
     } else {
-        put("ValueEntryType", "Q");
-        put("Volume", m_view.Text(ids::kQuantity));
+        deal::Put(o, "ValueEntryType", "Q");
+        deal::Put(o, "Volume", m_view.Text(ids::kQuantity));
     }
-    put("Price", m_view.Text(r::kRate));
-    put("BrokerRef", m_view.Text(ids::kComment));
+    deal::Put(o, "Price", m_view.Text(r::kRate));
+    deal::Put(o, "BrokerRef", m_view.Text(ids::kComment));
     o.EndDisplayList();
 
     const std::string title = W("Заявка РЕПО с ЦК");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/orderforms/presenters/DealFormParts.h"
 
 namespace kestra::orderforms {
 
@@ -43,7 +43,7 @@ public:
 };
 
 // The longest REPO term in days.
-inline constexpr int kMaxRepoTerm = 365;
+inline constexpr int kMaxRepoTerm = deal::kMaxTerm;
 
 class RepoBasketPresenter : public OrderFormPresenter {
 public:
@@ -65,16 +65,12 @@ public:
     int TermDays() const { return m_days; }
 
 private:
-    void FillSettleCodes();
-    void FillPartners();
     void OnInstrumentOrBasket(bool basket);
-    void SetDirectionCaptions();
     void SetTerm(int days);
-    std::string ChosenPartner() const;
 
     IRepoFormControls& m_controls;
     int m_days = 0;
-    std::vector<std::string> m_partnerCodes;
+    deal::PartnerList m_partners;
 };
 
 class RepoCcpPresenter : public OrderFormPresenter {

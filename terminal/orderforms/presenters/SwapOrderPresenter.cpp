@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Version.h"
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 
@@ -281,11 +282,9 @@ void SwapOrderPresenter::UpdateControls()
     m_view.Enable(ids::kClientCode, entryOrConfirm);
     accounts.Enable(m_addressed || (entry && accounts.Count() >= 2));
     securities.Enable(entry && securities.Count() >= 2);
-    bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) && accounts.Selection() >= 0 &&
-              (ClientCodeVisible() || clients.Selection() >= 0);
-    if (m_addressed)
-        ok = ok && m_view.Combo(sw::kSettleCode).Selection() >= 0 && securities.Selection() >= 0 &&
-             m_view.Combo(sw::kPartner).Selection() >= 0;
+    const bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) &&
+                    (m_addressed ? deal::ChoicesMade(m_view, {.settleCode = true, .partner = true})
+                                 : accounts.Selection() >= 0 && (ClientCodeVisible() || clients.Selection() >= 0));
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
 }
@@ -318,29 +317,8 @@ void SwapOrderPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    orders::OrderServices& services = o.Services();
-    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr) {
-        if (caption) {
-            const std::string c = W(caption);
-            o.SetParam(name, &value, nullptr, &c);
-        } else {
-            o.SetParam(name, &value);
-        }
-    };
-    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
-        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    const bool codeVisible = ClientCodeVisible();
-    if (codeVisible) o.SetValue("Account", m_view.Text(ids::kClientCode));
-    o.BeginDisplayList(true);
-    if (o.GetAction() != orders::kActionEnter) {
-        o.SetParam("OrderNum", nullptr);
-        o.AddDisplaySeparator();
-    }
-    put("AccountName",
-        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),
-        "Клиент");
-    o.SetParam("FirmAccount", nullptr);
-    put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
+    auto put = [&o](std::string_view name, const std::string& value) { deal::Put(o, name, value); };
+    deal::SaveHead(m_view, o);
     if (m_addressed) {
         const int sel = m_view.Combo(sw::kPartner).Selection();
         put("Partner", sel >= 0 && sel < static_cast<int>(m_partnerCodes.size())

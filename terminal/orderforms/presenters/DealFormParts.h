@@ -1,0 +1,84 @@
+// What the forms of addressed deals have in common: the settlement-code and
+// partner-firm lists, the REPO direction captions, the term in days, the
+// choices an order needs before it may be sent, and the head of the saved
+// parameter list. One place, so that the forms cannot drift apart.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/core/Version.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+
+namespace kestra::orderforms::deal {
+
+// The lists every deal form has, by their numbers.
+inline constexpr int kPartner = 1170;
+inline constexpr int kSettleCode = 1333;
+inline constexpr int kMatchRef = 1331;
+
+// Sets a parameter; with a caption (UTF-8 source text) it shows in the
+// order's display list under that caption.
+void Put(orders::COrderData& o, std::string_view name, const std::string& value, const char* caption = nullptr);
+
+// The trading interface the session announced ("MicexInterface").
+SVersion InterfaceVersion(const orders::OrderServices& s);
+
+// Fills the list from the "SettleCodes" dictionary in its own order and
+// chooses the order's "SettleCode" (trailing blanks dropped).
+void FillSettleCodes(const orders::COrderData& o, orders::IOrderCombo& combo);
+// The chosen code's text; empty when none is chosen.
+std::string ChosenText(IOrderFormView& view, int id);
+
+// The partner firms of the "Firms" dictionary, each shown as its name and
+// code and carrying the code.
+class PartnerList {
+public:
+    // Refills the list and chooses the firm of `code` (trailing blanks
+    // dropped); when it is not listed, the first firm or none.
+    void Fill(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone);
+    // The chosen firm's code; empty when none is chosen.
+    std::string Chosen(const orders::IOrderCombo& combo) const;
+    // Chooses the firm of `code`; false when it is not listed.
+    bool Select(orders::IOrderCombo& combo, std::string_view code) const;
+    // "PartnerDesc" when the dictionary knows the firm, "Partner", a separator.
+    void Save(orders::COrderData& o, const orders::IOrderCombo& combo) const;
+
+private:
+    std::vector<std::string> m_codes;
+};
+
+// Whether the user's role deals for the own firm only: its partner is fixed.
+bool OwnFirmOnly(const orders::OrderServices& s);
+// The code of the logged-in user's own firm.
+std::string OwnFirmCode(const orders::OrderServices& s);
+
+// The REPO forms label the direction by the deal's two legs, in the order
+// the "Replace_CP_BS" setting asks for.
+void SetRepoDirectionCaptions(IOrderFormView& view, const orders::OrderServices& s);
+
+// The longest term in days.
+inline constexpr int kMaxTerm = 365;
+// The whole number at the start of a term text, held to 0..365.
+int TermDays(std::string_view text);
+
+// What an order needs chosen before it may be sent: a trade account and an
+// instrument, a client in the list unless the client code is typed, and,
+// when asked, a settlement code and a partner.
+struct SendNeeds {
+    bool settleCode = false;
+    bool partner = false;
+};
+bool ChoicesMade(IOrderFormView& view, SendNeeds needs);
+// A text that reads as a number above zero.
+bool Positive(std::string_view text);
+
+// The head every deal form saves: the firm user's confirmation rule, the
+// typed client code, the display list begun afresh, the order number of
+// anything but an entry, then the client, trade account and instrument.
+void SaveHead(IOrderFormView& view, orders::COrderData& o);
+
+// The description's "ИЗМЕНИТЬ №…: " for a change, empty otherwise.
+std::string ChangePrefix(const orders::COrderData& o);
+
+}  // namespace kestra::orderforms::deal

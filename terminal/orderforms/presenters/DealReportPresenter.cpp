@@ -1,0 +1,361 @@
+#include "terminal/orderforms/presenters/DealReportPresenter.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/CTHeader.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/CTRowSet.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace rp = ids::report;
+
+namespace {
+
+constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartner, rp::kPartnerAccount};
+
+std::string NoBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
+
+std::string Raw(const CTRow& row, std::string_view column)
+{
+    const std::string* text = row.GetTextByName(column);
+    return text ? *text : std::string();
+}
+
+std::string Shown(const CTRow& row, std::string_view column)
+{
+    const int index = row.GetHeader().FindColumn(column);
+    return index < 0 ? std::string() : row.GetDisplayText(index);
+}
+
+// The key of a row's instrument: its board and code as stored.
+std::string InstrumentKey(const CTRow& row) { return Raw(row, "ETC_SECBOARD") + Raw(row, "ETC_SECCODE"); }
+
+}  // namespace
+
+SVersion DealReportPresenter::Version() const { return deal::InterfaceVersion(Order()->Services()); }
+
+const char* DealReportPresenter::SourceTable() const
+{
+    switch (Order()->GetAction()) {
+    case orders::kActionEnter: return "RPTRADES";
+    case orders::kActionConfirm: return "RECVREPORTS";
+    case orders::kActionWithdraw: return "SENDREPORTS";
+    default: return nullptr;
+    }
+}
+
+int DealReportPresenter::ChosenPosition(Filter f) const
+{
+    const orders::IOrderCombo& combo = m_view.Combo(kFilterIds[f]);
+    const int sel = combo.Selection();
+    return sel < 0 ? -1 : combo.ItemData(sel);
+}
+
+void DealReportPresenter::Start()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    m_view.SetChecked(rp::kPay, true);
+    m_view.SetChecked(rp::kReceive, false);
+    LoadFromOrder();
+    orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
+    clearing.Clear();
+    clearing.Select(clearing.AddItem("", 0));
+    m_clearingOffered = AtoI(order->Services().SessionParameter("MicexMarket")) == 0 && Version() > SVersion(15);
+    if (m_clearingOffered) {
+        clearing.AddItem(W("Простой"), 1);
+        clearing.AddItem(W("Многосторонний"), 2);
+    }
+    clearing.Enable(m_clearingOffered);
+    ApplyKindLayout(false);
+}
+
+void DealReportPresenter::OnCommand(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case rp::kSecurity:
+    case rp::kAccount:
+    case rp::kPartner:
+    case rp::kPartnerAccount:
+        for (int f = 0; f < kFilters; ++f)
+            m_chosen[static_cast<std::size_t>(f)] = ChosenPosition(static_cast<Filter>(f));
+        if (!m_loading) FillDealsGrid();
+        break;
+    case rp::kShowAll:
+        m_showAll = !m_showAll;
+        FillDealsGrid();
+        break;
+    case rp::kGrid: SelectionChanged(); break;
+    case rp::kPay:
+    case rp::kReceive:
+        // The two ways of the compensation exclude each other.
+        m_view.SetChecked(id == rp::kPay ? rp::kReceive : rp::kPay, false);
+        m_view.SetChecked(id, true);
+        break;
+    case ids::kAction:
+        orders::OnActionSelected(*Order(), m_view.Combo(ids::kAction));
+        OnActionSelected();
+        break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void DealReportPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    for (int f = 0; f < kFilters; ++f) {
+        orders::IOrderCombo& combo = m_view.Combo(kFilterIds[static_cast<std::size_t>(f)]);
+        combo.Clear();
+        m_keys[static_cast<std::size_t>(f)].assign(1, std::string());
+        if (f != kPartner) combo.AddItem(W(" (все) "), 0);
+    }
+    m_deals.clear();
+    const bool entry = o.GetAction() == orders::kActionEnter;
+    m_reportNumber = entry ? std::string() : o.GetParamValue("OrderNum");
+    m_view.SetText(ids::kNumber, entry ? std::string() : W("№ ") + m_reportNumber);
+    if (const char* name = SourceTable())
+        if (CTRowSet* table = o.Services().ServerTable(name)) {
+            const std::array<std::string, kFilters> wanted{o.GetParamValue("SecurityKey"),
+                                                           o.GetParamValue("FirmAccount"), o.GetParamValue("Partner"),
+                                                           o.GetParamValue("PartnerFirmAccount")};
+            std::lock_guard lock(table->GetRowsLock());
+            for (int i = 0; i < table->GetCount(); ++i) {
+                const CTRow& row = *table->GetRow(i);
+                const std::array<std::pair<std::string, std::string>, kFilters> entries{
+                    std::pair{InstrumentKey(row), Shown(row, "ETC_SECBOARD") + " - " + Shown(row, "ETC_SECCODE")},
+                    {Raw(row, "ETC_ACCOUNT"), Shown(row, "ETC_ACCOUNT")},
+                    {Raw(row, "ETC_CPFIRMID"), Shown(row, "ETC_CPFIRMID")},
+                    {Raw(row, "ETC_CPACCOUNT"), Shown(row, "ETC_CPACCOUNT")}};
+                for (std::size_t f = 0; f < entries.size(); ++f) {
+                    std::vector<std::string>& keys = m_keys[f];
+                    const auto& [key, text] = entries[f];
+                    if (std::find(keys.begin() + 1, keys.end(), key) != keys.end()) continue;
+                    keys.push_back(key);
+                    orders::IOrderCombo& combo = m_view.Combo(kFilterIds[f]);
+                    const int item = combo.AddItem(text, static_cast<int>(keys.size()) - 1);
+                    if (key == wanted[f]) combo.Select(item);
+                }
+            }
+        }
+    for (int id : {rp::kAccount, rp::kPartner, rp::kPartnerAccount})
+        rows::SelectFirstIfNone(m_view.Combo(id));
+    orders::IOrderCombo& instruments = m_view.Combo(rp::kSecurity);
+    if (instruments.Selection() < 0 && instruments.Count() > 0) instruments.Select(instruments.Count() > 1 ? 1 : 0);
+    for (int f = 0; f < kFilters; ++f) {
+        m_chosen[static_cast<std::size_t>(f)] = ChosenPosition(static_cast<Filter>(f));
+        m_view.Combo(kFilterIds[static_cast<std::size_t>(f)]).Enable(entry);
+    }
+    m_grid.EnableGrid(entry);
+    m_loading = false;
+
+    FillDealsGrid();
+    if (!entry) {
+        for (int r = 0; r < m_grid.RowCount(); ++r)
+            m_grid.SetSelected(r, true);
+        SelectionChanged();
+    }
+    OnActionSelected();
+    std::string reports = o.GetParamValue("Reports");
+    if (!reports.empty() && reports.find(',') == std::string::npos) {
+        const std::string number = NoBlanks(reports.substr(0, reports.find(':')));
+        for (int r = 0; r < m_grid.RowCount(); ++r)
+            if (NoBlanks(m_grid.Cell(r, 0)) == number) {
+                m_grid.SetSelected(r, true);
+                SelectionChanged();
+                break;
+            }
+    }
+    m_view.SetChecked(rp::kNoConfirmation, false);
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void DealReportPresenter::FillDealsGrid()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_grid.Reset({W("Номер"), W("Дата"), W("Кол-во"), W("Объем")});
+    const char* name = SourceTable();
+    CTRowSet* table = name ? o.Services().ServerTable(name) : nullptr;
+    if (table) {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTHeader& h = table->GetHeader();
+        bool complete = true;
+        for (const char* column : {"ETC_TRADENO", "ETC_TRADEDATE", "ETC_QUANTITY", "ETC_VALUE", "ETC_STATUS",
+                                   "ETC_ACCOUNT", "ETC_CPFIRMID", "ETC_CPACCOUNT", "ETC_SECBOARD", "ETC_SECCODE"})
+            complete = complete && h.FindColumn(column) >= 0;
+        const bool hasMember = h.FindColumn("MEMBERID") >= 0, hasReport = h.FindColumn("ETC_REPORTNO") >= 0;
+        const std::string extra = Trim(o.Services().ExtraAccount());
+        const bool entry = o.GetAction() == orders::kActionEnter;
+        auto chosen = [this](Filter f) -> const std::string* {
+            const int at = m_chosen[static_cast<std::size_t>(f)];
+            const auto& keys = m_keys[static_cast<std::size_t>(f)];
+            return at > 0 && at < static_cast<int>(keys.size()) ? &keys[static_cast<std::size_t>(at)] : nullptr;
+        };
+        const std::string* instrument = chosen(kInstrument);
+        const std::string* account = chosen(kAccount);
+        const std::string* partner = chosen(kPartner);
+        const std::string* partnerAccount = chosen(kPartnerAccount);
+        for (int i = 0; complete && i < table->GetCount(); ++i) {
+            const CTRow& row = *table->GetRow(i);
+            if (hasMember && !extra.empty() && Trim(Raw(row, "MEMBERID")) != extra) continue;
+            const std::string status = Raw(row, "ETC_STATUS");
+            if (!m_showAll && status != "U" && status != "O" && status != "Q" && status != "T") continue;
+            if (instrument && InstrumentKey(row) != *instrument) continue;
+            if (account && Raw(row, "ETC_ACCOUNT") != *account) continue;
+            if (Raw(row, "ETC_CPFIRMID") != (partner ? *partner : std::string())) continue;
+            if (partnerAccount && Raw(row, "ETC_CPACCOUNT") != *partnerAccount) continue;
+            if (hasReport && !entry && Trim(Raw(row, "ETC_REPORTNO")) != Trim(m_reportNumber)) continue;
+            m_grid.AddRow({Shown(row, "ETC_TRADENO"), Shown(row, "ETC_TRADEDATE"), Shown(row, "ETC_QUANTITY"),
+                           Shown(row, "ETC_VALUE")});
+            if (row.GetDecimals() >= 0) o.SetDecimals(row.GetDecimals());
+        }
+    }
+    m_grid.ClearSelection();
+    SelectionChanged();
+    m_grid.AutoSize();
+}
+
+void DealReportPresenter::SelectionChanged()
+{
+    m_deals.clear();
+    m_totalValue = ExactNumber();
+    m_totalQuantity = 0;
+    for (int r = 0; r < m_grid.RowCount(); ++r) {
+        if (!m_grid.IsSelected(r)) continue;
+        m_totalValue = m_totalValue + ExactNumber::Parse(NoBlanks(m_grid.Cell(r, 3)));
+        const std::int64_t quantity = AtoI64(NoBlanks(m_grid.Cell(r, 2)));
+        m_totalQuantity += quantity;
+        m_deals.push_back(NoBlanks(m_grid.Cell(r, 0)) + (quantity < 0 ? ":S" : ":B"));
+    }
+    ShowTotals();
+    UpdateControls();
+}
+
+void DealReportPresenter::ShowTotals()
+{
+    const int decimals = std::max(0, Order() ? Order()->GetDecimals() : 0);
+    m_view.SetText(rp::kTotalQuantity, GroupThousands(std::to_string(m_totalQuantity)));
+    m_view.SetText(rp::kTotalValue, m_totalValue.Valid() ? GroupThousands(m_totalValue.Text(decimals)) : std::string());
+}
+
+void DealReportPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const std::size_t n = m_deals.size();
+    const bool fewEnough = order->GetKind() != 18 || Version() >= SVersion(15) || n <= 4;
+    m_view.Enable(ids::kSend, n >= 1 && fewEnough);
+    m_view.Enable(ids::kPocket, false);
+}
+
+void DealReportPresenter::OnActionSelected()
+{
+    COrderData& o = *Order();
+    const int action = o.GetAction(), kind = o.GetKind();
+    m_view.Show(ids::kNumber, action != orders::kActionEnter);
+    m_view.Show(ids::kWithdraw, kind == 18 && action != orders::kActionEnter && action != orders::kActionWithdraw);
+    m_view.SetText(ids::kSend, action == orders::kActionWithdraw ? W("СНЯТЬ") : W("ВВОД"));
+    m_view.Combo(rp::kClearingType).Enable(m_clearingOffered && kind == 18 && action != orders::kActionWithdraw);
+    for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})
+        m_view.Enable(id, false);
+    m_view.SetText(rp::kCompensation, "");
+    m_view.Combo(ids::kAction).Enable(false);
+    UpdateControls();
+}
+
+void DealReportPresenter::ApplyKindLayout(bool)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int kind = order->GetKind();
+    orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
+    if (kind == 19 && clearing.Count() > 0) clearing.Select(0);
+    clearing.Enable(m_clearingOffered && kind == 18);
+    const bool compensation = kind == 19 && Version() >= SVersion(23);
+    for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})
+        m_view.Enable(id, compensation);
+    if (compensation) {
+        m_controls.SetNumberRule(rp::kCompensation, 16, 2, false);
+        m_view.SetText(rp::kCompensation, order->GetParamValue("CompVal"));
+    } else {
+        m_view.SetText(rp::kCompensation, "");
+    }
+    UpdateControls();
+}
+
+void DealReportPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const int kind = o.GetKind();
+    const std::array<const char*, kFilters> names{"SecurityKey", "FirmAccount", "Partner", "PartnerFirmAccount"};
+    for (int f = 0; f < kFilters; ++f) {
+        const int at = ChosenPosition(static_cast<Filter>(f));
+        const auto& keys = m_keys[static_cast<std::size_t>(f)];
+        if (at > 0 && at < static_cast<int>(keys.size()))
+            o.SetValue(names[static_cast<std::size_t>(f)], keys[static_cast<std::size_t>(at)]);
+    }
+    o.BeginDisplayList(true);
+    const std::string value = NoBlanks(m_view.Text(rp::kTotalValue));
+    const std::string quantity = NoBlanks(m_view.Text(rp::kTotalQuantity));
+    deal::Put(o, "TotalValue", value, "Нетто-объем");
+    deal::Put(o, "TotalQty", quantity, "Нетто-количество");
+    if (kind == 18) {
+        orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
+        const int type = clearing.Selection() < 0 ? 0 : clearing.ItemData(clearing.Selection());
+        if (type == 1 || type == 2) {
+            o.AddDisplaySeparator();
+            deal::Put(o, "ClearingType", type == 1 ? "S" : "M");
+            deal::Put(o, "ClearingTypeStr", type == 1 ? W("Простой") : W("Многосторонний"), "Тип клиринга");
+        } else {
+            deal::Put(o, "ClearingType", " ");
+        }
+    }
+    const bool compensation = kind == 19 && Version() >= SVersion(23);
+    const bool receive = m_view.Checked(rp::kReceive);
+    const std::string amount = NoBlanks(m_view.Text(rp::kCompensation));
+    if (compensation) {
+        o.AddDisplaySeparator();
+        deal::Put(o, "CompVal", amount, "Сумма отступного");
+        deal::Put(o, "CompBuySell", receive ? "S" : "B");
+    }
+    const bool noConfirmation = m_view.Checked(rp::kNoConfirmation);
+    deal::Put(o, "ComplexReport", noConfirmation ? "Y" : "N");
+    if (noConfirmation) {
+        o.AddDisplaySeparator();
+        deal::Put(o, "ComplexReportStr", W("Да"), "Без подтверждения");
+    }
+    o.EndDisplayList();
+    std::string reports;
+    for (const std::string& d : m_deals)
+        reports += (reports.empty() ? "" : ",") + d;
+    o.SetValue("Reports", reports);
+
+    if (kind == 18)
+        o.SetDescription(W("Отчёт для исполнения ") + m_view.Text(rp::kSecurity) + W(" Объем ") +
+                         m_view.Text(rp::kTotalValue) + W(" Количество ") + m_view.Text(rp::kTotalQuantity));
+    else if (!compensation)
+        o.SetDescription(W("Отказ от исполнения сделки"));
+    else
+        o.SetDescription(W("Отступной за отказ от исполнения сделки: ") + (receive ? W("получить") : W("заплатить")) +
+                         W(" сумму ") + m_view.Text(rp::kCompensation));
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,301 @@
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/NegotiatedDealPresenters.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace d = ids::deal;
+
+namespace {
+
+bool ZeroOrEmpty(std::string_view text) { return ExactNumber::Parse(text).IsZero(); }
+
+}  // namespace
+
+std::string RepoMPresenter::Title() const
+{
+    switch (Order()->GetKind()) {
+    case 20: return W("Безадресная заявка РЕПО-М");
+    case 23: return W("Адресное РЕПО с ЦК");
+    default: return W("Адресная заявка РЕПО-М");
+    }
+}
+
+void RepoMPresenter::UserEdit()
+{
+    ConfirmationBecomesChange();
+    UpdateControls();
+}
+
+void RepoMPresenter::OnCommand(int id)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrument(); break;
+    case ids::kClient:
+        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case ids::kFirmAccount:
+        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
+        UpdateControls();
+        break;
+    case deal::kPartner:
+    case deal::kSettleCode:
+    case ids::kBuy:
+    case ids::kSell: UserEdit(); break;
+    case ids::kSend: Submit(); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void RepoMPresenter::OnTextChanged(int id)
+{
+    if (!Order()) return;
+    switch (id) {
+    case d::kTerm:
+        // The typed text stays as it is; only the day count and the spin are held to the range.
+        m_days = deal::TermDays(m_view.Text(d::kTerm));
+        m_controls.SetSpinPosition(m_days);
+        UserEdit();
+        break;
+    case ids::kQuantity:
+    case d::kRepoValue:
+    case d::kDiscount:
+    case d::kDiscountMin:
+    case d::kDiscountMax:
+        if (m_view.Focused() == id) UserEdit();
+        break;
+    case d::kCompensation:
+    case d::kRate:
+    case deal::kMatchRef: UserEdit(); break;
+    default: break;
+    }
+}
+
+void RepoMPresenter::OnSpinStep(int delta)
+{
+    if (!Order()) return;
+    SetTerm(m_days - delta);
+    UserEdit();
+}
+
+void RepoMPresenter::SetTerm(int days)
+{
+    m_days = std::clamp(days, 0, deal::kMaxTerm);
+    m_view.SetText(d::kTerm, std::to_string(m_days));
+    m_controls.SetSpinPosition(m_days);
+}
+
+void RepoMPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    orders::OrderServices& s = o.Services();
+    m_loading = true;
+    deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
+    const bool own = deal::OwnFirmOnly(s);
+    m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"), true);
+    m_view.Combo(deal::kPartner).Enable(!own);
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    for (const auto& [id, name] : {std::pair{ids::kQuantity, "Volume"},
+                                   {d::kRepoValue, "RepoOrderValue"},
+                                   {d::kRate, "Rate"},
+                                   {d::kTerm, "Term"},
+                                   {d::kCompensation, "Compensation"},
+                                   {d::kDiscount, "Discount"},
+                                   {d::kDiscountMin, "DiscountMin"},
+                                   {d::kDiscountMax, "DiscountMax"},
+                                   {deal::kMatchRef, "MatchRef"},
+                                   {ids::kComment, "BrokerRef"}})
+        m_view.SetText(id, o.GetParamValue(name));
+    m_days = deal::TermDays(m_view.Text(d::kTerm));
+    m_controls.SetSpinPosition(m_days);
+    m_view.SetChecked(d::kBlockSecurities, o.GetParamValue("BlockSecurities") == "Y");
+
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    DeriveRepoEntry();
+
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    OnInstrument();
+    KindControls();
+    OnActionChanged();
+    UpdateControls();
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+    m_loading = false;
+}
+
+void RepoMPresenter::DeriveRepoEntry()
+{
+    const COrderData& o = *Order();
+    m_repoEntry = Trim(o.GetParamValue("RepoEntry"));
+    const std::string amount = Trim(m_view.Text(d::kRepoValue)), quantity = Trim(m_view.Text(ids::kQuantity));
+    if (m_repoEntry.empty()) {
+        m_view.SetText(d::kRepoValue, amount);
+        m_view.SetText(ids::kQuantity, quantity);
+        m_view.SetText(d::kDiscount, Trim(m_view.Text(d::kDiscount)));
+        char code = '4';
+        if (o.GetKind() == 23)
+            code = ZeroOrEmpty(amount) ? '8' : '7';
+        else if (ZeroOrEmpty(amount))
+            code = '6';
+        else if (ZeroOrEmpty(quantity))
+            code = '5';
+        m_repoEntry.assign(1, code);
+    }
+    // The value the other two derive is not shown as entered.
+    const std::string& e = m_repoEntry;
+    if (e == "6" || e == "8") m_view.SetText(d::kRepoValue, "");
+    if (e == "5" || e == "7") m_view.SetText(ids::kQuantity, "");
+    if (e == "4" || e == "7" || e == "8") m_view.SetText(d::kDiscount, "");
+    if ((e == "5" || e == "6") && m_view.Text(d::kDiscount).empty()) m_view.SetText(d::kDiscount, "0");
+}
+
+void RepoMPresenter::ApplyKindLayout(bool refill)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    if (refill) orders::FillSecurityCombo(*order, m_view.Combo(ids::kSecurity));
+    OnInstrument();
+    KindControls();
+    deal::SetRepoDirectionCaptions(m_view, order->Services());
+}
+
+void RepoMPresenter::KindControls()
+{
+    COrderData& o = *Order();
+    const int k = o.GetKind();
+    const bool v20 = deal::InterfaceVersion(o.Services()) >= SVersion(20);
+    const bool addressed = k == 21 || k == 23;
+    for (int id : {d::kCompensation, d::kDiscountMin, d::kDiscountMax, d::kBlockSecurities})
+        m_view.Enable(id, k == 21);
+    m_view.Enable(d::kDiscount, k == 21 || v20);
+    m_view.Combo(deal::kPartner).Enable(addressed && !deal::OwnFirmOnly(o.Services()));
+    m_view.Enable(deal::kMatchRef, addressed);
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    if (k != 21) {
+        for (int id : {d::kCompensation, d::kDiscountMin, d::kDiscountMax})
+            m_view.SetText(id, "");
+        if (!v20) m_view.SetText(d::kDiscount, "");
+    }
+}
+
+void RepoMPresenter::OnInstrument()
+{
+    COrderData& o = *Order();
+    ConfirmationBecomesChange();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    const int decimals = std::max(0, o.GetDecimals());
+    m_controls.SetNumberRule(d::kCompensation, 9, 2, false);
+    m_controls.SetNumberRule(d::kRepoValue, 16, 2, false);
+    for (int id : {d::kRate, d::kDiscount, d::kDiscountMin, d::kDiscountMax})
+        m_controls.SetNumberRule(id, 9, decimals, true);
+    deal::SetRepoDirectionCaptions(m_view, o.Services());
+    UpdateControls();
+}
+
+void RepoMPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    const int k = order->GetKind(), action = order->GetAction();
+    const bool entry = action == orders::kActionEnter;
+    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    const bool addressed = k == 21 || k == 23;
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    m_view.Enable(d::kRate, true);
+    clients.Enable(entryOrConfirm && clients.Count() >= 2);
+    m_view.Enable(ids::kClientCode, entryOrConfirm);
+    securities.Enable(entry && securities.Count() >= 2);
+    accounts.Enable(addressed ||
+                    (entryOrConfirm ? accounts.Count() >= 2 : !order->GetParamValue("FirmAccountForce").empty()));
+    m_view.Enable(ids::kComment, addressed);
+
+    const std::string rate = Trim(m_view.Text(d::kRate));
+    const bool base = deal::ChoicesMade(m_view, {.settleCode = true, .partner = true}) &&
+                      !deal::ChosenText(m_view, deal::kSettleCode).empty() && deal::Positive(m_view.Text(d::kTerm)) &&
+                      !rate.empty() && rate != "-";
+    const bool q = deal::Positive(m_view.Text(ids::kQuantity));
+    const bool a = deal::Positive(m_view.Text(d::kRepoValue));
+    const bool dis = !Trim(m_view.Text(d::kDiscount)).empty();
+    const bool firm = order->Services().UserRole() == "FIRMA";
+    bool ok = false;
+    if (k == 23)
+        ok = base && (firm ? (a || q) : (m_view.Checked(ids::kSell) ? a : q));
+    else
+        ok = base && ((a && q) || (firm && int(q) + int(a) + int(dis) >= 2));
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+}
+
+orders::SendResult RepoMPresenter::Submit()
+{
+    COrderData* order = Order();
+    if (!order) return orders::SendResult::Failed;
+    // Two of the three values define the deal; all three may contradict each other.
+    if (order->GetAction() == orders::kActionEnter && !m_view.Text(ids::kQuantity).empty() &&
+        !m_view.Text(d::kRepoValue).empty() && !m_view.Text(d::kDiscount).empty() &&
+        !m_controls.AskToGoOn(W("В полях 'Сумма РЕПО', 'Количество' и 'Начальный дисконт' указываются два "
+                                "параметра из трёх\r\nПродолжить отправку заявки?"),
+                              W("Предупреждение")))
+        return orders::SendResult::Cancelled;
+    return Send();
+}
+
+void RepoMPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    const int k = o.GetKind();
+    deal::SaveHead(m_view, o);
+    m_partners.Save(o, m_view.Combo(deal::kPartner));
+    const bool sell = m_view.Checked(ids::kSell);
+    deal::Put(o, "BuySell", sell ? "S" : "B");
+    const std::string quantity = m_view.Text(ids::kQuantity), amount = m_view.Text(d::kRepoValue);
+    deal::Put(o, "Volume", quantity);
+    deal::Put(o, "RepoOrderValue", amount, "Сумма РЕПО");
+    o.AddDisplaySeparator();
+    deal::Put(o, "Rate", m_view.Text(d::kRate));
+    deal::Put(o, "Term", m_view.Text(d::kTerm), "Срок");
+    if (k == 21) deal::Put(o, "Compensation", m_view.Text(d::kCompensation));
+    deal::Put(o, "SettleCode", deal::ChosenText(m_view, deal::kSettleCode));
+    deal::Put(o, "MatchRef", m_view.Text(deal::kMatchRef));
+    deal::Put(o, "BrokerRef", m_view.Text(ids::kComment));
+    o.AddDisplaySeparator();
+    if (k == 23) {
+        deal::Put(o, "Discount", m_view.Text(d::kDiscount), "Дисконт (%)");
+    } else {
+        deal::Put(o, "Discount", m_view.Text(d::kDiscount), "Начальный дисконт (%)");
+        deal::Put(o, "DiscountMin", m_view.Text(d::kDiscountMin), "Ниж. предел дисконта (%)");
+        deal::Put(o, "DiscountMax", m_view.Text(d::kDiscountMax), "Верх. предел дисконта (%)");
+        deal::Put(o, "BlockSecurities", m_view.Checked(d::kBlockSecurities) ? "Y" : "N", "Блокировать обеспечение");
+    }
+    o.EndDisplayList();
+
+    if (o.GetAction() == orders::kActionWithdraw) {
+        o.SetDescription(W("СНЯТЬ ") + Title() + W(" №") + o.GetParamValue("OrderNum"));
+        return;
+    }
+    o.SetDescription(deal::ChangePrefix(o) + Title() + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
+                     m_view.Text(ids::kSecurity) + W(" Сумма РЕПО ") + amount + W(" Объем ") + quantity);
+}
+
+}  // namespace kestra::orderforms

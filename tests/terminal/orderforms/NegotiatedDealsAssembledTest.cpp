@@ -1,0 +1,231 @@
+// The negotiated-deal forms in the terminal as main puts it together,
+// logged in to the trading-server double as a firm's staff member with the
+// double's tables of negotiated deals and reports: an addressed REPO deal
+// with the central counterparty and an addressed deal go out from their
+// forms as their transaction texts and show in the double's table of sent
+// deals; the report form lists the double's unexecuted deals and reports
+// the execution of one of them.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/DealReportForm.h"
+#include "terminal/orderforms/NegotiatedDealForms.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTRowSet.h"
+#include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace tw = kestra::tablewindows;
+namespace d = ids::deal;
+namespace rp = ids::report;
+
+struct DealsOnDouble : tw::AssembledTerminal {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "FIRMA";
+    }
+    void EditMarket(testing::MarketData& market) override
+    {
+        std::string error;
+        ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/reports.market", &market, &error))
+            << error;
+        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
+            for (auto& ref : market.references)
+                if (ref.name == name) return ref;
+            market.references.push_back({name, {}, {}});
+            return market.references.back();
+        };
+        // A board of addressed REPO with the central counterparty and one of negotiated deals.
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("PTRC^РЕПО с ЦК адресное^SU26^OFZ26^1^0.01^2^100000^184000^1000^100"));
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("PSEQ^Переговорные сделки^SU26^OFZ26^10^0.01^2^100000^184000^1^100"));
+        reference("boards").rows.push_back(cp1251::FromUtf8("PTRC^РЕПО с ЦК адресное^N^1"));
+        reference("boards").rows.push_back(cp1251::FromUtf8("PSEQ^Переговорные сделки^N^1"));
+        reference("KestraBoards").rows.push_back("PTRC^0^0^1^0^0^0^1");
+        reference("KestraBoards").rows.push_back("PSEQ^0^0^1^0^0^0^0");
+    }
+
+    void SetUp() override
+    {
+        tw::AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        services = &orders->Services();
+        window = &orders->Window();
+    }
+
+    // The order window on a new order of the kind, with the form the kind's class names.
+    OrderFormWidget* Open(int kind)
+    {
+        auto order = std::make_unique<orders::COrderData>(*services);
+        order->SetKind(kind);
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
+        window->ShowOrder(std::move(order), formClass);
+        COrderFrame* frame = window->Window();
+        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
+                                             : nullptr;
+    }
+    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
+    {
+        auto* combo = form.Control<QComboBox>(id);
+        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
+    }
+    std::vector<std::string> OrderTexts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
+    }
+    bool WaitForOrders(std::size_t n)
+    {
+        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
+    }
+    // The user's rows of one of the double's tables.
+    std::vector<std::string> Rows(const char* table)
+    {
+        const std::string lines = group->WithMarket([&](testing::Market& m) {
+            std::string out;
+            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
+            return out;
+        });
+        std::vector<std::string> rows;
+        std::size_t from = 0;
+        for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)
+            rows.push_back(lines.substr(from, end - from));
+        return rows;
+    }
+    int TerminalRows(const char* table)
+    {
+        CTRowSet* rows = services->ServerTable(table);
+        if (!rows) return 0;
+        std::lock_guard lock(rows->GetRowsLock());
+        return rows->GetCount();
+    }
+
+    ui::testing::DialogScript script;
+    shell::ShellOrderServices* services = nullptr;
+    shell::ShellOrderWindow* window = nullptr;
+};
+
+TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
+{
+    OrderFormWidget* form = Open(23);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kRepoMFormId);
+    const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - РЕПО с ЦК адресное");
+    ASSERT_GE(ofz, 0);
+    ui::testing::Choose(*form, ids::kSecurity, ofz);
+    EXPECT_EQ(form->Text(deal::kPartner), cp1251::FromUtf8("Партнёр-банк (MC0000200000)"));
+    EXPECT_FALSE(form->IsEnabled(d::kCompensation)) << "kind 21 only";
+    ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
+    ui::testing::Type(*form, ids::kQuantity, "10");
+    ui::testing::Type(*form, d::kRepoValue, "1000000");
+    ui::testing::Type(*form, d::kTerm, "7");
+    ui::testing::Type(*form, d::kRate, "6.5");
+    ui::testing::Type(*form, deal::kMatchRef, "M23");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, instrument, partner, lots, the firm's 20-character
+    // comment, reference, settlement code, rate, REPO amount, term, client,
+    // no discount.
+    const std::string golden = std::string("ooCCP_REPO_NEGDEAL ") + "L01-00000F00" + "B" + "PTRCSU26        " +
+                               "MC0000200000" + "0000000010" + std::string(20, ' ') + "M23       " + "Y1          " +
+                               std::string(12, ' ') + "000000650" + "0000000100000000" + "0007" + std::string(12, ' ') +
+                               std::string(12, ' ') + std::string(9, ' ');
+    EXPECT_EQ(OrderTexts()[0], golden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SENDNEGDEALS").empty(); }, kWaitMs));
+    const std::string row = Rows("SENDNEGDEALS")[0];
+    EXPECT_NE(row.find("^O^B^PTRC^SU26^MC0000200000^M23^Y1^^10^^650^100000000^7^^L01-00000F00"), std::string::npos)
+        << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(DealsOnDouble, AddressedDealFromItsForm)
+{
+    OrderFormWidget* form = Open(16);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kNegotiatedDealFormId);
+    const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - Переговорные сделки");
+    ASSERT_GE(ofz, 0);
+    ui::testing::Choose(*form, ids::kSecurity, ofz);
+    EXPECT_EQ(form->Text(d::kLot), "10");
+    EXPECT_FALSE(form->IsEnabled(d::kRate)) << "not a REPO board";
+    ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, "101.5");
+    ui::testing::Type(*form, ids::kQuantity, "3");
+    EXPECT_EQ(form->Text(ids::kSum), "3045");
+    ui::testing::Type(*form, deal::kMatchRef, "N16");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // Account, side, instrument, partner, price, lots, client, comment,
+    // reference, short settlement code, compensation, settlement code, no sum.
+    const std::string golden = std::string("ooNEGDEAL ") + "L01-00000F00" + "S" + "PSEQSU26        " + "MC0000200000" +
+                               "000010150" + "0000000003" + std::string(12, ' ') + std::string(8, ' ') + "N16       " +
+                               "Y1 " + std::string(12, ' ') + "000000000" + "Y1          " + std::string(36, ' ') +
+                               std::string(16, ' ');
+    EXPECT_EQ(OrderTexts()[0], golden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SENDNEGDEALS").empty(); }, kWaitMs));
+    const std::string row = Rows("SENDNEGDEALS")[0];
+    EXPECT_NE(row.find("^O^S^PSEQ^SU26^MC0000200000^N16^Y1^10150^3^"), std::string::npos) << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs))
+        << "the firm's unexecuted deals come with the login";
+    OrderFormWidget* form = Open(18);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kDealReportFormId);
+    auto* grid = form->Control<QTableWidget>(rp::kGrid);
+    ASSERT_NE(grid, nullptr);
+    // The first partner's deals that wait for execution: not the one of status "N".
+    ASSERT_EQ(grid->rowCount(), 2);
+    // Numbers show as the table shows them, in groups of three digits.
+    EXPECT_EQ(grid->item(0, 0)->text(), "700 001");
+    EXPECT_EQ(grid->item(1, 0)->text(), "700 002");
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << "no deal chosen";
+    ui::testing::Click(*form, rp::kShowAll);
+    EXPECT_EQ(grid->rowCount(), 3);
+    ui::testing::Click(*form, rp::kShowAll);
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->selectRow(0);
+    EXPECT_EQ(form->Text(rp::kTotalQuantity), "10");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    // One deal, no clearing type, the deal's number and side.
+    EXPECT_EQ(OrderTexts()[0], std::string("ooREPORT ") + "01" + " " + "000000700001" + "B");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SENDREPORTS").empty(); }, kWaitMs));
+    const std::string row = Rows("SENDREPORTS")[0];
+    EXPECT_NE(row.find("^700001^20261211^TQOB^GRN02^10^10005.00^O^ ^L01-00000F00^MC0000200000^"), std::string::npos)
+        << row;
+    EXPECT_TRUE(script.Problems().empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
