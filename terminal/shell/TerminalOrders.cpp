@@ -1,10 +1,13 @@
 #include "terminal/shell/TerminalOrders.h"
 
+#include "terminal/shell/BrokerApp.h"
+
 #include "terminal/orderforms/DerivativesOrderForms.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/FirmLimitForms.h"
 #include "terminal/orderforms/FortsOrderForms.h"
 #include "terminal/orderforms/GrainOrderForm.h"
+#include "terminal/orderforms/IndexOrderForm.h"
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/StockOrderForm.h"
@@ -14,7 +17,8 @@
 namespace kestra::shell {
 
 TerminalOrders::TerminalOrders(CBrokerApp& app)
-    : services_(app), sender_(app), window_(app, services_, sender_), forms_(services_, window_, &sender_)
+    : services_(app), sender_(app), window_(app, services_, sender_), forms_(services_, window_, &sender_),
+      indexSettings_(app)
 {
     orderforms::RegisterStockOrderForm(window_.Forms());
     orderforms::RegisterFastOrderForm(window_.Forms());
@@ -26,6 +30,7 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
     orderforms::RegisterFortsOrderForms(window_.Forms());
     orderforms::RegisterRepoOrderForms(window_.Forms());
     orderforms::RegisterGrainOrderForm(window_.Forms());
+    orderforms::RegisterIndexOrderForm(window_.Forms(), indexSettings_, app.FileDialogs());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });
 }
