@@ -7,6 +7,7 @@
 #include "terminal/orderforms/FirmLimitForms.h"
 #include "terminal/orderforms/FortsOrderForms.h"
 #include "terminal/orderforms/GrainOrderForm.h"
+#include "terminal/orderforms/GroupOrderForms.h"
 #include "terminal/orderforms/IndexOrderForm.h"
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
@@ -30,6 +31,10 @@ TerminalOrders::TerminalOrders(CBrokerApp& app)
     orderforms::RegisterFortsOrderForms(window_.Forms());
     orderforms::RegisterRepoOrderForms(window_.Forms());
     orderforms::RegisterGrainOrderForm(window_.Forms());
+    // The group forms' "..." runs the program's account-group dialog.
+    orderforms::RegisterGroupOrderForms(window_.Forms(), [&app] {
+        if (ITableWindows* tables = app.Openers().tables) tables->ShowAccountGroups();
+    });
     orderforms::RegisterIndexOrderForm(window_.Forms(), indexSettings_, app.FileDialogs());
     // Orders put into the pocket show in an open order window at once.
     sender_.SetPocketListener([this] { window_.PocketChanged(); });
