@@ -31,7 +31,12 @@ ExactNumber Read(const IOrderFormView& view, int id) { return ExactNumber::Parse
 
 }  // namespace
 
-bool GroupOrderPresenter::Positive(int id) const { return IsPositiveNumber(m_view.Text(id)); }
+bool GroupOrderPresenter::Positive(int id) const
+{
+    // An estimate ("~12.50") is never a number the user gave.
+    const std::string text = m_view.Text(id);
+    return (text.empty() || text[0] != '~') && IsPositiveNumber(text);
+}
 
 bool GroupOrderPresenter::Share(int id) const
 {
@@ -355,11 +360,12 @@ void GroupOrderPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    // Recorded values enter the display list; the others are only written.
-    auto put = [&o](std::string_view name, const std::string& value, const char* caption = nullptr,
-                    bool recorded = true) {
+    // Recorded values enter the display list; the others are written once the list is closed.
+    std::vector<std::pair<std::string, std::string>> unrecorded;
+    auto put = [&o, &unrecorded](std::string_view name, const std::string& value, const char* caption = nullptr,
+                                 bool recorded = true) {
         if (!recorded) {
-            o.SetValue(name, value);
+            unrecorded.emplace_back(name, value);
         } else if (caption) {
             const std::string c = W(caption);
             o.SetParam(name, &value, nullptr, &c);
@@ -401,6 +407,8 @@ void GroupOrderPresenter::SaveToOrder()
     o.AddDisplaySeparator();
     put("BrokerRef", m_view.Text(ids::kComment));
     o.EndDisplayList();
+    for (const auto& [name, value] : unrecorded)
+        o.SetValue(name, value);
 
     const std::string title = W("заявка-портф.");
     if (o.GetAction() == orders::kActionWithdraw) {
