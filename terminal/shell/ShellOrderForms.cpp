@@ -107,6 +107,10 @@ orders::OrderSwitches ShellOrderServices::Switches() const
     const std::string role = UserRole();
     s.negotiatedDeals =
         role == "FIRMA" || role == "BROKR" || ((role == "CLIEN" || role == "SUBRK") && SessionParameter("Repo") == "1");
+    // Index orders go with the stock market's instruments; portfolio orders of
+    // account groups are a broker's tool.
+    s.indexOrders = Rows(app_, "securities") > 0;
+    s.portfolioOrders = role == "BROKR" || role == "FIRMA";
     s.rts = Rows(app_, "rts_securities") > 0 && Rows(app_, "rts_boards") > 0;
     s.forts = Rows(app_, "forts_securities") > 0 && Rows(app_, "forts_boards") > 0;
     return s;

@@ -3,6 +3,7 @@
 // forms registered in it, and the opener of the new-order commands, which
 // the application's window openers take.
 #pragma once
+#include "terminal/shell/ShellIndexSettings.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
@@ -28,6 +29,7 @@ private:
     ShellOrderSender sender_;
     ShellOrderWindow window_;
     ShellOrderForms forms_;
+    ShellIndexSettings indexSettings_;
 };
 
 }  // namespace kestra::shell

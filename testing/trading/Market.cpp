@@ -166,6 +166,9 @@ void Market::PublishInstrument(const Instrument& in)
                   {"ETC_BID", std::to_string(in.bid)},
                   {"ETC_OFFER", std::to_string(in.offer)},
                   {"ETC_LAST", std::to_string(in.last)},
+                  // For instrument tables with the price step and the valuation (the index order's figures).
+                  {"ETC_MINSTEP", std::to_string(in.minStep)},
+                  {"ETC_WAPRICE", std::to_string(in.last)},
                   {"ETC_VOLTODAY", std::to_string(in.volume)},
                   {"ETC_NUMTRADES", std::to_string(in.trades)},
                   {"ETC_STATUS", "N"},

@@ -1,0 +1,431 @@
+#include "terminal/orderforms/presenters/GroupOrderPresenter.h"
+
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/ValueKinds.h"
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+namespace g = ids::grp;
+
+namespace {
+
+std::string NoBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
+
+// An estimate is shown with a tilde before it, so it never counts as typed.
+std::string Estimate(std::string text)
+{
+    text.insert(text.begin(), '~');
+    return text;
+}
+
+ExactNumber Read(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+
+}  // namespace
+
+bool GroupOrderPresenter::Positive(int id) const
+{
+    // An estimate ("~12.50") is never a number the user gave.
+    const std::string text = m_view.Text(id);
+    return (text.empty() || text[0] != '~') && IsPositiveNumber(text);
+}
+
+bool GroupOrderPresenter::Share(int id) const
+{
+    return Positive(id) && !(ExactNumber(100) - Read(m_view, id)).Negative();
+}
+
+int GroupOrderPresenter::Leading() const
+{
+    const int id = Order() ? Order()->GetAmountFieldId() : 0;
+    return id == ids::kQuantity || id == ids::kSum ? id : 0;
+}
+
+void GroupOrderPresenter::SetLeading(int id)
+{
+    if (Order()) Order()->SetAmountFieldId(id);
+}
+
+ExactNumber GroupOrderPresenter::Value(const ExactNumber& lots, const ExactNumber& price) const
+{
+    const COrderData& o = *Order();
+    const ExactNumber base = ExactNumber(o.GetLotSize()) * lots;
+    if (!o.GetQuotedInPercentFlag()) return base * price;
+    return base * price / ExactNumber(100) * ExactNumber::FromDouble(o.GetFaceValueDouble()) /
+           ExactNumber(std::max(1, o.GetPriceScale()));
+}
+
+void GroupOrderPresenter::PriceRule()
+{
+    const ExactNumber price = Read(m_view, ids::kPrice), quantity = Read(m_view, ids::kQuantity),
+                      sum = Read(m_view, ids::kSum);
+    if (price.IsZero() || Positive(g::kFreeShare) || Positive(g::kPortfolioShare)) return;
+    if (quantity.Positive()) {
+        const ExactNumber v = Value(quantity, price).Ceil();
+        if (v.Valid()) m_view.SetText(ids::kSum, v.WholeText());
+    } else if (sum.Positive()) {
+        const ExactNumber q = (sum / Value(1, price)).Floor();
+        if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
+    }
+}
+
+void GroupOrderPresenter::SumRule()
+{
+    const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
+    if (m_repo) {
+        const ExactNumber lotPrice =
+            ExactNumber(Order()->GetLotSize()) * ExactNumber::FromDouble(Order()->GetBasePrice());
+        if (!sum.IsZero() && !Positive(g::kFreeShare) && !Positive(g::kPortfolioShare) && !lotPrice.IsZero()) {
+            const ExactNumber q = (sum / lotPrice).Floor();
+            m_view.SetText(ids::kQuantity, q.Valid() ? Estimate(q.WholeText()) : std::string());
+        } else {
+            m_view.SetText(ids::kQuantity, "");
+        }
+        return;
+    }
+    if (sum.IsZero() || price.IsZero() || Positive(g::kFreeShare) || Positive(g::kPortfolioShare)) return;
+    if (price.Positive()) {
+        const ExactNumber q = (sum / Value(1, price)).Floor();
+        if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
+    }
+}
+
+void GroupOrderPresenter::QuantityRule()
+{
+    const ExactNumber quantity = Read(m_view, ids::kQuantity);
+    if (m_repo) {
+        const ExactNumber base = ExactNumber::FromDouble(Order()->GetBasePrice());
+        if (quantity.IsZero() || base.IsZero()) {
+            m_view.SetText(ids::kSum, "");
+        } else {
+            const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * quantity * base;
+            m_view.SetText(ids::kSum, sum.Valid() ? Estimate(sum.Text(2)) : std::string());
+        }
+        if (Positive(ids::kQuantity)) {
+            m_view.SetText(g::kFreeShare, "");
+            m_view.SetText(g::kPortfolioShare, "");
+        }
+        return;
+    }
+    if (quantity.IsZero()) return;
+    if (Positive(ids::kQuantity)) {
+        m_view.SetText(g::kFreeShare, "");
+        m_view.SetText(g::kPortfolioShare, "");
+    }
+    const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
+    if (!price.IsZero()) {
+        const ExactNumber v = Value(quantity, price).Ceil();
+        if (v.Valid()) m_view.SetText(ids::kSum, v.WholeText());
+    } else if (sum.Positive() && m_view.IsEnabled(ids::kPrice)) {
+        const ExactNumber p = sum / Value(quantity, 1);
+        if (p.Valid()) m_view.SetText(ids::kPrice, p.Text(std::max(0, Order()->GetDecimals())));
+    }
+}
+
+void GroupOrderPresenter::ShareRule(int id)
+{
+    if (!Positive(id)) return;
+    m_view.SetText(ids::kQuantity, "");
+    m_view.SetText(id == g::kFreeShare ? g::kPortfolioShare : g::kFreeShare, "");
+    m_view.SetText(ids::kSum, "");
+}
+
+void GroupOrderPresenter::OnCommand(int id)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    switch (id) {
+    case ids::kSecurity: InstrumentChosen(); break;
+    case g::kStrategy: StrategyChosen(); break;
+    case g::kPortfolio: break;  // read when the order is saved
+    case g::kGroups: {
+        const std::string chosen = m_view.Text(g::kPortfolio);
+        m_controls.EditAccountGroups();
+        FillPortfolios(chosen);
+        UpdateControls();
+        break;
+    }
+    case ids::kLimit:
+    case ids::kMarket:
+        m_view.SetChecked(id == ids::kLimit ? ids::kMarket : ids::kLimit, false);
+        m_view.SetChecked(id, true);
+        UpdateControls();
+        break;
+    case ids::kBuy:
+    case ids::kSell: UpdateControls(); break;
+    case ids::kKillBalance:
+    case ids::kFillOrKill: ExclusiveChecks(); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void GroupOrderPresenter::ExclusiveChecks()
+{
+    m_view.Enable(ids::kFillOrKill, !m_view.Checked(ids::kKillBalance));
+    m_view.Enable(ids::kKillBalance, !m_view.Checked(ids::kFillOrKill));
+}
+
+void GroupOrderPresenter::OnTextChanged(int id)
+{
+    if (!Order() || m_view.Focused() != id) return;
+    switch (id) {
+    case ids::kPrice:
+        if (!m_repo) PriceRule();
+        break;
+    case ids::kSum:
+        if (m_repo) SetLeading(ids::kSum);
+        SumRule();
+        break;
+    case ids::kQuantity:
+        if (m_repo) SetLeading(ids::kQuantity);
+        QuantityRule();
+        break;
+    case g::kFreeShare:
+    case g::kPortfolioShare:
+        if (m_repo) SetLeading(ids::kQuantity);
+        ShareRule(id);
+        break;
+    default: return;
+    }
+    UpdateControls();
+}
+
+void GroupOrderPresenter::FillPortfolios(const std::string& chosen)
+{
+    orders::IOrderCombo& combo = m_view.Combo(g::kPortfolio);
+    combo.Clear();
+    CTRowSet* groups = Order()->Services().ReferenceSet("AccountGroups");
+    if (!groups) return;
+    std::lock_guard lock(groups->GetRowsLock());
+    for (int i = 0; i < groups->GetCount(); ++i) {
+        const std::string name = rows::Raw(*groups->GetRow(i), "group");
+        const int at = combo.AddItem(name, i);
+        if (name == chosen && combo.Selection() < 0) combo.Select(at);
+    }
+    rows::SelectFirstIfNone(combo);
+}
+
+void GroupOrderPresenter::FillStrategies()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(g::kStrategy);
+    combo.Clear();
+    m_strategyRows.clear();
+    CTRowSet* strategies = o.Services().ReferenceSet("strategies");
+    if (strategies && rows::HasColumn(*strategies, "seckey")) {
+        combo.AddItem(W("Нет стратегии"), -1);
+        const std::string key = o.GetParamValue("SecurityKey"), chosen = o.GetParamValue("Strategy");
+        std::lock_guard lock(strategies->GetRowsLock());
+        for (int i = 0; i < strategies->GetCount(); ++i) {
+            const CTRow& row = *strategies->GetRow(i);
+            if (TrimRight(row.GetDisplayTextByName("seckey")) != TrimRight(key)) continue;
+            const std::string name = rows::Raw(row, "strategy"), limit = Trim(row.GetDisplayTextByName("limit"));
+            const std::string text =
+                ParseDouble(limit) >= 0 ? FormatStr("%s (%s%%)", name.c_str(), limit.c_str()) : name;
+            const int at = combo.AddItem(text, i);
+            if (row.GetKey() == chosen) combo.Select(at);
+        }
+        rows::SelectFirstIfNone(combo);
+    }
+    combo.Enable(combo.Count() > 0);
+    StrategyChosen();
+}
+
+void GroupOrderPresenter::StrategyChosen()
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(g::kStrategy);
+    const int sel = combo.Selection();
+    const CTRow* row = sel < 0 ? nullptr : rows::At(o.Services().ReferenceSet("strategies"), combo.ItemData(sel));
+    o.SetValue("Strategy", row ? row->GetKey() : std::string());
+    UpdateControls();
+}
+
+void GroupOrderPresenter::InstrumentChosen()
+{
+    COrderData& o = *Order();
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()));
+    m_controls.SetDecimals(ids::kPrice, std::max(0, o.GetPriceStepExponent() + o.GetDecimals()));
+    if (m_repo) {
+        m_view.SetText(g::kBasePrice, o.GetBasePriceText());
+        if (Leading() == ids::kSum) SumRule();
+        if (Leading() == ids::kQuantity) QuantityRule();
+    }
+    FillStrategies();
+}
+
+void GroupOrderPresenter::LoadFromOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    m_loading = true;
+    m_view.Combo(g::kStrategy).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.Combo(g::kPortfolio).Clear();
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
+    m_view.SetText(g::kFreeShare, o.GetParamValue("VolumePFree"));
+    m_view.SetText(g::kPortfolioShare, o.GetParamValue("VolumePPortf"));
+    m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
+    if (m_repo) {
+        const std::string entry = o.GetParamValue("ValueEntryType");
+        SetLeading(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);
+        m_view.SetText(ids::kSum, NoBlanks(o.GetParamValue("Sum")));
+        if (Leading() == 0) {
+            if (!m_view.Text(ids::kQuantity).empty() && Read(m_view, ids::kQuantity).Positive())
+                SetLeading(ids::kQuantity);
+            else if (!m_view.Text(ids::kSum).empty() && Read(m_view, ids::kSum).Positive())
+                SetLeading(ids::kSum);
+            else {
+                m_view.SetText(ids::kQuantity, "");
+                m_view.SetText(ids::kSum, "");
+            }
+        }
+    }
+    const bool market = o.GetParamValue("MarketLimit") == "M";
+    m_view.SetChecked(ids::kMarket, market);
+    m_view.SetChecked(ids::kLimit, !market);
+    const std::string imm = o.GetParamValue("ImmCancel");
+    m_view.SetChecked(ids::kFillOrKill, imm == "N");
+    m_view.SetChecked(ids::kKillBalance, imm == "W");
+    ExclusiveChecks();
+    m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    m_controls.SetDecimals(g::kFreeShare, 5);
+    m_controls.SetDecimals(g::kPortfolioShare, 5);
+    OnActionChanged();
+    orders::FillActionCombo(o, m_view.Combo(ids::kAction));
+    InstrumentChosen();
+    FillPortfolios(o.GetParamValue("AccGroup"));
+    ShareRule(g::kFreeShare);
+    ShareRule(g::kPortfolioShare);
+    if (m_repo ? Leading() == ids::kSum : false)
+        SumRule();
+    else
+        QuantityRule();
+    UpdateControls();
+    m_loading = false;
+    if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+void GroupOrderPresenter::UpdateControls()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    if (!m_repo) m_view.SetText(g::kShareLabel, Sell() ? W("% от позиции по инстр.") : W("% от денежных средств"));
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    securities.Enable(order->GetAction() == orders::kActionEnter && securities.Count() >= 2);
+    const bool market = Market();
+    m_view.Enable(ids::kPrice, !market);
+    if (market) {
+        if (!m_view.Text(ids::kPrice).empty()) m_view.SetText(ids::kPrice, "");
+        if (!m_repo && !m_view.Text(ids::kSum).empty()) m_view.SetText(ids::kSum, "");
+    }
+    const bool shares = Positive(g::kFreeShare) || Positive(g::kPortfolioShare);
+    if (m_repo) {
+        const bool sumLocks = Leading() == ids::kSum && !m_view.Text(ids::kSum).empty();
+        m_controls.SetReadOnly(ids::kQuantity, sumLocks);
+        m_view.Enable(g::kFreeShare, !sumLocks);
+        m_view.Enable(g::kPortfolioShare, !sumLocks);
+        m_controls.SetReadOnly(ids::kSum, Leading() == ids::kQuantity && (!m_view.Text(ids::kQuantity).empty() ||
+                                                                          !m_view.Text(g::kFreeShare).empty() ||
+                                                                          !m_view.Text(g::kPortfolioShare).empty()));
+    } else {
+        m_view.Enable(ids::kSum, !market && (Positive(ids::kQuantity) || !shares));
+    }
+    const bool volume = Positive(ids::kQuantity) || (m_repo && Positive(ids::kSum)) || Share(g::kFreeShare) ||
+                        Share(g::kPortfolioShare);
+    const bool ok = volume && (Positive(ids::kPrice) || market) && m_view.Combo(g::kStrategy).Selection() >= 0 &&
+                    m_view.Combo(g::kPortfolio).Selection() >= 0;
+    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kPocket, ok);
+}
+
+void GroupOrderPresenter::SaveToOrder()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    COrderData& o = *order;
+    // Recorded values enter the display list; the others are written once the list is closed.
+    std::vector<std::pair<std::string, std::string>> unrecorded;
+    auto put = [&o, &unrecorded](std::string_view name, const std::string& value, const char* caption = nullptr,
+                                 bool recorded = true) {
+        if (!recorded) {
+            unrecorded.emplace_back(name, value);
+        } else if (caption) {
+            const std::string c = W(caption);
+            o.SetParam(name, &value, nullptr, &c);
+        } else {
+            o.SetParam(name, &value);
+        }
+    };
+    o.BeginDisplayList(true);
+    if (o.GetAction() != orders::kActionEnter) {
+        o.SetParam("OrderNum", nullptr);
+        o.AddDisplaySeparator();
+    }
+    if (m_view.Combo(g::kPortfolio).Selection() >= 0) {
+        put("AccGroup", m_view.Text(g::kPortfolio), "Общий счет");
+        put("StrategyFix", m_view.Text(g::kStrategy), "Стратегия");
+        put("SecurityName", m_view.Text(ids::kSecurity), "Инструмент");
+        o.AddDisplaySeparator();
+    }
+    const bool sell = Sell();
+    put("BuySell", sell ? "S" : "B");
+    if (m_repo) put("ValueEntryType", Leading() == ids::kSum ? "V" : "Q");
+    const std::string quantity = m_view.Text(ids::kQuantity);
+    put("Volume", quantity, nullptr, Positive(ids::kQuantity));
+    put("VolumePFree", m_view.Text(g::kFreeShare), "Кол-во, % от своб. средств", Positive(g::kFreeShare));
+    put("VolumePPortf", m_view.Text(g::kPortfolioShare), "Кол-во, % от портфеля", Positive(g::kPortfolioShare));
+    const bool market = Market();
+    const std::string price = m_view.Text(ids::kPrice);
+    put("Price", price, nullptr, !market);
+    if (m_repo) {
+        put("Sum", m_view.Text(ids::kSum), "Сумма", Positive(ids::kSum));
+    } else if (!market && Positive(ids::kQuantity)) {
+        std::string sum;
+        FormatValueByKind(tables::kKindInteger, sum, Trim(m_view.Text(ids::kSum)), 0);
+        put("Sum", sum, "Сумма");
+    }
+    o.AddDisplaySeparator();
+    put("MarketLimit", market ? "M" : "L");
+    put("ImmCancel", m_view.Checked(ids::kFillOrKill) ? "N" : m_view.Checked(ids::kKillBalance) ? "W" : " ");
+    o.AddDisplaySeparator();
+    put("BrokerRef", m_view.Text(ids::kComment));
+    o.EndDisplayList();
+    for (const auto& [name, value] : unrecorded)
+        o.SetValue(name, value);
+
+    const std::string title = W("заявка-портф.");
+    if (o.GetAction() == orders::kActionWithdraw) {
+        o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
+        return;
+    }
+    std::string d =
+        DescriptionPrefix() + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " + m_view.Text(ids::kSecurity);
+    if (!market) d += W(" Курс ") + price;
+    d += W(" Объем ");
+    if (Positive(ids::kQuantity))
+        d += quantity;
+    else if (Positive(g::kFreeShare))
+        d += m_view.Text(g::kFreeShare) + W("% от своб. средств");
+    else
+        d += m_view.Text(g::kPortfolioShare) + W("% от портфеля");
+    o.SetDescription(d);
+}
+
+}  // namespace kestra::orderforms

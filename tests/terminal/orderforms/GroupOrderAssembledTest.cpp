@@ -1,0 +1,141 @@
+// The account-group portfolio forms in the terminal as main puts it together,
+// logged in to the trading-server double as a firm's staff member: an order
+// entered once for a group of two clients reaches the double as one order
+// per client, its lots shared by the clients' free money.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orderforms/GroupOrderForms.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace g = ids::grp;
+
+struct GroupOnDouble : OrdersOnDouble {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "FIRMA";
+    }
+    void EditMarket(testing::MarketData& market) override
+    {
+        // A board of REPO with the central counterparty and an instrument on it.
+        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
+            for (auto& ref : market.references)
+                if (ref.name == name) return ref;
+            market.references.push_back({name, {}, {}});
+            return market.references.back();
+        };
+        reference("securities")
+            .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^KDRE^Кедр РЕПО^10^0.001^3^100000^184000^1^98.765"));
+        reference("boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        reference("KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        // Each client's planned money, which shares the group's lots out.
+        for (testing::TableDef& table : market.tables) {
+            if (table.name != "MEMBERSPOSITIONS") continue;
+            table.columns.clear();
+            for (const char* line :
+                 {"MEMBERID^Client^12^0^1^T", "CURRCODE^Code^12^0^1^T", "ETC_SECCODE^Security^12^0^1^T",
+                  "CURRENTPOS^Position^16^0^0^T", "PLANNEDPOSBUY^Buy^16^0^0^T", "PLANNEDPOSSELL^Sell^16^0^0^T"})
+                table.columns.push_back(testing::ParseColumnDef(line));
+            table.rows = {"MC0000100000^SUR^EQTV^0^500000^0", "MC0000200000^SUR^EQTV^0^1500000^0"};
+        }
+    }
+    void SetUp() override
+    {
+        OrdersOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"})
+            app->ShowTableWindow(table);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"}) {
+                    auto t = Store().FindTable(table);
+                    if (!t || t->GetRowSet()->GetCount() == 0) return false;
+                }
+                return true;
+            },
+            kWaitMs));
+        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+        ASSERT_NE(groups, nullptr);
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow("PAIR"));
+        row->SetTextByName("group", "PAIR");
+        row->SetTextByName("clients", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,");
+    }
+    GroupOrderForm* Open(int kind)
+    {
+        auto order = std::make_unique<orders::COrderData>(orders->Services());
+        order->SetKind(kind);
+        order->FillFromTableRow(nullptr, false);
+        const std::string formClass = orders::OrderFormClassForKind(kind, orders->Services());
+        EXPECT_TRUE(orders->Window().Forms().Has(formClass)) << formClass;
+        orders->Window().ShowOrder(std::move(order), formClass);
+        COrderFrame* frame = orders->Window().Window();
+        return frame && frame->GetFormView() ? dynamic_cast<GroupOrderForm*>(frame->GetFormView()->GetForm()) : nullptr;
+    }
+    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
+    {
+        auto* combo = form.Control<QComboBox>(id);
+        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
+    }
+};
+
+TEST_F(GroupOnDouble, AGroupOrderOfTwoClientsIsSentAsTwoOrders)
+{
+    GroupOrderForm* form = Open(3);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kGroupOrderFormId);
+    EXPECT_EQ(form->Text(g::kPortfolio), "PAIR");
+    EXPECT_EQ(form->Text(g::kStrategy), W("Нет стратегии"));
+    const int kdre = IndexOf(*form, ids::kSecurity, "Кедр-Энерго - Акции");
+    ASSERT_GE(kdre, 0);
+    ui::testing::Choose(*form, ids::kSecurity, kdre);
+    EXPECT_EQ(form->Text(g::kLot), "10");
+    const std::string price = PriceText(Last("KDRE"));
+    ui::testing::Type(*form, ids::kPrice, price);
+    ui::testing::Type(*form, ids::kQuantity, "8");
+    EXPECT_FALSE(form->Text(ids::kSum).empty());
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = OrderCommands().size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() >= before + 2; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), before + 2);
+    // The client with three times the money takes six of the eight lots.
+    const std::string first = sent[before], second = sent[before + 1];
+    EXPECT_NE(first.find("MC0000200000"), std::string::npos) << first;
+    EXPECT_NE(first.find("0000000006"), std::string::npos) << first;
+    EXPECT_NE(second.find("MC0000100000"), std::string::npos) << second;
+    EXPECT_NE(second.find("0000000002"), std::string::npos) << second;
+}
+
+TEST_F(GroupOnDouble, TheRepoFormEstimatesTheOtherSide)
+{
+    GroupOrderForm* form = Open(4);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kGroupRepoFormId);
+    const int repo = IndexOf(*form, ids::kSecurity, "Кедр РЕПО - РЕПО с ЦК");
+    ASSERT_GE(repo, 0);
+    ui::testing::Choose(*form, ids::kSecurity, repo);
+    EXPECT_EQ(form->Text(g::kBasePrice), "98.765");
+    ui::testing::Type(*form, ids::kQuantity, "3");
+    EXPECT_EQ(form->Text(ids::kSum), "~2962.95");
+    ui::testing::Type(*form, ids::kPrice, "7.5");
+    EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms

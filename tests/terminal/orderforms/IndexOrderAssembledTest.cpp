@@ -1,0 +1,140 @@
+// The index order form in the terminal as main puts it together, logged in
+// to the trading-server double: the basket is made from the issue volumes of
+// the settings, priced from the open instruments table, sent as one order
+// per constituent, and kept whole through the pocket.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <algorithm>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orderforms/IndexOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+namespace x = ids::idx;
+
+struct IndexOnDouble : OrdersOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        // The instruments table with the price step and the valuation the basket is priced from.
+        for (testing::TableDef& table : market.tables)
+            if (table.name == "SECURITIES") {
+                table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8("ETC_MINSTEP^Шаг^10^3^0^T")));
+                table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8("ETC_WAPRICE^Оценка^10^3^0^T")));
+            }
+    }
+    void SetUp() override
+    {
+        OrdersOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+        ASSERT_NE(settings, nullptr);
+        settings->Config().Main().mapEmission = {{"ALMZ", "3000"}, {"KDRE", "1000"}, {"VLZV", "200"}};
+        app->ShowTableWindow("SECURITIES");
+        app->ShowTableWindow("MEMBERSPOSITIONS");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto s = Store().FindTable("SECURITIES"), p = Store().FindTable("MEMBERSPOSITIONS");
+                return s && p && s->GetRowSet()->GetCount() > 0 && p->GetRowSet()->GetCount() > 0;
+            },
+            kWaitMs));
+    }
+    IndexOrderForm* Open(std::unique_ptr<orders::COrderData> order)
+    {
+        const std::string formClass = orders::OrderFormClassForKind(5, orders->Services());
+        EXPECT_EQ(formClass, "CFormOrderIdx");
+        orders->Window().ShowOrder(std::move(order), formClass);
+        COrderFrame* frame = orders->Window().Window();
+        return frame && frame->GetFormView() ? dynamic_cast<IndexOrderForm*>(frame->GetFormView()->GetForm()) : nullptr;
+    }
+    IndexOrderForm* OpenNew()
+    {
+        auto order = std::make_unique<orders::COrderData>(orders->Services());
+        order->SetKind(5);
+        order->FillFromTableRow(nullptr, false);
+        return Open(std::move(order));
+    }
+    static std::string Cell(IndexOrderForm& form, int row, int column)
+    {
+        QTableWidgetItem* item = form.Grid()->item(row, column);
+        return item ? cp1251::FromUtf8(item->text().toStdString()) : std::string();
+    }
+};
+
+TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
+{
+    IndexOrderForm* form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kIndexOrderFormId);
+    // The issue volumes of the settings make the basket, in the map's order, and a totals row.
+    ASSERT_EQ(form->Grid()->rowCount(), 4);
+    EXPECT_EQ(Cell(*form, 0, idx::kName), W("Алмазный край"));
+    EXPECT_EQ(Cell(*form, 1, idx::kName), W("Кедр-Энерго"));
+    EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
+    EXPECT_EQ(Cell(*form, 3, idx::kName), W("Итого"));
+    EXPECT_EQ(Cell(*form, 1, idx::kLot), "10");
+    ui::testing::Type(*form, x::kAmount, "1000000");
+    // The weights of the rows as shown, each to six places, add up to one within their rounding.
+    EXPECT_NEAR(std::stod(Cell(*form, 3, idx::kIndexWeight)), 1.0, 2e-6);
+    // Each constituent: its corrected price and its lots, which the double must receive.
+    std::vector<std::string> expected;
+    const char* codes[] = {"ALMZ", "KDRE", "VLZV"};
+    for (int r = 0; r < 3; ++r) {
+        std::string price = Cell(*form, r, idx::kCorrectedPrice);
+        ASSERT_FALSE(price.empty()) << r;
+        std::erase(price, '.');
+        const int lots = std::stoi(Cell(*form, r, idx::kLots)) + std::stoi(Cell(*form, r, idx::kCorrection));
+        ASSERT_GT(lots, 0) << r;
+        expected.push_back(std::string("^TQBR^") + codes[r] + "^" + std::to_string(std::stoll(price)) + "^" +
+                           std::to_string(lots) + "^");
+    }
+    const std::size_t before = OwnOrders().size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 3; }, kWaitMs));
+    const std::vector<std::string> rows = OwnOrders();
+    ASSERT_EQ(rows.size(), before + 3);
+    for (const std::string& e : expected)
+        EXPECT_TRUE(std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end(),
+                                [&](const std::string& r) { return r.find(e) != std::string::npos; }))
+            << e;
+}
+
+TEST_F(IndexOnDouble, TheBasketSurvivesThePocket)
+{
+    IndexOrderForm* form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Grid()->rowCount(), 4);
+    ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, x::kAmount, "500000");
+    const std::string lots = Cell(*form, 1, idx::kLots);
+    ui::testing::Click(*form, ids::kPocket);
+    ASSERT_EQ(Store().GetPocketTexts().size(), 1u);
+    const std::string text = Store().GetPocketTexts().front();
+    // The pocket texts are joined by 0x01 in the settings: the basket's own separators are escaped.
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
+    auto reloaded = std::make_unique<orders::COrderData>(orders->Services());
+    ASSERT_TRUE(reloaded->LoadFromString(text));
+    EXPECT_EQ(reloaded->GetKind(), 5);
+    IndexOrderForm* again = Open(std::move(reloaded));
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Grid()->rowCount(), 4);
+    EXPECT_EQ(Cell(*again, 1, idx::kName), W("Кедр-Энерго"));
+    EXPECT_EQ(Cell(*again, 1, idx::kLots), lots);
+    EXPECT_TRUE(again->Checked(ids::kSell)) << "a sell basket reopens as a sale";
+    EXPECT_EQ(again->Text(x::kAmount), "500000");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
