@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Cp1251.h"
@@ -30,6 +31,7 @@
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/TerminalOrders.h"
+#include "terminal/tablewindows/FilterDialogs.h"
 #include "terminal/tablewindows/TableWindows.h"
 #include "testing/ArchiveServerDouble.h"
 #include "testing/DemoArchive.h"
@@ -49,6 +51,7 @@ constexpr int kFiveMinuteNumber = 10;  // the downloader's period number of five
 constexpr int kArchiveDays = 5;
 constexpr int kBarsPerDay = 12;
 const std::string kKey = "TQBRKDRE        ";  // board padded to 4, code to 12
+constexpr unsigned kFilterSecurities = 32797;
 
 class ScopedVariable {
 public:
@@ -276,6 +279,45 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
         kWaitMs));
     (void)shownLast;
 
+    // The zoom commands act on the upper pane's bottom time axis; the lower pane follows.
+    charts::CRAxe& bottom = view->UpperPlot()->Pane().axes[3];
+    const charts::CRAxe& lowerBottom = view->LowerPlot()->Pane().axes[3];
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_WHOLE));
+    EXPECT_EQ(bottom.GetMin(), bottom.GetTotalMin());
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax());
+    view->UpperArea()->repaint();  // the time axis maps onto the area's pixels again
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_IN));
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax()) << "at the end the right half stays";
+    EXPECT_GT(bottom.GetMin(), bottom.GetTotalMin());
+    EXPECT_EQ(lowerBottom.GetMin(), bottom.GetMin());
+    EXPECT_EQ(lowerBottom.GetMax(), bottom.GetMax());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_OUT));
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_TODAY));
+    const double todayBegin = Doc()->GetChart()->WithDays(
+        [](CChartDays& d) { return static_cast<double>(d.Days().back()->display.GetBeginTime()); });
+    EXPECT_EQ(bottom.GetMin(), std::max(todayBegin, bottom.GetTotalMin()));
+
+    // The indicator pane comes and goes with its command; the splitter bar lies between.
+    EXPECT_EQ(view->LowerPlot()->height(), 0);
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_INDICATOR_PANE));
+    EXPECT_EQ(Doc()->GetChart()->view.splitPos, 0.6);
+    const charts::SplitterGeometry split = view->Splitter();
+    EXPECT_EQ(view->UpperPlot()->height(), split.barTop);
+    EXPECT_EQ(view->LowerPlot()->y(), split.barTop + 3);
+    EXPECT_EQ(view->LowerPlot()->y() + view->LowerPlot()->height(), view->height());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_INDICATOR_PANE));
+    EXPECT_EQ(Doc()->GetChart()->view.splitPos, 1.0);
+    EXPECT_EQ(view->UpperPlot()->height(), view->height());
+
+    // One minute: the title follows and the history keeps to the period's seven days.
+    Doc()->GetChart()->splitDays = 31;
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[1]));
+    EXPECT_EQ(Doc()->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)"));
+    EXPECT_EQ(Doc()->GetChart()->splitDays, 7);
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[2]));
+    EXPECT_EQ(Doc()->GetChart()->GetPeriod(), 2);
+
     // Log out and in again: the saved layout opens the chart once more.
     app->Logout();
     ASSERT_FALSE(app->IsLoggedIn());
@@ -285,6 +327,37 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
     ASSERT_TRUE(WaitForData());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() != nullptr; }, kWaitMs)) << "the chart did not come back";
     ASSERT_TRUE(WaitForChart());
+
+    // "Закрыть" closes the chart of a chart that does not export without a question.
+    const std::size_t asked = boxes.calls.size();
+    ASSERT_TRUE(Doc()->GetView()->OnCmdMsg(ID_CHART_CLOSE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() == nullptr; }, kWaitMs));
+    EXPECT_EQ(boxes.calls.size(), asked);
+}
+
+TEST_F(ChartWindowAssembled, TheInstrumentFilterClosesTheChartsOfInstrumentsThatLeftIt)
+{
+    const std::string vlzv = "TQBRVLZV        ";
+    ASSERT_NE(app->ShowChart(kKey), nullptr);
+    ASSERT_NE(app->ShowChart(vlzv), nullptr);
+    // The open chart is activated rather than opened twice.
+    EXPECT_EQ(app->ShowChart(kKey), Doc());
+
+    const std::set<std::string> kept{W("Кедр-Энерго"), W("Алмазный край")};
+    ui::testing::DialogScript script;
+    script.OnDialog(tablewindows::CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(tablewindows::CDlgSecuritiesFilter::kInstrumentsChosen);
+        std::vector<int> leave;
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            if (!kept.contains(chosen->Text(r, 0))) leave.push_back(r);
+        chosen->SelectRows(leave);
+        ui::testing::Click(d, tablewindows::CDlgSecuritiesFilter::kGiveUpInstruments);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->FindChartDocument(vlzv) == nullptr; }, kWaitMs));
+    EXPECT_NE(Doc(), nullptr);
 }
 
 }  // namespace
