@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
+#include "terminal/chartwindows/ChartWindows.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/CloseOnSignal.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
     kestra::tablewindows::InstallTableWindows(parts);
+    kestra::chartwindows::InstallChartWindows(parts);
     kestra::settings::InstallSettingsTemplate(parts);
     kestra::shell::CBrokerApp app(std::move(parts));
     kestra::settings::SettingsWindows settingsWindows(app);
@@ -33,6 +35,9 @@ int main(int argc, char** argv)
     kestra::tablewindows::TableWindowOpener tables(app);
     tables.SetRowOrders({&orders.Services(), &orders.Sender(), &orders.Window()});
     openers.tables = &tables;
+    kestra::chartwindows::ChartWindowOpener charts(app);
+    charts.SetRowOrders(tables.RowOrders());
+    openers.charts = &charts;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;
     // A termination request closes the main window as the user would: the

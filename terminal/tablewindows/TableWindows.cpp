@@ -264,6 +264,20 @@ void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
             if (row && row->GetMark() == 0) gone.push_back(doc);
         }
     }
+    // So would the charts of those instruments (keys of this market only).
+    if (ui::DocTemplate* t = app_.GetTemplate(shell::TemplateKind::Charts)) {
+        const std::string_view suffix = market == FilterMarket::Forts ? "^F" : market == FilterMarket::Rts ? "^R" : "";
+        std::lock_guard lock(instruments->GetRowsLock());
+        for (ui::Document* d : t->Documents()) {
+            auto* chart = dynamic_cast<shell::IChartDocument*>(d);
+            if (!chart || d->IsClosing()) continue;
+            const std::string key = chart->ChartName();
+            const bool marked = key.size() >= 2 && key[key.size() - 2] == '^';
+            if (marked ? !std::string_view(key).ends_with(suffix) || suffix.empty() : !suffix.empty()) continue;
+            const CTRow* row = instruments->FindRow(std::string_view(key).substr(0, key.size() - suffix.size()));
+            if (row && row->GetMark() == 0) gone.push_back(d);
+        }
+    }
     for (ui::Document* doc : gone)
         doc->OnCloseDocument();
     if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings()))

@@ -153,6 +153,8 @@ public:
     int GetPeriodIndex() const override { return GetPeriod(); }
     ArchiveHistory GetHistory() const override;
     bool MarkArchiveRequested() override { return !archivePending_.exchange(true); }
+    // A command asks for history again while a request may still be pending.
+    void ClearArchiveRequested() { archivePending_ = false; }
     void PruneDaysBefore(std::time_t cutOffMidnight) override;
     bool HoldsDay(std::time_t midnight) override;
     void AddArchiveData(std::string_view bytes) override { AddArchiveData(bytes, false); }

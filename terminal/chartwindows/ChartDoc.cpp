@@ -1,0 +1,210 @@
+#include "terminal/chartwindows/ChartDoc.h"
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Services.h"
+#include "terminal/charts/ChartViewRules.h"
+#include "terminal/charts/model/ChartData.h"
+#include "terminal/chartwindows/ChartView.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/IniFile.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+
+#include <ctime>
+#include <limits>
+#include <mutex>
+
+namespace kestra::chartwindows {
+
+using charts::CChartData;
+
+namespace {
+
+shell::CBrokerApp* App() { return shell::CBrokerApp::Get(); }
+
+bool AskYesNo(const std::string& text)
+{
+    shell::CBrokerApp* app = App();
+    if (!app) return false;
+    ui::MessageBoxRequest question;
+    question.text = text;
+    question.icon = ui::MbIcon::Question;
+    question.buttons = ui::MbButtons::YesNo;
+    return app->Boxes().Show(question, nullptr).button == ui::IDYES;
+}
+
+int ChartCloseAction()
+{
+    shell::CBrokerApp* app = App();
+    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
+    return store ? store->Config().Main().chartCloseAction : 2;
+}
+
+}  // namespace
+
+CChartDoc::CChartDoc() { RegisterCommands(); }
+
+CChartDoc::~CChartDoc() = default;
+
+void CChartDoc::SetChart(std::shared_ptr<CChartData> chart, std::string key)
+{
+    chart_ = std::move(chart);
+    key_ = std::move(key);
+    shared_.chart = chart_.get();
+}
+
+CChartView* CChartDoc::GetView() const
+{
+    for (ui::View* v : GetViews())
+        if (auto* view = dynamic_cast<CChartView*>(v)) return view;
+    return nullptr;
+}
+
+std::string CChartDoc::GetChartName() const { return chart_ ? chart_->GetName() : key_; }
+
+bool CChartDoc::OnNewDocument()
+{
+    if (!chart_) return false;
+    SetDocumentKey(ChartDocumentKey(chart_->GetName()));
+    // Without a settings store every key takes its default.
+    if (!Store()) charts::LoadChartSettings(*chart_, panes_, nullptr, nullptr);
+    if (!CDocumentBase::OnNewDocument()) return false;
+    SetTitle(chart_->GetChartTitle());
+    return true;
+}
+
+void CChartDoc::ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
+                                   const std::string& tmpl)
+{
+    if (!chart_) return;
+    if (settings.metaStockRead) {
+        metaStockSymbol_ = settings.metaStockSymbol;
+        metaStockExport_ = settings.metaStockExport;
+    }
+    if (settings.font) font_ = *settings.font;
+    const int before = chart_->GetPeriod();
+    charts::LoadChartSettings(*chart_, panes_, store.GetUserFile().FindSection(own),
+                              store.GetUserFile().FindSection(tmpl));
+    // History was asked for at the period the chart opened with.
+    if (chart_->GetPeriod() != before) chart_->ChangePeriod(chart_->GetPeriod());
+    SetTitle(chart_->GetChartTitle());
+    if (CChartView* view = GetView()) view->ApplyLook();
+}
+
+void CChartDoc::SaveChartKeys(CConfig& store, const std::string& section)
+{
+    if (!chart_) return;
+    charts::SaveChartSettings(*chart_, panes_, store.GetUserFile().GetSection(section));
+}
+
+bool CChartDoc::IsMetaStockExporting() const { return exportActive_; }
+
+int CChartDoc::GetDelta() const { return chart_ ? chart_->GetPeriod() : 0; }
+
+void CChartDoc::SaveWindowAndSettings()
+{
+    SaveWindowPlacement(false, false);
+    SaveSettings(false, false);
+}
+
+void CChartDoc::ShowContextMenu(int screenX, int screenY)
+{
+    shell::CBrokerApp* app = App();
+    if (!app || !IsSettingsLoaded()) return;
+    app->TrackPopupMenu(app->ChartPopupMenuFor(), screenX, screenY);
+}
+
+void CChartDoc::OpenSettingsPage(shell::SettingsPage page)
+{
+    shell::CBrokerApp* app = App();
+    if (app && app->Openers().settings) app->Openers().settings->ShowDocumentSettings(*this, page);
+}
+
+void CChartDoc::OnMetaStock()
+{
+    if (!chart_ || !metaStockExport_) return;
+    shell::CBrokerApp* app = App();
+    if (!app) return;
+    if (!exportActive_) {
+        ui::MessageBoxRequest question;
+        question.text = W("Экспортировать в MetaStock уже загруженные данные?\n\n(нет - экспортирование по мере "
+                          "загрузки, загруженные к данному моменту данные не экспортируются)");
+        question.icon = ui::MbIcon::Question;
+        question.buttons = ui::MbButtons::YesNoCancel;
+        const int answer = app->Boxes().Show(question, nullptr).button;
+        if (answer != ui::IDYES && answer != ui::IDNO) return;
+        if (answer == ui::IDYES)
+            chart_->ExportBarsToMetaStock();
+        else
+            chart_->SetMetaStockExport(true, true);
+        exportActive_ = true;
+    } else if (AskYesNo(W("Прекратить экспорт?\n\n(возобновить экспорт с места прерывания будет невозможно)"))) {
+        chart_->SetMetaStockExport(true, false);
+        exportActive_ = false;
+    }
+}
+
+void CChartDoc::OnCloseDocument()
+{
+    ui::WaitCursor wait;
+    shell::CBrokerApp* app = App();
+    const bool mainClosing = app && app->GetMainFrame() && app->GetMainFrame()->IsClosing();
+    const charts::CloseExportDecision decision = charts::DecideCloseExport(
+        exportActive_, mainClosing, ChartCloseAction(), [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
+    if (decision.stop && chart_) {
+        chart_->SetMetaStockExport(metaStockExport_, false);
+        exportActive_ = false;
+    }
+    if (CChartView* view = GetView()) {
+        if (chart_) chart_->UnsubscribeDocument(view->Target());
+        view->DetachChart();
+    }
+    CDocumentBase::OnCloseDocument();
+}
+
+void CChartDoc::RegisterCommands()
+{
+    OnCommand(ID_CHART_FORMAT, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
+    OnCommand(ID_CHART_COLORS, [this] { OpenSettingsPage(shell::SettingsPage::TableColors); });
+    OnCommand(ID_CHART_EXPORT, [this] { OpenSettingsPage(shell::SettingsPage::TableExport); });
+    OnCommand(ID_CHART_TECH_LINES, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
+    static constexpr unsigned kTypes[] = {ID_CHART_BARS, ID_CHART_LINE, ID_CHART_CANDLES};  // types 0, 1, 2
+    for (int type = 0; type < 3; ++type) {
+        OnCommand(kTypes[type], [this, type] {
+            if (CChartView* view = GetView()) view->SetChartType(type);
+        });
+        OnUpdate(kTypes[type], [this, type](ui::CmdUI& ui) {
+            ui.Enable();
+            ui.SetCheck(panes_.upper.chartType == type);
+        });
+    }
+    OnCommand(ID_CHART_GRID, [this] {
+        panes_.upper.grid = !panes_.upper.grid;
+        if (chart_) charts::SyncLowerArea(panes_, 2, chart_->view.autoPrice, chart_->view.autoVol);
+        // The grid lies in the cached background: both pictures are drawn again.
+        if (CChartView* view = GetView()) view->RedrawPlots(true);
+    });
+    OnUpdate(ID_CHART_GRID, [this](ui::CmdUI& ui) {
+        ui.Enable();
+        ui.SetCheck(panes_.upper.grid);
+    });
+    OnCommand(ID_CHART_RELOAD, [this] {
+        if (!chart_) return;
+        // The days go and the history of the current period comes again.
+        chart_->PruneDaysBefore(std::numeric_limits<std::time_t>::max());
+        chart_->ChangePeriod(chart_->GetPeriod());
+    });
+    OnCommand(ID_CHART_DOWNLOAD_AGAIN, [this] {
+        if (!chart_ || !AskYesNo(W("Вы действительно хотите перезакачать данные ") + GetTitle())) return;
+        chart_->ClearArchiveRequested();
+        chart_->RequestHistory(true, true);
+    });
+    OnCommand(ID_CHART_METASTOCK, [this] { OnMetaStock(); });
+    OnUpdate(ID_CHART_METASTOCK, [this](ui::CmdUI& ui) {
+        ui.Enable(metaStockExport_);
+        ui.SetCheck(exportActive_);
+    });
+}
+
+}  // namespace kestra::chartwindows

@@ -1,0 +1,64 @@
+// The chart windows as the application opens them: the template of chart
+// documents, the opener that binds a chart key to its model in the data
+// store (history asked for through the downloader) and opens its window,
+// and the build-chart dialog over one instruments table.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Application.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/WindowOpeners.h"
+#include "terminal/tablewindows/RowOrders.h"
+
+class CDataStorage;
+
+namespace kestra::charts {
+class StoreChartHistory;
+}
+
+namespace kestra::chartwindows {
+
+class CChartDoc;
+
+// The template of chart windows: CChartDoc in the terminal's child frame with a CChartView.
+std::unique_ptr<ui::DocTemplate> MakeChartsTemplate();
+
+// Puts the chart windows' template into the parts the application starts with.
+void InstallChartWindows(shell::BrokerAppParts& parts);
+
+// The chart key of a chart model's name (the key followed by "C").
+std::string ChartKeyOfModelName(std::string_view name);
+
+class ChartWindowOpener final : public shell::IChartWindows {
+public:
+    explicit ChartWindowOpener(shell::CBrokerApp& app);
+    ~ChartWindowOpener() override;
+
+    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view table) override;
+    ui::Document* OpenChart(const std::string& key) override;
+    // The MetaStock export list and its commands belong to the export's own windows.
+    void ShowExportList() override;
+    void ShowExportAddSecurity() override;
+    void StartAllExports(bool withLoadedData) override;
+    void StopAllExports() override;
+    // The order services the charts' instrument commands use.
+    void SetRowOrders(const tablewindows::RowOrderParts& parts) { rowOrders_ = parts; }
+
+    // The open chart documents.
+    std::vector<CChartDoc*> ChartDocuments() const;
+
+private:
+    CDataStorage* Store() const;
+    void NotAvailable();
+
+    shell::CBrokerApp& app_;
+    tablewindows::RowOrderParts rowOrders_;
+    CDataStorage* historyStore_ = nullptr;
+    std::unique_ptr<charts::StoreChartHistory> history_;
+};
+
+}  // namespace kestra::chartwindows

@@ -1,0 +1,364 @@
+// The chart window in the terminal as main puts it together, logged in to
+// the trading-server double, its history downloaded by the real downloader
+// from the archive-server double: opened from the build-chart dialog, bars
+// shown, live trades of the double followed, and back after a log-out and
+// log-in.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/charts/model/ChartData.h"
+#include "terminal/charts/model/ChartTime.h"
+#include "terminal/chartwindows/BuildChartDlg.h"
+#include "terminal/chartwindows/ChartDoc.h"
+#include "terminal/chartwindows/ChartView.h"
+#include "terminal/chartwindows/ChartWindows.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/TerminalOrders.h"
+#include "terminal/tablewindows/FilterDialogs.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/ArchiveServerDouble.h"
+#include "testing/DemoArchive.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::chartwindows {
+namespace {
+
+namespace fs = std::filesystem;
+using charts::CChartData;
+using charts::CChartDays;
+
+constexpr int kWaitMs = 60000;
+constexpr int kFiveMinuteNumber = 10;  // the downloader's period number of five-minute bars
+constexpr int kArchiveDays = 5;
+constexpr int kBarsPerDay = 12;
+const std::string kKey = "TQBRKDRE        ";  // board padded to 4, code to 12
+constexpr unsigned kFilterSecurities = 32797;
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const fs::path& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+struct ChartWindowAssembled : ::testing::Test {
+    test::TempDir dir, temp, archiveRoot;
+    ScopedVariable runtimeDir{"XDG_RUNTIME_DIR", temp.path()};
+    ScopedVariable tmpDir{"TMPDIR", temp.path()};
+    fs::path before;
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    std::unique_ptr<testing::ArchiveServerDouble> archive;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<tablewindows::TableWindowOpener> tables;
+    std::unique_ptr<ChartWindowOpener> charts;
+    std::unique_ptr<shell::TerminalOrders> orders;
+
+    void SetUp() override
+    {
+        before = fs::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        // Five-minute days of every demo instrument, the five before today.
+        ASSERT_FALSE(testing::WriteDemoArchive(archiveRoot.path(), market, kFiveMinuteNumber, kArchiveDays, kBarsPerDay)
+                         .empty());
+        archive = std::make_unique<testing::ArchiveServerDouble>(
+            testing::ArchiveServerOptions{archiveRoot.path(), true, 0, {}});
+        // Trading opens at midnight, so the live trades count whenever the test runs.
+        config.group.parameters.emplace_back("TradeOpenTime", "0:00:00");
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        fs::create_directories(dir / "NetProfiles");
+        test::WriteFile(dir / "NetProfiles/demo.netprof",
+                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) +
+                            "\nServerArc=127.0.0.1:" + std::to_string(archive->Port()) + "\n");
+        // The installed layout: the downloader in the program folder's "Archive".
+        fs::create_directories(dir / "Archive");
+        fs::create_symlink(test::BinaryDir() / "zivozarivid/zivozarivid", dir / "Archive/zivozarivid");
+        fs::current_path(dir.path());
+
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        tablewindows::InstallTableWindows(parts);
+        InstallChartWindows(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        login = std::make_unique<shell::CLoginFlow>(*app);
+        tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        orders = std::make_unique<shell::TerminalOrders>(*app);
+        tables->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
+        charts = std::make_unique<ChartWindowOpener>(*app);
+        charts->SetRowOrders(tables->RowOrders());
+        shell::WindowOpeners openers;
+        openers.tables = tables.get();
+        openers.orders = &orders->Forms();
+        openers.charts = charts.get();
+        app->SetWindowOpeners(openers);
+        test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(WaitForData());
+    }
+    void TearDown() override
+    {
+        if (group) group->StopTicking();
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            charts.reset();
+            orders.reset();
+            login.reset();
+            app.reset();
+        }
+        fs::current_path(before);
+    }
+
+    bool WaitForData()
+    {
+        return QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; },
+                               kWaitMs);
+    }
+    CChartDoc* Doc() const { return dynamic_cast<CChartDoc*>(app->FindChartDocument(kKey)); }
+
+    // The double's last trade number of the instrument.
+    std::int64_t DoubleLastTrade()
+    {
+        std::string lines;
+        group->WithMarket([&](testing::Market& m) { return m.Charts().AppendChanges(kKey + "C", 0, &lines); });
+        std::int64_t last = 0;
+        std::size_t at = 0;
+        while (at < lines.size()) {
+            const std::size_t end = lines.find('\n', at);
+            std::string line = lines.substr(at, end - at);
+            at = end == std::string::npos ? lines.size() : end + 1;
+            for (int i = 0; i < 3; ++i)
+                CutToken(line, '^');
+            last = std::max(last, AtoI64(CutToken(line, '^')));
+        }
+        return last;
+    }
+    struct Shown {
+        int days = 0;
+        std::int64_t lastTrade = 0;
+        double lastClose = 0;
+    };
+    static Shown Held(CChartData& chart)
+    {
+        return chart.WithDays([](CChartDays& d) {
+            Shown s;
+            s.days = d.GetDayCount();
+            if (s.days > 0)
+                for (const auto& bar : d.Days().back()->display.Points())
+                    s.lastTrade = std::max(s.lastTrade, bar.lastTrade);
+            s.lastClose = d.GetLastClose();
+            return s;
+        });
+    }
+    std::string Describe()
+    {
+        CChartDoc* doc = Doc();
+        if (!doc || !doc->GetChart()) return "no chart";
+        const Shown s = Held(*doc->GetChart());
+        std::string out = "days " + std::to_string(s.days) + " last trade " + std::to_string(s.lastTrade) +
+                          " double's " + std::to_string(DoubleLastTrade()) + "; archive requests " +
+                          std::to_string(archive->Requests().size()) + "; files:";
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir.path(), ec); it != fs::recursive_directory_iterator(); ++it)
+            out += " " + it->path().string();
+        for (const char* log : {"Archive/msg.log", "Archive/net.log"})
+            out += "\n" + std::string(log) + ": " + test::ReadFile(dir / log);
+        return out;
+    }
+    // Every archive day and today's trades of the double so far are in the chart.
+    bool WaitForChart()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                CChartDoc* doc = Doc();
+                if (!doc || !doc->GetChart()) return false;
+                const Shown s = Held(*doc->GetChart());
+                return s.days == kArchiveDays + 1 && s.lastTrade == DoubleLastTrade();
+            },
+            kWaitMs);
+    }
+};
+
+TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndComesBackAfterLogin)
+{
+    for (int i = 0; i < 30; ++i)
+        group->Tick();
+    ui::testing::DialogScript script;
+    int listed = 0;
+    script.OnDialog(CBuildChartDlg::kDialogId, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(CBuildChartDlg::kList);
+        listed = list->RowCount();
+        ui::testing::Type(d, CBuildChartDlg::kSearch, W("кедр"));
+        EXPECT_GE(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0).rfind(W("Кедр-Энерго"), 0), 0u) << list->Text(0, 0);
+        ui::testing::Type(d, CBuildChartDlg::kSearch, "no such instrument");
+        EXPECT_EQ(list->RowCount(), 0);
+        EXPECT_FALSE(d.Control<QWidget>(ui::IDOK)->isEnabled());
+        ui::testing::Type(d, CBuildChartDlg::kSearch, W("кедр"));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kChartStock));
+    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_GT(listed, 1);
+    ASSERT_NE(Doc(), nullptr) << "no chart window";
+    EXPECT_EQ(Doc()->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (5 минут)"));
+
+    // History and live bars arrive; the window draws them.
+    ASSERT_TRUE(WaitForChart()) << Describe();
+    CChartView* view = Doc()->GetView();
+    ASSERT_NE(view, nullptr);
+    view->resize(800, 500);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view->UpperArea()->SetModified(true);
+            view->UpperArea()->repaint();
+            return view->UpperArea()->LastRender().tools.size() > 0;
+        },
+        kWaitMs));
+    // A tooltip per bar shown: five-minute bars of the visible day.
+    EXPECT_GE(view->UpperArea()->LastRender().tools.size(), 1u);
+    const double shownLast = view->UpperPlot()->Pane().PriceAxe().markerValue;
+    EXPECT_TRUE(view->UpperPlot()->Pane().PriceAxe().markerShown);
+
+    // Live trades move the chart and its last-price marker.
+    for (int i = 0; i < 30; ++i)
+        group->Tick();
+    ASSERT_TRUE(WaitForChart());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const Shown s = Held(*Doc()->GetChart());
+            return view->UpperPlot()->Pane().PriceAxe().markerValue == s.lastClose;
+        },
+        kWaitMs));
+    (void)shownLast;
+
+    // The zoom commands act on the upper pane's bottom time axis; the lower pane follows.
+    charts::CRAxe& bottom = view->UpperPlot()->Pane().axes[3];
+    const charts::CRAxe& lowerBottom = view->LowerPlot()->Pane().axes[3];
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_WHOLE));
+    EXPECT_EQ(bottom.GetMin(), bottom.GetTotalMin());
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax());
+    view->UpperArea()->repaint();  // the time axis maps onto the area's pixels again
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_IN));
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax()) << "at the end the right half stays";
+    EXPECT_GT(bottom.GetMin(), bottom.GetTotalMin());
+    EXPECT_EQ(lowerBottom.GetMin(), bottom.GetMin());
+    EXPECT_EQ(lowerBottom.GetMax(), bottom.GetMax());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_OUT));
+    EXPECT_EQ(bottom.GetMax(), bottom.GetTotalMax());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_TODAY));
+    const double todayBegin = Doc()->GetChart()->WithDays(
+        [](CChartDays& d) { return static_cast<double>(d.Days().back()->display.GetBeginTime()); });
+    EXPECT_EQ(bottom.GetMin(), std::max(todayBegin, bottom.GetTotalMin()));
+
+    // The indicator pane comes and goes with its command; the splitter bar lies between.
+    EXPECT_EQ(view->LowerPlot()->height(), 0);
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_INDICATOR_PANE));
+    EXPECT_EQ(Doc()->GetChart()->view.splitPos, 0.6);
+    const charts::SplitterGeometry split = view->Splitter();
+    EXPECT_EQ(view->UpperPlot()->height(), split.barTop);
+    EXPECT_EQ(view->LowerPlot()->y(), split.barTop + 3);
+    EXPECT_EQ(view->LowerPlot()->y() + view->LowerPlot()->height(), view->height());
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_INDICATOR_PANE));
+    EXPECT_EQ(Doc()->GetChart()->view.splitPos, 1.0);
+    EXPECT_EQ(view->UpperPlot()->height(), view->height());
+
+    // One minute: the title follows and the history keeps to the period's seven days.
+    Doc()->GetChart()->splitDays = 31;
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[1]));
+    EXPECT_EQ(Doc()->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)"));
+    EXPECT_EQ(Doc()->GetChart()->splitDays, 7);
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[2]));
+    EXPECT_EQ(Doc()->GetChart()->GetPeriod(), 2);
+
+    // Log out and in again: the saved layout opens the chart once more.
+    app->Logout();
+    ASSERT_FALSE(app->IsLoggedIn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() == nullptr; }, kWaitMs)) << "the chart stayed open";
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(WaitForData());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() != nullptr; }, kWaitMs)) << "the chart did not come back";
+    ASSERT_TRUE(WaitForChart());
+
+    // "Закрыть" closes the chart of a chart that does not export without a question.
+    const std::size_t asked = boxes.calls.size();
+    ASSERT_TRUE(Doc()->GetView()->OnCmdMsg(ID_CHART_CLOSE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() == nullptr; }, kWaitMs));
+    EXPECT_EQ(boxes.calls.size(), asked);
+}
+
+TEST_F(ChartWindowAssembled, TheInstrumentFilterClosesTheChartsOfInstrumentsThatLeftIt)
+{
+    const std::string vlzv = "TQBRVLZV        ";
+    ASSERT_NE(app->ShowChart(kKey), nullptr);
+    ASSERT_NE(app->ShowChart(vlzv), nullptr);
+    // The open chart is activated rather than opened twice.
+    EXPECT_EQ(app->ShowChart(kKey), Doc());
+
+    const std::set<std::string> kept{W("Кедр-Энерго"), W("Алмазный край")};
+    ui::testing::DialogScript script;
+    script.OnDialog(tablewindows::CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(tablewindows::CDlgSecuritiesFilter::kInstrumentsChosen);
+        std::vector<int> leave;
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            if (!kept.contains(chosen->Text(r, 0))) leave.push_back(r);
+        chosen->SelectRows(leave);
+        ui::testing::Click(d, tablewindows::CDlgSecuritiesFilter::kGiveUpInstruments);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->FindChartDocument(vlzv) == nullptr; }, kWaitMs));
+    EXPECT_NE(Doc(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestra::chartwindows
