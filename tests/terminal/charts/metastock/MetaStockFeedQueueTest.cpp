@@ -234,7 +234,7 @@ TEST_F(Queue, TheFourthBusyInARowGivesTheFeedUpAndDropsEveryInstrument)
     kit->WaitHeld();
     queue->Push({Record("B", 2), Record("A", 3)});
     kit->Release();
-    ASSERT_TRUE(Eventually([&] { return GiveUps() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return GiveUps() == 1 && Journal().size() == 1; }));
     EXPECT_EQ(queue->Size(), 0u);
     EXPECT_EQ(kit->Symbols(), (std::vector<std::string>(4, "A")));
     EXPECT_EQ(clock->Sleeps(), std::vector<std::chrono::milliseconds>(4, 55ms));
@@ -250,7 +250,7 @@ TEST_F(Queue, NotStartedGivesUpAtOnce)
 {
     kit->Script({kNotStarted});
     queue->Push({Record("A", 1), Record("B", 2)});
-    ASSERT_TRUE(Eventually([&] { return GiveUps() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return GiveUps() == 1 && Journal().size() == 1; }));
     EXPECT_EQ(kit->Symbols(), std::vector<std::string>{"A"});
     EXPECT_TRUE(clock->Sleeps().empty());
     EXPECT_EQ(queue->Size(), 0u);
