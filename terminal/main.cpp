@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include "platform/ui/WinIds.h"
+#include "terminal/charts/metastock/MetaStockKit.h"
+#include "terminal/charts/metastockui/MetaStockInstall.h"
 #include "terminal/chartwindows/ChartWindows.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/shell/BrokerApp.h"
@@ -20,8 +22,10 @@ int main(int argc, char** argv)
     kestra::tablewindows::InstallTableWindows(parts);
     kestra::chartwindows::InstallChartWindows(parts);
     kestra::settings::InstallSettingsTemplate(parts);
+    kestra::metastockui::InstallMetaStock(parts, kestra::metastock::MakeProgramKit());
     kestra::shell::CBrokerApp app(std::move(parts));
     kestra::settings::SettingsWindows settingsWindows(app);
+    kestra::metastockui::MetaStockWindows metaStock(app);
     kestra::shell::LoginFlowServices loginServices;
     loginServices.netProfileEditor = &settingsWindows;
     loginServices.selectServer = [&settingsWindows] { settingsWindows.SelectServer(); };

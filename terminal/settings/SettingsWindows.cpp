@@ -9,6 +9,7 @@
 #include "terminal/settings/NotificationsPage.h"
 #include "terminal/settings/SchemesPage.h"
 #include "terminal/settings/TablePages.h"
+#include "terminal/settings/TechAnalysisPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
@@ -129,6 +130,12 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         CConfig* config = StoreOf(*owner);
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
+    });
+    // A chart's indicators: the chart window held as the settings object.
+    CConfigSettings::RegisterPage(page::kTechAnalysis, [this]() -> std::unique_ptr<ui::SettingsPage> {
+        auto* chart = dynamic_cast<IChartPageDocument*>(CConfigSettings::SettingsObject());
+        if (!chart) return nullptr;
+        return std::make_unique<CFormCfgTech>(chart, app_.Boxes(), *colors_);
     });
     RegisterTablePages(
         app_, [this]() -> ui::ColorDialogService& { return *colors_; },

@@ -18,6 +18,7 @@
 #include "terminal/shell/AboutDlg.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/MetaStockHooks.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/WindowRules.h"
 
@@ -164,10 +165,10 @@ void CBrokerApp::RegisterAppCommands()
     });
     OnCommandRange(cmd::kProfileFirst, cmd::kProfileLast, [this](unsigned id) { OnSwitchProfile(id); });
     OnCommand(cmd::kExportList, [this] {
-        if (openers_.charts) openers_.charts->ShowExportList();
+        if (InstalledMetaStockWindows()) InstalledMetaStockWindows()->ShowExportList();
     });
     OnCommand(cmd::kExportAdd, [this] {
-        if (openers_.charts) openers_.charts->ShowExportAddSecurity();
+        if (InstalledMetaStockWindows()) InstalledMetaStockWindows()->ShowExportAddSecurity();
     });
     OnCommand(cmd::kExportStartAll, [this] { OnExportStartAll(); });
     OnCommand(cmd::kExportStopAll, [this] { OnExportStopAll(); });
@@ -360,8 +361,8 @@ void CBrokerApp::OnExportStartAll()
         W("Экспортировать в MetaStock уже загруженные данные? (для всех инструментов)\n\n(нет - экспортирование по "
           "мере загрузки, загруженные к данному моменту данные не экспортируются)"),
         {}, ui::MbIcon::Question, ui::MbButtons::YesNoCancel);
-    if (answer == ui::IDCANCEL || !openers_.charts) return;
-    openers_.charts->StartAllExports(answer == ui::IDYES);
+    if (answer == ui::IDCANCEL || !InstalledMetaStockWindows()) return;
+    InstalledMetaStockWindows()->StartAllExports(answer == ui::IDYES);
 }
 
 void CBrokerApp::OnExportStopAll()
@@ -369,7 +370,7 @@ void CBrokerApp::OnExportStopAll()
     int answer = Boxes().Show(W("Прекратить экспорт в MetaStock (для всех инструментов)?\n\n(возобновить экспорт с "
                                 "места прерывания будет невозможно)"),
                               {}, ui::MbIcon::Question, ui::MbButtons::YesNo);
-    if (answer == ui::IDYES && openers_.charts) openers_.charts->StopAllExports();
+    if (answer == ui::IDYES && InstalledMetaStockWindows()) InstalledMetaStockWindows()->StopAllExports();
 }
 
 void CBrokerApp::OnAccountsFilter()

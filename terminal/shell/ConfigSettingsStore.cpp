@@ -1,5 +1,7 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 
+#include "terminal/shell/MetaStockHooks.h"
+
 namespace kestra::shell {
 
 ConfigSettingsStore::ConfigSettingsStore(std::unique_ptr<CConfig> config) : config_(std::move(config)) {}
@@ -64,6 +66,10 @@ void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
 
 void ConfigSettingsStore::StartMetaStockExports()
 {
+    if (IMetaStockRestore* restore = InstalledMetaStockRestore()) {
+        restore->RestoreExports(*config_);
+        return;
+    }
     // Exports marked on stay on only when they start with the terminal; the
     // chart feed starts or stops each one by its mark.
     if (!config_->Main().autoStartExportOnStartup)

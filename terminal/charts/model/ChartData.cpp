@@ -535,6 +535,31 @@ void CChartData::SetMetaStockExport(bool enabled, bool active)
     exportActive_ = active;
 }
 
+bool CChartData::IsMetaStockExportEnabled() const
+{
+    std::lock_guard lock(GetRowsLock());
+    return exportEnabled_;
+}
+
+bool CChartData::IsMetaStockExportActive() const
+{
+    std::lock_guard lock(GetRowsLock());
+    return exportActive_;
+}
+
+std::string CChartData::GetMetaStockSymbol() const
+{
+    std::lock_guard lock(GetRowsLock());
+    return metaStockSymbol_;
+}
+
+void CChartData::StopMetaStockTrades()
+{
+    std::lock_guard lock(GetRowsLock());
+    exportActive_ = false;
+    lastMetaStockTrade_ = 0;
+}
+
 void CChartData::ExportBarsToMetaStock()
 {
     if (!services_.feed || !services_.feed->IsExportAllowed()) return;

@@ -127,6 +127,13 @@ public:
     void ExportBarsToMetaStock();
     void SetMetaStockSymbol(std::string symbol);
     void SetMetaStockExport(bool enabled, bool active);
+    // The export state, each read under the chart lock.
+    bool IsMetaStockExportEnabled() const;
+    bool IsMetaStockExportActive() const;
+    std::string GetMetaStockSymbol() const;
+    // The export stops: trades go no more and the next start counts them
+    // from the beginning again.
+    void StopMetaStockTrades();
 
     // Asks the data store for history (never under the chart lock).
     bool RequestHistory(bool keepFromToday, bool reload);

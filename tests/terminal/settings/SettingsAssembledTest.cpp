@@ -249,8 +249,9 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
 
     // A chart opening while the window is open joins its group.
     ui::Document* chart = Open(TemplateKind::Charts, "SBER");
-    EXPECT_EQ(TreeTexts().back(), W("..Обрамление окна"));
-    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 2], ".SBER");
+    EXPECT_EQ(TreeTexts().back(), W("..Теханализ"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 2], W("..Обрамление окна"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 3], ".SBER");
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
@@ -272,9 +273,9 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Tree()->setCurrentItem(Tree()->topLevelItem(5)->child(0)->child(3));
     deals->OnCloseDocument();
     Pump();
-    EXPECT_EQ(TreeTexts(),
-              (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
-                                        W("Настройки"), W("Таблицы"), W("Графики"), ".SBER", W("..Обрамление окна")}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
+                                                     W("Настройки"), W("Таблицы"), W("Графики"), ".SBER",
+                                                     W("..Обрамление окна"), W("..Теханализ")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();

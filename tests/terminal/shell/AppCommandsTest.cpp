@@ -22,6 +22,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/DisplayControls.h"
+#include "terminal/shell/MetaStockHooks.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/WindowRules.h"
 #include "tests/common/TestSupport.h"
@@ -600,18 +601,38 @@ TEST_F(CommandsApp, TestOrdersOnlyByTheirKeysFromADocumentWindow)
     EXPECT_EQ(orders.testOrders, 1);
 }
 
+class FakeMetaStock : public IMetaStockWindows {
+public:
+    void ShowExportList() override { ++lists; }
+    void ShowExportAddSecurity() override { ++adds; }
+    void StartAllExports(bool loaded) override { starts.push_back(loaded); }
+    void StopAllExports() override { ++stops; }
+    int lists = 0, adds = 0, stops = 0;
+    std::vector<bool> starts;
+};
+
 TEST_F(CommandsApp, MetaStockExportAsksFirst)
 {
+    FakeMetaStock metastock;
+    SetMetaStockWindows(&metastock);
+    Run(cmd::kExportList);
+    Run(cmd::kExportAdd);
+    EXPECT_EQ(metastock.lists, 1);
+    EXPECT_EQ(metastock.adds, 1);
     boxes.Script(ui::IDCANCEL);
     boxes.Script(ui::IDNO);
     boxes.Script(ui::IDYES);
     Run(cmd::kExportStartAll);
     Run(cmd::kExportStartAll);
     Run(cmd::kExportStartAll);
-    EXPECT_EQ(charts->starts, (std::vector<bool>{false, true}));
+    EXPECT_EQ(metastock.starts, (std::vector<bool>{false, true}));
     boxes.Script(ui::IDNO);
     Run(cmd::kExportStopAll);
-    EXPECT_EQ(charts->stops, 0);
+    EXPECT_EQ(metastock.stops, 0);
+    boxes.Script(ui::IDYES);
+    Run(cmd::kExportStopAll);
+    EXPECT_EQ(metastock.stops, 1);
+    SetMetaStockWindows(nullptr);
 }
 
 TEST_F(CommandsApp, BackupCopiesTheConfigFolderIntoThePrivateTemporaryFolder)

@@ -1,0 +1,451 @@
+// The MetaStock export in the terminal as main puts it together, with a
+// recording kit in place of the machine's, logged in to the trading-server
+// double of the demo market in a private program folder: the menu commands,
+// their dialogs and pages, the trades of the double reaching the kit, and the
+// export list coming back at the next login.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/charts/metastock/MetaStockKit.h"
+#include "terminal/charts/metastockui/MetaStockContext.h"
+#include "terminal/charts/metastockui/MetaStockDialogs.h"
+#include "terminal/charts/metastockui/MetaStockInstall.h"
+#include "terminal/charts/metastockui/MetaStockPages.h"
+#include "terminal/core/Config.h"
+#include "terminal/settings/ConfigWindow.h"
+#include "terminal/settings/SettingsWindows.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginDlg.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTRow.h"
+#include "terminal/tables/EventJournal.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/terminal/settings/StandInChartDoc.h"
+
+namespace kestra::metastockui {
+namespace {
+
+namespace uit = ui::testing;
+constexpr int kWaitMs = 20000;
+const std::string kKedr = "TQBRKDRE        ";  // board padded to 4, code to 12
+
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+// Takes every trade and keeps it; the server starts.
+class RecordingKit final : public metastock::IMetaStockKit {
+public:
+    std::uint32_t StartServer(int* status) override
+    {
+        std::lock_guard held(lock_);
+        ++starts_;
+        *status = 0;
+        return 77;
+    }
+    void StopServer(int* status) override
+    {
+        std::lock_guard held(lock_);
+        ++stops_;
+        *status = 0;
+    }
+    int SendTrade(const char* symbol, const metastock::TradeValues& values, int* status) override
+    {
+        std::lock_guard held(lock_);
+        trades_.push_back({symbol, values});
+        *status = 0;
+        return 1;
+    }
+    std::vector<std::pair<std::string, metastock::TradeValues>> Trades() const
+    {
+        std::lock_guard held(lock_);
+        return trades_;
+    }
+    int Starts() const
+    {
+        std::lock_guard held(lock_);
+        return starts_;
+    }
+    int Stops() const
+    {
+        std::lock_guard held(lock_);
+        return stops_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::pair<std::string, metastock::TradeValues>> trades_;
+    int starts_ = 0, stops_ = 0;
+};
+
+struct AssembledMetaStock : ::testing::Test {
+    kestra::test::TempDir dir;
+    std::filesystem::path before;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    std::shared_ptr<metastock::IMetaStockKit> kit;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<settings::SettingsWindows> settingsWindows;
+    std::unique_ptr<MetaStockWindows> metaStock;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<tablewindows::TableWindowOpener> tables;
+
+    RecordingKit& Kit() { return static_cast<RecordingKit&>(*kit); }
+
+    void Start(std::shared_ptr<metastock::IMetaStockKit> useKit)
+    {
+        kit = std::move(useKit);
+        before = std::filesystem::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(dir / "NetProfiles");
+        test::WriteFile(dir / "NetProfiles/demo.netprof",
+                        "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(dir.path());
+
+        // As main does it, with the kit of the test.
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        tablewindows::InstallTableWindows(parts);
+        settings::InstallSettingsTemplate(parts);
+        InstallMetaStock(parts, kit);
+        settings::test::InstallStandInCharts(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
+        metaStock = std::make_unique<MetaStockWindows>(*app);
+        shell::LoginFlowServices loginServices;
+        loginServices.netProfileEditor = settingsWindows.get();
+        login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
+        tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        shell::WindowOpeners openers;
+        openers.settings = settingsWindows.get();
+        openers.tables = tables.get();
+        app->SetWindowOpeners(openers);
+        test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        WaitLoggedIn();
+    }
+    void WaitLoggedIn()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+        // The data-ready notice has restored the export list by now.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Store().IsReferenceLoaded(); }, kWaitMs));
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            login.reset();
+            metaStock.reset();
+            app.reset();
+            settingsWindows.reset();
+        }
+        if (!before.empty()) std::filesystem::current_path(before);
+    }
+
+    CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
+    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
+    bool Run(unsigned id) { return app->GetMainFrame()->ExecuteCommand(id); }
+    std::shared_ptr<charts::CChartData> Chart(const std::string& key)
+    {
+        for (const auto& table : Store().GetOpenTables())
+            if (auto chart = std::dynamic_pointer_cast<charts::CChartData>(table); chart && chart->GetKey() == key)
+                return chart;
+        return nullptr;
+    }
+    // Ticks the double until the kit holds a trade of the symbol.
+    bool TradesReachTheKit(const std::string& symbol)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                group->Tick(5);
+                for (const auto& t : Kit().Trades())
+                    if (t.first == symbol) return true;
+                return false;
+            },
+            kWaitMs);
+    }
+    void Relogin()
+    {
+        app->Logout();
+        QTest::qWait(50);
+        ASSERT_FALSE(app->IsLoggedIn());
+        uit::DialogScript script;
+        script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+            uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+            uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+            uit::Click(d, ui::IDOK);
+        });
+        login->OnLogin();
+        WaitLoggedIn();
+    }
+};
+
+TEST_F(AssembledMetaStock, TheProgramsKitSaysMetaStockIsNotAvailable)
+{
+    Start(metastock::MakeProgramKit());
+    EXPECT_FALSE(Config().IsMetaStockFeedRunning());
+    // The failed start is in the journal.
+    bool found = false;
+    CTRowSet& rows = Store().GetJournal().GetRows();
+    {
+        std::lock_guard lock(rows.GetRowsLock());
+        rows.ForEachRow([&](const CTRow& row) {
+            for (int c = 0; c < row.GetColumnCount(); ++c)
+                if (row.GetText(c).find(W("MetaStock на этом компьютере недоступен")) != std::string::npos)
+                    found = true;
+        });
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(AssembledMetaStock, AnInstrumentAddedThroughTheMenuSendsTheDoublesTradesToTheKit)
+{
+    Start(std::make_shared<RecordingKit>());
+    EXPECT_EQ(Kit().Starts(), 1) << "the first load of the settings starts the feed server";
+    ASSERT_TRUE(Config().IsMetaStockFeedRunning());
+
+    uit::DialogScript script;
+    script.OnDialog(IDD_METASTOCK_ADD_SECURITY, [](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgMetaStockExportAddSecurity&>(d);
+        // The search narrows the list to the instrument's name.
+        std::string name;
+        int entry = -1;
+        for (std::size_t i = 0; i < dlg.Candidates().size(); ++i)
+            if (dlg.Candidates()[i].chartKey == kKedr) {
+                entry = static_cast<int>(i);
+                name = dlg.Candidates()[i].display.substr(0, dlg.Candidates()[i].display.find(' '));
+            }
+        ASSERT_FALSE(name.empty());
+        const std::size_t all = dlg.Candidates().size();
+        uit::Type(d, IDC_MS_SEARCH, name);
+        auto* list = d.Control<QListWidget>(IDC_MS_INSTRUMENTS);
+        ASSERT_GE(list->count(), 1);
+        EXPECT_LT(static_cast<std::size_t>(list->count()), all);
+        auto pick = [&] {
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->data(Qt::UserRole).toInt() == entry) list->setCurrentRow(row);
+        };
+        pick();
+        EXPECT_EQ(Utf(d.Control<QLineEdit>(IDC_MS_SYMBOL)->text()), "KDRE");
+        // The list's separators cannot be typed into the identifier.
+        uit::Type(d, IDC_MS_SYMBOL, "KD:R;E");
+        EXPECT_EQ(Utf(d.Control<QLineEdit>(IDC_MS_SYMBOL)->text()), "KDRE");
+        EXPECT_TRUE(d.Control<QCheckBox>(IDC_MS_START_NOW)->isChecked());
+        // A search that matches nothing leaves OK disabled.
+        uit::Type(d, IDC_MS_SEARCH, "#####");
+        EXPECT_FALSE(d.Control(ui::IDOK)->isEnabled());
+        uit::Type(d, IDC_MS_SEARCH, name);
+        pick();
+        uit::Type(d, IDC_MS_SYMBOL, "KDRE");
+        uit::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(Run(shell::cmd::kExportAdd));
+    EXPECT_TRUE(script.Problems().empty());
+
+    const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->symbol, "KDRE");
+    EXPECT_EQ(entry->exportOn, 1);
+    auto chart = Chart(kKedr);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(metastock::MetaStockExportControl::IsMetaStockExportOn(*chart));
+
+    ASSERT_TRUE(TradesReachTheKit("KDRE"));
+    const auto trades = Kit().Trades();
+    const auto& values = trades.back().second;
+    EXPECT_GT(values[0], 0);          // the price x 1000
+    EXPECT_EQ(values[0], values[4]);  // a single trade repeats its price
+    EXPECT_EQ(values[6], 1000);
+    EXPECT_GT(values[7], 0);  // the volume
+    EXPECT_GE(values[9], 2024);
+
+    // Stop all: nothing more is queued for the instrument.
+    boxes.Script(ui::IDYES);
+    EXPECT_TRUE(Run(shell::cmd::kExportStopAll));
+    EXPECT_FALSE(metastock::MetaStockExportControl::IsMetaStockExportOn(*chart));
+    EXPECT_EQ(Config().FindExportItem(kKedr)->exportOn, 0);
+}
+
+TEST_F(AssembledMetaStock, TheExportListComesBackAtTheNextLoginAndStartsWhenAsked)
+{
+    Start(std::make_shared<RecordingKit>());
+    ASSERT_TRUE(Config().IsMetaStockFeedRunning());
+    Config().AddExportItem(kKedr, "KEDR", 1);
+    Config().WriteMain(&SMainSettings::autoStartExportOnStartup, true);
+    app->Settings()->SaveMainSettings();
+
+    Relogin();
+    const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->exportOn, 1);
+    auto chart = Chart(kKedr);
+    ASSERT_NE(chart, nullptr) << "a window-less chart of the entry";
+    EXPECT_TRUE(metastock::MetaStockExportControl::IsMetaStockExportOn(*chart));
+    ASSERT_TRUE(TradesReachTheKit("KEDR"));
+
+    // Without the start-up export the entry stays, not exported.
+    Config().WriteMain(&SMainSettings::autoStartExportOnStartup, false);
+    app->Settings()->SaveMainSettings();
+    Relogin();
+    entry = Config().FindExportItem(kKedr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->exportOn, 0);
+    chart = Chart(kKedr);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->IsMetaStockExportEnabled());
+    EXPECT_FALSE(chart->IsMetaStockExportActive());
+}
+
+TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTheServer)
+{
+    Start(std::make_shared<RecordingKit>());
+    Config().AddExportItem(kKedr, "KEDR", 0);
+    std::optional<MetaStockContext> context = CurrentContext(*app);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->Control().AddMetaStockExport(kKedr, "KEDR", false, false));
+
+    uit::DialogScript script;
+    script.OnDialog(IDD_METASTOCK_EXPORT_LIST, [](ui::Dialog& d) {
+        auto* list = d.Control<QTreeWidget>(IDC_MS_LIST);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        EXPECT_EQ(Utf(item->text(1)), "KEDR");
+        EXPECT_EQ(Utf(item->text(0)), W("Кедр-Энерго - Акции (TQBR KDRE)"));
+        EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+        item->setCheckState(0, Qt::Checked);  // Cancel: stays clear
+        EXPECT_EQ(item->checkState(0), Qt::Unchecked);
+        item->setCheckState(0, Qt::Checked);  // No: starts without the loaded bars
+        EXPECT_EQ(item->checkState(0), Qt::Checked);
+        item->setCheckState(0, Qt::Unchecked);  // No: keeps it going
+        EXPECT_EQ(item->checkState(0), Qt::Checked);
+        uit::Click(d, ui::IDOK);
+    });
+    boxes.Script(ui::IDCANCEL);
+    boxes.Script(ui::IDNO);
+    boxes.Script(ui::IDNO);
+    EXPECT_TRUE(Run(shell::cmd::kExportList));
+    EXPECT_TRUE(script.Problems().empty());
+    auto chart = Chart(kKedr);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(metastock::MetaStockExportControl::IsMetaStockExportOn(*chart));
+
+    // "Параметры...": the global page; its server box stops the feed at once.
+    EXPECT_TRUE(Run(shell::cmd::kExportSettings));
+    settings::CConfigFrame* frame = settings::CConfigSettings::FindSettingsFrame();
+    ASSERT_NE(frame, nullptr);
+    ui::SettingsPage* page = frame->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == settings::page::kMetaStockExport);
+    EXPECT_TRUE(page->Control<QCheckBox>(IDC_MS_SERVER)->isChecked());
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_MS_CLOSE_ASK)->isChecked());
+    uit::Click(*page, IDC_MS_SERVER);
+    EXPECT_FALSE(Config().IsMetaStockFeedRunning());
+    EXPECT_EQ(Kit().Stops(), 1);
+    uit::Click(*page, IDC_MS_CLOSE_STOP);
+    EXPECT_EQ(Config().Main().chartCloseAction, 1);
+    uit::Click(*page, IDC_MS_AUTOSTART);
+    EXPECT_TRUE(Config().Main().autoStartExportOnStartup);
+    // No trade is queued while the server is off.
+    const std::size_t sent = Kit().Trades().size();
+    group->Tick(20);
+    QTest::qWait(300);
+    EXPECT_EQ(Kit().Trades().size(), sent);
+}
+
+TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
+{
+    Start(std::make_shared<RecordingKit>());
+    settings::test::StandInChartDoc* doc = settings::test::OpenStandInChart(*app, kKedr);
+    ASSERT_NE(doc, nullptr);
+    settings::CConfigSettings::SetSettingsObject(doc);
+    settings::CConfigSettings::ShowSettingsWindow(settings::page::kChartExport);
+    settings::CConfigFrame* frame = settings::CConfigSettings::FindSettingsFrame();
+    ASSERT_NE(frame, nullptr);
+    ui::SettingsPage* page = frame->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == settings::page::kChartExport);
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_CHEXP_ENABLED)->isChecked());
+    EXPECT_TRUE(page->Control(IDC_CHEXP_APPLY)->isEnabled());
+
+    // Set with an empty symbol: nothing to apply.
+    uit::Click(*page, IDC_CHEXP_ENABLED);
+    uit::Type(*page, IDC_CHEXP_SYMBOL, "   ");
+    EXPECT_FALSE(page->Control(IDC_CHEXP_APPLY)->isEnabled());
+    // Twelve characters at most, and never the list's separators.
+    uit::Type(*page, IDC_CHEXP_SYMBOL, "AB:;CDEFGHIJKLMNOP");
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text()), "ABCDEFGHIJKL");
+    EXPECT_TRUE(page->Control(IDC_CHEXP_APPLY)->isEnabled());
+    uit::Click(*page, IDC_CHEXP_APPLY);
+
+    EXPECT_EQ(doc->chart->GetMetaStockSymbol(), "ABCDEFGHIJKL");
+    EXPECT_TRUE(doc->chart->IsMetaStockExportEnabled());
+    EXPECT_FALSE(doc->chart->IsMetaStockExportActive()) << "enabled, not started";
+    const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->symbol, "ABCDEFGHIJKL");
+    EXPECT_EQ(entry->exportOn, 0);
+
+    // Clearing the box removes the export and its entry.
+    uit::Click(*page, IDC_CHEXP_ENABLED);
+    uit::Click(*page, IDC_CHEXP_APPLY);
+    EXPECT_FALSE(doc->chart->IsMetaStockExportEnabled());
+    EXPECT_EQ(Config().FindExportItem(kKedr), nullptr);
+}
+
+TEST(MetaStockRules, ExportSymbolsRefuseTheListSeparatorsAndControlBytes)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"KDRE", true},
+        {"RIZ5^F", true},
+        {"", true},
+        {"A:B", false},
+        {"A;B", false},
+        {"A\tB", false},
+        {"A\x01"
+         "B",
+         false},
+        {"A\x7f"
+         "B",
+         false},
+        {W("Кедр"), true},
+    };
+    for (const auto& [text, ok] : cases)
+        EXPECT_EQ(metastock::IsValidExportSymbol(text), ok) << text;
+}
+
+}  // namespace
+}  // namespace kestra::metastockui

@@ -1,0 +1,268 @@
+// The technical-analysis page in the terminal as main puts it together,
+// logged in to the trading-server double of the demo market, over a chart
+// window of a demo instrument: opened through the settings window, an
+// indicator added, changed and removed through its controls, the own-pane
+// rule and the lower pane, and the indicator found in the chart's saved
+// settings.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/charts/Indicator.h"
+#include "terminal/settings/ConfigWindow.h"
+#include "terminal/settings/SettingsWindows.h"
+#include "terminal/settings/TechAnalysisPage.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+#include "tests/terminal/settings/StandInChartDoc.h"
+
+namespace kestra::settings {
+namespace {
+
+namespace uit = ui::testing;
+using test::StandInChartDoc;
+constexpr int kWaitMs = 20000;
+
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+struct AssembledTechPage : ::testing::Test {
+    kestra::test::TempDir dir;
+    std::filesystem::path before;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    ui::testing::FakeMessageBoxService boxes;
+    ui::testing::FakeFileDialogService files;
+    ui::testing::FakeColorDialogService colors;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<SettingsWindows> settings;
+    std::unique_ptr<shell::CLoginFlow> login;
+
+    void SetUp() override
+    {
+        before = std::filesystem::current_path();
+        testing::TradingConfig config;
+        std::string error;
+        ASSERT_TRUE(
+            testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+            << error;
+        testing::MarketData market;
+        ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        config.hello.advertised.clear();
+        group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server = std::make_unique<testing::TradingServer>(group, config.hello);
+        ASSERT_TRUE(server->Start());
+        std::filesystem::create_directories(dir / "NetProfiles");
+        kestra::test::WriteFile(dir / "NetProfiles/demo.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::current_path(dir.path());
+
+        shell::BrokerAppParts parts = shell::DefaultParts();
+        tablewindows::InstallTableWindows(parts);
+        InstallSettingsTemplate(parts);
+        test::InstallStandInCharts(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes;
+        parts.fileDialogs = &files;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        settings = std::make_unique<SettingsWindows>(*app);
+        settings->SetColorDialogs(&colors);
+        shell::LoginFlowServices loginServices;
+        loginServices.netProfileEditor = settings.get();
+        login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
+        shell::WindowOpeners openers;
+        openers.settings = settings.get();
+        app->SetWindowOpeners(openers);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (app->GetMainFrame()) app->GetMainFrame()->close();
+            app->ExitInstance();
+            login.reset();
+            app.reset();
+            settings.reset();
+        }
+        std::filesystem::current_path(before);
+    }
+    CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
+
+    // The page as the chart's "Линии теханализа..." command opens it.
+    ui::SettingsPage* OpenPage(StandInChartDoc& doc)
+    {
+        CConfigSettings::SetSettingsObject(&doc);
+        CConfigSettings::ShowSettingsWindow(page::kTechAnalysis);
+        CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+        ui::SettingsPage* page = frame ? frame->Panes()->Page() : nullptr;
+        return page && page->FormId() == page::kTechAnalysis ? page : nullptr;
+    }
+    static void ChooseKind(ui::SettingsPage& page, const std::string& name)
+    {
+        auto* kind = page.Control<QComboBox>(IDC_TECH_KIND);
+        uit::Choose(page, IDC_TECH_KIND, kind->findText(QString::fromStdString(cp1251::ToUtf8(name))));
+    }
+    static std::vector<std::string> Entries(ui::SettingsPage& page)
+    {
+        std::vector<std::string> out;
+        auto* list = page.Control<QListWidget>(IDC_TECH_LIST);
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(Utf(list->item(i)->text()));
+        return out;
+    }
+    static std::vector<int> Types(charts::CChartData& chart)
+    {
+        std::lock_guard lock(chart.ChartLock());
+        std::vector<int> out;
+        for (const auto& i : chart.GetIndicators().GetIndicators())
+            out.push_back(i->GetType());
+        return out;
+    }
+};
+
+TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettings)
+{
+    // Refused values are told through a message box: the script answers it.
+    uit::DialogScript script;
+    StandInChartDoc* doc = test::OpenStandInChart(*app, "TQBRKDRE        ");
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = OpenPage(*doc);
+    ASSERT_NE(page, nullptr);
+    // The tree holds the chart under "Графики" with its "Теханализ" item selected.
+    EXPECT_EQ(Utf(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Теханализ"));
+
+    // A chart without indicators: the first kind, its one parameter, nothing chosen.
+    EXPECT_EQ(Utf(page->Control<QComboBox>(IDC_TECH_KIND)->currentText()), W("Простое скользящее среднее"));
+    EXPECT_EQ(Utf(page->Control<QLabel>(IDC_TECH_LABEL1)->text()), W("Период:"));
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_TECH_PARAM1)->text()), "5");
+    EXPECT_FALSE(page->Control(IDC_TECH_PARAM1 + 1)->isVisibleTo(page));
+    EXPECT_FALSE(page->Control(IDC_TECH_APPLY)->isEnabled());
+    EXPECT_FALSE(page->Control(IDC_TECH_REMOVE)->isEnabled());
+
+    // Bollinger bands with their defaults: over the prices, the lower pane as it was.
+    ChooseKind(*page, W("Ленты Боллинджера"));
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_TECH_PARAM1 + 1)->text()), "2.1");
+    uit::Click(*page, IDC_TECH_ADD);
+    EXPECT_EQ(Types(*doc->chart), std::vector<int>{103});
+    EXPECT_EQ(doc->chart->view.splitMode, 0);
+    EXPECT_TRUE(page->Control(IDC_TECH_REMOVE)->isEnabled());
+
+    // RSI opens the lower pane at 0.6 of the height.
+    ChooseKind(*page, W("Индикатор RSI"));
+    EXPECT_FALSE(page->Control(IDC_TECH_APPLY)->isEnabled());
+    EXPECT_EQ(page->Control<QListWidget>(IDC_TECH_LIST)->currentRow(), 0) << "the list keeps its selection";
+    uit::Type(*page, IDC_TECH_PARAM1, "14");
+    uit::Click(*page, IDC_TECH_ADD);
+    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 109}));
+    EXPECT_EQ(doc->chart->view.splitMode, 1);
+    EXPECT_DOUBLE_EQ(doc->chart->view.splitPos, 0.6);
+    EXPECT_EQ(doc->panes.lower.drawMask, 4);
+    EXPECT_GE(doc->viewLayouts, 1);
+
+    // MACD would take the RSI's pane: No keeps everything, Yes replaces it.
+    ChooseKind(*page, W("Индикатор MACD"));
+    boxes.Script(ui::IDNO);
+    uit::Click(*page, IDC_TECH_ADD);
+    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 109}));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text, W("Данный индикатор заменит 'Индикатор RSI'. Продолжить?"));
+    boxes.Script(ui::IDYES);
+    uit::Click(*page, IDC_TECH_ADD);
+    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 105}));
+    EXPECT_EQ(Entries(*page), (std::vector<std::string>{W("Ленты Боллинджера"), W("Индикатор MACD")}));
+
+    // A width of 11 is refused and changes nothing.
+    uit::Type(*page, IDC_TECH_WIDTH, "11");
+    uit::Click(*page, IDC_TECH_APPLY);
+    EXPECT_EQ(script.Boxes().size(), 1u);
+    {
+        std::lock_guard lock(doc->chart->ChartLock());
+        EXPECT_EQ(doc->chart->GetIndicators().GetIndicators()[1]->GetWidth(), 1);
+    }
+    uit::Type(*page, IDC_TECH_WIDTH, "3");
+    uit::Click(*page, IDC_TECH_APPLY);
+    {
+        std::lock_guard lock(doc->chart->ChartLock());
+        EXPECT_EQ(doc->chart->GetIndicators().GetIndicators()[1]->GetWidth(), 3);
+    }
+
+    // The chart's saved settings hold both indicators.
+    doc->SaveSettings(false, false);
+    const IniSection* saved = Config().GetUserFile().FindSection(doc->OwnSection());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(IniSectionGet(*saved, "IndicatorsCount"), "2");
+    EXPECT_EQ(IniSectionGet(*saved, "Indicator0_type"), "103");
+    EXPECT_EQ(IniSectionGet(*saved, "Indicator1_type"), "105");
+    EXPECT_EQ(IniSectionGet(*saved, "Indicator1_width"), "3");
+
+    // Removing the only pane indicator hides the lower pane again.
+    uit::Click(*page, IDC_TECH_REMOVE);
+    EXPECT_EQ(Types(*doc->chart), std::vector<int>{103});
+    EXPECT_EQ(doc->chart->view.splitMode, 0);
+    EXPECT_DOUBLE_EQ(doc->chart->view.splitPos, 1.0);
+    EXPECT_EQ(doc->panes.lower.drawMask, 2);
+    EXPECT_FALSE(page->Control(IDC_TECH_REMOVE)->isEnabled());
+}
+
+TEST(TechAnalysisRules, KindsShowTheirParametersAndDefaults)
+{
+    struct Row {
+        int type;
+        int count;
+        std::array<double, 3> defaults;
+        std::array<bool, 3> real;
+    };
+    const Row rows[] = {
+        {101, 1, {5, 0, 0}, {false, false, false}},   {102, 1, {5, 0, 0}, {false, false, false}},
+        {103, 3, {5, 2.1, 2.1}, {false, true, true}}, {104, 2, {5, 5.5, 0}, {false, true, false}},
+        {105, 3, {12, 24, 9}, {false, false, false}}, {106, 2, {0.02, 0.2, 0}, {true, true, false}},
+        {107, 1, {5, 0, 0}, {false, false, false}},   {108, 1, {5, 0, 0}, {false, false, false}},
+        {109, 1, {5, 0, 0}, {false, false, false}},
+    };
+    for (const Row& r : rows) {
+        const IndicatorKindLayout k = KindLayout(r.type);
+        EXPECT_EQ(k.count, r.count) << r.type;
+        EXPECT_EQ(k.defaults, r.defaults) << r.type;
+        EXPECT_EQ(k.real, r.real) << r.type;
+        auto made = MakeIndicator(r.type, r.defaults, 0, 1);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetType(), r.type);
+        EXPECT_EQ(made->GetName(), IndicatorKindName(r.type));
+        EXPECT_EQ(IndicatorParameters(*made), r.defaults) << r.type;
+    }
+    EXPECT_EQ(IndicatorKindName(110), W("Неизвестный индикатор!"));
+    EXPECT_EQ(MakeIndicator(110, {}, 0, 1), nullptr);
+}
+
+TEST(TechAnalysisRules, ApplyTruncatesIntegerParametersAndSetsTheKindsOwn)
+{
+    auto macd = MakeIndicator(105, {12, 24, 9}, 0, 1);
+    ApplyIndicatorParameters(*macd, {10.9, 20.5, 7.2}, 255, 2);
+    EXPECT_EQ(IndicatorParameters(*macd), (std::array<double, 3>{10, 20, 7}));
+    EXPECT_EQ(macd->GetPeriods(), 10);
+    EXPECT_EQ(macd->GetColor(), 255);
+    EXPECT_EQ(macd->GetWidth(), 2);
+    auto sar = MakeIndicator(106, {0.02, 0.2, 0}, 0, 1);
+    ApplyIndicatorParameters(*sar, {0.025, 0.3, 0}, 0, 1);
+    EXPECT_EQ(IndicatorParameters(*sar), (std::array<double, 3>{0.025, 0.3, 0}));
+    EXPECT_EQ(sar->GetPeriods(), 0);
+}
+
+}  // namespace
+}  // namespace kestra::settings
