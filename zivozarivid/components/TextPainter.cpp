@@ -35,7 +35,7 @@ void TQtTextPainter::DrawText(TKestraBitmap& target, const TKestraFont& font, in
     p.setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
     const QFont f = ToQFont(font);
     p.setFont(f);
-    p.setPen(QColor(RedOf(font.Color), GreenOf(font.Color), BlueOf(font.Color)));
+    p.setPen(QColor(RgbRed(font.Color), RgbGreen(font.Color), RgbBlue(font.Color)));
     p.drawText(x, y + QFontMetrics(f).ascent(), QString::fromStdString(cp1251::ToUtf8(text)));
 }
 

@@ -15,31 +15,31 @@ void TCellStyleStruct::SetStandard(int n)
     if (n < 0 || n > 4) return;
     const bool paint = owner_ ? owner_->GetAutoPaint() : false;
     if (owner_) owner_->SetAutoPaint(false);
-    constexpr TColor kGrid = RGBColor(192, 192, 192);
+    constexpr TRgb kGrid = RGBColor(192, 192, 192);
     TKestraFont font = font_;
     font.Name = "Tahoma";
     font.Height = -11;
-    font.Color = clBlack;
+    font.Color = rgbBlack;
     switch (n) {
     case 0:
     case 1:
     case 4:
-        SetCellColor(n == 0 ? clWhite : n == 1 ? RGBColor(238, 238, 238) : RGBColor(182, 202, 234));
-        if (n == 4) font.Color = clWhite;
+        SetCellColor(n == 0 ? rgbWhite : n == 1 ? RGBColor(238, 238, 238) : RGBColor(182, 202, 234));
+        if (n == 4) font.Color = rgbWhite;
         SetFont(font);
         SetBorderColor(kGrid);
         break;
     case 2:
-        SetCellColor(clBtnFace);
-        font.Color = clWindowText;
+        SetCellColor(rgbBtnFace);
+        font.Color = rgbWindowText;
         font.Height = -12;
         font.Style |= fsUnderline;
         SetFont(font);
-        SetSideColor(bsLeft, clBtnFace);
+        SetSideColor(bsLeft, rgbBtnFace);
         SetSideStyle(bsLeft, psClear);
         break;
     case 3:
-        SetCellColor(clWhite);
+        SetCellColor(rgbWhite);
         SetFont(font);
         break;
     }
@@ -89,7 +89,7 @@ void TCellStyleStruct::Changed()
     if (owner_) owner_->RePaint();
 }
 
-void TCellStyleStruct::SetCellColor(TColor c)
+void TCellStyleStruct::SetCellColor(TRgb c)
 {
     cellColor_ = c;
     Changed();
@@ -101,7 +101,7 @@ void TCellStyleStruct::SetFont(const TKestraFont& f)
     Changed();
 }
 
-void TCellStyleStruct::SetBorderColor(TColor c)
+void TCellStyleStruct::SetBorderColor(TRgb c)
 {
     borderColor_ = c;
     sideColor_.fill(c);
@@ -115,7 +115,7 @@ void TCellStyleStruct::SetBorderStyle(TPenStyle s)
     Changed();
 }
 
-void TCellStyleStruct::SetSideColor(TBorderSide side, TColor c)
+void TCellStyleStruct::SetSideColor(TBorderSide side, TRgb c)
 {
     sideColor_[side] = c;
     Changed();
@@ -184,21 +184,21 @@ const TCellStyleStruct& TCell::GetStyle(const TCellDrawInfo& info) const
     if (info.State & cfCursor) {
         w.Overlay(table.GetCellStyles(3));
         if (table.GetShowCursorBorders()) {
-            const TColor c = table.GetCursorBorderColor();
+            const TRgb c = table.GetCursorBorderColor();
             w.SetSideColor(bsTop, c);
             w.SetSideColor(bsBottom, c);
             if (info.State & cfFrameLeft) w.SetSideColor(bsLeft, c);
             if (info.State & cfFrameRight) w.SetSideColor(bsRight, c);
         }
     } else if (info.State & cfBottomBlack) {
-        w.SetSideColor(bsBottom, clBlack);
+        w.SetSideColor(bsBottom, rgbBlack);
     }
     return w;
 }
 
 // ---- painting ---------------------------------------------------------------
 
-void FillCellPart(TKestraBitmap& canvas, const TCellDrawInfo& cell, int x, int y, int width, int height, TColor color)
+void FillCellPart(TKestraBitmap& canvas, const TCellDrawInfo& cell, int x, int y, int width, int height, TRgb color)
 {
     width = width < 0 ? std::max(width, -cell.Width) : std::min(width, cell.Width);
     height = height < 0 ? std::max(height, -cell.Height) : std::min(height, cell.Height);
@@ -217,8 +217,8 @@ void TCellBitmap::Draw(TKestraBitmap* canvas, int x, int y, int width, int heigh
         source = &(*List)[static_cast<std::size_t>(ImageIndex)];
     }
     if (source->IsEmpty()) return;
-    const TColor key = source->Pixel(0, 0);
-    const TColor* transparent = Transparent ? &key : nullptr;
+    const TRgb key = source->Pixel(0, 0);
+    const TRgb* transparent = Transparent ? &key : nullptr;
     if (Stretch) {
         canvas->StretchFrom(*source, {x, y, x + width, y + height}, invert && !Transparent, transparent);
         paintedX_ = x;
@@ -257,7 +257,7 @@ void TCell::Draw(const TCellDrawInfo& info, TKestraBitmap* canvas) const
     const TCellStyleStruct& style = GetStyle(info);
     c.FillRect({x, y, x + w, y + h}, style.GetCellColor());
 
-    const auto side = [&](TBorderSide s, int width, TColor color) {
+    const auto side = [&](TBorderSide s, int width, TRgb color) {
         const TPenStyle pen = style.GetSideStyle(s);
         if (width <= 0 || pen == psClear) return;
         if (pen == psSolid) {
@@ -378,7 +378,7 @@ namespace {
 
 // The pictures are drawn here rather than read from files: a few strokes on
 // a background whose corner pixel is the transparent colour.
-TKestraBitmap Picture(int w, int h, TColor background, const std::vector<std::string>& rows, TColor ink)
+TKestraBitmap Picture(int w, int h, TRgb background, const std::vector<std::string>& rows, TRgb ink)
 {
     TKestraBitmap b(w, h);
     b.Fill(background);
@@ -388,7 +388,7 @@ TKestraBitmap Picture(int w, int h, TColor background, const std::vector<std::st
     return b;
 }
 
-constexpr TColor kKey = RGBColor(255, 0, 255);
+constexpr TRgb kKey = RGBColor(255, 0, 255);
 
 }  // namespace
 
@@ -421,14 +421,14 @@ TBitmapLoader::TBitmapLoader()
     checked[6] = "#  #   #  #";
     checked[7] = "#   # #   #";
     checked[8] = "#    #    #";
-    own("ST_CHECKED", Picture(11, 11, clWhite, checked, clBlack), TCellBitmap::alCenter, false);
-    own("ST_UNCHECKED", Picture(11, 11, clWhite, box, clBlack), TCellBitmap::alCenter, false);
+    own("ST_CHECKED", Picture(11, 11, rgbWhite, checked, rgbBlack), TCellBitmap::alCenter, false);
+    own("ST_UNCHECKED", Picture(11, 11, rgbWhite, box, rgbBlack), TCellBitmap::alCenter, false);
     own("GREEN_UP",
-        Picture(13, 12, clWhite, {"", "      #", "     ###", "    #####", "   #######", "  #########"},
+        Picture(13, 12, rgbWhite, {"", "      #", "     ###", "    #####", "   #######", "  #########"},
                 RGBColor(0, 160, 0)),
         TCellBitmap::alLeft, false);
     own("RED_DOWN",
-        Picture(13, 12, clWhite, {"", "  #########", "   #######", "    #####", "     ###", "      #"},
+        Picture(13, 12, rgbWhite, {"", "  #########", "   #######", "    #####", "     ###", "      #"},
                 RGBColor(200, 0, 0)),
         TCellBitmap::alLeft, false);
     std::vector<std::string> minus = box;
@@ -438,7 +438,7 @@ TBitmapLoader::TBitmapLoader()
         plus[static_cast<std::size_t>(r)][5] = '#';
     lists_[0].push_back(Picture(11, 11, kKey, minus, RGBColor(64, 64, 64)));
     lists_[1].push_back(Picture(11, 11, kKey, plus, RGBColor(64, 64, 64)));
-    lists_[2].push_back(Picture(11, 11, kKey, {}, clBlack));
+    lists_[2].push_back(Picture(11, 11, kKey, {}, rgbBlack));
     const char* listed[] = {"ST_MINUS", "ST_PLUS", "ST_SPACE"};
     for (int i = 0; i < 3; ++i) {
         TCellBitmap& b = cells_[listed[i]];
@@ -447,22 +447,22 @@ TBitmapLoader::TBitmapLoader()
         b.Transparent = true;
     }
     // Caption buttons; the background is the colour the panels leave out.
-    const TColor buttonKey = RGBColor(0x40, 0x40, 0x80);
-    plain_["BN_CLOSE"] = Picture(11, 11, clWhite,
+    const TRgb buttonKey = RGBColor(0x40, 0x40, 0x80);
+    plain_["BN_CLOSE"] = Picture(11, 11, rgbWhite,
                                  {"", " #       #", "  #     #", "   #   #", "    # #", "     #", "    # #", "   #   #",
                                   "  #     #", " #       #"},
-                                 clBlack);
+                                 rgbBlack);
     plain_["BN_MAX"] = Picture(11, 11, buttonKey,
                                {"", " #########", " #########", " #       #", " #       #", " #       #", " #       #",
                                 " #       #", " #########"},
-                               clBlack);
-    plain_["BN_MIN"] = Picture(11, 11, buttonKey, {"", "", "", "", "", "", "", "", " ######", " ######"}, clBlack);
+                               rgbBlack);
+    plain_["BN_MIN"] = Picture(11, 11, buttonKey, {"", "", "", "", "", "", "", "", " ######", " ######"}, rgbBlack);
     plain_["BN_NORM"] = Picture(11, 11, buttonKey,
                                 {"", "   #######", "   #######", "   #     #", " #######  #", " #######  #",
                                  " #     ####", " #     #", " #######"},
-                                clBlack);
+                                rgbBlack);
     plain_["BN_MENU"] =
-        Picture(11, 11, buttonKey, {"", "", "", " #########", "  #######", "   #####", "    ###", "     #"}, clBlack);
+        Picture(11, 11, buttonKey, {"", "", "", " #########", "  #######", "   #####", "    ###", "     #"}, rgbBlack);
 }
 
 const TCellBitmap* TBitmapLoader::CellBitmap(const std::string& name) const

@@ -60,7 +60,7 @@ enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut =
 struct TKestraFont {
     std::string Name = "Tahoma";  // Windows-1251
     int Height = -11;             // negative: character height in pixels
-    TColor Color = clWindowText;
+    TRgb Color = rgbWindowText;
     int Style = 0;  // TFontStyle bits
     bool operator==(const TKestraFont&) const = default;
 };
@@ -86,7 +86,7 @@ public:
     virtual const TCellStyleStruct& GetCellStyles(int n) const = 0;
     virtual const TUserStylesStruct& GetUserStyles() const = 0;
     virtual bool GetShowCursorBorders() const = 0;
-    virtual TColor GetCursorBorderColor() const = 0;
+    virtual TRgb GetCursorBorderColor() const = 0;
     virtual TKestraBitmap& GetBuffer() = 0;
     virtual ITextPainter& GetTextPainter() = 0;
     // Repainting, as a style change asks for it.
@@ -118,19 +118,19 @@ public:
     void Overlay(const TCellStyleStruct& other);
     void Changed();
 
-    TColor GetCellColor() const { return cellColor_; }
+    TRgb GetCellColor() const { return cellColor_; }
     const TKestraFont& GetFont() const { return font_; }
-    TColor GetBorderColor() const { return borderColor_; }
+    TRgb GetBorderColor() const { return borderColor_; }
     TPenStyle GetBorderStyle() const { return borderStyle_; }
-    TColor GetSideColor(TBorderSide s) const { return sideColor_[s]; }
+    TRgb GetSideColor(TBorderSide s) const { return sideColor_[s]; }
     TPenStyle GetSideStyle(TBorderSide s) const { return sideStyle_[s]; }
 
-    void SetCellColor(TColor c);
+    void SetCellColor(TRgb c);
     void SetFont(const TKestraFont& f);
     // Also every side's colour / style.
-    void SetBorderColor(TColor c);
+    void SetBorderColor(TRgb c);
     void SetBorderStyle(TPenStyle s);
-    void SetSideColor(TBorderSide side, TColor c);
+    void SetSideColor(TBorderSide side, TRgb c);
     void SetSideStyle(TBorderSide side, TPenStyle s);
 
     // Read and written directly, without a repaint.
@@ -138,12 +138,12 @@ public:
 
 private:
     ICellTable* owner_;
-    std::array<TColor, 4> sideColor_{clBlack, clBlack, clBlack, clBlack};
+    std::array<TRgb, 4> sideColor_{rgbBlack, rgbBlack, rgbBlack, rgbBlack};
     std::array<TPenStyle, 4> sideStyle_{psSolid, psSolid, psSolid, psSolid};
     TKestraFont font_;
-    TColor borderColor_ = clBlack;
+    TRgb borderColor_ = rgbBlack;
     TPenStyle borderStyle_ = psSolid;
-    TColor cellColor_ = clWhite;
+    TRgb cellColor_ = rgbWhite;
 };
 
 // The eight user styles; bit i of a cell's mask applies UserStyle(i + 1).
@@ -229,7 +229,7 @@ void ResetStyleCache();
 
 // Fills (x, y, width, height) of the cell, a negative size measured back from
 // (x, y), the size clamped to the cell's.
-void FillCellPart(TKestraBitmap& canvas, const TCellDrawInfo& cell, int x, int y, int width, int height, TColor color);
+void FillCellPart(TKestraBitmap& canvas, const TCellDrawInfo& cell, int x, int y, int width, int height, TRgb color);
 
 class TCellArray {
 public:

@@ -131,8 +131,8 @@ public:
     int GetAlphaBlend() const { return alphaBlend_; }
     // Only 0 to 255 are taken.
     void SetAlphaBlend(int a);
-    TColor CursorBorderColor = clBlack;
-    TColor GranColor = RGBColor(92, 82, 188);
+    TRgb CursorBorderColor = rgbBlack;
+    TRgb GranColor = RGBColor(92, 82, 188);
     bool GetVisibleHScroll() const { return visibleHScroll_; }
     void SetVisibleHScroll(bool b);
     bool GetVisibleVScroll() const { return visibleVScroll_; }
@@ -156,7 +156,7 @@ public:
     TUserStylesStruct& GetUserStyles() { return *userStyles_; }
     void SetUserStyles(const TUserStylesStruct& styles);
     bool GetShowCursorBorders() const override { return ShowCursorBorders; }
-    TColor GetCursorBorderColor() const override { return CursorBorderColor; }
+    TRgb GetCursorBorderColor() const override { return CursorBorderColor; }
     TKestraBitmap& GetBuffer() override { return buffer_; }
     TKestraBitmap& GetWorkBitmap() { return work_; }
 

@@ -300,10 +300,10 @@ void TInfoTableModel::Blend(const TKestraBitmap& image, int srcX, int dstX, int 
         for (int i = 0; i < count; ++i) {
             const int x = dstX + i;
             if (x < 0 || x >= buffer_.Width()) continue;
-            const TColor s = image.Pixel(srcX + i, r), d = buffer_.Pixel(x, line);
-            const int red = RedOf(d) + (((RedOf(s) - RedOf(d)) * a) >> 8);
-            const int green = GreenOf(d) + (((GreenOf(s) - GreenOf(d)) * a) >> 8);
-            const int blue = std::min(255, BlueOf(d) + (((BlueOf(s) - BlueOf(d)) * a) >> 8) + blueBoost);
+            const TRgb s = image.Pixel(srcX + i, r), d = buffer_.Pixel(x, line);
+            const int red = RgbRed(d) + (((RgbRed(s) - RgbRed(d)) * a) >> 8);
+            const int green = RgbGreen(d) + (((RgbGreen(s) - RgbGreen(d)) * a) >> 8);
+            const int blue = std::min(255, RgbBlue(d) + (((RgbBlue(s) - RgbBlue(d)) * a) >> 8) + blueBoost);
             buffer_.SetPixel(x, line, RGBColor(red, green, blue));
         }
     }

@@ -67,29 +67,29 @@ void TKestraBitmap::EndResize()
     if (width_ != appliedWidth_ || height_ != appliedHeight_) CreateDIB(width_, height_);
 }
 
-TColor TKestraBitmap::Pixel(int x, int y) const
+TRgb TKestraBitmap::Pixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= appliedWidth_ || y >= appliedHeight_) return clBlack;
+    if (x < 0 || y < 0 || x >= appliedWidth_ || y >= appliedHeight_) return rgbBlack;
     const std::uint8_t* p = Line(y) + x * 3;
     return RGBColor(p[2], p[1], p[0]);
 }
 
-void TKestraBitmap::SetPixel(int x, int y, TColor c)
+void TKestraBitmap::SetPixel(int x, int y, TRgb c)
 {
     if (x < 0 || y < 0 || x >= appliedWidth_ || y >= appliedHeight_) return;
     std::uint8_t* p = Line(y) + x * 3;
-    p[0] = static_cast<std::uint8_t>(BlueOf(c));
-    p[1] = static_cast<std::uint8_t>(GreenOf(c));
-    p[2] = static_cast<std::uint8_t>(RedOf(c));
+    p[0] = static_cast<std::uint8_t>(RgbBlue(c));
+    p[1] = static_cast<std::uint8_t>(RgbGreen(c));
+    p[2] = static_cast<std::uint8_t>(RgbRed(c));
 }
 
-void TKestraBitmap::FillRect(const TRect& r, TColor c)
+void TKestraBitmap::FillRect(const TRect& r, TRgb c)
 {
     const int left = std::max(r.Left, 0), right = std::min(r.Right, appliedWidth_);
     const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, appliedHeight_);
     if (left >= right || top >= bottom) return;
-    const auto b = static_cast<std::uint8_t>(BlueOf(c)), g = static_cast<std::uint8_t>(GreenOf(c)),
-               red = static_cast<std::uint8_t>(RedOf(c));
+    const auto b = static_cast<std::uint8_t>(RgbBlue(c)), g = static_cast<std::uint8_t>(RgbGreen(c)),
+               red = static_cast<std::uint8_t>(RgbRed(c));
     for (int y = top; y < bottom; ++y) {
         std::uint8_t* p = Line(y) + left * 3;
         for (int x = left; x < right; ++x, p += 3) {
@@ -100,7 +100,7 @@ void TKestraBitmap::FillRect(const TRect& r, TColor c)
     }
 }
 
-void TKestraBitmap::HLine(int x1, int x2, int y, TColor c, TPenStyle style)
+void TKestraBitmap::HLine(int x1, int x2, int y, TRgb c, TPenStyle style)
 {
     if (style == psClear) return;
     const auto& pattern = Pattern(style);
@@ -109,7 +109,7 @@ void TKestraBitmap::HLine(int x1, int x2, int y, TColor c, TPenStyle style)
         if (PatternOn(pattern, n)) SetPixel(x, y, c);
 }
 
-void TKestraBitmap::VLine(int x, int y1, int y2, TColor c, TPenStyle style)
+void TKestraBitmap::VLine(int x, int y1, int y2, TRgb c, TPenStyle style)
 {
     if (style == psClear) return;
     const auto& pattern = Pattern(style);
@@ -119,28 +119,27 @@ void TKestraBitmap::VLine(int x, int y1, int y2, TColor c, TPenStyle style)
 }
 
 void TKestraBitmap::CopyFrom(const TKestraBitmap& source, int srcX, int srcY, int width, int height, int dstX, int dstY,
-                             bool invert, const TColor* transparent)
+                             bool invert, const TRgb* transparent)
 {
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
             const int sx = srcX + i, sy = srcY + j;
             if (sx < 0 || sy < 0 || sx >= source.Width() || sy >= source.Height()) continue;
-            const TColor c = source.Pixel(sx, sy);
+            const TRgb c = source.Pixel(sx, sy);
             if (transparent && c == *transparent) continue;
             SetPixel(dstX + i, dstY + j, invert ? (~c & 0xFFFFFF) : c);
         }
     }
 }
 
-void TKestraBitmap::StretchFrom(const TKestraBitmap& source, const TRect& target, bool invert,
-                                const TColor* transparent)
+void TKestraBitmap::StretchFrom(const TKestraBitmap& source, const TRect& target, bool invert, const TRgb* transparent)
 {
     if (target.Empty() || source.Width() <= 0 || source.Height() <= 0) return;
     for (int j = 0; j < target.Height(); ++j) {
         const int sy = j * source.Height() / target.Height();
         for (int i = 0; i < target.Width(); ++i) {
             const int sx = i * source.Width() / target.Width();
-            const TColor c = source.Pixel(sx, sy);
+            const TRgb c = source.Pixel(sx, sy);
             if (transparent && c == *transparent) continue;
             SetPixel(target.Left + i, target.Top + j, invert ? (~c & 0xFFFFFF) : c);
         }

@@ -9,22 +9,22 @@
 namespace kestra::components {
 
 // A colour as the components store it: 0x00BBGGRR (red in the low byte).
-using TColor = std::uint32_t;
+using TRgb = std::uint32_t;
 
-constexpr TColor RGBColor(int r, int g, int b)
+constexpr TRgb RGBColor(int r, int g, int b)
 {
-    return static_cast<TColor>(r & 0xFF) | (static_cast<TColor>(g & 0xFF) << 8) | (static_cast<TColor>(b & 0xFF) << 16);
+    return static_cast<TRgb>(r & 0xFF) | (static_cast<TRgb>(g & 0xFF) << 8) | (static_cast<TRgb>(b & 0xFF) << 16);
 }
-constexpr int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int RgbRed(TRgb c) { return static_cast<int>(c & 0xFF); }
+constexpr int RgbGreen(TRgb c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int RgbBlue(TRgb c) { return static_cast<int>((c >> 16) & 0xFF); }
 
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TRgb rgbBlack = 0x000000;
+inline constexpr TRgb rgbWhite = 0xFFFFFF;
 // The system colours the components use, fixed so that every machine paints
 // alike.
-inline constexpr TColor clBtnFace = RGBColor(240, 240, 240);
-inline constexpr TColor clWindowText = clBlack;
+inline constexpr TRgb rgbBtnFace = RGBColor(240, 240, 240);
+inline constexpr TRgb rgbWindowText = rgbBlack;
 
 // Pen styles of borders and lines; 5 draws nothing.
 enum TPenStyle : int { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5 };
@@ -65,22 +65,22 @@ public:
     bool IsEmpty() const { return appliedWidth_ <= 0 || appliedHeight_ <= 0; }
 
     // Pixels outside the buffer read as black and are not written.
-    TColor Pixel(int x, int y) const;
-    void SetPixel(int x, int y, TColor c);
+    TRgb Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TRgb c);
     // Clipped to the buffer.
-    void FillRect(const TRect& r, TColor c);
-    void Fill(TColor c) { FillRect({0, 0, appliedWidth_, appliedHeight_}, c); }
+    void FillRect(const TRect& r, TRgb c);
+    void Fill(TRgb c) { FillRect({0, 0, appliedWidth_, appliedHeight_}, c); }
     // One-pixel lines, the end point left out; dashed styles keep their
     // pattern from the start point.
-    void HLine(int x1, int x2, int y, TColor c, TPenStyle style = psSolid);
-    void VLine(int x, int y1, int y2, TColor c, TPenStyle style = psSolid);
+    void HLine(int x1, int x2, int y, TRgb c, TPenStyle style = psSolid);
+    void VLine(int x, int y1, int y2, TRgb c, TPenStyle style = psSolid);
     // Copies a part of `source` here. A transparent colour (when given) is
     // left out; `invert` writes the inverted source (a selected cell's bitmap).
     void CopyFrom(const TKestraBitmap& source, int srcX, int srcY, int width, int height, int dstX, int dstY,
-                  bool invert = false, const TColor* transparent = nullptr);
+                  bool invert = false, const TRgb* transparent = nullptr);
     // Stretches the whole of `source` over the rectangle (nearest pixel).
     void StretchFrom(const TKestraBitmap& source, const TRect& target, bool invert = false,
-                     const TColor* transparent = nullptr);
+                     const TRgb* transparent = nullptr);
 
 private:
     std::vector<std::uint8_t> data_;

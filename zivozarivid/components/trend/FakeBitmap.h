@@ -5,6 +5,7 @@
 // rectangles their right and bottom edges, as the drawing code expects.
 #pragma once
 #include "zivozarivid/components/chartcore/ChartColors.h"
+#include "zivozarivid/components/core/KestraBitmap.h"
 
 #include <QFont>
 #include <QImage>
@@ -14,7 +15,6 @@
 
 namespace kestra::components {
 
-enum TPenStyle : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5 };
 enum TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1, bsDiagCross = 7 };
 
 struct TPen {
@@ -37,10 +37,8 @@ struct TFontDef {
     bool operator==(const TFontDef&) const = default;
 };
 
-// Rectangles are (left, top, right, bottom), right and bottom excluded.
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
+// Pens take the table's pen styles, and rectangles are the table's too:
+// (left, top, right, bottom), right and bottom excluded.
 
 // The off-screen image and its canvas state, shared by all surfaces over it.
 class TBitmap {

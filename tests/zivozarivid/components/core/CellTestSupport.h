@@ -46,7 +46,7 @@ public:
     const TCellStyleStruct& GetCellStyles(int n) const override { return *styles[n]; }
     const TUserStylesStruct& GetUserStyles() const override { return user; }
     bool GetShowCursorBorders() const override { return cursorBorders; }
-    TColor GetCursorBorderColor() const override { return cursorBorderColor; }
+    TRgb GetCursorBorderColor() const override { return cursorBorderColor; }
     TKestraBitmap& GetBuffer() override { return buffer; }
     ITextPainter& GetTextPainter() override { return text; }
     void RePaint() override
@@ -61,7 +61,7 @@ public:
     TKestraBitmap buffer;
     BlockTextPainter text;
     bool cursorBorders = true;
-    TColor cursorBorderColor = RGBColor(255, 0, 0);
+    TRgb cursorBorderColor = RGBColor(255, 0, 0);
     bool autoPaint = true;
     int repaints = 0;
 };

@@ -10,31 +10,31 @@ namespace {
 
 using test::CellTable;
 
-constexpr TColor kGrid = RGBColor(192, 192, 192);
-constexpr TColor kRed = RGBColor(255, 0, 0);
-constexpr TColor kGreen = RGBColor(0, 255, 0);
-constexpr TColor kBlue = RGBColor(0, 0, 255);
-constexpr TColor kYellow = RGBColor(255, 255, 0);
-constexpr TColor kMagenta = RGBColor(255, 0, 255);
+constexpr TRgb kGrid = RGBColor(192, 192, 192);
+constexpr TRgb kRed = RGBColor(255, 0, 0);
+constexpr TRgb kGreen = RGBColor(0, 255, 0);
+constexpr TRgb kBlue = RGBColor(0, 0, 255);
+constexpr TRgb kYellow = RGBColor(255, 255, 0);
+constexpr TRgb kMagenta = RGBColor(255, 0, 255);
 
 TEST(CellStyleTest, StandardStyles)
 {
     struct Row {
         int n;
-        TColor cell;
-        TColor font;
+        TRgb cell;
+        TRgb font;
         int height;
-        TColor left;
+        TRgb left;
         TPenStyle leftStyle;
-        TColor top;
+        TRgb top;
         int fontStyle;
     };
     const Row rows[] = {
-        {0, clWhite, clBlack, -11, kGrid, psSolid, kGrid, 0},
-        {1, RGBColor(238, 238, 238), clBlack, -11, kGrid, psSolid, kGrid, 0},
-        {2, clBtnFace, clWindowText, -12, clBtnFace, psClear, clBlack, fsUnderline},
-        {3, clWhite, clBlack, -11, clBlack, psSolid, clBlack, 0},
-        {4, RGBColor(182, 202, 234), clWhite, -11, kGrid, psSolid, kGrid, 0},
+        {0, rgbWhite, rgbBlack, -11, kGrid, psSolid, kGrid, 0},
+        {1, RGBColor(238, 238, 238), rgbBlack, -11, kGrid, psSolid, kGrid, 0},
+        {2, rgbBtnFace, rgbWindowText, -12, rgbBtnFace, psClear, rgbBlack, fsUnderline},
+        {3, rgbWhite, rgbBlack, -11, rgbBlack, psSolid, rgbBlack, 0},
+        {4, RGBColor(182, 202, 234), rgbWhite, -11, kGrid, psSolid, kGrid, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.n);
@@ -80,7 +80,7 @@ TEST(CellStyleTest, CopyLeavesDrawOptionsAndOverlayTakesOnlyWhatTheyName)
     a.Overlay(b);
     EXPECT_EQ(a.GetCellColor(), kRed);
     EXPECT_EQ(a.GetSideColor(bsTop), kGreen);
-    EXPECT_EQ(a.GetSideColor(bsLeft), clBlack);
+    EXPECT_EQ(a.GetSideColor(bsLeft), rgbBlack);
     EXPECT_EQ(a.GetFont().Color, kYellow);
     EXPECT_EQ(a.GetFont().Name, "Tahoma");
     EXPECT_EQ(a.GetFont().Height, -11);
@@ -139,16 +139,16 @@ TEST_F(StyleResolution, UserStylesInMaskOrderThenSelectedThenCursor)
     struct Row {
         std::uint8_t mask;
         std::uint8_t state;
-        TColor cell;
-        TColor font;
+        TRgb cell;
+        TRgb font;
     };
     const Row rows[] = {
         {0x01, 0, kRed, kRed},
-        {0x80, 0, kGreen, clBlack},                    // bit 7 is user style 8
+        {0x80, 0, kGreen, rgbBlack},                   // bit 7 is user style 8
         {0x81, 0, kGreen, kRed},                       // 8 over 1
         {0x01, cfSelected, kBlue, kRed},               // selected over the user styles
         {0x01, cfSelected | cfCursor, kYellow, kRed},  // the cursor over everything
-        {0x00, cfSecondColor | cfCursor, kYellow, clBlack},
+        {0x00, cfSecondColor | cfCursor, kYellow, rgbBlack},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << int(r.mask) << "/" << int(r.state));
@@ -172,7 +172,7 @@ TEST_F(StyleResolution, CursorFrameAndBlackBottom)
     table.cursorBorders = false;
     EXPECT_EQ(Resolve(0, cfCursor | cfFrameRight | cfSelected).GetSideColor(bsRight), kGrid);
     const TCellStyleStruct& end = Resolve(0, cfBottomBlack);
-    EXPECT_EQ(end.GetSideColor(bsBottom), clBlack);
+    EXPECT_EQ(end.GetSideColor(bsBottom), rgbBlack);
     EXPECT_EQ(end.GetSideColor(bsTop), kGrid);
 }
 
@@ -202,7 +202,7 @@ protected:
         info.Width = 50;
         info.Height = 20;
     }
-    TColor At(int x, int y) const { return table.buffer.Pixel(x, y); }
+    TRgb At(int x, int y) const { return table.buffer.Pixel(x, y); }
     CellTable table;
     TCell cell;
     TCellDrawInfo info;
@@ -211,11 +211,11 @@ protected:
 TEST_F(CellPaint, BackgroundAndSolidBordersByBorderWidths)
 {
     cell.Draw(info);
-    EXPECT_EQ(At(10, 20), kGrid);    // left
-    EXPECT_EQ(At(30, 10), kGrid);    // top
-    EXPECT_EQ(At(30, 29), kGrid);    // bottom
-    EXPECT_EQ(At(59, 20), kGrid);    // right
-    EXPECT_EQ(At(30, 20), clWhite);  // inside
+    EXPECT_EQ(At(10, 20), kGrid);     // left
+    EXPECT_EQ(At(30, 10), kGrid);     // top
+    EXPECT_EQ(At(30, 29), kGrid);     // bottom
+    EXPECT_EQ(At(59, 20), kGrid);     // right
+    EXPECT_EQ(At(30, 20), rgbWhite);  // inside
     EXPECT_EQ(At(60, 20), kMagenta);
     EXPECT_EQ(At(30, 30), kMagenta);
 
@@ -223,9 +223,9 @@ TEST_F(CellPaint, BackgroundAndSolidBordersByBorderWidths)
     info.TopWidth = 0;
     info.RightWidth = 3;
     cell.Draw(info);
-    EXPECT_EQ(At(30, 10), clWhite);
+    EXPECT_EQ(At(30, 10), rgbWhite);
     EXPECT_EQ(At(57, 20), kGrid);  // a band three pixels wide from the right edge
-    EXPECT_EQ(At(56, 20), clWhite);
+    EXPECT_EQ(At(56, 20), rgbWhite);
 }
 
 TEST_F(CellPaint, TooSmallCellPaintsNothing)
@@ -255,9 +255,9 @@ TEST_F(CellPaint, CursorBorderColourAndDottedAndClearSides)
     cell.Draw(info);
     EXPECT_EQ(At(10, 10), kGrid);  // three on
     EXPECT_EQ(At(10, 12), kGrid);
-    EXPECT_EQ(At(10, 13), clWhite);  // three off
+    EXPECT_EQ(At(10, 13), rgbWhite);  // three off
     EXPECT_EQ(At(10, 16), kGrid);
-    EXPECT_EQ(At(30, 10), clWhite);  // a clear top leaves the background
+    EXPECT_EQ(At(30, 10), rgbWhite);  // a clear top leaves the background
 }
 
 TEST_F(CellPaint, TextPlacementByAlignment)
@@ -280,9 +280,9 @@ TEST_F(CellPaint, TextPlacementByAlignment)
         EXPECT_EQ(table.text.drawn[0].X, r.x);
         EXPECT_EQ(table.text.drawn[0].Y, 10 + 1 + (18 - 10) / 2);
         EXPECT_EQ(table.text.drawn[0].Clip.Left, 10 + 1 + 2 - 1);
-        EXPECT_EQ(At(r.x, 16), clBlack);
-        EXPECT_EQ(At(r.x - 1, 16), clWhite);
-        EXPECT_EQ(At(r.x + 18, 16), clWhite);
+        EXPECT_EQ(At(r.x, 16), rgbBlack);
+        EXPECT_EQ(At(r.x - 1, 16), rgbWhite);
+        EXPECT_EQ(At(r.x + 18, 16), rgbWhite);
     }
 }
 
@@ -309,7 +309,7 @@ TEST_F(CellPaint, BitmapBesideTheTextAndInvertedWhenSelected)
     cell.Text = "ab";
     cell.Draw(info);
     // 13 x 12 picture at (1 + 2, 1 + 3): its top line is background.
-    EXPECT_EQ(At(3, 4), clWhite);
+    EXPECT_EQ(At(3, 4), rgbWhite);
     EXPECT_EQ(At(9, 5), RGBColor(0, 160, 0));  // the arrow's point
     EXPECT_EQ(cell.Bitmap->PaintedX(), 3);
     EXPECT_EQ(cell.Bitmap->PaintedWidth(), 13);
@@ -320,7 +320,7 @@ TEST_F(CellPaint, BitmapBesideTheTextAndInvertedWhenSelected)
     table.styles[4]->DrawOptions = {};
     info.State = cfSelected;
     cell.Draw(info);
-    EXPECT_EQ(At(3, 4), clBlack);
+    EXPECT_EQ(At(3, 4), rgbBlack);
     EXPECT_EQ(At(9, 5), RGBColor(255, 95, 255));
 }
 
@@ -333,7 +333,7 @@ TEST_F(CellPaint, CentredBitmapWithCentredTextShowsNoText)
     EXPECT_TRUE(table.text.drawn.empty());
     // The 11-pixel box centred in the inner 48: 18 pixels in from x + 1.
     EXPECT_EQ(cell.Bitmap->PaintedX(), 29);
-    EXPECT_EQ(At(cell.Bitmap->PaintedX(), 10 + 1 + 5), clBlack);
+    EXPECT_EQ(At(cell.Bitmap->PaintedX(), 10 + 1 + 5), rgbBlack);
     info.Align = caRight;
     cell.Draw(info);
     EXPECT_EQ(table.text.drawn.size(), 1u);
@@ -398,7 +398,7 @@ TEST(KestraBitmapTest, SizeIsRememberedAndResizeWaitsForItsEnd)
     EXPECT_TRUE(b.SetSize(8, 8));
     EXPECT_EQ(b.Pixel(4, 2), kRed);  // not made anew yet
     b.EndResize();
-    EXPECT_EQ(b.Pixel(4, 2), clBlack);
+    EXPECT_EQ(b.Pixel(4, 2), rgbBlack);
     b.SetPixel(7, 7, kRed);
     EXPECT_EQ(b.Pixel(7, 7), kRed);
 }

@@ -9,9 +9,9 @@
 namespace kestra::components {
 namespace {
 
-constexpr TColor kGrid = RGBColor(192, 192, 192);
-constexpr TColor kSecond = RGBColor(238, 238, 238);
-constexpr TColor kRed = RGBColor(255, 0, 0);
+constexpr TRgb kGrid = RGBColor(192, 192, 192);
+constexpr TRgb kSecond = RGBColor(238, 238, 238);
+constexpr TRgb kRed = RGBColor(255, 0, 0);
 
 // The window a table needs, without a screen.
 class Table final : public TInfoTableModel {
@@ -34,7 +34,7 @@ public:
     int cursor = 0;
     std::string clipboard;
 
-    TColor At(int x, int y) { return GetBuffer().Pixel(x, y); }
+    TRgb At(int x, int y) { return GetBuffer().Pixel(x, y); }
     void Columns(std::initializer_list<int> widths)
     {
         for (int w : widths)
@@ -326,11 +326,11 @@ protected:
 TEST_F(Painting, StripesInPairsOfRowsContinuedBelowTheLastRow)
 {
     t.RePaint();
-    const TColor expected[] = {clWhite, clWhite, kSecond, kSecond, clWhite, clWhite, kSecond, kSecond};
+    const TRgb expected[] = {rgbWhite, rgbWhite, kSecond, kSecond, rgbWhite, rgbWhite, kSecond, kSecond};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(t.At(20, 17 + i * 20 + 10), expected[i]) << "row " << i;
     // The title row in the columns' style, under the last line in the rows' grid colour.
-    EXPECT_EQ(t.At(20, 8), clBtnFace);
+    EXPECT_EQ(t.At(20, 8), rgbBtnFace);
     EXPECT_EQ(t.At(20, t.height - 1), kGrid);
     EXPECT_EQ(t.HBarHeight(), 0);
     EXPECT_EQ(t.LastVisibleRow(), 4);
@@ -368,13 +368,13 @@ TEST_F(Painting, LastColumnStretchedToTheRightEdgeOrOnePixelWider)
 {
     t.RePaint();
     EXPECT_EQ(t.At(299, 30), kGrid);  // the right border at the client's edge
-    EXPECT_EQ(t.At(109, 30), clWhite);
+    EXPECT_EQ(t.At(109, 30), rgbWhite);
     EXPECT_EQ(t.At(50, 30), kGrid);  // the second column's left border
     EXPECT_EQ(t.GetCols(1)->StretchedWidth, 300 - 51);
     t.SetRightAlign(false);
     EXPECT_EQ(t.At(110, 30), kGrid);  // 61 pixels from x 50
-    EXPECT_EQ(t.At(109, 30), clWhite);
-    EXPECT_EQ(t.At(299, 30), clWhite);
+    EXPECT_EQ(t.At(109, 30), rgbWhite);
+    EXPECT_EQ(t.At(299, 30), rgbWhite);
 }
 
 TEST_F(Painting, CursorFrameAndSelection)
@@ -392,7 +392,7 @@ TEST_F(Painting, CursorFrameAndSelection)
     EXPECT_EQ(t.At(20, 17 + 3 * 20 + 10), RGBColor(182, 202, 234));
     // A selection of just the cursor row is not shown as a selection.
     t.SetSelectInfo({1, 1});
-    EXPECT_EQ(t.At(20, 17 + 30), clWhite);
+    EXPECT_EQ(t.At(20, 17 + 30), rgbWhite);
     t.ShowCursorBorders = false;
     t.RePaint();
     EXPECT_EQ(t.At(20, 17 + 19), kGrid);
