@@ -26,8 +26,7 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
     const std::map<QString, QString> pages = {
         {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
         {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
-        {"kestra::components::TTrendView", "Kestra"},
-        {"kestra::components::TInfoTable", "Kestra"},
+        {"kestra::components::TTrendView", "Kestra"},          {"kestra::components::TInfoTable", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
     ASSERT_EQ(static_cast<std::size_t>(widgets.size()), pages.size());
