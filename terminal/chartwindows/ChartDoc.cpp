@@ -1,5 +1,7 @@
 #include "terminal/chartwindows/ChartDoc.h"
 
+#include "terminal/charts/metastock/MetaStockExports.h"
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Services.h"
@@ -121,9 +123,25 @@ void CChartDoc::OpenSettingsPage(shell::SettingsPage page)
     if (app && app->Openers().settings) app->Openers().settings->ShowDocumentSettings(*this, page);
 }
 
+void CChartDoc::RecalcPlots()
+{
+    if (CChartView* view = GetView()) view->RecalcLayout();
+}
+
+void CChartDoc::RecalcViewLayout()
+{
+    if (CChartView* view = GetView()) view->RecalcLayout();
+}
+
+void CChartDoc::RedrawAreas()
+{
+    if (CChartView* view = GetView()) view->RedrawPlots(true);
+}
+
 void CChartDoc::OnMetaStock()
 {
     if (!chart_ || !metaStockExport_) return;
+    metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
     shell::CBrokerApp* app = App();
     if (!app) return;
     if (!exportActive_) {
@@ -134,13 +152,21 @@ void CChartDoc::OnMetaStock()
         question.buttons = ui::MbButtons::YesNoCancel;
         const int answer = app->Boxes().Show(question, nullptr).button;
         if (answer != ui::IDYES && answer != ui::IDNO) return;
-        if (answer == ui::IDYES)
-            chart_->ExportBarsToMetaStock();
-        else
-            chart_->SetMetaStockExport(true, true);
-        exportActive_ = true;
+        if (exports) {
+            // The program's export: the feed takes the trades, and says whether it could start.
+            exportActive_ = exports->StartExport(*chart_, answer == ui::IDYES);
+        } else {
+            if (answer == ui::IDYES)
+                chart_->ExportBarsToMetaStock();
+            else
+                chart_->SetMetaStockExport(true, true);
+            exportActive_ = true;
+        }
     } else if (AskYesNo(W("Прекратить экспорт?\n\n(возобновить экспорт с места прерывания будет невозможно)"))) {
-        chart_->SetMetaStockExport(true, false);
+        if (exports)
+            exports->StopExport(*chart_);
+        else
+            chart_->SetMetaStockExport(true, false);
         exportActive_ = false;
     }
 }
@@ -153,7 +179,10 @@ void CChartDoc::OnCloseDocument()
     const charts::CloseExportDecision decision = charts::DecideCloseExport(
         exportActive_, mainClosing, ChartCloseAction(), [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
     if (decision.stop && chart_) {
-        chart_->SetMetaStockExport(metaStockExport_, false);
+        if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
+            exports->StopExport(*chart_);
+        else
+            chart_->SetMetaStockExport(metaStockExport_, false);
         exportActive_ = false;
     }
     if (CChartView* view = GetView()) {

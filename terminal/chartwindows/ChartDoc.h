@@ -10,6 +10,7 @@
 #include "terminal/charts/ChartSettings.h"
 #include "terminal/core/ConfigServices.h"
 #include "terminal/core/WindowSettings.h"
+#include "terminal/settings/ChartPageDocument.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tablewindows/RowOrders.h"
@@ -38,9 +39,17 @@ inline constexpr unsigned ID_CHART_METASTOCK = 33040;
 class CChartDoc : public CDocumentBase,
                   public shell::IChartDocument,
                   public ILayoutDocument,
-                  public IChartSettingsDocument {
+                  public IChartSettingsDocument,
+                  public settings::IChartPageDocument {
 public:
     CChartDoc();
+
+    // What the chart pages of the settings window ask of the window.
+    std::shared_ptr<charts::CChartData> ChartModel() override { return chart_; }
+    charts::ChartPanes& ChartPanes() override { return panes_; }
+    void RecalcPlots() override;
+    void RecalcViewLayout() override;
+    void RedrawAreas() override;
     ~CChartDoc() override;
 
     // Set by the opener before the document is initialised.

@@ -1,5 +1,7 @@
 #include "terminal/chartwindows/ChartWindows.h"
 
+#include "terminal/charts/metastock/MetaStockExports.h"
+
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -92,6 +94,8 @@ ui::Document* ChartWindowOpener::OpenChart(const std::string& key)
     CChartView* view = doc->GetView();
     charts::ChartServices services;
     services.history = history_.get();
+    if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
+        services.feed = exports->Feed();
     auto chart = charts::OpenChartModel(*store, services, key, charts::kDefaultPeriod,
                                         view ? CTableProcess::WindowRef(view->Target()) : CTableProcess::WindowRef());
     if (!chart) {
