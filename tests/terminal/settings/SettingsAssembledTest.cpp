@@ -210,6 +210,14 @@ struct AssembledSettings : ::testing::Test {
         });
         PumpUntil([this] { return app->IsLoggedIn(); }, 20s);
     }
+    // Logs in to that server through a network profile of its own.
+    void LogInTo(const kestra::testing::TradingServer& server)
+    {
+        const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
+        std::filesystem::create_directories(file.parent_path());
+        kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+        LogIn([](ui::Dialog&) {});
+    }
     CNetNova* Net()
     {
         auto* s = dynamic_cast<shell::NetNovaSession*>(app->DataStore()->Session());
@@ -396,10 +404,7 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
 {
     kestra::testing::TradingServer server(Group());
     ASSERT_TRUE(server.Start());
-    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
-    std::filesystem::create_directories(file.parent_path());
-    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
-    LogIn([](ui::Dialog&) {});
+    LogInTo(server);
     ASSERT_TRUE(app->IsLoggedIn()) << (boxes.calls.empty() ? "" : boxes.calls[0].text);
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
 
@@ -473,10 +478,7 @@ TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
 {
     kestra::testing::TradingServer server(Group());
     ASSERT_TRUE(server.Start());
-    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
-    std::filesystem::create_directories(file.parent_path());
-    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
-    LogIn([](ui::Dialog&) {});
+    LogInTo(server);
     ASSERT_TRUE(app->IsLoggedIn());
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
     config.WriteMain(&SMainSettings::lastMsgShow, 1);
@@ -549,10 +551,7 @@ TEST_F(AssembledSettings, InterfacePageSigningSwitchesAndJournal)
 {
     kestra::testing::TradingServer server(Group());
     ASSERT_TRUE(server.Start());
-    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
-    std::filesystem::create_directories(file.parent_path());
-    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
-    LogIn([](ui::Dialog&) {});
+    LogInTo(server);
     ASSERT_TRUE(app->IsLoggedIn());
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
     config.WriteMain(&SMainSettings::signTransWithMessagePro, false);
@@ -626,10 +625,7 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     kestra::testing::TradingServer server(
         std::make_shared<kestra::testing::TradingGroup>(std::move(settings), std::move(market)));
     ASSERT_TRUE(server.Start());
-    const std::filesystem::path file = folder.path() / "NetProfiles" / "one.netprof";
-    std::filesystem::create_directories(file.parent_path());
-    kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
-    LogIn([](ui::Dialog&) {});
+    LogInTo(server);
     ASSERT_TRUE(app->IsLoggedIn());
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
     ASSERT_TRUE(PumpUntil([&] { return config.GetProfileNumber() >= 0; }, 20s));
