@@ -138,6 +138,21 @@ void CChartDoc::RedrawAreas()
     if (CChartView* view = GetView()) view->RedrawPlots(true);
 }
 
+void CChartDoc::ApplyLook()
+{
+    if (CChartView* view = GetView()) view->ApplyLook();
+}
+
+void CChartDoc::RedrawPlots(bool modified)
+{
+    if (CChartView* view = GetView()) view->RedrawPlots(modified);
+}
+
+void CChartDoc::ZoomChart(bool today)
+{
+    if (CChartView* view = GetView()) view->Zoom(today ? ID_CHART_TODAY : ID_CHART_WHOLE);
+}
+
 void CChartDoc::OnMetaStock()
 {
     if (!chart_ || !metaStockExport_) return;
