@@ -10,6 +10,7 @@
 #include "terminal/chartwindows/ChartView.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
+#include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 
@@ -212,7 +213,11 @@ void CChartDoc::RegisterCommands()
     OnCommand(ID_CHART_FORMAT, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
     OnCommand(ID_CHART_COLORS, [this] { OpenSettingsPage(shell::SettingsPage::TableColors); });
     OnCommand(ID_CHART_EXPORT, [this] { OpenSettingsPage(shell::SettingsPage::TableExport); });
-    OnCommand(ID_CHART_TECH_LINES, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
+    OnCommand(ID_CHART_TECH_LINES, [this] {
+        // The indicators page belongs to chart windows alone.
+        settings::CConfigSettings::SetSettingsObject(this);
+        settings::CConfigSettings::ShowSettingsWindow(settings::page::kTechAnalysis);
+    });
     static constexpr unsigned kTypes[] = {ID_CHART_BARS, ID_CHART_LINE, ID_CHART_CANDLES};  // types 0, 1, 2
     for (int type = 0; type < 3; ++type) {
         OnCommand(kTypes[type], [this, type] {

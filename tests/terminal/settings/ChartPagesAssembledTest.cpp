@@ -209,6 +209,9 @@ TEST_F(ChartPages, FormatPageMovesVolumesToTheirOwnPaneAndThePriceAxisToTheLeft)
     EXPECT_FALSE(view->UpperPlot()->GetAxeWnd(1)->isVisibleTo(view));
     EXPECT_EQ(view->UpperPlot()->GetAxeWnd(0)->width(), 55);
     EXPECT_GT(view->LowerPlot()->height(), 0);
+
+    // "Линии теханализа..." opens the chart's indicators.
+    EXPECT_NE(RunCommand(*doc, chartwindows::ID_CHART_TECH_LINES, page::kTechAnalysis), nullptr);
 }
 
 TEST_F(ChartPages, ColourPageRecoloursTheChartCopiesToEveryChartAndCancels)
