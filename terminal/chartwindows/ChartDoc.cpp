@@ -10,6 +10,7 @@
 #include "terminal/chartwindows/ChartView.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
+#include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 
@@ -138,6 +139,21 @@ void CChartDoc::RedrawAreas()
     if (CChartView* view = GetView()) view->RedrawPlots(true);
 }
 
+void CChartDoc::ApplyLook()
+{
+    if (CChartView* view = GetView()) view->ApplyLook();
+}
+
+void CChartDoc::RedrawPlots(bool modified)
+{
+    if (CChartView* view = GetView()) view->RedrawPlots(modified);
+}
+
+void CChartDoc::ZoomChart(bool today)
+{
+    if (CChartView* view = GetView()) view->Zoom(today ? ID_CHART_TODAY : ID_CHART_WHOLE);
+}
+
 void CChartDoc::OnMetaStock()
 {
     if (!chart_ || !metaStockExport_) return;
@@ -197,7 +213,11 @@ void CChartDoc::RegisterCommands()
     OnCommand(ID_CHART_FORMAT, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
     OnCommand(ID_CHART_COLORS, [this] { OpenSettingsPage(shell::SettingsPage::TableColors); });
     OnCommand(ID_CHART_EXPORT, [this] { OpenSettingsPage(shell::SettingsPage::TableExport); });
-    OnCommand(ID_CHART_TECH_LINES, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
+    OnCommand(ID_CHART_TECH_LINES, [this] {
+        // The indicators page belongs to chart windows alone.
+        settings::CConfigSettings::SetSettingsObject(this);
+        settings::CConfigSettings::ShowSettingsWindow(settings::page::kTechAnalysis);
+    });
     static constexpr unsigned kTypes[] = {ID_CHART_BARS, ID_CHART_LINE, ID_CHART_CANDLES};  // types 0, 1, 2
     for (int type = 0; type < 3; ++type) {
         OnCommand(kTypes[type], [this, type] {

@@ -40,7 +40,8 @@ class CChartDoc : public CDocumentBase,
                   public shell::IChartDocument,
                   public ILayoutDocument,
                   public IChartSettingsDocument,
-                  public settings::IChartPageDocument {
+                  public settings::IChartPageDocument,
+                  public settings::IChartLookWindow {
 public:
     CChartDoc();
 
@@ -50,6 +51,9 @@ public:
     void RecalcPlots() override;
     void RecalcViewLayout() override;
     void RedrawAreas() override;
+    void ApplyLook() override;
+    void RedrawPlots(bool modified) override;
+    void ZoomChart(bool today) override;
     ~CChartDoc() override;
 
     // Set by the opener before the document is initialised.

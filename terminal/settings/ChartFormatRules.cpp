@@ -89,4 +89,68 @@ int PriceLabelSide(bool transparent, bool volumeRight) { return transparent == v
 
 int VolumeLabelSide(bool transparent, bool volumeRight) { return transparent != volumeRight ? 1 : 0; }
 
+ChartFormatStates ComputeChartFormatStates(const ChartFormatValues& v)
+{
+    ChartFormatStates s;
+    s.lowerTimeAxis = !v.combineVolumes;
+    s.volumeGroup = v.combineVolumes && !v.priceCombined;
+    s.priceGroup = !v.volumeCombined;
+    s.autoVol = !(v.combineVolumes && v.priceCombined);
+    s.times = !v.autoTime;
+    s.valid = GoodTimesValid(v.autoTime, v.timeStart, v.timeEnd);
+    s.priceBounds = !v.autoPrice;
+    s.minMax = !v.autoPriceBounds;
+    if (!PriceBoundsValid(v.priceMin, v.priceMax, v.autoPriceBounds)) s.valid = false;
+    return s;
+}
+
+void OnCombineVolumesClicked(ChartFormatValues& v)
+{
+    if (v.combineVolumes) {
+        if (v.timeBottomLow) {
+            v.timeBottomLow = false;
+            v.timeBottom = true;
+        }
+        v.lowerTips = false;
+    } else {
+        v.volumeVisible = false;
+        v.volumeCombined = false;
+    }
+}
+
+void OnCombinedAxesClicked(ChartFormatValues& v)
+{
+    if (v.priceCombined) {
+        v.volumeVisible = false;
+    } else if (v.volumeCombined) {
+        v.priceVisible = false;
+        v.lastPrice = false;
+    }
+}
+
+void OnAutoScaleClicked(ChartFormatValues& v)
+{
+    if (v.autoPrice) v.autoPriceBounds = true;
+}
+
+std::string GoodTimeText(std::int64_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+std::optional<ApplyRefusal> CheckChartApply(const ChartFormatValues& v, const ChartDayFacts& days, int fromYear,
+                                            std::int64_t fromMidnight, std::int64_t now)
+{
+    if (v.rangeMode == kRangeToday && (!days.hasDay || !days.lastIsToday))
+        return ApplyRefusal{W("Нет данных за текущий день."), false};
+    if (v.rangeMode == kRangeFromDate && (fromYear < 2000 || !days.hasDay || fromMidnight > days.lastDayMidnight))
+        return ApplyRefusal{W("Указан недопустимый промежуток времени!"), true};
+    if (std::optional<std::string> range = CheckDayRange(v.period, v.rangeMode, v.days, (now - fromMidnight) / 86400))
+        return ApplyRefusal{*range, true};
+    return std::nullopt;
+}
+
 }  // namespace kestra::settings

@@ -55,4 +55,75 @@ std::optional<std::string> CheckDayRange(int period, int mode, int days, std::in
 int PriceLabelSide(bool transparent, bool volumeRight);
 int VolumeLabelSide(bool transparent, bool volumeRight);
 
+// Every value of the page, as its controls hold them.
+struct ChartFormatValues {
+    bool combineVolumes = true;  // volumes drawn in the price pane
+    bool bkgrText = true;
+    bool priceVisible = true;
+    int priceSide = 0;  // 0 left, 1 right; the volume axis takes the other
+    bool priceTransparent = false;
+    bool priceCombined = false;
+    int priceWidth = 40;
+    bool upperTips = true;
+    bool lastPrice = true;
+    bool autoPrice = true;
+    bool autoPriceBounds = true;
+    std::string priceMax, priceMin;
+    bool volumeVisible = true;
+    bool volumeTransparent = false;
+    bool volumeCombined = false;
+    int volumeWidth = 40;
+    bool lowerTips = true;
+    bool autoVol = true;
+    bool timeTop = false, timeBottom = true, timeBottomLow = true;
+    int timeHeight = 30;
+    bool scroller = true;
+    bool autoTime = true;
+    std::string timeStart, timeEnd;
+    bool autoScroll = true, showToday = true, daySeparators = true;
+    int hDivisions = 5;  // price and volume axes
+    int vDivisions = 5;  // time axes
+    int period = 2;
+    int rangeMode = kRangeToday;
+    int days = 1;
+    bool bidOffer = false;
+};
+
+// Which controls the values leave enabled, and whether "Применить" may run.
+struct ChartFormatStates {
+    bool lowerTimeAxis = true;  // "под графиком объема" and the lower tooltips
+    bool volumeGroup = true;
+    bool priceGroup = true;
+    bool autoVol = true;
+    bool times = true;        // the two time texts and "^ сессия ^"
+    bool priceBounds = true;  // the price axis's "авто-границы"
+    bool minMax = true;
+    bool valid = true;
+};
+ChartFormatStates ComputeChartFormatStates(const ChartFormatValues& v);
+
+// The click rules: what a click of the box changes besides itself.
+void OnCombineVolumesClicked(ChartFormatValues& v);
+void OnCombinedAxesClicked(ChartFormatValues& v);
+void OnAutoScaleClicked(ChartFormatValues& v);
+
+// The good-day time of seconds after midnight, "%02d:%02d:%02d".
+std::string GoodTimeText(std::int64_t seconds);
+
+// What "Применить" finds about the chart's days.
+struct ChartDayFacts {
+    bool hasDay = false;
+    bool lastIsToday = false;
+    std::int64_t lastDayMidnight = 0;  // local midnight of the last day
+};
+// The message and whether it is an error that stops "Применить", or
+// nullopt. `fromDate` is the picked start's local midnight with its year;
+// `now` the current time.
+struct ApplyRefusal {
+    std::string text;  // Windows-1251
+    bool error = false;
+};
+std::optional<ApplyRefusal> CheckChartApply(const ChartFormatValues& v, const ChartDayFacts& days, int fromYear,
+                                            std::int64_t fromMidnight, std::int64_t now);
+
 }  // namespace kestra::settings

@@ -24,4 +24,19 @@ public:
     virtual void RedrawAreas() = 0;
 };
 
+// What the "Формат" and "Шрифт и цвет" pages of a chart window ask of it
+// besides: the window's look applied, its plots drawn and its time axis
+// zoomed. The chart window's document implements it beside the above.
+class IChartLookWindow {
+public:
+    virtual ~IChartLookWindow() = default;
+    // Both plots and the window lay out again from the panes' state and
+    // draw from scratch.
+    virtual void ApplyLook() = 0;
+    // Both plots draw again; with `modified` their cached backgrounds too.
+    virtual void RedrawPlots(bool modified) = 0;
+    // The time axis shows the current day (true) or the whole chart.
+    virtual void ZoomChart(bool today) = 0;
+};
+
 }  // namespace kestra::settings

@@ -372,11 +372,11 @@ void CFormSchemes::OnCopyScreen()
         boxes_.Show(W("Необходимо выбрать экран для копирования."), {}, ui::MbIcon::None, ui::MbButtons::Ok);
         return;
     }
-    // One save as at closing, under the target screen's name; with saving at
-    // close switched off it writes nothing.
+    // One save under the target screen's name. It is the user's explicit
+    // ask, so it writes also while saving at close is switched off.
     const std::string current = config_.GetProfileId();
     config_.SetProfileId(ScreenSuffix(entry));
-    config_.SaveMainSettings(true);
+    config_.SaveMainSettings(false);
     config_.SetProfileId(current);
 }
 

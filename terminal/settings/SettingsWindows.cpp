@@ -1,6 +1,9 @@
 #include "terminal/settings/SettingsWindows.h"
 
 #include "terminal/core/NetNova.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/settings/ChartColorsPage.h"
+#include "terminal/settings/ChartFormatPage.h"
 #include "terminal/settings/ConnectionPage.h"
 #include "terminal/settings/DlgScpCfg.h"
 #include "terminal/settings/DlgSelectServer.h"
@@ -17,6 +20,8 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
+
+#include <QMetaObject>
 
 namespace kestra::settings {
 
@@ -64,6 +69,50 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     }
     return f;
 }
+
+// The chart window held as the settings object, with both of its sides the
+// chart pages use; null when the object is no chart window.
+struct ChartWindow {
+    CDocumentBase* doc = nullptr;
+    IChartPageDocument* chart = nullptr;
+    IChartLookWindow* look = nullptr;
+    explicit operator bool() const { return doc && chart && look && chart->ChartModel(); }
+};
+ChartWindow ChartWindowOf(CDocumentBase* doc)
+{
+    return {doc, dynamic_cast<IChartPageDocument*>(doc), dynamic_cast<IChartLookWindow*>(doc)};
+}
+
+// The colour page's side of a chart window.
+class ChartWindowColors final : public IChartColorsDocument {
+public:
+    ChartWindowColors(shell::CBrokerApp& app, ChartWindow window) : app_(app), window_(window) {}
+    bool HasChart() const override { return window_.chart->ChartModel() != nullptr; }
+    charts::ChartPanes& Panes() override { return window_.chart->ChartPanes(); }
+    void Redraw(bool modified) override { window_.look->RedrawPlots(modified); }
+    std::vector<std::unique_ptr<IChartColorsDocument>> AllCharts() override
+    {
+        std::vector<std::unique_ptr<IChartColorsDocument>> out;
+        ui::DocTemplate* t = app_.GetTemplate(shell::TemplateKind::Charts);
+        if (!t) return out;
+        for (ui::Document* d : t->Documents()) {
+            const ChartWindow other = ChartWindowOf(dynamic_cast<CDocumentBase*>(d));
+            if (other && !other.doc->IsClosing()) out.push_back(std::make_unique<ChartWindowColors>(app_, other));
+        }
+        return out;
+    }
+    void SaveAsTemplate() override { window_.doc->SaveSettings(false, true); }
+    void CloseSettings() override
+    {
+        // After the page's own handler: closing deletes the page.
+        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
+            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    }
+
+private:
+    shell::CBrokerApp& app_;
+    ChartWindow window_;
+};
 
 }  // namespace
 
@@ -137,6 +186,24 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         if (!chart) return nullptr;
         return std::make_unique<CFormCfgTech>(chart, app_.Boxes(), *colors_);
     });
+    // A chart's format and colours: the chart window held as the settings object.
+    CConfigSettings::RegisterPage(page::kChartFormat, [this]() -> std::unique_ptr<ui::SettingsPage> {
+        const ChartWindow window = ChartWindowOf(CConfigSettings::SettingsObject());
+        if (!window) return nullptr;
+        ChartFormatContext context;
+        context.chart = window.chart;
+        context.look = window.look;
+        context.setTitle = [doc = window.doc](const std::string& title) { doc->SetTitle(title); };
+        const UserRights* rights = app_.GetUserRights();
+        context.historyRight = !rights || (*rights)[static_cast<std::size_t>(UserRight::HistGraph)] != 0;
+        if (CNetNova* net = SessionNet(app_)) context.micexMarket = AtoI(net->GetParameter("MicexMarket"));
+        return std::make_unique<CFormCfgChVis>(std::move(context), app_.Boxes());
+    });
+    CConfigSettings::RegisterPage(page::kChartColors, [this]() -> std::unique_ptr<ui::SettingsPage> {
+        const ChartWindow window = ChartWindowOf(CConfigSettings::SettingsObject());
+        if (!window) return nullptr;
+        return std::make_unique<CFormCfgChColors>(std::make_unique<ChartWindowColors>(app_, window), *colors_);
+    });
     RegisterTablePages(
         app_, [this]() -> ui::ColorDialogService& { return *colors_; },
         [this]() -> ui::FontDialogService& { return *fonts_; });
@@ -155,6 +222,18 @@ void SettingsWindows::ShowSettings(shell::SettingsPage page)
 void SettingsWindows::ShowDocumentSettings(ui::Document& doc, shell::SettingsPage page)
 {
     int id = 0;
+    // A chart window's own commands name the pages of a table window.
+    if (dynamic_cast<IChartPageDocument*>(&doc)) {
+        switch (page) {
+        case shell::SettingsPage::TableFormat: id = page::kChartFormat; break;
+        case shell::SettingsPage::TableColors: id = page::kChartColors; break;
+        case shell::SettingsPage::TableExport: id = page::kChartExport; break;
+        default: ShowSettings(page); return;
+        }
+        CConfigSettings::SetSettingsObject(dynamic_cast<CDocumentBase*>(&doc));
+        CConfigSettings::ShowSettingsWindow(id);
+        return;
+    }
     switch (page) {
     case shell::SettingsPage::TableFormat: id = page::kTableFormat; break;
     case shell::SettingsPage::TableColors: id = page::kTableColors; break;

@@ -365,15 +365,16 @@ std::optional<std::int32_t> CFormCfgTblColors::PickColor(std::int32_t current)
     return static_cast<std::int32_t>(*chosen);
 }
 
-unsigned CFormCfgTblColors::ShowOkMenu()
+unsigned TrackSettingsOkMenu(QWidget& ok)
 {
     const ui::MenuDef menu = {
         ui::MenuItem::Command(ID_SETTINGS_APPLY_CLOSE, W("Применить и закрыть")),
         ui::MenuItem::Command(ID_SETTINGS_APPLY_ALL, W("Применить ко всем объектам данного типа")),
         ui::MenuItem::Command(ID_SETTINGS_APPLY_NEW, W("Применять к новым объектам данного типа"))};
-    QWidget* ok = Control(IDC_COLORS_OK);
-    return ui::TrackPopupMenu(menu, ok->mapToGlobal(QPoint(0, ok->height())), window());
+    return ui::TrackPopupMenu(menu, ok.mapToGlobal(QPoint(0, ok.height())), ok.window());
 }
+
+unsigned CFormCfgTblColors::ShowOkMenu() { return TrackSettingsOkMenu(*Control(IDC_COLORS_OK)); }
 
 std::optional<SLogFont> CFormCfgTblColors::PickFont(const SLogFont& current)
 {

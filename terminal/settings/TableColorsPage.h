@@ -54,6 +54,10 @@ inline constexpr unsigned ID_SETTINGS_APPLY_CLOSE = 33262;
 inline constexpr unsigned ID_SETTINGS_APPLY_ALL = 33266;
 inline constexpr unsigned ID_SETTINGS_APPLY_NEW = 33265;
 
+// Opens the OK button's menu under the button; the chosen command, 0 when
+// dismissed.
+unsigned TrackSettingsOkMenu(QWidget& ok);
+
 // A colour value that means "not used".
 inline constexpr std::int32_t kColorNotUsed = -1;
 

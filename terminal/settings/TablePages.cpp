@@ -130,41 +130,44 @@ private:
     CBrokerDoc& doc_;
 };
 
+FrameLook FrameLookOf(const CDiaMDIChild* frame)
+{
+    FrameLook look;
+    if (frame) {
+        const CDiaMDIChild::Appearance& a = frame->GetAppearance();
+        look.colors = {a.border, a.activeTitle, a.inactiveTitle, a.activeCaption, a.inactiveCaption};
+        look.captionHeight = a.metrics.captionHeight;
+        look.borderWidth = a.metrics.borderWidth;
+        look.titleFormat = a.titleFormat;
+    }
+    return look;
+}
+
+void SetFrameLook(CDiaMDIChild* frame, const FrameLook& look)
+{
+    if (!frame) return;
+    CDiaMDIChild::Appearance& a = frame->GetAppearance();
+    a.border = look.colors[0];
+    a.activeTitle = look.colors[1];
+    a.inactiveTitle = look.colors[2];
+    a.activeCaption = look.colors[3];
+    a.inactiveCaption = look.colors[4];
+    a.metrics.captionHeight = look.captionHeight;
+    a.metrics.borderWidth = look.borderWidth;
+    a.titleFormat = look.titleFormat;
+    frame->RecalcCaptionMetrics();
+    // The caption and border are measured and drawn anew.
+    ui::NudgeWindow(*frame);
+}
+
 // The frame page's side of a table window.
 class BrokerDocFrame final : public IWindowColorsDocument {
 public:
     explicit BrokerDocFrame(CBrokerDoc& doc) : doc_(doc) {}
     bool IsChart() const override { return false; }
     std::string Kind() const override { return doc_.GetTemplateName(); }
-    FrameLook Look() const override
-    {
-        FrameLook look;
-        if (const CDiaMDIChild* frame = Frame()) {
-            const CDiaMDIChild::Appearance& a = frame->GetAppearance();
-            look.colors = {a.border, a.activeTitle, a.inactiveTitle, a.activeCaption, a.inactiveCaption};
-            look.captionHeight = a.metrics.captionHeight;
-            look.borderWidth = a.metrics.borderWidth;
-            look.titleFormat = a.titleFormat;
-        }
-        return look;
-    }
-    void SetLook(const FrameLook& look) override
-    {
-        CDiaMDIChild* frame = Frame();
-        if (!frame) return;
-        CDiaMDIChild::Appearance& a = frame->GetAppearance();
-        a.border = look.colors[0];
-        a.activeTitle = look.colors[1];
-        a.inactiveTitle = look.colors[2];
-        a.activeCaption = look.colors[3];
-        a.inactiveCaption = look.colors[4];
-        a.metrics.captionHeight = look.captionHeight;
-        a.metrics.borderWidth = look.borderWidth;
-        a.titleFormat = look.titleFormat;
-        frame->RecalcCaptionMetrics();
-        // The caption and border are measured and drawn anew.
-        ui::NudgeWindow(*frame);
-    }
+    FrameLook Look() const override { return FrameLookOf(Frame()); }
+    void SetLook(const FrameLook& look) override { SetFrameLook(Frame(), look); }
     bool Stretch() const override { return doc_.fitColumns; }
     void SetStretch(bool on) override
     {
@@ -191,6 +194,41 @@ private:
     CBrokerDoc& doc_;
 };
 
+// The frame page's side of a chart window: the frame only, no grid to stretch.
+class ChartDocFrame final : public IWindowColorsDocument {
+public:
+    explicit ChartDocFrame(CDocumentBase& doc) : doc_(doc) {}
+    bool IsChart() const override { return true; }
+    std::string Kind() const override { return doc_.GetTemplateName(); }
+    FrameLook Look() const override { return FrameLookOf(Frame()); }
+    void SetLook(const FrameLook& look) override { SetFrameLook(Frame(), look); }
+    bool Stretch() const override { return false; }
+    // The page never stretches a chart (it asks IsChart() first).
+    void SetStretch(bool) override {}
+    std::vector<std::unique_ptr<IWindowColorsDocument>> Others() override
+    {
+        std::vector<std::unique_ptr<IWindowColorsDocument>> out;
+        shell::CBrokerApp* app = shell::CBrokerApp::Get();
+        ui::DocTemplate* t = app ? app->GetTemplate(shell::TemplateKind::Charts) : nullptr;
+        if (!t) return out;
+        for (ui::Document* d : t->Documents())
+            if (auto* doc = dynamic_cast<CDocumentBase*>(d);
+                doc && doc != &doc_ && !doc->IsClosing() && doc->GetFrame())
+                out.push_back(std::make_unique<ChartDocFrame>(*doc));
+        return out;
+    }
+    void SaveAsTemplate() override { doc_.SaveWindowPlacement(false, true); }
+    void CloseSettings() override
+    {
+        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
+            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
+    }
+
+private:
+    CDiaMDIChild* Frame() const { return dynamic_cast<CDiaMDIChild*>(doc_.GetFrame()); }
+    CDocumentBase& doc_;
+};
+
 }  // namespace
 
 void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogService&()> colors,
@@ -209,9 +247,12 @@ void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogSer
         return std::make_unique<CFormCfgTblVis>(*doc->GetTable(), std::make_unique<BrokerDocFormat>(*doc));
     });
     CConfigSettings::RegisterPage(page::kWindowColors, [colors]() -> std::unique_ptr<ui::SettingsPage> {
-        CBrokerDoc* doc = TableWindow();
-        if (!doc) return nullptr;
-        return std::make_unique<CFormCfgWndColors>(std::make_unique<BrokerDocFrame>(*doc), colors());
+        if (CBrokerDoc* doc = TableWindow())
+            return std::make_unique<CFormCfgWndColors>(std::make_unique<BrokerDocFrame>(*doc), colors());
+        // A chart window's frame.
+        CDocumentBase* object = CConfigSettings::SettingsObject();
+        if (!object || CConfigSettings::GroupOf(*object) != ConfigGroup::Charts) return nullptr;
+        return std::make_unique<CFormCfgWndColors>(std::make_unique<ChartDocFrame>(*object), colors());
     });
     CConfigSettings::RegisterPage(page::kTableFilter, []() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();

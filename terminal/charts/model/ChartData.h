@@ -174,6 +174,9 @@ public:
     const std::string& GetSecurityName() const { return name_; }
     double GetLotSize() const { return lotSize_; }
     int GetPriceDecimals() const { return decimals_; }
+    // The instrument's opening and closing times of its row.
+    double GetOpenTime() const { return openTime_; }
+    double GetCloseTime() const { return closeTime_; }
 
 private:
     void Init();

@@ -87,5 +87,171 @@ TEST(ChartLabelSides, FollowTransparencyAndVolumeSide)
     }
 }
 
+TEST(ChartFormatStates, EnablingAndValidityTable)
+{
+    const auto with = [](auto change) {
+        ChartFormatValues v;
+        v.timeStart = "10:00:00";
+        v.timeEnd = "18:45:00";
+        v.priceMin = "0";
+        v.priceMax = "0";
+        change(v);
+        return ComputeChartFormatStates(v);
+    };
+    const struct {
+        const char* name;
+        ChartFormatStates states;
+        ChartFormatStates expected;
+    } cases[] = {
+        // lowerTimeAxis, volumeGroup, priceGroup, autoVol, times, priceBounds, minMax, valid
+        {"defaults", with([](ChartFormatValues&) {}), {false, true, true, true, false, false, false, true}},
+        {"volumes apart",
+         with([](ChartFormatValues& v) { v.combineVolumes = false; }),
+         {true, false, true, true, false, false, false, true}},
+        {"price side combined",
+         with([](ChartFormatValues& v) { v.priceCombined = true; }),
+         {false, false, true, false, false, false, false, true}},
+        {"volume side combined",
+         with([](ChartFormatValues& v) { v.volumeCombined = true; }),
+         {false, true, false, true, false, false, false, true}},
+        {"apart, price side combined",
+         with([](ChartFormatValues& v) {
+             v.combineVolumes = false;
+             v.priceCombined = true;
+         }),
+         {true, false, true, true, false, false, false, true}},
+        {"own time bounds",
+         with([](ChartFormatValues& v) { v.autoTime = false; }),
+         {false, true, true, true, true, false, false, true}},
+        {"own time bounds reversed",
+         with([](ChartFormatValues& v) {
+             v.autoTime = false;
+             v.timeStart = "19:00:00";
+             v.timeEnd = "10:15:00";
+         }),
+         {false, true, true, true, true, false, false, false}},
+        {"own scale",
+         with([](ChartFormatValues& v) { v.autoPrice = false; }),
+         {false, true, true, true, false, true, false, true}},
+        {"own bounds equal",
+         with([](ChartFormatValues& v) {
+             v.autoPrice = false;
+             v.autoPriceBounds = false;
+         }),
+         {false, true, true, true, false, true, true, false}},
+        {"own bounds in order",
+         with([](ChartFormatValues& v) {
+             v.autoPrice = false;
+             v.autoPriceBounds = false;
+             v.priceMin = "99,5";
+             v.priceMax = "100";
+         }),
+         {false, true, true, true, false, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        const ChartFormatStates& s = c.states;
+        const ChartFormatStates& e = c.expected;
+        EXPECT_EQ(s.lowerTimeAxis, e.lowerTimeAxis) << c.name;
+        EXPECT_EQ(s.volumeGroup, e.volumeGroup) << c.name;
+        EXPECT_EQ(s.priceGroup, e.priceGroup) << c.name;
+        EXPECT_EQ(s.autoVol, e.autoVol) << c.name;
+        EXPECT_EQ(s.times, e.times) << c.name;
+        EXPECT_EQ(s.priceBounds, e.priceBounds) << c.name;
+        EXPECT_EQ(s.minMax, e.minMax) << c.name;
+        EXPECT_EQ(s.valid, e.valid) << c.name;
+    }
+}
+
+TEST(ChartFormatClicks, WhatEachBoxChangesBesidesItself)
+{
+    ChartFormatValues v;
+    v.timeBottomLow = true;
+    v.timeBottom = false;
+    v.lowerTips = true;
+    OnCombineVolumesClicked(v);  // now combined
+    EXPECT_FALSE(v.timeBottomLow);
+    EXPECT_TRUE(v.timeBottom);
+    EXPECT_FALSE(v.lowerTips);
+    v.combineVolumes = false;
+    v.volumeCombined = true;
+    OnCombineVolumesClicked(v);
+    EXPECT_FALSE(v.volumeVisible);
+    EXPECT_FALSE(v.volumeCombined);
+
+    ChartFormatValues c;
+    c.priceCombined = true;
+    OnCombinedAxesClicked(c);
+    EXPECT_FALSE(c.volumeVisible);
+    EXPECT_TRUE(c.priceVisible);
+    c = {};
+    c.volumeCombined = true;
+    OnCombinedAxesClicked(c);
+    EXPECT_FALSE(c.priceVisible);
+    EXPECT_FALSE(c.lastPrice);
+    EXPECT_TRUE(c.volumeVisible);
+
+    ChartFormatValues a;
+    a.autoPriceBounds = false;
+    a.autoPrice = false;
+    OnAutoScaleClicked(a);
+    EXPECT_FALSE(a.autoPriceBounds);
+    a.autoPrice = true;
+    OnAutoScaleClicked(a);
+    EXPECT_TRUE(a.autoPriceBounds);
+}
+
+TEST(ChartFormatApply, RefusalsBeforeAnythingChanges)
+{
+    constexpr std::int64_t kDay = 86400;
+    const std::int64_t now = 1'000 * kDay + 3600;
+    const std::int64_t today = 1'000 * kDay;
+    const ChartDayFacts withToday{true, true, today};
+    const ChartDayFacts withoutToday{true, false, today - kDay};
+    const ChartDayFacts none{};
+    const auto values = [](int period, int mode, int days) {
+        ChartFormatValues v;
+        v.period = period;
+        v.rangeMode = mode;
+        v.days = days;
+        return v;
+    };
+    const std::string noToday = W("Нет данных за текущий день.");
+    const std::string badRange = W("Указан недопустимый промежуток времени!");
+    const struct {
+        ChartFormatValues v;
+        ChartDayFacts days;
+        int fromYear;
+        std::int64_t from;
+        std::string text;  // empty: accepted
+        bool error;
+    } cases[] = {
+        {values(2, kRangeToday, 1), withToday, 2026, today, "", false},
+        {values(2, kRangeToday, 1), withoutToday, 2026, today, noToday, false},
+        {values(2, kRangeToday, 1), none, 2026, today, noToday, false},
+        {values(2, kRangeFromDate, 1), withoutToday, 2026, today - 2 * kDay, "", false},
+        {values(2, kRangeFromDate, 1), withoutToday, 2026, today, badRange, true},
+        {values(2, kRangeFromDate, 1), none, 2026, today - 2 * kDay, badRange, true},
+        {values(2, kRangeFromDate, 1), withToday, 1999, today - 2 * kDay, badRange, true},
+        {values(1, kRangeFromDate, 1), withToday, 2026, today - 8 * kDay,
+         W("При выбранном шаге, допустимый диапазон дней 1..7"), true},
+        {values(1, kRangeFromDate, 1), withToday, 2026, today - 7 * kDay, "", false},
+        {values(3, kRangeDays, 100), withToday, 2026, today, W("При выбранном шаге, допустимый диапазон дней 1..93"),
+         true},
+        {values(6, kRangeDays, 999), withToday, 2026, today, "", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ApplyRefusal> r = CheckChartApply(c.v, c.days, c.fromYear, c.from, now);
+        EXPECT_EQ(r ? r->text : std::string(), c.text) << c.v.period << "/" << c.v.rangeMode;
+        EXPECT_EQ(r ? r->error : false, c.error) << c.text;
+    }
+}
+
+TEST(ChartFormatTimes, SecondsAfterMidnightAsText)
+{
+    EXPECT_EQ(GoodTimeText(36000), "10:00:00");
+    EXPECT_EQ(GoodTimeText(66330), "18:25:30");
+    EXPECT_EQ(GoodTimeText(0), "00:00:00");
+}
+
 }  // namespace
 }  // namespace kestra::settings

@@ -259,7 +259,9 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     ui::Document* chart = Open(TemplateKind::Charts, "SBER");
     EXPECT_EQ(TreeTexts().back(), W("..Теханализ"));
     EXPECT_EQ(TreeTexts()[TreeTexts().size() - 2], W("..Обрамление окна"));
-    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 3], ".SBER");
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 3], W("..Шрифт и цвет"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 4], W("..Формат"));
+    EXPECT_EQ(TreeTexts()[TreeTexts().size() - 5], ".SBER");
 
     // The table's page: made fresh on each selection, the table is the settings object.
     const int before = g_pagesMade;
@@ -282,8 +284,8 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     deals->OnCloseDocument();
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
-                                                     W("Настройки"), W("Таблицы"), W("Графики"), ".SBER",
-                                                     W("..Обрамление окна"), W("..Теханализ")}));
+                                                     W("Настройки"), W("Таблицы"), W("Графики"), ".SBER", W("..Формат"),
+                                                     W("..Шрифт и цвет"), W("..Обрамление окна"), W("..Теханализ")}));
     EXPECT_EQ(CConfigSettings::SettingsObject(), nullptr);
     EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     chart->OnCloseDocument();

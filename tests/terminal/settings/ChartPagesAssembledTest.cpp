@@ -1,0 +1,288 @@
+// The "Формат" and "Шрифт и цвет" pages of a chart window in the assembled
+// terminal, against the trading-server and archive-server doubles: opened by
+// the chart's own commands and driven through their controls. The format
+// page refuses what its rules refuse, changes the period, and the chart asks
+// the archive for history at the new period; the colour page recolours the
+// chart at once, copies its colours to every chart and puts them back on
+// Cancel.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/charts/model/ChartData.h"
+#include "terminal/chartwindows/ChartView.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/settings/ChartColorsPage.h"
+#include "terminal/settings/ChartFormatPage.h"
+#include "terminal/settings/TableColorsPage.h"
+#include "terminal/settings/WindowColorsPage.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "tests/terminal/settings/DoublesTerminal.h"
+
+namespace kestra::settings {
+namespace {
+
+namespace uit = ui::testing;
+using chartwindows::CChartDoc;
+
+const std::string kKey = "TQBRKDRE        ";
+const std::string kOtherKey = "TQBRVLZV        ";
+constexpr int kFifteenMinuteNumber = 30;  // the downloader's period number of 15-minute bars
+
+std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+
+struct ChartPages : test::DoublesTerminal {
+    CChartDoc* Chart(const std::string& key) { return dynamic_cast<CChartDoc*>(app->FindChartDocument(key)); }
+    // The chart of the key open with its archive days.
+    CChartDoc* OpenChart(const std::string& key)
+    {
+        for (int i = 0; i < 30; ++i)
+            group->Tick();
+        if (!app->ShowChart(key)) return nullptr;
+        const bool loaded = QTest::qWaitFor(
+            [&] {
+                CChartDoc* doc = Chart(key);
+                return doc && doc->GetChart() &&
+                       doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetDayCount(); }) >= kArchiveDays;
+            },
+            kWaitMs);
+        return loaded ? Chart(key) : nullptr;
+    }
+    // The page as the chart's command opens it.
+    ui::SettingsPage* RunCommand(CChartDoc& doc, unsigned command, int pageId)
+    {
+        doc.OnCmdMsg(command);
+        return CurrentPage(pageId);
+    }
+    bool Enabled(ui::SettingsPage& page, int id) { return page.Control(id)->isEnabled(); }
+    bool ArchiveAsked(const std::string& code, int period)
+    {
+        const auto seen = archive->Requests();
+        return std::any_of(seen.begin(), seen.end(), [&](const kestra::testing::ArchiveRequestSeen& r) {
+            return r.Period == period && r.Code.find(code) != std::string::npos;
+        });
+    }
+};
+
+TEST_F(ChartPages, FormatPageRefusesWhatItsRulesRefuseAndItsPeriodBringsHistory)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Utf(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Формат"));
+
+    // As the chart stands: five minutes, history by a number of days.
+    EXPECT_EQ(page->Control<QComboBox>(IDC_CHFMT_PERIOD)->currentIndex(), 2);
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_CHFMT_RANGE_DAYS)->isChecked());
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_DAYS));
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_FROM_DATE));
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_APPLY));
+
+    // The good-day times, checked only while the time bounds are not automatic.
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_TIME_START));
+    uit::Click(*page, IDC_CHFMT_AUTO_TIME);
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_TIME_START));
+    const struct {
+        const char* start;
+        const char* end;
+        bool valid;
+    } times[] = {{"19:00:00", "10:15:00", false},
+                 {"10:15", "19:00:00", false},
+                 {"10:00:00", "24:00:00", false},
+                 {"10:00:00", "18:45:00", true}};
+    for (const auto& t : times) {
+        uit::Type(*page, IDC_CHFMT_TIME_START, t.start);
+        uit::Type(*page, IDC_CHFMT_TIME_END, t.end);
+        EXPECT_EQ(Enabled(*page, IDC_CHFMT_APPLY), t.valid) << t.start << " " << t.end;
+    }
+
+    // The price bounds: cleared automatic bounds take those of the loaded days.
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_AUTO_BOUNDS));
+    uit::Click(*page, IDC_CHFMT_AUTO_PRICE);
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_AUTO_BOUNDS));
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_PRICE_MAX));
+    uit::Click(*page, IDC_CHFMT_AUTO_BOUNDS);
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_PRICE_MAX));
+    const double highest = doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetMaxPrice(); });
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CHFMT_PRICE_MAX)->text()), FormatStr("%.2f", highest));
+    const struct {
+        const char* min;
+        const char* max;
+        bool autoBounds;
+        bool valid;
+    } bounds[] = {{"100", "100", false, false},
+                  {"100,5", "100.6", false, true},
+                  {"101", "100.6", false, false},
+                  {"101", "100.6", true, true}};
+    for (const auto& b : bounds) {
+        if (page->Control<QCheckBox>(IDC_CHFMT_AUTO_BOUNDS)->isChecked() != b.autoBounds)
+            uit::Click(*page, IDC_CHFMT_AUTO_BOUNDS);
+        uit::Type(*page, IDC_CHFMT_PRICE_MIN, b.min);
+        uit::Type(*page, IDC_CHFMT_PRICE_MAX, b.max);
+        EXPECT_EQ(Enabled(*page, IDC_CHFMT_APPLY), b.valid) << b.min << " " << b.max << " " << b.autoBounds;
+    }
+    uit::Click(*page, IDC_CHFMT_AUTO_PRICE);
+    EXPECT_TRUE(page->Control<QCheckBox>(IDC_CHFMT_AUTO_BOUNDS)->isChecked()) << "automatic scale, automatic bounds";
+
+    // Ticks allow the current day only; one day never the current day.
+    boxes.calls.clear();
+    uit::Choose(*page, IDC_CHFMT_PERIOD, 0);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls.back().text, W("Для выбранного шага доступен только период \"Текущий день\""));
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_CHFMT_RANGE_TODAY)->isChecked());
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_RANGE_DAYS));
+    uit::Choose(*page, IDC_CHFMT_PERIOD, 6);
+    EXPECT_EQ(boxes.calls.back().text, W("Для выбранного шага недоступен период \"Текущий день\""));
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_CHFMT_RANGE_DAYS)->isChecked());
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_RANGE_TODAY));
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_SHOW_TODAY));
+
+    // A hundred days of 15-minute bars is more than their 93.
+    uit::Choose(*page, IDC_CHFMT_PERIOD, 3);
+    uit::Type(*page, IDC_CHFMT_DAYS, "100");
+    boxes.calls.clear();
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls.back().text, W("При выбранном шаге, допустимый диапазон дней 1..93"));
+    EXPECT_EQ(doc->GetChart()->GetPeriod(), 2) << "nothing reached the chart";
+    EXPECT_FALSE(ArchiveAsked("KDRE", kFifteenMinuteNumber));
+
+    // Ten days: the chart takes the period and the range and asks for its history.
+    uit::Type(*page, IDC_CHFMT_DAYS, "10");
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    EXPECT_EQ(boxes.calls.size(), 1u) << boxes.calls.back().text;
+    EXPECT_EQ(doc->GetChart()->GetPeriod(), 3);
+    EXPECT_EQ(doc->GetChart()->splitDays, 10);
+    EXPECT_EQ(doc->GetChart()->splitPeriod, 1);
+    EXPECT_EQ(doc->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (15 минут)"));
+    EXPECT_FALSE(doc->GetChart()->view.autoTime);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ArchiveAsked("KDRE", kFifteenMinuteNumber); }, kWaitMs));
+}
+
+TEST_F(ChartPages, FormatPageMovesVolumesToTheirOwnPaneAndThePriceAxisToTheLeft)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    chartwindows::CChartView* view = doc->GetView();
+    ASSERT_NE(view, nullptr);
+    view->resize(800, 500);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    // Volumes in the price pane: the lower time axis is not offered.
+    EXPECT_TRUE(page->Control<QCheckBox>(IDC_CHFMT_COMBINE)->isChecked());
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_TIME_BOTTOM_LOW));
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_VOLUME_AXIS));
+
+    // Apart: the volume axis goes with its group, the lower pane's axis comes.
+    uit::Click(*page, IDC_CHFMT_COMBINE);
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_CHFMT_VOLUME_AXIS)->isChecked());
+    EXPECT_FALSE(Enabled(*page, IDC_CHFMT_VOLUME_AXIS));
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_TIME_BOTTOM_LOW));
+    // The price axis to the left puts the volume side to the right.
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_CHFMT_PRICE_RIGHT)->isChecked());
+    uit::Click(*page, IDC_CHFMT_PRICE_LEFT);
+    EXPECT_TRUE(page->Control<QRadioButton>(IDC_CHFMT_VOLUME_RIGHT)->isChecked());
+    uit::Type(*page, IDC_CHFMT_PRICE_WIDTH, "55");
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.back().text;
+
+    const charts::ChartPanes& panes = doc->Panes();
+    EXPECT_TRUE(panes.upper.volumeRight);
+    EXPECT_TRUE(panes.upper.axeVisible[0]);
+    EXPECT_FALSE(panes.upper.axeVisible[1]);
+    EXPECT_EQ(panes.upper.axeSize[0], 55);
+    EXPECT_EQ(panes.upper.drawMask, charts::kDrawPrices);
+    EXPECT_EQ(doc->GetChart()->view.splitMode, 1);
+    EXPECT_DOUBLE_EQ(doc->GetChart()->view.splitPos, 0.6);
+    // The window follows: the price axis strip on the left, the lower pane shown.
+    EXPECT_TRUE(view->UpperPlot()->GetAxeWnd(0)->isVisibleTo(view));
+    EXPECT_FALSE(view->UpperPlot()->GetAxeWnd(1)->isVisibleTo(view));
+    EXPECT_EQ(view->UpperPlot()->GetAxeWnd(0)->width(), 55);
+    EXPECT_GT(view->LowerPlot()->height(), 0);
+
+    // "Линии теханализа..." opens the chart's indicators.
+    EXPECT_NE(RunCommand(*doc, chartwindows::ID_CHART_TECH_LINES, page::kTechAnalysis), nullptr);
+}
+
+TEST_F(ChartPages, ColourPageRecoloursTheChartCopiesToEveryChartAndCancels)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    CChartDoc* other = OpenChart(kOtherKey);
+    ASSERT_TRUE(doc && other);
+    const charts::SChartColors found = doc->Panes().upper.colors;
+    const charts::Colorref foundText = doc->Panes().upper.PriceAxe().colors[0];
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_COLORS, page::kChartColors);
+    ASSERT_NE(page, nullptr);
+    auto* colorsPage = dynamic_cast<CFormCfgChColors*>(page);
+    ASSERT_NE(colorsPage, nullptr);
+    EXPECT_EQ(colorsPage->ButtonColor(IDC_CHCOLORS_BACK), found[4]);
+
+    // The background at once, in both panes; the axis text on every axis.
+    const charts::Colorref back = ui::Rgb(12, 34, 56), text = ui::Rgb(1, 2, 3);
+    colors.answer = back;
+    uit::Click(*page, IDC_CHCOLORS_BACK);
+    EXPECT_EQ(doc->Panes().upper.colors[4], back);
+    EXPECT_EQ(doc->Panes().lower.colors[4], back);
+    EXPECT_EQ(colorsPage->ButtonColor(IDC_CHCOLORS_BACK), back);
+    colors.answer = text;
+    uit::Click(*page, IDC_CHCOLORS_AXE_TEXT);
+    for (const charts::ChartPaneState* pane : {&doc->Panes().upper, &doc->Panes().lower})
+        for (const charts::CRAxe& axe : pane->axes)
+            EXPECT_EQ(axe.colors[0], text);
+    EXPECT_NE(other->Panes().upper.colors[4], back) << "the other chart keeps its colours so far";
+    // A cancelled colour dialog changes nothing.
+    colors.answer.reset();
+    uit::Click(*page, IDC_CHCOLORS_PRICE);
+    EXPECT_EQ(doc->Panes().upper.colors[0], found[0]);
+
+    // OK, "Применить ко всем объектам данного типа": every chart window.
+    script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
+    uit::Click(*page, IDC_CHCOLORS_OK);
+    EXPECT_EQ(other->Panes().upper.colors[4], back);
+    EXPECT_EQ(other->Panes().lower.colors[4], back);
+    EXPECT_EQ(other->Panes().lower.axes[3].colors[0], text);
+
+    // Cancel puts back what the page found and closes the settings window.
+    uit::Click(*page, IDC_CHCOLORS_CANCEL);
+    EXPECT_EQ(doc->Panes().upper.colors[4], found[4]);
+    EXPECT_EQ(doc->Panes().lower.colors[4], found[4]);
+    EXPECT_EQ(doc->Panes().upper.PriceAxe().colors[0], foundText);
+    EXPECT_EQ(other->Panes().upper.colors[4], back) << "the copies stay";
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+
+    // "Сброс настроек" gives the defaults, and a new Cancel copy.
+    page = RunCommand(*other, chartwindows::ID_CHART_COLORS, page::kChartColors);
+    ASSERT_NE(page, nullptr);
+    uit::Click(*page, IDC_CHCOLORS_RESET);
+    const charts::SChartColors defaults;
+    EXPECT_EQ(other->Panes().upper.colors[4], defaults[4]);
+    EXPECT_EQ(other->Panes().upper.PriceAxe().colors[0], charts::CRAxe().colors[0]);
+    uit::Click(*page, IDC_CHCOLORS_CANCEL);
+    EXPECT_EQ(other->Panes().upper.colors[4], defaults[4]);
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+
+    // The chart's frame on "Обрамление окна" under the chart.
+    ASSERT_NE(RunCommand(*other, chartwindows::ID_CHART_COLORS, page::kChartColors), nullptr);
+    ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kWindowColors));
+    page = CurrentPage(page::kWindowColors);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Control(IDC_FRAME_STRETCH)->isVisibleTo(page));
+    auto* frame = dynamic_cast<CDiaMDIChild*>(other->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    colors.answer = ui::Rgb(9, 8, 7);
+    uit::Click(*page, IDC_FRAME_ACTIVE_BACK);
+    EXPECT_EQ(frame->GetAppearance().activeCaption, ui::Rgb(9, 8, 7));
+}
+
+}  // namespace
+}  // namespace kestra::settings
