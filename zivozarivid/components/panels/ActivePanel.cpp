@@ -276,6 +276,8 @@ void TActivePanel::ChangeBounds(int left, int top, int w, int h, bool)
     {
         const TAlignScope align(this, w != width() || h != height());
         setGeometry(std::max(left, 0), std::max(top, 0), w, h);
+        // A hidden panel gets its resize event only when shown.
+        AlignControls();
         ApplyRegion();
         if (refreshAfterBounds_) update();
     }
@@ -386,10 +388,12 @@ void TActivePanel::SetZOrder(bool topmost)
 
 void TActivePanel::setVisible(bool visible)
 {
-    if (visible == isHidden() && !isHidden()) {
+    if (!visible && !isHidden()) {
         if (TPanelManager* m = Manager(); m && m->ActivePanel() == this) m->ActivatePanel(nullptr);
     }
     QWidget::setVisible(visible);
+    // The host's scrolled surface covers the panels it shows.
+    if (TPanelManager* m = Manager(); m && m->Host && parentWidget() == m->HostClient()) m->Host->UpdateClientSize();
 }
 
 void TActivePanel::ApplyServiceSettings()

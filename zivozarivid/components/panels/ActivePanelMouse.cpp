@@ -299,6 +299,7 @@ void TActivePanel::OnAPMouseUp(int, int)
     if ((wasMoving || wasResizing || clicked == cbMinimize || clicked == cbMaximize) && OnPositionChanged)
         OnPositionChanged();
     pressed_ = moving_ = resizing_ = false;
+    coupled_ = nullptr;
     if (deleteNow && m) m->DeletePanel(this, true);
 }
 

@@ -256,6 +256,8 @@ void TPanelManager::Forget(TActivePanel* p)
 {
     if (p == active_) ActivatePanel(nullptr);
     std::erase(panels_, p);
+    for (TActivePanel* q : panels_)
+        if (q->coupled_ == p) q->coupled_ = nullptr;
     mainTab_->Remove(p);
     for (const auto& t : tabs_)
         t->Remove(p);
