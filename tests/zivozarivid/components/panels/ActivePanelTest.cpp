@@ -8,6 +8,7 @@
 
 #include "platform/Cp1251.h"
 #include "tests/zivozarivid/components/panels/PanelHost.h"
+#include "zivozarivid/components/ControlHelpers.h"
 
 namespace kestra::components {
 namespace {
@@ -62,6 +63,74 @@ TEST_F(ActivePanelTest, DefaultsAndTitleBar)
     p->PrepareTitle();
     EXPECT_EQ(p->Layout().Menu.Top, 5);
     EXPECT_EQ(p->TitleBitmap().Height(), 20);
+}
+
+// Every character 6 pixels wide and 10 high; remembers what was drawn.
+class FixedWidthText : public ITextPainter {
+public:
+    std::pair<int, int> MeasureText(const TKestraFont&, const std::string& text) override
+    {
+        return {static_cast<int>(text.size()) * 6, 10};
+    }
+    void DrawText(TKestraBitmap&, const TKestraFont& font, int x, int y, const TRect& clip,
+                  const std::string& text) override
+    {
+        drawn.push_back({text, x, y, clip.Left, clip.Right, font.Color});
+    }
+    struct Drawn {
+        std::string text;
+        int x, y, clipLeft, clipRight;
+        TRgb color;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawn;
+};
+
+TEST_F(ActivePanelTest, TitleTextAndBody)
+{
+    TActivePanel* p = Panel(0, 0, 200, 100);
+    FixedWidthText text;
+    p->SetTextPainter(&text);
+    p->SetTitle("Trades");
+    p->PrepareTitle();
+    // The area runs from 26 to 145: 36 pixels of text centred in 119.
+    ASSERT_EQ(text.drawn.size(), 1u);
+    EXPECT_EQ(text.drawn[0], (FixedWidthText::Drawn{"Trades", 26 + 41, 1, 26, 145, rgbWhite}));
+    // Too long: cut with dots to fit 119 pixels (19 characters).
+    p->SetTitle("A rather long title for a narrow panel");
+    p->PrepareTitle();
+    ASSERT_EQ(text.drawn.size(), 2u);
+    EXPECT_EQ(text.drawn[1].text, "A rather long ti...");
+    // Narrower than 82 pixels: no text at all.
+    p->ChangeWidth(80);
+    p->PrepareTitle();
+    EXPECT_EQ(text.drawn.size(), 2u);
+    p->SetTextPainter(nullptr);
+
+    // The body: a frame in colour 2, one in the face colour, then the body
+    // colour, and colour 2 again in the two lower corners.
+    p->ChangeWidth(200);
+    p->Color = RGBColor(255, 255, 224);
+    const QImage image = p->grab().toImage();
+    EXPECT_EQ(image.pixel(100, 12), qRgb(16, 78, 86));
+    EXPECT_EQ(image.pixel(199, 50), qRgb(16, 78, 86));
+    EXPECT_EQ(image.pixel(1, 50), qRgb(240, 240, 240));
+    EXPECT_EQ(image.pixel(2, 50), qRgb(240, 240, 240));
+    EXPECT_EQ(image.pixel(3, 50), qRgb(255, 255, 224));
+    EXPECT_EQ(image.pixel(1, 98), qRgb(16, 78, 86));
+    EXPECT_EQ(image.pixel(198, 98), qRgb(16, 78, 86));
+}
+
+TEST_F(ActivePanelTest, BroughtToTheFront)
+{
+    TActivePanel* a = Panel(0, 0, 100, 80);
+    TActivePanel* b = Panel(50, 50, 100, 80);
+    const auto order = [&] { return GetWinControls(host_->Client()); };
+    EXPECT_EQ(order().back(), b);
+    a->Activate();
+    EXPECT_EQ(order().back(), a);
+    a->SetZOrder(false);
+    EXPECT_EQ(order().front(), a);
 }
 
 TEST_F(ActivePanelTest, SizeLimits)

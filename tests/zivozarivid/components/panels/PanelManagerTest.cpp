@@ -173,6 +173,17 @@ TEST_F(PanelManagerTest, DeletingPanels)
     // Destroyed otherwise, a panel leaves the lists.
     delete c;
     EXPECT_TRUE(m.Panels().empty());
+
+    // With a synchronising thread the destruction goes through it.
+    int synchronised = 0;
+    m.SyncThread = [&](const std::function<void()>& call) {
+        ++synchronised;
+        call();
+    };
+    QPointer<TActivePanel> d(Panel(0, 0, 100, 80));
+    m.DeletePanel(d, false);
+    EXPECT_EQ(synchronised, 1);
+    EXPECT_TRUE(d.isNull());
 }
 
 TEST_F(PanelManagerTest, MoveToTabSubmenu)
