@@ -1,9 +1,18 @@
-// A window to look at the chart control with: two securities fed by a fake
-// tick producer: candles of one, a line of the other, and the first one's
-// volumes, each in a pane of its own.
+// A window to look at the components with: two titled panels on a scrolling
+// host, one with the chart control and one with the table of trades. Two
+// securities are fed by a fake tick producer: the chart shows candles of
+// one, a line of the other, and the first one's volumes, each in a pane of
+// its own; the table lists every tick.
 // With "--snapshot <file.png>" the producer delivers a fixed trading session
-// at once, and the program saves the chart's image when it is drawn and ends.
+// at once, and the program saves the chart's image when it is drawn and ends;
+// "--panels <file.png>" saves the picture of the host with both panels too
+// and writes one line per panel to the standard output.
 #include "platform/Calendar.h"
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/InfoTable.h"
+#include "zivozarivid/components/panels/ActivePanel.h"
+#include "zivozarivid/components/panels/KestraTabControl.h"
+#include "zivozarivid/components/panels/PanelManager.h"
 #include "zivozarivid/components/trend/TrendView.h"
 
 #include <QApplication>
@@ -41,11 +50,15 @@ TTrendSettings Series(const char* code, std::int8_t lineType, std::int8_t type)
     return s;
 }
 
+// One tick as the table shows it; handed to the window thread.
+using TickSink = std::function<void(Time64 time, std::int64_t price, std::int64_t volume)>;
+
 // Random-walk ticks, one second of session time apart. Live: one tick every
 // 20 ms until stopped; otherwise `count` ticks at once, then complete.
 class TickProducer {
 public:
-    TickProducer(std::shared_ptr<TDataRequest> request, std::int64_t price, unsigned seed, bool live, int count)
+    TickProducer(std::shared_ptr<TDataRequest> request, std::int64_t price, unsigned seed, bool live, int count,
+                 TickSink sink)
         : thread_([=](std::stop_token stop) {
               std::mt19937 random(seed);
               std::int64_t p = price;
@@ -53,8 +66,9 @@ public:
               for (int i = 0; (live || i < count) && !stop.stop_requested(); ++i) {
                   p = std::max<std::int64_t>(100, p + static_cast<std::int64_t>(random() % 121) - 60);
                   t += 1000;
-                  request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, p),
-                                 TKestraFixed::MakeRaw(0, 1 + static_cast<std::int64_t>(random() % 50))});
+                  const std::int64_t volume = 1 + static_cast<std::int64_t>(random() % 50);
+                  request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, p), TKestraFixed::MakeRaw(0, volume)});
+                  sink(Time64::FromValue(t), p, volume);
                   if (live) std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
               request->SetComplete();
@@ -66,24 +80,84 @@ private:
     std::jthread thread_;
 };
 
+// The table of trades: time, security, price and volume of every tick.
+void SetUpTradesTable(TInfoTable* table)
+{
+    const std::pair<const char*, int> columns[] = {{"Время", 70}, {"Бумага", 60}, {"Цена", 80}, {"Кол-во", 60}};
+    for (const auto& [title, width] : columns) {
+        TCol* col = table->AddColumn();
+        col->SetWidth(width);
+        col->SetTitle(W(title));
+    }
+    for (int c : {2, 3})
+        table->GetCols(c)->SetColumnAlign(caRight);
+}
+
+void AddTrade(TInfoTable* table, const char* code, Time64 time, std::int64_t price, std::int64_t volume)
+{
+    // The newest thousand trades.
+    if (table->GetRowsCount() >= 1000) table->DeleteRow(0);
+    table->AddRow();
+    const int row = table->GetRowsCount() - 1;
+    const std::int64_t secondOfDay = (time.GetValue() / 1000) % 86400;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(secondOfDay / 3600),
+                  static_cast<int>(secondOfDay / 60 % 60), static_cast<int>(secondOfDay % 60));
+    table->GetCells(0, row).Text = text;
+    table->GetCells(1, row).Text = code;
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(price / 100),
+                  static_cast<long long>(price % 100));
+    table->GetCells(2, row).Text = text;
+    table->GetCells(3, row).Text = std::to_string(volume);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QString snapshot;
-    for (int i = 1; i + 1 < argc; ++i)
+    QString snapshot, panelsPicture;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QString(argv[i]) == "--snapshot") snapshot = argv[i + 1];
+        if (QString(argv[i]) == "--panels") panelsPicture = argv[i + 1];
+    }
     const bool live = snapshot.isEmpty();
 
+    InitPanelUnit();
+    TPanelManager& panels = PanelManager();
     QWidget window;
     window.setWindowTitle("Kestra components");
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel("SBER and GAZP, one-minute bars from a fake tick feed", &window));
-    auto* chart = new TTrendView(&window);
-    chart->setMinimumSize(640, 480);
-    layout->addWidget(chart, 1);
-    window.resize(800, 600);
+    layout->addWidget(new QLabel("SBER and GAZP, one-minute bars and trades from a fake tick feed", &window));
+    auto* tabs = new TKestraTabControl(&window);
+    tabs->AddCaption(W("Рынок"));
+    layout->addWidget(tabs);
+    auto* host = new TKestraScrollBox(&window);
+    host->setFrameShape(QFrame::NoFrame);
+    host->setMinimumSize(990, 510);
+    layout->addWidget(host, 1);
+    panels.Host = host;
+    panels.HorzScrollBar = host->horizontalScrollBar();
+    panels.VertScrollBar = host->verticalScrollBar();
+    panels.SetTabControl(tabs);
+    tabs->SetTabIndex(0);
+    panels.SetActiveTab(panels.Tabs().front().get());
+
+    // The chart panel and, touching its right edge, the table panel.
+    auto* chartPanel = new TActivePanel(host->Client());
+    chartPanel->Initialize();
+    chartPanel->SetTitle(W("График SBER, GAZP"));
+    auto* chart = new TTrendView(chartPanel);
+    chartPanel->SetFrame(chart);
+    chartPanel->ChangeBounds(0, 0, 650, 500);
+    auto* tablePanel = new TActivePanel(host->Client());
+    tablePanel->Initialize();
+    tablePanel->SetTitle(W("Сделки [SBER, GAZP]"));
+    auto* table = new TInfoTable(tablePanel);
+    SetUpTradesTable(table);
+    tablePanel->SetFrame(table);
+    tablePanel->ChangeBounds(650, 0, 330, 500);
+    window.resize(1010, 600);
 
     int candles = -1, lines = -1, volumes = -1;
     const TTrendSettings sberCandles = Series("SBER", 2, 0), gazpLine = Series("GAZP", 0, 0),
@@ -99,8 +173,14 @@ int main(int argc, char** argv)
     chart->FindData(&sberCandles)->SetRequest(sber);
     chart->FindData(&gazpLine)->SetRequest(gazp);
     constexpr int kSessionTicks = 1200;
-    TickProducer sberFeed(sber, 28000, 7, live, kSessionTicks);
-    TickProducer gazpFeed(gazp, 16000, 11, live, kSessionTicks);
+    const auto trades = [&window, table](const char* code) -> TickSink {
+        return [&window, table, code](Time64 time, std::int64_t price, std::int64_t volume) {
+            QMetaObject::invokeMethod(
+                &window, [=] { AddTrade(table, code, time, price, volume); }, Qt::QueuedConnection);
+        };
+    };
+    TickProducer sberFeed(sber, 28000, 7, live, kSessionTicks, trades("SBER"));
+    TickProducer gazpFeed(gazp, 16000, 11, live, kSessionTicks, trades("GAZP"));
 
     QTimer timer;
     int waited = 0;
@@ -108,6 +188,7 @@ int main(int argc, char** argv)
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (live) {
             chart->ShowAll();
+            table->RePaint();
             return;
         }
         // The session is on the chart once both requests are drained and
@@ -119,10 +200,24 @@ int main(int argc, char** argv)
             placed = sber->IsServed() && gazp->IsServed() && chart->Scale().HasDays() &&
                      chart->Scale().LastDay()->End >= last + Time64::FromValue(60000);
         }
+        // Every tick is in the table too (the newest thousand).
+        placed = placed && table->GetRowsCount() == 1000;
         if (placed) {
             chart->ShowAll();
             chart->CalcPaint();
             result = chart->Bitmap().Image().save(snapshot, "PNG") ? 0 : 2;
+            if (result == 0 && !panelsPicture.isEmpty()) {
+                table->RePaint();
+                panels.ActivatePanel(tablePanel);
+                result = host->grab().save(panelsPicture, "PNG") ? 0 : 2;
+                for (const TActivePanel* p : panels.Panels()) {
+                    const bool holdsTable = p->Table() != nullptr;
+                    std::printf("panel %d %d %d %d %s %d %s\n", p->x(), p->y(), p->width(), p->height(),
+                                holdsTable ? "table" : "chart", holdsTable ? p->Table()->GetRowsCount() : 0,
+                                kestra::cp1251::ToUtf8(p->Title()).c_str());
+                }
+                std::fflush(stdout);
+            }
             app.exit(result);
         } else if (++waited > 600) {
             std::fprintf(stderr, "the session did not reach the chart\n");
@@ -131,5 +226,9 @@ int main(int argc, char** argv)
     });
     timer.start(live ? 1000 : 50);
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    timer.stop();
+    // The panels still on the window outlive the manager.
+    FinalizePanelUnit();
+    return code;
 }

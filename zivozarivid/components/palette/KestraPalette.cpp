@@ -5,6 +5,9 @@
 #include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/KestraIpEdit.h"
 #include "zivozarivid/components/UniversalFilters.h"
+#include "zivozarivid/components/panels/ActivePanel.h"
+#include "zivozarivid/components/panels/KestraTabControl.h"
+#include "zivozarivid/components/panels/PanelManager.h"
 #include "zivozarivid/components/trend/TrendView.h"
 
 namespace kestra::components {
@@ -34,6 +37,15 @@ TKestraPalette::TKestraPalette(QObject* parent) : QObject(parent)
         editor->SetDesigning(true);
         return editor;
     });
+    // Panels belong to the process's panel manager, set up on first use.
+    add("TActivePanel", page, "zivozarivid/components/panels/ActivePanel.h", [](QWidget* parent) {
+        InitPanelUnit();
+        return new TActivePanel(parent);
+    });
+    add("TKestraScrollBox", page, "zivozarivid/components/panels/KestraTabControl.h",
+        [](QWidget* parent) { return new TKestraScrollBox(parent); });
+    add("TKestraTabControl", page, "zivozarivid/components/panels/KestraTabControl.h",
+        [](QWidget* parent) { return new TKestraTabControl(parent); });
     // On a form being designed the chart runs no paint thread.
     add("TTrendView", page, "zivozarivid/components/trend/TrendView.h",
         [](QWidget* parent) { return new TTrendView(parent, true); });

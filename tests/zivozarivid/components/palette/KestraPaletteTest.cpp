@@ -27,6 +27,8 @@ TEST(KestraPaletteTest, ComponentsOnTheirPages)
         {"kestra::components::TKestraIpEdit", "Kestra"},       {"kestra::components::TFloatSpinEdit", "KESTRA"},
         {"kestra::components::TDirectoryListBoxEx", "Kestra"}, {"kestra::components::TUniversalFilterEditor", "Kestra"},
         {"kestra::components::TTrendView", "Kestra"},          {"kestra::components::TInfoTable", "Kestra"},
+        {"kestra::components::TActivePanel", "Kestra"},        {"kestra::components::TKestraScrollBox", "Kestra"},
+        {"kestra::components::TKestraTabControl", "Kestra"},
     };
     const auto widgets = collection->customWidgets();
     ASSERT_EQ(static_cast<std::size_t>(widgets.size()), pages.size());

@@ -42,5 +42,44 @@ TEST(DemoProgramTest, TheFedSessionIsDrawnInEveryPane)
     EXPECT_GT(Count(image, clSkyBlue), 1000);
 }
 
+// The demo window hosts two titled panels: the chart beside the table of the
+// fed trades, the table's panel active.
+TEST(DemoProgramTest, PanelsHoldTheChartAndTheTable)
+{
+    test::TempDir dir;
+    const QString chartPng = QString::fromStdString((dir / "chart.png").string());
+    const QString hostPng = QString::fromStdString((dir / "host.png").string());
+    QProcess demo;
+    demo.start(QString::fromStdString((test::BinaryDir() / "zivozarivid/components/kestra_components_demo").string()),
+               {"--snapshot", chartPng, "--panels", hostPng});
+    ASSERT_TRUE(demo.waitForFinished(60000)) << demo.errorString().toStdString();
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(demo.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QString::fromUtf8("panel 0 0 650 500 chart 0 График SBER, GAZP"));
+    // The newest thousand of the producer's ticks.
+    EXPECT_EQ(lines[1], QString::fromUtf8("panel 650 0 330 500 table 1000 Сделки [SBER, GAZP]"));
+
+    QImage host(hostPng);
+    ASSERT_FALSE(host.isNull());
+    ASSERT_GE(host.width(), 980);
+    // Title bars: the chart's inactive, the table's active (the third line
+    // of a 12-pixel gradient between the menu button and the text).
+    EXPECT_EQ(host.pixel(24, 2), qRgb(33, 103, 111));
+    EXPECT_EQ(host.pixel(650 + 24, 2), qRgb(85, 159, 165));
+    // Rounded corners show the host through them.
+    EXPECT_NE(host.pixel(0, 0), host.pixel(24, 2));
+    // The chart panel paints candles; the table panel rows of text.
+    int red = 0, dark = 0;
+    for (int y = 15; y < 497; ++y) {
+        for (int x = 3; x < 647; ++x)
+            if (host.pixel(x, y) == qRgb(255, 0, 0)) ++red;
+        for (int x = 653; x < 977; ++x)
+            if (qGray(host.pixel(x, y)) < 100) ++dark;
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(dark, 2000);
+}
+
 }  // namespace
 }  // namespace kestra::components

@@ -1,0 +1,186 @@
+#include "zivozarivid/components/panels/KestraTabControl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/panels/PanelManager.h"
+
+namespace kestra::components {
+
+namespace {
+
+QColor ToQColor(TRgb c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+
+}  // namespace
+
+TKestraTabControl::TKestraTabControl(QWidget* parent) : QTabBar(parent)
+{
+    OnChange = [](TKestraTabControl* tabs) {
+        if (PanelUnitReady() && PanelManager().TabControl() == tabs) PanelManager().TabSelectionChanged();
+    };
+    connect(this, &QTabBar::currentChanged, this, [this](int) {
+        noSelection_ = false;
+        if (OnChange) OnChange(this);
+    });
+}
+
+void TKestraTabControl::SetFontColor(TRgb color)
+{
+    fontColor_ = color;
+    update();
+}
+
+void TKestraTabControl::SetTabIndex(int index)
+{
+    const QSignalBlocker quiet(this);
+    if (index < 0 || index >= count()) {
+        noSelection_ = true;
+    } else {
+        noSelection_ = false;
+        setCurrentIndex(index);
+    }
+    update();
+}
+
+std::vector<std::string> TKestraTabControl::Captions() const
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count(); ++i)
+        out.push_back(Caption(i));
+    return out;
+}
+
+std::string TKestraTabControl::Caption(int index) const
+{
+    return cp1251::FromUtf8(tabText(index).toUtf8().toStdString());
+}
+
+int TKestraTabControl::AddCaption(const std::string& caption)
+{
+    const QSignalBlocker quiet(this);
+    return addTab(QString::fromStdString(cp1251::ToUtf8(caption)));
+}
+
+TTabSide TKestraTabControl::Side() const
+{
+    switch (shape()) {
+    case QTabBar::RoundedSouth:
+    case QTabBar::TriangularSouth: return TTabSide::Bottom;
+    case QTabBar::RoundedWest:
+    case QTabBar::TriangularWest: return TTabSide::Left;
+    case QTabBar::RoundedEast:
+    case QTabBar::TriangularEast: return TTabSide::Right;
+    default: return TTabSide::Top;
+    }
+}
+
+void TKestraTabControl::BuildFonts()
+{
+    const int angle = TabFontAngle(Side());
+    if (haveFonts_ && angle == fontAngle_ && builtFrom_ == font()) return;
+    normalFont_ = font();
+    boldFont_ = font();
+    boldFont_.setWeight(QFont::Bold);
+    builtFrom_ = font();
+    fontAngle_ = angle;
+    haveFonts_ = true;
+}
+
+void TKestraTabControl::DrawTab(QPainter& painter, int index)
+{
+    BuildFonts();
+    const QRect q = tabRect(index);
+    const TRect r{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+    const QWidget* owner = parentWidget() ? parentWidget() : this;
+    painter.fillRect(q, owner->palette().color(QPalette::Window));
+    const bool selected = index == TabIndex();
+    const QFont& f = selected ? boldFont_ : normalFont_;
+    const QFontMetrics fm(f);
+    const QString text = tabText(index);
+    const TTabTextPlace place = TabTextPlace(Side(), r, fm.horizontalAdvance(text), fm.height(), selected);
+    painter.save();
+    painter.setClipRect(QRect(place.Clip.Left, place.Clip.Top, place.Clip.Width(), place.Clip.Height()));
+    painter.setFont(f);
+    painter.setPen(ToQColor(fontColor_));
+    painter.translate(place.X, place.Y);
+    // Turned by the font's angle: counter-clockwise 90 degrees on the left,
+    // clockwise on the right; (X, Y) is the text's own top-left corner.
+    if (fontAngle_ == 900)
+        painter.rotate(-90);
+    else if (fontAngle_ == 2700)
+        painter.rotate(90);
+    painter.drawText(0, fm.ascent(), text);
+    painter.restore();
+}
+
+void TKestraTabControl::paintEvent(QPaintEvent* event)
+{
+    if (!OwnerDraw) {
+        QTabBar::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    for (int i = 0; i < count(); ++i)
+        DrawTab(painter, i);
+}
+
+void TKestraTabControl::mousePressEvent(QMouseEvent* event)
+{
+    const bool hadNone = noSelection_;
+    const int before = currentIndex();
+    QTabBar::mousePressEvent(event);
+    // A click on the tab that was current before the selection was cleared
+    // selects it again.
+    if (hadNone && noSelection_ && currentIndex() == before && tabAt(event->position().toPoint()) == before &&
+        before >= 0) {
+        noSelection_ = false;
+        update();
+        if (OnChange) OnChange(this);
+    }
+}
+
+TKestraScrollBox::TKestraScrollBox(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(false);
+    setWidget(new QWidget);
+    UpdateClientSize();
+}
+
+void TKestraScrollBox::AutoScrollInView(QWidget* control)
+{
+    if (AutoInView && control) ensureWidgetVisible(control);
+}
+
+void TKestraScrollBox::SetAutoScroll(bool on)
+{
+    autoScroll_ = on;
+    UpdateClientSize();
+}
+
+void TKestraScrollBox::UpdateClientSize()
+{
+    QWidget* client = widget();
+    if (!client) return;
+    QSize size = viewport()->size();
+    if (autoScroll_) {
+        const QRect children = client->childrenRect();
+        if (!children.isEmpty()) size = size.expandedTo(QSize(children.right() + 1, children.bottom() + 1));
+    }
+    if (client->size() != size) client->resize(size);
+}
+
+bool TKestraScrollBox::focusNextPrevChild(bool next)
+{
+    // The scroll area would scroll the newly focused child into view.
+    return AutoInView ? QScrollArea::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
+}
+
+void TKestraScrollBox::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    UpdateClientSize();
+}
+
+}  // namespace kestra::components

@@ -1,0 +1,89 @@
+// The containers that go with the panels: a tab strip that draws its own
+// captions (turned for tabs on the left or right) and whose selection can be
+// cleared, and a scrolling host that does not jump to a focused child.
+#pragma once
+#include <QFont>
+#include <QScrollArea>
+#include <QTabBar>
+#include <functional>
+
+#include "zivozarivid/components/core/KestraBitmap.h"
+#include "zivozarivid/components/core/PanelRules.h"
+
+namespace kestra::components {
+
+class TKestraTabControl : public QTabBar {
+public:
+    explicit TKestraTabControl(QWidget* parent = nullptr);
+
+    // The strip draws its tabs itself (set at construction).
+    bool OwnerDraw = true;
+    int BorderWidth = 0;
+    int BevelInner = 0;
+    int BevelOuter = 0;
+    // Runs when the user changes the selection; by default the panel
+    // manager follows it.
+    std::function<void(TKestraTabControl*)> OnChange;
+
+    TRgb FontColor() const { return fontColor_; }
+    void SetFontColor(TRgb color);
+
+    // The selected tab, -1 when none (the strip then shows no tab selected).
+    int TabIndex() const { return noSelection_ ? -1 : currentIndex(); }
+    // Selects a tab, or none for -1, without running OnChange.
+    void SetTabIndex(int index);
+    // The captions, Windows-1251.
+    std::vector<std::string> Captions() const;
+    std::string Caption(int index) const;
+    int AddCaption(const std::string& caption);
+
+    TTabSide Side() const;
+    // The fonts built for the current side: the angle they are turned by
+    // (tenths of a degree) and the bold one of the selected tab.
+    int FontAngle() const { return fontAngle_; }
+    const QFont& NormalFont() const { return normalFont_; }
+    const QFont& BoldFont() const { return boldFont_; }
+
+    // Draws one tab as the strip's painting does.
+    void DrawTab(QPainter& painter, int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void BuildFonts();
+    TRgb fontColor_ = rgbBlack;
+    bool noSelection_ = false;
+    bool haveFonts_ = false;
+    int fontAngle_ = 0;
+    QFont builtFrom_;
+    QFont normalFont_;
+    QFont boldFont_;
+};
+
+class TKestraScrollBox : public QScrollArea {
+public:
+    explicit TKestraScrollBox(QWidget* parent = nullptr);
+
+    // Whether focusing a child scrolls it into view.
+    bool AutoInView = false;
+    void AutoScrollInView(QWidget* control);
+
+    // The surface the panels are placed on.
+    QWidget* Client() const { return widget(); }
+    // With automatic scrolling the surface grows to hold every child;
+    // without it, it is the size of the view.
+    bool AutoScroll() const { return autoScroll_; }
+    void SetAutoScroll(bool on);
+    void UpdateClientSize();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool autoScroll_ = true;
+};
+
+}  // namespace kestra::components
