@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FileFlusher.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
@@ -152,8 +153,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // Flushed together at the end of the job, not one by one: a flush per
-    // file cost the disk more than the day itself took to arrive.
+    // Not flushed here: a flush per file cost the disk more than the day
+    // itself took to arrive. The job puts its days on disk beside its work.
     return platform::WriteFileAtomically(name,
                                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                                          platform::kNormalFileMode, nullptr, false);
@@ -261,7 +262,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             ++next;
         }
     };
-    std::vector<fs::path> written;
+    platform::FileFlusher flusher;
     for (fill(); !ahead.empty(); fill()) {
         DayAsk day = std::move(ahead.front());
         ahead.pop_front();
@@ -303,7 +304,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(day.name, reply.Block)) {
             log(W("Ответ записан в файл ") + day.name);
-            written.emplace_back(day.name);
+            flusher.Add(day.name);
         } else {
             log(W("Ошибка при записи данных в файл ") + day.name);
         }
@@ -311,7 +312,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // The days are on disk before the job reports them done.
     // Each file was written whole and renamed already; a failed flush leaves
     // only their durability to the system, and the job's log has no word for it.
-    platform::FlushFiles(written);
+    flusher.Finish();
     return zivozarivid::kDownloadDone;
 }
 
