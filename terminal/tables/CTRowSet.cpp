@@ -96,7 +96,7 @@ void CTRowSet::HashRebuild(size_t live)
     size_t size = 16;
     while (size * 3 < live * 4 * 2)
         size *= 2;
-    std::vector<uint32_t> old(size, RankTree::kNil);
+    kestra::tables::detail::RowVector<uint32_t> old(size, RankTree::kNil);
     old.swap(m_hash);
     const size_t mask = size - 1;
     for (const uint32_t slot : old) {
@@ -424,7 +424,7 @@ void CTRowSet::Clear()
     m_rows.Clear();
     m_keyIndex.Clear();
     m_sortIndex.Clear();
-    std::vector<uint32_t>().swap(m_hash);
+    decltype(m_hash)().swap(m_hash);
     m_hashUsed = m_hashLive = 0;
     m_slots.clear();
     m_slots.shrink_to_fit();

@@ -199,7 +199,9 @@ private:
     // Open addressing, a power of two in size: kNil is empty, kGone a
     // removed entry that probes pass over.
     static constexpr uint32_t kGone = RankTree::kNil - 1;
-    std::vector<uint32_t> m_hash;
+    // Row memory, as the other index arrays: a large one gets a block of its
+    // own, handed back when freed, and leaves the general heap as it was.
+    kestra::tables::detail::RowVector<uint32_t> m_hash;
     size_t m_hashUsed = 0;  // entries that are not empty, removed ones too
     size_t m_hashLive = 0;
     CTHeader m_header;

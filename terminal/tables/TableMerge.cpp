@@ -49,7 +49,9 @@ bool DistinctKeys(const UpdateBlock& block)
     while (size < 2 * static_cast<size_t>(lines))
         size *= 2;
     constexpr int kEmpty = -1;
-    std::vector<int> table(size, kEmpty);
+    // In row memory: a snapshot's table is large, and the general heap is
+    // left as the rows' load finds it.
+    detail::RowVector<int> table(size, kEmpty);
     const size_t mask = size - 1;
     for (int line = 0; line < lines; ++line) {
         const std::string_view key = block.GetToken(line, 0);
