@@ -66,6 +66,9 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 
     bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
     if (!ok) err = LastError();
+    // A file flushed later starts on its way to disk now, so that flush
+    // finds little left to wait for.
+    if (ok && !flush) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && ok) {
         err = LastError();
         ok = false;

@@ -20,7 +20,8 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // *ec) when any step fails; the old file is then untouched and no temporary
 // file is left behind. Unless `flush` is false, the bytes and the rename are
 // on disk before it returns; a caller writing many files may leave that out
-// and flush them itself (FileFlusher, FlushFiles).
+// and flush them all at once (FlushFiles) when it is done: writing them out
+// to disk then starts at once, without waiting for it.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
                          std::error_code* ec = nullptr, bool flush = true);
 

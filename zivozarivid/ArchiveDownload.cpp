@@ -2,7 +2,6 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
-#include "platform/FileFlusher.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
@@ -153,8 +152,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // Not flushed here: a flush per file cost the disk more than the day
-    // itself took to arrive. The job puts its days on disk beside its work.
+    // Flushed together at the end of the job, not one by one: a flush per
+    // file cost the disk more than the day itself took to arrive.
     return platform::WriteFileAtomically(name,
                                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                                          platform::kNormalFileMode, nullptr, false);
@@ -262,7 +261,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             ++next;
         }
     };
-    platform::FileFlusher flusher;
+    std::vector<fs::path> written;
     for (fill(); !ahead.empty(); fill()) {
         DayAsk day = std::move(ahead.front());
         ahead.pop_front();
@@ -304,7 +303,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(day.name, reply.Block)) {
             log(W("Ответ записан в файл ") + day.name);
-            flusher.Add(day.name);
+            written.emplace_back(day.name);
         } else {
             log(W("Ошибка при записи данных в файл ") + day.name);
         }
@@ -312,7 +311,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // The days are on disk before the job reports them done.
     // Each file was written whole and renamed already; a failed flush leaves
     // only their durability to the system, and the job's log has no word for it.
-    flusher.Finish();
+    platform::FlushFiles(written);
     return zivozarivid::kDownloadDone;
 }
 
