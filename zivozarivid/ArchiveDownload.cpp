@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <system_error>
 #include <vector>
 
@@ -50,52 +49,6 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
     e.formed = e.query != nullptr;
     if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log)) e.query.reset();
     return e;
-}
-
-// Days asked for while earlier ones are still on their way.
-constexpr std::size_t kDaysAhead = 8;
-
-// One day of the list: skipped, or asked for (the query, or why none was formed).
-struct DayAsk {
-    enum class Skip { kNo, kExists, kOutOfRange };
-    std::int32_t id = 0;
-    std::string name;
-    Skip skip = Skip::kNo;
-    std::string packError;  // the command could not be packed
-    std::string refusal;    // the communicator formed no query
-    std::shared_ptr<TClientQuery> query;
-};
-
-DayAsk PrepareDay(TCommunicator& communicator, const TDownloadParams& params, const fs::path& folder,
-                  const std::string& serverBoard, std::int32_t id)
-{
-    DayAsk day;
-    day.id = id;
-    day.name = FolderText(folder) + Num(id);
-    std::error_code ec;
-    if (fs::exists(fs::path(day.name), ec)) {
-        day.skip = DayAsk::Skip::kExists;
-        return day;
-    }
-    if (id < params.FromDay || id > params.ToDay) {
-        day.skip = DayAsk::Skip::kOutOfRange;
-        return day;
-    }
-    TArchDownload ask;
-    ask.Code = params.Code;
-    ask.Board = serverBoard;
-    ask.Period = params.Period;
-    ask.Id = id;
-    try {
-        ask.PackChecked();
-    } catch (const std::exception& ex) {
-        day.packError = ex.what();
-        day.refusal = communicator.LastError;
-        return day;
-    }
-    day.query = communicator.NewQuery(params.Hid, ask.Packed(), false, 0, 0);
-    if (!day.query) day.refusal = communicator.LastError;
-    return day;
 }
 
 // Deletes the day files of the folder, and nothing else.
@@ -245,54 +198,29 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
-    // Days are asked for a few ahead of the one being saved, so that the
-    // server's answers follow each other instead of each waiting for a round
-    // trip; the requests, the files and the log keep the order of the list.
-    std::deque<DayAsk> ahead;
-    std::size_t next = 0;
-    std::size_t window = kDaysAhead;
-    const auto fill = [&] {
-        while (ahead.size() < window && next < ids.Ids.size()) {
-            const std::int32_t id = ids.Ids[next];
-            // The same day twice waits for the first to be saved: the second
-            // then finds its file.
-            if (std::any_of(ahead.begin(), ahead.end(), [id](const DayAsk& a) { return a.id == id; })) return;
-            ahead.push_back(PrepareDay(communicator, params, folder, serverBoard, id));
-            ++next;
-        }
-    };
     std::vector<fs::path> written;
-    for (fill(); !ahead.empty(); fill()) {
-        DayAsk day = std::move(ahead.front());
-        ahead.pop_front();
-        log(W("Запрос на получение идентификатора ") + Num(day.id));
-        if (day.skip == DayAsk::Skip::kExists) {
-            log(W("Запрос отменен. Файл ") + day.name + W(" уже существует!"));
+    for (const std::int32_t id : ids.Ids) {
+        const std::string dayName = FolderText(folder) + Num(id);
+        log(W("Запрос на получение идентификатора ") + Num(id));
+        if (fs::exists(fs::path(dayName), ec)) {
+            log(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
             continue;
         }
-        if (day.skip == DayAsk::Skip::kOutOfRange) {
-            log(W("Запрос отменен. Идентификатор ") + Num(day.id) + W(" не удовлетворяет ограничениям по времени."));
+        if (id < params.FromDay || id > params.ToDay) {
+            log(W("Запрос отменен. Идентификатор ") + Num(id) + W(" не удовлетворяет ограничениям по времени."));
             continue;
         }
-        if (!day.packError.empty()) log(day.packError);
-        if (!day.query) {
-            log(W("Запрос не сформирован: ") + day.refusal);
+        TArchDownload ask;
+        ask.Code = params.Code;
+        ask.Board = serverBoard;
+        ask.Period = params.Period;
+        ask.Id = id;
+        const Exchange day = Ask(communicator, params, ask, log);
+        if (!day.formed) {
+            log(W("Запрос не сформирован: ") + communicator.LastError);
             continue;
         }
-        if (!WaitQuery(*day.query, params.WaitTimeout, log)) {
-            // The connection may have gone with the days asked after this
-            // one: those not answered yet are asked again, in order, and the
-            // rest of the job asks one day at a time, as a day each failure
-            // would otherwise cost its successors their answers too.
-            if (window > 1) {
-                window = 1;
-                for (DayAsk& later : ahead) {
-                    if (later.query && !(later.query->Over() && later.query->ErrorCode() == 0))
-                        later = PrepareDay(communicator, params, folder, serverBoard, later.id);
-                }
-            }
-            continue;
-        }
+        if (!day.query) continue;
         TRetArchDownload reply;
         try {
             reply.Unpack(day.query->Reply().Data);
@@ -301,11 +229,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             continue;
         }
         log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
-        if (SaveArchiveFile(day.name, reply.Block)) {
-            log(W("Ответ записан в файл ") + day.name);
-            written.emplace_back(day.name);
+        if (SaveArchiveFile(dayName, reply.Block)) {
+            log(W("Ответ записан в файл ") + dayName);
+            written.emplace_back(dayName);
         } else {
-            log(W("Ошибка при записи данных в файл ") + day.name);
+            log(W("Ошибка при записи данных в файл ") + dayName);
         }
     }
     // The days are on disk before the job reports them done.
