@@ -17,6 +17,10 @@ public:
     // cleaned by the column's kind when normalize is set; marks the cell changed.
     void SetText(const char* data, int length, bool normalize);
     void SetText(std::string_view text, bool normalize);
+    // Stores the text cleaned by the given kind (the column's own, looked up
+    // once by a caller storing many cells) and marks the cell changed, but
+    // not its row: the caller marks the row once for all its cells.
+    void StoreCleaned(int kind, std::string_view text);
 
     bool IsChanged() const { return (m_flags & 1) != 0; }
     // Setting also marks the row changed and drops the override text.

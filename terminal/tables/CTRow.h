@@ -48,6 +48,15 @@ public:
     void SetText(int index, std::string_view text);
     void SetTextLength(int index, const char* data, int length);
     void SetTextString(int index, const std::string& text) { SetText(index, text); }
+    // For a merge storing many cells of the row: PrepareFields makes the cells
+    // of every column the header has, then StoreCleaned stores a column's text
+    // cleaned by the kind passed (the column's own) with no further checks,
+    // marking the cell changed; the caller marks the row changed once after.
+    void PrepareFields() { GrowFields(); }
+    void StoreCleaned(int index, int kind, std::string_view text)
+    {
+        m_fields[static_cast<size_t>(index)].StoreCleaned(kind, text);
+    }
     // By name: null / "" / nothing when the header has no such column.
     const std::string* GetTextByName(std::string_view name) const;
     void GetDisplayTextByName(std::string& out, std::string_view name) const;

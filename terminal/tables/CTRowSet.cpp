@@ -1,6 +1,7 @@
 #include "terminal/tables/CTRowSet.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "terminal/tables/RowFilter.h"
@@ -34,7 +35,78 @@ uint32_t CTRowSet::NewSlot()
 uint32_t CTRowSet::InsertKeyed(uint32_t slot)
 {
     const std::string& key = m_keys[slot];
-    return m_keyIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
+    const uint32_t rank =
+        m_keyIndex.InsertAfterEqual(slot, [&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
+    HashAdded(slot);
+    return rank;
+}
+
+namespace {
+size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+uint32_t CTRowSet::HashFind(std::string_view key) const
+{
+    if (m_hash.empty()) return RankTree::kNil;
+    const size_t mask = m_hash.size() - 1;
+    for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = m_hash[i];
+        if (slot == RankTree::kNil) return RankTree::kNil;
+        if (slot != kGone && m_keys[slot] == key) return slot;
+    }
+}
+
+void CTRowSet::HashAdded(uint32_t slot)
+{
+    // A key already held keeps its first slot: the new one went after it.
+    const std::string& key = m_keys[slot];
+    if (HashFind(key) != RankTree::kNil) return;
+    // At most three quarters used, removed entries included, so probes end.
+    if ((m_hashUsed + 1) * 4 > m_hash.size() * 3) HashRebuild(m_hashLive + 1);
+    const size_t mask = m_hash.size() - 1;
+    size_t i = HashOf(key) & mask;
+    while (m_hash[i] != RankTree::kNil && m_hash[i] != kGone)
+        i = (i + 1) & mask;
+    if (m_hash[i] == RankTree::kNil) ++m_hashUsed;
+    m_hash[i] = slot;
+    ++m_hashLive;
+}
+
+void CTRowSet::HashRemoving(uint32_t slot)
+{
+    if (m_hash.empty()) return;
+    const std::string& key = m_keys[slot];
+    const size_t mask = m_hash.size() - 1;
+    for (size_t i = HashOf(key) & mask; m_hash[i] != RankTree::kNil; i = (i + 1) & mask) {
+        if (m_hash[i] != slot) continue;
+        // The next row holding the same key becomes the first.
+        const uint32_t next = m_keyIndex.Next(slot);
+        if (next != RankTree::kNil && m_keys[next] == key) {
+            m_hash[i] = next;
+        } else {
+            m_hash[i] = kGone;
+            --m_hashLive;
+        }
+        return;
+    }
+}
+
+void CTRowSet::HashRebuild(size_t live)
+{
+    size_t size = 16;
+    while (size * 3 < live * 4 * 2)
+        size *= 2;
+    kestra::tables::detail::RowVector<uint32_t> old(size, RankTree::kNil);
+    old.swap(m_hash);
+    const size_t mask = size - 1;
+    for (const uint32_t slot : old) {
+        if (slot == RankTree::kNil || slot == kGone) continue;
+        size_t i = HashOf(m_keys[slot]) & mask;
+        while (m_hash[i] != RankTree::kNil)
+            i = (i + 1) & mask;
+        m_hash[i] = slot;
+    }
+    m_hashUsed = m_hashLive;
 }
 
 uint32_t CTRowSet::InsertSorted(uint32_t slot)
@@ -58,9 +130,8 @@ int CTRowSet::FindRowIndex(std::string_view key) const
 
 CTRow* CTRowSet::FindRow(std::string_view key) const
 {
-    const uint32_t slot = m_keyIndex.LowerBound([&](uint32_t other) { return CompareBytes(key, m_keys[other]); });
-    if (slot == RankTree::kNil || m_keys[slot] != key) return nullptr;
-    return m_slots[slot].get();
+    const uint32_t slot = HashFind(key);
+    return slot == RankTree::kNil ? nullptr : m_slots[slot].get();
 }
 
 const std::string& CTRowSet::GetKeyText(int index) const
@@ -178,6 +249,9 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
     std::vector<uint32_t> sorted = order;
     SortSlotsByKey(sorted, m_keys);
     m_keyIndex.BuildFromSorted(sorted);
+    HashRebuild(sorted.size());
+    for (const uint32_t slot : sorted)
+        HashAdded(slot);
     if (!m_sortColumns.empty()) {
         sorted = order;
         SortSlotsByKey(sorted, m_sortKeys);
@@ -286,6 +360,7 @@ void CTRowSet::UpdateSlotKeys(uint32_t slot)
         if (key != m_keys[slot]) {
             if (!sorted) oldPosition = m_keyIndex.Rank(slot);
             // Out of the key index before the key it is ordered by changes.
+            HashRemoving(slot);
             m_keyIndex.Erase(slot);
             m_keys[slot] = std::move(key);
             const uint32_t keyPosition = InsertKeyed(slot);
@@ -325,6 +400,7 @@ void CTRowSet::DeleteRow(int index)
     const uint32_t slot = SlotOf(index);
     if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
     m_rows.Erase(slot);
+    HashRemoving(slot);
     m_keyIndex.Erase(slot);
     if (!m_sortColumns.empty()) m_sortIndex.Erase(slot);
     if (m_slots[slot]->m_changedStamp == m_changeStamp) --m_ownFlaggedRows;
@@ -348,6 +424,8 @@ void CTRowSet::Clear()
     m_rows.Clear();
     m_keyIndex.Clear();
     m_sortIndex.Clear();
+    decltype(m_hash)().swap(m_hash);
+    m_hashUsed = m_hashLive = 0;
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_keys.clear();
@@ -512,6 +590,6 @@ size_t CTRowSet::GetIndexMemory() const
     size_t bytes = m_rows.MemoryBytes() + m_keyIndex.MemoryBytes() + m_sortIndex.MemoryBytes();
     bytes +=
         m_slots.capacity() * sizeof(m_slots[0]) + (m_keys.capacity() + m_sortKeys.capacity()) * sizeof(std::string);
-    bytes += m_freeSlots.capacity() * sizeof(uint32_t);
+    bytes += (m_freeSlots.capacity() + m_hash.capacity()) * sizeof(uint32_t);
     return bytes;
 }

@@ -175,6 +175,14 @@ private:
     // The slots in ascending order of their keys, equal keys in the order given.
     using Texts = kestra::tables::detail::RowVector<std::string>;
     static void SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys);
+    // The hash of keys: the first slot (in key order) holding each key, so
+    // that a look-up by key is one probe instead of a walk down the key index.
+    uint32_t HashFind(std::string_view key) const;
+    // After the slot went into the key index under its key.
+    void HashAdded(uint32_t slot);
+    // Before the slot leaves the key index (its key still in m_keys).
+    void HashRemoving(uint32_t slot);
+    void HashRebuild(size_t live);
     bool IsRowLineMarked(uint32_t slot) const { return Lines().IsMarked(slot); }
     bool AnyRowChanged() const;
     bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
@@ -188,6 +196,14 @@ private:
     Texts m_keys;      // by slot, as the key index holds them
     Texts m_sortKeys;  // by slot, when there are sort columns
     std::vector<uint32_t> m_freeSlots;
+    // Open addressing, a power of two in size: kNil is empty, kGone a
+    // removed entry that probes pass over.
+    static constexpr uint32_t kGone = RankTree::kNil - 1;
+    // Row memory, as the other index arrays: a large one gets a block of its
+    // own, handed back when freed, and leaves the general heap as it was.
+    kestra::tables::detail::RowVector<uint32_t> m_hash;
+    size_t m_hashUsed = 0;  // entries that are not empty, removed ones too
+    size_t m_hashLive = 0;
     CTHeader m_header;
     int m_keyedMode = 0;
     int m_changed = 1;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -39,6 +40,30 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && cp1251::EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+// Whether the first tokens of the block's lines are all different: lines
+// by hash of their key in a table kept at most half full.
+bool DistinctKeys(const UpdateBlock& block)
+{
+    const int lines = block.GetLineCount();
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(lines))
+        size *= 2;
+    constexpr int kEmpty = -1;
+    // In row memory: a snapshot's table is large, and the general heap is
+    // left as the rows' load finds it.
+    detail::RowVector<int> table(size, kEmpty);
+    const size_t mask = size - 1;
+    for (int line = 0; line < lines; ++line) {
+        const std::string_view key = block.GetToken(line, 0);
+        size_t i = std::hash<std::string_view>{}(key)&mask;
+        for (; table[i] != kEmpty; i = (i + 1) & mask) {
+            if (block.GetToken(table[i], 0) == key) return false;
+        }
+        table[i] = line;
+    }
+    return true;
+}
+
 const std::string& BuySellText(const char* which, bool counterparty)
 {
     // Relabelled buy/sell texts of trades on boards with the central counterparty.
@@ -66,6 +91,11 @@ struct TableMerge::Columns {
     int tradeType = -1;
     int micexMarket = -1;
     bool replaceCp = false;
+    // Each column's kind, looked up once a block rather than once a token;
+    // kSpecial for the columns whose tokens do more than store (price,
+    // decimals, position).
+    static constexpr int kSpecial = -1;
+    std::vector<int> kinds;
     // When the block's highlights were set: one reading of the clock a block.
     CTRow::Clock::time_point now;
 };
@@ -103,6 +133,12 @@ TableMerge::Columns TableMerge::FindColumns() const
         }
     }
     c.buySell = header.GetBuySellColumn();
+    c.kinds.resize(static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+        const bool special = i == c.price || i == c.decimals || i == c.position;
+        c.kinds[static_cast<size_t>(i)] =
+            special ? Columns::kSpecial : header.GetColumns()[static_cast<size_t>(i)]->GetKind();
+    }
     c.now = CTRow::Clock::now();
     if (m_tradeTypeTable) c.tradeType = header.FindColumn("ETC_TRADETYPE");
     if (m_relabel && c.buySell >= 0 && m_reference) {
@@ -170,19 +206,16 @@ bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, 
         // Only distinct keys and no deletes: then every line is a new row and
         // none looks at another, so the rows can go in at once. Any other
         // block is merged line by line.
-        std::unordered_set<std::string_view> keys;
-        keys.reserve(static_cast<size_t>(lines));
         for (int line = 0; line < lines; ++line) {
             if (block.GetTokenCount(line) > 1 && block.GetToken(line, 1) == "###") return false;
-            if (!keys.insert(block.GetToken(line, 0)).second) return false;
         }
+        if (!DistinctKeys(block)) return false;
     }
     std::vector<CTRowSet::NewRow> rows;
     std::vector<CTRow*> added;
     rows.reserve(static_cast<size_t>(lines));
     added.reserve(static_cast<size_t>(lines));
     for (int line = 0; line < lines; ++line) {
-        const int tokens = block.GetTokenCount(line);
         auto row = std::make_unique<CTRow>(&m_rows);
         int token = 0;
         std::string key;
@@ -194,11 +227,7 @@ bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, 
             std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
             key = buf;
         }
-        for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
-            const std::string_view text = block.GetToken(line, token);
-            if (text == "*") continue;
-            StoreToken(*row, column, text, columns);
-        }
+        StoreTokens(*row, block, line, token, columns);
         row->SetForeHighlight(m_colours.newRow, columns.now);
         TakeInstrumentSteps(*row, columns);
         added.push_back(row.get());
@@ -252,11 +281,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
         fresh = std::make_unique<CTRow>(&m_rows);
         row = fresh.get();
     }
-    for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
-        const std::string_view text = block.GetToken(line, token);
-        if (text == "*") continue;
-        StoreToken(*row, column, text, columns);
-    }
+    StoreTokens(*row, block, line, token, columns);
 
     const bool isNew = fresh != nullptr;
     row->SetForeHighlight(m_colours.newRow, columns.now);
@@ -269,6 +294,26 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     if (m_relabel && columns.buySell >= 0 && m_reference) Relabel(*row, columns);
     if (m_hooks) m_hooks->OnRowMerged(*row, isNew);
     result.rows.push_back({index, isNew});
+}
+
+void TableMerge::StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns)
+{
+    const int tokens = block.GetTokenCount(line);
+    row.PrepareFields();
+    bool stored = false;
+    for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
+        const std::string_view text = block.GetToken(line, token);
+        if (text.size() == 1 && text[0] == '*') continue;
+        const int kind = columns.kinds[static_cast<size_t>(column)];
+        if (kind == Columns::kSpecial) {
+            StoreToken(row, column, text, columns);
+        } else {
+            row.StoreCleaned(column, kind, text);
+            stored = true;
+        }
+    }
+    // One mark for every cell stored: the same as marking it at each.
+    if (stored) row.SetChanged(true);
 }
 
 void TableMerge::StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns)

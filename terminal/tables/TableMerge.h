@@ -74,6 +74,9 @@ private:
     // A snapshot block into the emptied table, all rows added at once; false,
     // having changed nothing, for a block that must be merged line by line.
     bool LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result);
+    // The line's tokens from the given one on into the row's cells, column by
+    // column ("*" keeps a cell).
+    void StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns);
     void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
     void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
     void Relabel(CTRow& row, const Columns& columns) const;

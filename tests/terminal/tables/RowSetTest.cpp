@@ -268,6 +268,60 @@ TEST_F(RowSetTest, DeleteAndClear)
     EXPECT_EQ(Add("again", 1), 0);
 }
 
+// A key held by several rows finds the one that took it first; once that
+// row goes, or takes another key, the next one holding it.
+TEST_F(RowSetTest, AKeyHeldTwiceFindsTheRowThatTookItFirst)
+{
+    Add("a", 1);
+    Add("b", 2);
+    Add("a", 3);
+    Add("a", 4);
+    EXPECT_EQ(set.FindRowIndex("a"), 0);
+    set.DeleteRow(0);
+    EXPECT_EQ(set.FindRow("a")->GetText(1), "3");
+    set.DeleteRowByKey("a");
+    EXPECT_EQ(set.FindRow("a")->GetText(1), "4");
+    EXPECT_EQ(set.DeleteRowByKey("a"), 1);
+    EXPECT_EQ(set.FindRow("a"), nullptr);
+    EXPECT_EQ(set.FindRowIndex("b"), 0);
+
+    // Into an empty set at once: the same as one by one.
+    set.Clear();
+    std::vector<CTRowSet::NewRow> rows;
+    for (const char* key : {"x", "y", "x"}) {
+        auto row = std::make_unique<CTRow>(&set);
+        row->SetText(0, key);
+        row->SetText(1, std::to_string(rows.size() + 1));
+        rows.push_back({key, std::move(row)});
+    }
+    set.AddRows(std::move(rows));
+    EXPECT_EQ(set.FindRow("x")->GetText(1), "1");
+    set.DeleteRow(0);
+    EXPECT_EQ(set.FindRow("x")->GetText(1), "3");
+
+    // Keys built from the key column: a row re-keyed away leaves its old key
+    // to the next row holding it, and comes after the rows holding its new one.
+    CTRowSet keyed;
+    keyed.SetKeyedMode(true);
+    keyed.GetHeader().AddColumn("code", 4, kKindText, 0);
+    keyed.GetHeader().AddColumn("n", 4, kKindInteger, -1);
+    for (const char* code : {"AA", "BB", "AA", "BB"}) {
+        auto row = std::make_unique<CTRow>(&keyed);
+        row->SetText(0, code);
+        row->SetText(1, std::to_string(keyed.GetCount() + 1));
+        keyed.AddRow("", std::move(row));
+    }
+    const std::string aa = keyed.GetKeyText(0), bb = keyed.GetKeyText(1);
+    keyed.GetRow(0)->SetText(0, "BB");
+    keyed.UpdateRowKeys(0);
+    EXPECT_EQ(keyed.FindRow(aa)->GetText(1), "3");
+    EXPECT_EQ(keyed.FindRow(bb)->GetText(1), "2");
+    keyed.DeleteRow(1);
+    EXPECT_EQ(keyed.FindRow(bb)->GetText(1), "4");
+    keyed.DeleteRowByKey(bb);
+    EXPECT_EQ(keyed.FindRow(bb)->GetText(1), "1");
+}
+
 TEST_F(RowSetTest, NewRowsTakeTheDefaultDecimalsAndStep)
 {
     set.SetDefaultDecimals(4);
