@@ -269,6 +269,22 @@ TEST_F(InfoTableEdges, ARowHeldAtTheBottomMovesTheViewFivePixelsAStep)
     EXPECT_EQ(ended[1], table.CorrespondRow(185 - 10 + 2));  // the floating row's top, grabbed 10 pixels down
 }
 
+TEST_F(InfoTableEdges, CursoredRowKeptOnScreenWhenAResortMovesIt)
+{
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseDClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    ASSERT_EQ(table.GetCells(0, 3).Text, "73");  // "100", "71", "72", "73", ...
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, Row(3));
+    ASSERT_EQ(table.GetItemIndex(), 3);
+    table.GetCells(0, 3).Text = "999";  // now the last by the sort
+    table.ReSortWithCursoredRow();
+    EXPECT_EQ(table.GetItemIndex(), 29);
+    EXPECT_EQ(table.GetCells(0, 29).Text, "999");
+    EXPECT_EQ(table.LastFullyVisibleRow(), 29);
+    EXPECT_EQ(table.VerticalBar()->value(), table.VerticalPos());
+}
+
 // Title double clicks build a sort by two columns; rows added afterwards go
 // where that order puts them.
 TEST(InfoTableSortingWidget, TwoTitlesDoubleClickedThenAppendedRows)

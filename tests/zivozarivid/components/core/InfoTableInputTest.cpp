@@ -220,6 +220,11 @@ TEST_F(Input, ColumnMovedByDraggingItsTitle)
     EXPECT_EQ(t.SortList(), (std::vector<int>{2}));
     EXPECT_EQ(t.LastSortedColumn(), 2);
     EXPECT_EQ(t.GetIndexes()[0], 2);
+    // The moved column counts as the sorted one: a double click on its title
+    // sorts it the other way at once.
+    t.ColumnDoubleClick(2);
+    EXPECT_FALSE(t.GetCols(2)->StdOrder);
+    EXPECT_EQ(t.GetCells(2, 0).Text, "a2");
 
     // With the first column fixed it does not move.
     t.FixFirstColumn = true;

@@ -271,6 +271,16 @@ TEST_F(Sorting, CursoredRowFollowedIntoViewWhenItWasInView)
     EXPECT_EQ(t.VerticalPos(), 0);
 }
 
+TEST_F(Sorting, AppendedRowEqualToSeveralGoesBeforeThem)
+{
+    t.Fill({{"b", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}});
+    t.SORT(0);
+    t.Fill({{"B", "5"}});
+    EXPECT_TRUE(t.ReSortWithAddedRows(1));
+    EXPECT_EQ(t.Column(0), "a B b b c");
+    EXPECT_EQ(t.GetCells(1, 1).Text, "5");
+}
+
 TEST_F(Sorting, AppendedRowPlacedByTheColumnInWhichItDiffers)
 {
     t.GetCols(1)->StdOrder = false;
