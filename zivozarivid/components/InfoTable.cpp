@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "platform/Cp1251.h"
@@ -17,7 +18,7 @@ namespace kestra::components {
 
 TInfoTable::TInfoTable(QWidget* parent)
     : QWidget(parent), vbar_(new QScrollBar(Qt::Vertical, this)), hbar_(new QScrollBar(Qt::Horizontal, this)),
-      corner_(new QWidget(this))
+      corner_(new QWidget(this)), autoScrollTimer_(new QTimer(this))
 {
     setObjectName(QStringLiteral("TInfoTable"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -67,11 +68,13 @@ TInfoTable::TInfoTable(QWidget* parent)
     };
     wire(vbar_, true);
     wire(hbar_, false);
+    autoScrollTimer_->setObjectName(QStringLiteral("autoScrollTimer"));
+    connect(autoScrollTimer_, &QTimer::timeout, this, [this] { AutoScrollTick(); });
     // A table made in code ends index filling at once.
     EndFillIndexes();
 }
 
-TInfoTable::~TInfoTable() = default;
+TInfoTable::~TInfoTable() { autoScrollTimer_->stop(); }
 
 int TInfoTable::SystemScrollBarWidth() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
@@ -173,6 +176,25 @@ void TInfoTable::SetControlCursor(int cursor)
 void TInfoTable::SetClipboardText(const std::string& text)
 {
     QGuiApplication::clipboard()->setText(QString::fromStdString(cp1251::ToUtf8(text)));
+}
+
+void TInfoTable::StartAutoScrollTimer(int periodMs) { autoScrollTimer_->start(periodMs); }
+
+void TInfoTable::StopAutoScrollTimer() { autoScrollTimer_->stop(); }
+
+// A drag whose release never reaches the table (a window came up over it)
+// must not leave the view scrolling: losing focus or hiding ends the loop
+// as a release would.
+void TInfoTable::focusOutEvent(QFocusEvent* event)
+{
+    if (AutoScrolling()) MouseUp(mbLeft, 0, -1, -1);
+    QWidget::focusOutEvent(event);
+}
+
+void TInfoTable::hideEvent(QHideEvent* event)
+{
+    if (AutoScrolling()) MouseUp(mbLeft, 0, -1, -1);
+    QWidget::hideEvent(event);
 }
 
 void TInfoTable::mousePressEvent(QMouseEvent* event)

@@ -7,6 +7,7 @@
 #include "zivozarivid/components/core/InfoTableModel.h"
 
 class QScrollBar;
+class QTimer;
 
 namespace kestra::components {
 
@@ -25,6 +26,8 @@ public:
     void FocusTable() override;
     void SetControlCursor(int cursor) override;
     void SetClipboardText(const std::string& text) override;
+    void StartAutoScrollTimer(int periodMs) override;
+    void StopAutoScrollTimer() override;
 
     // Shows error texts instead of a message box (tests).
     std::function<void(const std::string&)> ErrorSink;
@@ -40,6 +43,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void PlaceBars();
@@ -47,6 +52,8 @@ private:
     QScrollBar* vbar_;
     QScrollBar* hbar_;
     QWidget* corner_;
+    // Drives the edge loops of drags (object name "autoScrollTimer").
+    QTimer* autoScrollTimer_;
     bool inPaintEvent_ = false;
     bool applyingBar_ = false;
 };

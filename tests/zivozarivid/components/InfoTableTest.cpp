@@ -193,3 +193,143 @@ TEST_F(InfoTableInput, ScrollBarActionsAreTheTablesCodes)
 
 }  // namespace
 }  // namespace kestra::components
+
+// Drags held at an edge: the table's own timer goes on scrolling.
+#include <QTimer>
+
+namespace kestra::components {
+namespace {
+
+class InfoTableEdges : public InfoTableInput {
+protected:
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent e(type, QPointF(at), table.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&table, &e);
+    }
+    QTimer* Timer() { return table.findChild<QTimer*>(QStringLiteral("autoScrollTimer")); }
+    const QPoint below{40, 230};  // under the grid, two rows past the last fully visible one
+};
+
+TEST_F(InfoTableEdges, HoldingTheMouseBelowTheGridScrollsOnUntilReleased)
+{
+    ASSERT_NE(Timer(), nullptr);
+    Send(QEvent::MouseButtonPress, Row(2), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(Timer()->isActive());
+    EXPECT_EQ(Timer()->interval(), 100);
+    const int first = table.VerticalPos();
+    EXPECT_EQ(first, 40);  // rows 9 and 10 came into view
+    // No more events from the mouse: the timer's steps go on, two rows each.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.VerticalPos() >= first + 2 * 40; }, 10000));
+    EXPECT_EQ(table.VerticalPos() % 40, 0);
+    EXPECT_EQ(table.GetItemIndex(), table.LastFullyVisibleRow());
+    EXPECT_EQ(table.VerticalBar()->value(), table.VerticalPos());
+    Send(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Timer()->isActive());
+    EXPECT_FALSE(table.AutoScrolling());
+    const int stopped = table.VerticalPos();
+    QApplication::processEvents();
+    EXPECT_EQ(table.VerticalPos(), stopped);
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{2, table.GetItemIndex()}));
+}
+
+TEST_F(InfoTableEdges, ComingBackInsideStopsTheScrolling)
+{
+    Send(QEvent::MouseButtonPress, Row(2), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(Timer()->isActive());
+    Send(QEvent::MouseMove, Row(4), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(Timer()->isActive());
+    EXPECT_EQ(table.VerticalPos(), 40);
+    EXPECT_EQ(table.TopRow(), 2);
+    EXPECT_EQ(table.GetItemIndex(), 6);  // the row under the mouse
+    EXPECT_EQ(table.GetSelectInfo(), (TSelectInfo{2, 6}));
+    Send(QEvent::MouseButtonRelease, Row(4), Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(InfoTableEdges, ARowHeldAtTheBottomMovesTheViewFivePixelsAStep)
+{
+    table.GetRows(1)->Movable = true;
+    std::vector<int> ended;
+    table.OnEndRowEvent = [&](TInfoTableModel*, int from, int up, int down) { ended = {from, up, down}; };
+    Send(QEvent::MouseButtonPress, Row(1), Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, Row(1) + QPoint(0, 5), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(table.RowDragging);
+    Send(QEvent::MouseMove, QPoint(40, 185), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(Timer()->isActive());
+    EXPECT_EQ(Timer()->interval(), 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.VerticalPos() >= 40; }, 10000));
+    EXPECT_EQ(table.VerticalPos() % 5, 0);
+    Send(QEvent::MouseButtonRelease, QPoint(40, 185), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Timer()->isActive());
+    EXPECT_FALSE(table.RowDragging);
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[0], 1);
+    EXPECT_EQ(ended[1], table.CorrespondRow(185 - 10 + 2));  // the floating row's top, grabbed 10 pixels down
+}
+
+TEST_F(InfoTableEdges, CursoredRowKeptOnScreenWhenAResortMovesIt)
+{
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseDClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    ASSERT_EQ(table.GetCells(0, 3).Text, "73");  // "100", "71", "72", "73", ...
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, Row(3));
+    ASSERT_EQ(table.GetItemIndex(), 3);
+    table.GetCells(0, 3).Text = "999";  // now the last by the sort
+    table.ReSortWithCursoredRow();
+    EXPECT_EQ(table.GetItemIndex(), 29);
+    EXPECT_EQ(table.GetCells(0, 29).Text, "999");
+    EXPECT_EQ(table.LastFullyVisibleRow(), 29);
+    EXPECT_EQ(table.VerticalBar()->value(), table.VerticalPos());
+}
+
+// Title double clicks build a sort by two columns; rows added afterwards go
+// where that order puts them.
+TEST(InfoTableSortingWidget, TwoTitlesDoubleClickedThenAppendedRows)
+{
+    TInfoTable table;
+    table.resize(300, 200);
+    for (const char* title : {"A", "B"}) {
+        TCol* col = table.AddColumn();
+        col->SetWidth(80);
+        col->SetTitle(title);
+    }
+    table.GetCols(1)->Style = csInteger;
+    const char* rows[][2] = {{"b", "2"}, {"a", "5"}, {"B", "3"}, {"a", "1"}, {"c", "4"}};
+    table.SetRowsCount(5);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c)
+            table.GetCells(c, r).Text = rows[r][c];
+    table.show();
+    const auto column = [&](int c) {
+        std::string s;
+        for (int r = 0; r < table.GetRowsCount(); ++r)
+            s += table.GetCells(c, r).Text;
+        return s;
+    };
+    for (int x : {120, 40}) {
+        // A double click: a click, then the second press arrives as the double click.
+        QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+        QTest::mouseDClick(&table, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+        QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+    }
+    EXPECT_EQ(table.SortList(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(column(0) + "|" + column(1), "aabBc|15234");
+    table.SetRowsCount(7);
+    table.GetCells(0, 5).Text = "A";
+    table.GetCells(1, 5).Text = "3";
+    table.GetCells(0, 6).Text = "b";
+    table.GetCells(1, 6).Text = "1";
+    EXPECT_TRUE(table.ReSortWithAddedRows(2));
+    EXPECT_EQ(column(0) + "|" + column(1), "aAabbBc|1351234");
+    // Copied as the table shows them.
+    QTest::keyClick(&table, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("a\t1\r\nA\t3\r\na\t5\r\nb\t1\r\nb\t2\r\nB\t3\r\nc\t4"));
+}
+
+}  // namespace
+}  // namespace kestra::components

@@ -1,6 +1,6 @@
 // How the table answers the mouse and the keyboard: selection, the cursor,
 // the wheel, column resizing and moving, row dragging and the key commands.
-// Automatic scrolling at the edges moves one step per mouse move.
+// A drag held at an edge scrolls on by itself through the window's timer.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,14 +17,14 @@ std::string BadIndex(int n) { return W("НЕДОПУСТИМЫЙ ИНДЕКС!!!
 
 bool TInfoTableModel::DoMouseWheel(int, int wheelDelta)
 {
-    if (autoScroll_) return false;
+    if (AutoScrolling()) return false;
     SetVerticalPos(81, vPos_ - (wheelDelta / 40) * defRowHeight_);
     return true;
 }
 
 void TInfoTableModel::MouseDown(TMouseButton button, int shift, int x, int y)
 {
-    if (autoScroll_ || ColumnDragging || dblGuard_) return;
+    if (AutoScrolling() || ColumnDragging || dblGuard_) return;
     bool cellEvent = true;
     if (button == mbLeft) {
         downButton_ = button;
@@ -83,7 +83,14 @@ void TInfoTableModel::MouseDown(TMouseButton button, int shift, int x, int y)
 
 void TInfoTableModel::MouseMove(int shift, int x, int y)
 {
-    if (autoScroll_) return;
+    mouseX_ = x;
+    mouseY_ = y;
+    if (AutoScrolling()) {
+        // The running loop takes this position at its next step; once the
+        // mouse is back inside, the move is handled here and the loop ends.
+        if (AtAutoScrollEdge(x, y)) return;
+        StopAutoScroll();
+    }
     if (colDragPending_) {
         if (ColumnDragging)
             ColumnMouseMove(shift, x, y, dragCol_);
@@ -131,25 +138,112 @@ void TInfoTableModel::MouseMove(int shift, int x, int y)
     if (selecting_ && (shift & ssLeft) && (std::abs(x - downX_) > 4 || std::abs(y - downY_) > 4) &&
         GetRowsCount() > 0 && selAnchor_ >= 0) {
         selExtended_ = true;
-        int r = std::clamp(CorrespondRow(y), 0, GetRowsCount() - 1);
-        const bool edge = !(topRow_ < r && r < lastFullRow_);
-        cursor_ = r;
-        CursorChanged();
-        const int first = std::max(0, std::min(r, selAnchor_));
-        int last = std::max(r, selAnchor_);
-        if (last == GetRowsCount()) --last;
-        if (first != selFirst_ || last != selLast_) {
-            selFirst_ = first;
-            selLast_ = last;
-            if (!(edge && SetVisibleRow(r))) RePaint();
+        KeepAutoScrolling(TAutoLoop::Selecting, SelectionScrollStep());
+    }
+}
+
+// ---- scrolling on by itself at the edges ------------------------------------------------
+
+void TInfoTableModel::KeepAutoScrolling(TAutoLoop loop, bool more)
+{
+    if (!more) {
+        StopAutoScroll();
+        return;
+    }
+    if (autoLoop_ == loop) return;
+    if (AutoScrolling()) StopAutoScrollTimer();
+    autoLoop_ = loop;
+    StartAutoScrollTimer(loop == TAutoLoop::Selecting ? kSelectionScrollPeriod : kMoveScrollPeriod);
+}
+
+void TInfoTableModel::StopAutoScroll()
+{
+    if (!AutoScrolling()) return;
+    autoLoop_ = TAutoLoop::None;
+    StopAutoScrollTimer();
+}
+
+void TInfoTableModel::AutoScrollTick()
+{
+    switch (autoLoop_) {
+    case TAutoLoop::Selecting: KeepAutoScrolling(autoLoop_, SelectionScrollStep()); break;
+    case TAutoLoop::Column:
+        ColumnImageX = ColumnImageXAt(mouseX_);
+        KeepAutoScrolling(autoLoop_, ColumnScrollStep());
+        lastX_ = mouseX_;
+        break;
+    case TAutoLoop::Row: KeepAutoScrolling(autoLoop_, RowScrollStep(mouseX_, mouseY_, movedRow_)); break;
+    case TAutoLoop::None: break;
+    }
+}
+
+bool TInfoTableModel::AtAutoScrollEdge(int x, int y) const
+{
+    switch (autoLoop_) {
+    case TAutoLoop::Selecting: {
+        const int r = CorrespondRow(y);
+        return SelectionHorizontalEdge(x) || !(topRow_ < r && r < lastFullRow_);
+    }
+    case TAutoLoop::Column: return ColumnAtEdge(ColumnImageXAt(x));
+    case TAutoLoop::Row: {
+        bool vertical = false;
+        return RowAtEdge(x, y, &vertical) || vertical;
+    }
+    case TAutoLoop::None: break;
+    }
+    return false;
+}
+
+bool TInfoTableModel::SelectionHorizontalEdge(int x) const
+{
+    return !((visibleHScroll_ && hBar_ == 0) || (20 < x && x < ClientWidth() - 20));
+}
+
+// One step of a drag selection: 20 pixels sideways at a side edge; above or
+// below the rows the cursor runs ahead of the mouse, further the further out
+// the mouse is (by a tenth of the rows per 40 rows' distance), and the view
+// follows it.
+bool TInfoTableModel::SelectionScrollStep()
+{
+    const int count = GetRowsCount();
+    if (count == 0 || selAnchor_ < 0 || selAnchor_ >= count) return false;
+    const int x = mouseX_, y = mouseY_;
+    const bool hEdge = SelectionHorizontalEdge(x);
+    bool hStep = false;
+    if (hEdge) {
+        const int pos =
+            std::max(0, x > 20 ? std::min(hPos_ + 20, totalColsWidth_ + vBar_ - ControlWidth()) : hPos_ - 20);
+        if (pos != hPos_) {
+            WMHScroll(80, pos);
+            hStep = true;
         }
     }
+    int r = CorrespondRow(y);
+    const bool vEdge = !(topRow_ < r && r < lastFullRow_);
+    if (vEdge) {
+        const int d = r <= topRow_ ? r - topRow_ : r - lastFullRow_;
+        r += d != 0 ? d * count / 400 : (r > topRow_ ? 3 : -3);
+        r = std::clamp(r, 0, count - 1);
+    }
+    if (r >= 0 && r < count) {
+        cursor_ = r;
+        CursorChanged();
+    }
+    const int first = std::max(0, std::min(r, selAnchor_));
+    int last = std::max(r, selAnchor_);
+    if (last == count) --last;
+    if (first != selFirst_ || last != selLast_ || hStep) {
+        selFirst_ = first;
+        selLast_ = last;
+        if (!(vEdge && SetVisibleRow(r))) RePaint();
+    }
+    return vEdge || hEdge;
 }
 
 void TInfoTableModel::MouseUp(TMouseButton button, int, int, int)
 {
     dblGuard_ = false;
-    autoScroll_ = false;
+    StopAutoScroll();
     if (button != mbLeft) return;
     if (colResizing_) {
         if (OnColumnResize && resizedCol_ >= 0 && resizedCol_ < GetColsCount())
@@ -395,28 +489,48 @@ void TInfoTableModel::SwapColumns(int column1, int column2)
 void TInfoTableModel::ColumnMouseMove(int, int x, int, int column)
 {
     if (column < 0 || column >= GetColsCount()) throw EInfoTableExcept(BadIndex(column));
-    const int w = dragRight_ - dragLeft_;
     grip_ = downX_ - dragLeft_;
-    const int rightGrip = dragRight_ - downX_;
     if (!ColumnDragging) {
         ColumnDragging = true;
         SetControlCursor(crDrag);
         CreateColumnBitmap();
     }
-    // The image stays inside the client area (the mouse is held to a strip).
+    ColumnImageX = ColumnImageXAt(x);
+    SetCurrentGran(lastX_ >= ColumnImageX + grip_);
+    KeepAutoScrolling(TAutoLoop::Column, ColumnScrollStep());
+}
+
+// The image's left x for the mouse at x: the image stays inside the client
+// area (the mouse is held to a strip).
+int TInfoTableModel::ColumnImageXAt(int x) const
+{
+    const int rightGrip = dragRight_ - downX_;
     const int minX = grip_ - 1 + (FixFirstColumn ? 3 : 0);
     const int maxX = ClientWidth() + 1 - rightGrip;
-    const int mx = std::clamp(x, minX, std::max(minX, maxX));
-    const bool left = lastX_ >= mx;
-    ColumnImageX = mx - grip_;
-    // At an edge the view moves one step of 12 pixels.
-    if (ColumnImageX <= 30 && hPos_ > 0) {
-        WMHScroll(80, std::max(0, hPos_ - 12));
-    } else if (ClientWidth() - (ColumnImageX + w) <= 30 && hPos_ < totalColsWidth_ - ClientWidth()) {
-        WMHScroll(80, std::min(hPos_ + 12, totalColsWidth_ - ClientWidth()));
+    return std::clamp(x, minX, std::max(minX, maxX)) - grip_;
+}
+
+bool TInfoTableModel::ColumnAtEdge(int imageX) const
+{
+    return imageX <= 30 || ClientWidth() - (imageX + (dragRight_ - dragLeft_)) <= 30;
+}
+
+// With the image within 30 pixels of a side the view moves 12 pixels that
+// way; the loop ends when it can go no further.
+bool TInfoTableModel::ColumnScrollStep()
+{
+    bool scrolled = false;
+    if (ColumnAtEdge(ColumnImageX)) {
+        const bool right = ColumnImageX > 30;
+        const int pos = std::max(0, right ? std::min(hPos_ + 12, totalColsWidth_ - ClientWidth()) : hPos_ - 12);
+        if (pos != hPos_) {
+            WMHScroll(80, pos);
+            scrolled = true;
+        }
+        SetCurrentGran(!right);
     }
-    SetCurrentGran(left);
     RePaint();
+    return scrolled;
 }
 
 void TInfoTableModel::SetCurrentGran(bool movingLeft)
@@ -525,10 +639,51 @@ void TInfoTableModel::StartRowMoving(int, int, int y, int row)
     floating_->Height = source.GetHeight();
     floating_->UseDefaultHeight = false;
     if (OnStartMoveRow) OnStartMoveRow(this, floating_.get());
-    RowMouseMove(0, 0, y, row);
+    MoveFloatingRow(y, row);
+    RePaint();
 }
 
-void TInfoTableModel::RowMouseMove(int, int, int y, int row)
+void TInfoTableModel::RowMouseMove(int, int x, int y, int row)
+{
+    KeepAutoScrolling(TAutoLoop::Row, RowScrollStep(x, y, row));
+}
+
+bool TInfoTableModel::RowAtEdge(int x, int y, bool* vertical) const
+{
+    const int right = std::max(0, std::min(hPos_ + 5, totalColsWidth_ - ClientWidth()));
+    const bool h = (x <= 30 && hPos_ > 0) || (ClientWidth() - x <= 30 && right != hPos_);
+    const bool v = !(y - grabOffset_ - titleHeight_ > 30 && y < ControlHeight() - hBar_ - 30);
+    if (vertical) *vertical = v;
+    return h;
+}
+
+// Near a side the view moves 5 pixels sideways, else near the top or the
+// bottom 5 pixels up or down; the loop ends when it can go no further.
+bool TInfoTableModel::RowScrollStep(int x, int y, int row)
+{
+    MoveFloatingRow(y, row);
+    bool vEdge = false;
+    const bool hEdge = RowAtEdge(x, y, &vEdge);
+    bool scrolled = false;
+    if (hEdge) {
+        const int pos = std::max(0, x > 30 ? std::min(hPos_ + 5, totalColsWidth_ - ClientWidth()) : hPos_ - 5);
+        if (pos != hPos_) {
+            WMHScroll(80, pos);
+            scrolled = true;
+        }
+    } else if (vEdge) {
+        const int pos = std::max(0, FloatingRowY - titleHeight_ > 30 ? std::min(vPos_ + 5, totalRowsHeight_ - rowsArea_)
+                                                                     : vPos_ - 5);
+        if (pos != vPos_) {
+            WMVScroll(80, pos);
+            scrolled = true;
+        }
+    }
+    RePaint();
+    return scrolled;
+}
+
+void TInfoTableModel::MoveFloatingRow(int y, int row)
 {
     FloatingRowY = y - grabOffset_;
     const int h = floating_->Height;
@@ -552,7 +707,6 @@ void TInfoTableModel::RowMouseMove(int, int, int y, int row)
     floating_->Paint(0, true, &work_, 0, false);
     hasOwnRowHeight_ = own;
     rowState_ = saved;
-    RePaint();
 }
 
 void TInfoTableModel::RowMouseUp()

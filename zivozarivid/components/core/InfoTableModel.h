@@ -321,6 +321,14 @@ public:
     TRow& FloatingRow() { return *floating_; }
     bool SelectionExtended() const { return selExtended_; }
     bool BorderHover() const { return hover_; }
+    // A drag held at an edge of the grid keeps scrolling by itself: the
+    // window calls AutoScrollTick at the period the table asks for
+    // (selection 100 ms; moving a column or a row 10 ms) until the mouse is
+    // released, comes back inside or the view can go no further.
+    void AutoScrollTick();
+    bool AutoScrolling() const { return autoLoop_ != TAutoLoop::None; }
+    static constexpr int kSelectionScrollPeriod = 100;
+    static constexpr int kMoveScrollPeriod = 10;
 
     // ---- export (InfoTableExport.cpp) ----
     // Cells separated by a tab, rows by CR LF, nothing after the last.
@@ -364,6 +372,9 @@ public:
     virtual void SetControlCursor(int cursor) = 0;
     // Windows-1251 text for the clipboard.
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Calls AutoScrollTick every periodMs milliseconds until stopped.
+    virtual void StartAutoScrollTimer(int periodMs) = 0;
+    virtual void StopAutoScrollTimer() = 0;
 
 private:
     friend class TCol;
@@ -373,6 +384,23 @@ private:
     void PaintTitle();
     void PaintRows();
     void Blend(const TKestraBitmap& image, int srcX, int dstX, int count, int dstLine0, int blueBoost);
+    // The three edge loops: which one runs, whether the mouse at (x, y) is
+    // still in its edge zone, and one step of each (true: go on).
+    enum class TAutoLoop { None, Selecting, Column, Row };
+    void KeepAutoScrolling(TAutoLoop loop, bool more);
+    void StopAutoScroll();
+    bool AtAutoScrollEdge(int x, int y) const;
+    bool SelectionHorizontalEdge(int x) const;
+    // Whether a dragged row at (x, y) is at a side edge (and at the top or
+    // bottom edge, in *vertical).
+    bool RowAtEdge(int x, int y, bool* vertical) const;
+    int ColumnImageXAt(int x) const;
+    bool ColumnAtEdge(int imageX) const;
+    bool SelectionScrollStep();
+    bool ColumnScrollStep();
+    bool RowScrollStep(int x, int y, int row);
+    // The floating row follows the mouse at y (OnRowMove, its image).
+    void MoveFloatingRow(int y, int row);
 
     std::vector<std::unique_ptr<TCol>> cols_;
     std::vector<std::unique_ptr<TRow>> rows_;
@@ -433,7 +461,9 @@ private:
     int resizedCol_ = -1;
     int resizeOffset_ = 0;
     bool dblGuard_ = false;
-    bool autoScroll_ = false;
+    TAutoLoop autoLoop_ = TAutoLoop::None;
+    int mouseX_ = 0;  // the last mouse position seen, read by the edge loops
+    int mouseY_ = 0;
     bool exportSucceeded_ = false;
 
     bool hasOwnRowHeight_ = false;

@@ -300,15 +300,24 @@ int TInfoTableModel::TestRowPosition(int i)
             return -1;
         }
     const TRow& row = *rows_[static_cast<std::size_t>(i)];
+    // Whether the row goes after the one row left of its run: decided by the
+    // first sort column in which the two differ, in that column's own
+    // direction (the columns may be sorted in different directions).
+    const auto goesAfter = [&](const TRow& placed, const TCol& level) {
+        for (int c : sortList_) {
+            const TCol& col = *cols_[static_cast<std::size_t>(c)];
+            const int r = CompareSortValues(col.Style, placed.Cell(c).Text, row.Cell(c).Text);
+            if (r != 0) return col.StdOrder ? r < 0 : r > 0;
+        }
+        return !level.StdOrder;
+    };
     int low = 0, count = i, level = 0;
     const int levels = static_cast<int>(sortList_.size()) - 1;
     do {
         const int c = sortList_[static_cast<std::size_t>(level)];
         low = TestPos(row, low, low + count - 1, c, &count);
         if (count <= 1) {
-            if (low < i && CompareRowsBySortedArray(*rows_[static_cast<std::size_t>(low)], row) ==
-                               cols_[static_cast<std::size_t>(c)]->StdOrder)
-                ++low;
+            if (low < i && goesAfter(*rows_[static_cast<std::size_t>(low)], *cols_[static_cast<std::size_t>(c)])) ++low;
             count = 0;
         }
         ++level;

@@ -23,6 +23,10 @@ public:
     void FocusTable() override { ++focused; }
     void SetControlCursor(int c) override { cursor = c; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }
+    // The window's timer: the test runs its ticks.
+    void StartAutoScrollTimer(int periodMs) override { timerPeriod = periodMs; }
+    void StopAutoScrollTimer() override { timerPeriod = 0; }
+    int timerPeriod = 0;
     int focused = 0;
     int cursor = 0;
     std::string clipboard = "(none)";
@@ -112,7 +116,10 @@ TEST_F(Input, ShiftArrowsSelectAndShrink)
     EXPECT_FALSE(t.SelectionExtended());
     Key(TInfoTableModel::VK_END, TInfoTableModel::ssShift);
     EXPECT_EQ(t.GetItemIndex(), 9);
-    EXPECT_EQ(t.GetSelectInfo().Last, 9);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{2, 9}));
+    Key(TInfoTableModel::VK_HOME, TInfoTableModel::ssShift);
+    EXPECT_EQ(t.GetItemIndex(), 0);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{0, 9}));
 }
 
 TEST_F(Input, PagingHomeAndEnd)
@@ -213,6 +220,11 @@ TEST_F(Input, ColumnMovedByDraggingItsTitle)
     EXPECT_EQ(t.SortList(), (std::vector<int>{2}));
     EXPECT_EQ(t.LastSortedColumn(), 2);
     EXPECT_EQ(t.GetIndexes()[0], 2);
+    // The moved column counts as the sorted one: a double click on its title
+    // sorts it the other way at once.
+    t.ColumnDoubleClick(2);
+    EXPECT_FALSE(t.GetCols(2)->StdOrder);
+    EXPECT_EQ(t.GetCells(2, 0).Text, "a2");
 
     // With the first column fixed it does not move.
     t.FixFirstColumn = true;
@@ -286,6 +298,151 @@ TEST_F(Input, WorkbookExportCellByCell)
     EXPECT_TRUE(t.ExportSucceeded());
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"Add", W("Name Экспорт Из Терминала"), "Value 1,1:1,1 = 'b1'",
                                                    "Value 2,1:2,1 = 'b2'", "SaveAs out.xlsx", "Quit"}));
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+// Dragging past an edge goes on scrolling while the mouse stays there: the
+// window's timer runs the steps (here the test runs them).
+TEST_F(Input, DragSelectionPastTheBottomGoesOnByItself)
+{
+    Make(4000);  // 9 rows fully in view (183 pixels), rows 0 .. 8
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 20, RowY(2));
+    // On the last fully visible row: three rows a step.
+    t.MouseMove(TInfoTableModel::ssLeft, 20, RowY(8));
+    EXPECT_EQ(t.timerPeriod, 100);
+    EXPECT_TRUE(t.AutoScrolling());
+    EXPECT_EQ(t.GetItemIndex(), 11);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{2, 11}));
+    EXPECT_EQ(t.VerticalPos(), 60);  // row 11 is the last fully visible one
+    t.AutoScrollTick();
+    EXPECT_EQ(t.GetItemIndex(), 14);
+    EXPECT_EQ(t.VerticalPos(), 120);
+    // Two rows below it: the row under the mouse, and 2 x 4000 / 400 more.
+    struct Step {
+        int cursor;
+        int pos;
+    };
+    const int below = 17 + 10 * 20 + 5;  // under the grid's bottom (200)
+    t.MouseMove(TInfoTableModel::ssLeft, 20, below);
+    EXPECT_EQ(t.GetItemIndex(), 14);  // moves while the loop runs wait for its step
+    for (const Step& s : {Step{16 + 20, 120 + 22 * 20}, Step{38 + 20, 560 + 22 * 20}}) {
+        t.AutoScrollTick();
+        EXPECT_EQ(t.GetItemIndex(), s.cursor);
+        EXPECT_EQ(t.VerticalPos(), s.pos);
+        EXPECT_EQ(t.LastFullyVisibleRow(), s.cursor);
+    }
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{2, 58}));
+    // Back inside the view the loop ends at once and the move selects as usual.
+    t.MouseMove(TInfoTableModel::ssLeft, 20, RowY(4));
+    EXPECT_FALSE(t.AutoScrolling());
+    EXPECT_EQ(t.timerPeriod, 0);
+    EXPECT_EQ(t.GetItemIndex(), 54);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{2, 54}));
+    EXPECT_EQ(t.VerticalPos(), 1000);
+    // Out again, then the button goes up: no more steps.
+    t.MouseMove(TInfoTableModel::ssLeft, 20, below);
+    EXPECT_TRUE(t.AutoScrolling());
+    EXPECT_EQ(t.VerticalPos(), 1440);
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 20, below);
+    EXPECT_FALSE(t.AutoScrolling());
+    EXPECT_EQ(t.timerPeriod, 0);
+    t.AutoScrollTick();
+    EXPECT_EQ(t.VerticalPos(), 1440);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{2, 80}));
+    // Above the rows it runs upwards the same way; other mouse input waits.
+    EXPECT_EQ(t.TopRow(), 72);
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 20, RowY(4));
+    t.MouseMove(TInfoTableModel::ssLeft, 20, 10);
+    EXPECT_EQ(t.GetItemIndex(), 71 - 10);
+    EXPECT_EQ(t.TopRow(), 61);
+    EXPECT_FALSE(t.DoMouseWheel(0, 120));
+    t.AutoScrollTick();
+    EXPECT_EQ(t.GetItemIndex(), 50);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{50, 76}));
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 20, 10);
+    EXPECT_TRUE(t.DoMouseWheel(0, 120));
+}
+
+TEST_F(Input, SelectionAtASideScrollsTwentyPixelsAStep)
+{
+    Make(5, {"A", "B", "C", "D", "E", "F", "G", "H"});  // 400 pixels in 300, no vertical bar
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 100, RowY(1));
+    t.MouseMove(TInfoTableModel::ssLeft, 290, RowY(2));
+    EXPECT_EQ(t.HorizontalPos(), 20);
+    EXPECT_EQ(t.GetSelectInfo(), (TSelectInfo{1, 2}));
+    for (int pos : {40, 60, 80, 100, 100}) {
+        t.AutoScrollTick();
+        EXPECT_EQ(t.HorizontalPos(), pos);
+    }
+    t.MouseMove(TInfoTableModel::ssLeft, 5, RowY(2));
+    EXPECT_TRUE(t.AutoScrolling());
+    t.AutoScrollTick();
+    EXPECT_EQ(t.HorizontalPos(), 80);
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 5, RowY(2));
+    EXPECT_FALSE(t.AutoScrolling());
+}
+
+TEST_F(Input, ColumnHeldAtTheRightEdgeScrollsUntilTheEnd)
+{
+    Make(3, {"A", "B", "C", "D", "E", "F", "G", "H"});  // 400 pixels in 300
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 10, 5);
+    t.MouseMove(TInfoTableModel::ssLeft, 290, 5);  // the move starts where the button went down
+    EXPECT_TRUE(t.ColumnDragging);
+    EXPECT_FALSE(t.AutoScrolling());
+    t.MouseMove(TInfoTableModel::ssLeft, 290, 5);  // the image at the right edge
+    EXPECT_EQ(t.timerPeriod, 10);
+    EXPECT_EQ(t.HorizontalPos(), 12);
+    for (int pos : {24, 36, 48, 60, 72, 84, 96, 100}) {
+        t.AutoScrollTick();
+        EXPECT_EQ(t.HorizontalPos(), pos);
+        EXPECT_TRUE(t.AutoScrolling());
+    }
+    t.AutoScrollTick();  // nowhere further to go
+    EXPECT_FALSE(t.AutoScrolling());
+    EXPECT_EQ(t.timerPeriod, 0);
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 290, 5);
+    EXPECT_EQ(Titles(), "BCDEFGHA");
+}
+
+TEST_F(Input, RowHeldAtTheBottomScrollsFivePixelsAStep)
+{
+    Make(40);
+    t.GetRows(1)->Movable = true;
+    std::vector<int> during;
+    t.OnRowMove = [&](TInfoTableModel*, TRow*, int up, int down) { during = {up, down}; };
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 20, 17 + 20 + 5);
+    t.MouseMove(TInfoTableModel::ssLeft, 20, 17 + 20 + 8);
+    ASSERT_TRUE(t.RowDragging);
+    EXPECT_FALSE(t.AutoScrolling());
+    t.MouseMove(TInfoTableModel::ssLeft, 100, 185);  // within 30 pixels of the bottom
+    EXPECT_EQ(t.timerPeriod, 10);
+    EXPECT_EQ(t.VerticalPos(), 5);
+    for (int pos : {10, 15}) {
+        t.AutoScrollTick();
+        EXPECT_EQ(t.VerticalPos(), pos);
+    }
+    // The last step was taken at 10 pixels, where the rows start with row 1:
+    // the floating row (180 .. 199) is over rows 9 and 10.
+    EXPECT_EQ(during, (std::vector<int>{9, 10}));
+    t.MouseMove(TInfoTableModel::ssLeft, 100, 100);
+    EXPECT_FALSE(t.AutoScrolling());
+    EXPECT_EQ(t.VerticalPos(), 15);
+    // Near the top it goes back up and stops at the first row.
+    t.MouseMove(TInfoTableModel::ssLeft, 100, 40);
+    EXPECT_EQ(t.VerticalPos(), 10);
+    t.AutoScrollTick();
+    t.AutoScrollTick();
+    EXPECT_EQ(t.VerticalPos(), 0);
+    EXPECT_TRUE(t.AutoScrolling());
+    t.AutoScrollTick();
+    EXPECT_FALSE(t.AutoScrolling());
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 100, 40);
+    EXPECT_FALSE(t.RowDragging);
 }
 
 }  // namespace

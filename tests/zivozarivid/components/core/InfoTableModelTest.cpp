@@ -30,6 +30,8 @@ public:
     void FocusTable() override { ++focused; }
     void SetControlCursor(int c) override { cursor = c; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }
+    void StartAutoScrollTimer(int) override {}
+    void StopAutoScrollTimer() override {}
     int focused = 0;
     int cursor = 0;
     std::string clipboard;

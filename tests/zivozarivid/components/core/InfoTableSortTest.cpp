@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/Cp1251.h"
@@ -26,6 +27,8 @@ public:
     void FocusTable() override { ++focused; }
     void SetControlCursor(int c) override { cursor = c; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }
+    void StartAutoScrollTimer(int) override {}
+    void StopAutoScrollTimer() override {}
     int focused = 0;
     int cursor = 0;
     std::string clipboard;
@@ -239,6 +242,83 @@ TEST_F(Sorting, CursoredRowKeptAfterAResort)
     EXPECT_EQ(t.Column(0), "c d z");
     EXPECT_EQ(t.GetItemIndex(), 0);
     EXPECT_EQ(t.GetCells(0, t.GetItemIndex()).Text, "c");
+}
+
+TEST_F(Sorting, CursoredRowFollowedIntoViewWhenItWasInView)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 40; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "r%02d", i);
+        rows.push_back({key});
+    }
+    t.Fill(rows);
+    t.SORT(0);
+    ASSERT_EQ(t.LastFullyVisibleRow(), 7);  // 8 rows in 167 pixels
+    t.SetItemIndex(3);
+    t.GetCells(0, 3).Text = "r99";
+    t.ReSortWithCursoredRow();
+    EXPECT_EQ(t.GetItemIndex(), 39);
+    EXPECT_EQ(t.GetCells(0, 39).Text, "r99");
+    EXPECT_EQ(t.LastFullyVisibleRow(), 39);  // the view went with it
+    EXPECT_EQ(t.TopRow(), 32);
+    // A cursored row out of view is followed by the cursor only.
+    t.SetVerticalPos(80, 0);
+    t.GetCells(0, 39).Text = "r205";
+    t.ReSortWithCursoredRow();
+    EXPECT_EQ(t.GetItemIndex(), 20);
+    EXPECT_EQ(t.GetCells(0, 20).Text, "r205");
+    EXPECT_EQ(t.VerticalPos(), 0);
+}
+
+TEST_F(Sorting, AppendedRowEqualToSeveralGoesBeforeThem)
+{
+    t.Fill({{"b", "1"}, {"a", "2"}, {"b", "3"}, {"c", "4"}});
+    t.SORT(0);
+    t.Fill({{"B", "5"}});
+    EXPECT_TRUE(t.ReSortWithAddedRows(1));
+    EXPECT_EQ(t.Column(0), "a B b b c");
+    EXPECT_EQ(t.GetCells(1, 1).Text, "5");
+}
+
+TEST_F(Sorting, AppendedRowPlacedByTheColumnInWhichItDiffers)
+{
+    t.GetCols(1)->StdOrder = false;
+    t.GetCols(2)->Style = csString;
+    t.Fill({{"a", "2", "z"}, {"a", "1", "z"}, {"b", "1", "x"}});
+    t.SORT({0, 1, 2});
+    t.Fill({{"a", "1", "y"}});  // equal to row 1 but in the third column, which ascends
+    t.ReSortWithAddedRows(1);
+    EXPECT_EQ(t.Column(1) + "|" + t.Column(2), "2 1 1 1|z y z x");
+}
+
+// Rows appended to a table sorted by three columns (text ascending, number
+// descending, text ascending) land in the order the table shows: every row
+// in order with the next, capitals and small letters alike.
+TEST_F(Sorting, AppendedRowsByThreeColumnsKeepTheShownOrder)
+{
+    t.GetCols(1)->StdOrder = false;
+    t.GetCols(2)->Style = csString;
+    std::mt19937 random(7);
+    const char* letters[] = {"a", "A", "b", "B", "c"};
+    const char* thirds[] = {"x", "Y", "z"};
+    const auto some = [&](int n) {
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back({letters[random() % 5], std::to_string(random() % 4), thirds[random() % 3]});
+        return rows;
+    };
+    t.Fill(some(30));
+    t.SORT({0, 1, 2});
+    t.Fill(some(20));
+    t.ReSortWithAddedRows(20);
+    ASSERT_EQ(t.GetRowsCount(), 50);
+    const auto key = [&](int r) {
+        return std::make_tuple(cp1251::Lower(t.GetCells(0, r).Text), -std::stoi(t.GetCells(1, r).Text),
+                               cp1251::Lower(t.GetCells(2, r).Text));
+    };
+    for (int r = 0; r + 1 < 50; ++r)
+        EXPECT_LE(key(r), key(r + 1)) << "rows " << r << " and " << r + 1;
 }
 
 TEST_F(Sorting, SortListFollowsMovedColumns)
