@@ -34,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = (data[0] % 16) + 1;
     ++data;
     --size;
-    // A smaller limit than the socket's keeps each run cheap; the code paths
-    // are the same.
-    COrionFrameReader reader(1 << 20);
+    // The reader makes room for an announced body at once. A body longer
+    // than the whole input can never complete in this run, so the input's
+    // size is the limit: a larger one would only buy zeroed memory, and a
+    // length over it still takes the refusal path.
+    COrionFrameReader reader(static_cast<std::uint32_t>(size));
     while (size > 0) {
         if (!reader.HasFrame()) reader.SetFrame(CROrionReq::Create());
         const std::size_t take = std::min({size, piece, reader.Missing()});

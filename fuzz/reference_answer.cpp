@@ -25,5 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             rows->ForEachRow([](const CTRow& row) { (void)row.GetKey(); });
         }
     }
+    // The tables the "tables" block registered go as they do at log-out:
+    // kept, every new name of every run would stay registered, each run would
+    // search a longer list and the runs would no longer stand on their own.
+    store.ReleaseAllTables();
+    store.ClearEnumerations();
     return 0;
 }

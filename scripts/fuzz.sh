@@ -41,7 +41,10 @@ run_one() {
   [ "$workers" -gt 1 ] && args+=(-fork="$workers")
   local status=0
   # Leaks count as findings; each run reads the seeds and adds to its own corpus.
-  ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  # Freed memory stays with the process: handing it back to the system after
+  # every few runs only has the next runs fault it in again, and on a busy
+  # machine one such hand-back stalled a run past the timeout.
+  ASAN_OPTIONS="detect_leaks=1:allocator_release_to_os_interval_ms=-1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     "$out/fuzz/fuzz_$t" "${args[@]}" "$@" "$corpus" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   local execs secs
   execs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{s += $2} END {print s + 0}')"

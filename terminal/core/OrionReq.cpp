@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace kestra {
@@ -82,6 +83,48 @@ FrameDeflater& ThreadDeflater()
 {
     thread_local FrameDeflater deflater;
     return deflater;
+}
+
+// Inflates a whole zlib stream of n bytes into out, which may not grow past
+// limit bytes. The announced length is only a limit: the buffer grows with
+// what the stream really gives, so a few bytes announcing a hundred megabytes
+// cost no more than what they inflate to. Bytes after the end of the stream
+// are ignored. False for a damaged or cut-off stream or one that gives more
+// than limit bytes.
+bool Inflate(const std::uint8_t* data, std::size_t n, std::size_t limit, std::vector<std::uint8_t>& out)
+{
+    constexpr std::size_t kFirstStep = 16 * 1024;
+    if (n > std::numeric_limits<uInt>::max()) return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(n);
+    out.resize(std::min(limit, std::max(kFirstStep, 4 * n)));
+    std::size_t produced = 0;
+    bool ended = false;
+    for (;;) {
+        stream.next_out = out.data() + produced;
+        stream.avail_out =
+            static_cast<uInt>(std::min<std::size_t>(out.size() - produced, std::numeric_limits<uInt>::max()));
+        const uInt room = stream.avail_out;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        produced += room - stream.avail_out;
+        if (result == Z_STREAM_END) {
+            ended = true;
+            break;
+        }
+        // No room at the limit and still no end: the stream gives too much.
+        if (result == Z_BUF_ERROR && room == 0) break;
+        if (result != Z_OK && result != Z_BUF_ERROR) break;
+        // Room left over and no end: the input ran out before the stream did.
+        if (stream.avail_out != 0) break;
+        // Full: grow, or at the limit go on with no room, which lets the
+        // stream's end (its check value) be read after an exact fit.
+        if (out.size() < limit) out.resize(std::min(limit, 2 * out.size()));
+    }
+    inflateEnd(&stream);
+    out.resize(produced);
+    return ended;
 }
 
 }  // namespace
@@ -210,10 +253,8 @@ bool CROrionReq::Unpack()
         const std::uint32_t length = GetLe(GetReadPtr(), prefixWidth_);
         Skip(prefixWidth_);
         if (length > kOrionMaxInflated) return false;
-        uLongf outLength = static_cast<uLongf>(length) + 8;
-        std::vector<std::uint8_t> out(outLength);
-        if (uncompress(out.data(), &outLength, GetReadPtr(), static_cast<uLong>(GetCount())) != Z_OK) return false;
-        out.resize(outLength);
+        std::vector<std::uint8_t> out;
+        if (!Inflate(GetReadPtr(), GetCount(), std::size_t{length} + 8, out)) return false;
         buf_ = std::move(out);
         read_ = 0;
     }

@@ -300,3 +300,44 @@ TEST(OrionFrameReader, SplitAndJoinedFramesArriveInOrder)
         }
     }
 }
+
+TEST(OrionReq, AnnouncedLengthIsOnlyALimit)
+{
+    // A compressed body with a four-byte prefix announcing `announced` bytes.
+    const auto frameOf = [](const std::string& zlib, std::uint32_t announced) {
+        std::string body = Bytes({static_cast<int>(announced & 0xFF), static_cast<int>((announced >> 8) & 0xFF),
+                                  static_cast<int>((announced >> 16) & 0xFF), static_cast<int>(announced >> 24)});
+        body += zlib;
+        const auto n = static_cast<std::uint32_t>(body.size());
+        return Bytes({0x80 | 0x60 | 0x03, static_cast<int>(n & 0xFF), static_cast<int>((n >> 8) & 0xFF),
+                      static_cast<int>((n >> 16) & 0xFF), static_cast<int>(n >> 24)}) +
+               body;
+    };
+    const std::string small = "0123456789";
+    const std::string big = Payload(100000);
+    std::string cut = Zlib(big);
+    cut.pop_back();
+    struct Case {
+        std::string zlib;
+        std::uint32_t announced;
+        bool ok;
+        std::string payload;
+    } cases[] = {
+        {Zlib(small), kOrionMaxInflated, true, small},  // a few bytes announcing the most allowed
+        {Zlib(small), 2, true, small},                  // eight bytes over the announcement still fit
+        {Zlib(small), 1, false, ""},
+        {Zlib(big), 100000, true, big},  // grows past its first room in steps
+        {Zlib(big), 99992, true, big},   // fills the room exactly, check value read after
+        {Zlib(big), 99991, false, ""},
+        {cut, 100000, false, ""},                     // the stream's end is missing
+        {Zlib(small) + "trailing", 10, true, small},  // bytes after the end are ignored
+    };
+    for (const Case& c : cases) {
+        auto frame = Receive(frameOf(c.zlib, c.announced));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Unpack(), c.ok) << c.announced;
+        if (c.ok) {
+            EXPECT_EQ(frame->View(), c.payload) << c.announced;
+        }
+    }
+}
