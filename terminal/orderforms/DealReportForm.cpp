@@ -62,9 +62,7 @@ DealReportForm::DealReportForm(IOrderFormHost& host)
     AddLabel(1809, "Сумма", ++row, 0);
     AddEdit(rp::kCompensation, 16, row, 1);
     AcceptNumber(Control<QLineEdit>(rp::kCompensation), 2, false);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     SetPresenter(std::make_unique<DealReportPresenter>(*this, m_host, *this, *this));
 }
 

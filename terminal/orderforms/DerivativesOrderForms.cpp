@@ -9,14 +9,7 @@ namespace fo = ids::fo;
 
 DerivativesOrderForm::DerivativesOrderForm(IOrderFormHost& host) : OrderFormWidget(kDerivativesOrderFormId, host)
 {
-    int r = 0;
-    AddCombo(ids::kKind, r, 0);
-    AddCombo(ids::kAction, r, 1);
-    AddLabel(ids::kNumber, "№", ++r, 0);
-    AddCombo(ids::kClient, ++r, 0);
-    AddEdit(ids::kClientCode, 5, r, 1);
-    AddCombo(ids::kFirmAccount, ++r, 0);
-    AddCombo(ids::kSecurity, r, 1);
+    int r = AddCompactHead();
     AddLabel(1680, "Коэф.", ++r, 0);
     AddLabel(fo::kLotSize, "1", r, 1);
     AddRadio(ids::kBuy, "&Купить", ++r, 0);
@@ -46,22 +39,13 @@ DerivativesOrderForm::DerivativesOrderForm(IOrderFormHost& host) : OrderFormWidg
     AddButton(fo::kLink, "связь >>>", ++r, 1);
     AddLabel(1684, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);
-    AddButton(ids::kSend, "ВВОД", ++r, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
-    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddSendButtons(r);
     SetPresenter(std::make_unique<DerivativesOrderPresenter>(*this, m_host));
 }
 
 DerivativesAddressForm::DerivativesAddressForm(IOrderFormHost& host) : OrderFormWidget(kDerivativesAddressFormId, host)
 {
-    int r = 0;
-    AddCombo(ids::kKind, r, 0);
-    AddCombo(ids::kAction, r, 1);
-    AddLabel(ids::kNumber, "№", ++r, 0);
-    AddCombo(ids::kClient, ++r, 0);
-    AddEdit(ids::kClientCode, 5, r, 1);
-    AddCombo(ids::kFirmAccount, ++r, 0);
-    AddCombo(ids::kSecurity, r, 1);
+    int r = AddCompactHead();
     AddLabel(1685, "&Партнер", ++r, 0);
     AddCombo(fo::kPartner, r, 1);
     AddRadio(ids::kBuy, "&Купить", ++r, 0);
@@ -78,9 +62,7 @@ DerivativesAddressForm::DerivativesAddressForm(IOrderFormHost& host) : OrderForm
     AddEdit(fo::kMatchRef, 10, r, 1);
     AddLabel(1684, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);
-    AddButton(ids::kSend, "ВВОД", ++r, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
-    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddSendButtons(r);
     SetPresenter(std::make_unique<DerivativesAddressPresenter>(*this, m_host));
 }
 

@@ -40,9 +40,7 @@ FortsOrderForm::FortsOrderForm(IOrderFormHost& host) : OrderFormWidget(kFortsOrd
     AddEdit(f::kDate, 8, r, 1);
     AddLabel(1664, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 20, r, 1);
-    AddButton(ids::kSend, "ВВОД", ++r, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
-    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddSendButtons(r);
     SetPresenter(std::make_unique<FortsOrderPresenter>(*this, m_host));
 }
 

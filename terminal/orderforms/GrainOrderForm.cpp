@@ -44,9 +44,7 @@ GrainOrderForm::GrainOrderForm(IOrderFormHost& host) : OrderFormWidget(kGrainOrd
     AddRadio(g::kSellerWagons, "Продавец", r, 1);
     AddLabel(1909, "Приме&чания:", ++r, 0);
     AddEdit(ids::kComment, 20, r, 1);
-    AddButton(ids::kSend, "ВВОД", ++r, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
-    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddSendButtons(r);
     AddEdit(ids::kClientCode, 5, ++r, 0);
     AddCombo(ids::kClient, r, 1);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);

@@ -47,9 +47,7 @@ GroupOrderForm::GroupOrderForm(IOrderFormHost& host, bool repo, std::function<vo
     AddCheck(ids::kFillOrKill, "&Немедленно или отклонить", row, 1);
     AddLabel(1803, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 8, row, 1);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     AddCombo(ids::kClient, ++row, 0);
     Show(ids::kClient, false);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));

@@ -41,12 +41,7 @@ IndexOrderForm::IndexOrderForm(IOrderFormHost& host, IIndexOrderSettings& settin
     int row = 0;
     AddCombo(ids::kAction, row, 0);
     AddCombo(ids::kKind, row, 1);
-    AddLabel(ids::kNumber, "№", ++row, 0);
-    AddLabel(1800, "&Клиент", ++row, 0);
-    AddCombo(ids::kClient, row, 1);
-    AddEdit(ids::kClientCode, 5, ++row, 1);
-    AddLabel(1801, "&Торг. счет", ++row, 0);
-    AddCombo(ids::kFirmAccount, row, 1);
+    AddClientRows(row);
     AddRadio(ids::kBuy, "&Купить", ++row, 0);
     AddRadio(ids::kSell, "&Продать", row, 1);
     AddRadio(ids::kLimit, "&Лимитированная", ++row, 0);
@@ -75,9 +70,7 @@ IndexOrderForm::IndexOrderForm(IOrderFormHost& host, IIndexOrderSettings& settin
     m_grid->verticalHeader()->hide();
     m_grid->installEventFilter(this);
     AddControl(x::kGrid, m_grid, ++row, 0);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     AcceptDigits(Control<QLineEdit>(x::kAmount));
     AcceptNumber(Control<QLineEdit>(x::kCorrection), 4, false);
 

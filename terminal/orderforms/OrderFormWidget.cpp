@@ -123,6 +123,36 @@ void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
     });
 }
 
+void OrderFormWidget::AddClientRows(int& row, int labelId)
+{
+    AddLabel(ids::kNumber, "№", ++row, 0);
+    AddLabel(labelId, "&Клиент", ++row, 0);
+    AddCombo(ids::kClient, row, 1);
+    AddEdit(ids::kClientCode, 5, ++row, 1);
+    AddLabel(labelId + 1, "&Торг. счет", ++row, 0);
+    AddCombo(ids::kFirmAccount, row, 1);
+}
+
+int OrderFormWidget::AddCompactHead()
+{
+    int row = 0;
+    AddCombo(ids::kKind, row, 0);
+    AddCombo(ids::kAction, row, 1);
+    AddLabel(ids::kNumber, "№", ++row, 0);
+    AddCombo(ids::kClient, ++row, 0);
+    AddEdit(ids::kClientCode, 5, row, 1);
+    AddCombo(ids::kFirmAccount, ++row, 0);
+    AddCombo(ids::kSecurity, row, 1);
+    return row;
+}
+
+void OrderFormWidget::AddSendButtons(int& row)
+{
+    AddButton(ids::kSend, "ВВОД", ++row, 0);
+    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
+    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+}
+
 void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 {
     auto* check = new QCheckBox(QString::fromUtf8(utf8));

@@ -54,6 +54,16 @@ protected:
     void AddCheck(int id, const char* utf8, int row, int column);
     // A control of a form's own kind, placed and numbered like the others.
     void AddControl(int id, QWidget* widget, int row, int column) { Track(id, widget, row, column); }
+    // The rows most forms open with, after `row`: the order number, the
+    // client's list and code edit and the trade-account list, captioned by
+    // labels `labelId` and `labelId + 1`.
+    void AddClientRows(int& row, int labelId = 1800);
+    // The head of the compact forms: the kind and action lists, the order
+    // number, the client list beside its code edit, the trade-account list
+    // beside the instrument list; returns the last row used.
+    int AddCompactHead();
+    // The send, withdraw and pocket buttons on the two rows after `row`.
+    void AddSendButtons(int& row);
 
     IOrderFormHost& m_host;
 

@@ -27,66 +27,35 @@ void AcceptRate(QLineEdit* edit, int digits, int decimals)
 
 }  // namespace
 
-RepoBasketForm::RepoBasketForm(IOrderFormHost& host) : OrderFormWidget(kRepoBasketFormId, host)
+RepoBasketForm::RepoBasketForm(IOrderFormHost& host) : DealFormWidget(kRepoBasketFormId, host)
 {
     int row = 0;
     AddCombo(ids::kAction, row, 0);
     AddCombo(ids::kKind, row, 1);
-    AddLabel(ids::kNumber, "№", ++row, 0);
-    AddLabel(1800, "&Клиент", ++row, 0);
-    AddCombo(ids::kClient, row, 1);
-    AddEdit(ids::kClientCode, 5, ++row, 1);
-    AddLabel(1801, "&Торг. счет", ++row, 0);
-    AddCombo(ids::kFirmAccount, row, 1);
+    AddClientRows(row);
     AddCombo(ids::kSecurity, ++row, 0);
     AddLabel(1802, "&Приоритетное обеспечение:", ++row, 0);
     AddCombo(r::kBasket, row, 1);
-    AddLabel(1803, "&Партнер", ++row, 0);
-    AddCombo(r::kPartner, row, 1);
+    AddPartnerRow(1803, row);
     AddRadio(ids::kBuy, "&Купить", ++row, 0);
     AddRadio(ids::kSell, "&Продать", row, 1);
     AddLabel(1804, "Сумма РЕПО", ++row, 0);
     AddEdit(r::kRepoValue, 16, row, 1);
     AddLabel(1805, "Срок", ++row, 0);
     AddEdit(r::kTerm, 4, row, 1);
-    m_spin = new QSpinBox;
-    m_spin->setRange(0, kMaxRepoTerm);
-    AddControl(r::kTermSpin, m_spin, ++row, 1);
+    auto presenter = std::make_unique<RepoBasketPresenter>(*this, m_host, *this);
+    RepoBasketPresenter* basket = presenter.get();
+    AddTermSpin(r::kTermSpin, ++row, 1, [basket](int delta) { basket->OnSpinStep(delta); });
     AddLabel(1806, "Ставка", ++row, 0);
     AddEdit(r::kRate, 10, row, 1);
-    AddLabel(1807, "Код расчетов", ++row, 0);
-    AddCombo(r::kSettleCode, row, 1);
-    AddLabel(1808, "Ссылка", ++row, 0);
-    AddEdit(r::kMatchRef, 10, row, 1);
-    AddLabel(1809, "Приме&чание:", ++row, 0);
-    // A firm's staff may write a longer comment: it takes the client field's place too.
-    const bool firm = host.Order() && host.Order()->Services().UserRole() == "FIRMA";
-    AddEdit(ids::kComment, firm ? 20 : 8, row, 1);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSettleRows(1807, row);
+    AddFirmComment(1809, row);
+    AddSendButtons(row);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(r::kTerm));
     AcceptNumber(Control<QLineEdit>(r::kRepoValue), 2, false);
     AcceptRate(Control<QLineEdit>(r::kRate), 9, 0);
-    auto presenter = std::make_unique<RepoBasketPresenter>(*this, m_host, *this);
-    RepoBasketPresenter* basket = presenter.get();
-    // The spin reports a step as the position's fall: the day count moves the other way.
-    connect(m_spin, &QSpinBox::valueChanged, this, [this, basket](int value) {
-        if (m_movingSpin) return;
-        const int delta = m_spinAt - value;
-        m_spinAt = value;
-        basket->OnSpinStep(delta);
-    });
     SetPresenter(std::move(presenter));
-}
-
-void RepoBasketForm::SetSpinPosition(int days)
-{
-    m_movingSpin = true;
-    m_spin->setValue(days);
-    m_spinAt = m_spin->value();
-    m_movingSpin = false;
 }
 
 void RepoBasketForm::SetRateRule(int digits, int decimals)
@@ -101,12 +70,7 @@ RepoCcpForm::RepoCcpForm(IOrderFormHost& host) : OrderFormWidget(kRepoCcpFormId,
     int row = 0;
     AddCombo(ids::kAction, row, 0);
     AddCombo(ids::kKind, row, 1);
-    AddLabel(ids::kNumber, "№", ++row, 0);
-    AddLabel(1800, "&Клиент", ++row, 0);
-    AddCombo(ids::kClient, row, 1);
-    AddEdit(ids::kClientCode, 5, ++row, 1);
-    AddLabel(1801, "&Торг. счет", ++row, 0);
-    AddCombo(ids::kFirmAccount, row, 1);
+    AddClientRows(row);
     AddCombo(ids::kSecurity, ++row, 0);
     AddLabel(1802, "Актив корзины", ++row, 0);
     AddCombo(r::kBasket, row, 1);
@@ -130,9 +94,7 @@ RepoCcpForm::RepoCcpForm(IOrderFormHost& host) : OrderFormWidget(kRepoCcpFormId,
     Enable(r::kMarketMaker, false);
     AddLabel(1808, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 8, row, 1);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     AcceptNumber(Control<QLineEdit>(ids::kSum), 2, false);

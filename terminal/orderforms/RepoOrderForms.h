@@ -1,26 +1,19 @@
 // The REPO order forms (templates 447 and 444, kinds 24 and 22) and their
 // places in the order window's registry of forms.
 #pragma once
+#include "terminal/orderforms/DealFormWidget.h"
 #include "terminal/orderforms/OrderFormRegistry.h"
-#include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
-
-class QSpinBox;
 
 namespace kestra::orderforms {
 
-class RepoBasketForm : public OrderFormWidget, public IRepoFormControls {
+class RepoBasketForm : public DealFormWidget, public IRepoFormControls {
 public:
     explicit RepoBasketForm(IOrderFormHost& host);
 
-    void SetSpinPosition(int days) override;
+    void SetSpinPosition(int days) override { DealFormWidget::SetSpinPosition(days); }
     void SetRateRule(int digits, int decimals) override;
     void SetReadOnly(int id, bool on) override;
-
-private:
-    QSpinBox* m_spin = nullptr;
-    int m_spinAt = 0;
-    bool m_movingSpin = false;
 };
 
 class RepoCcpForm : public OrderFormWidget, public IRepoFormControls {

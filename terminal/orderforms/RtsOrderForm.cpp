@@ -11,12 +11,7 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     int row = 0;
     AddCombo(ids::kKind, row, 0);
     AddCombo(ids::kAction, row, 1);
-    AddLabel(ids::kNumber, "№", ++row, 0);
-    AddLabel(1600, "&Клиент", ++row, 0);
-    AddCombo(ids::kClient, row, 1);
-    AddEdit(ids::kClientCode, 5, ++row, 1);
-    AddLabel(1601, "&Торг. счет", ++row, 0);
-    AddCombo(ids::kFirmAccount, row, 1);
+    AddClientRows(row, 1600);
     AddCombo(ids::kSecurity, ++row, 0);
     AddRadio(ids::kBuy, "&Купить", ++row, 0);
     AddRadio(ids::kSell, "&Продать", row, 1);
@@ -39,9 +34,7 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     AddCheck(r::kAllOrNone, "Немедленно или отклонить", ++row, 0);
     AddLabel(1606, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 20, row, 1);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     AddLabel(ids::kTariffs, "", ++row, 0);
     for (int id : {r::kDepository, r::kCurrency, r::kCurrencyPrice})
         Enable(id, false);

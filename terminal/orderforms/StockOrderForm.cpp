@@ -8,14 +8,7 @@ namespace kestra::orderforms {
 
 StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrderFormId, host)
 {
-    int r = 0;
-    AddCombo(ids::kKind, r, 0);
-    AddCombo(ids::kAction, r, 1);
-    AddLabel(ids::kNumber, "№", ++r, 0);
-    AddCombo(ids::kClient, ++r, 0);
-    AddEdit(ids::kClientCode, 5, r, 1);
-    AddCombo(ids::kFirmAccount, ++r, 0);
-    AddCombo(ids::kSecurity, r, 1);
+    int r = AddCompactHead();
     AddLabel(ids::kLotSize, "Размер лота: 1", ++r, 0);
     AddRadio(ids::kBuy, "&Купить", ++r, 0);
     AddRadio(ids::kSell, "&Продать", r, 1);
@@ -51,9 +44,7 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     AddButton(ids::kLink, "связь >>>", r, 1);
     AddLabel(1387, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);
-    AddButton(ids::kSend, "ВВОД", ++r, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", r, 1);
-    AddButton(ids::kPocket, "В карман >>", ++r, 1);
+    AddSendButtons(r);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
 }

@@ -13,12 +13,7 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     int row = 0;
     AddCombo(ids::kKind, row, 0);
     AddCombo(ids::kAction, row, 1);
-    AddLabel(ids::kNumber, "№", ++row, 0);
-    AddLabel(1800, "&Клиент", ++row, 0);
-    AddCombo(ids::kClient, row, 1);
-    AddEdit(ids::kClientCode, 5, ++row, 1);
-    AddLabel(1801, "&Торг. счет", ++row, 0);
-    AddCombo(ids::kFirmAccount, row, 1);
+    AddClientRows(row);
     AddCombo(ids::kSecurity, ++row, 0);
     if (addressed) {
         AddLabel(1802, "&Партнер", ++row, 0);
@@ -57,9 +52,7 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     AddEdit(s::kSecondAmount2, 20, row, 1);
     AddLabel(1813, "Курс:", ++row, 0);
     AddEdit(s::kFinalRate, 20, row, 1);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     if (!addressed) AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2, s::kFinalRate})
         Enable(id, false);

@@ -30,9 +30,7 @@ AccountTransferForm::AccountTransferForm(IOrderFormHost& host) : OrderFormWidget
     AddLabel(1826, "Примечание", ++row, 0);
     AddEdit(ids::kComment, 20, row, 1);
     AddCheck(t::kRemainder, "Перевести остаток не больше указанного", ++row, 0);
-    AddButton(ids::kSend, "ВВОД", ++row, 0);
-    AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
-    AddButton(ids::kPocket, "В карман >>", ++row, 1);
+    AddSendButtons(row);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));

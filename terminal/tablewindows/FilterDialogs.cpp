@@ -93,10 +93,68 @@ std::vector<int> SelectedData(const ui::ListView* list)
 
 }  // namespace
 
+// ---------------------------------------------------------------- shared
+
+void FilterPairsDialog::ConnectPairs(std::vector<ListPair> pairs)
+{
+    pairs_ = std::move(pairs);
+    for (const ListPair& pair : pairs_)
+        for (const auto& [button, source] : {std::pair{pair.choose, pair.available}, {pair.giveUp, pair.chosen}}) {
+            connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
+            connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
+        }
+    for (const ListPair& pair : pairs_)
+        for (const auto& [search, list] : {std::pair{pair.search, pair.available}, {pair.chosenSearch, pair.chosen}})
+            if (search)
+                connect(Control<QLineEdit>(search), &QLineEdit::textChanged, this, [this, list] {
+                    Refill(list);
+                    UpdateButtons();
+                });
+    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
+    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+void FilterPairsDialog::UpdateButtons()
+{
+    const bool ok = Confirmable();
+    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
+    Control<QPushButton>(kApply)->setEnabled(ok && Changed());
+    for (const ListPair& pair : pairs_) {
+        Control<QPushButton>(pair.choose)->setEnabled(List(pair.available)->RowCount() > 0);
+        Control<QPushButton>(pair.giveUp)->setEnabled(List(pair.chosen)->RowCount() > 0);
+    }
+}
+
+ui::ListView* FilterPairsDialog::List(int id) const { return Control<ui::ListView>(id); }
+
+std::string FilterPairsDialog::Search(int list) const
+{
+    for (const ListPair& pair : pairs_) {
+        const int edit = list == pair.available ? pair.search : list == pair.chosen ? pair.chosenSearch : 0;
+        if (edit) return cp1251::FromUtf8(Control<QLineEdit>(edit)->text().toStdString());
+    }
+    return {};
+}
+
+void FilterPairsDialog::Apply()
+{
+    if (!Confirmable()) return;
+    WaitCursor wait;
+    HandOver();
+}
+
+void FilterPairsDialog::OnOK()
+{
+    if (!Confirmable()) return;
+    if (Changed()) Apply();
+    EndDialog(ui::IDOK);
+}
+
 // ---------------------------------------------------------------- accounts
 
 CDlgAccountsFilter::CDlgAccountsFilter(AccountsFilterModel model, ApplyFn apply, QWidget* parent)
-    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+    : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
     setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
     auto* layout = new QVBoxLayout(this);
@@ -110,23 +168,13 @@ CDlgAccountsFilter::CDlgAccountsFilter(AccountsFilterModel model, ApplyFn apply,
     layout->addWidget(MakePair(this, "Клиенты:", clientsAvailable, clientsChosen, MakeButton(this, kGiveUpClients, "<"),
                                MakeButton(this, kChooseClients, ">")));
     layout->addLayout(MakeBottom(this));
-    const std::pair<int, int> moves[] = {{kChooseAccounts, kAccountsAvailable},
-                                         {kGiveUpAccounts, kAccountsChosen},
-                                         {kChooseClients, kClientsAvailable},
-                                         {kGiveUpClients, kClientsChosen}};
-    for (const auto& [button, source] : moves) {
-        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
-        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
-        connect(List(source), &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
-    }
-    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
-    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    ConnectPairs({{kAccountsAvailable, kAccountsChosen, kChooseAccounts, kGiveUpAccounts},
+                  {kClientsAvailable, kClientsChosen, kChooseClients, kGiveUpClients}});
+    for (int list : {kAccountsAvailable, kAccountsChosen, kClientsAvailable, kClientsChosen})
+        connect(List(list), &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     model_.ClearChanged();
     Refill();
 }
-
-ui::ListView* CDlgAccountsFilter::List(int id) const { return Control<ui::ListView>(id); }
 
 void CDlgAccountsFilter::Refill()
 {
@@ -157,37 +205,10 @@ void CDlgAccountsFilter::Move(int source)
     Refill();
 }
 
-void CDlgAccountsFilter::UpdateButtons()
-{
-    const bool ok = model_.CanConfirm();
-    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
-    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
-    Control<QPushButton>(kChooseAccounts)->setEnabled(List(kAccountsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpAccounts)->setEnabled(List(kAccountsChosen)->RowCount() > 0);
-    Control<QPushButton>(kChooseClients)->setEnabled(List(kClientsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpClients)->setEnabled(List(kClientsChosen)->RowCount() > 0);
-}
-
-void CDlgAccountsFilter::Apply()
-{
-    if (!model_.CanConfirm()) return;
-    WaitCursor wait;
-    model_.ClearChanged();
-    UpdateButtons();
-    if (apply_) apply_(model_);
-}
-
-void CDlgAccountsFilter::OnOK()
-{
-    if (!model_.CanConfirm()) return;
-    if (model_.IsChanged()) Apply();
-    EndDialog(ui::IDOK);
-}
-
 // ---------------------------------------------------------------- broker's accounts
 
 CDlgAccountsFilterBroker::CDlgAccountsFilterBroker(BrokerFilterModel model, ApplyFn apply, QWidget* parent)
-    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+    : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
     setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
     auto* layout = new QVBoxLayout(this);
@@ -212,43 +233,16 @@ CDlgAccountsFilterBroker::CDlgAccountsFilterBroker(BrokerFilterModel model, Appl
                                MakeButton(this, kChooseClients, ">"), edit(kClientsSearch),
                                edit(kClientsChosenSearch)));
     layout->addLayout(MakeBottom(this));
-    const std::pair<int, int> moves[] = {{kChooseAccounts, kAccountsAvailable},
-                                         {kGiveUpAccounts, kAccountsChosen},
-                                         {kChooseClients, kClientsAvailable},
-                                         {kGiveUpClients, kClientsChosen}};
-    for (const auto& [button, source] : moves) {
-        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
-        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
-    }
-    const std::pair<int, int> searches[] = {{kAccountsSearch, kAccountsAvailable},
-                                            {kAccountsChosenSearch, kAccountsChosen},
-                                            {kClientsSearch, kClientsAvailable},
-                                            {kClientsChosenSearch, kClientsChosen}};
-    for (const auto& [search, list] : searches)
-        connect(Control<QLineEdit>(search), &QLineEdit::textChanged, this, [this, list] {
-            Refill(list);
-            UpdateButtons();
-        });
+    ConnectPairs(
+        {{kAccountsAvailable, kAccountsChosen, kChooseAccounts, kGiveUpAccounts, kAccountsSearch,
+          kAccountsChosenSearch},
+         {kClientsAvailable, kClientsChosen, kChooseClients, kGiveUpClients, kClientsSearch, kClientsChosenSearch}});
     for (int list : {kClientsAvailable, kClientsChosen})
         connect(List(list), &ui::ListView::HeaderClicked, this, [this, list](int column) { SortBy(list, column); });
-    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
-    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
     model_.ClearChanged();
     for (int list : {kAccountsAvailable, kAccountsChosen, kClientsAvailable, kClientsChosen})
         Refill(list);
     UpdateButtons();
-}
-
-ui::ListView* CDlgAccountsFilterBroker::List(int id) const { return Control<ui::ListView>(id); }
-
-std::string CDlgAccountsFilterBroker::Search(int list) const
-{
-    const int edit = list == kAccountsAvailable  ? kAccountsSearch
-                     : list == kAccountsChosen   ? kAccountsChosenSearch
-                     : list == kClientsAvailable ? kClientsSearch
-                                                 : kClientsChosenSearch;
-    return cp1251::FromUtf8(Control<QLineEdit>(edit)->text().toStdString());
 }
 
 void CDlgAccountsFilterBroker::Refill(int list)
@@ -297,38 +291,13 @@ void CDlgAccountsFilterBroker::Move(int source)
     UpdateButtons();
 }
 
-void CDlgAccountsFilterBroker::UpdateButtons()
-{
-    const bool ok = List(kClientsChosen)->RowCount() > 0;
-    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
-    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
-    Control<QPushButton>(kChooseAccounts)->setEnabled(List(kAccountsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpAccounts)->setEnabled(List(kAccountsChosen)->RowCount() > 0);
-    Control<QPushButton>(kChooseClients)->setEnabled(List(kClientsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpClients)->setEnabled(List(kClientsChosen)->RowCount() > 0);
-}
-
-void CDlgAccountsFilterBroker::Apply()
-{
-    if (List(kClientsChosen)->RowCount() == 0) return;
-    WaitCursor wait;
-    if (apply_) apply_(model_);
-    model_.ClearChanged();
-    UpdateButtons();
-}
-
-void CDlgAccountsFilterBroker::OnOK()
-{
-    if (!Control<QPushButton>(ui::IDOK)->isEnabled()) return;
-    if (Control<QPushButton>(kApply)->isEnabled()) Apply();
-    EndDialog(ui::IDOK);
-}
+bool CDlgAccountsFilterBroker::Confirmable() const { return List(kClientsChosen)->RowCount() > 0; }
 
 // ---------------------------------------------------------------- instruments
 
 CDlgSecuritiesFilter::CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMarket market, ApplyFn apply,
                                            QWidget* parent)
-    : ui::Dialog(kDialogId, parent), model_(std::move(model)), apply_(std::move(apply))
+    : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
     switch (market) {
     case FilterMarket::Forts: setWindowTitle(Q("Фильтр - ФОРТС-Инструменты")); break;
@@ -354,41 +323,13 @@ CDlgSecuritiesFilter::CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMa
                                MakeButton(this, kGiveUpInstruments, "<"), MakeButton(this, kChooseInstruments, ">"),
                                edit(kInstrumentsSearch), edit(kInstrumentsChosenSearch)));
     layout->addLayout(MakeBottom(this));
-    const std::pair<int, int> moves[] = {{kChooseBoards, kBoardsAvailable},
-                                         {kGiveUpBoards, kBoardsChosen},
-                                         {kChooseInstruments, kInstrumentsAvailable},
-                                         {kGiveUpInstruments, kInstrumentsChosen}};
-    for (const auto& [button, source] : moves) {
-        connect(Control<QPushButton>(button), &QPushButton::clicked, this, [this, source] { Move(source); });
-        connect(List(source), &ui::ListView::RowActivated, this, [this, source](int) { Move(source); });
-    }
-    const std::pair<int, int> searches[] = {{kBoardsSearch, kBoardsAvailable},
-                                            {kBoardsChosenSearch, kBoardsChosen},
-                                            {kInstrumentsSearch, kInstrumentsAvailable},
-                                            {kInstrumentsChosenSearch, kInstrumentsChosen}};
-    for (const auto& [search, list] : searches)
-        connect(Control<QLineEdit>(search), &QLineEdit::textChanged, this, [this, list] {
-            Refill(list);
-            UpdateButtons();
-        });
-    connect(Control<QPushButton>(kApply), &QPushButton::clicked, this, [this] { Apply(); });
-    connect(Control<QPushButton>(ui::IDOK), &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(Control<QPushButton>(ui::IDCANCEL), &QPushButton::clicked, this, [this] { OnCancel(); });
+    ConnectPairs({{kBoardsAvailable, kBoardsChosen, kChooseBoards, kGiveUpBoards, kBoardsSearch, kBoardsChosenSearch},
+                  {kInstrumentsAvailable, kInstrumentsChosen, kChooseInstruments, kGiveUpInstruments,
+                   kInstrumentsSearch, kInstrumentsChosenSearch}});
     model_.ClearChanged();
     for (int list : {kBoardsAvailable, kBoardsChosen, kInstrumentsAvailable, kInstrumentsChosen})
         Refill(list);
     UpdateButtons();
-}
-
-ui::ListView* CDlgSecuritiesFilter::List(int id) const { return Control<ui::ListView>(id); }
-
-std::string CDlgSecuritiesFilter::Search(int list) const
-{
-    const int edit = list == kBoardsAvailable        ? kBoardsSearch
-                     : list == kBoardsChosen         ? kBoardsChosenSearch
-                     : list == kInstrumentsAvailable ? kInstrumentsSearch
-                                                     : kInstrumentsChosenSearch;
-    return cp1251::FromUtf8(Control<QLineEdit>(edit)->text().toStdString());
 }
 
 void CDlgSecuritiesFilter::Refill(int list)
@@ -425,30 +366,6 @@ void CDlgSecuritiesFilter::Move(int source)
     UpdateButtons();
 }
 
-void CDlgSecuritiesFilter::UpdateButtons()
-{
-    const bool ok = List(kInstrumentsChosen)->RowCount() > 0;
-    Control<QPushButton>(ui::IDOK)->setEnabled(ok);
-    Control<QPushButton>(kApply)->setEnabled(ok && model_.IsChanged());
-    Control<QPushButton>(kChooseBoards)->setEnabled(List(kBoardsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpBoards)->setEnabled(List(kBoardsChosen)->RowCount() > 0);
-    Control<QPushButton>(kChooseInstruments)->setEnabled(List(kInstrumentsAvailable)->RowCount() > 0);
-    Control<QPushButton>(kGiveUpInstruments)->setEnabled(List(kInstrumentsChosen)->RowCount() > 0);
-}
-
-void CDlgSecuritiesFilter::Apply()
-{
-    WaitCursor wait;
-    model_.ClearChanged();
-    UpdateButtons();
-    if (apply_) apply_(model_);
-}
-
-void CDlgSecuritiesFilter::OnOK()
-{
-    if (!Control<QPushButton>(ui::IDOK)->isEnabled()) return;
-    if (Control<QPushButton>(kApply)->isEnabled()) Apply();
-    EndDialog(ui::IDOK);
-}
+bool CDlgSecuritiesFilter::Confirmable() const { return List(kInstrumentsChosen)->RowCount() > 0; }
 
 }  // namespace kestra::tablewindows

@@ -4,6 +4,8 @@
 // filter's owner, which writes the marks, saves them and has them sent.
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -13,7 +15,79 @@
 
 namespace kestra::tablewindows {
 
-class CDlgAccountsFilter : public ui::Dialog {
+// What the filter dialogs share: pairs of an "available" and a "chosen" list
+// with a button moving the selection each way, search edits under the lists
+// of some, and OK, Apply and Cancel; Apply hands the edited model to the
+// filter's owner at once, OK hands it over only when it changed.
+class FilterPairsDialog : public ui::Dialog {
+    Q_OBJECT
+public:
+    static constexpr int kApply = 3;
+
+    void Apply();
+    void OnOK() override;
+
+protected:
+    // The controls of one pair; a search id of 0: no search edit.
+    struct ListPair {
+        int available;
+        int chosen;
+        int choose;
+        int giveUp;
+        int search = 0;
+        int chosenSearch = 0;
+    };
+    using ui::Dialog::Dialog;
+
+    // Connects the move buttons, the lists' activations and the search edits
+    // of `pairs`, and OK, Apply and Cancel.
+    void ConnectPairs(std::vector<ListPair> pairs);
+    // OK follows whether the filter may be confirmed, Apply the model's
+    // change too, each move button its source list's rows.
+    void UpdateButtons();
+    ui::ListView* List(int id) const;
+    // The text of the search edit under the list.
+    std::string Search(int list) const;
+
+    virtual void Move(int source) = 0;
+    // A search edit's text changed.
+    virtual void Refill(int list) = 0;
+    // Whether the filter may be confirmed as it stands.
+    virtual bool Confirmable() const = 0;
+    virtual bool Changed() const = 0;
+    // Marks the model unchanged and gives it to the owner.
+    virtual void HandOver() = 0;
+
+private:
+    std::vector<ListPair> pairs_;
+};
+
+// A filter dialog of its model; Apply gives the model to the function.
+template <class M>
+class ModelFilterDialog : public FilterPairsDialog {
+public:
+    using ApplyFn = std::function<void(const M&)>;
+
+    const M& Model() const { return model_; }
+
+protected:
+    ModelFilterDialog(int id, M model, ApplyFn apply, QWidget* parent)
+        : FilterPairsDialog(id, parent), model_(std::move(model)), apply_(std::move(apply))
+    {
+    }
+    bool Changed() const override { return model_.IsChanged(); }
+    void HandOver() override
+    {
+        model_.ClearChanged();
+        UpdateButtons();
+        if (apply_) apply_(model_);
+    }
+
+    M model_;
+    ApplyFn apply_;
+};
+
+class CDlgAccountsFilter : public ModelFilterDialog<AccountsFilterModel> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 169;
@@ -25,26 +99,17 @@ public:
     static constexpr int kGiveUpAccounts = 1250;
     static constexpr int kChooseClients = 1253;
     static constexpr int kGiveUpClients = 1252;
-    static constexpr int kApply = 3;
 
-    using ApplyFn = std::function<void(const AccountsFilterModel&)>;
     CDlgAccountsFilter(AccountsFilterModel model, ApplyFn apply, QWidget* parent = nullptr);
 
-    const AccountsFilterModel& Model() const { return model_; }
-    void Apply();
-    void OnOK() override;
-
 private:
-    void Move(int source);
+    void Move(int source) override;
     void Refill();
-    void UpdateButtons();
-    ui::ListView* List(int id) const;
-
-    AccountsFilterModel model_;
-    ApplyFn apply_;
+    void Refill(int) override { Refill(); }
+    bool Confirmable() const override { return model_.CanConfirm(); }
 };
 
-class CDlgAccountsFilterBroker : public ui::Dialog {
+class CDlgAccountsFilterBroker : public ModelFilterDialog<BrokerFilterModel> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 448;
@@ -60,14 +125,9 @@ public:
     static constexpr int kGiveUpAccounts = 1250;
     static constexpr int kChooseClients = 1253;
     static constexpr int kGiveUpClients = 1252;
-    static constexpr int kApply = 3;
 
-    using ApplyFn = std::function<void(const BrokerFilterModel&)>;
     CDlgAccountsFilterBroker(BrokerFilterModel model, ApplyFn apply, QWidget* parent = nullptr);
 
-    const BrokerFilterModel& Model() const { return model_; }
-    void Apply();
-    void OnOK() override;
     // A click on a client list's column header: the same column again turns
     // the order round, another one sorts ascending by it.
     void SortBy(int list, int column);
@@ -77,19 +137,15 @@ private:
         int column = 1;
         bool descending = false;
     };
-    void Move(int source);
-    void Refill(int list);
-    void UpdateButtons();
-    ui::ListView* List(int id) const;
-    std::string Search(int list) const;
+    void Move(int source) override;
+    void Refill(int list) override;
+    bool Confirmable() const override;
 
-    BrokerFilterModel model_;
-    ApplyFn apply_;
     ClientSort availableSort_;
     ClientSort chosenSort_;
 };
 
-class CDlgSecuritiesFilter : public ui::Dialog {
+class CDlgSecuritiesFilter : public ModelFilterDialog<SecuritiesFilterModel> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 170;
@@ -105,24 +161,13 @@ public:
     static constexpr int kGiveUpBoards = 1009;
     static constexpr int kChooseInstruments = 1262;
     static constexpr int kGiveUpInstruments = 1263;
-    static constexpr int kApply = 3;
 
-    using ApplyFn = std::function<void(const SecuritiesFilterModel&)>;
     CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMarket market, ApplyFn apply, QWidget* parent = nullptr);
 
-    const SecuritiesFilterModel& Model() const { return model_; }
-    void Apply();
-    void OnOK() override;
-
 private:
-    void Move(int source);
-    void Refill(int list);
-    void UpdateButtons();
-    ui::ListView* List(int id) const;
-    std::string Search(int list) const;
-
-    SecuritiesFilterModel model_;
-    ApplyFn apply_;
+    void Move(int source) override;
+    void Refill(int list) override;
+    bool Confirmable() const override;
 };
 
 }  // namespace kestra::tablewindows

@@ -144,3 +144,86 @@ std::string ChangePrefix(const COrderData& o)
 }
 
 }  // namespace kestra::orderforms::deal
+
+namespace kestra::orderforms {
+
+using orders::COrderData;
+
+void DealFormPresenter::OnCommand(int id)
+{
+    COrderData* order = Order();
+    if (!order) return;
+    switch (id) {
+    case ids::kSecurity: OnInstrument(); break;
+    case ids::kClient:
+    case ids::kFirmAccount: OnAccountChoice(id); break;
+    case deal::kPartner:
+    case deal::kSettleCode:
+    case ids::kBuy:
+    case ids::kSell: UserEdit(); break;
+    default: OrderFormPresenter::OnCommand(id); break;
+    }
+}
+
+void DealFormPresenter::UserEdit()
+{
+    ConfirmationBecomesChange();
+    UpdateControls();
+}
+
+void DealFormPresenter::LoadHead(bool ownFirmRule, bool firstPartner)
+{
+    COrderData& o = *Order();
+    orders::OrderServices& s = o.Services();
+    deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
+    const bool own = ownFirmRule && deal::OwnFirmOnly(s);
+    m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"),
+                    firstPartner);
+    m_view.Combo(deal::kPartner).Enable(!own);
+    m_view.Combo(ids::kClient).Clear();
+    m_view.Combo(ids::kSecurity).Clear();
+    m_view.Combo(ids::kFirmAccount).Clear();
+    m_view.SetText(ids::kClientCode, "");
+    const bool sell = o.GetParamValue("BuySell") == "S";
+    m_view.SetChecked(ids::kBuy, !sell);
+    m_view.SetChecked(ids::kSell, sell);
+    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+}
+
+void DealFormPresenter::LoadLists()
+{
+    COrderData& o = *Order();
+    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
+    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+}
+
+void DealFormPresenter::EnableLists(bool accountsAlways)
+{
+    const COrderData& o = *Order();
+    const int action = o.GetAction();
+    const bool entry = action == orders::kActionEnter;
+    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
+    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
+    clients.Enable(entryOrConfirm && clients.Count() >= 2);
+    m_view.Enable(ids::kClientCode, entryOrConfirm);
+    securities.Enable(entry && securities.Count() >= 2);
+    accounts.Enable(accountsAlways ||
+                    (entryOrConfirm ? accounts.Count() >= 2 : !o.GetParamValue("FirmAccountForce").empty()));
+}
+
+void DealFormPresenter::Describe(const std::string& title, const std::string& amounts)
+{
+    COrderData& o = *Order();
+    if (o.GetAction() == orders::kActionWithdraw) {
+        o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
+        return;
+    }
+    o.SetDescription(deal::ChangePrefix(o) + title + " " + (m_view.Checked(ids::kSell) ? W("ПРОДАТЬ") : W("КУПИТЬ")) +
+                     " " + m_view.Text(ids::kSecurity) + amounts);
+}
+
+}  // namespace kestra::orderforms

@@ -82,3 +82,43 @@ void SaveHead(IOrderFormView& view, orders::COrderData& o);
 std::string ChangePrefix(const orders::COrderData& o);
 
 }  // namespace kestra::orderforms::deal
+
+namespace kestra::orderforms {
+
+// What the presenters of the addressed deal forms do alike: the partner and
+// settlement-code lists, the client, trade-account and instrument lists, the
+// commands these answer and the order's description.
+class DealFormPresenter : public OrderFormPresenter {
+public:
+    using OrderFormPresenter::OrderFormPresenter;
+
+    // The instrument, client, trade-account, partner, settlement-code and
+    // direction choices; anything else goes to the common handling.
+    void OnCommand(int id) override;
+
+protected:
+    // The instrument the user chose.
+    virtual void OnInstrument() = 0;
+    // An edit by the user: an order under confirmation becomes a change and
+    // the controls follow.
+    void UserEdit();
+    // The start of a load: the settlement codes, the partner firms (the own
+    // firm, fixed, when `ownFirmRule` holds and the role deals for it only;
+    // the first firm when the order's is not listed and `firstPartner`), the
+    // emptied client, instrument and account lists, the direction and the
+    // order number.
+    void LoadHead(bool ownFirmRule, bool firstPartner);
+    // Fills the instrument, client and trade-account lists; a client code
+    // longer than the edit takes is dropped.
+    void LoadLists();
+    // Which of the client, client-code, instrument and trade-account controls
+    // the action allows; `accountsAlways` keeps the account list open.
+    void EnableLists(bool accountsAlways);
+    // "СНЯТЬ <title> №…" for a withdrawal; otherwise the change prefix, the
+    // title, the direction, the instrument and `amounts`.
+    void Describe(const std::string& title, const std::string& amounts);
+
+    deal::PartnerList m_partners;
+};
+
+}  // namespace kestra::orderforms

@@ -64,13 +64,7 @@ void DerivativesOrderPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case ids::kLimit:
     case ids::kMarket: UpdateControls(); break;
     case ids::kKillBalance: m_view.Enable(ids::kFillOrKill, !m_view.Checked(ids::kKillBalance)); break;
@@ -306,13 +300,7 @@ void DerivativesAddressPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case fo::kPartner: UpdateControls(); break;
     case ids::kWithdraw:
         if (Order()) Order()->SetAction(orders::kActionWithdraw);

@@ -29,14 +29,8 @@ void FastOrderPresenter::OnCommand(int id)
 {
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case ids::kAction: break;  // the action list is shown only
     case ids::kBuyBest: SendAt(false, false); break;
     case ids::kBuyMarket: SendAt(false, true); break;

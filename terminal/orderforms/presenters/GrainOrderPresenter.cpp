@@ -68,13 +68,7 @@ void GrainOrderPresenter::OnCommand(int id)
     case ids::kSecurity: OnInstrument(); break;
     case g::kElevator: OnElevator(); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case g::kFca:
     case g::kExw:
         // One of the pair: the click clears the other.

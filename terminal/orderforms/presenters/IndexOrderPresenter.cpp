@@ -93,13 +93,7 @@ void IndexOrderPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: orders::OnSecuritySelected(*order, m_view.Combo(ids::kSecurity)); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case x::kAdd: AddChosen(); break;
     case ids::kBuy:
     case ids::kSell: OnSide(); break;

@@ -47,34 +47,6 @@ bool NegotiatedDealPresenter::CompensationAllowed() const
     return (k == 16 || k == 17) && MicexMarket(*Order()) != 2;
 }
 
-void NegotiatedDealPresenter::UserEdit()
-{
-    ConfirmationBecomesChange();
-    UpdateControls();
-}
-
-void NegotiatedDealPresenter::OnCommand(int id)
-{
-    COrderData* order = Order();
-    if (!order) return;
-    switch (id) {
-    case ids::kSecurity: OnInstrument(); break;
-    case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case deal::kPartner:
-    case deal::kSettleCode:
-    case ids::kBuy:
-    case ids::kSell: UserEdit(); break;
-    default: OrderFormPresenter::OnCommand(id); break;
-    }
-}
-
 void NegotiatedDealPresenter::OnTextChanged(int id)
 {
     if (!Order()) return;
@@ -153,20 +125,8 @@ void NegotiatedDealPresenter::LoadFromOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    orders::OrderServices& s = o.Services();
     m_loading = true;
-    deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
-    const bool own = deal::OwnFirmOnly(s);
-    m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"), true);
-    m_view.Combo(deal::kPartner).Enable(!own);
-    m_view.Combo(ids::kClient).Clear();
-    m_view.Combo(ids::kSecurity).Clear();
-    m_view.Combo(ids::kFirmAccount).Clear();
-    m_view.SetText(ids::kClientCode, "");
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
-    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    LoadHead(true, true);
     std::string sum = o.GetParamValue("Sum");
     std::erase(sum, ' ');
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
@@ -177,10 +137,7 @@ void NegotiatedDealPresenter::LoadFromOrder()
     m_view.SetText(deal::kMatchRef, o.GetParamValue("MatchRef"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
 
-    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
-    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
-    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    LoadLists();
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     OnInstrument();
     m_controls.SetNumberRule(ids::kSum, 16, 2, false);
@@ -264,20 +221,11 @@ void NegotiatedDealPresenter::UpdateControls()
 {
     COrderData* order = Order();
     if (!order) return;
-    const int k = order->GetKind(), action = order->GetAction();
-    const bool entry = action == orders::kActionEnter;
-    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    const int k = order->GetKind();
     const bool addressed = k == 16 || k == 17;
-    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
-    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
-    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     m_view.Enable(d::kRate, m_repoBoard);
     m_view.Enable(d::kCompensation, CompensationAllowed());
-    clients.Enable(entryOrConfirm && clients.Count() >= 2);
-    m_view.Enable(ids::kClientCode, entryOrConfirm);
-    securities.Enable(entry && securities.Count() >= 2);
-    accounts.Enable(addressed ||
-                    (entryOrConfirm ? accounts.Count() >= 2 : !order->GetParamValue("FirmAccountForce").empty()));
+    EnableLists(addressed);
     m_view.Enable(ids::kComment, addressed);
     const bool amounts = k == 17
                              ? deal::Positive(m_view.Text(ids::kSum))
@@ -308,13 +256,7 @@ void NegotiatedDealPresenter::SaveToOrder()
     deal::Put(o, "BrokerRef", m_view.Text(ids::kComment));
     o.EndDisplayList();
     o.SetValue("Repo", m_repoBoard ? "1" : "0");
-
-    if (o.GetAction() == orders::kActionWithdraw) {
-        o.SetDescription(W("СНЯТЬ ") + Title() + W(" №") + o.GetParamValue("OrderNum"));
-        return;
-    }
-    o.SetDescription(deal::ChangePrefix(o) + Title() + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
-                     m_view.Text(ids::kSecurity) + W(" Курс ") + price + W(" Объем ") + quantity);
+    Describe(Title(), W(" Курс ") + price + W(" Объем ") + quantity);
 }
 
 }  // namespace kestra::orderforms

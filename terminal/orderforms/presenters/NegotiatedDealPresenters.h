@@ -39,10 +39,10 @@ public:
     virtual bool AskToGoOn(const std::string& text, const std::string& caption) = 0;
 };
 
-class RepoMPresenter : public OrderFormPresenter {
+class RepoMPresenter : public DealFormPresenter {
 public:
     RepoMPresenter(IOrderFormView& view, IOrderFormHost& host, IDealFormControls& controls)
-        : OrderFormPresenter(view, host), m_controls(controls)
+        : DealFormPresenter(view, host), m_controls(controls)
     {
     }
 
@@ -63,27 +63,24 @@ public:
     int TermDays() const { return m_days; }
 
 private:
-    void OnInstrument();
+    void OnInstrument() override;
     void KindControls();
     void DeriveRepoEntry();
     void SetTerm(int days);
-    void UserEdit();
     std::string Title() const;
 
     IDealFormControls& m_controls;
-    deal::PartnerList m_partners;
     std::string m_repoEntry;
     int m_days = 0;
 };
 
-class NegotiatedDealPresenter : public OrderFormPresenter {
+class NegotiatedDealPresenter : public DealFormPresenter {
 public:
     NegotiatedDealPresenter(IOrderFormView& view, IOrderFormHost& host, IDealFormControls& controls)
-        : OrderFormPresenter(view, host), m_controls(controls)
+        : DealFormPresenter(view, host), m_controls(controls)
     {
     }
 
-    void OnCommand(int id) override;
     void OnTextChanged(int id) override;
     void LoadFromOrder() override;
     void ApplyKindLayout(bool refill) override;
@@ -94,17 +91,15 @@ public:
     bool RepoBoard() const { return m_repoBoard; }
 
 private:
-    void OnInstrument();
+    void OnInstrument() override;
     void KindControls();
     void QuantityTyped();
     void PriceTyped();
     void SumTyped();
-    void UserEdit();
     bool CompensationAllowed() const;
     std::string Title() const;
 
     IDealFormControls& m_controls;
-    deal::PartnerList m_partners;
     bool m_repoBoard = false;
 };
 

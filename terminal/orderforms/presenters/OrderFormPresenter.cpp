@@ -130,6 +130,18 @@ void OrderFormPresenter::SaveCommonHead(bool firmConfirmRule)
     order.AddDisplaySeparator();
 }
 
+bool OrderFormPresenter::OnAccountChoice(int id)
+{
+    if (id == ids::kClient)
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+    else if (id == ids::kFirmAccount)
+        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
+    else
+        return false;
+    UpdateControls();
+    return true;
+}
+
 void OrderFormPresenter::SaveCommonTail()
 {
     COrderData& order = *Order();

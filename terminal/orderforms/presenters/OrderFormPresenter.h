@@ -112,6 +112,10 @@ protected:
     // client code, the display list's start and the client and instrument.
     void SaveCommonHead(bool firmConfirmRule);
     void SaveCommonTail();
+    // A choice in the client or the trade-account list (`id`): a client
+    // refills the accounts, an account becomes the order's, and the controls
+    // follow. False for any other control.
+    bool OnAccountChoice(int id);
     std::string DescriptionPrefix() const;
     // For the forms that follow the rule: a user's edit of an order under
     // confirmation makes it a change (the values written while loading do

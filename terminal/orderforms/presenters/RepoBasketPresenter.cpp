@@ -18,28 +18,10 @@ int ClampTerm(int days) { return std::clamp(days, 0, deal::kMaxTerm); }
 
 void RepoBasketPresenter::OnCommand(int id)
 {
-    COrderData* order = Order();
-    if (!order) return;
-    switch (id) {
-    case ids::kSecurity: OnInstrumentOrBasket(false); break;
-    case r::kBasket: OnInstrumentOrBasket(true); break;
-    case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case r::kPartner:
-    case r::kSettleCode:
-    case ids::kBuy:
-    case ids::kSell:
-        ConfirmationBecomesChange();
-        UpdateControls();
-        break;
-    default: OrderFormPresenter::OnCommand(id); break;
-    }
+    if (id == r::kBasket && Order())
+        OnInstrumentOrBasket(true);
+    else
+        DealFormPresenter::OnCommand(id);
 }
 
 void RepoBasketPresenter::OnTextChanged(int id)
@@ -50,17 +32,13 @@ void RepoBasketPresenter::OnTextChanged(int id)
         // The typed text stays as it is; only the day count and the spin are held to the range.
         m_days = deal::TermDays(m_view.Text(r::kTerm));
         m_controls.SetSpinPosition(m_days);
-        ConfirmationBecomesChange();
-        UpdateControls();
+        UserEdit();
         break;
     case r::kRepoValue:
         if (m_view.Focused() != r::kRepoValue) break;
         [[fallthrough]];
     case r::kRate:
-    case r::kMatchRef:
-        ConfirmationBecomesChange();
-        UpdateControls();
-        break;
+    case r::kMatchRef: UserEdit(); break;
     default: break;
     }
 }
@@ -69,8 +47,7 @@ void RepoBasketPresenter::OnSpinStep(int delta)
 {
     if (!Order()) return;
     SetTerm(m_days - delta);
-    ConfirmationBecomesChange();
-    UpdateControls();
+    UserEdit();
 }
 
 void RepoBasketPresenter::SetTerm(int days)
@@ -86,17 +63,8 @@ void RepoBasketPresenter::LoadFromOrder()
     if (!order) return;
     COrderData& o = *order;
     m_loading = true;
-    deal::FillSettleCodes(o, m_view.Combo(r::kSettleCode));
-    m_partners.Fill(o, m_view.Combo(r::kPartner), o.GetParamValue("Partner"), false);
-    m_view.Combo(r::kPartner).Enable(true);
-    m_view.Combo(ids::kClient).Clear();
-    m_view.Combo(ids::kSecurity).Clear();
-    m_view.Combo(ids::kFirmAccount).Clear();
-    m_view.SetText(ids::kClientCode, "");
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
-    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    // Any firm may be this deal's partner.
+    LoadHead(false, false);
     m_view.SetText(r::kRepoValue, o.GetParamValue("RepoOrderValue"));
     m_view.SetText(r::kRate, o.GetParamValue("Rate"));
     const std::string term = o.GetParamValue("Term");
@@ -106,11 +74,8 @@ void RepoBasketPresenter::LoadFromOrder()
     m_view.SetText(r::kMatchRef, o.GetParamValue("MatchRef"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
 
-    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
+    LoadLists();
     orders::FillBasketCombo(o, m_view.Combo(r::kBasket));
-    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
-    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     OnInstrumentOrBasket(false);
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
@@ -137,17 +102,8 @@ void RepoBasketPresenter::UpdateControls()
 {
     COrderData* order = Order();
     if (!order) return;
-    const int action = order->GetAction();
-    const bool entry = action == orders::kActionEnter;
-    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
-    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
-    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
-    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     m_view.Enable(r::kRate, true);
-    clients.Enable(entryOrConfirm && clients.Count() >= 2);
-    m_view.Enable(ids::kClientCode, entryOrConfirm);
-    accounts.Enable(entryOrConfirm ? accounts.Count() >= 2 : !order->GetParamValue("FirmAccountForce").empty());
-    securities.Enable(entry && securities.Count() >= 2);
+    EnableLists(false);
     const bool ok = order->Services().UserRole() == "FIRMA" && IsPositiveNumber(m_view.Text(r::kRepoValue)) &&
                     deal::ChoicesMade(m_view, {.settleCode = true, .partner = true});
     m_view.Enable(ids::kSend, ok);
@@ -171,14 +127,7 @@ void RepoBasketPresenter::SaveToOrder()
     deal::Put(o, "MatchRef", m_view.Text(r::kMatchRef));
     deal::Put(o, "BrokerRef", m_view.Text(ids::kComment));
     o.EndDisplayList();
-
-    const std::string title = W("Адресная заявка РЕПО с корзиной");
-    if (o.GetAction() == orders::kActionWithdraw) {
-        o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
-        return;
-    }
-    o.SetDescription(deal::ChangePrefix(o) + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
-                     m_view.Text(ids::kSecurity) + W(" Сумма РЕПО ") + m_view.Text(r::kRepoValue));
+    Describe(W("Адресная заявка РЕПО с корзиной"), W(" Сумма РЕПО ") + m_view.Text(r::kRepoValue));
 }
 
 }  // namespace kestra::orderforms

@@ -44,13 +44,7 @@ void RepoCcpPresenter::OnCommand(int id)
         UpdateControls();
         break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case r::kLimit:
     case r::kMarket:
         m_view.SetChecked(id == r::kLimit ? r::kMarket : r::kLimit, false);

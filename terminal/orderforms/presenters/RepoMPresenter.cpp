@@ -24,33 +24,12 @@ std::string RepoMPresenter::Title() const
     }
 }
 
-void RepoMPresenter::UserEdit()
-{
-    ConfirmationBecomesChange();
-    UpdateControls();
-}
-
 void RepoMPresenter::OnCommand(int id)
 {
-    COrderData* order = Order();
-    if (!order) return;
-    switch (id) {
-    case ids::kSecurity: OnInstrument(); break;
-    case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case deal::kPartner:
-    case deal::kSettleCode:
-    case ids::kBuy:
-    case ids::kSell: UserEdit(); break;
-    case ids::kSend: Submit(); break;
-    default: OrderFormPresenter::OnCommand(id); break;
-    }
+    if (id == ids::kSend && Order())
+        Submit();
+    else
+        DealFormPresenter::OnCommand(id);
 }
 
 void RepoMPresenter::OnTextChanged(int id)
@@ -96,20 +75,8 @@ void RepoMPresenter::LoadFromOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    orders::OrderServices& s = o.Services();
     m_loading = true;
-    deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
-    const bool own = deal::OwnFirmOnly(s);
-    m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"), true);
-    m_view.Combo(deal::kPartner).Enable(!own);
-    m_view.Combo(ids::kClient).Clear();
-    m_view.Combo(ids::kSecurity).Clear();
-    m_view.Combo(ids::kFirmAccount).Clear();
-    m_view.SetText(ids::kClientCode, "");
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
-    m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
+    LoadHead(true, true);
     for (const auto& [id, name] : {std::pair{ids::kQuantity, "Volume"},
                                    {d::kRepoValue, "RepoOrderValue"},
                                    {d::kRate, "Rate"},
@@ -125,10 +92,7 @@ void RepoMPresenter::LoadFromOrder()
     m_controls.SetSpinPosition(m_days);
     m_view.SetChecked(d::kBlockSecurities, o.GetParamValue("BlockSecurities") == "Y");
 
-    orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
-    orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
-    orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
+    LoadLists();
     DeriveRepoEntry();
 
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
@@ -213,19 +177,10 @@ void RepoMPresenter::UpdateControls()
 {
     COrderData* order = Order();
     if (!order) return;
-    const int k = order->GetKind(), action = order->GetAction();
-    const bool entry = action == orders::kActionEnter;
-    const bool entryOrConfirm = entry || action == orders::kActionConfirm;
+    const int k = order->GetKind();
     const bool addressed = k == 21 || k == 23;
-    orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
-    orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
-    orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     m_view.Enable(d::kRate, true);
-    clients.Enable(entryOrConfirm && clients.Count() >= 2);
-    m_view.Enable(ids::kClientCode, entryOrConfirm);
-    securities.Enable(entry && securities.Count() >= 2);
-    accounts.Enable(addressed ||
-                    (entryOrConfirm ? accounts.Count() >= 2 : !order->GetParamValue("FirmAccountForce").empty()));
+    EnableLists(addressed);
     m_view.Enable(ids::kComment, addressed);
 
     const std::string rate = Trim(m_view.Text(d::kRate));
@@ -289,13 +244,7 @@ void RepoMPresenter::SaveToOrder()
         deal::Put(o, "BlockSecurities", m_view.Checked(d::kBlockSecurities) ? "Y" : "N", "Блокировать обеспечение");
     }
     o.EndDisplayList();
-
-    if (o.GetAction() == orders::kActionWithdraw) {
-        o.SetDescription(W("СНЯТЬ ") + Title() + W(" №") + o.GetParamValue("OrderNum"));
-        return;
-    }
-    o.SetDescription(deal::ChangePrefix(o) + Title() + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " +
-                     m_view.Text(ids::kSecurity) + W(" Сумма РЕПО ") + amount + W(" Объем ") + quantity);
+    Describe(Title(), W(" Сумма РЕПО ") + amount + W(" Объем ") + quantity);
 }
 
 }  // namespace kestra::orderforms

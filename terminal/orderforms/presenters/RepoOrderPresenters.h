@@ -45,10 +45,10 @@ public:
 // The longest REPO term in days.
 inline constexpr int kMaxRepoTerm = deal::kMaxTerm;
 
-class RepoBasketPresenter : public OrderFormPresenter {
+class RepoBasketPresenter : public DealFormPresenter {
 public:
     RepoBasketPresenter(IOrderFormView& view, IOrderFormHost& host, IRepoFormControls& controls)
-        : OrderFormPresenter(view, host), m_controls(controls)
+        : DealFormPresenter(view, host), m_controls(controls)
     {
     }
 
@@ -65,12 +65,12 @@ public:
     int TermDays() const { return m_days; }
 
 private:
+    void OnInstrument() override { OnInstrumentOrBasket(false); }
     void OnInstrumentOrBasket(bool basket);
     void SetTerm(int days);
 
     IRepoFormControls& m_controls;
     int m_days = 0;
-    deal::PartnerList m_partners;
 };
 
 class RepoCcpPresenter : public OrderFormPresenter {

@@ -45,13 +45,7 @@ void StockOrderPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: OnInstrumentChanged(); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case ids::kBuy:
     case ids::kSell:
     case ids::kStopGreater:

@@ -32,13 +32,7 @@ void SwapOrderPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: OnInstrument(); break;
     case ids::kClient:
-        orders::FillFirmAccountCombo(*order, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
-    case ids::kFirmAccount:
-        orders::OnFirmAccountSelected(*order, m_view.Combo(ids::kFirmAccount));
-        UpdateControls();
-        break;
+    case ids::kFirmAccount: OnAccountChoice(id); break;
     case ids::kBuy:
     case ids::kSell:
         Recompute();

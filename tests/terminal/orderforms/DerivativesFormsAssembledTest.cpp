@@ -64,22 +64,6 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
         COrderFrame* frame = window->Window();
         return frame ? frame->GetFormView()->GetForm() : nullptr;
     }
-    // The rows of a table of the double that the user sees.
-    std::string Rows(std::string_view table)
-    {
-        return group->WithMarket([table](testing::Market& m) {
-            std::string lines;
-            if (testing::LiveTable* t = m.FindTable(table)) t->AppendChanges(0, {"DEMO"}, &lines);
-            return lines;
-        });
-    }
-    std::vector<std::string> OrderCommands() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& p : server->CommandTexts())
-            if (!p.empty() && p[0] == 'o') out.push_back(p);
-        return out;
-    }
 
     ui::testing::DialogScript script;
     shell::ShellOrderServices* services = nullptr;
@@ -105,12 +89,12 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
     EXPECT_TRUE(script.Problems().empty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("FUTORDER").empty(); }, kWaitMs));
-    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("FUTORDER").empty(); }, kWaitMs));
+    const std::vector<std::string> sent = OrderTexts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "ofORDER KDZ4" + std::string(21, ' ') + "D01" + "0000000001" + "0000000001" + "0000000003" +
                            "95000" + std::string(12, ' ') + std::string(20, ' ') + "00000000");
-    const std::string row = Rows("FUTORDER");
+    const std::string row = DoubleRows("FUTORDER");
     EXPECT_NE(row.find("^O^KDZ4^D01^B^95000^3^1^^\n"), std::string::npos) << row;
 }
 
@@ -134,11 +118,11 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
     EXPECT_TRUE(script.Problems().empty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("FO_SHORDERS").empty(); }, kWaitMs));
-    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("FO_SHORDERS").empty(); }, kWaitMs));
+    const std::vector<std::string> sent = OrderTexts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].substr(0, 8), "odORDER ");
-    const std::string row = Rows("FO_SHORDERS");
+    const std::string row = DoubleRows("FO_SHORDERS");
     EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^L01-00000F00^"), std::string::npos) << row;
 }
 
@@ -248,11 +232,11 @@ TEST_F(DerivativesForms, EachFormOpensInTheOrderWindowAndSendsItsTransaction)
         for (int id : c.clicked)
             ui::testing::Click(*form, id);
         ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-        const std::size_t before = OrderCommands().size();
+        const std::size_t before = OrderTexts().size();
         script.Answer(IDD_SUBMIT, ui::IDOK);
         ui::testing::Click(*form, ids::kSend);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() > before; }, kWaitMs));
-        const std::string sent = OrderCommands().back();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() > before; }, kWaitMs));
+        const std::string sent = OrderTexts().back();
         EXPECT_EQ(sent.substr(0, std::string_view(c.sent).size()), c.sent) << sent;
     }
 }

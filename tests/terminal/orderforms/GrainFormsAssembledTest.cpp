@@ -58,13 +58,13 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
     EXPECT_TRUE(script.Problems().empty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Rows("ZORDERS").empty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("ZORDERS").empty(); }, kWaitMs));
 
-    const std::vector<std::string> sent = OrderCommands();
+    const std::vector<std::string> sent = OrderTexts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], std::string("ozZERNO_ORDER ") + "L01-00000F00" + "B" + "  " + "0" + "F" + "ZRNOWHT3        " +
                            "000450000" + "0000000003" + "EL01        ");
-    const std::string row = Rows("ZORDERS");
+    const std::string row = DoubleRows("ZORDERS");
     EXPECT_NE(row.find("^O^^B^WHT3^L01-00000F00^^EL01^4500.00^3^0^F^\n"), std::string::npos) << row;
 }
 

@@ -29,23 +29,6 @@ struct GrainOnDouble : tablewindows::AssembledTerminal {
     }
     void EditConfig(testing::TradingConfig& config) override { config.group.parameters.emplace_back("Zerno", "1"); }
 
-    // The rows of a table of the double that the user sees.
-    std::string Rows(std::string_view table)
-    {
-        return group->WithMarket([table](testing::Market& m) {
-            std::string lines;
-            if (testing::LiveTable* t = m.FindTable(table)) t->AppendChanges(0, {"DEMO"}, &lines);
-            return lines;
-        });
-    }
-    std::vector<std::string> OrderCommands() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& p : server->CommandTexts())
-            if (!p.empty() && p[0] == 'o') out.push_back(p);
-        return out;
-    }
-
     ui::testing::DialogScript script;
 };
 

@@ -15,32 +15,21 @@
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
 namespace g = ids::grp;
 
-struct GroupOnDouble : OrdersOnDouble {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "FIRMA";
-    }
+struct GroupOnDouble : FirmOrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
         // A board of REPO with the central counterparty and an instrument on it.
-        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
-            for (auto& ref : market.references)
-                if (ref.name == name) return ref;
-            market.references.push_back({name, {}, {}});
-            return market.references.back();
-        };
-        reference("securities")
+        Reference(market, "securities")
             .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^KDRE^Кедр РЕПО^10^0.001^3^100000^184000^1^98.765"));
-        reference("boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
-        reference("KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
         // Each client's planned money, which shares the group's lots out.
         for (testing::TableDef& table : market.tables) {
             if (table.name != "MEMBERSPOSITIONS") continue;
@@ -54,7 +43,7 @@ struct GroupOnDouble : OrdersOnDouble {
     }
     void SetUp() override
     {
-        OrdersOnDouble::SetUp();
+        FirmOrderFormsOnDouble::SetUp();
         if (HasFatalFailure()) return;
         for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"})
             app->ShowTableWindow(table);
@@ -74,22 +63,7 @@ struct GroupOnDouble : OrdersOnDouble {
         row->SetTextByName("group", "PAIR");
         row->SetTextByName("clients", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,");
     }
-    GroupOrderForm* Open(int kind)
-    {
-        auto order = std::make_unique<orders::COrderData>(orders->Services());
-        order->SetKind(kind);
-        order->FillFromTableRow(nullptr, false);
-        const std::string formClass = orders::OrderFormClassForKind(kind, orders->Services());
-        EXPECT_TRUE(orders->Window().Forms().Has(formClass)) << formClass;
-        orders->Window().ShowOrder(std::move(order), formClass);
-        COrderFrame* frame = orders->Window().Window();
-        return frame && frame->GetFormView() ? dynamic_cast<GroupOrderForm*>(frame->GetFormView()->GetForm()) : nullptr;
-    }
-    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
-    {
-        auto* combo = form.Control<QComboBox>(id);
-        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
-    }
+    GroupOrderForm* Open(int kind) { return FirmOrderFormsOnDouble::Open<GroupOrderForm>(kind, true); }
 };
 
 TEST_F(GroupOnDouble, AGroupOrderOfTwoClientsIsSentAsTwoOrders)

@@ -23,97 +23,44 @@
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
-namespace tw = kestra::tablewindows;
-
-struct FormsOnDouble : tw::AssembledTerminal {
+struct FormsOnDouble : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
-        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
-            for (auto& r : market.references)
-                if (r.name == name) return r;
-            market.references.push_back({name, {}, {}});
-            return market.references.back();
-        };
-        reference("rts_securities").rows = {"RTSQ^RTS^GAZP^Gazprom^1^0.01^2^100000^184000^100^123^USD^DCC^USD"};
-        reference("rts_accounts").rows = {"C01^M1^First^S01^USD^DCC"};
-        reference("rts_paycond").rows = {"1^USD"};
-        reference("tags").rows = {"USD^A^BA1^Main"};
-        reference("currency").rows = {"USD^Dollar^^"};
-        testing::ReferenceBlock& securities = reference("securities");
+        Reference(market, "rts_securities").rows = {"RTSQ^RTS^GAZP^Gazprom^1^0.01^2^100000^184000^100^123^USD^DCC^USD"};
+        Reference(market, "rts_accounts").rows = {"C01^M1^First^S01^USD^DCC"};
+        Reference(market, "rts_paycond").rows = {"1^USD"};
+        Reference(market, "tags").rows = {"USD^A^BA1^Main"};
+        Reference(market, "currency").rows = {"USD^Dollar^^"};
+        testing::ReferenceBlock& securities = Reference(market, "securities");
         securities.rows.push_back(
             cp1251::FromUtf8("CETS^Валюта^USD000TODTOM^USDRUB_TOD^1000^0.0001^4^100000^184000^1^0.0150"));
-        testing::ReferenceBlock& accounts = reference("accounts");
+        testing::ReferenceBlock& accounts = Reference(market, "accounts");
         accounts.rows.push_back("MC0000100000^Demo^POS01^C^^^");
         accounts.rows.push_back("MC0000100000^Demo^POS02^C^^^");
         // The client's own trade account beside the demo's client account, with their position codes.
         accounts.rows.push_back("MC0000100000^Demo^L01+00000F00^1^P1^^");
-        reference("boards").rows.push_back(cp1251::FromUtf8("TRAN^Перевод средств^N^1"));
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("TRAN^Перевод средств^N^1"));
         securities.rows.push_back(cp1251::FromUtf8("TRAN^Перевод средств^RUB^Рубли^1^1^0^100000^184000^1^1"));
         for (auto& table : market.tables)
             if (table.name == "SECURITIES")
                 table.columns.push_back(testing::ParseColumnDef("ETC_BASEPRICE^Base^10^0^0^T"));
     }
 
-    void SetUp() override
-    {
-        tw::AssembledTerminal::SetUp();
-        if (HasFatalFailure()) return;
-        // As main puts them together.
-        services = &orders->Services();
-        window = &orders->Window();
-    }
-
-    // The order window on a new order of the kind, with the form the kind's class names.
-    OrderFormWidget* Open(int kind)
-    {
-        auto order = std::make_unique<orders::COrderData>(*services);
-        order->SetKind(kind);
-        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
-        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
-        window->ShowOrder(std::move(order), formClass);
-        COrderFrame* frame = window->Window();
-        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
-                                             : nullptr;
-    }
-    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
-    {
-        auto* combo = form.Control<QComboBox>(id);
-        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
-    }
-    // The order texts the double received, and what it answers to each again.
-    std::vector<std::string> OrderTexts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& p : server->CommandTexts())
-            if (!p.empty() && p[0] == 'o') out.push_back(p);
-        return out;
-    }
+    // What the double answers to an order text again.
     std::string Answer(const std::string& command)
     {
         return group->WithMarket([&](testing::Market& m) { return m.PlaceOrder("DEMO", command.substr(1)); });
     }
-    bool WaitForOrders(std::size_t n)
-    {
-        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
-    }
-
-    ui::testing::DialogScript script;
-    shell::ShellOrderServices* services = nullptr;
-    shell::ShellOrderWindow* window = nullptr;
 };
 
 // A firm's staff member, who may change the firm's limits.
 struct FirmFormsOnDouble : FormsOnDouble {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "FIRMA";
-    }
+    void EditConfig(testing::TradingConfig& config) override { AsFirmUser(config); }
 };
 
 // "Новая заявка РТС..." of the running terminal opens the RTS form.

@@ -25,93 +25,31 @@
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
-#include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
-namespace tw = kestra::tablewindows;
 namespace d = ids::deal;
 namespace rp = ids::report;
 
-struct DealsOnDouble : tw::AssembledTerminal {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "FIRMA";
-    }
+struct DealsOnDouble : FirmOrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
         ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/reports.market", &market, &error))
             << error;
-        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
-            for (auto& ref : market.references)
-                if (ref.name == name) return ref;
-            market.references.push_back({name, {}, {}});
-            return market.references.back();
-        };
         // A board of addressed REPO with the central counterparty and one of negotiated deals.
-        reference("securities")
+        Reference(market, "securities")
             .rows.push_back(cp1251::FromUtf8("PTRC^РЕПО с ЦК адресное^SU26^OFZ26^1^0.01^2^100000^184000^1000^100"));
-        reference("securities")
+        Reference(market, "securities")
             .rows.push_back(cp1251::FromUtf8("PSEQ^Переговорные сделки^SU26^OFZ26^10^0.01^2^100000^184000^1^100"));
-        reference("boards").rows.push_back(cp1251::FromUtf8("PTRC^РЕПО с ЦК адресное^N^1"));
-        reference("boards").rows.push_back(cp1251::FromUtf8("PSEQ^Переговорные сделки^N^1"));
-        reference("KestraBoards").rows.push_back("PTRC^0^0^1^0^0^0^1");
-        reference("KestraBoards").rows.push_back("PSEQ^0^0^1^0^0^0^0");
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("PTRC^РЕПО с ЦК адресное^N^1"));
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("PSEQ^Переговорные сделки^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("PTRC^0^0^1^0^0^0^1");
+        Reference(market, "KestraBoards").rows.push_back("PSEQ^0^0^1^0^0^0^0");
     }
 
-    void SetUp() override
-    {
-        tw::AssembledTerminal::SetUp();
-        if (HasFatalFailure()) return;
-        services = &orders->Services();
-        window = &orders->Window();
-    }
-
-    // The order window on a new order of the kind, with the form the kind's class names.
-    OrderFormWidget* Open(int kind)
-    {
-        auto order = std::make_unique<orders::COrderData>(*services);
-        order->SetKind(kind);
-        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
-        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
-        window->ShowOrder(std::move(order), formClass);
-        COrderFrame* frame = window->Window();
-        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
-                                             : nullptr;
-    }
-    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
-    {
-        auto* combo = form.Control<QComboBox>(id);
-        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
-    }
-    std::vector<std::string> OrderTexts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& p : server->CommandTexts())
-            if (!p.empty() && p[0] == 'o') out.push_back(p);
-        return out;
-    }
-    bool WaitForOrders(std::size_t n)
-    {
-        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
-    }
-    // The user's rows of one of the double's tables.
-    std::vector<std::string> Rows(const char* table)
-    {
-        const std::string lines = group->WithMarket([&](testing::Market& m) {
-            std::string out;
-            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
-            return out;
-        });
-        std::vector<std::string> rows;
-        std::size_t from = 0;
-        for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)
-            rows.push_back(lines.substr(from, end - from));
-        return rows;
-    }
     int TerminalRows(const char* table)
     {
         CTRowSet* rows = services->ServerTable(table);
@@ -119,10 +57,6 @@ struct DealsOnDouble : tw::AssembledTerminal {
         std::lock_guard lock(rows->GetRowsLock());
         return rows->GetCount();
     }
-
-    ui::testing::DialogScript script;
-    shell::ShellOrderServices* services = nullptr;
-    shell::ShellOrderWindow* window = nullptr;
 };
 
 TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)

@@ -38,11 +38,7 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
     // The user's rows of one of the double's tables, '^'-joined, oldest first.
     std::vector<std::string> Rows(const char* table)
     {
-        const std::string lines = group->WithMarket([&](testing::Market& m) {
-            std::string out;
-            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
-            return out;
-        });
+        const std::string lines = DoubleRows(table);
         std::vector<std::string> rows;
         std::size_t from = 0;
         for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)

@@ -17,35 +17,23 @@
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
-namespace tw = kestra::tablewindows;
 namespace r = ids::repo;
 
-struct RepoOnDouble : tw::AssembledTerminal {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "FIRMA";
-    }
+struct RepoOnDouble : FirmOrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
-        auto reference = [&](const std::string& name) -> testing::ReferenceBlock& {
-            for (auto& ref : market.references)
-                if (ref.name == name) return ref;
-            market.references.push_back({name, {}, {}});
-            return market.references.back();
-        };
-        reference("securities")
+        Reference(market, "securities")
             .rows.push_back(cp1251::FromUtf8("FBCB^РЕПО с КСУ^GCOLLATERAL^GC Bonds^1^0.01^2^100000^184000^1000^1"));
-        reference("securities")
+        Reference(market, "securities")
             .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^SU26^OFZ26^1^0.01^2^100000^184000^1000^300"));
-        reference("boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
-        reference("KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
-        reference("assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        Reference(market, "assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
         market.dictionaries.push_back({"Firms", {"MC0000200000^Partner bank"}});
         market.dictionaries.push_back({"SettleCodes", {"B0^", "Y1^"}});
         testing::TableDef sent;
@@ -59,61 +47,6 @@ struct RepoOnDouble : tw::AssembledTerminal {
             sent.columns.push_back(testing::ParseColumnDef(column));
         market.tables.push_back(std::move(sent));
     }
-
-    void SetUp() override
-    {
-        tw::AssembledTerminal::SetUp();
-        if (HasFatalFailure()) return;
-        services = &orders->Services();
-        window = &orders->Window();
-    }
-
-    // The order window on a new order of the kind, with the form the kind's class names.
-    OrderFormWidget* Open(int kind)
-    {
-        auto order = std::make_unique<orders::COrderData>(*services);
-        order->SetKind(kind);
-        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
-        EXPECT_TRUE(window->Forms().Has(formClass)) << formClass;
-        window->ShowOrder(std::move(order), formClass);
-        COrderFrame* frame = window->Window();
-        return frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
-                                             : nullptr;
-    }
-    int IndexOf(OrderFormWidget& form, int id, const char* utf8)
-    {
-        auto* combo = form.Control<QComboBox>(id);
-        return combo ? combo->findText(QString::fromUtf8(utf8)) : -1;
-    }
-    std::vector<std::string> OrderTexts() const
-    {
-        std::vector<std::string> out;
-        for (const std::string& p : server->CommandTexts())
-            if (!p.empty() && p[0] == 'o') out.push_back(p);
-        return out;
-    }
-    bool WaitForOrders(std::size_t n)
-    {
-        return QTest::qWaitFor([&] { return OrderTexts().size() >= n; }, kWaitMs);
-    }
-    // The user's rows of one of the double's tables.
-    std::vector<std::string> Rows(const char* table)
-    {
-        const std::string lines = group->WithMarket([&](testing::Market& m) {
-            std::string out;
-            m.FindTable(table)->AppendChanges(0, {"DEMO"}, &out);
-            return out;
-        });
-        std::vector<std::string> rows;
-        std::size_t from = 0;
-        for (std::size_t end; (end = lines.find('\n', from)) != std::string::npos; from = end + 1)
-            rows.push_back(lines.substr(from, end - from));
-        return rows;
-    }
-
-    ui::testing::DialogScript script;
-    shell::ShellOrderServices* services = nullptr;
-    shell::ShellOrderWindow* window = nullptr;
 };
 
 TEST_F(RepoOnDouble, BasketRepoFromItsForm)

@@ -39,6 +39,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
+#include "tests/terminal/shell/AssembledShell.h"
 
 namespace {
 
@@ -49,101 +50,15 @@ using kestra::ui::test::WaitFor;
 
 std::string Cp1251(const QString& text) { return kestra::cp1251::FromUtf8(text.toStdString()); }
 
-// Remembers the answers a command got.
-class AnswerLog : public kestra::CNetCmd {
-public:
-    using CNetCmd::CNetCmd;
-    bool Answered()
-    {
-        std::lock_guard lock(mutex_);
-        return answered_;
-    }
-
+// With an address the update offer comes in its dialog at every login.
+class AssembledDialogs : public AssembledShell {
 protected:
-    void OnAnswer(const kestra::NetCmdServices& services) override
+    void EditParameters(std::vector<std::pair<std::string, std::string>>& parameters) override
     {
-        {
-            std::lock_guard lock(mutex_);
-            answered_ = true;
-        }
-        CNetCmd::OnAnswer(services);
+        if (offerDialog_) parameters.emplace_back("SetupUrl", "https://example.com/ruzore");
     }
 
-private:
-    std::mutex mutex_;
-    bool answered_ = false;
-};
-
-class AssembledDialogs : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        kestra::testing::MarketData market;
-        std::string error;
-        ASSERT_TRUE(
-            kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
-            << error;
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        kestra::testing::TradingGroupSettings users;
-        users.name = "main";
-        users.users["DEMO"].password = "DEMO";
-        users.parameters = kestra::testing::DefaultSessionParameters();
-        users.parameters.emplace_back("SetupLatestVersion", "99.0.0.0");
-        // With an address the offer comes in its dialog at every login.
-        if (offerDialog_) users.parameters.emplace_back("SetupUrl", "https://example.com/ruzore");
-        if (beforeLogin_) beforeLogin_();
-        group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
-        server_ = std::make_unique<kestra::testing::TradingServer>(group_);
-        ASSERT_TRUE(server_->Start());
-        std::filesystem::create_directories(dir_ / "NetProfiles");
-        kestra::test::WriteFile(dir_ / "NetProfiles/demo.netprof",
-                                "[Network]\nServers=127.0.0.1:" + std::to_string(server_->Port()) + "\n");
-
-        BrokerAppParts parts = DefaultParts();
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes_;
-        parts.shell = &shell_;
-        app_ = std::make_unique<CBrokerApp>(std::move(parts));
-        login_ = std::make_unique<CLoginFlow>(*app_);
-        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
-        ASSERT_TRUE(WaitFor([&] { return app_->GetMainFrame()->IsTimerRunning(CMainFrame::kTimerTables); }, 15s));
-    }
-    void TearDown() override
-    {
-        if (app_) {
-            if (app_->IsLoggedIn()) app_->Logout();
-            login_.reset();
-            if (app_->GetMainFrame()) app_->GetMainFrame()->close();
-            app_->ExitInstance();
-            app_.reset();
-        }
-        if (group_) group_->StopTicking();
-        server_.reset();
-        std::filesystem::current_path(before_);
-    }
-    std::string Boxes() const
-    {
-        std::string out;
-        for (const auto& c : boxes_.calls)
-            out += kestra::cp1251::ToUtf8(c.text) + "\n";
-        return out;
-    }
-    kestra::CNetNova& Net() { return dynamic_cast<NetNovaSession&>(*app_->DataStore()->Session()).Net(); }
-
-    // Runs in the program folder before the terminal starts.
-    std::function<void()> beforeLogin_;
     bool offerDialog_ = false;
-    kestra::test::TempDir dir_;
-    std::filesystem::path before_;
-    std::shared_ptr<kestra::testing::TradingGroup> group_;
-    std::unique_ptr<kestra::testing::TradingServer> server_;
-    ui::testing::FakeMessageBoxService boxes_;
-    ui::testing::FakeShellService shell_;
-    std::unique_ptr<CBrokerApp> app_;
-    std::unique_ptr<CLoginFlow> login_;
 };
 
 // The dialogs of the login are answered by a script made before it.
@@ -248,12 +163,9 @@ class AssembledToken : public AssembledDialogs {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfigHome_ = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
-        std::filesystem::create_directories(home_.path() / "kestra");
+        std::filesystem::create_directories(home_ / "kestra");
         identity_ = kestra::test::MakeIdentity("DEMO token");
-        kestra::test::WritePkcs12(home_.path() / "kestra/token.p12", identity_, "4321");
+        kestra::test::WritePkcs12(home_ / "kestra/token.p12", identity_, "4321");
         beforeLogin_ = [] {
             std::filesystem::create_directories("Config");
             kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTransWithMessagePro=1\n"
@@ -287,20 +199,9 @@ protected:
         answerer_.start(20);
         AssembledDialogs::SetUp();
     }
-    void TearDown() override
-    {
-        answerer_.stop();
-        AssembledDialogs::TearDown();
-        if (oldConfigHome_)
-            ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
 
-    kestra::test::TempDir home_;
-    std::optional<std::string> oldConfigHome_;
+    PrivateConfigHome home_;
     kestra::test::TestIdentity identity_;
-    QTimer answerer_;
     std::vector<int> seen_;
     std::vector<std::string> titles_;
 };
@@ -314,15 +215,7 @@ TEST_F(AssembledToken, TheTokensPasswordOpensTheKeyThatSignsTheOrders)
     for (const auto& c : boxes_.calls)
         EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
 
-    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
-    order->AddArg("S");
-    order->AddArg("NEW_ORDER");
-    order->AddArg("TQBR^KDRE^B^10^145.30");
-    Net().Send(order);
-    ASSERT_TRUE(WaitFor([&] { return order->Answered(); }));
-    std::string sent;
-    for (const std::string& t : server_->CommandTexts())
-        if (t.starts_with("os")) sent = t;
+    const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
     const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
     ASSERT_TRUE(sent.starts_with(prefix)) << sent;
     std::string content;

@@ -35,6 +35,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
+#include "tests/terminal/shell/AssembledShell.h"
 
 namespace {
 
@@ -54,110 +55,17 @@ public:
     }
 };
 
-// Remembers the answers a command got ("<none>" for none).
-class AnswerLog : public kestra::CNetCmd {
-public:
-    using CNetCmd::CNetCmd;
-    std::vector<std::string> Answers()
-    {
-        std::lock_guard lock(mutex_);
-        return answers_;
-    }
-
+class Assembled : public AssembledShell {
 protected:
-    void OnAnswer(const kestra::NetCmdServices& services) override
+    void EditParameters(std::vector<std::pair<std::string, std::string>>& parameters) override
     {
-        const kestra::OrionReqPtr answer = GetAnswer();
-        {
-            std::lock_guard lock(mutex_);
-            answers_.push_back(answer ? std::string(answer->View()) : std::string("<none>"));
-        }
-        CNetCmd::OnAnswer(services);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> answers_;
-};
-
-class Assembled : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        kestra::testing::MarketData market;
-        std::string error;
-        ASSERT_TRUE(
-            kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
-            << error;
-        before_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        kestra::testing::TradingGroupSettings users;
-        users.name = "main";
-        users.users["DEMO"].password = "DEMO";
-        users.parameters = kestra::testing::DefaultSessionParameters();
-        for (auto& [name, value] : users.parameters) {
+        for (auto& [name, value] : parameters) {
             if (name == "MicexMarket") value = "2";
             if (name == "MicexInterface") value = "18.1.0.0";
-        }
-        users.parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
-        users.parameters.emplace_back("SetupLatestVersion", "99.0.0.0");
-        for (auto& [name, value] : users.parameters)
             if (name == "OrderNum") value = "42";
-        if (beforeLogin_) beforeLogin_();
-        group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
-        server_ = std::make_unique<kestra::testing::TradingServer>(group_);
-        ASSERT_TRUE(server_->Start());
-        std::filesystem::create_directories(dir_ / "NetProfiles");
-        kestra::test::WriteFile(dir_ / "NetProfiles/demo.netprof",
-                                "[Network]\nServers=127.0.0.1:" + std::to_string(server_->Port()) + "\n");
-
-        BrokerAppParts parts = DefaultParts();
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes_;
-        app_ = std::make_unique<CBrokerApp>(std::move(parts));
-        login_ = std::make_unique<CLoginFlow>(*app_);
-        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, 15s)) << Boxes();
-        ASSERT_TRUE(WaitForReady());
-    }
-    void TearDown() override
-    {
-        if (app_) {
-            if (app_->IsLoggedIn()) app_->Logout();
-            login_.reset();
-            if (app_->GetMainFrame()) app_->GetMainFrame()->close();
-            app_->ExitInstance();
-            app_.reset();
         }
-        group_->StopTicking();
-        server_.reset();
-        std::filesystem::current_path(before_);
+        parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
     }
-
-    std::string Boxes() const
-    {
-        std::string out;
-        for (const auto& c : boxes_.calls)
-            out += kestra::cp1251::ToUtf8(c.text) + "\n";
-        return out;
-    }
-    // The first data of the login has arrived (the frame's tables timer runs).
-    bool WaitForReady()
-    {
-        return WaitFor([&] { return app_->GetMainFrame()->IsTimerRunning(CMainFrame::kTimerTables); }, 15s);
-    }
-    kestra::CNetNova& Net() { return dynamic_cast<NetNovaSession&>(*app_->DataStore()->Session()).Net(); }
-
-    // Runs in the program folder before the terminal starts.
-    std::function<void()> beforeLogin_;
-    kestra::test::TempDir dir_;
-    std::filesystem::path before_;
-    std::shared_ptr<kestra::testing::TradingGroup> group_;
-    std::unique_ptr<kestra::testing::TradingServer> server_;
-    ui::testing::FakeMessageBoxService boxes_;
-    std::unique_ptr<CBrokerApp> app_;
-    std::unique_ptr<CLoginFlow> login_;
 };
 
 TEST_F(Assembled, LoginVariablesReachTheShell)
@@ -300,10 +208,7 @@ class AssembledSigning : public Assembled {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        oldConfigHome_ = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_CONFIG_HOME", (home_.path()).c_str(), 1);
-        const auto store = home_.path() / "kestra/certificates";
+        const auto store = home_ / "kestra/certificates";
         std::filesystem::create_directories(store);
         identity_ = kestra::test::MakeIdentity("DEMO signer");
         kestra::test::WriteCertificatePem(store / "demo.pem", identity_.certificate.get());
@@ -323,20 +228,9 @@ protected:
         answerer_.start(20);
         Assembled::SetUp();
     }
-    void TearDown() override
-    {
-        answerer_.stop();
-        Assembled::TearDown();
-        if (oldConfigHome_)
-            ::setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
 
-    kestra::test::TempDir home_;
-    std::optional<std::string> oldConfigHome_;
+    PrivateConfigHome home_;
     kestra::test::TestIdentity identity_;
-    QTimer answerer_;
     std::vector<std::string> dialogs_;
 };
 
@@ -352,15 +246,7 @@ TEST_F(AssembledSigning, OrderLeavesSignedWithSigningKeptOn)
     for (const auto& c : boxes_.calls)
         EXPECT_NE(c.text, W("Подписывание заявок отключено, поскольку не был выбран сертификат!"));
 
-    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
-    order->AddArg("S");
-    order->AddArg("NEW_ORDER");
-    order->AddArg("TQBR^KDRE^B^10^145.30");
-    Net().Send(order);
-    ASSERT_TRUE(WaitFor([&] { return !order->Answers().empty(); }));
-    std::string sent;
-    for (const std::string& t : server_->CommandTexts())
-        if (t.starts_with("os")) sent = t;
+    const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
     ASSERT_TRUE(sent.starts_with(std::string("os") + std::string(kestra::kSignedPrefix))) << sent;
     std::string content;
     ASSERT_TRUE(

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/GridModel.h"
 #include "platform/ui/testing/FakeServices.h"
@@ -22,6 +24,7 @@
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/LiveTable.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -97,6 +100,24 @@ struct AssembledTerminal : ::testing::Test {
         CBrokerDoc* doc = Doc(table);
         ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
         return grid ? grid->GetGridModel() : nullptr;
+    }
+
+    // The user's rows of one of the double's tables, a line each as the double sends them.
+    std::string DoubleRows(std::string_view table)
+    {
+        return group->WithMarket([table](testing::Market& m) {
+            std::string lines;
+            if (testing::LiveTable* t = m.FindTable(table)) t->AppendChanges(0, {"DEMO"}, &lines);
+            return lines;
+        });
+    }
+    // The order texts the double received ("o", the name, the fields), oldest first.
+    std::vector<std::string> OrderTexts() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& p : server->CommandTexts())
+            if (!p.empty() && p[0] == 'o') out.push_back(p);
+        return out;
     }
 
     test::TempDir dir;

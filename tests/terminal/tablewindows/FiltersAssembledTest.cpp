@@ -82,6 +82,19 @@ struct AssembledFilters : AssembledTerminal {
             if (!grid->isRowHidden(r)) out.insert(model->Cell(r, column).text);
         return out;
     }
+    // An order of each of the other two clients beside the demo's own.
+    bool BookOtherClientsOrders()
+    {
+        return group->WithMarket([](testing::Market& m) {
+            return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000") &&
+                   m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000");
+        });
+    }
+    // The account column of the orders table then.
+    static std::multiset<std::string> AllAccounts()
+    {
+        return {"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01", "L01-00000F02"};
+    }
     static int RowWith(ui::Dialog& d, int list, std::string_view prefix)
     {
         auto* view = d.Control<ui::ListView>(list);
@@ -93,15 +106,11 @@ struct AssembledFilters : AssembledTerminal {
 
 TEST_F(AssembledFilters, TheAccountFilterLeavesOnlyTheChosenClientsRows)
 {
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_TRUE(BookOtherClientsOrders());
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
     ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
     const std::string account = W("Счёт");
-    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
-                                         "L01-00000F02"};
+    const std::multiset<std::string> all = AllAccounts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column("MEMBERSPOSITIONS", account) == all; }, kWaitMs));
 
@@ -207,15 +216,11 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
 
 TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
 {
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_TRUE(BookOtherClientsOrders());
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
     ASSERT_NE(app->ShowTableWindow("MEMBERSPOSITIONS"), nullptr);
     const std::string account = W("Счёт");
-    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
-                                         "L01-00000F02"};
+    const std::multiset<std::string> all = AllAccounts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
 
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
@@ -262,14 +267,10 @@ struct BrokerFilters : AssembledFilters {
 
 TEST_F(BrokerFilters, TheBrokersFilterNarrowsTheTablesAndKeepsTheExtraAccountsClient)
 {
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "SVTL", "L01-00000F01", "MC0000200000"); }));
-    ASSERT_TRUE(group->WithMarket(
-        [](testing::Market& m) { return m.BookClientOrder("DEMO", "TQBR", "GRAN", "L01-00000F02", "MC0000300000"); }));
+    ASSERT_TRUE(BookOtherClientsOrders());
     ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
     const std::string account = W("Счёт");
-    const std::multiset<std::string> all{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01",
-                                         "L01-00000F02"};
+    const std::multiset<std::string> all = AllAccounts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == all; }, kWaitMs));
 
     // The second client is the one the extra-account window narrows to.
