@@ -10,6 +10,7 @@
 #include "terminal/chartwindows/ChartView.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
+#include "terminal/settings/ConfigTree.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -118,10 +119,12 @@ void CChartDoc::ShowContextMenu(int screenX, int screenY)
     app->TrackPopupMenu(app->ChartPopupMenuFor(), screenX, screenY);
 }
 
-void CChartDoc::OpenSettingsPage(shell::SettingsPage page)
+void CChartDoc::OpenSettingsPage(int pageId)
 {
-    shell::CBrokerApp* app = App();
-    if (app && app->Openers().settings) app->Openers().settings->ShowDocumentSettings(*this, page);
+    // The chart's own pages sit under its item of the settings window, which
+    // takes this document as the object they edit.
+    settings::CConfigSettings::SetSettingsObject(this);
+    settings::CConfigSettings::ShowSettingsWindow(pageId);
 }
 
 void CChartDoc::RecalcPlots()
@@ -210,14 +213,10 @@ void CChartDoc::OnCloseDocument()
 
 void CChartDoc::RegisterCommands()
 {
-    OnCommand(ID_CHART_FORMAT, [this] { OpenSettingsPage(shell::SettingsPage::TableFormat); });
-    OnCommand(ID_CHART_COLORS, [this] { OpenSettingsPage(shell::SettingsPage::TableColors); });
-    OnCommand(ID_CHART_EXPORT, [this] { OpenSettingsPage(shell::SettingsPage::TableExport); });
-    OnCommand(ID_CHART_TECH_LINES, [this] {
-        // The indicators page belongs to chart windows alone.
-        settings::CConfigSettings::SetSettingsObject(this);
-        settings::CConfigSettings::ShowSettingsWindow(settings::page::kTechAnalysis);
-    });
+    OnCommand(ID_CHART_FORMAT, [this] { OpenSettingsPage(settings::page::kChartFormat); });
+    OnCommand(ID_CHART_COLORS, [this] { OpenSettingsPage(settings::page::kChartColors); });
+    OnCommand(ID_CHART_EXPORT, [this] { OpenSettingsPage(settings::page::kChartExport); });
+    OnCommand(ID_CHART_TECH_LINES, [this] { OpenSettingsPage(settings::page::kTechAnalysis); });
     static constexpr unsigned kTypes[] = {ID_CHART_BARS, ID_CHART_LINE, ID_CHART_CANDLES};  // types 0, 1, 2
     for (int type = 0; type < 3; ++type) {
         OnCommand(kTypes[type], [this, type] {

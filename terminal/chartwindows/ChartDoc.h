@@ -97,7 +97,7 @@ public:
 
 private:
     void RegisterCommands();
-    void OpenSettingsPage(shell::SettingsPage page);
+    void OpenSettingsPage(int pageId);
 
     std::shared_ptr<charts::CChartData> chart_;
     std::string key_;

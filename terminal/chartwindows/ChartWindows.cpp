@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/charts/model/ChartData.h"
@@ -122,15 +121,5 @@ std::vector<CChartDoc*> ChartWindowOpener::ChartDocuments() const
             if (auto* chart = dynamic_cast<CChartDoc*>(d); chart && !d->IsClosing()) out.push_back(chart);
     return out;
 }
-
-void ChartWindowOpener::NotAvailable()
-{
-    app_.Boxes().Show(W("Экспорт в MetaStock здесь недоступен."), W("Графики"), ui::MbIcon::Information);
-}
-
-void ChartWindowOpener::ShowExportList() { NotAvailable(); }
-void ChartWindowOpener::ShowExportAddSecurity() { NotAvailable(); }
-void ChartWindowOpener::StartAllExports(bool) { NotAvailable(); }
-void ChartWindowOpener::StopAllExports() { NotAvailable(); }
 
 }  // namespace kestra::chartwindows

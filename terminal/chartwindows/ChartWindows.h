@@ -40,11 +40,6 @@ public:
 
     std::optional<shell::ChartChoice> ChooseInstrument(std::string_view table) override;
     ui::Document* OpenChart(const std::string& key) override;
-    // The MetaStock export list and its commands belong to the export's own windows.
-    void ShowExportList() override;
-    void ShowExportAddSecurity() override;
-    void StartAllExports(bool withLoadedData) override;
-    void StopAllExports() override;
     // The order services the charts' instrument commands use.
     void SetRowOrders(const tablewindows::RowOrderParts& parts) { rowOrders_ = parts; }
 
@@ -53,7 +48,6 @@ public:
 
 private:
     CDataStorage* Store() const;
-    void NotAvailable();
 
     shell::CBrokerApp& app_;
     tablewindows::RowOrderParts rowOrders_;

@@ -119,7 +119,7 @@ struct ChartChoice {
     std::string board;
 };
 
-// Charts and the MetaStock export.
+// The chart windows.
 class IChartWindows {
 public:
     virtual ~IChartWindows() = default;
@@ -128,10 +128,6 @@ public:
     // Binds a new chart to the key, registers it and opens its window (history
     // requested, view subscribed); null when the key cannot be bound.
     virtual ui::Document* OpenChart(const std::string& key) = 0;
-    virtual void ShowExportList() = 0;
-    virtual void ShowExportAddSecurity() = 0;
-    virtual void StartAllExports(bool withLoadedData) = 0;
-    virtual void StopAllExports() = 0;
 };
 
 enum class SettingsPage { Connection, MetaStockExport, TableFormat, TableColors, TableFilter, TableSort, TableExport };

@@ -300,7 +300,18 @@ void CChartData::AddTrade(double price, double quantity, double volume, std::str
     std::lock_guard lock(GetRowsLock());
     const auto date = LocalMidnight(time);
     if (!date) return;
-    CChartDay* day = DayFor(*date, exchange && rules_.micexMarket != 2, 0, 0, kTicksPeriod);
+    // Every day the chart holds has bars: the time axis runs from the first
+    // day's first bar to the last day's end, and the views look for today's
+    // bars in today's day. A trade the filter refuses (one before the trading
+    // opening) therefore adds no day; otherwise, before the opening, today's
+    // empty day would end the axis at nothing and hide the whole history.
+    const bool dropBeforeOpen = exchange && rules_.micexMarket != 2;
+    if (const CChartDay* held = days_.FindDay(*date)) {
+        if (!held->display.Accepts(time)) return;
+    } else if (dropBeforeOpen && BeforeTradingOpen(time, rules_.tradeOpenSeconds)) {
+        return;
+    }
+    CChartDay* day = DayFor(*date, dropBeforeOpen, 0, 0, kTicksPeriod);
     if (!day) return;
     if (lastLiveDay_ && lastLiveDay_ != day) lastLiveDay_->display.UpdateEmptyBars(false);
     if (day->display.Points().empty()) day->firstTime = time;
@@ -321,7 +332,10 @@ void CChartData::AddBidOffer(double bid, double offer, std::string_view timeText
     std::lock_guard lock(GetRowsLock());
     const auto date = LocalMidnight(time);
     if (!date) return;
-    CChartDay* day = DayFor(*date, source_ == ChartSource::Securities && rules_.micexMarket != 2, 0, 0, kTicksPeriod);
+    // The bid and offer lines are drawn along a day's bars: a quote of a day
+    // without bars yet (before the opening, or before its first trade) has
+    // nowhere to go and would only leave a day without bars behind.
+    CChartDay* day = days_.FindDay(*date);
     if (!day) return;
     for (CStockChartData* series : {&day->display, &day->source}) {
         series->BidLine().AddItem(time, bid, series->GetPeriodSeconds());
@@ -355,13 +369,15 @@ void CChartData::AddArchiveData(std::string_view bytes, bool notify)
         if (!file->Header().HoldsTicks()) {
             ParseArchiveBars(day->source, bytes);
             added = ParseArchiveBars(day->display, bytes);
-            if (day->display.GetBeginTime() == 0 && day->display.GetEndTime() == 0) {
-                if (lastLiveDay_ == day) lastLiveDay_ = nullptr;
-                days_.RemoveDay(*date);
-            }
         } else {
             ParseArchiveTicks(day->source, bytes);
             added = ParseArchiveTicks(day->display, bytes);
+        }
+        // A file whose every record was dropped (or that holds none) leaves
+        // no day without bars behind.
+        if (day->display.Points().empty()) {
+            if (lastLiveDay_ == day) lastLiveDay_ = nullptr;
+            days_.RemoveDay(*date);
         }
         if (added == 0) return;
         archiveAdded_ = true;

@@ -44,11 +44,15 @@ int CStockChartData::CountPeriods(std::time_t t1, std::time_t t2) const
     return CountPeriodsBetween(t1, t2, GetPeriodSeconds());
 }
 
+bool BeforeTradingOpen(std::time_t time, std::int64_t tradeOpenSeconds)
+{
+    const auto midnight = LocalMidnight(time);
+    return !midnight || time < *midnight + tradeOpenSeconds;
+}
+
 bool CStockChartData::Refused(std::time_t time) const
 {
-    if (!dropBeforeOpen_) return false;
-    const auto midnight = LocalMidnight(time);
-    return !midnight || time < *midnight + tradeOpenSeconds_;
+    return dropBeforeOpen_ && BeforeTradingOpen(time, tradeOpenSeconds_);
 }
 
 std::ptrdiff_t CStockChartData::FindSlot(std::time_t time) const

@@ -40,6 +40,10 @@ private:
     std::vector<ChartSeriesItem> items_;
 };
 
+// True for a time before its own date's local midnight plus the trading-open
+// time (seconds after midnight); also for a time the calendar cannot place.
+bool BeforeTradingOpen(std::time_t time, std::int64_t tradeOpenSeconds);
+
 class CStockChartData {
 public:
     // A tick as a one-trade point, merged into its bar; null when refused.
@@ -78,6 +82,8 @@ public:
         tradeOpenSeconds_ = tradeOpenSeconds;
     }
     bool GetDropBeforeOpen() const { return dropBeforeOpen_; }
+    // False for a time the trading-open filter refuses.
+    bool Accepts(std::time_t time) const { return !Refused(time); }
     bool GetPlaceholdersOn() const { return placeholdersOn_; }
 
     double GetLowestLow() const { return lowestLow_; }

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,10 @@ struct ChartWindowAssembled : ::testing::Test {
     fs::path before;
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
+    // The session's trading opening; empty: the server sends none (10:30).
+    std::string openTime = "0:00:00";
+    // The hour of the double's trades (-1: the clock's); read by the double's threads.
+    std::atomic<int> tradeHour{-1};
     std::unique_ptr<testing::ArchiveServerDouble> archive;
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
@@ -106,9 +111,17 @@ struct ChartWindowAssembled : ::testing::Test {
         archive = std::make_unique<testing::ArchiveServerDouble>(
             testing::ArchiveServerOptions{archiveRoot.path(), true, 0, {}});
         // Trading opens at midnight, so the live trades count whenever the test runs.
-        config.group.parameters.emplace_back("TradeOpenTime", "0:00:00");
+        if (!openTime.empty()) config.group.parameters.emplace_back("TradeOpenTime", openTime);
         config.hello.advertised.clear();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        group->SetClock([this] {
+            testing::MarketTime t = testing::LocalMarketTime();
+            if (const int hour = tradeHour.load(); hour >= 0) {
+                t.hour = hour;
+                t.minute = 0;
+            }
+            return t;
+        });
         server = std::make_unique<testing::TradingServer>(group, config.hello);
         ASSERT_TRUE(server->Start());
         fs::create_directories(dir / "NetProfiles");
@@ -326,13 +339,89 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
     ASSERT_TRUE(WaitForData());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() != nullptr; }, kWaitMs)) << "the chart did not come back";
-    ASSERT_TRUE(WaitForChart());
+    ASSERT_TRUE(WaitForChart()) << Describe();
+    // The chart that came back follows the double's next trade.
+    const std::int64_t beforeNext = DoubleLastTrade();
+    for (int i = 0; i < 1000 && DoubleLastTrade() == beforeNext; ++i)
+        group->Tick();
+    ASSERT_GT(DoubleLastTrade(), beforeNext);
+    ASSERT_TRUE(WaitForChart()) << Describe();
 
     // "Закрыть" closes the chart of a chart that does not export without a question.
     const std::size_t asked = boxes.calls.size();
     ASSERT_TRUE(Doc()->GetView()->OnCmdMsg(ID_CHART_CLOSE));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() == nullptr; }, kWaitMs));
     EXPECT_EQ(boxes.calls.size(), asked);
+}
+
+// The session opens at 10:30 (the server sends no opening) and the double's
+// trades are made at 9:00 until the test moves its clock past the opening.
+struct ChartBeforeTheOpening : ChartWindowAssembled {
+    void SetUp() override
+    {
+        openTime.clear();
+        tradeHour = 9;
+        ChartWindowAssembled::SetUp();
+    }
+    // Steps the double until it has made a trade of the instrument.
+    void TradeOnce()
+    {
+        const std::int64_t before = DoubleLastTrade();
+        for (int i = 0; i < 1000 && DoubleLastTrade() == before; ++i)
+            group->Tick();
+        ASSERT_GT(DoubleLastTrade(), before);
+    }
+    // Days holding bars, and every day.
+    std::pair<int, int> DaysHeld()
+    {
+        return Doc()->GetChart()->WithDays([](CChartDays& d) {
+            int withBars = 0;
+            for (const auto& day : d.Days())
+                withBars += day->display.Points().empty() ? 0 : 1;
+            return std::pair{withBars, d.GetDayCount()};
+        });
+    }
+    // Where the chart's last day ends, and where the window's time axis does.
+    double LastEnd()
+    {
+        return Doc()->GetChart()->WithDays([](CChartDays& d) { return static_cast<double>(d.GetLastTime()); });
+    }
+    double TimeAxisEnd() { return Doc()->GetView()->UpperPlot()->Pane().axes[3].GetTotalMax(); }
+    // The bars the window draws, repainted at its size now.
+    std::size_t BarsDrawn()
+    {
+        CChartView* view = Doc()->GetView();
+        view->UpperArea()->SetModified(true);
+        view->UpperArea()->repaint();
+        return view->UpperArea()->LastRender().tools.size();
+    }
+};
+
+TEST_F(ChartBeforeTheOpening, TheHistoryShowsBeforeTheOpeningAndTodaysBarsOnceTradingStarts)
+{
+    TradeOnce();  // a trade before the opening, sent to the chart when it subscribes
+    ASSERT_NE(app->ShowChart(kKey), nullptr);
+    ASSERT_NE(Doc(), nullptr);
+    Doc()->GetView()->resize(800, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DaysHeld().first == kArchiveDays; }, kWaitMs)) << Describe();
+    // One more while the chart is open; its block reaches the chart.
+    const std::string token = Doc()->GetChart()->GetUpdateToken();
+    TradeOnce();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc()->GetChart()->GetUpdateToken() != token; }, kWaitMs));
+    EXPECT_EQ(DaysHeld(), std::pair(kArchiveDays, kArchiveDays)) << "no day without bars";
+    const double historyEnd = LastEnd();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarsDrawn() > 0 && TimeAxisEnd() == historyEnd; }, kWaitMs))
+        << "the history is not drawn: " << BarsDrawn() << " bars, the time axis ends at " << TimeAxisEnd()
+        << " rather than " << historyEnd;
+
+    // Trading opens: today's bars follow the history.
+    tradeHour = 11;
+    TradeOnce();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DaysHeld().second == kArchiveDays + 1; }, kWaitMs)) << Describe();
+    EXPECT_EQ(DaysHeld().first, kArchiveDays + 1);
+    EXPECT_EQ(Held(*Doc()->GetChart()).lastTrade, DoubleLastTrade());
+    EXPECT_GT(LastEnd(), historyEnd);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarsDrawn() > 0 && TimeAxisEnd() == LastEnd(); }, kWaitMs));
 }
 
 TEST_F(ChartWindowAssembled, TheInstrumentFilterClosesTheChartsOfInstrumentsThatLeftIt)

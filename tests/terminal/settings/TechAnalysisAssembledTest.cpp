@@ -1,6 +1,6 @@
 // The technical-analysis page in the terminal as main puts it together,
-// logged in to the trading-server double of the demo market, over a chart
-// window of a demo instrument: opened through the settings window, an
+// logged in to the trading-server double of the demo market, over the chart
+// window of a demo instrument: opened by the chart's command, an
 // indicator added, changed and removed through its controls, the own-pane
 // rule and the lower pane, and the indicator found in the chart's saved
 // settings.
@@ -17,6 +17,9 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/charts/Indicator.h"
+#include "terminal/chartwindows/ChartDoc.h"
+#include "terminal/chartwindows/ChartView.h"
+#include "terminal/chartwindows/ChartWindows.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/settings/SettingsWindows.h"
 #include "terminal/settings/TechAnalysisPage.h"
@@ -28,13 +31,12 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
-#include "tests/terminal/settings/StandInChartDoc.h"
 
 namespace kestra::settings {
 namespace {
 
 namespace uit = ui::testing;
-using test::StandInChartDoc;
+using chartwindows::CChartDoc;
 constexpr int kWaitMs = 20000;
 
 std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
@@ -50,6 +52,7 @@ struct AssembledTechPage : ::testing::Test {
     std::unique_ptr<shell::CBrokerApp> app;
     std::unique_ptr<SettingsWindows> settings;
     std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<chartwindows::ChartWindowOpener> charts;
 
     void SetUp() override
     {
@@ -73,7 +76,7 @@ struct AssembledTechPage : ::testing::Test {
         shell::BrokerAppParts parts = shell::DefaultParts();
         tablewindows::InstallTableWindows(parts);
         InstallSettingsTemplate(parts);
-        test::InstallStandInCharts(parts);
+        chartwindows::InstallChartWindows(parts);
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
@@ -83,8 +86,10 @@ struct AssembledTechPage : ::testing::Test {
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settings.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
+        charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
         shell::WindowOpeners openers;
         openers.settings = settings.get();
+        openers.charts = charts.get();
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
@@ -96,6 +101,7 @@ struct AssembledTechPage : ::testing::Test {
         if (app) {
             if (app->GetMainFrame()) app->GetMainFrame()->close();
             app->ExitInstance();
+            charts.reset();
             login.reset();
             app.reset();
             settings.reset();
@@ -104,11 +110,17 @@ struct AssembledTechPage : ::testing::Test {
     }
     CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
 
-    // The page as the chart's "Линии теханализа..." command opens it.
-    ui::SettingsPage* OpenPage(StandInChartDoc& doc)
+    // The chart window of the key, as the chart menu opens it.
+    CChartDoc* OpenChart(const std::string& key)
     {
-        CConfigSettings::SetSettingsObject(&doc);
-        CConfigSettings::ShowSettingsWindow(page::kTechAnalysis);
+        auto* doc = dynamic_cast<CChartDoc*>(app->ShowChart(key));
+        if (doc && doc->GetView()) doc->GetView()->resize(800, 500);
+        return doc && doc->GetView() ? doc : nullptr;
+    }
+    // The page as the chart's "Линии теханализа..." command opens it.
+    ui::SettingsPage* OpenPage(CChartDoc& doc)
+    {
+        doc.OnCmdMsg(chartwindows::ID_CHART_TECH_LINES);
         CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
         ui::SettingsPage* page = frame ? frame->Panes()->Page() : nullptr;
         return page && page->FormId() == page::kTechAnalysis ? page : nullptr;
@@ -140,8 +152,10 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
 {
     // Refused values are told through a message box: the script answers it.
     uit::DialogScript script;
-    StandInChartDoc* doc = test::OpenStandInChart(*app, "TQBRKDRE        ");
+    CChartDoc* doc = OpenChart("TQBRKDRE        ");
     ASSERT_NE(doc, nullptr);
+    chartwindows::CChartView* view = doc->GetView();
+    charts::CChartData& chart = *doc->GetChart();
     ui::SettingsPage* page = OpenPage(*doc);
     ASSERT_NE(page, nullptr);
     // The tree holds the chart under "Графики" with its "Теханализ" item selected.
@@ -159,8 +173,8 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     ChooseKind(*page, W("Ленты Боллинджера"));
     EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_TECH_PARAM1 + 1)->text()), "2.1");
     uit::Click(*page, IDC_TECH_ADD);
-    EXPECT_EQ(Types(*doc->chart), std::vector<int>{103});
-    EXPECT_EQ(doc->chart->view.splitMode, 0);
+    EXPECT_EQ(Types(chart), std::vector<int>{103});
+    EXPECT_EQ(chart.view.splitMode, 0);
     EXPECT_TRUE(page->Control(IDC_TECH_REMOVE)->isEnabled());
 
     // RSI opens the lower pane at 0.6 of the height.
@@ -169,22 +183,22 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     EXPECT_EQ(page->Control<QListWidget>(IDC_TECH_LIST)->currentRow(), 0) << "the list keeps its selection";
     uit::Type(*page, IDC_TECH_PARAM1, "14");
     uit::Click(*page, IDC_TECH_ADD);
-    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 109}));
-    EXPECT_EQ(doc->chart->view.splitMode, 1);
-    EXPECT_DOUBLE_EQ(doc->chart->view.splitPos, 0.6);
-    EXPECT_EQ(doc->panes.lower.drawMask, 4);
-    EXPECT_GE(doc->viewLayouts, 1);
+    EXPECT_EQ(Types(chart), (std::vector<int>{103, 109}));
+    EXPECT_EQ(chart.view.splitMode, 1);
+    EXPECT_DOUBLE_EQ(chart.view.splitPos, 0.6);
+    EXPECT_EQ(doc->Panes().lower.drawMask, 4);
+    EXPECT_GT(view->LowerPlot()->height(), 0) << "the window shows the lower pane";
 
     // MACD would take the RSI's pane: No keeps everything, Yes replaces it.
     ChooseKind(*page, W("Индикатор MACD"));
     boxes.Script(ui::IDNO);
     uit::Click(*page, IDC_TECH_ADD);
-    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 109}));
+    EXPECT_EQ(Types(chart), (std::vector<int>{103, 109}));
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, W("Данный индикатор заменит 'Индикатор RSI'. Продолжить?"));
     boxes.Script(ui::IDYES);
     uit::Click(*page, IDC_TECH_ADD);
-    EXPECT_EQ(Types(*doc->chart), (std::vector<int>{103, 105}));
+    EXPECT_EQ(Types(chart), (std::vector<int>{103, 105}));
     EXPECT_EQ(Entries(*page), (std::vector<std::string>{W("Ленты Боллинджера"), W("Индикатор MACD")}));
 
     // A width of 11 is refused and changes nothing.
@@ -192,14 +206,14 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     uit::Click(*page, IDC_TECH_APPLY);
     EXPECT_EQ(script.Boxes().size(), 1u);
     {
-        std::lock_guard lock(doc->chart->ChartLock());
-        EXPECT_EQ(doc->chart->GetIndicators().GetIndicators()[1]->GetWidth(), 1);
+        std::lock_guard lock(chart.ChartLock());
+        EXPECT_EQ(chart.GetIndicators().GetIndicators()[1]->GetWidth(), 1);
     }
     uit::Type(*page, IDC_TECH_WIDTH, "3");
     uit::Click(*page, IDC_TECH_APPLY);
     {
-        std::lock_guard lock(doc->chart->ChartLock());
-        EXPECT_EQ(doc->chart->GetIndicators().GetIndicators()[1]->GetWidth(), 3);
+        std::lock_guard lock(chart.ChartLock());
+        EXPECT_EQ(chart.GetIndicators().GetIndicators()[1]->GetWidth(), 3);
     }
 
     // The chart's saved settings hold both indicators.
@@ -213,10 +227,11 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
 
     // Removing the only pane indicator hides the lower pane again.
     uit::Click(*page, IDC_TECH_REMOVE);
-    EXPECT_EQ(Types(*doc->chart), std::vector<int>{103});
-    EXPECT_EQ(doc->chart->view.splitMode, 0);
-    EXPECT_DOUBLE_EQ(doc->chart->view.splitPos, 1.0);
-    EXPECT_EQ(doc->panes.lower.drawMask, 2);
+    EXPECT_EQ(Types(chart), std::vector<int>{103});
+    EXPECT_EQ(chart.view.splitMode, 0);
+    EXPECT_DOUBLE_EQ(chart.view.splitPos, 1.0);
+    EXPECT_EQ(doc->Panes().lower.drawMask, 2);
+    EXPECT_EQ(view->LowerPlot()->height(), 0);
     EXPECT_FALSE(page->Control(IDC_TECH_REMOVE)->isEnabled());
 }
 

@@ -207,16 +207,10 @@ public:
         d->name = key;
         return d;
     }
-    void ShowExportList() override {}
-    void ShowExportAddSecurity() override {}
-    void StartAllExports(bool loaded) override { starts.push_back(loaded); }
-    void StopAllExports() override { ++stops; }
 
     std::optional<ChartChoice> choice;
     bool bindable = true;
     std::vector<std::string> tables, keys;
-    std::vector<bool> starts;
-    int stops = 0;
 
 private:
     CBrokerApp& app_;

@@ -43,10 +43,6 @@ public:
         keys.push_back(key);
         return nullptr;
     }
-    void ShowExportList() override {}
-    void ShowExportAddSecurity() override {}
-    void StartAllExports(bool) override {}
-    void StopAllExports() override {}
     std::vector<std::string> keys;
 };
 

@@ -24,6 +24,8 @@
 #include "terminal/charts/metastockui/MetaStockDialogs.h"
 #include "terminal/charts/metastockui/MetaStockInstall.h"
 #include "terminal/charts/metastockui/MetaStockPages.h"
+#include "terminal/chartwindows/ChartDoc.h"
+#include "terminal/chartwindows/ChartWindows.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/settings/SettingsWindows.h"
@@ -42,7 +44,6 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
-#include "tests/terminal/settings/StandInChartDoc.h"
 
 namespace kestra::metastockui {
 namespace {
@@ -111,6 +112,7 @@ struct AssembledMetaStock : ::testing::Test {
     std::unique_ptr<MetaStockWindows> metaStock;
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<tablewindows::TableWindowOpener> tables;
+    std::unique_ptr<chartwindows::ChartWindowOpener> charts;
 
     RecordingKit& Kit() { return static_cast<RecordingKit&>(*kit); }
 
@@ -138,7 +140,7 @@ struct AssembledMetaStock : ::testing::Test {
         tablewindows::InstallTableWindows(parts);
         settings::InstallSettingsTemplate(parts);
         InstallMetaStock(parts, kit);
-        settings::test::InstallStandInCharts(parts);
+        chartwindows::InstallChartWindows(parts);
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
@@ -149,9 +151,11 @@ struct AssembledMetaStock : ::testing::Test {
         loginServices.netProfileEditor = settingsWindows.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
         tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
         shell::WindowOpeners openers;
         openers.settings = settingsWindows.get();
         openers.tables = tables.get();
+        openers.charts = charts.get();
         app->SetWindowOpeners(openers);
         test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
@@ -170,6 +174,7 @@ struct AssembledMetaStock : ::testing::Test {
         if (app) {
             if (app->GetMainFrame()) app->GetMainFrame()->close();
             app->ExitInstance();
+            charts.reset();
             login.reset();
             metaStock.reset();
             app.reset();
@@ -390,10 +395,11 @@ TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTh
 TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
 {
     Start(std::make_shared<RecordingKit>());
-    settings::test::StandInChartDoc* doc = settings::test::OpenStandInChart(*app, kKedr);
+    // The chart window as the chart menu opens it; its "Экспорт..." command opens the page.
+    auto* doc = dynamic_cast<chartwindows::CChartDoc*>(app->ShowChart(kKedr));
     ASSERT_NE(doc, nullptr);
-    settings::CConfigSettings::SetSettingsObject(doc);
-    settings::CConfigSettings::ShowSettingsWindow(settings::page::kChartExport);
+    ASSERT_TRUE(doc->OnCmdMsg(chartwindows::ID_CHART_EXPORT));
+    charts::CChartData& chart = *doc->GetChart();
     settings::CConfigFrame* frame = settings::CConfigSettings::FindSettingsFrame();
     ASSERT_NE(frame, nullptr);
     ui::SettingsPage* page = frame->Panes()->Page();
@@ -411,9 +417,9 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     EXPECT_TRUE(page->Control(IDC_CHEXP_APPLY)->isEnabled());
     uit::Click(*page, IDC_CHEXP_APPLY);
 
-    EXPECT_EQ(doc->chart->GetMetaStockSymbol(), "ABCDEFGHIJKL");
-    EXPECT_TRUE(doc->chart->IsMetaStockExportEnabled());
-    EXPECT_FALSE(doc->chart->IsMetaStockExportActive()) << "enabled, not started";
+    EXPECT_EQ(chart.GetMetaStockSymbol(), "ABCDEFGHIJKL");
+    EXPECT_TRUE(chart.IsMetaStockExportEnabled());
+    EXPECT_FALSE(chart.IsMetaStockExportActive()) << "enabled, not started";
     const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->symbol, "ABCDEFGHIJKL");
@@ -422,7 +428,7 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     // Clearing the box removes the export and its entry.
     uit::Click(*page, IDC_CHEXP_ENABLED);
     uit::Click(*page, IDC_CHEXP_APPLY);
-    EXPECT_FALSE(doc->chart->IsMetaStockExportEnabled());
+    EXPECT_FALSE(chart.IsMetaStockExportEnabled());
     EXPECT_EQ(Config().FindExportItem(kKedr), nullptr);
 }
 

@@ -92,14 +92,13 @@ TEST(ChartData, ArchiveBarsAreNumberedAndVolumeIsTurnoverOverOpen)
     });
 }
 
-TEST(ChartData, HeaderOnlyBarDayIsRemovedTickDayStays)
+TEST(ChartData, DayFilesWithoutRecordsLeaveNoDay)
 {
-    auto bars = Chart();
-    bars->AddArchiveData(Header(Ms(10, 31), Ms(10, 31), 1), false);
-    EXPECT_EQ(bars->WithDays([](CChartDays& d) { return d.GetDayCount(); }), 0);
-    auto ticks = Chart();
-    ticks->AddArchiveData(Header(Ms(10, 31), Ms(10, 31), 0), false);
-    EXPECT_EQ(ticks->WithDays([](CChartDays& d) { return d.GetDayCount(); }), 1);
+    for (const char kind : {'\1', '\0'}) {
+        auto chart = Chart();
+        chart->AddArchiveData(Header(Ms(10, 31), Ms(10, 31), kind), false);
+        EXPECT_EQ(chart->WithDays([](CChartDays& d) { return d.GetDayCount(); }), 0) << int(kind);
+    }
 }
 
 TEST(ChartData, ExchangeArchiveBarsBeforeTradingOpenAreLeftOut)
@@ -173,6 +172,44 @@ TEST(ChartData, LiveLinesWithBadTimesAreDroppedQuotesAndOtherMarksIgnored)
         ASSERT_EQ(days.GetDayCount(), 1);
         EXPECT_EQ(days.Days()[0]->display.BidLine().Items().size(), 1u);
         EXPECT_EQ(days.Days()[0]->display.OfferLine().Items()[0].value, 101.7);
+    });
+}
+
+TEST(ChartData, TradesAndQuotesBeforeTheOpeningLeaveTheHistoryAsItEnds)
+{
+    // Trading opens at 10:30; an exchange chart holds one archive day.
+    auto chart = Chart(ChartSource::Securities);
+    Apply(*chart, "\x01\nT0\n");  // the first update starts the chart afresh
+    chart->AddArchiveData(Header(Ms(10, 31), Ms(10, 32), 1) + Bar(Ms(10, 31)) + Bar(Ms(10, 32)), true);
+    const auto ends = [&] {
+        return chart->WithDays([](CChartDays& d) {
+            d.BuildAxeParts();
+            return std::pair{d.GetDayCount(), d.GetLastTime()};
+        });
+    };
+    const std::pair<int, std::time_t> history{1, At(10, 33, 0)};
+    ASSERT_EQ(ends(), history);
+
+    // Today before the opening: a quote and a trade change nothing.
+    Apply(*chart, "#BIDOFFER^101.5^101.7^090000\n"
+                  "101^3^B^7^090001\n"
+                  "\x01\nT1\n");
+    EXPECT_EQ(ends(), history);
+    EXPECT_EQ(chart->WithDays([](CChartDays& d) { return d.FractionParts().GetLastTime(); }), At(10, 33, 0));
+
+    // The first trade after the opening begins today; its quotes follow.
+    Apply(*chart, "102^3^B^8^103000\n"
+                  "#BIDOFFER^101.5^101.7^103001\n"
+                  "101^3^B^6^102959\n"
+                  "\x01\nT2\n");
+    chart->WithDays([](CChartDays& days) {
+        ASSERT_EQ(days.GetDayCount(), 2);
+        const CChartDay& today = *days.Days()[1];
+        EXPECT_EQ(today.date, Today(0, 0, 0));
+        ASSERT_EQ(today.display.Points().size(), 1u);
+        EXPECT_EQ(today.display.Points()[0].firstTrade, 8) << "the refused trade stays out of the bar";
+        EXPECT_EQ(today.display.BidLine().Items().size(), 1u);
+        EXPECT_EQ(days.GetLastTime(), Today(10, 31, 0));
     });
 }
 
