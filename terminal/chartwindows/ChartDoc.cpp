@@ -83,8 +83,8 @@ void CChartDoc::ApplyChartSettings(const SChartWindowSettings& settings, const C
 {
     if (!chart_) return;
     if (settings.metaStockRead) {
-        metaStockSymbol_ = settings.metaStockSymbol;
-        metaStockExport_ = settings.metaStockExport;
+        chart_->SetMetaStockSymbol(settings.metaStockSymbol);
+        chart_->SetMetaStockExport(settings.metaStockExport, chart_->IsMetaStockExportActive());
     }
     if (settings.font) font_ = *settings.font;
     const int before = chart_->GetPeriod();
@@ -159,7 +159,7 @@ void CChartDoc::ZoomChart(bool today)
 
 void CChartDoc::OnMetaStock()
 {
-    if (!chart_ || !metaStockExport_) return;
+    if (!GetMetaStockExport()) return;
     metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
     shell::CBrokerApp* app = App();
     if (!app) return;
@@ -201,7 +201,7 @@ void CChartDoc::OnCloseDocument()
         if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
             exports->StopExport(*chart_);
         else
-            chart_->SetMetaStockExport(metaStockExport_, false);
+            chart_->SetMetaStockExport(chart_->IsMetaStockExportEnabled(), false);
         exportActive_ = false;
     }
     if (CChartView* view = GetView()) {
@@ -250,7 +250,7 @@ void CChartDoc::RegisterCommands()
     });
     OnCommand(ID_CHART_METASTOCK, [this] { OnMetaStock(); });
     OnUpdate(ID_CHART_METASTOCK, [this](ui::CmdUI& ui) {
-        ui.Enable(metaStockExport_);
+        ui.Enable(GetMetaStockExport());
         ui.SetCheck(exportActive_);
     });
 }

@@ -81,8 +81,10 @@ public:
     bool IsMetaStockExporting() const override;
     void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
                             const std::string& tmpl) override;
-    std::string GetMetaStockSymbol() const override { return metaStockSymbol_; }
-    bool GetMetaStockExport() const override { return metaStockExport_; }
+    // The model holds the export settings, so what the chart's export page
+    // changes is what the window saves and what its menu offers.
+    std::string GetMetaStockSymbol() const override { return chart_ ? chart_->GetMetaStockSymbol() : std::string(); }
+    bool GetMetaStockExport() const override { return chart_ && chart_->IsMetaStockExportEnabled(); }
     int GetDelta() const override;
     SLogFont GetFont() const override { return font_; }
     void SaveChartKeys(CConfig& store, const std::string& section) override;
@@ -104,8 +106,6 @@ private:
     charts::ChartPanes panes_;
     charts::ChartAreaShared shared_;
     SLogFont font_;
-    std::string metaStockSymbol_;
-    bool metaStockExport_ = false;
     bool exportActive_ = false;
     const tablewindows::RowOrderParts* rowOrders_ = nullptr;
 };

@@ -420,6 +420,9 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     EXPECT_EQ(chart.GetMetaStockSymbol(), "ABCDEFGHIJKL");
     EXPECT_TRUE(chart.IsMetaStockExportEnabled());
     EXPECT_FALSE(chart.IsMetaStockExportActive()) << "enabled, not started";
+    // The window saves ("MSSec", "MSDyn") and offers in its menu what the page set.
+    EXPECT_EQ(doc->GetMetaStockSymbol(), "ABCDEFGHIJKL");
+    EXPECT_TRUE(doc->GetMetaStockExport());
     const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->symbol, "ABCDEFGHIJKL");
@@ -429,6 +432,7 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     uit::Click(*page, IDC_CHEXP_ENABLED);
     uit::Click(*page, IDC_CHEXP_APPLY);
     EXPECT_FALSE(chart.IsMetaStockExportEnabled());
+    EXPECT_FALSE(doc->GetMetaStockExport());
     EXPECT_EQ(Config().FindExportItem(kKedr), nullptr);
 }
 
