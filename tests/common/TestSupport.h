@@ -1,7 +1,9 @@
 // Helpers every test program shares: where the source tree is, and scratch folders.
 #pragma once
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,31 @@ public:
 private:
     std::vector<std::string> args_;
     std::vector<char*> argv_;
+};
+
+// Sets an environment variable (say the temporary folder of this process,
+// and so of the programs it starts, to a private folder) and restores the
+// old value when the object goes.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::filesystem::path& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
 };
 
 std::string ReadFile(const std::filesystem::path& p);

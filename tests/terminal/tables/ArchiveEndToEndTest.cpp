@@ -87,29 +87,7 @@ public:
     std::vector<std::string> lines;
 };
 
-// Points the shared temporary folder of this process, and so of the
-// downloader it starts, at a private folder; restores the old value after.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const fs::path& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using kestra::test::ScopedVariable;
 
 class ArchiveEndToEnd : public ::testing::Test {
 protected:

@@ -44,27 +44,7 @@ constexpr int kArchiveDays = 5;
 constexpr int kBarsPerDay = 60;
 const std::string kKey = "TQBRKDRE        ";  // board padded to 4, code to 12
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const fs::path& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using kestra::test::ScopedVariable;
 
 fixture::MarketData DemoMarket()
 {
