@@ -30,6 +30,16 @@ function(kestra_pch_flags target)
   endif()
 endfunction()
 
+# kestra_test_code(TARGET): TARGET is test code. In the optimised builds the
+# code under test keeps its optimisation, but the tests themselves are built
+# without: they run once, and optimising the expansions of the test and mock
+# macros costs about three times the compile time of an unoptimised build. The
+# precompiled header of the test kinds is built the same way, or gcc would not
+# take it.
+function(kestra_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+endfunction()
+
 function(kestra_pch_headers kind out)
   set(headers ${KESTRA_PCH_STD})
   if(kind MATCHES "^qt")
@@ -56,6 +66,7 @@ function(kestra_pch_host kind out)
     endif()
     if(kind MATCHES "test$")
       target_link_libraries(${host} PRIVATE GTest::gmock GTest::gtest)
+      kestra_test_code(${host})
     endif()
     set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
     kestra_pch_headers(${kind} headers)
@@ -167,6 +178,7 @@ function(kestra_test name)
     set(kind test)
   endif()
   target_link_libraries(${name} PRIVATE kestra_testsupport)
+  kestra_test_code(${name})
   kestra_speed(${name} ${kind})
   # Paths reach the tests through the environment that the CTest presets set
   # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
