@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
-# Runs the fuzz target fuzz/NAME.cpp for SECONDS (NAME "all": each target in
-# turn) from its seeds (fuzz/corpus/NAME) and dictionary (fuzz/dict/NAME.dict).
+# Runs the fuzz target fuzz/NAME.cpp for SECONDS (NAME "all": every target,
+# one a core at a time) from its seeds (fuzz/corpus/NAME) and dictionary
+# (fuzz/dict/NAME.dict).
 # What it finds new is kept in build/fuzz/corpus/NAME, never in the tree; a
 # crash, leak or sanitizer report stops it, leaves the input in
 # build/fuzz/findings/NAME/ and fails the script. KESTRA_FUZZ_WORKERS=N runs N
@@ -61,8 +62,23 @@ run_one() {
   echo "fuzz $t: ${execs:-?} executions in ${secs:-$seconds} s, no finding"
 }
 
+# The targets run side by side, one a core (KESTRA_FUZZ_PARALLEL=N for
+# another count): each still gets its SECONDS of one core, and CI waits for a
+# few rounds instead of one round a target.
+parallel="${KESTRA_FUZZ_PARALLEL:-$(jobs)}"
+[ "$workers" -gt 1 ] && parallel=1
 status=0
+running=0
 for t in "${targets[@]}"; do
-  run_one "$t" "$@" || status=1
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_one "$t" "$@" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status
