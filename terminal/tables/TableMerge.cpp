@@ -1,7 +1,6 @@
 #include "terminal/tables/TableMerge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -62,6 +61,23 @@ bool DistinctKeys(const UpdateBlock& block)
         table[i] = line;
     }
     return true;
+}
+
+// The key of a row of a table without key columns: its sequence number as
+// "%8X" writes it (upper-case hex, right-aligned in eight places), without
+// the formatter, which cost a snapshot more than the rest of a row's key.
+void SequenceKey(unsigned n, std::string& key)
+{
+    char buf[16];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    do {
+        *--p = "0123456789ABCDEF"[n & 15u];
+        n >>= 4;
+    } while (n != 0);
+    while (end - p < 8)
+        *--p = ' ';
+    key.assign(p, end);
 }
 
 const std::string& BuySellText(const char* which, bool counterparty)
@@ -223,9 +239,7 @@ bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, 
             key.assign(block.GetToken(line, 0));
             token = 1;
         } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
-            key = buf;
+            SequenceKey(m_rowSequence++, key);
         }
         StoreTokens(*row, block, line, token, columns);
         row->SetForeHighlight(m_colours.newRow, columns.now);
@@ -273,9 +287,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
         }
         if (!row) key.assign(keyToken);
     } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
-        key = buf;
+        SequenceKey(m_rowSequence++, key);
     }
     if (!row) {
         fresh = std::make_unique<CTRow>(&m_rows);
@@ -298,17 +310,21 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
 
 void TableMerge::StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns)
 {
-    const int tokens = block.GetTokenCount(line);
-    row.PrepareFields();
+    // The line's arrays, the kinds and the cells are held in locals: a store
+    // of text may write any byte, so members would be read again after each.
+    const UpdateBlock::LineTokens tokens = block.GetLineTokens(line);
+    const int* const kinds = columns.kinds.data();
+    CTField* const fields = row.PrepareFields();
+    const int end = std::min(tokens.size(), token + columns.count);
     bool stored = false;
-    for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
-        const std::string_view text = block.GetToken(line, token);
+    for (int column = 0; token < end; ++token, ++column) {
+        const std::string_view text = tokens[token];
         if (text.size() == 1 && text[0] == '*') continue;
-        const int kind = columns.kinds[static_cast<size_t>(column)];
+        const int kind = kinds[column];
         if (kind == Columns::kSpecial) {
             StoreToken(row, column, text, columns);
         } else {
-            row.StoreCleaned(column, kind, text);
+            fields[column].StoreCleaned(kind, text);
             stored = true;
         }
     }
