@@ -67,6 +67,31 @@ uint32_t CTRowSet::HashFind(std::string_view key) const
     }
 }
 
+void CTRowSet::PrefetchKey(std::string_view key, int stage) const
+{
+    if (m_hash.empty()) return;
+    const uint32_t* entry = &m_hash[HashOf(key) & (m_hash.size() - 1)];
+    if (stage == 0) {
+        __builtin_prefetch(entry);
+        return;
+    }
+    // The slot in the key's entry is the row the look-up will most likely
+    // compare and return.
+    const uint32_t slot = *entry;
+    if (slot >= m_slots.size()) return;
+    const CTRow* row = m_slots[slot].get();
+    if (!row) return;
+    if (stage == 1) {
+        __builtin_prefetch(&m_keys[slot]);
+        __builtin_prefetch(row);
+        return;
+    }
+    const char* const cells = reinterpret_cast<const char*>(row->m_fields.data());
+    const size_t bytes = row->m_fields.size() * sizeof(CTField);
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(cells + at, 1);
+}
+
 void CTRowSet::HashAdded(uint32_t slot)
 {
     // A key already held keeps its first slot: the new one went after it.
@@ -248,7 +273,22 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
     }
     std::vector<uint32_t> order;
     order.reserve(rows.size());
-    for (NewRow& added : rows) {
+    // The rows were filled before and left the cache since: each is asked
+    // for some rows ahead, and its sort columns' cells a little later, once
+    // the row itself has come in.
+    constexpr size_t kRowAhead = 8, kCellsAhead = 4;
+    const auto prefetchCells = [&](size_t i) {
+        const CTRow* row = i < rows.size() ? rows[i].row.get() : nullptr;
+        if (!row) return;
+        for (const SSortColInfo& sort : m_sortColumns) {
+            if (sort.column >= 0 && static_cast<size_t>(sort.column) < row->m_fields.size())
+                __builtin_prefetch(&row->m_fields[static_cast<size_t>(sort.column)]);
+        }
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kRowAhead < rows.size() && rows[i + kRowAhead].row) __builtin_prefetch(rows[i + kRowAhead].row.get());
+        if (!m_sortColumns.empty()) prefetchCells(i + kCellsAhead);
+        NewRow& added = rows[i];
         std::unique_ptr<CTRow> row = added.row ? std::move(added.row) : std::make_unique<CTRow>(this);
         if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
         if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);

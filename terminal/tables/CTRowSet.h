@@ -54,6 +54,12 @@ public:
     // By key: the first row holding it, or -1 / null.
     int FindRowIndex(std::string_view key) const;
     CTRow* FindRow(std::string_view key) const;
+    // Asks for the memory a look-up of the key and a store into the row found
+    // will read, for a caller that looks keys up one after another and knows
+    // the next ones. Each stage reads what the one before asked for: stage 0
+    // (far ahead) the hash's entry, 1 the key and row it names, 2 (the next
+    // key) the row's cells. Changes nothing; no result depends on it.
+    void PrefetchKey(std::string_view key, int stage) const;
     // The key of a row as the key index holds it; throws outside the rows.
     const std::string& GetKeyText(int index) const;
     // First row from start on whose stored cell in the column equals text, or -1.

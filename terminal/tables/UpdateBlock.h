@@ -41,6 +41,14 @@ public:
             const Span& s = m_spans[token];
             return {m_text + s.offset, s.length};
         }
+        // Whether the token is "*" (a kept field), without a branch: every
+        // token, an empty last one too, starts at a readable byte of the
+        // block's text (its terminating NUL at worst).
+        bool IsStar(int token) const
+        {
+            const Span& s = m_spans[token];
+            return (s.length == 1) & (m_text[s.offset] == '*');
+        }
 
     private:
         friend class UpdateBlock;
