@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/tables/ValueKinds.h"
+
 class CTRow;
 class CTColumn;
 
@@ -20,7 +22,16 @@ public:
     // Stores the text cleaned by the given kind (the column's own, looked up
     // once by a caller storing many cells) and marks the cell changed, but
     // not its row: the caller marks the row once for all its cells.
-    void StoreCleaned(int kind, std::string_view text);
+    void StoreCleaned(int kind, std::string_view text)
+    {
+        if (kestra::tables::IsStoredAsIs(kind, text)) {
+            m_text.assign(text.data(), text.size());
+        } else {
+            kestra::tables::CleanStoredTextTo(kind, text, m_text);
+        }
+        m_flags |= kChanged;
+        if (m_flags & kHasOverride) DropOverride();
+    }
 
     bool IsChanged() const { return (m_flags & 1) != 0; }
     // Setting also marks the row changed and drops the override text.

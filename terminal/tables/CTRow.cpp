@@ -33,13 +33,6 @@ void CTField::SetText(std::string_view text, bool normalize)
     SetChanged(true);
 }
 
-void CTField::StoreCleaned(int kind, std::string_view text)
-{
-    kestra::tables::CleanStoredTextTo(kind, text, m_text);
-    m_flags |= kChanged;
-    if (m_flags & kHasOverride) DropOverride();
-}
-
 void CTField::SetChanged(bool changed)
 {
     if (changed) {

@@ -49,10 +49,15 @@ public:
     void SetTextLength(int index, const char* data, int length);
     void SetTextString(int index, const std::string& text) { SetText(index, text); }
     // For a merge storing many cells of the row: PrepareFields makes the cells
-    // of every column the header has, then StoreCleaned stores a column's text
+    // of every column the header has and gives the first (valid until the
+    // header gains columns), then StoreCleaned stores a column's text
     // cleaned by the kind passed (the column's own) with no further checks,
     // marking the cell changed; the caller marks the row changed once after.
-    void PrepareFields() { GrowFields(); }
+    CTField* PrepareFields()
+    {
+        GrowFields();
+        return m_fields.data();
+    }
     void StoreCleaned(int index, int kind, std::string_view text)
     {
         m_fields[static_cast<size_t>(index)].StoreCleaned(kind, text);

@@ -15,7 +15,18 @@ CTRowSet::~CTRowSet() = default;
 uint32_t CTRowSet::SlotOf(int index) const
 {
     if (index < 0 || index >= GetCount()) return RankTree::kNil;
-    return m_rows.Select(static_cast<uint32_t>(index));
+    return m_slotOrder ? static_cast<uint32_t>(index) : m_rows.Select(static_cast<uint32_t>(index));
+}
+
+void CTRowSet::LeaveSlotOrder()
+{
+    if (!m_slotOrder) return;
+    std::vector<uint32_t> order(m_count);
+    for (uint32_t i = 0; i < m_count; ++i)
+        order[i] = i;
+    m_rows.Clear();
+    m_rows.BuildFromSorted(order);
+    m_slotOrder = false;
 }
 
 uint32_t CTRowSet::NewSlot()
@@ -56,11 +67,40 @@ uint32_t CTRowSet::HashFind(std::string_view key) const
     }
 }
 
+void CTRowSet::PrefetchKey(std::string_view key, int stage) const
+{
+    if (m_hash.empty()) return;
+    const uint32_t* entry = &m_hash[HashOf(key) & (m_hash.size() - 1)];
+    if (stage == 0) {
+        __builtin_prefetch(entry);
+        return;
+    }
+    // The slot in the key's entry is the row the look-up will most likely
+    // compare and return.
+    const uint32_t slot = *entry;
+    if (slot >= m_slots.size()) return;
+    const CTRow* row = m_slots[slot].get();
+    if (!row) return;
+    if (stage == 1) {
+        __builtin_prefetch(&m_keys[slot]);
+        __builtin_prefetch(row);
+        return;
+    }
+    const char* const cells = reinterpret_cast<const char*>(row->m_fields.data());
+    const size_t bytes = row->m_fields.size() * sizeof(CTField);
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(cells + at, 1);
+}
+
 void CTRowSet::HashAdded(uint32_t slot)
 {
     // A key already held keeps its first slot: the new one went after it.
+    if (HashFind(m_keys[slot]) == RankTree::kNil) HashInsert(slot);
+}
+
+void CTRowSet::HashInsert(uint32_t slot)
+{
     const std::string& key = m_keys[slot];
-    if (HashFind(key) != RankTree::kNil) return;
     // At most three quarters used, removed entries included, so probes end.
     if ((m_hashUsed + 1) * 4 > m_hash.size() * 3) HashRebuild(m_hashLive + 1);
     const size_t mask = m_hash.size() - 1;
@@ -125,7 +165,7 @@ CTRow* CTRowSet::GetRow(int index) const
 int CTRowSet::FindRowIndex(std::string_view key) const
 {
     const CTRow* row = FindRow(key);
-    return row ? static_cast<int>(m_rows.Rank(row->m_slot)) : -1;
+    return row ? static_cast<int>(IndexOfSlot(row->m_slot)) : -1;
 }
 
 CTRow* CTRowSet::FindRow(std::string_view key) const
@@ -146,7 +186,7 @@ int CTRowSet::FindNextRowByText(int column, std::string_view text, int start) co
     if (column < 0 || column >= m_header.GetColumnCount()) return -1;
     if (start < 0) start = 0;
     int index = start;
-    for (uint32_t s = SlotOf(start); s != RankTree::kNil; s = m_rows.Next(s), ++index) {
+    for (uint32_t s = SlotOf(start); s != RankTree::kNil; s = NextRowSlot(s), ++index) {
         if (m_slots[s]->GetText(column) == text) return index;
     }
     return -1;
@@ -155,7 +195,7 @@ int CTRowSet::FindNextRowByText(int column, std::string_view text, int start) co
 int CTRowSet::GetSortedRow(int position) const
 {
     if (position < 0 || position >= GetCount()) return -1;
-    return static_cast<int>(m_rows.Rank(Lines().Select(static_cast<uint32_t>(position))));
+    return static_cast<int>(IndexOfSlot(Lines().Select(static_cast<uint32_t>(position))));
 }
 
 int CTRowSet::GetSortedPosition(int index) const
@@ -173,7 +213,7 @@ CTRow* CTRowSet::GetSortedRowPtr(int position) const
 int CTRowSet::GetRowIndex(const CTRow* row) const
 {
     if (!row || row->m_rowSet != this || row->m_slot == RankTree::kNil) return -1;
-    return static_cast<int>(m_rows.Rank(row->m_slot));
+    return static_cast<int>(IndexOfSlot(row->m_slot));
 }
 
 int CTRowSet::GetRowPosition(const CTRow* row) const
@@ -200,7 +240,9 @@ int CTRowSet::AddRow(std::string_view key, std::unique_ptr<CTRow> row)
     if (!m_sortColumns.empty()) row->BuildSortKey(m_sortKeys[slot]);
     row->m_slot = slot;
     m_slots[slot] = std::move(row);
-    m_rows.InsertAt(slot, static_cast<uint32_t>(n));
+    if (m_slotOrder && slot != static_cast<uint32_t>(n)) LeaveSlotOrder();
+    if (!m_slotOrder) m_rows.InsertAt(slot, static_cast<uint32_t>(n));
+    ++m_count;
     const uint32_t keyPosition = InsertKeyed(slot);
     const uint32_t position = m_sortColumns.empty() ? keyPosition : InsertSorted(slot);
     if (m_slots[slot]->m_changedStamp == m_changeStamp) ++m_ownFlaggedRows;
@@ -231,7 +273,22 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
     }
     std::vector<uint32_t> order;
     order.reserve(rows.size());
-    for (NewRow& added : rows) {
+    // The rows were filled before and left the cache since: each is asked
+    // for some rows ahead, and its sort columns' cells a little later, once
+    // the row itself has come in.
+    constexpr size_t kRowAhead = 8, kCellsAhead = 4;
+    const auto prefetchCells = [&](size_t i) {
+        const CTRow* row = i < rows.size() ? rows[i].row.get() : nullptr;
+        if (!row) return;
+        for (const SSortColInfo& sort : m_sortColumns) {
+            if (sort.column >= 0 && static_cast<size_t>(sort.column) < row->m_fields.size())
+                __builtin_prefetch(&row->m_fields[static_cast<size_t>(sort.column)]);
+        }
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kRowAhead < rows.size() && rows[i + kRowAhead].row) __builtin_prefetch(rows[i + kRowAhead].row.get());
+        if (!m_sortColumns.empty()) prefetchCells(i + kCellsAhead);
+        NewRow& added = rows[i];
         std::unique_ptr<CTRow> row = added.row ? std::move(added.row) : std::make_unique<CTRow>(this);
         if (row->m_minStep < 0) row->m_minStep = static_cast<int16_t>(m_defaultMinStep);
         if (row->m_decimals < 0) row->m_decimals = static_cast<int16_t>(m_defaultDecimals);
@@ -245,13 +302,22 @@ int CTRowSet::AddRows(std::vector<NewRow> rows)
         m_slots[slot] = std::move(row);
         order.push_back(slot);
     }
-    m_rows.BuildFromSorted(order);
+    m_count = static_cast<uint32_t>(order.size());
+    for (uint32_t i = 0; i < m_count && m_slotOrder; ++i)
+        m_slotOrder = order[i] == i;
+    if (!m_slotOrder) {
+        m_rows.Clear();
+        m_rows.BuildFromSorted(order);
+    }
     std::vector<uint32_t> sorted = order;
     SortSlotsByKey(sorted, m_keys);
     m_keyIndex.BuildFromSorted(sorted);
     HashRebuild(sorted.size());
-    for (const uint32_t slot : sorted)
-        HashAdded(slot);
+    // In key order the rows holding one key are next to each other, and the
+    // first of them takes the hash's entry: no probe for the key is needed.
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || m_keys[sorted[i]] != m_keys[sorted[i - 1]]) HashInsert(sorted[i]);
+    }
     if (!m_sortColumns.empty()) {
         sorted = order;
         SortSlotsByKey(sorted, m_sortKeys);
@@ -268,6 +334,12 @@ void CTRowSet::SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys)
 {
     const size_t n = slots.size();
     if (n < 2) return;
+    // Keys that come in order (rows numbered as they come, a refill in the
+    // order the rows had) are left as they are, after one comparison each.
+    size_t inOrder = 1;
+    while (inOrder < n && CompareBytes(keys[slots[inOrder - 1]], keys[slots[inOrder]]) <= 0)
+        ++inOrder;
+    if (inOrder == n) return;
     // Bytes that every key shares decide nothing; the eight after them,
     // most significant first, decide most places. They are sorted by a stable
     // radix pass per byte, and only runs of keys equal in those eight bytes
@@ -399,7 +471,10 @@ void CTRowSet::DeleteRow(int index)
 {
     const uint32_t slot = SlotOf(index);
     if (slot == RankTree::kNil) throw std::invalid_argument("CTRowSet: row out of range");
-    m_rows.Erase(slot);
+    // Deleting the last row keeps the others in slot order.
+    if (slot + 1 != m_count) LeaveSlotOrder();
+    if (!m_slotOrder) m_rows.Erase(slot);
+    --m_count;
     HashRemoving(slot);
     m_keyIndex.Erase(slot);
     if (!m_sortColumns.empty()) m_sortIndex.Erase(slot);
@@ -422,6 +497,8 @@ int CTRowSet::DeleteRowByKey(std::string_view key)
 void CTRowSet::Clear()
 {
     m_rows.Clear();
+    m_count = 0;
+    m_slotOrder = true;
     m_keyIndex.Clear();
     m_sortIndex.Clear();
     decltype(m_hash)().swap(m_hash);
@@ -445,7 +522,7 @@ void CTRowSet::RebuildSortIndex(const std::vector<SSortColInfo>& columns)
     if (!m_sortColumns.empty()) {
         std::vector<uint32_t> order;
         order.reserve(GetCount());
-        for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
+        for (uint32_t s = FirstRowSlot(); s != RankTree::kNil; s = NextRowSlot(s)) {
             m_slots[s]->BuildSortKey(m_sortKeys[s]);
             order.push_back(s);
         }
@@ -495,7 +572,7 @@ bool CTRowSet::AnyRowChanged() const
 {
     if (!m_rowsMaybeChanged || GetCount() == 0) return false;
     if (m_rowsChangedCertain) return true;
-    for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s)) {
+    for (uint32_t s = FirstRowSlot(); s != RankTree::kNil; s = NextRowSlot(s)) {
         if (m_slots[s]->IsChanged()) return true;
     }
     return false;
@@ -541,7 +618,7 @@ void CTRowSet::ReserveIndexes(size_t more)
     m_slots.reserve(want);
     m_keys.reserve(want);
     m_sortKeys.reserve(want);
-    m_rows.Reserve(want);
+    if (!m_slotOrder) m_rows.Reserve(want);
     m_keyIndex.Reserve(want);
     if (!m_sortColumns.empty()) m_sortIndex.Reserve(want);
 }

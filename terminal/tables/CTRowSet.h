@@ -6,6 +6,8 @@
 // re-keying and deleting a row, finding a row by key, the row on a line and
 // the line of a row each cost O(log n). Lines that moved are marked changed
 // lazily (a range costs O(log n)), and a row reports them through IsChanged.
+// Until a row other than the last is deleted, row i sits in slot i, and the
+// row-order tree is not kept at all: index and slot are then the same.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -45,13 +47,19 @@ public:
 
     RowsMutex& GetRowsLock() const { return m_rowsLock; }
 
-    int GetCount() const { return static_cast<int>(m_rows.Size()); }
+    int GetCount() const { return static_cast<int>(m_count); }
     // Throws std::invalid_argument outside the rows.
     CTRow* GetRow(int index) const;
 
     // By key: the first row holding it, or -1 / null.
     int FindRowIndex(std::string_view key) const;
     CTRow* FindRow(std::string_view key) const;
+    // Asks for the memory a look-up of the key and a store into the row found
+    // will read, for a caller that looks keys up one after another and knows
+    // the next ones. Each stage reads what the one before asked for: stage 0
+    // (far ahead) the hash's entry, 1 the key and row it names, 2 (the next
+    // key) the row's cells. Changes nothing; no result depends on it.
+    void PrefetchKey(std::string_view key, int stage) const;
     // The key of a row as the key index holds it; throws outside the rows.
     const std::string& GetKeyText(int index) const;
     // First row from start on whose stored cell in the column equals text, or -1.
@@ -143,7 +151,7 @@ public:
     template <class F>
     void ForEachRow(F&& f) const
     {
-        for (uint32_t s = m_rows.First(); s != RankTree::kNil; s = m_rows.Next(s))
+        for (uint32_t s = FirstRowSlot(); s != RankTree::kNil; s = NextRowSlot(s))
             f(*m_slots[s]);
     }
     template <class F>
@@ -164,6 +172,16 @@ private:
     using RankTree = kestra::tables::detail::RankTree;
 
     uint32_t SlotOf(int index) const;
+    // Row order: the slots from the first row on, and a slot's row index.
+    uint32_t FirstRowSlot() const { return m_count == 0 ? RankTree::kNil : (m_slotOrder ? 0 : m_rows.First()); }
+    uint32_t NextRowSlot(uint32_t slot) const
+    {
+        if (!m_slotOrder) return m_rows.Next(slot);
+        return slot + 1 < m_count ? slot + 1 : RankTree::kNil;
+    }
+    uint32_t IndexOfSlot(uint32_t slot) const { return m_slotOrder ? slot : m_rows.Rank(slot); }
+    // Builds the row-order tree of a set whose rows are in slot order.
+    void LeaveSlotOrder();
     void UpdateSlotKeys(uint32_t slot);
     uint32_t NewSlot();
     // Without sort columns the key index gives the lines itself (the sort key
@@ -180,6 +198,8 @@ private:
     uint32_t HashFind(std::string_view key) const;
     // After the slot went into the key index under its key.
     void HashAdded(uint32_t slot);
+    // The same for a slot whose key the hash does not hold yet.
+    void HashInsert(uint32_t slot);
     // Before the slot leaves the key index (its key still in m_keys).
     void HashRemoving(uint32_t slot);
     void HashRebuild(size_t live);
@@ -188,7 +208,12 @@ private:
     bool EveryRowFlagged() const { return m_ownFlaggedRows >= GetCount(); }
     void MarkMovedLines(uint32_t first, uint32_t last);
 
-    RankTree m_rows;       // order of addition: the row index
+    RankTree m_rows;       // order of addition: the row index (unless in slot order)
+    uint32_t m_count = 0;  // rows
+    // Row i is in slot i, and m_rows is empty: true from the start and after
+    // Clear, until a row other than the last is deleted or a row takes a slot
+    // out of order.
+    bool m_slotOrder = true;
     RankTree m_keyIndex;   // key order
     RankTree m_sortIndex;  // sort-key order, while there are sort columns
     // The tree giving the lines carries the marks of moved lines.

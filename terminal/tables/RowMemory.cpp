@@ -44,6 +44,10 @@ public:
         m_inUse += c * kGrain;
         if (FreePiece* piece = m_free[c]) {
             m_free[c] = piece->next;
+            // The next piece of the list is the next one handed out, and its
+            // link is read then: a table refilled takes thousands in a row,
+            // and each read would otherwise wait for memory on its own.
+            if (piece->next) __builtin_prefetch(piece->next);
             return piece;
         }
         const std::size_t size = c * kGrain;

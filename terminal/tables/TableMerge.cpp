@@ -1,7 +1,7 @@
 #include "terminal/tables/TableMerge.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -62,6 +62,23 @@ bool DistinctKeys(const UpdateBlock& block)
         table[i] = line;
     }
     return true;
+}
+
+// The key of a row of a table without key columns: its sequence number as
+// "%8X" writes it (upper-case hex, right-aligned in eight places), without
+// the formatter, which cost a snapshot more than the rest of a row's key.
+void SequenceKey(unsigned n, std::string& key)
+{
+    char buf[16];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    do {
+        *--p = "0123456789ABCDEF"[n & 15u];
+        n >>= 4;
+    } while (n != 0);
+    while (end - p < 8)
+        *--p = ' ';
+    key.assign(p, end);
 }
 
 const std::string& BuySellText(const char* which, bool counterparty)
@@ -188,11 +205,24 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
         // Every line may be a new row: the indexes grow once, not by doubling.
         m_rows.ReserveIndexes(static_cast<size_t>(lines));
     }
+    // Each line's look-up by key reads memory no earlier line did: it is
+    // asked for some lines ahead, so that it comes in while they merge.
+    constexpr int kAhead[] = {8, 3, 1};
+    const auto prefetch = [&](int line, int stage) {
+        if (columns.keyed && line < lines) m_rows.PrefetchKey(block->GetToken(line, 0), stage);
+    };
     for (int first = merged; first < lines; first += kLinesPerLockHold) {
         std::lock_guard lock(m_rows.GetRowsLock());
+        if (first == merged) {
+            for (int line = first; line < first + kAhead[0]; ++line)
+                prefetch(line, 0);
+        }
         const int last = std::min(lines, first + kLinesPerLockHold);
-        for (int line = first; line < last; ++line)
+        for (int line = first; line < last; ++line) {
+            for (int stage = 0; stage < 3; ++stage)
+                prefetch(line + kAhead[stage], stage);
             MergeLine(*block, line, columns, result);
+        }
     }
     std::lock_guard lock(m_rows.GetRowsLock());
     if (m_hooks) m_hooks->AfterMerge(result.rows);
@@ -223,9 +253,7 @@ bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, 
             key.assign(block.GetToken(line, 0));
             token = 1;
         } else {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
-            key = buf;
+            SequenceKey(m_rowSequence++, key);
         }
         StoreTokens(*row, block, line, token, columns);
         row->SetForeHighlight(m_colours.newRow, columns.now);
@@ -273,9 +301,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
         }
         if (!row) key.assign(keyToken);
     } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%8X", m_rowSequence++);
-        key = buf;
+        SequenceKey(m_rowSequence++, key);
     }
     if (!row) {
         fresh = std::make_unique<CTRow>(&m_rows);
@@ -298,18 +324,36 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
 
 void TableMerge::StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns)
 {
-    const int tokens = block.GetTokenCount(line);
-    row.PrepareFields();
+    // The line's arrays, the kinds and the cells are held in locals: a store
+    // of text may write any byte, so members would be read again after each.
+    const UpdateBlock::LineTokens tokens = block.GetLineTokens(line);
+    const int* const kinds = columns.kinds.data();
+    CTField* const fields = row.PrepareFields();
+    const int count = std::min(tokens.size() - token, columns.count);
+    // The cells are written one after another, each after a branch on its
+    // token: their memory is asked for at once, so the misses overlap.
+    const char* const cells = reinterpret_cast<const char*>(fields);
+    for (size_t at = 0; at < static_cast<size_t>(columns.count) * sizeof(CTField); at += 64)
+        __builtin_prefetch(cells + at, 1);
     bool stored = false;
-    for (int column = 0; token < tokens && column < columns.count; ++token, ++column) {
-        const std::string_view text = block.GetToken(line, token);
-        if (text.size() == 1 && text[0] == '*') continue;
-        const int kind = columns.kinds[static_cast<size_t>(column)];
-        if (kind == Columns::kSpecial) {
-            StoreToken(row, column, text, columns);
-        } else {
-            row.StoreCleaned(column, kind, text);
-            stored = true;
+    for (int first = 0; first < count; first += 64) {
+        // The columns whose token is not "*", found without a branch per
+        // token: which of them are is as good as random, and a mispredicted
+        // branch cost more than the store of the cell.
+        const int chunk = std::min(64, count - first);
+        uint64_t take = 0;
+        for (int i = 0; i < chunk; ++i)
+            take |= static_cast<uint64_t>(!tokens.IsStar(token + first + i)) << i;
+        for (; take != 0; take &= take - 1) {
+            const int column = first + std::countr_zero(take);
+            const std::string_view text = tokens[token + column];
+            const int kind = kinds[column];
+            if (kind == Columns::kSpecial) {
+                StoreToken(row, column, text, columns);
+            } else {
+                fields[column].StoreCleaned(kind, text);
+                stored = true;
+            }
         }
     }
     // One mark for every cell stored: the same as marking it at each.

@@ -11,6 +11,11 @@ class CAutoBuffer;
 namespace kestra::tables {
 
 class UpdateBlock {
+    struct Span {
+        uint32_t offset;
+        uint32_t length;
+    };
+
 public:
     // A block of data lines given as token lists (a table the terminal fills
     // itself builds its rows this way; no text is split).
@@ -26,6 +31,39 @@ public:
         const Span& s = m_tokens[m_lines[line].first + token];
         return {m_text.data() + s.offset, s.length};
     }
+    // A line's tokens, for a loop that stores text while it reads them: the
+    // block's arrays are looked up once, not again after every store.
+    class LineTokens {
+    public:
+        int size() const { return static_cast<int>(m_count); }
+        std::string_view operator[](int token) const
+        {
+            const Span& s = m_spans[token];
+            return {m_text + s.offset, s.length};
+        }
+        // Whether the token is "*" (a kept field), without a branch: every
+        // token, an empty last one too, starts at a readable byte of the
+        // block's text (its terminating NUL at worst).
+        bool IsStar(int token) const
+        {
+            const Span& s = m_spans[token];
+            return (s.length == 1) & (m_text[s.offset] == '*');
+        }
+
+    private:
+        friend class UpdateBlock;
+        LineTokens(const char* text, const Span* spans, uint32_t count) : m_text(text), m_spans(spans), m_count(count)
+        {
+        }
+        const char* m_text;
+        const Span* m_spans;
+        uint32_t m_count;
+    };
+    LineTokens GetLineTokens(int line) const
+    {
+        const Line& l = m_lines[line];
+        return {m_text.data(), m_tokens.data() + l.first, l.count};
+    }
     // The line that followed the end-of-block line; absent when the answer
     // ended first.
     bool IsComplete() const { return m_complete; }
@@ -36,10 +74,6 @@ public:
 
 private:
     friend bool ReadUpdateBlock(CAutoBuffer& buffer, UpdateBlock& block);
-    struct Span {
-        uint32_t offset;
-        uint32_t length;
-    };
     struct Line {
         uint32_t first;
         uint32_t count;

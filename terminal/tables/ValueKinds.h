@@ -31,6 +31,29 @@ std::string CleanStoredText(int kind, std::string_view text);
 // The same into out, reusing its buffer; text may be a view of out.
 void CleanStoredTextTo(int kind, std::string_view text, std::string& out);
 
+// Whether the cleaning leaves the text as it is, told from its length and
+// ends alone: true for nearly every token of a poll answer, which a merge
+// then stores without the cleaning's call.
+inline bool IsStoredAsIs(int kind, std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    switch (kind) {
+    case kKindInteger:
+    case kKindAmount:
+    case kKindTwoDecimals:
+    case kKindPrice:
+    case kKindDecimal: {
+        if (text.empty()) return true;
+        const char first = text.front();
+        return !blank(first) && first != '0' && first != '.' && !blank(text.back());
+    }
+    case kKindDate: return text.size() == 8;
+    case kKindTime: return text.size() == 6;
+    case kKindEnumeration: return true;
+    default: return text.empty() || !blank(text.back());
+    }
+}
+
 // Part of a sort key for one column: from the cell's normalized form (kinds
 // 1, 2, 3, 5 and others) or its display text (kind 4), numbers made
 // byte-comparable; descending columns have every byte mirrored.

@@ -268,6 +268,65 @@ TEST_F(RowSetTest, DeleteAndClear)
     EXPECT_EQ(Add("again", 1), 0);
 }
 
+// Row indexes, looked up every way, through deletes of the last row and adds
+// after them, a delete in the middle, a clear, and a set emptied by deletes
+// and filled again at once.
+TEST_F(RowSetTest, RowIndexesThroughDeletesOfTheLastRowAndOthers)
+{
+    auto rows = [&] {
+        std::string out;
+        int i = 0;
+        set.ForEachRow([&](const CTRow& row) {
+            EXPECT_EQ(set.GetRow(i), &row);
+            EXPECT_EQ(set.GetRowIndex(&row), i);
+            EXPECT_EQ(set.FindRowIndex(row.GetKey()), i);
+            EXPECT_EQ(set.GetKeyText(i), row.GetKey());
+            EXPECT_EQ(set.GetSortedRow(set.GetSortedPosition(i)), i);
+            out.append(row.GetKey()).append(" ");
+            ++i;
+        });
+        EXPECT_EQ(i, set.GetCount());
+        return out;
+    };
+    auto addAtOnce = [&](std::initializer_list<const char*> keys) {
+        std::vector<CTRowSet::NewRow> added;
+        for (const char* key : keys) {
+            auto row = std::make_unique<CTRow>(&set);
+            row->SetText(0, key);
+            added.push_back({key, std::move(row)});
+        }
+        set.AddRows(std::move(added));
+    };
+    for (int i = 0; i < 4; ++i)
+        Add(Name("r", i), i);
+    set.DeleteRow(3);
+    set.DeleteRow(2);
+    EXPECT_EQ(Add("r4", 4), 2);
+    EXPECT_EQ(rows(), "r0 r1 r4 ");
+    set.DeleteRow(0);
+    EXPECT_EQ(rows(), "r1 r4 ");
+    EXPECT_EQ(Add("r5", 5), 2);
+    EXPECT_EQ(rows(), "r1 r4 r5 ");
+    EXPECT_EQ(set.FindNextRowByText(0, "r5", 1), 2);
+    EXPECT_EQ(Lines(), (Names{"r1", "r4", "r5"}));
+
+    set.Clear();
+    Add("a", 1);
+    Add("b", 2);
+    set.DeleteRow(1);
+    set.DeleteRow(0);
+    addAtOnce({"c", "d", "e"});
+    EXPECT_EQ(rows(), "c d e ");
+    set.DeleteRow(0);
+    set.DeleteRow(0);
+    set.DeleteRow(0);
+    addAtOnce({"g", "f", "h"});
+    EXPECT_EQ(rows(), "g f h ");
+    EXPECT_EQ(Lines(), (Names{"f", "g", "h"}));
+    set.DeleteRow(1);
+    EXPECT_EQ(rows(), "g h ");
+}
+
 // A key held by several rows finds the one that took it first; once that
 // row goes, or takes another key, the next one holding it.
 TEST_F(RowSetTest, AKeyHeldTwiceFindsTheRowThatTookItFirst)

@@ -203,6 +203,64 @@ TEST(TableMergeTest, UnkeyedRowsAppendUnderTheRowSequence)
     EXPECT_EQ(merge.GetRowSequence(), 3u);
 }
 
+// Rows of a table without key columns are numbered in hexadecimal, upper
+// case, right-aligned in eight places, whether a snapshot brings them or a
+// line-by-line merge.
+TEST(TableMergeTest, UnkeyedRowNumbersAreHexadecimal)
+{
+    for (const bool snapshot : {false, true}) {
+        CTRowSet rows;
+        rows.GetHeader().AddColumn("N", 4, kKindText, -1);
+        TableMerge merge(rows, "TRADES");
+        merge.SetClearBeforeUpdate(snapshot);
+        std::string text;
+        for (int i = 0; i < 27; ++i)
+            text += "x\n";
+        UpdateBlock b = Block(text + "\x01\n1\n");
+        merge.Apply(&b);
+        ASSERT_EQ(rows.GetCount(), 27);
+        const std::pair<int, const char*> keys[] = {
+            {0, "       0"}, {9, "       9"}, {10, "       A"}, {15, "       F"}, {16, "      10"}, {26, "      1A"},
+        };
+        for (const auto& [index, key] : keys)
+            EXPECT_EQ(rows.GetKeyText(index), key) << "snapshot " << snapshot;
+        EXPECT_EQ(rows.FindRowIndex("      1A"), 26);
+    }
+}
+
+// Tokens are stored cleaned by their column's kind, the usual ones and those
+// the cleaning changes alike, by a new row and by an update.
+TEST(TableMergeTest, TokensAreStoredCleanedByTheColumnKind)
+{
+    CTRowSet rows;
+    rows.GetHeader().AddColumn("CODE", 8, kKindText, 0);
+    rows.GetHeader().AddColumn("QTY", 8, kKindInteger, -1);
+    rows.GetHeader().AddColumn("PRICE", 8, kKindPrice, -1);
+    rows.GetHeader().AddColumn("TIME", 6, kKindTime, -1);
+    rows.GetHeader().AddColumn("DATE", 8, kKindDate, -1);
+    rows.GetHeader().AddColumn("NOTE", 8, kKindText, -1);
+    TableMerge merge(rows, "ORDERS");
+    merge.SetClearBeforeUpdate(false);
+    auto cells = [&] {
+        const CTRow* row = rows.FindRow("K1");
+        std::string out;
+        for (int c = 0; c < 6; ++c)
+            out.append(row->GetText(c)).append("|");
+        return out;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"K1^SBER^12^1.5^093005^20240102^ok", "SBER|12|1.5|093005|20240102|ok|"},
+        {"K1^SBER  ^ 0012 ^.50^1234^2024^ab  ", "SBER|12|0.50|001234|00000000|ab|"},
+        {"K1^*^0^000.5^*^*^ x", "SBER||0.5|001234|00000000| x|"},
+        {"K1^A\t^-05^-1.5^123456^20241231^", "A|-05|-1.5|123456|20241231||"},
+    };
+    for (const auto& [line, stored] : cases) {
+        UpdateBlock b = Block(std::string(line) + "\n\x01\n1\n");
+        merge.Apply(&b);
+        EXPECT_EQ(cells(), stored) << line;
+    }
+}
+
 TEST(TableMergeTest, BlockOf250LinesAsksForAnotherPoll)
 {
     for (int lines : {249, 250, 251}) {

@@ -137,6 +137,28 @@ TEST(ValueKinds, CleaningOnStore)
     }
 }
 
+// The quick check a merge stores its tokens by: a text it lets through as
+// stored as it is, the full cleaning leaves as it is too; and the usual
+// tokens of each kind do go that way.
+TEST(ValueKinds, TextsTheQuickCheckPassesNeedNoCleaning)
+{
+    const char* texts[] = {"",   "0",    "00",  "5",   "12",     "012",  " 12",  "12 ",      "12\t",
+                           ".5", "0.5",  "-05", "-",   "abc",    " abc", "abc ", "20070201", "093005",
+                           "1.", "1234", "\r",  "x\n", "12    ", "*",    "-0.5", "2007020",  "0930050"};
+    for (int kind = kKindText; kind <= kKindEnumeration; ++kind) {
+        for (const char* text : texts) {
+            if (!IsStoredAsIs(kind, text)) continue;
+            EXPECT_EQ(CleanStoredText(kind, text), text) << "kind " << kind << " '" << text << "'";
+        }
+    }
+    const std::pair<int, const char*> usual[] = {
+        {kKindText, "SBER"},     {kKindInteger, "12"},  {kKindPrice, "-1.5"}, {kKindAmount, "100"},
+        {kKindDate, "20070201"}, {kKindTime, "093005"}, {kKindBoard, "TQBR"}, {kKindEnumeration, " x "},
+    };
+    for (const auto& [kind, text] : usual)
+        EXPECT_TRUE(IsStoredAsIs(kind, text)) << "kind " << kind << " '" << text << "'";
+}
+
 struct NormalCase {
     int kind, width, columnDecimals, rowDecimals;
     const char* stored;
