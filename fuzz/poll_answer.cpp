@@ -69,5 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answer.Append(std::string_view(reinterpret_cast<const char*>(data), size));
         s->store.ApplyTableUpdates(&answer);
     }
+    // The run leaves the store as it found it: libFuzzer reruns and
+    // leak-checks every run that ends holding more memory than it started
+    // with, and the next answer's session marker is then a first one again.
+    for (const auto& table : s->tables) {
+        table->SetResetOnNextUpdate(true);
+        table->ApplyUpdate(nullptr);
+    }
+    s->store.ClearSessionMarker();
     return 0;
 }

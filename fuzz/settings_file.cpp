@@ -59,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CConfig::ParseTableRows(IniSectionGet(section, "data"), view);
         (void)CConfig::FormatTableRows(view);
     }
+    // Emptied before the run ends, not when the next one starts: libFuzzer
+    // reruns and leak-checks every run that ends holding more memory than it
+    // started with.
+    file.RemoveAll();
     return 0;
 }

@@ -40,12 +40,25 @@ run_one() {
   local args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/"
     -dict="$ROOT/fuzz/dict/$t.dict" -timeout=10 -rss_limit_mb=2048)
   [ "$workers" -gt 1 ] && args+=(-fork="$workers")
+  # fuzz/NAME.options: the target's own libFuzzer options, one a line (the
+  # command line's still win).
+  if [ -f "$ROOT/fuzz/$t.options" ]; then
+    local opt
+    while read -r opt; do
+      case "$opt" in '' | '#'*) ;; *) args+=("$opt") ;; esac
+    done <"$ROOT/fuzz/$t.options"
+  fi
   local status=0
   # Leaks count as findings; each run reads the seeds and adds to its own corpus.
   # Freed memory stays with the process: handing it back to the system after
   # every few runs only has the next runs fault it in again, and on a busy
-  # machine one such hand-back stalled a run past the timeout.
-  ASAN_OPTIONS="detect_leaks=1:allocator_release_to_os_interval_ms=-1:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  # machine one such hand-back stalled a run past the timeout. Freed memory
+  # waits in a 16 MB quarantine rather than the default 256 MB: one input
+  # allocates far less, so a use after free within a run, or of what the
+  # last runs freed, is still caught, while allocations come from memory
+  # still in the cache instead of cold pages (twice the runs a second for the
+  # targets that build rows).
+  ASAN_OPTIONS="detect_leaks=1:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=16:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     "$out/fuzz/fuzz_$t" "${args[@]}" "$@" "$corpus" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   local execs secs
   execs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{s += $2} END {print s + 0}')"

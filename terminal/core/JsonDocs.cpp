@@ -172,7 +172,13 @@ std::optional<Json::Value> ParseJsonText(std::string_view text)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return std::nullopt;
+    } catch (const Json::Exception&) {
+        // The reader throws rather than fails on arrays or objects nested
+        // past its depth limit; the text comes from the server.
+        return std::nullopt;
+    }
     return value;
 }
 

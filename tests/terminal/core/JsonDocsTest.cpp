@@ -109,5 +109,19 @@ TEST(JsonRequestText, StrictParseRefusesBrokenDocuments)
         EXPECT_FALSE(ParseJsonText(bad).has_value()) << bad;
 }
 
+TEST(JsonRequestText, NestingPastTheReadersDepthIsRefusedNotThrown)
+{
+    for (const char open : {'[', '{'}) {
+        std::string deep;
+        for (int i = 0; i < 1500; ++i)
+            deep += open == '[' ? "[" : "{\"a\":";
+        EXPECT_NO_THROW(EXPECT_FALSE(ParseJsonText(deep).has_value())) << open;
+    }
+    // Nesting well inside the limit still reads.
+    std::string nested(100, '[');
+    nested += std::string(100, ']');
+    EXPECT_TRUE(ParseJsonText(nested).has_value());
+}
+
 }  // namespace
 }  // namespace kestra
