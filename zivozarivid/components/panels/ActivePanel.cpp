@@ -453,20 +453,12 @@ void TActivePanel::DrawNormalButtons()
     if (canMaximize_) DrawButton(layout_.Maximize, maximized_ ? "BN_NORM" : "BN_MAX");
 }
 
-void TActivePanel::LightButton(TCursoredButton b)
-{
-    if (b == cbNone) return;
-    const TRect& r = ButtonRect(layout_, b);
-    if (b == cbMaximize && !canMaximize_) return;
-    DrawButton(r, b == cbMenu       ? "BN_MENU"
-                  : b == cbClose    ? "BN_CLOSE"
-                  : b == cbMinimize ? (minimized_ ? "BN_NORM" : "BN_MIN")
-                                    : (maximized_ ? "BN_NORM" : "BN_MAX"));
-    ShadeSquare(titleBitmap_, r, alphaBlend_, true);
-    update();
-}
+void TActivePanel::LightButton(TCursoredButton b) { ShadeButton(b, true); }
 
-void TActivePanel::ShadowButton(TCursoredButton b)
+void TActivePanel::ShadowButton(TCursoredButton b) { ShadeButton(b, false); }
+
+// Redraws a title button's glyph and raises (lit) or sinks it.
+void TActivePanel::ShadeButton(TCursoredButton b, bool lit)
 {
     if (b == cbNone) return;
     const TRect& r = ButtonRect(layout_, b);
@@ -475,7 +467,7 @@ void TActivePanel::ShadowButton(TCursoredButton b)
                   : b == cbClose    ? "BN_CLOSE"
                   : b == cbMinimize ? (minimized_ ? "BN_NORM" : "BN_MIN")
                                     : (maximized_ ? "BN_NORM" : "BN_MAX"));
-    ShadeSquare(titleBitmap_, r, alphaBlend_, false);
+    ShadeSquare(titleBitmap_, r, alphaBlend_, lit);
     update();
 }
 

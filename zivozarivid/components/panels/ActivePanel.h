@@ -123,6 +123,7 @@ public:
     void DrawButton(const TRect& rect, const std::string& glyph);
     void LightButton(TCursoredButton b);
     void ShadowButton(TCursoredButton b);
+    void ShadeButton(TCursoredButton b, bool lit);
     // Builds the title bar when it is out of date.
     void PrepareTitle();
     const TKestraBitmap& TitleBitmap() const { return titleBitmap_; }
