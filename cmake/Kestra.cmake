@@ -93,6 +93,65 @@ function(kestra_speed target kind)
   kestra_pch_flags(${target})
 endfunction()
 
+# Build speed: unity builds. A library or test program compiles its .cpp files
+# in batches of KESTRA_UNITY_BATCH, each batch one translation unit that
+# includes them in turn, so the headers they share are read once a batch
+# instead of once a file. The batch files include the sources by their paths
+# from the source root (found through its include directory), never by
+# absolute paths, so ccache still hits in another clone of the tree. The files
+# of one target therefore keep their file-local names (anonymous namespaces,
+# statics) distinct, and a header-level "using namespace" must not make two
+# names ambiguous. -DKESTRA_UNITY=OFF compiles every file on its own.
+set(KESTRA_UNITY_BATCH 8 CACHE STRING "Source files a unity batch holds")
+
+function(kestra_unity target)
+  if(NOT KESTRA_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  set(cpps)
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "\\.cpp$")
+      get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND cpps ${abs})
+    endif()
+  endforeach()
+  list(LENGTH cpps count)
+  if(count LESS 2)
+    return()
+  endif()
+  list(SORT cpps)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(batches)
+  set(text "")
+  set(inBatch 0)
+  set(index 0)
+  foreach(s IN LISTS cpps)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${s})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR inBatch "${inBatch} + 1")
+    if(inBatch EQUAL KESTRA_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${text}" @ONLY)
+      list(APPEND batches ${dir}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(inBatch 0)
+    endif()
+  endforeach()
+  if(inBatch GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/batch_${index}.cpp CONTENT "${text}" @ONLY)
+    list(APPEND batches ${dir}/batch_${index}.cpp)
+  endif()
+  set_source_files_properties(${cpps} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batches})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc warns of a class with a base from an anonymous namespace unless both
+    # are in the main file; in a batch no source is the main file, so a test
+    # fixture in an anonymous namespace would warn in every test of it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # Each folder of the layout is one library whose sources are the .cpp files in
 # it (sub-folders included, unless they are libraries of their own). A file named
 # main.cpp is left out: folders that hold a program add it themselves.
@@ -134,6 +193,7 @@ function(kestra_library name)
     if(kestra_platform_ui IN_LIST ARG_DEPS OR Qt6::Widgets IN_LIST ARG_DEPS)
       set(kind qtlib)
     endif()
+    kestra_unity(${name})
     if(ARG_PIC)
       # Its flags differ from the other libraries': a header of its own.
       set_property(TARGET ${name} PROPERTY POSITION_INDEPENDENT_CODE ON)
@@ -170,6 +230,7 @@ function(kestra_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  kestra_unity(${name})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestra_gui_test_main GTest::gmock)
     set(kind qttest)

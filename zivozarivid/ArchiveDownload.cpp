@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Num(long long v) { return std::to_string(v); }
-
 // The folder as the run log shows it: with its closing separator.
 std::string FolderText(const fs::path& folder) { return folder.string() + "/"; }
 
@@ -119,7 +117,7 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
     if (!query.WaitOver(timeout)) {
         failure = W("Превышен таймаут ожидания.");
     } else if (query.ErrorCode() != 0) {
-        failure = W("Код: ") + Num(query.ErrorCode());
+        failure = W("Код: ") + std::to_string(query.ErrorCode());
     } else {
         log(W("Запрос успешно выполнен"));
         return true;
@@ -171,7 +169,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -2."));
         return zivozarivid::kDownloadFailed;
     }
-    log(W("Получен список идентификаторов. Количество: ") + Num(std::ssize(ids.Ids)));
+    log(W("Получен список идентификаторов. Количество: ") + std::to_string(std::ssize(ids.Ids)));
     if (ids.Ids.empty()) return zivozarivid::kDownloadNoDays;
 
     // Names from the command line become folders: none may climb out of the tree.
@@ -200,14 +198,15 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
 
     std::vector<fs::path> written;
     for (const std::int32_t id : ids.Ids) {
-        const std::string dayName = FolderText(folder) + Num(id);
-        log(W("Запрос на получение идентификатора ") + Num(id));
+        const std::string dayName = FolderText(folder) + std::to_string(id);
+        log(W("Запрос на получение идентификатора ") + std::to_string(id));
         if (fs::exists(fs::path(dayName), ec)) {
             log(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
             continue;
         }
         if (id < params.FromDay || id > params.ToDay) {
-            log(W("Запрос отменен. Идентификатор ") + Num(id) + W(" не удовлетворяет ограничениям по времени."));
+            log(W("Запрос отменен. Идентификатор ") + std::to_string(id) +
+                W(" не удовлетворяет ограничениям по времени."));
             continue;
         }
         TArchDownload ask;
@@ -228,7 +227,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
             continue;
         }
-        log(W("Получен ответ. Длина: ") + Num(reply.BlockLength()) + W(" байт"));
+        log(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(dayName, reply.Block)) {
             log(W("Ответ записан в файл ") + dayName);
             written.emplace_back(dayName);

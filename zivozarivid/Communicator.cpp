@@ -7,12 +7,6 @@
 
 namespace kestra::zivozarivid {
 
-namespace {
-
-std::string Num(long long v) { return std::to_string(v); }
-
-}  // namespace
-
 TraceSink FrameTrace(const CommLog& log)
 {
     if (!log) return {};
@@ -67,7 +61,8 @@ void TCommunicator::Net(const std::string& text) const
 
 TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, std::int32_t port)
 {
-    Net(W("AddLink(...) Добавление параметров соединения(hid=") + Num(hid) + " host=" + address + " port=" + Num(port));
+    Net(W("AddLink(...) Добавление параметров соединения(hid=") + std::to_string(hid) + " host=" + address +
+        " port=" + std::to_string(port));
     const auto old = std::find_if(LinkList.begin(), LinkList.end(), [hid](const auto& l) { return l->Hid == hid; });
     if (old != LinkList.end()) LinkList.erase(old);
     auto link = std::make_unique<TLink>(hid);
@@ -85,8 +80,9 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
     if (log_) {
         // The data as text: it ends at its first zero byte (for an archive command, after the code).
         const auto end = std::find(data.begin(), data.end(), std::uint8_t{0});
-        Net(W("NewQuery(...) Формирование нового запроса(hid=") + Num(hid) + " no_reply=" + (noReply ? "-1" : "0") +
-            " dir=" + Num(dir) + " length=" + Num(std::ssize(data)) + "\ndata=" + std::string(data.begin(), end) + ")");
+        Net(W("NewQuery(...) Формирование нового запроса(hid=") + std::to_string(hid) +
+            " no_reply=" + (noReply ? "-1" : "0") + " dir=" + std::to_string(dir) +
+            " length=" + std::to_string(std::ssize(data)) + "\ndata=" + std::string(data.begin(), end) + ")");
     }
 
     const auto refuse = [this](std::string error) {
@@ -95,11 +91,12 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
         return std::shared_ptr<TClientQuery>();
     };
     const auto found = std::find_if(LinkList.begin(), LinkList.end(), [hid](const auto& l) { return l->Hid == hid; });
-    if (found == LinkList.end()) return refuse(W("Сообщение не послано. Нет записи с таким hid(hid=") + Num(hid) + ")");
+    if (found == LinkList.end())
+        return refuse(W("Сообщение не послано. Нет записи с таким hid(hid=") + std::to_string(hid) + ")");
     TLink& link = **found;
     if (link.LinkDirList.empty()) return refuse(W("Сообщение не послано. Не заполнены поля соединения(ip, port)"));
     if (dir < 0 || dir > std::ssize(link.LinkDirList) - 1)
-        return refuse(W("Сообщение не послано. Не заполнены поля соединения для направления = ") + Num(dir));
+        return refuse(W("Сообщение не послано. Не заполнены поля соединения для направления = ") + std::to_string(dir));
     if (kind != 0) return refuse("CT_SINGLE");
 
     TLinkDir& direction = *link.LinkDirList[static_cast<std::size_t>(dir)];
@@ -124,7 +121,7 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
     msg.Pack();
 
     direction.DataCon->PushSendQuery(query);
-    Net(W("PushSendQuery(...) Положили запрос в очередь на отправку(id=") + Num(msg.Id) + ")");
+    Net(W("PushSendQuery(...) Положили запрос в очередь на отправку(id=") + std::to_string(msg.Id) + ")");
     return query;
 }
 

@@ -17,8 +17,6 @@ std::atomic<std::int32_t> g_bytesIn{0};
 // deflate never shrinks data by more than this, so a larger announced size is a lie.
 constexpr std::int64_t kMaxInflateRatio = 1032;
 
-std::string Num(std::int64_t v) { return std::to_string(v); }
-
 // Adds to a counter, wrapping like the 32-bit number it is; returns the new total.
 std::int32_t AddTo(std::atomic<std::int32_t>& counter, std::int32_t n)
 {
@@ -61,7 +59,8 @@ void TCpMsg::ChooseCompression(bool compressionOn, std::int32_t limit)
 void TCpMsg::Pack()
 {
     const std::int32_t plainLength = DataLength();
-    Log(TraceLog::Net, W("Pack. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") + Num(plainLength));
+    Log(TraceLog::Net,
+        W("Pack. Упаковка сообщения. Id=") + std::to_string(Id) + W(" Длина=") + std::to_string(plainLength));
 
     // The compressed form: the plain length, then the zlib stream.
     Bytes compressed;
@@ -73,16 +72,17 @@ void TCpMsg::Pack()
         const int rc = compress(compressed.data() + 4, &size, Data.data(), static_cast<uLong>(Data.size()));
         if (rc == Z_OK) {
             compressed.resize(size + 4);
-            Log(TraceLog::Net, W("Pack. Сообщение ") + Num(Id) + W(" зажато до ") + Num(std::ssize(compressed)));
+            Log(TraceLog::Net,
+                W("Pack. Сообщение ") + std::to_string(Id) + W(" зажато до ") + std::to_string(std::ssize(compressed)));
         } else {
             // A half-made stream would reach the peer as garbage: send the data plain instead.
-            Log(TraceLog::Net,
-                W("compress(...)!=Z_OK. Упаковка сообщения. Id=") + Num(Id) + W(" Длина=") + Num(plainLength));
+            Log(TraceLog::Net, W("compress(...)!=Z_OK. Упаковка сообщения. Id=") + std::to_string(Id) + W(" Длина=") +
+                                   std::to_string(plainLength));
             compressed.clear();
             Flags = static_cast<std::uint8_t>(Flags & ~kFlagCompressed);
         }
     } else {
-        Log(TraceLog::Net, W("Pack. Сообщение не сжималось.Id=") + Num(Id));
+        Log(TraceLog::Net, W("Pack. Сообщение не сжималось.Id=") + std::to_string(Id));
     }
     const Bytes& body = (Flags & kFlagCompressed) ? compressed : Data;
 
@@ -97,8 +97,9 @@ void TCpMsg::Pack()
     PackBlock(buffer_, position_, body);
 
     const std::int32_t total = AddTo(g_bytesOut, position_);
-    Log(TraceLog::Msg, "out " + Num(Id) + "  " + Text + "  " + Num(position_) + "(" +
-                           Num(kFrameHeaderLength + static_cast<std::int64_t>(plainLength)) + ")  " + Num(total));
+    Log(TraceLog::Msg, "out " + std::to_string(Id) + "  " + Text + "  " + std::to_string(position_) + "(" +
+                           std::to_string(kFrameHeaderLength + static_cast<std::int64_t>(plainLength)) + ")  " +
+                           std::to_string(total));
 }
 
 void TCpMsg::Unpack(ByteView frame)
@@ -131,8 +132,9 @@ void TCpMsg::Unpack(ByteView frame)
     }
 
     const std::int32_t total = AddTo(g_bytesIn, position_);
-    Log(TraceLog::Msg, "in " + Num(Id) + "  " + Num(position_) + "(" +
-                           Num(static_cast<std::int64_t>(DataLength()) + kFrameHeaderFields) + ")  " + Num(total));
+    Log(TraceLog::Msg, "in " + std::to_string(Id) + "  " + std::to_string(position_) + "(" +
+                           std::to_string(static_cast<std::int64_t>(DataLength()) + kFrameHeaderFields) + ")  " +
+                           std::to_string(total));
 }
 
 std::int64_t TCpMsg::FrameLength(ByteView received)

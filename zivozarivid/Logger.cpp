@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <time.h>
@@ -128,6 +129,12 @@ void TKestraLogger::Write(const BasicItem& item)
     } catch (...) {
         // The line is lost; the next line for the file tries to open it again.
     }
+}
+
+std::string SystemMessage(int err)
+{
+    char buf[256];
+    return strerror_r(err, buf, sizeof buf);
 }
 
 }  // namespace kestra::zivozarivid

@@ -84,4 +84,7 @@ private:
     std::thread writer_;
 };
 
+// The system's text for the error number err, for a log line.
+std::string SystemMessage(int err);
+
 }  // namespace kestra::zivozarivid

@@ -2,6 +2,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Cp1251.h"
+#include "zivozarivid/Logger.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,12 +22,6 @@ namespace kestra::zivozarivid {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string SystemMessage(int err)
-{
-    char buf[256];
-    return strerror_r(err, buf, sizeof buf);
-}
 
 // Milliseconds left until the deadline, for poll.
 int MsLeft(Clock::time_point deadline)
@@ -90,8 +85,6 @@ IoResult ReadExact(int fd, std::uint8_t* data, std::size_t size, Clock::time_poi
 // The message for a read that brought nothing: the system's, or the peer's close.
 std::string ReadFailure(const IoResult& r) { return SystemMessage(r.error ? r.error : ECONNRESET); }
 
-std::string Num(long long v) { return std::to_string(v); }
-
 // Builds a failure, traced when trace lines are wanted for it.
 ProxyResult Fail(ProxyError error, std::string text, const NetTrace& trace, bool traced = true)
 {
@@ -108,7 +101,7 @@ bool PrintableHost(std::string_view host)
     return true;
 }
 
-std::string ConId(const ProxyParams& p) { return ". Con.Id = " + Num(p.ConId); }
+std::string ConId(const ProxyParams& p) { return ". Con.Id = " + std::to_string(p.ConId); }
 
 // The status line of an HTTP reply says 200.
 bool StatusIs200(std::string_view reply)
@@ -171,7 +164,7 @@ Bytes Socks5ConnectRequest(const std::array<std::uint8_t, 4>& address, std::int3
 
 std::string HttpConnectRequest(const ProxyParams& params)
 {
-    const std::string target = params.ServerIP + ":" + Num(params.ServerPort);
+    const std::string target = params.ServerIP + ":" + std::to_string(params.ServerPort);
     std::string text = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
     if (params.ProxyAuth)
         text += "Proxy-Authorization: Basic " + platform::EncodeBase64(params.ProxyLogin + ":" + params.ProxyPassword) +
@@ -252,10 +245,11 @@ ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::mill
     if (r.count == 0) return recvFailed(r);
     if (r.count != 2)
         return Fail(ProxyError::ShortReply,
-                    "Socks5, Error: recv_ret=" + Num(static_cast<long long>(r.count)) + ConId(params), trace);
+                    "Socks5, Error: recv_ret=" + std::to_string(static_cast<long long>(r.count)) + ConId(params),
+                    trace);
     if (reply[0] != 5)
         return Fail(ProxyError::BadVersion,
-                    W("Socks5, Error: Соединение через socks5 не поддерживается, Ответ = ") + Num(reply[0]) +
+                    W("Socks5, Error: Соединение через socks5 не поддерживается, Ответ = ") + std::to_string(reply[0]) +
                         ConId(params),
                     trace);
     switch (reply[1]) {
@@ -276,7 +270,7 @@ ProxyResult Socks5Handshake(int fd, const ProxyParams& params, std::chrono::mill
     case 255: return Fail(ProxyError::AuthRequired, "Socks5, Error: Auth Required" + ConId(params), trace);
     default:
         return Fail(ProxyError::UnknownMethod,
-                    W("Socks5, Error: Неизвестный метод. Метод = ") + Num(reply[1]) + ConId(params), trace);
+                    W("Socks5, Error: Неизвестный метод. Метод = ") + std::to_string(reply[1]) + ConId(params), trace);
     }
 
     // Connect request for the archive server.
@@ -321,8 +315,8 @@ ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::millis
     const IoResult sent = SendAll(fd, request.data(), request.size(), Clock::now() + timeout);
     if (sent.error != 0)
         return Fail(ProxyError::Send,
-                    "Http, send == SOCKET_ERROR Con->Id=" + Num(params.ConId) + " host=" + params.ProxyIP +
-                        " port=" + Num(params.ProxyPort) + "\n" + SystemMessage(sent.error),
+                    "Http, send == SOCKET_ERROR Con->Id=" + std::to_string(params.ConId) + " host=" + params.ProxyIP +
+                        " port=" + std::to_string(params.ProxyPort) + "\n" + SystemMessage(sent.error),
                     trace);
 
     // Read the reply head (up to its blank line, at most 2048 bytes); the
@@ -340,8 +334,8 @@ ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::millis
     }
     if (head.empty())
         return Fail(ProxyError::Receive,
-                    "Http, recv == SOCKET_ERROR Con->Id=" + Num(params.ConId) + " host=" + params.ProxyIP +
-                        " port=" + Num(params.ProxyPort),
+                    "Http, recv == SOCKET_ERROR Con->Id=" + std::to_string(params.ConId) + " host=" + params.ProxyIP +
+                        " port=" + std::to_string(params.ProxyPort),
                     trace, false);
     if (!StatusIs200(head))
         return Fail(ProxyError::HttpStatus, "Http, Error: " + head.substr(0, head.find("\r\n")), trace, false);
@@ -359,8 +353,8 @@ ProxyResult ConnectThen(const char* name, Handshake handshake, int fd, const Pro
     std::string error;
     if (!ConnectTcp(fd, params.ProxyIP, params.ProxyPort, timeout, &error))
         return Fail(ProxyError::Connect,
-                    std::string(name) + ", connect == SOCKET_ERROR Con->Id=" + Num(params.ConId) +
-                        " host=" + params.ProxyIP + " port=" + Num(params.ProxyPort) + "\n" + error,
+                    std::string(name) + ", connect == SOCKET_ERROR Con->Id=" + std::to_string(params.ConId) +
+                        " host=" + params.ProxyIP + " port=" + std::to_string(params.ProxyPort) + "\n" + error,
                     trace);
     return handshake(fd, params, timeout, trace);
 }
@@ -382,7 +376,9 @@ ProxyResult ConnectProxy(int fd, const ProxyParams& params, std::chrono::millise
     switch (params.ProxyType) {
     case kProxySocks5: return ConnectSocks5(fd, params, timeout, trace);
     case kProxyHttp: return ConnectHttp(fd, params, timeout, trace);
-    default: return Fail(ProxyError::UnknownType, W("Неизвестный тип прокси: ") + Num(params.ProxyType), trace, false);
+    default:
+        return Fail(ProxyError::UnknownType, W("Неизвестный тип прокси: ") + std::to_string(params.ProxyType), trace,
+                    false);
     }
 }
 

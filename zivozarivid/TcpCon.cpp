@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/Communicator.h"
+#include "zivozarivid/Logger.h"
 #include "zivozarivid/Proxy.h"
 
 #include <poll.h>
@@ -16,14 +17,6 @@
 namespace kestra::zivozarivid {
 
 namespace {
-
-std::string Num(long long v) { return std::to_string(v); }
-
-std::string SystemMessage(int err)
-{
-    char buf[256];
-    return strerror_r(err, buf, sizeof buf);
-}
 
 std::int64_t NowMs()
 {
@@ -66,9 +59,9 @@ TTcpCon::TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, C
     : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log))
 {
     sender_ = std::thread([this] { SendLoop(); });
-    Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + Num(Id));
+    Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
     receiver_ = std::thread([this] { RecvLoop(); });
-    Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + Num(Id));
+    Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
 }
 
 TTcpCon::~TTcpCon()
@@ -144,7 +137,7 @@ void TTcpCon::Disconnect(const Socket* which)
 
 void TTcpCon::SendLoop()
 {
-    Net(W("Oтправляющий поток стартовал(Con->Id=") + Num(Id));
+    Net(W("Oтправляющий поток стартовал(Con->Id=") + std::to_string(Id));
     while (!stop_.load())
         ProcessSend();
 }
@@ -168,7 +161,7 @@ void TTcpCon::ProcessSend()
         event_ = false;
         work.swap(sendQueue_);
     }
-    Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + Num(Id));
+    Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + std::to_string(Id));
     for (auto& query : work) {
         // Handed to the receiving side before the bytes leave, so that a fast
         // reply always finds its query; a query that fails here is Over and
@@ -191,7 +184,7 @@ bool TTcpCon::Send(TClientQuery& query)
         return false;
     }
     failed_.store(false);
-    Net("Send(...) query->Id=" + Num(query.Msg.Id));
+    Net("Send(...) query->Id=" + std::to_string(query.Msg.Id));
     if (!send_data(query.Msg.Packed())) {
         query.Finish(kQueryNetError);
         failed_.store(true);
@@ -240,11 +233,11 @@ bool TTcpCon::Connect()
             ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) { Net(line); });
         connected = result.Ok();
     } else {
-        const std::string where = " host=" + dir_.Address + " port=" + Num(dir_.Port);
-        Net("Connect() Con->Id=" + Num(Id) + where);
+        const std::string where = " host=" + dir_.Address + " port=" + std::to_string(dir_.Port);
+        Net("Connect() Con->Id=" + std::to_string(Id) + where);
         std::string error;
         connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
-        if (!connected) Net("connect()== SOCKET_ERROR Con->Id=" + Num(Id) + where + "\n" + error);
+        if (!connected) Net("connect()== SOCKET_ERROR Con->Id=" + std::to_string(Id) + where + "\n" + error);
     }
     std::lock_guard socketGuard(socketLock_);
     connecting_.reset();
@@ -274,7 +267,7 @@ bool TTcpCon::send_data(ByteView bytes)
         }
         sent += static_cast<std::size_t>(n);
     }
-    Net("send(...) TcpCon.Id=" + Num(Id));
+    Net("send(...) TcpCon.Id=" + std::to_string(Id));
     return true;
 }
 
@@ -369,12 +362,12 @@ std::optional<Bytes> TTcpCon::Receive()
     const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.RecvSelect.count()));
     if (ready <= 0) return std::nullopt;
     if (!(p.revents & (POLLIN | POLLHUP))) {
-        Net(W("FD_ERROR.Ожидающий поток. Con.Id = ") + Num(Id));
+        Net(W("FD_ERROR.Ожидающий поток. Con.Id = ") + std::to_string(Id));
         Disconnect(socket.get());
         return std::nullopt;
     }
 
-    Net(W("FD_RECV. Ожидающий поток. con.Id = ") + Num(Id));
+    Net(W("FD_RECV. Ожидающий поток. con.Id = ") + std::to_string(Id));
     idleStamp_.store(0);
     Bytes buffer(32);
     std::size_t have = 0;
@@ -384,7 +377,8 @@ std::optional<Bytes> TTcpCon::Receive()
         const std::size_t n = recv_data(*socket, buffer.data() + have, upTo - have);
         if (n != 0) {
             have += n;
-            Net(W("Прочитано ") + Num(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") + Num(Id));
+            Net(W("Прочитано ") + std::to_string(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") +
+                std::to_string(Id));
         }
         return n != 0;
     };
@@ -418,7 +412,7 @@ std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t
         if (n > 0) return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR) continue;
         const int err = n == 0 ? ECONNRESET : errno;
-        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + Num(Id) + "\n" + SystemMessage(err));
+        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + std::to_string(Id) + "\n" + SystemMessage(err));
         Disconnect(&socket);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include <QComboBox>
 #include <QHeaderView>
 #include <algorithm>
@@ -8,9 +9,6 @@
 
 namespace kestra::ui {
 namespace {
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
 constexpr int kDataRole = Qt::UserRole + 1;
 

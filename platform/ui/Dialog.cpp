@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/EditRules.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -21,9 +22,6 @@
 
 namespace kestra::ui {
 namespace {
-
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
 std::string Trimmed(std::string t)
 {

@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QWidget;
@@ -39,6 +40,20 @@ namespace kestra::ui {
 void SetControlId(QWidget* control, int id);
 // The control with that id under `root` (any depth); null when absent.
 QWidget* FindControl(const QWidget* root, int id);
+
+// A control of type T on parent with the number id and, where T takes one,
+// the text utf8 (a literal of this source).
+template <class T>
+T* MakeControl(QWidget* parent, int id, const char* utf8 = nullptr)
+{
+    T* control = nullptr;
+    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
+        control = utf8 ? new T(QString::fromUtf8(utf8), parent) : new T(parent);
+    else
+        control = new T(parent);
+    SetControlId(control, id);
+    return control;
+}
 
 // A check box's three states, numbered as the settings keep them.
 enum class CheckState { Unchecked = 0, Checked = 1, Indeterminate = 2 };

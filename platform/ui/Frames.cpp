@@ -5,6 +5,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/MessageSink.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
@@ -17,8 +18,6 @@ namespace kestra::ui {
 namespace {
 
 constexpr std::chrono::milliseconds kToolBarUpdatePeriod{250};
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/ui/MenuBuilder.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -11,8 +12,6 @@ namespace kestra::ui {
 namespace {
 
 const char* const kIdProperty = "kestraCommandId";
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 void AddItems(QMenu* menu, const MenuDef& def, ActionRegistry& actions)
 {

@@ -6,6 +6,8 @@
 // (File, font, colour and print dialogs are services of their own, see
 // Services.h, with fakes in testing/FakeServices.h.) UI thread only.
 #pragma once
+#include <string>
+
 #include "platform/ui/Services.h"
 
 class QAction;
@@ -32,6 +34,17 @@ public:
     // The installed runner, or the Qt runner when none is installed.
     static ModalRunner& Current();
 };
+
+// A message box with the text (Windows-1251), run by the current runner; the
+// button pressed.
+inline int ShowBox(QWidget* parent, const std::string& text, MbIcon icon, MbButtons buttons = MbButtons::Ok)
+{
+    MessageBoxRequest box;
+    box.text = text;
+    box.icon = icon;
+    box.buttons = buttons;
+    return ModalRunner::Current().RunMessageBox(box, parent).button;
+}
 
 // Installs a runner for its lifetime (nested scopes restore in turn).
 class ModalRunnerScope {

@@ -2,14 +2,13 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtConvert.h"
 #include <QAction>
 #include <QMenu>
 #include <QPoint>
 
 namespace kestra::ui {
 namespace {
-
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 void AddItems(QMenu& menu, const MenuDef& def)
 {

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtConvert.h"
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -20,8 +21,6 @@
 namespace kestra::ui {
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 // Paths are bytes of the file system, not Windows-1251.
 QString QPath(std::string_view path)
 {

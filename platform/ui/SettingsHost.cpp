@@ -1,6 +1,7 @@
 #include "platform/ui/SettingsHost.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
@@ -11,7 +12,6 @@
 namespace kestra::ui {
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 constexpr int kPageRole = Qt::UserRole + 1;
 
 }  // namespace

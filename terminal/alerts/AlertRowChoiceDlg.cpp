@@ -10,12 +10,14 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/alerts/AlertDialogParts.h"
 
 namespace kestra::alerts {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 ui::ListView* RowList(QWidget* parent, int id)
 {
@@ -32,14 +34,6 @@ QLineEdit* SearchEdit(QWidget* parent, int id)
     auto* edit = new QLineEdit(parent);
     ui::SetControlId(edit, id);
     return edit;
-}
-
-QPushButton* Button(QWidget* parent, int id, const char* utf8)
-{
-    auto* button = new QPushButton(Q(utf8), parent);
-    ui::SetControlId(button, id);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // The lines sorted by their texts, as the sorted lists show them.
@@ -65,7 +59,7 @@ AlertRowChoiceDlg::AlertRowChoiceDlg(const CTableProcess& table, const Spectator
                                      const SpectatorTextContext& context, QWidget* parent)
     : ui::Dialog(IDD_ALERT_ROW_CHOICE, parent), model_(table, keys, context)
 {
-    setWindowTitle(Q("Выбор данных"));
+    setWindowTitle(QUtf8("Выбор данных"));
     available_ = RowList(this, IDC_ROWS_AVAILABLE);
     chosen_ = RowList(this, IDC_ROWS_CHOSEN);
     QLineEdit* leftSearch = SearchEdit(this, IDC_ROWS_AVAILABLE_SEARCH);
@@ -78,8 +72,8 @@ AlertRowChoiceDlg::AlertRowChoiceDlg(const CTableProcess& table, const Spectator
     QPushButton* cancel = Button(this, ui::IDCANCEL, "Отмена");
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Доступные ряды"), this), 0, 0);
-    grid->addWidget(new QLabel(Q("Выбранные ряды"), this), 0, 2);
+    grid->addWidget(new QLabel(QUtf8("Доступные ряды"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Выбранные ряды"), this), 0, 2);
     grid->addWidget(available_, 1, 0);
     auto* middle = new QVBoxLayout;
     middle->addStretch();

@@ -17,7 +17,9 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
+#include "terminal/alerts/AlertDialogParts.h"
 #include "terminal/alerts/AlertRowChoiceDlg.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTColumn.h"
@@ -27,23 +29,9 @@
 namespace kestra::alerts {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-QString FromCp(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string ToCp(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
-
-template <class T>
-T* Make(QWidget* parent, int id, const char* utf8 = nullptr)
-{
-    T* control = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget*>) {
-        control = utf8 ? new T(Q(utf8), parent) : new T(parent);
-    } else {
-        control = new T(parent);
-    }
-    ui::SetControlId(control, id);
-    if constexpr (std::is_same_v<T, QPushButton>) control->setAutoDefault(false);
-    return control;
-}
+using kestra::ui::Q;
+using kestra::ui::QUtf8;
+using kestra::ui::S;
 
 void UncheckAll(QButtonGroup& group)
 {
@@ -89,7 +77,7 @@ AlertRuleDlgBase::AlertRuleDlgBase(int dialogId, const SpectatorRule& rule, Aler
         ui::FileDialogRequest request;
         request.defaultExt = "mp3";
         request.filter = W("MP3 файлы (*.mp3)|*.mp3|WAV файлы (*.wav)|*.wav|Все файлы|*.*|");
-        if (auto path = services_.Files().Choose(request, this)) soundFile_->setText(FromCp(*path));
+        if (auto path = services_.Files().Choose(request, this)) soundFile_->setText(Q(*path));
     });
 }
 
@@ -103,14 +91,14 @@ QWidget* AlertRuleDlgBase::MakeSoundControls()
     grid->addWidget(repeat_, 2, 0);
     grid->addWidget(repeatMinutes_, 2, 1);
     grid->addWidget(repeatSpin_, 2, 2);
-    grid->addWidget(new QLabel(Q("мин."), box), 2, 3);
+    grid->addWidget(new QLabel(QUtf8("мин."), box), 2, 3);
     return box;
 }
 
 void AlertRuleDlgBase::ShowSound()
 {
     playSound_->setChecked(rule_.sound);
-    soundFile_->setText(FromCp(rule_.soundFile));
+    soundFile_->setText(Q(rule_.soundFile));
     repeat_->setChecked(rule_.repeatMinutes > 0);
     repeatMinutes_->setText(rule_.repeatMinutes > 0 ? QString::number(rule_.repeatMinutes) : QString("1"));
     UpdateSoundEnabling();
@@ -126,15 +114,15 @@ void AlertRuleDlgBase::UpdateSoundEnabling()
 void AlertRuleDlgBase::ReadSound()
 {
     rule_.sound = playSound_->isChecked();
-    rule_.soundFile = ToCp(soundFile_->text());
-    rule_.repeatMinutes = repeat_->isChecked() ? std::max(0, kestra::AtoI(ToCp(repeatMinutes_->text()))) : 0;
+    rule_.soundFile = S(soundFile_->text());
+    rule_.repeatMinutes = repeat_->isChecked() ? std::max(0, kestra::AtoI(S(repeatMinutes_->text()))) : 0;
 }
 
 bool AlertRuleDlgBase::FillTables()
 {
     table_->clear();
     for (const TableChoice& choice : SpectatorTableChoices(services_.OpenTables(), services_.TextContext().role))
-        table_->addItem(FromCp(choice.caption), QString::fromStdString(choice.name));
+        table_->addItem(Q(choice.caption), QString::fromStdString(choice.name));
     if (rule_.id < 0) {
         table_->setCurrentIndex(table_->count() - 1);
         return table_->count() > 0;
@@ -159,7 +147,7 @@ void AlertRuleDlgBase::FillValues(QComboBox& box, int column)
     // An enumeration takes only its own texts: the box offers no typing.
     box.setEditable(!choices.enumerationOnly);
     for (const std::string& value : choices.values)
-        box.addItem(FromCp(value));
+        box.addItem(Q(value));
     box.setCurrentIndex(choices.enumerationOnly && !choices.values.empty() ? 0 : -1);
     if (box.isEditable()) box.setEditText(QString());
 }
@@ -207,7 +195,7 @@ constexpr OperatorRadio kOperatorRadios[] = {
 AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialogServices& services, QWidget* parent)
     : AlertRuleDlgBase(IDD_ALERT_DETAILED, rule, services, IDC_DETAILED_REPEAT, IDC_DETAILED_REPEAT_MINUTES, parent)
 {
-    setWindowTitle(Q("Параметры оповещения"));
+    setWindowTitle(QUtf8("Параметры оповещения"));
     fields_ = Make<ui::ListView>(this, IDC_DETAILED_FIELDS);
     fields_->SetColumns({{"", 200}});
     fields_->setHeaderHidden(true);
@@ -220,7 +208,7 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     enabled_ = Make<QCheckBox>(this, IDC_DETAILED_ENABLED, "Оповещение активно");
 
     auto* operators = new QButtonGroup(this);
-    auto* opBox = new QGroupBox(Q("Условие"), this);
+    auto* opBox = new QGroupBox(QUtf8("Условие"), this);
     auto* opLayout = new QVBoxLayout(opBox);
     auto* equal = Make<QRadioButton>(opBox, IDC_DETAILED_OP_EQUAL, "= (равно)");
     operators->addButton(equal);
@@ -232,7 +220,7 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     }
 
     auto* rowModes = new QButtonGroup(this);
-    auto* rowBox = new QGroupBox(Q("Строки"), this);
+    auto* rowBox = new QGroupBox(QUtf8("Строки"), this);
     auto* rowLayout = new QGridLayout(rowBox);
     auto* all = Make<QRadioButton>(rowBox, IDC_DETAILED_ALL_ROWS, "Все строки");
     auto* fresh = Make<QRadioButton>(rowBox, IDC_DETAILED_NEW_ROWS, "Новые строки");
@@ -258,12 +246,12 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, "Отмена");
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Таблица"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Таблица"), this), 0, 0);
     grid->addWidget(table_, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(Q("Поле"), this), 1, 0);
+    grid->addWidget(new QLabel(QUtf8("Поле"), this), 1, 0);
     grid->addWidget(fields_, 2, 0, 4, 2);
     grid->addWidget(opBox, 2, 2, 4, 1);
-    grid->addWidget(new QLabel(Q("Значение"), this), 1, 3);
+    grid->addWidget(new QLabel(QUtf8("Значение"), this), 1, 3);
     grid->addWidget(value_, 2, 3);
     grid->addWidget(append, 3, 3);
     auto* joiners = new QHBoxLayout;
@@ -287,7 +275,7 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     auto act = [this](void (ConditionBuilder::*step)()) {
         return [this, step] {
             (condition_.*step)();
-            expression_->setPlainText(FromCp(condition_.Text()));
+            expression_->setPlainText(Q(condition_.Text()));
             UpdateButtons();
         };
     };
@@ -371,7 +359,7 @@ void AlertRuleDetailedDlg::ShowRule()
         for (const auto& [caption, index] : columns)
             fields_->AddRow({caption}, index);
     }
-    expression_->setPlainText(FromCp(condition_.Text()));
+    expression_->setPlainText(Q(condition_.Text()));
     ShowRowMode();
     enabled_->setChecked(rule_.enabled);
     ShowSound();
@@ -414,13 +402,13 @@ void AlertRuleDetailedDlg::OnAppend()
     std::shared_ptr<CTableProcess> table = ChosenTable();
     const int column = ChosenField();
     if (!table || column < 0) return;
-    const TermResult result = BuildConditionTerm(*table, column, ChosenOperator(), ToCp(value_->currentText()));
+    const TermResult result = BuildConditionTerm(*table, column, ChosenOperator(), S(value_->currentText()));
     if (!result.term) {
         if (!result.message.empty()) Message(result.message, false);
         return;
     }
     condition_.AppendTerm(*result.term);
-    expression_->setPlainText(FromCp(condition_.Text()));
+    expression_->setPlainText(Q(condition_.Text()));
     UpdateButtons();
 }
 
@@ -434,7 +422,7 @@ void AlertRuleDetailedDlg::ShowRowMode()
         rowsText_->setEnabled(false);
     } else if (!rule_.rowKeys.empty()) {
         Control<QAbstractButton>(IDC_DETAILED_GIVEN_ROWS)->setChecked(true);
-        rowsText_->setText(FromCp(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+        rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
         choose->setEnabled(true);
         rowsText_->setEnabled(true);
     } else {
@@ -479,7 +467,7 @@ void AlertRuleDetailedDlg::OnOK()
 AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialogServices& services, QWidget* parent)
     : AlertRuleDlgBase(IDD_ALERT_STANDARD, rule, services, IDC_STANDARD_REPEAT, IDC_STANDARD_REPEAT_MINUTES, parent)
 {
-    setWindowTitle(Q("Настройка параметров оповещения"));
+    setWindowTitle(QUtf8("Настройка параметров оповещения"));
     field_ = Make<QComboBox>(this, IDC_STANDARD_FIELD);
     operator_ = Make<QComboBox>(this, IDC_STANDARD_OPERATOR);
     value_ = Make<QComboBox>(this, IDC_STANDARD_VALUE);
@@ -498,7 +486,7 @@ AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialo
     auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, "Отмена");
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Таблица"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Таблица"), this), 0, 0);
     grid->addWidget(table_, 0, 1, 1, 3);
     grid->addWidget(field_, 1, 0, 1, 2);
     grid->addWidget(operator_, 1, 2);
@@ -517,7 +505,7 @@ AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialo
 
     connect(table_, &QComboBox::activated, this, [this](int) { OnTableChange(); });
     connect(chooseRows_, &QPushButton::clicked, this, [this] {
-        if (ChooseRows()) rowsText_->setText(FromCp(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+        if (ChooseRows()) rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
     });
     connect(toDetailed, &QPushButton::clicked, this, [this] {
         switchRequested_ = true;
@@ -561,10 +549,10 @@ void AlertRuleStandardDlg::FillForTable()
     }
     const bool column = condition_.column >= 0;
     if (column) {
-        field_->addItem(FromCp(condition_.label), condition_.column);
+        field_->addItem(Q(condition_.label), condition_.column);
         field_->setCurrentIndex(0);
         for (const std::string& op : condition_.operators)
-            operator_->addItem(FromCp(op));
+            operator_->addItem(Q(op));
         operator_->setCurrentIndex(0);
         FillValues(*value_, condition_.column);
     }
@@ -585,13 +573,12 @@ void AlertRuleStandardDlg::ShowRule()
     table_->setCurrentIndex(table_->findData(QString::fromStdString(rule_.table)));
     FillForTable();
     if (rule_.newRowsOnly && condition_.newRowsAllowed) newRow_->setChecked(true);
-    if (!rule_.rowKeys.empty())
-        rowsText_->setText(FromCp(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+    if (!rule_.rowKeys.empty()) rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
     ShowSound();
     if (auto comparison = ReadStandardComparison(rule_)) {
         field_->setCurrentIndex(field_->findData(comparison->column));
-        operator_->setCurrentIndex(operator_->findText(FromCp(comparison->op), Qt::MatchExactly));
-        const QString value = FromCp(comparison->value);
+        operator_->setCurrentIndex(operator_->findText(Q(comparison->op), Qt::MatchExactly));
+        const QString value = Q(comparison->value);
         if (value_->isEditable()) {
             value_->setEditText(value);
         } else {
@@ -606,8 +593,8 @@ void AlertRuleStandardDlg::OnOK()
     ReadSound();
     std::shared_ptr<CTableProcess> table = ChosenTable();
     if (table && field_->currentIndex() >= 0) {
-        const TermResult result = BuildConditionTerm(*table, field_->currentData().toInt(),
-                                                     ToCp(operator_->currentText()), ToCp(value_->currentText()));
+        const TermResult result = BuildConditionTerm(*table, field_->currentData().toInt(), S(operator_->currentText()),
+                                                     S(value_->currentText()));
         if (!result.term) {
             if (!result.message.empty()) Message(result.message, false);
             return;

@@ -1,4 +1,5 @@
 #include "terminal/alerts/AlertRulesDlg.h"
+#include "terminal/alerts/AlertDialogParts.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -13,14 +14,6 @@
 
 namespace kestra::alerts {
 namespace {
-
-QPushButton* Button(QWidget* parent, int id, const char* utf8)
-{
-    auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
-    ui::SetControlId(button, id);
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 

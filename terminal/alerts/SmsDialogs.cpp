@@ -20,31 +20,18 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EditControls.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/alerts/AlertDialogParts.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableProcess.h"
 
 namespace kestra::alerts {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-// A Windows-1251 text for a Qt control.
-QString FromCp(std::string_view cp1251) { return Q(cp1251::ToUtf8(cp1251)); }
-std::string ToCp(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
-
-template <class T>
-T* WithId(T* control, int id)
-{
-    ui::SetControlId(control, id);
-    return control;
-}
-
-QPushButton* Button(QWidget* parent, int id, const char* utf8)
-{
-    auto* button = WithId(new QPushButton(Q(utf8), parent), id);
-    button->setAutoDefault(false);
-    return button;
-}
+using kestra::ui::Q;
+using kestra::ui::QUtf8;
+using kestra::ui::S;
 
 ui::ListView* ReportList(QWidget* parent, const std::vector<ui::ListColumn>& columns)
 {
@@ -90,7 +77,7 @@ std::string Cell(const CTRow& row, std::string_view column)
 DlgSmsNotifications::DlgSmsNotifications(SmsServices& services, QWidget* parent)
     : ui::Dialog(IDD_SMS_NOTIFICATIONS, parent), services_(services)
 {
-    setWindowTitle(Q("СМС уведомления"));
+    setWindowTitle(QUtf8("СМС уведомления"));
     setSizeGripEnabled(false);
     list_ = ReportList(this, {{W("Тип"), 150}, {W("Условие"), 370}});
     QPushButton* add = Button(this, IDC_SMS_ADD, "Добавить...");
@@ -232,24 +219,24 @@ void DlgSmsNotifications::SendAndReread(const Json::Value& document)
 DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServices& services, QWidget* parent)
     : ui::Dialog(IDD_SMS_NOTIFICATION_SETUP, parent), phones_(phones), services_(services)
 {
-    setWindowTitle(Q("Параметры СМС уведомления"));
+    setWindowTitle(QUtf8("Параметры СМС уведомления"));
     type_ = WithId(new QComboBox(this), IDC_SMS_TYPE);
     phone_ = WithId(new QComboBox(this), IDC_SMS_PHONE);
     instrument_ = WithId(new QComboBox(this), IDC_SMS_INSTRUMENT);
-    auto* group = new QGroupBox(Q("Параметры"), this);
+    auto* group = new QGroupBox(QUtf8("Параметры"), this);
     for (int i = 0; i < 6; ++i) {
-        auto* radio = WithId(new QRadioButton(FromCp(SmsSubTypeLabel(0, i)), group), IDC_SMS_SUBTYPE_FIRST + i);
+        auto* radio = WithId(new QRadioButton(Q(SmsSubTypeLabel(0, i)), group), IDC_SMS_SUBTYPE_FIRST + i);
         // The buttons exclude each other by hand: all of them may be off.
         radio->setAutoExclusive(false);
         radios_[i] = radio;
     }
     date_ = WithId(new QLineEdit(group), IDC_SMS_DATE);
     time_ = WithId(new QLineEdit(group), IDC_SMS_TIME);
-    auto* everyDay = WithId(new QCheckBox(Q("Каждый день"), group), IDC_SMS_EVERY_DAY);
+    auto* everyDay = WithId(new QCheckBox(QUtf8("Каждый день"), group), IDC_SMS_EVERY_DAY);
     interval_ = WithId(new QLineEdit(group), IDC_SMS_INTERVAL);
     start_ = WithId(new QLineEdit(group), IDC_SMS_START);
-    auto* less = WithId(new QCheckBox(Q("<="), group), IDC_SMS_LESS);
-    auto* greater = WithId(new QCheckBox(Q(">="), group), IDC_SMS_GREATER);
+    auto* less = WithId(new QCheckBox(QUtf8("<="), group), IDC_SMS_LESS);
+    auto* greater = WithId(new QCheckBox(QUtf8(">="), group), IDC_SMS_GREATER);
     priceChange_ = WithId(new CNumEdit(group), IDC_SMS_PRICE_CHANGE);
     percent_ = WithId(new CNumEdit(group), IDC_SMS_PERCENT);
     QPushButton* ok = Button(this, ui::IDOK, "OK");
@@ -257,25 +244,25 @@ DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServ
     QPushButton* cancel = Button(this, ui::IDCANCEL, "Отмена");
 
     auto* top = new QGridLayout;
-    top->addWidget(new QLabel(Q("Уведомление:"), this), 0, 0);
+    top->addWidget(new QLabel(QUtf8("Уведомление:"), this), 0, 0);
     top->addWidget(type_, 0, 1);
-    top->addWidget(new QLabel(Q("Телефон:"), this), 1, 0);
+    top->addWidget(new QLabel(QUtf8("Телефон:"), this), 1, 0);
     top->addWidget(phone_, 1, 1);
-    top->addWidget(new QLabel(Q("Инструмент:"), this), 2, 0);
+    top->addWidget(new QLabel(QUtf8("Инструмент:"), this), 2, 0);
     top->addWidget(instrument_, 2, 1);
     auto* grid = new QGridLayout(group);
     grid->addWidget(radios_[0], 0, 0, 1, 4);
     grid->addWidget(radios_[1], 1, 0, 1, 4);
     grid->addWidget(radios_[2], 2, 0, 1, 4);
-    grid->addWidget(new QLabel(Q("Дата (дд.мм.гггг)"), group), 3, 0);
+    grid->addWidget(new QLabel(QUtf8("Дата (дд.мм.гггг)"), group), 3, 0);
     grid->addWidget(date_, 3, 1);
-    grid->addWidget(new QLabel(Q("Время"), group), 3, 2);
+    grid->addWidget(new QLabel(QUtf8("Время"), group), 3, 2);
     grid->addWidget(time_, 3, 3);
     grid->addWidget(everyDay, 4, 1);
     grid->addWidget(radios_[3], 5, 0, 1, 2);
     grid->addWidget(interval_, 5, 2);
-    grid->addWidget(new QLabel(Q("(чч:мм)"), group), 5, 3);
-    grid->addWidget(new QLabel(Q("начиная с   (чч:мм)"), group), 6, 1);
+    grid->addWidget(new QLabel(QUtf8("(чч:мм)"), group), 5, 3);
+    grid->addWidget(new QLabel(QUtf8("начиная с   (чч:мм)"), group), 6, 1);
     grid->addWidget(start_, 6, 2);
     grid->addWidget(radios_[4], 7, 0, 1, 2);
     grid->addWidget(less, 7, 2);
@@ -325,10 +312,10 @@ bool DlgSmsNotificationSetup::OnInitDialog()
         edit->setMaxLength(17);
     }
     for (int type = 0; type < 3; ++type)
-        type_->addItem(FromCp(SmsAlertTypeName(type)));
+        type_->addItem(Q(SmsAlertTypeName(type)));
     for (int row = 0; row < phones_.GetCount(); ++row)
-        phone_->addItem(FromCp(phones_.GetPhone(row)));
-    date_->setText(Q(Today()));
+        phone_->addItem(Q(phones_.GetPhone(row)));
+    date_->setText(QUtf8(Today()));
     FillInstruments();
     ShowType();
     return true;
@@ -363,7 +350,7 @@ void DlgSmsNotificationSetup::FillInstruments()
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.text < b.text; });
     int selected = -1;
     for (const Item& item : items) {
-        instrument_->addItem(FromCp(item.text), item.referenceRow);
+        instrument_->addItem(Q(item.text), item.referenceRow);
         if (item.current && selected < 0) selected = instrument_->count() - 1;
     }
     instrument_->setCurrentIndex(selected);
@@ -372,7 +359,7 @@ void DlgSmsNotificationSetup::FillInstruments()
 void DlgSmsNotificationSetup::ShowType()
 {
     phone_->setCurrentIndex(phone_->count() > 0 ? 0 : -1);
-    const int phone = phone_->findText(FromCp(values_.phone));
+    const int phone = phone_->findText(Q(values_.phone));
     if (phone >= 0) phone_->setCurrentIndex(phone);
 
     instrument_->setEnabled(false);
@@ -402,26 +389,26 @@ void DlgSmsNotificationSetup::ShowType()
         radios_[i]->setEnabled(true);
     // The last two keep their own labels.
     for (int i = 0; i < std::min(enabled, 4); ++i)
-        radios_[i]->setText(FromCp(SmsSubTypeLabel(values_.type, i)));
+        radios_[i]->setText(Q(SmsSubTypeLabel(values_.type, i)));
 
     if (values_.subType >= 0 && values_.subType < 6) radios_[values_.subType]->setChecked(true);
     switch (values_.subType) {
     case 2: {
-        date_->setText(FromCp(values_.ddate.substr(0, values_.ddate.find(' '))));
-        time_->setText(FromCp(TimeOf(values_.ddate)));
+        date_->setText(Q(values_.ddate.substr(0, values_.ddate.find(' '))));
+        time_->setText(Q(TimeOf(values_.ddate)));
         Control<QAbstractButton>(IDC_SMS_EVERY_DAY)->setChecked(values_.dpause > 0);
         break;
     }
     case 3:
-        start_->setText(FromCp(TimeOf(values_.ddate)));
-        if (values_.dpause > 0) interval_->setText(Q(FormatHoursMinutes(values_.dpause)));
+        start_->setText(Q(TimeOf(values_.ddate)));
+        if (values_.dpause > 0) interval_->setText(QUtf8(FormatHoursMinutes(values_.dpause)));
         break;
     case 4:
-        priceChange_->setText(FromCp(values_.targetValue));
+        priceChange_->setText(Q(values_.targetValue));
         Control<QAbstractButton>(IDC_SMS_LESS)->setChecked(values_.clause == 0);
         Control<QAbstractButton>(IDC_SMS_GREATER)->setChecked(values_.clause == 1);
         break;
-    case 5: percent_->setText(FromCp(values_.targetValue)); break;
+    case 5: percent_->setText(Q(values_.targetValue)); break;
     default: break;
     }
     EnableByRadios();
@@ -444,7 +431,7 @@ void DlgSmsNotificationSetup::OnOK()
 {
     SmsAlertValues v;
     v.type = type_->currentIndex();
-    v.phone = ToCp(phone_->currentText());
+    v.phone = S(phone_->currentText());
     v.subType = 0;
     for (int i = 1; i < 6; ++i)
         if (radios_[i]->isChecked()) {
@@ -466,20 +453,20 @@ void DlgSmsNotificationSetup::OnOK()
     };
     switch (v.subType) {
     case 2:
-        v.ddate = ToCp(date_->text()) + " " + ToCp(time_->text());
+        v.ddate = S(date_->text()) + " " + S(time_->text());
         if (Checked(IDC_SMS_EVERY_DAY)) v.dpause = 86400;
         break;
     case 3:
-        v.ddate = Today() + " " + ToCp(start_->text());
-        v.dpause = ParseHoursMinutes(ToCp(interval_->text()));
+        v.ddate = Today() + " " + S(start_->text());
+        v.dpause = ParseHoursMinutes(S(interval_->text()));
         break;
     case 4:
         v.clause = Checked(IDC_SMS_GREATER) ? 1 : 0;
-        v.targetValue = points(ToCp(priceChange_->text()));
+        v.targetValue = points(S(priceChange_->text()));
         break;
     case 5:
         v.clause = 1;
-        v.targetValue = points(ToCp(percent_->text()));
+        v.targetValue = points(S(percent_->text()));
         break;
     default: break;
     }
@@ -491,7 +478,7 @@ void DlgSmsNotificationSetup::OnOK()
 
 DlgSmsSent::DlgSmsSent(SmsServices& services, QWidget* parent) : ui::Dialog(IDD_SMS_SENT, parent), services_(services)
 {
-    setWindowTitle(Q("Отправленные СМС"));
+    setWindowTitle(QUtf8("Отправленные СМС"));
     setMinimumSize(200, 150);
     // The missing letter of the last caption is as the users know it.
     list_ = ReportList(this, {{W("Дата"), 120}, {W("Телефон"), 80}, {W("Сообщене"), 400}});
@@ -512,7 +499,7 @@ DlgSmsSent::~DlgSmsSent() { CancelPending(); }
 bool DlgSmsSent::OnInitDialog()
 {
     ui::Dialog::OnInitDialog();
-    setWindowTitle(Q("Отправленные СМС (загрузка)"));
+    setWindowTitle(QUtf8("Отправленные СМС (загрузка)"));
     RequestSmsSent();
     return true;
 }
@@ -544,7 +531,7 @@ void DlgSmsSent::RequestSmsSent()
 void DlgSmsSent::OnSmsSentReply(JsonAnswer answer)
 {
     pending_.reset();
-    setWindowTitle(Q("Отправленные СМС"));
+    setWindowTitle(QUtf8("Отправленные СМС"));
     if (!answer) return;
     LoadSmsSent(*answer, sent_);
     list_->Clear();

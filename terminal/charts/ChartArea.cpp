@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "platform/ui/QtConvert.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace kestra::charts {
 
 namespace {
 
-QColor Qc(Colorref c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+using kestra::ui::QColorOf;
 
 constexpr int kRetracement = 3;
 constexpr int kTrend = 2;
@@ -120,7 +121,7 @@ void CChartArea::DrawBackground(QPainter& p, int w, int h)
 {
     priceAxeIndex = pane_.volumeRight ? 0 : 1;
     if (!shared_.chart) {
-        p.fillRect(0, 0, w, h, Qc(pane_.colors[4]));
+        p.fillRect(0, 0, w, h, QColorOf(pane_.colors[4]));
         return;
     }
     CChartData& chart = *shared_.chart;
@@ -215,7 +216,7 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
         const SChartColors& c = pane_.colors;
         p.setFont(QFont(QStringLiteral("Arial"), 7));
         if (shared_.crossHair) {
-            p.setPen(QPen(Qc(c[1]), 1));
+            p.setPen(QPen(QColorOf(c[1]), 1));
             const double cy = shared_.cursorPrice >= pmin && shared_.cursorPrice <= pmax ? y(shared_.cursorPrice) : 0;
             p.drawLine(QPointF(0, cy), QPointF(W, cy));
             bool outside = false;
@@ -228,13 +229,13 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
             const int width = line->selected ? 2 : 1;
             if (line->type == 0) {
                 if (!prices || line->startPrice < pmin || line->startPrice > pmax) continue;
-                p.setPen(QPen(Qc(c[6]), width));
+                p.setPen(QPen(QColorOf(c[6]), width));
                 p.drawLine(QPointF(0, y(line->startPrice)), QPointF(W, y(line->startPrice)));
                 continue;
             }
             if (line->type == 1) {
                 if (line->startTime < t0 || line->startTime > t1) continue;
-                p.setPen(QPen(Qc(c[7]), width));
+                p.setPen(QPen(QColorOf(c[7]), width));
                 const double x = days.TimeToX(line->startTime);
                 p.drawLine(QPointF(x, 0), QPointF(x, H));
                 continue;
@@ -247,7 +248,7 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
                 const bool above = line->startPrice > pmax && line->endPrice > pmax;
                 if (before || after || below || above) continue;
             }
-            p.setPen(QPen(Qc(c[8]), width));
+            p.setPen(QPen(QColorOf(c[8]), width));
             const QPointF a(days.TimeToX(line->startTime), y(line->startPrice));
             const QPointF b(days.TimeToX(line->endTime), y(line->endPrice));
             if (line->selected) {

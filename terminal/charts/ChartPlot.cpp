@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "platform/ui/QtConvert.h"
 #include <algorithm>
 #include <cmath>
 
@@ -18,7 +19,7 @@ namespace kestra::charts {
 
 namespace {
 
-QColor Qc(Colorref c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+using kestra::ui::QColorOf;
 
 QFont AxeFont()
 {
@@ -68,7 +69,7 @@ void CRAxeWnd::paintEvent(QPaintEvent*)
     QPainter p(this);
     if (!axe_.GetTransparent()) {
         QPixmap buffer(size());
-        buffer.fill(Qc(axe_.colors[hasFocus() ? 2 : 1]));
+        buffer.fill(QColorOf(axe_.colors[hasFocus() ? 2 : 1]));
         {
             QPainter b(&buffer);
             Paint(b);
@@ -87,7 +88,7 @@ void CRAxeWnd::Paint(QPainter& p)
 {
     CRAxe& a = axe_;
     const SAxeRect in = a.InnerRect();
-    const QColor ink = Qc(a.colors[0]);
+    const QColor ink = QColorOf(a.colors[0]);
     p.setPen(QPen(ink, 1));
     p.setFont(AxeFont());
     const QFontMetrics fm(p.font());
@@ -173,8 +174,8 @@ void CRAxeWnd::Paint(QPainter& p)
             const std::string s = a.FormatValue(v);
             const QSize size = textSize(s);
             const SAxeRect r = a.PlaceValueLabel(size.width(), size.height(), v);
-            p.fillRect(ToQRect(r).adjusted(-2, -2, 2, 2), Qc(a.colors[5]));
-            p.setPen(Qc(text));
+            p.fillRect(ToQRect(r).adjusted(-2, -2, 2, 2), QColorOf(a.colors[5]));
+            p.setPen(QColorOf(text));
             drawText(r.left, r.top, s, size);
             p.setPen(ink);
         };
@@ -205,7 +206,7 @@ void CRAxeWnd::Paint(QPainter& p)
         else
             thumb = a.IsForward() ? QRect(strip.left, strip.top + t.start, strip.Width(), t.end - t.start)
                                   : QRect(strip.left, strip.bottom - t.end, strip.Width(), t.end - t.start);
-        p.fillRect(thumb, Qc(a.colors[4]));
+        p.fillRect(thumb, QColorOf(a.colors[4]));
         p.setPen(QPen(palette().color(QPalette::Mid), 1));
         p.drawRect(ToQRect(strip).adjusted(0, 0, -1, -1));
     }

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/ui/QtConvert.h"
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -21,7 +22,7 @@ namespace {
 constexpr int kSarType = 106;
 constexpr int kMacdType = 105;
 
-QColor ToQColor(Colorref c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+using kestra::ui::QColorOf;
 
 // Fills [l, r) x [t, b) as a GDI rectangle fill does.
 void FillBox(QPainter& p, int l, int t, int r, int b, const QColor& color)
@@ -96,7 +97,7 @@ void DrawBackgroundText(QPainter& p, int w, int h, const ChartRenderOptions& o)
     const QString text = kestra::ui::FromCp1251(o.bkgrText);
     font.setStretch(std::clamp(static_cast<int>(100.0 * w / (text.size() * 1.5) / (h / 1.5 * 0.6)), 1, 4000));
     p.setFont(font);
-    p.setPen(ToQColor(o.colors[5]));
+    p.setPen(QColorOf(o.colors[5]));
     p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
 }
 
@@ -162,7 +163,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                                         const ChartRenderOptions& o)
 {
     ChartRenderResult result;
-    p.fillRect(QRect(0, 0, W, H), ToQColor(o.colors[4]));
+    p.fillRect(QRect(0, 0, W, H), QColorOf(o.colors[4]));
     DrawBackgroundText(p, W, H, o);
     if (days.GetDayCount() == 0) {
         priceAxe.SetRange(0, 1);
@@ -286,7 +287,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     const double v = std::max(c, P - 1);
     auto xAt = [&](std::time_t t) { return ActiveSeconds(gaps, t0, t) * px + P; };
 
-    const QColor barColor = ToQColor(o.colors[0]);
+    const QColor barColor = QColorOf(o.colors[0]);
     const QPen barPen(barColor, 1);
     p.setPen(barPen);
     struct IndicatorLines {
@@ -305,7 +306,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                 const Colorref base = static_cast<Colorref>(ind->GetColor());
                 const Colorref colors[3] = {base, base ^ 0xFF00, base ^ 0xFF};
                 for (int i = 0; i < 3; ++i)
-                    il.pens[i] = QPen(ToQColor(colors[i]), std::max(ind->GetWidth(), 1));
+                    il.pens[i] = QPen(QColorOf(colors[i]), std::max(ind->GetWidth(), 1));
                 lines.push_back(il);
             }
 
@@ -359,7 +360,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
             int lastRectWidth = 0;
             if (o.drawMask & kDrawVolumes) {
                 const int l = static_cast<int>(x - v + 0.5), r = static_cast<int>(x + v - 0.5) + 1;
-                FillBox(p, l, static_cast<int>(yVolume(bar->volume)), r, H + 1, ToQColor(o.colors[1]));
+                FillBox(p, l, static_cast<int>(yVolume(bar->volume)), r, H + 1, QColorOf(o.colors[1]));
                 lastRectWidth = r - l;
             }
             if (o.toolTipsOn) {
@@ -380,7 +381,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                     const int l = static_cast<int>(x - c), r = static_cast<int>(x + c) + 1;
                     const int a = static_cast<int>(yPrice(bar->open)), b = static_cast<int>(yPrice(bar->close));
                     Rectangle(p, l, std::min(a, b), r, std::max(a, b) + 1,
-                              ToQColor(bar->close > bar->open ? o.colors[2] : o.colors[3]));
+                              QColorOf(bar->close > bar->open ? o.colors[2] : o.colors[3]));
                     lastRectWidth = r - l;
                 } else if (o.chartType == 0) {
                     const int yo = static_cast<int>(yPrice(bar->open)), yc = static_cast<int>(yPrice(bar->close));
@@ -435,9 +436,9 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
         const Colorref inverse = ~o.colors[4] & 0xFFFFFF;
         for (const DayDelimiter& d : delimiters) {
             if (d.x <= 0) continue;
-            p.setPen(QPen(ToQColor(o.colors[7]), 1));
+            p.setPen(QPen(QColorOf(o.colors[7]), 1));
             p.drawLine(d.x, 1, d.x, H);
-            p.setPen(ToQColor(inverse));
+            p.setPen(QColorOf(inverse));
             p.drawText(QPoint(d.x + 2, 2 + QFontMetrics(p.font()).ascent()), QString::fromLatin1(d.text.c_str()));
         }
     }

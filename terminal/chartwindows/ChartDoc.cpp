@@ -25,11 +25,9 @@ using charts::CChartData;
 
 namespace {
 
-shell::CBrokerApp* App() { return shell::CBrokerApp::Get(); }
-
 bool AskYesNo(const std::string& text)
 {
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return false;
     ui::MessageBoxRequest question;
     question.text = text;
@@ -40,7 +38,7 @@ bool AskYesNo(const std::string& text)
 
 int ChartCloseAction()
 {
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
     return store ? store->Config().Main().chartCloseAction : 2;
 }
@@ -114,7 +112,7 @@ void CChartDoc::SaveWindowAndSettings()
 
 void CChartDoc::ShowContextMenu(int screenX, int screenY)
 {
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app || !IsSettingsLoaded()) return;
     app->TrackPopupMenu(app->ChartPopupMenuFor(), screenX, screenY);
 }
@@ -161,7 +159,7 @@ void CChartDoc::OnMetaStock()
 {
     if (!GetMetaStockExport()) return;
     metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
     if (!exportActive_) {
         ui::MessageBoxRequest question;
@@ -193,7 +191,7 @@ void CChartDoc::OnMetaStock()
 void CChartDoc::OnCloseDocument()
 {
     ui::WaitCursor wait;
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     const bool mainClosing = app && app->GetMainFrame() && app->GetMainFrame()->IsClosing();
     const charts::CloseExportDecision decision = charts::DecideCloseExport(
         exportActive_, mainClosing, ChartCloseAction(), [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });

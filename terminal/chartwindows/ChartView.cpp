@@ -32,11 +32,9 @@ using charts::CRAxe;
 
 namespace {
 
-shell::CBrokerApp* App() { return shell::CBrokerApp::Get(); }
-
 void Inform(std::string_view utf8)
 {
-    if (shell::CBrokerApp* app = App()) app->Boxes().Show(W(utf8), {}, ui::MbIcon::Information);
+    if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) app->Boxes().Show(W(utf8), {}, ui::MbIcon::Information);
 }
 
 std::time_t TodayMidnight() { return charts::LocalMidnight(std::time(nullptr)).value_or(0); }
@@ -420,7 +418,7 @@ void CChartView::OrderCommand(unsigned command)
 void CChartView::ShowQuotes()
 {
     CChartDoc* doc = GetChartDoc();
-    shell::CBrokerApp* app = App();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     const tablewindows::RowOrderParts* parts = doc ? doc->RowOrders() : nullptr;
     if (!app || !parts || !parts->services) return;
     std::string table;
@@ -468,7 +466,7 @@ void CChartView::RegisterCommands()
         });
     }
     OnCommand(ID_CHART_CHOOSE_PERIOD, [] {
-        if (shell::CBrokerApp* app = App())
+        if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
             app->TrackPopupMenu(ChartPeriodMenu(), QCursor::pos().x(), QCursor::pos().y());
     });
     auto tool = [this](unsigned id, int number) {
@@ -492,7 +490,7 @@ void CChartView::RegisterCommands()
         ui.SetCheck(upperArea_ && upperArea_->GetTool() == 4);
     });
     OnCommand(ID_CHART_FIBONACCI, [] {
-        if (shell::CBrokerApp* app = App())
+        if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
             app->TrackPopupMenu(ChartFibonacciMenu(), QCursor::pos().x(), QCursor::pos().y());
     });
     CommandTarget::OnUpdate(ID_CHART_FIBONACCI, [this](ui::CmdUI& ui) {

@@ -10,7 +10,7 @@
 enum class ProxyType { None = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http11 = 4 };
 
 // "SOCKS4" 1, "SOCKS4A" 2, "SOCKS5" 3, "HTTP11" 4 (any case), anything else none.
-ProxyType ParseProxyType(std::string_view text);
+::ProxyType ParseProxyType(std::string_view text);
 
 inline constexpr int kServerGroupMain = 0;
 inline constexpr int kServerGroupReserve = 1;
@@ -40,7 +40,7 @@ void ParseServerGroups(std::string_view text, std::vector<SServerGroup>& groups,
 
 struct SNetProfile {
     std::optional<int> timeout;  // "Timeout" when present; else the link keeps its own
-    ProxyType proxyType = ProxyType::None;
+    ::ProxyType proxyType = ::ProxyType::None;
     std::string proxyHost;
     std::string proxyPortText = "3128";  // as read, for the downloader
     int proxyPort = 3128;
@@ -55,7 +55,7 @@ struct SNetProfile {
     // Credentials go to the link only for SOCKS5 and HTTP with authentication on.
     bool PassesCredentials() const
     {
-        return proxyAuth && (proxyType == ProxyType::Socks5 || proxyType == ProxyType::Http11);
+        return proxyAuth && (proxyType == ::ProxyType::Socks5 || proxyType == ::ProxyType::Http11);
     }
     bool HasMainServers() const;
 };

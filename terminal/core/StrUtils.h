@@ -2,9 +2,12 @@
 // formatting, fixed-width alignment, token cutting, number parsing and packed
 // prices. Number parsing and formatting never depend on the process locale.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // A new text formatted printf-style, always with '.' as the decimal point.
 std::string FormatStr(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -59,6 +62,23 @@ double UnpackPrice(std::int64_t packed);
 double RoundHalfAway(double x);
 
 namespace kestra {
+
+// Whether value is one of the listed ones.
+template <class T>
+bool IsOneOf(const T& value, std::initializer_list<std::type_identity_t<T>> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The text without its blanks (thousands are grouped with blanks on screen).
+inline std::string NoBlanks(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != ' ') out.push_back(c);
+    return out;
+}
 
 // Fills the string table LoadResString reads (id -> Windows-1251 text).
 void RegisterResString(unsigned id, std::string text);

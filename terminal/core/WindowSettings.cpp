@@ -170,7 +170,10 @@ bool ReadFlag(const IniSection* a, const IniSection* b, std::string_view key, bo
     return CConfig::ReadInt(a, b, key, def ? 1 : 0) != 0;
 }
 
-void PutFlag(IniSection& section, std::string_view key, bool value) { CConfig::PutInt(section, key, value ? 1 : 0); }
+void PutWindowFlag(IniSection& section, std::string_view key, bool value)
+{
+    CConfig::PutInt(section, key, value ? 1 : 0);
+}
 
 }  // namespace
 
@@ -285,11 +288,11 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
                                        bool writeOwn, bool asTemplate)
 {
     auto lock = WriteLock();
-    if (writePlain && !asTemplate) PutFlag(userFile_.GetSection(sections.plain), "ShowLC", t.showLC);
+    if (writePlain && !asTemplate) PutWindowFlag(userFile_.GetSection(sections.plain), "ShowLC", t.showLC);
     if (!writeOwn) return;
     IniSection& s = userFile_.GetSection(sections.own);
     PutString(s, "DefaultRef", t.defaultRef);
-    PutFlag(s, "AutoScroll", t.autoScroll);
+    PutWindowFlag(s, "AutoScroll", t.autoScroll);
     PutInt(s, "AutoScrollType", t.autoScrollType);
     PutInt(s, "FixedColumns", t.fixedColumns);
     PutInt(s, "FixedRows", t.fixedRows);
@@ -299,17 +302,17 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
     for (std::size_t i = 0; i < kTableColorKeys.size(); ++i)
         PutInt(s, kTableColorKeys[i], t.colors[i]);
     PutInt(s, "AutoSizeColumns", t.autoSizeColumns);
-    PutFlag(s, "ResizeTable", t.resizeTable);
+    PutWindowFlag(s, "ResizeTable", t.resizeTable);
 
     const auto& e = t.exports;
-    PutFlag(s, "Excel_Export", e.excelExport);
+    PutWindowFlag(s, "Excel_Export", e.excelExport);
     PutString(s, "Excel_Book", e.excelBook);
     PutString(s, "Excel_Dir", e.excelDir);
     PutInt(s, "Excel_X", e.excelX);
     PutInt(s, "Excel_Y", e.excelY);
-    PutFlag(s, "File_Export", e.fileExport);
-    PutFlag(s, "File_Truncate", e.fileTruncate);
-    PutFlag(s, "ADO_Export", e.adoExport);
+    PutWindowFlag(s, "File_Export", e.fileExport);
+    PutWindowFlag(s, "File_Truncate", e.fileTruncate);
+    PutWindowFlag(s, "ADO_Export", e.adoExport);
     PutString(s, "ADO_Connect", e.adoConnect);
     PutString(s, "ADO_User", e.adoUser);
     PutString(s, "ADO_Pwd", e.adoPwd);
@@ -321,7 +324,7 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
     for (const auto& c : t.columns)
         PutString(s, c.name, FormatColumnEntry(c));
     if (asTemplate) return;
-    PutFlag(s, "UseFilter", t.useFilter);
+    PutWindowFlag(s, "UseFilter", t.useFilter);
     PutString(s, "FilterExpr", t.filterExpr);
     PutString(s, "FilterExprScr", t.filterExprScr);
     PutString(s, "AdoExportFields", JoinIntList(e.adoExportFields));

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/NumberRules.h"
 #include "terminal/tables/CTableProcess.h"
 
@@ -15,7 +16,7 @@ namespace rp = ids::report;
 
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 }  // namespace
 

@@ -9,7 +9,7 @@ namespace kestra::orderforms {
 
 GrainOrderForm::GrainOrderForm(IOrderFormHost& host) : OrderFormWidget(kGrainOrderFormId, host)
 {
-    namespace g = ids::grain;
+    namespace gn = ids::grain;
     int r = 0;
     AddCombo(ids::kKind, r, 0);
     AddCombo(ids::kAction, r, 1);
@@ -22,26 +22,26 @@ GrainOrderForm::GrainOrderForm(IOrderFormHost& host) : OrderFormWidget(kGrainOrd
     AddCombo(ids::kSecurity, r, 1);
     // Shown, unlike in the old template, so that an addressed order names its partner.
     AddLabel(1902, "Партнер:", ++r, 0);
-    AddCombo(g::kPartner, r, 1);
+    AddCombo(gn::kPartner, r, 1);
     AddLabel(1903, "Элеватор:", ++r, 0);
-    AddCombo(g::kElevator, r, 1);
+    AddCombo(gn::kElevator, r, 1);
     AddLabel(1904, "Станция отправления:", ++r, 0);
-    AddEdit(g::kStation, 64, r, 1);
+    AddEdit(gn::kStation, 64, r, 1);
     AddLabel(1905, "Лотов:", ++r, 0);
-    AddEdit(g::kLots, 9, r, 1);
+    AddEdit(gn::kLots, 9, r, 1);
     AddLabel(1906, "Лот:", ++r, 0);
-    AddEdit(g::kLot, 32, r, 1);
+    AddEdit(gn::kLot, 32, r, 1);
     AddLabel(1907, "Цена на элеват.:", ++r, 0);
-    AddEdit(g::kPrice, 10, r, 1);
+    AddEdit(gn::kPrice, 10, r, 1);
     AddLabel(1908, "Сумма:", ++r, 0);
-    AddEdit(g::kSum, 32, r, 1);
-    AddCheck(g::kAllOrNone, "Исполнить в полном объеме", ++r, 0);
-    AddRadio(g::kFca, "FCA", ++r, 0);
-    AddRadio(g::kExw, "EXW", r, 1);
-    AddRadio(g::kDeparture, "Станция отправления", ++r, 0);
-    AddRadio(g::kDestination, "Станция назначения", r, 1);
-    AddRadio(g::kBuyerWagons, "Покупатель", ++r, 0);
-    AddRadio(g::kSellerWagons, "Продавец", r, 1);
+    AddEdit(gn::kSum, 32, r, 1);
+    AddCheck(gn::kAllOrNone, "Исполнить в полном объеме", ++r, 0);
+    AddRadio(gn::kFca, "FCA", ++r, 0);
+    AddRadio(gn::kExw, "EXW", r, 1);
+    AddRadio(gn::kDeparture, "Станция отправления", ++r, 0);
+    AddRadio(gn::kDestination, "Станция назначения", r, 1);
+    AddRadio(gn::kBuyerWagons, "Покупатель", ++r, 0);
+    AddRadio(gn::kSellerWagons, "Продавец", r, 1);
     AddLabel(1909, "Приме&чания:", ++r, 0);
     AddEdit(ids::kComment, 20, r, 1);
     AddSendButtons(r);
@@ -49,13 +49,13 @@ GrainOrderForm::GrainOrderForm(IOrderFormHost& host) : OrderFormWidget(kGrainOrd
     AddCombo(ids::kClient, r, 1);
     AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     // As the template has them: the delivery terms are carried, not entered.
-    for (int id : {g::kFca, g::kExw, g::kDeparture, g::kDestination, g::kBuyerWagons, g::kSellerWagons,
+    for (int id : {gn::kFca, gn::kExw, gn::kDeparture, gn::kDestination, gn::kBuyerWagons, gn::kSellerWagons,
                    ids::kClientCode, ids::kClient})
         Show(id, false);
-    for (int id : {g::kStation, g::kSum})
+    for (int id : {gn::kStation, gn::kSum})
         if (auto* edit = Control<QLineEdit>(id)) edit->setReadOnly(true);
-    Enable(g::kLot, false);
-    AcceptDigits(Control<QLineEdit>(g::kLots));
+    Enable(gn::kLot, false);
+    AcceptDigits(Control<QLineEdit>(gn::kLots));
     SetPresenter(std::make_unique<GrainOrderPresenter>(*this, m_host));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderFileLines.h"
@@ -15,7 +16,7 @@ namespace kestra::orderforms {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 
 std::string TrimRight(std::string text)
 {

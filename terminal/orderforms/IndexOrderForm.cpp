@@ -11,6 +11,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/NumberRules.h"
@@ -21,18 +22,10 @@ namespace x = ids::idx;
 
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+using kestra::ui::Q;
+using kestra::ui::S;
 
-int ShowBox(QWidget* parent, const std::string& text, ui::MbIcon icon, ui::MbButtons buttons = ui::MbButtons::Ok)
-{
-    ui::MessageBoxRequest box;
-    box.text = text;
-    box.icon = icon;
-    box.buttons = buttons;
-    return ui::ModalRunner::Current().RunMessageBox(box, parent).button;
-}
-
+using ui::ShowBox;
 }  // namespace
 
 IndexOrderForm::IndexOrderForm(IOrderFormHost& host, IIndexOrderSettings& settings, ui::FileDialogService& files)

@@ -15,6 +15,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orders/OrderServices.h"
@@ -25,7 +26,7 @@ namespace kestra::orderforms {
 
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
 void SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
@@ -81,23 +82,23 @@ DlgUploadMembersPositions::DlgUploadMembersPositions(std::shared_ptr<IMembersFor
         },
         poll);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Выбор файла:"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Выбор файла:"), this), 0, 0);
     Make<QLineEdit>(this, IDC_UPLOAD_FILE, grid, 0, 1, 2);
     auto* browse = Make<QPushButton>(this, IDC_UPLOAD_BROWSE, grid, 0, 3);
-    browse->setText(Q("Обзор.."));
+    browse->setText(QUtf8("Обзор.."));
     auto* clear = Make<QCheckBox>(this, IDC_UPLOAD_CLEAR, grid, 1, 0, 4);
-    clear->setText(Q("Очистить существующие позиции"));
+    clear->setText(QUtf8("Очистить существующие позиции"));
     auto* progress = Make<QLabel>(this, IDC_UPLOAD_PROGRESS, grid, 2, 0, 4);
-    progress->setText(Q("- Идёт загрузка данных..."));
+    progress->setText(QUtf8("- Идёт загрузка данных..."));
     progress->hide();
     auto* preview = Make<QPushButton>(this, IDC_UPLOAD_PREVIEW, grid, 3, 0);
-    preview->setText(Q("Предпросмотр"));
+    preview->setText(QUtf8("Предпросмотр"));
     preview->hide();
     auto* ok = Make<QPushButton>(this, ui::IDOK, grid, 3, 2);
-    ok->setText(Q("OK"));
+    ok->setText(QUtf8("OK"));
     ok->setDefault(true);
     auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, grid, 3, 3);
-    cancel->setText(Q("Отмена"));
+    cancel->setText(QUtf8("Отмена"));
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
@@ -197,7 +198,7 @@ void DlgUploadMembersPositions::RefreshControls()
         break;
     case kUploadLoaded:
         Control(IDC_UPLOAD_PREVIEW)->show();
-        Control<QPushButton>(ui::IDOK)->setText(Q("Применить"));
+        Control<QPushButton>(ui::IDOK)->setText(QUtf8("Применить"));
         Control(ui::IDOK)->setEnabled(true);
         Control(ui::IDCANCEL)->setEnabled(true);
         break;
@@ -226,25 +227,25 @@ FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFor
     : ui::Form(IDD_SETUP_POSITIONS), keptHost_(std::move(host)), host_(*keptHost_)
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Клиент:"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Клиент:"), this), 0, 0);
     Make<QComboBox>(this, IDC_SETUP_CLIENT, grid, 0, 1, 2);
-    Make<QRadioButton>(this, IDC_SETUP_ROUBLES, grid, 1, 0, 3)->setText(Q("Денежные позиции - рубли (EQTV)"));
-    Make<QRadioButton>(this, IDC_SETUP_DOLLARS, grid, 2, 0, 3)->setText(Q("Денежные позиции - доллары (EUSD)"));
-    Make<QRadioButton>(this, IDC_SETUP_BY_INSTRUMENT, grid, 3, 0, 3)->setText(Q("Позиции по инструменту"));
+    Make<QRadioButton>(this, IDC_SETUP_ROUBLES, grid, 1, 0, 3)->setText(QUtf8("Денежные позиции - рубли (EQTV)"));
+    Make<QRadioButton>(this, IDC_SETUP_DOLLARS, grid, 2, 0, 3)->setText(QUtf8("Денежные позиции - доллары (EUSD)"));
+    Make<QRadioButton>(this, IDC_SETUP_BY_INSTRUMENT, grid, 3, 0, 3)->setText(QUtf8("Позиции по инструменту"));
     Make<QComboBox>(this, IDC_SETUP_INSTRUMENT, grid, 4, 0, 3);
-    grid->addWidget(new QLabel(Q("Торговый счет:"), this), 5, 0);
+    grid->addWidget(new QLabel(QUtf8("Торговый счет:"), this), 5, 0);
     Make<QComboBox>(this, IDC_SETUP_ACCOUNT, grid, 5, 1, 2);
-    grid->addWidget(new QLabel(Q("Стартовая позиция"), this), 6, 0);
-    grid->addWidget(new QLabel(Q("Изменение позиции"), this), 6, 1);
-    grid->addWidget(new QLabel(Q("Кредит"), this), 6, 2);
+    grid->addWidget(new QLabel(QUtf8("Стартовая позиция"), this), 6, 0);
+    grid->addWidget(new QLabel(QUtf8("Изменение позиции"), this), 6, 1);
+    grid->addWidget(new QLabel(QUtf8("Кредит"), this), 6, 2);
     AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_OPENING, grid, 7, 0));
     AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_CHANGE, grid, 7, 1));
     AcceptAmount(Make<QLineEdit>(this, IDC_SETUP_CREDIT, grid, 7, 2));
     auto* send = Make<QPushButton>(this, ui::IDOK, grid, 8, 1);
-    send->setText(Q("ВВОД"));
+    send->setText(QUtf8("ВВОД"));
     send->setDefault(true);
     auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, grid, 8, 2);
-    cancel->setText(Q("Отмена"));
+    cancel->setText(QUtf8("Отмена"));
 
     connect(Control<QComboBox>(IDC_SETUP_CLIENT), &QComboBox::activated, this, [this](int index) {
         FillAccounts(Control<QComboBox>(IDC_SETUP_CLIENT)->itemData(index).toInt());

@@ -12,12 +12,13 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/QtConvert.h"
 
 namespace kestra::orderforms {
 
 namespace {
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+using kestra::ui::Q;
+using kestra::ui::S;
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {

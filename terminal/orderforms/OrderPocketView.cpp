@@ -22,15 +22,7 @@ namespace kestra::orderforms {
 
 namespace {
 
-int ShowBox(QWidget* parent, const std::string& text, ui::MbIcon icon, ui::MbButtons buttons = ui::MbButtons::Ok)
-{
-    ui::MessageBoxRequest box;
-    box.text = text;
-    box.icon = icon;
-    box.buttons = buttons;
-    return ui::ModalRunner::Current().RunMessageBox(box, parent).button;
-}
-
+using ui::ShowBox;
 }  // namespace
 
 std::vector<std::string> PocketRowTexts(const orders::COrderData& order)

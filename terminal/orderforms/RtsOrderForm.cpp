@@ -7,7 +7,7 @@ namespace kestra::orderforms {
 
 RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderFormId, host)
 {
-    namespace r = ids::rts;
+    namespace rt = ids::rts;
     int row = 0;
     AddCombo(ids::kKind, row, 0);
     AddCombo(ids::kAction, row, 1);
@@ -17,29 +17,29 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     AddRadio(ids::kSell, "&Продать", row, 1);
     AddLabel(1602, "К&ол-во", ++row, 0);
     AddEdit(ids::kQuantity, 16, row, 1);
-    AddEdit(r::kDepository, 7, ++row, 0);
-    AddEdit(r::kCurrency, 7, row, 1);
+    AddEdit(rt::kDepository, 7, ++row, 0);
+    AddEdit(rt::kCurrency, 7, row, 1);
     AddLabel(1603, "Цена", ++row, 0);
     AddEdit(ids::kPrice, 17, row, 1);
-    AddEdit(r::kCurrencyPrice, 10, ++row, 1);
+    AddEdit(rt::kCurrencyPrice, 10, ++row, 1);
     AddLabel(1604, "Сумма", ++row, 0);
     AddEdit(ids::kSum, 33, row, 1);
     AddRadio(ids::kLimit, "Лимитированная", ++row, 0);
     AddRadio(ids::kMarket, "Рыночная", row, 1);
     AddLabel(1605, "Стоп-заявка", ++row, 0);
-    AddCombo(r::kCondition, row, 1);
-    AddRadio(r::kGreater, "&>=", ++row, 0);
-    AddRadio(r::kLess, "&<=", row, 1);
-    AddEdit(r::kStopPrice, 17, ++row, 1);
-    AddCheck(r::kAllOrNone, "Немедленно или отклонить", ++row, 0);
+    AddCombo(rt::kCondition, row, 1);
+    AddRadio(rt::kGreater, "&>=", ++row, 0);
+    AddRadio(rt::kLess, "&<=", row, 1);
+    AddEdit(rt::kStopPrice, 17, ++row, 1);
+    AddCheck(rt::kAllOrNone, "Немедленно или отклонить", ++row, 0);
     AddLabel(1606, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 20, row, 1);
     AddSendButtons(row);
     AddLabel(ids::kTariffs, "", ++row, 0);
-    for (int id : {r::kDepository, r::kCurrency, r::kCurrencyPrice})
+    for (int id : {rt::kDepository, rt::kCurrency, rt::kCurrencyPrice})
         Enable(id, false);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));
-    for (int id : {ids::kPrice, ids::kSum, r::kStopPrice})
+    for (int id : {ids::kPrice, ids::kSum, rt::kStopPrice})
         AcceptNumber(Control<QLineEdit>(id), 5, false);
     SetPresenter(std::make_unique<RtsOrderPresenter>(*this, m_host));
 }

@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 
@@ -21,7 +22,7 @@ namespace kestra::orderforms {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 
 std::string FromQ(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 

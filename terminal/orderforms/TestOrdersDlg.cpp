@@ -8,13 +8,14 @@
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
 namespace kestra::orderforms {
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 }  // namespace
 

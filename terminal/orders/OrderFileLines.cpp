@@ -21,8 +21,6 @@ namespace {
 using cp1251::EqualNoCase;
 using cp1251::Upper;
 
-constexpr char kEscape = '\x1B';
-
 bool Exportable(int kind)
 {
     return (kind >= 0 && kind <= 5) || (kind >= 7 && kind <= 12) || (kind >= 15 && kind <= 17) ||
@@ -74,15 +72,7 @@ std::string Points(std::string text)
     return text;
 }
 
-std::string NoBlanks(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out.push_back(c);
-    return out;
-}
-
-std::string Cell(const CTRow& row, std::string_view column)
+std::string LineCellText(const CTRow& row, std::string_view column)
 {
     const std::string* v = row.GetTextByName(column);
     return v ? *v : std::string();
@@ -96,14 +86,14 @@ std::string IndexTableForLine(std::string_view value) { return EscapePocketField
 bool HasControlBytes(std::string_view line)
 {
     return std::any_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != kEscape; });
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != kPocketEscape; });
 }
 
 std::string WithoutEscapes(std::string_view value)
 {
     std::string out;
     for (char c : value)
-        if (c != kEscape) out.push_back(c);
+        if (c != kPocketEscape) out.push_back(c);
     return out;
 }
 
@@ -198,7 +188,7 @@ bool KeyValueReader::Transfer(const std::string& classCode)
         std::lock_guard lock(securities->GetRowsLock());
         if (const CTRow* row = securities->FindRow(key)) {
             found = true;
-            name = Cell(*row, "etc_shortname") + " - " + Cell(*row, "etc_boardname");
+            name = LineCellText(*row, "etc_shortname") + " - " + LineCellText(*row, "etc_boardname");
         }
     }
     if (!found)
@@ -352,8 +342,8 @@ bool KeyValueReader::Rest(int entry)
             std::lock_guard lock(accounts->GetRowsLock());
             for (int i = 0; i < accounts->GetCount() && !known; ++i) {
                 const CTRow& row = *accounts->GetRow(i);
-                known = TrimRight(Cell(row, "firmaccount")) == account &&
-                        (firm || TrimRight(Cell(row, "memberid")) == client);
+                known = TrimRight(LineCellText(row, "firmaccount")) == account &&
+                        (firm || TrimRight(LineCellText(row, "memberid")) == client);
             }
         }
         if (!known)
@@ -486,7 +476,7 @@ bool ClientAllowed(const OrderServices& s, const std::string& client, const std:
         if (!accounts) return false;
         std::lock_guard lock(accounts->GetRowsLock());
         for (int i = 0; i < accounts->GetCount(); ++i)
-            if (TrimRight(Cell(*accounts->GetRow(i), "memberid")) == id) return true;
+            if (TrimRight(LineCellText(*accounts->GetRow(i), "memberid")) == id) return true;
         return false;
     };
     if (role == "CLIEN")
@@ -514,7 +504,7 @@ bool GetBoardNegotiatedFlag(const OrderServices& services, std::string_view boar
         std::lock_guard lock(boards->GetRowsLock());
         const CTRow* row = boards->FindRow(board);
         if (!row) return false;
-        market = TrimRight(Cell(*row, "etc_marketid"));
+        market = TrimRight(LineCellText(*row, "etc_marketid"));
     }
     flag = IsNegotiatedDealBoard(services, market, board);
     return true;
@@ -709,9 +699,9 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
         std::lock_guard lock(boards->GetRowsLock());
         for (int i = 0; i < boards->GetCount(); ++i) {
             const CTRow& row = *boards->GetRow(i);
-            if (EqualNoCase(TrimRight(Cell(row, "etc_boardname")), boardName)) {
-                classCode = TrimRight(Cell(row, "etc_boardid"));
-                market = TrimRight(Cell(row, "etc_marketid"));
+            if (EqualNoCase(TrimRight(LineCellText(row, "etc_boardname")), boardName)) {
+                classCode = TrimRight(LineCellText(row, "etc_boardid"));
+                market = TrimRight(LineCellText(row, "etc_marketid"));
                 break;
             }
         }
@@ -732,7 +722,7 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
             const std::string& key = row.GetKey();
             if (!EqualNoCase(TrimRight(std::string_view(key).substr(0, std::min<std::size_t>(4, key.size()))),
                              classCode) ||
-                !EqualNoCase(TrimRight(Cell(row, "etc_shortname")), shortName))
+                !EqualNoCase(TrimRight(LineCellText(row, "etc_shortname")), shortName))
                 continue;
             found = true;
             const CDataBoards* dictionary = m_services->Boards();

@@ -71,13 +71,6 @@ constexpr KindDef kKinds[kOrderKindCount] = {
 
 bool InRange(int kind) { return kind >= 0 && kind <= kLastOrderKind; }
 
-bool In(int kind, std::initializer_list<int> kinds)
-{
-    for (int k : kinds)
-        if (k == kind) return true;
-    return false;
-}
-
 bool HasRows(const OrderServices& services, std::string_view set) { return services.ReferenceRows(set) > 0; }
 
 }  // namespace
@@ -97,11 +90,11 @@ std::vector<int> OfferedActions(int kind)
     std::vector<int> actions{kActionEnter};
     if (!InRange(kind) || kind == 20) return actions;
     // A change and a withdrawal are offered only where their transaction has a name.
-    const bool noChange = In(kind, {2, 3, 4, 5, 18, 19, 25, 26, 27, 28, 29, 30, 39, 40, 41, 46, 47, 48});
-    const bool noWithdrawal = In(kind, {2, 3, 4, 5, 19, 25, 26, 27, 28, 29, 30, 39, 40, 41, 46, 47, 48});
+    const bool noChange = IsOneOf(kind, {2, 3, 4, 5, 18, 19, 25, 26, 27, 28, 29, 30, 39, 40, 41, 46, 47, 48});
+    const bool noWithdrawal = IsOneOf(kind, {2, 3, 4, 5, 19, 25, 26, 27, 28, 29, 30, 39, 40, 41, 46, 47, 48});
     if (!noChange) actions.push_back(kActionChange);
     if (kind == 7) actions.push_back(kActionExecute);
-    if (In(kind, {16, 17, 18, 21, 23, 43})) actions.push_back(kActionConfirm);
+    if (IsOneOf(kind, {16, 17, 18, 21, 23, 43})) actions.push_back(kActionConfirm);
     if (!noWithdrawal) actions.push_back(kActionWithdraw);
     return actions;
 }

@@ -12,8 +12,6 @@ namespace kestra::orders {
 
 namespace {
 
-constexpr char kEscape = '\x1B';
-
 struct KindCode {
     int kind;
     std::string_view code;
@@ -29,7 +27,7 @@ constexpr std::array<KindCode, 40> kKindCodes{{
 
 constexpr std::string_view kActionLetters = "NCESK";
 
-bool NeedsEscape(char c) { return c == '\x01' || c == '\x02' || c == '\x03' || c == '\t' || c == kEscape; }
+bool NeedsEscape(char c) { return c == '\x01' || c == '\x02' || c == '\x03' || c == '\t' || c == kPocketEscape; }
 
 // The fixed fields keep their widths: values outside them are held at the nearest limit.
 int Clamp(std::int64_t value, std::int64_t low, std::int64_t high)
@@ -59,7 +57,7 @@ std::string EscapePocketField(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         if (NeedsEscape(c)) {
-            out.push_back(kEscape);
+            out.push_back(kPocketEscape);
             out.push_back(static_cast<char>(c + 0x40));
         } else if (static_cast<unsigned char>(c) >= 0x20) {
             out.push_back(c);
@@ -73,9 +71,9 @@ std::string UnescapePocketField(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kEscape && i + 1 < text.size()) {
+        if (text[i] == kPocketEscape && i + 1 < text.size()) {
             out.push_back(static_cast<char>(text[++i] - 0x40));
-        } else if (text[i] != kEscape) {
+        } else if (text[i] != kPocketEscape) {
             out.push_back(text[i]);
         }
     }

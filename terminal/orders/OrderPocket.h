@@ -19,6 +19,9 @@ std::string_view PocketKindCode(int kind);
 // The kind of a three-character code, -1 when the code is unknown.
 int PocketKindFromCode(std::string_view code);
 
+// The byte that escapes a separator byte inside a pocket field.
+inline constexpr char kPocketEscape = '\x1B';
+
 // 0x01, 0x02, 0x03, TAB and ESC become ESC followed by the byte plus 0x40;
 // the other bytes below 0x20 are dropped.
 std::string EscapePocketField(std::string_view text);

@@ -37,12 +37,6 @@ const char* DefaultTable(int kind)
     return "SHORDERS";
 }
 
-std::string NoBlanks(std::string text)
-{
-    std::erase(text, ' ');
-    return text;
-}
-
 class Prefill {
 public:
     Prefill(COrderData& order, const CTRow& row, bool given, bool keep)

@@ -10,19 +10,6 @@ namespace kestra::orders {
 
 namespace {
 
-bool In(int kind, std::initializer_list<int> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
-std::string NoBlanks(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
-}
-
 // An entered figure: blanks dropped, a comma read as the point.
 std::string Entered(std::string_view text)
 {
@@ -41,9 +28,9 @@ bool IsAmountName(std::string_view name)
 
 std::string SideWord(int kind, bool buy, bool replaceCpBs)
 {
-    if (In(kind, {42, 43}) || (In(kind, {4, 22, 23, 24}) && replaceCpBs))
+    if (IsOneOf(kind, {42, 43}) || (IsOneOf(kind, {4, 22, 23, 24}) && replaceCpBs))
         return buy ? W("Продать/Купить") : W("Купить/Продать");
-    if (In(kind, {4, 22, 23, 24})) return buy ? W("Продать") : W("Купить");
+    if (IsOneOf(kind, {4, 22, 23, 24})) return buy ? W("Продать") : W("Купить");
     return buy ? W("Купить") : W("Продать");
 }
 
@@ -53,12 +40,12 @@ ReentryCaptions ReentryCaptionsFor(const COrderData& order)
 {
     const int kind = order.GetKind();
     ReentryCaptions c{W("Купить"), W("Продать"), W("Цена:"), W("Количество:")};
-    if (In(kind, {42, 43})) {
+    if (IsOneOf(kind, {42, 43})) {
         c.buy = W("Продать/Купить");
         c.sell = W("Купить/Продать");
-    } else if (In(kind, {20, 21})) {
+    } else if (IsOneOf(kind, {20, 21})) {
         c.price = W("Сумма:");
-    } else if (In(kind, {4, 22, 23})) {
+    } else if (IsOneOf(kind, {4, 22, 23})) {
         c.buy = W("Продать/Купить");
         c.sell = W("Купить/Продать");
         c.price = W("Ставка:");
@@ -77,10 +64,11 @@ std::string ConfirmButtonText(const COrderData& order, bool buy, bool replaceCpB
     }
     const int kind = order.GetKind();
     const std::string swapped = buy ? W("П/К (Enter)") : W("К/П (Enter)");
-    if (In(kind, {4, 22, 23, 24})) return replaceCpBs ? swapped : (buy ? W("ПРОДАТЬ (Enter)") : W("КУПИТЬ (Enter)"));
-    if (In(kind, {42, 43})) return replaceCpBs ? swapped : W("ВВОД (Enter)");
+    if (IsOneOf(kind, {4, 22, 23, 24}))
+        return replaceCpBs ? swapped : (buy ? W("ПРОДАТЬ (Enter)") : W("КУПИТЬ (Enter)"));
+    if (IsOneOf(kind, {42, 43})) return replaceCpBs ? swapped : W("ВВОД (Enter)");
     if (kind == 19) return buy ? W("ЗАПЛАТИТЬ (Enter)") : W("ПОЛУЧИТЬ (Enter)");
-    if (In(kind, {18, 25, 26, 27, 28, 29, 30, 35, 39, 40, 41, 46, 47, 48})) return W("ВВОД (Enter)");
+    if (IsOneOf(kind, {18, 25, 26, 27, 28, 29, 30, 35, 39, 40, 41, 46, 47, 48})) return W("ВВОД (Enter)");
     return buy ? W("КУПИТЬ (Enter)") : W("ПРОДАТЬ (Enter)");
 }
 

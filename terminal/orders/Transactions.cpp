@@ -33,11 +33,6 @@ std::vector<std::string> TransactionBuild::Split() const
 
 namespace {
 
-bool In(int kind, std::initializer_list<int> kinds)
-{
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-}
-
 // Blanks and apostrophes go, then a leading '-' is taken as the sign (so " -5" is -5).
 std::string CleanNumber(std::string_view text, bool& negative)
 {
@@ -261,7 +256,7 @@ private:
             }
             return true;
         case kActionConfirm:
-            if (In(kind, {16, 17, 18, 19, 21, 23, 24, 37, 38, 43})) {
+            if (IsOneOf(kind, {16, 17, 18, 19, 21, 23, 24, 37, 38, 43})) {
                 o.SetAction(kActionEnter);
                 const bool ok = Build(text, name, aspect);
                 o.SetAction(kActionConfirm);
@@ -402,13 +397,13 @@ private:
         else
             t += ClientField(!(k >= 7 && k <= 10));
         Comment(t);
-        if (In(k, {0, 1, 2, 42, 44})) {
+        if (IsOneOf(k, {0, 1, 2, 42, 44})) {
             const std::string mm = P("MMaker");
             L(t, mm == "Y" ? std::string("M") : mm, 1);
         }
-        if (In(k, {0, 2, 42}) && o.IsHiddenQuantityAllowed()) Np(t, "Hidden", 10);
+        if (IsOneOf(k, {0, 2, 42}) && o.IsHiddenQuantityAllowed()) Np(t, "Hidden", 10);
         if (k == 1) t.append(10, '0');
-        if (In(k, {0, 1, 2}) && Version() >= SVersion(18) && Mode() == 0) {
+        if (IsOneOf(k, {0, 1, 2}) && Version() >= SVersion(18) && Mode() == 0) {
             if (k == 1 && Has("Sum"))
                 Dp(t, "Sum", 16, 2);
             else
@@ -1266,7 +1261,7 @@ private:
     void Withdrawal(std::string& t, std::string& name)
     {
         const int kind = o.GetKind();
-        if (In(kind, {13, 14, 34, 36, 37, 38})) {
+        if (IsOneOf(kind, {13, 14, 34, 36, 37, 38})) {
             Rp(t, "OrderNum", 10);
             if (kind >= 34) L(t, P("ISIN"), 25);
         } else if (kind == 35) {
@@ -1281,7 +1276,7 @@ private:
             Rp(t, "OrderNum", 12);
             if (kind == 6) t.append(12, ' ');
         }
-        if (In(kind, {0, 1, 11, 12, 13, 14, 22, 31, 32, 33, 34, 37, 38, 42, 44}))
+        if (IsOneOf(kind, {0, 1, 11, 12, 13, 14, 22, 31, 32, 33, 34, 37, 38, 42, 44}))
             name = "WD_ORDER_BY_NUMBER";
         else if (kind == 7 || kind == 36)
             name = "WD_STOP_ORDER";
@@ -1293,7 +1288,7 @@ private:
             name = P("Link_Ext2") == "1" ? "WD_EXTD_ORDER" : "WD_COMB_ORDER";
         else if (kind == 6 || kind == 45)
             name = "WD_NEGDEALS";
-        else if (In(kind, {16, 17, 21, 23, 24, 43}))
+        else if (IsOneOf(kind, {16, 17, 21, 23, 24, 43}))
             name = "WD_NEGDEAL";
         else if (kind == 15 || kind == 20)
             name = "WQ_QUOTE";

@@ -6,6 +6,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFrame.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QSplitter>
@@ -19,7 +20,7 @@ namespace {
 using shell::CBrokerApp;
 using shell::TemplateKind;
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 std::string Text(const QTreeWidgetItem* item) { return cp1251::FromUtf8(item->text(0).toStdString()); }
 
 int PageOf(const QTreeWidgetItem* item) { return item->data(0, kPageRole).toInt(); }

@@ -107,13 +107,6 @@ QLineEdit* Edit(QWidget* parent, int id)
     return edit;
 }
 
-QCheckBox* Box(QWidget* parent, int id, const char* utf8)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(utf8), parent);
-    ui::SetControlId(box, id);
-    return box;
-}
-
 // A spin box beside an edit: turning it puts its number into the edit.
 QSpinBox* Spin(QWidget* parent, int id, QLineEdit* buddy, int min, int max)
 {
@@ -136,7 +129,7 @@ CFormCfgConnection::CFormCfgConnection(CConfig& config, ui::MessageBoxService& b
     QLineEdit* period = Edit(periodGroup, IDC_CONN_PERIOD);
     pl->addWidget(period, 0, 0);
     pl->addWidget(new QLabel(QString::fromUtf8("мс"), periodGroup), 0, 1);
-    QCheckBox* noRefresh = Box(periodGroup, IDC_CONN_NO_REFRESH, "Не обновлять");
+    QCheckBox* noRefresh = ui::MakeControl<QCheckBox>(periodGroup, IDC_CONN_NO_REFRESH, "Не обновлять");
     pl->addWidget(noRefresh, 1, 0, 1, 2);
     layout->addWidget(periodGroup);
 
@@ -152,9 +145,10 @@ CFormCfgConnection::CFormCfgConnection(CConfig& config, ui::MessageBoxService& b
     sl->addWidget(Spin(speedGroup, IDC_CONN_HIGH_SPIN, high, 1, 200), 1, 2);
     layout->addWidget(speedGroup);
 
-    QCheckBox* resend = Box(this, IDC_CONN_RESEND,
-                            "Разрешить отправлять заявку после восстановления соединения если есть возможность "
-                            "определить факт ее передачи");
+    QCheckBox* resend =
+        ui::MakeControl<QCheckBox>(this, IDC_CONN_RESEND,
+                                   "Разрешить отправлять заявку после восстановления соединения если есть возможность "
+                                   "определить факт ее передачи");
     layout->addWidget(resend);
     layout->addStretch();
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Services.h"
 #include "terminal/core/Net.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,7 +19,7 @@ namespace kestra::settings {
 
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 template <class T>
 T* Make(int id, QString text = {})
@@ -35,18 +36,18 @@ CDlgScpCfg::CDlgScpCfg(NetProfileDialogServices services, QWidget* parent)
 {
     auto* grid = new QGridLayout(this);
     int row = 0;
-    grid->addWidget(new QLabel(Q("Сервер:")), row, 0);
+    grid->addWidget(new QLabel(QUtf8("Сервер:")), row, 0);
     grid->addWidget(Make<QLineEdit>(IDC_SCP_SERVERS), row++, 1, 1, 3);
-    grid->addWidget(new QLabel(Q("Резервный сервер:")), row, 0);
+    grid->addWidget(new QLabel(QUtf8("Резервный сервер:")), row, 0);
     grid->addWidget(Make<QLineEdit>(IDC_SCP_RESERVE), row++, 1, 1, 3);
-    grid->addWidget(new QLabel(Q("Сервер архивов:")), row, 0);
+    grid->addWidget(new QLabel(QUtf8("Сервер архивов:")), row, 0);
     grid->addWidget(Make<QLineEdit>(IDC_SCP_ARCHIVE), row++, 1, 1, 3);
-    grid->addWidget(new QLabel(Q("Таймаут на разрыв соединения:")), row, 0);
+    grid->addWidget(new QLabel(QUtf8("Таймаут на разрыв соединения:")), row, 0);
     auto* timeout = Make<QLineEdit>(IDC_SCP_TIMEOUT);
     timeout->setValidator(new QIntValidator(0, 99999, timeout));
     grid->addWidget(timeout, row++, 1);
 
-    auto* proxy = new QGroupBox(Q("Прокси"));
+    auto* proxy = new QGroupBox(QUtf8("Прокси"));
     auto* pg = new QGridLayout(proxy);
     auto* kinds = new QHBoxLayout;
     const std::pair<int, const char*> radios[] = {{IDC_SCP_NO_PROXY, "не использовать"},
@@ -55,34 +56,34 @@ CDlgScpCfg::CDlgScpCfg(NetProfileDialogServices services, QWidget* parent)
                                                   {IDC_SCP_SOCKS5, "SOCKS5"},
                                                   {IDC_SCP_HTTP11, "HTTP 1.1"}};
     for (const auto& [id, text] : radios) {
-        auto* r = Make<QRadioButton>(id, Q(text));
+        auto* r = Make<QRadioButton>(id, QUtf8(text));
         kinds->addWidget(r);
         connect(r, &QRadioButton::clicked, this, [this] { RefreshControls(); });
     }
     pg->addLayout(kinds, 0, 0, 1, 4);
-    pg->addWidget(new QLabel(Q("Адрес:")), 1, 0);
+    pg->addWidget(new QLabel(QUtf8("Адрес:")), 1, 0);
     auto* host = Make<QLineEdit>(IDC_SCP_HOST);
     host->setMaxLength(200);
     pg->addWidget(host, 1, 1);
-    pg->addWidget(new QLabel(Q("Порт:")), 1, 2);
+    pg->addWidget(new QLabel(QUtf8("Порт:")), 1, 2);
     auto* port = Make<QLineEdit>(IDC_SCP_PORT);
     port->setValidator(new QIntValidator(0, 999999, port));
     pg->addWidget(port, 1, 3);
-    auto* auth = Make<QCheckBox>(IDC_SCP_AUTH, Q("Для работы требуется авторизация:"));
+    auto* auth = Make<QCheckBox>(IDC_SCP_AUTH, QUtf8("Для работы требуется авторизация:"));
     connect(auth, &QCheckBox::clicked, this, [this] { RefreshControls(); });
     pg->addWidget(auth, 2, 0, 1, 4);
-    pg->addWidget(new QLabel(Q("Пользователь:")), 3, 0);
+    pg->addWidget(new QLabel(QUtf8("Пользователь:")), 3, 0);
     auto* user = Make<QLineEdit>(IDC_SCP_USER);
     user->setMaxLength(50);
     pg->addWidget(user, 3, 1);
-    pg->addWidget(new QLabel(Q("Пароль:")), 3, 2);
+    pg->addWidget(new QLabel(QUtf8("Пароль:")), 3, 2);
     auto* password = Make<QLineEdit>(IDC_SCP_PASSWORD);
     password->setMaxLength(50);
     password->setEchoMode(QLineEdit::Password);
     pg->addWidget(password, 3, 3);
     grid->addWidget(proxy, row++, 0, 1, 4);
 
-    auto* remember = Make<QCheckBox>(IDC_SCP_REMEMBER_DIR, Q("Запомнить папку"));
+    auto* remember = Make<QCheckBox>(IDC_SCP_REMEMBER_DIR, QUtf8("Запомнить папку"));
     connect(remember, &QCheckBox::clicked, this, [this] { OnRememberDir(); });
     grid->addWidget(remember, row++, 0, 1, 4);
 
@@ -91,7 +92,7 @@ CDlgScpCfg::CDlgScpCfg(NetProfileDialogServices services, QWidget* parent)
         {IDC_SCP_LOAD, "Загрузить..."}, {IDC_SCP_NEW, "Создать новый"},        {IDC_SCP_DELETE, "Удалить"},
         {IDC_SCP_SAVE, "Сохранить"},    {IDC_SCP_SAVE_AS, "Сохранить как..."}, {ui::IDCANCEL, "Отмена"}};
     for (const auto& [id, text] : commands) {
-        auto* b = Make<QPushButton>(id, Q(text));
+        auto* b = Make<QPushButton>(id, QUtf8(text));
         b->setAutoDefault(false);
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, id = id] {

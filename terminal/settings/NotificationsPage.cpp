@@ -48,13 +48,6 @@ NotificationsPresenter::Controls NotificationsPresenter::SetOwnSound(Controls co
 
 namespace {
 
-QCheckBox* Box(QWidget* parent, int id, const char* utf8)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(utf8), parent);
-    ui::SetControlId(box, id);
-    return box;
-}
-
 }  // namespace
 
 FormCfgSecurityNotifications::FormCfgSecurityNotifications(CConfig& config, ui::FileDialogService& files,
@@ -62,14 +55,14 @@ FormCfgSecurityNotifications::FormCfgSecurityNotifications(CConfig& config, ui::
     : SettingsPage(page::kNotifications, parent), presenter_(config), files_(files)
 {
     auto* layout = new QVBoxLayout(this);
-    QCheckBox* showWindow =
-        Box(this, IDC_NOTIFY_SHOW_WINDOW, "Автоматически открывать окно с информацией по оповещению");
+    QCheckBox* showWindow = ui::MakeControl<QCheckBox>(this, IDC_NOTIFY_SHOW_WINDOW,
+                                                       "Автоматически открывать окно с информацией по оповещению");
     layout->addWidget(showWindow);
     auto* group = new QGroupBox(QString::fromUtf8("При уведомелнии"), this);
     auto* gl = new QGridLayout(group);
-    QCheckBox* showTable = Box(group, IDC_NOTIFY_SHOW_TABLE, "Показывать таблицу");
-    QCheckBox* playSound = Box(group, IDC_NOTIFY_PLAY_SOUND, "Проигрывать звук");
-    QCheckBox* ownSound = Box(group, IDC_NOTIFY_OWN_SOUND, "Пользовательский звук");
+    QCheckBox* showTable = ui::MakeControl<QCheckBox>(group, IDC_NOTIFY_SHOW_TABLE, "Показывать таблицу");
+    QCheckBox* playSound = ui::MakeControl<QCheckBox>(group, IDC_NOTIFY_PLAY_SOUND, "Проигрывать звук");
+    QCheckBox* ownSound = ui::MakeControl<QCheckBox>(group, IDC_NOTIFY_OWN_SOUND, "Пользовательский звук");
     auto* path = new QLineEdit(group);
     ui::SetControlId(path, IDC_NOTIFY_SOUND_PATH);
     auto* browse = new QPushButton(QStringLiteral("..."), group);

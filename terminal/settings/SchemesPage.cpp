@@ -6,6 +6,7 @@
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigTree.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,7 @@ namespace kestra::settings {
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 std::string Text(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
 // The wait cursor while the store reads or writes whole files.

@@ -6,6 +6,8 @@
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
 
+#include "platform/ui/QtConvert.h"
+#include "terminal/settings/ColumnLists.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -163,36 +165,7 @@ bool TableExportPresenter::OnApply()
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-
-template <class T>
-T* Make(QWidget* parent, int id, const char* utf8 = nullptr)
-{
-    T* w = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
-        w = utf8 ? new T(QString::fromUtf8(utf8), parent) : new T(parent);
-    else
-        w = new T(parent);
-    ui::SetControlId(w, id);
-    return w;
-}
-
-void Fill(QListWidget* list, const std::vector<FormatColumn>& columns)
-{
-    list->clear();
-    for (const FormatColumn& c : columns) {
-        auto* item = new QListWidgetItem(Q(c.caption), list);
-        item->setData(Qt::UserRole, c.index);
-    }
-}
-
-std::vector<int> Selected(const QListWidget* list)
-{
-    std::vector<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) rows.push_back(i);
-    return rows;
-}
+using kestra::ui::Q;
 
 }  // namespace
 
@@ -204,39 +177,39 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
 
     auto* text = new QGroupBox(this);
     auto* tl = new QGridLayout(text);
-    tl->addWidget(Make<QCheckBox>(text, IDC_EXPORT_FILE, "&Текстовый файл с разделителями"), 0, 0, 1, 2);
-    auto* filePath = Make<QLineEdit>(text, IDC_EXPORT_FILE_PATH);
+    tl->addWidget(ui::MakeControl<QCheckBox>(text, IDC_EXPORT_FILE, "&Текстовый файл с разделителями"), 0, 0, 1, 2);
+    auto* filePath = ui::MakeControl<QLineEdit>(text, IDC_EXPORT_FILE_PATH);
     filePath->setReadOnly(true);
-    auto* fileBrowse = Make<QPushButton>(text, IDC_EXPORT_FILE_BROWSE, "...");
+    auto* fileBrowse = ui::MakeControl<QPushButton>(text, IDC_EXPORT_FILE_BROWSE, "...");
     tl->addWidget(filePath, 1, 0);
     tl->addWidget(fileBrowse, 1, 1);
-    tl->addWidget(Make<QRadioButton>(text, IDC_EXPORT_FILE_APPEND, "&Динамика изменения"), 2, 0);
-    tl->addWidget(Make<QRadioButton>(text, IDC_EXPORT_FILE_REWRITE, "&Последние данные"), 3, 0);
+    tl->addWidget(ui::MakeControl<QRadioButton>(text, IDC_EXPORT_FILE_APPEND, "&Динамика изменения"), 2, 0);
+    tl->addWidget(ui::MakeControl<QRadioButton>(text, IDC_EXPORT_FILE_REWRITE, "&Последние данные"), 3, 0);
     layout->addWidget(text, 0, 0);
 
     auto* excel = new QGroupBox(this);
     auto* el = new QGridLayout(excel);
-    el->addWidget(Make<QCheckBox>(excel, IDC_EXPORT_EXCEL, "Та&блица MS Excel"), 0, 0, 1, 3);
+    el->addWidget(ui::MakeControl<QCheckBox>(excel, IDC_EXPORT_EXCEL, "Та&блица MS Excel"), 0, 0, 1, 3);
     el->addWidget(new QLabel(QString::fromUtf8("&Книга:"), excel), 1, 0);
-    auto* book = Make<QLineEdit>(excel, IDC_EXPORT_BOOK);
+    auto* book = ui::MakeControl<QLineEdit>(excel, IDC_EXPORT_BOOK);
     book->setReadOnly(true);
-    auto* bookBrowse = Make<QPushButton>(excel, IDC_EXPORT_BOOK_BROWSE, "...");
+    auto* bookBrowse = ui::MakeControl<QPushButton>(excel, IDC_EXPORT_BOOK_BROWSE, "...");
     el->addWidget(book, 1, 1);
     el->addWidget(bookBrowse, 1, 2);
     el->addWidget(new QLabel(QString::fromUtf8("&Лист:"), excel), 2, 0);
-    el->addWidget(Make<QLineEdit>(excel, IDC_EXPORT_SHEET), 2, 1);
+    el->addWidget(ui::MakeControl<QLineEdit>(excel, IDC_EXPORT_SHEET), 2, 1);
     auto* offset = new QGroupBox(QString::fromUtf8("Смещение таблицы на листе:"), excel);
     auto* ol = new QGridLayout(offset);
     ol->addWidget(new QLabel(QString::fromUtf8("К&олонок:"), offset), 0, 0);
-    ol->addWidget(Make<QLineEdit>(offset, IDC_EXPORT_X), 0, 1);
+    ol->addWidget(ui::MakeControl<QLineEdit>(offset, IDC_EXPORT_X), 0, 1);
     ol->addWidget(new QLabel(QString::fromUtf8("Стро&к:"), offset), 1, 0);
-    ol->addWidget(Make<QLineEdit>(offset, IDC_EXPORT_Y), 1, 1);
+    ol->addWidget(ui::MakeControl<QLineEdit>(offset, IDC_EXPORT_Y), 1, 1);
     el->addWidget(offset, 3, 0, 1, 3);
     layout->addWidget(excel, 1, 0);
 
     auto* ado = new QGroupBox(this);
     auto* al = new QGridLayout(ado);
-    al->addWidget(Make<QCheckBox>(ado, IDC_EXPORT_ADO, "ADO"), 0, 0, 1, 2);
+    al->addWidget(ui::MakeControl<QCheckBox>(ado, IDC_EXPORT_ADO, "ADO"), 0, 0, 1, 2);
     const struct {
         int id;
         const char* label;
@@ -247,7 +220,7 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     int row = 1;
     for (const auto& e : adoEdits) {
         al->addWidget(new QLabel(QString::fromUtf8(e.label), ado), row, 0);
-        auto* edit = Make<QLineEdit>(ado, e.id);
+        auto* edit = ui::MakeControl<QLineEdit>(ado, e.id);
         if (e.id == IDC_EXPORT_PASSWORD) edit->setEchoMode(QLineEdit::Password);
         al->addWidget(edit, row++, 1);
     }
@@ -255,28 +228,28 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QString::fromUtf8("Экспортируемые поля:"), this), 0, 0);
-    auto* others = Make<QListWidget>(this, IDC_EXPORT_OTHERS);
-    auto* exported = Make<QListWidget>(this, IDC_EXPORT_FIELDS);
+    auto* others = ui::MakeControl<QListWidget>(this, IDC_EXPORT_OTHERS);
+    auto* exported = ui::MakeControl<QListWidget>(this, IDC_EXPORT_FIELDS);
     others->setSelectionMode(QAbstractItemView::ExtendedSelection);
     exported->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fields->addWidget(others, 1, 0);
     auto* moves = new QVBoxLayout;
-    auto* add = Make<QPushButton>(this, IDC_EXPORT_ADD, ">");
-    auto* remove = Make<QPushButton>(this, IDC_EXPORT_REMOVE, "<");
+    auto* add = ui::MakeControl<QPushButton>(this, IDC_EXPORT_ADD, ">");
+    auto* remove = ui::MakeControl<QPushButton>(this, IDC_EXPORT_REMOVE, "<");
     moves->addWidget(add);
     moves->addWidget(remove);
     fields->addLayout(moves, 1, 1);
     fields->addWidget(exported, 1, 2);
     auto* order = new QVBoxLayout;
-    auto* top = Make<QPushButton>(this, IDC_EXPORT_TOP, "<<");
-    auto* up = Make<QPushButton>(this, IDC_EXPORT_UP, "<");
-    auto* down = Make<QPushButton>(this, IDC_EXPORT_DOWN, ">");
-    auto* bottom = Make<QPushButton>(this, IDC_EXPORT_BOTTOM, ">>");
+    auto* top = ui::MakeControl<QPushButton>(this, IDC_EXPORT_TOP, "<<");
+    auto* up = ui::MakeControl<QPushButton>(this, IDC_EXPORT_UP, "<");
+    auto* down = ui::MakeControl<QPushButton>(this, IDC_EXPORT_DOWN, ">");
+    auto* bottom = ui::MakeControl<QPushButton>(this, IDC_EXPORT_BOTTOM, ">>");
     for (QPushButton* b : {top, up, down, bottom})
         order->addWidget(b);
     fields->addLayout(order, 1, 3);
     layout->addLayout(fields, 0, 1, 3, 1);
-    auto* apply = Make<QPushButton>(this, IDC_EXPORT_APPLY, "Применить");
+    auto* apply = ui::MakeControl<QPushButton>(this, IDC_EXPORT_APPLY, "Применить");
     layout->addWidget(apply, 3, 1);
 
     connect(fileBrowse, &QPushButton::clicked, this, [this] { presenter_.OnBrowseText(); });
@@ -342,20 +315,23 @@ void CFormCfgTblExport::ShowFields(const std::vector<FormatColumn>& exported, in
                                    const std::vector<FormatColumn>& others)
 {
     auto* list = Control<QListWidget>(IDC_EXPORT_FIELDS);
-    Fill(list, exported);
+    FillColumns(list, exported);
     if (selected >= 0 && selected < list->count()) {
         list->setCurrentRow(selected);
         list->item(selected)->setSelected(true);
     }
-    Fill(Control<QListWidget>(IDC_EXPORT_OTHERS), others);
+    FillColumns(Control<QListWidget>(IDC_EXPORT_OTHERS), others);
 }
 
 std::vector<int> CFormCfgTblExport::SelectedExported() const
 {
-    return Selected(Control<QListWidget>(IDC_EXPORT_FIELDS));
+    return SelectedRows(Control<QListWidget>(IDC_EXPORT_FIELDS));
 }
 
-std::vector<int> CFormCfgTblExport::SelectedOthers() const { return Selected(Control<QListWidget>(IDC_EXPORT_OTHERS)); }
+std::vector<int> CFormCfgTblExport::SelectedOthers() const
+{
+    return SelectedRows(Control<QListWidget>(IDC_EXPORT_OTHERS));
+}
 
 int CFormCfgTblExport::ExportedCaret() const { return Control<QListWidget>(IDC_EXPORT_FIELDS)->currentRow(); }
 

@@ -10,6 +10,7 @@
 #include "terminal/tables/TermSyntax.h"
 #include "terminal/tables/ValueKinds.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,7 +279,7 @@ void TableFilterPresenter::Apply()
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 QPushButton* Button(QWidget* parent, int id, const char* utf8)
 {

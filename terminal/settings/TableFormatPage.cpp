@@ -5,6 +5,8 @@
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
 
+#include "platform/ui/QtConvert.h"
+#include "terminal/settings/ColumnLists.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -228,41 +230,12 @@ void TableFormatPresenter::OnRowCount()
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-
-template <class T>
-T* Make(QWidget* parent, int id, const char* utf8 = nullptr)
-{
-    T* w = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
-        w = utf8 ? new T(QString::fromUtf8(utf8), parent) : new T(parent);
-    else
-        w = new T(parent);
-    ui::SetControlId(w, id);
-    return w;
-}
+using kestra::ui::Q;
 
 constexpr int kAlignIds[] = {IDC_FORMAT_ALIGN_NONE, IDC_FORMAT_ALIGN_HEADER, IDC_FORMAT_ALIGN_DATA,
                              IDC_FORMAT_ALIGN_BOTH};
 constexpr int kScrollIds[] = {IDC_FORMAT_SCROLL_NONE, IDC_FORMAT_SCROLL_FIRST, IDC_FORMAT_SCROLL_LAST,
                               IDC_FORMAT_SCROLL_QUOTES};
-
-void Fill(QListWidget* list, const std::vector<FormatColumn>& columns)
-{
-    list->clear();
-    for (const FormatColumn& c : columns) {
-        auto* item = new QListWidgetItem(Q(c.caption), list);
-        item->setData(Qt::UserRole, c.index);
-    }
-}
-
-std::vector<int> Selected(const QListWidget* list)
-{
-    std::vector<int> rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) rows.push_back(i);
-    return rows;
-}
 
 }  // namespace
 
@@ -272,31 +245,31 @@ CFormCfgTblVis::CFormCfgTblVis(CTableData& table, std::unique_ptr<ITableFormatDo
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(QString::fromUtf8("Доступные:"), this), 0, 0);
     layout->addWidget(new QLabel(QString::fromUtf8("Вы&бранные:"), this), 0, 2);
-    auto* hidden = Make<QListWidget>(this, IDC_FORMAT_HIDDEN);
-    auto* shown = Make<QListWidget>(this, IDC_FORMAT_SHOWN);
+    auto* hidden = ui::MakeControl<QListWidget>(this, IDC_FORMAT_HIDDEN);
+    auto* shown = ui::MakeControl<QListWidget>(this, IDC_FORMAT_SHOWN);
     hidden->setSelectionMode(QAbstractItemView::ExtendedSelection);
     shown->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(hidden, 1, 0, 2, 1);
     layout->addWidget(shown, 1, 2, 2, 1);
     auto* moves = new QVBoxLayout;
-    auto* show = Make<QPushButton>(this, IDC_FORMAT_SHOW, ">");
-    auto* hide = Make<QPushButton>(this, IDC_FORMAT_HIDE, "<");
+    auto* show = ui::MakeControl<QPushButton>(this, IDC_FORMAT_SHOW, ">");
+    auto* hide = ui::MakeControl<QPushButton>(this, IDC_FORMAT_HIDE, "<");
     moves->addWidget(show);
     moves->addWidget(hide);
     layout->addLayout(moves, 1, 1);
     auto* order = new QVBoxLayout;
-    auto* top = Make<QPushButton>(this, IDC_FORMAT_TOP, "<<");
-    auto* up = Make<QPushButton>(this, IDC_FORMAT_UP, "<");
-    auto* down = Make<QPushButton>(this, IDC_FORMAT_DOWN, ">");
-    auto* bottom = Make<QPushButton>(this, IDC_FORMAT_BOTTOM, ">>");
+    auto* top = ui::MakeControl<QPushButton>(this, IDC_FORMAT_TOP, "<<");
+    auto* up = ui::MakeControl<QPushButton>(this, IDC_FORMAT_UP, "<");
+    auto* down = ui::MakeControl<QPushButton>(this, IDC_FORMAT_DOWN, ">");
+    auto* bottom = ui::MakeControl<QPushButton>(this, IDC_FORMAT_BOTTOM, ">>");
     for (QPushButton* b : {top, up, down, bottom})
         order->addWidget(b);
     layout->addLayout(order, 1, 3);
 
     auto* fixedRow = new QGridLayout;
     fixedRow->addWidget(new QLabel(QString::fromUtf8("Все&гда видимы:"), this), 0, 0);
-    auto* fixed = Make<QLineEdit>(this, IDC_FORMAT_FIXED);
-    auto* spin = Make<QSpinBox>(this, IDC_FORMAT_FIXED_SPIN);
+    auto* fixed = ui::MakeControl<QLineEdit>(this, IDC_FORMAT_FIXED);
+    auto* spin = ui::MakeControl<QSpinBox>(this, IDC_FORMAT_FIXED_SPIN);
     fixedRow->addWidget(fixed, 0, 1);
     fixedRow->addWidget(spin, 0, 2);
     layout->addLayout(fixedRow, 3, 0, 1, 4);
@@ -305,15 +278,15 @@ CFormCfgTblVis::CFormCfgTblVis(CTableData& table, std::unique_ptr<ITableFormatDo
     auto* al = new QVBoxLayout(align);
     const char* alignTexts[] = {"не в&ыравнивать", "по &заголовку", "по &данным", "по данным и заголовк&у"};
     for (int i = 0; i < 4; ++i)
-        al->addWidget(Make<QRadioButton>(align, kAlignIds[i], alignTexts[i]));
+        al->addWidget(ui::MakeControl<QRadioButton>(align, kAlignIds[i], alignTexts[i]));
     layout->addWidget(align, 4, 0, 1, 2);
     auto* scroll = new QGroupBox(this);
     auto* sl = new QVBoxLayout(scroll);
     const char* scrollTexts[] = {"&не скроллировать", "в на&чало", "в кон&ец", "пересечение котировок"};
     for (int i = 0; i < 4; ++i)
-        sl->addWidget(Make<QRadioButton>(scroll, kScrollIds[i], scrollTexts[i]));
+        sl->addWidget(ui::MakeControl<QRadioButton>(scroll, kScrollIds[i], scrollTexts[i]));
     layout->addWidget(scroll, 4, 2, 1, 2);
-    auto* rowCount = Make<QCheckBox>(this, IDC_FORMAT_ROW_COUNT, "Отображать в заголовке количество строк");
+    auto* rowCount = ui::MakeControl<QCheckBox>(this, IDC_FORMAT_ROW_COUNT, "Отображать в заголовке количество строк");
     layout->addWidget(rowCount, 5, 0, 1, 4);
 
     connect(show, &QPushButton::clicked, this, [this] { presenter_.OnShow(); });
@@ -341,7 +314,7 @@ CFormCfgTblVis::CFormCfgTblVis(CTableData& table, std::unique_ptr<ITableFormatDo
 void CFormCfgTblVis::ShowHidden(const std::vector<FormatColumn>& columns)
 {
     filling_ = true;
-    Fill(Control<QListWidget>(IDC_FORMAT_HIDDEN), columns);
+    FillColumns(Control<QListWidget>(IDC_FORMAT_HIDDEN), columns);
     filling_ = false;
 }
 
@@ -349,7 +322,7 @@ void CFormCfgTblVis::ShowShown(const std::vector<FormatColumn>& columns, int sel
 {
     filling_ = true;
     auto* list = Control<QListWidget>(IDC_FORMAT_SHOWN);
-    Fill(list, columns);
+    FillColumns(list, columns);
     if (selected >= 0 && selected < list->count()) {
         list->setCurrentRow(selected);
         list->item(selected)->setSelected(true);
@@ -357,9 +330,12 @@ void CFormCfgTblVis::ShowShown(const std::vector<FormatColumn>& columns, int sel
     filling_ = false;
 }
 
-std::vector<int> CFormCfgTblVis::SelectedHidden() const { return Selected(Control<QListWidget>(IDC_FORMAT_HIDDEN)); }
+std::vector<int> CFormCfgTblVis::SelectedHidden() const
+{
+    return SelectedRows(Control<QListWidget>(IDC_FORMAT_HIDDEN));
+}
 
-std::vector<int> CFormCfgTblVis::SelectedShown() const { return Selected(Control<QListWidget>(IDC_FORMAT_SHOWN)); }
+std::vector<int> CFormCfgTblVis::SelectedShown() const { return SelectedRows(Control<QListWidget>(IDC_FORMAT_SHOWN)); }
 
 int CFormCfgTblVis::ShownCaret() const { return Control<QListWidget>(IDC_FORMAT_SHOWN)->currentRow(); }
 

@@ -6,6 +6,7 @@
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -189,19 +190,7 @@ void TableSortPresenter::OnRows()
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-
-template <class T>
-T* Make(QWidget* parent, int id, const char* utf8 = nullptr)
-{
-    T* w = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget*>)
-        w = utf8 ? new T(QString::fromUtf8(utf8), parent) : new T(parent);
-    else
-        w = new T(parent);
-    ui::SetControlId(w, id);
-    return w;
-}
+using kestra::ui::Q;
 
 }  // namespace
 
@@ -209,20 +198,20 @@ CFormCfgTblSort::CFormCfgTblSort(CTableData& table, STableWindowSettings& kept, 
     : SettingsPage(page::kTableSort, parent), presenter_(table, kept, *this)
 {
     auto* layout = new QGridLayout(this);
-    auto* columns = Make<QComboBox>(this, IDC_SORT_COLUMNS);
+    auto* columns = ui::MakeControl<QComboBox>(this, IDC_SORT_COLUMNS);
     columns->setEditable(true);
     columns->setInsertPolicy(QComboBox::NoInsert);
     columns->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    auto* add = Make<QPushButton>(this, IDC_SORT_ADD, "+ &Добавить");
+    auto* add = ui::MakeControl<QPushButton>(this, IDC_SORT_ADD, "+ &Добавить");
     layout->addWidget(columns, 0, 0);
     layout->addWidget(add, 0, 1);
-    auto* list = Make<QListWidget>(this, IDC_SORT_LIST);
+    auto* list = ui::MakeControl<QListWidget>(this, IDC_SORT_LIST);
     layout->addWidget(list, 1, 0, 4, 1);
-    auto* ascending = Make<QCheckBox>(this, IDC_SORT_ASCENDING, "по возрастанию");
-    auto* up = Make<QPushButton>(this, IDC_SORT_UP, "<");
-    auto* down = Make<QPushButton>(this, IDC_SORT_DOWN, ">");
-    auto* remove = Make<QPushButton>(this, IDC_SORT_REMOVE, "- &Удалить");
-    auto* removeAll = Make<QPushButton>(this, IDC_SORT_REMOVE_ALL, "Удалить все");
+    auto* ascending = ui::MakeControl<QCheckBox>(this, IDC_SORT_ASCENDING, "по возрастанию");
+    auto* up = ui::MakeControl<QPushButton>(this, IDC_SORT_UP, "<");
+    auto* down = ui::MakeControl<QPushButton>(this, IDC_SORT_DOWN, ">");
+    auto* remove = ui::MakeControl<QPushButton>(this, IDC_SORT_REMOVE, "- &Удалить");
+    auto* removeAll = ui::MakeControl<QPushButton>(this, IDC_SORT_REMOVE_ALL, "Удалить все");
     layout->addWidget(ascending, 1, 1);
     layout->addWidget(up, 2, 1);
     layout->addWidget(down, 3, 1);
@@ -230,10 +219,10 @@ CFormCfgTblSort::CFormCfgTblSort(CTableData& table, STableWindowSettings& kept, 
     layout->addWidget(removeAll, 5, 1);
     auto* rows = new QGroupBox(QString::fromUtf8("Отображать:"), this);
     auto* rl = new QGridLayout(rows);
-    auto* all = Make<QRadioButton>(rows, IDC_SORT_ALL_ROWS, "Все строки");
-    auto* first = Make<QRadioButton>(rows, IDC_SORT_FIRST_ROWS, "Первые:");
-    auto* last = Make<QRadioButton>(rows, IDC_SORT_LAST_ROWS, "Последние:");
-    auto* count = Make<QLineEdit>(rows, IDC_SORT_ROW_COUNT);
+    auto* all = ui::MakeControl<QRadioButton>(rows, IDC_SORT_ALL_ROWS, "Все строки");
+    auto* first = ui::MakeControl<QRadioButton>(rows, IDC_SORT_FIRST_ROWS, "Первые:");
+    auto* last = ui::MakeControl<QRadioButton>(rows, IDC_SORT_LAST_ROWS, "Последние:");
+    auto* count = ui::MakeControl<QLineEdit>(rows, IDC_SORT_ROW_COUNT);
     rl->addWidget(all, 0, 0);
     rl->addWidget(first, 1, 0);
     rl->addWidget(last, 2, 0);

@@ -7,6 +7,7 @@
 #include "terminal/settings/ColorButton.h"
 #include "terminal/settings/ConfigTree.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,7 +25,7 @@ namespace kestra::settings {
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 constexpr int kSma = 101, kEma = 102, kBands = 103, kEnvelopes = 104, kMacd = 105, kSar = 106, kMomentum = 107,
               kAdx = 108, kRsi = 109;

@@ -27,7 +27,7 @@ namespace {
 // The colour buttons by the frame's colour order.
 constexpr int kColorButtons[] = {IDC_FRAME_BORDER, IDC_FRAME_ACTIVE_TEXT, IDC_FRAME_INACTIVE_TEXT,
                                  IDC_FRAME_ACTIVE_BACK, IDC_FRAME_INACTIVE_BACK};
-constexpr int kAlignIds[] = {IDC_FRAME_LEFT, IDC_FRAME_CENTRE, IDC_FRAME_RIGHT};
+constexpr int kFrameAlignIds[] = {IDC_FRAME_LEFT, IDC_FRAME_CENTRE, IDC_FRAME_RIGHT};
 
 int ColorIndex(int button)
 {
@@ -205,7 +205,7 @@ CFormCfgWndColors::CFormCfgWndColors(std::unique_ptr<IWindowColorsDocument> doc,
     const char* alignTexts[] = {"&Слева", "&По центру", "Сп&рава"};
     for (int i = 0; i < 3; ++i) {
         auto* radio = new QRadioButton(QString::fromUtf8(alignTexts[i]), this);
-        ui::SetControlId(radio, kAlignIds[i]);
+        ui::SetControlId(radio, kFrameAlignIds[i]);
         align->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this, [this] { presenter_.OnAlignment(); });
     }
@@ -274,12 +274,12 @@ bool CFormCfgWndColors::ReadBorderWidth(int& value)
     });
 }
 
-void CFormCfgWndColors::SetAlignment(int index) { Control<QRadioButton>(kAlignIds[index])->setChecked(true); }
+void CFormCfgWndColors::SetAlignment(int index) { Control<QRadioButton>(kFrameAlignIds[index])->setChecked(true); }
 
 int CFormCfgWndColors::Alignment() const
 {
     for (int i = 0; i < 3; ++i)
-        if (Control<QRadioButton>(kAlignIds[i])->isChecked()) return i;
+        if (Control<QRadioButton>(kFrameAlignIds[i])->isChecked()) return i;
     return -1;
 }
 

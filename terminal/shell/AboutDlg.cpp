@@ -8,13 +8,14 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/DisplayControls.h"
 
 namespace kestra::shell {
 namespace {
 
-QString Q(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 QLabel* AddField(QGridLayout* grid, int row, std::string_view caption, int id)
 {

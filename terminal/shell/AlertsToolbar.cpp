@@ -15,7 +15,7 @@ namespace {
 constexpr int kBlinkImages[2] = {0, 4};
 constexpr int kCountWidth = 24;
 constexpr int kTitleWidth = 220;
-constexpr int kFontPixels = 14;
+constexpr int kAlertsFontPixels = 14;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ SpectatorToolbar::~SpectatorToolbar() = default;
 
 void SpectatorToolbar::CreateLabels(QToolBar& bar, ui::ActionRegistry* actions)
 {
-    const QFont font = BarControlFont(kFontPixels);
+    const QFont font = BarControlFont(kAlertsFontPixels);
     auto place = [&](unsigned id, QLabel* label, int width, int indent) {
         label->setObjectName(QString::number(id));
         label->setFont(font);

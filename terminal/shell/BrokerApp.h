@@ -236,4 +236,18 @@ private:
     std::function<void()> rebuildMenus_;
 };
 
+// The session of the app's data store; null before the first login.
+inline ISession* SessionOf(CBrokerApp& app)
+{
+    IDataStore* store = app.DataStore();
+    return store ? store->Session() : nullptr;
+}
+
+// The running app's main window; null before it is made and after it goes.
+inline CMainFrame* MainFrame()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
 }  // namespace kestra::shell

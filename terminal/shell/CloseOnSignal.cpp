@@ -12,11 +12,11 @@
 namespace kestra::shell {
 namespace {
 
-constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
+constexpr std::array<int, 2> kCloseSignals{SIGTERM, SIGINT};
 
 // The pipe between the handler and the UI thread: [0] written, [1] read.
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[kSignals.size()];
+struct sigaction g_previousCloseActions[kCloseSignals.size()];
 
 void OnSignal(int)
 {
@@ -44,15 +44,15 @@ CloseOnSignal::CloseOnSignal(std::function<void()> close, std::chrono::milliseco
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < kCloseSignals.size(); ++i)
+        ::sigaction(kCloseSignals[i], &action, &g_previousCloseActions[i]);
 }
 
 CloseOnSignal::~CloseOnSignal()
 {
     if (!notifier_) return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < kCloseSignals.size(); ++i)
+        ::sigaction(kCloseSignals[i], &g_previousCloseActions[i], nullptr);
     delete notifier_;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

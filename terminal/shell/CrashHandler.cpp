@@ -26,7 +26,7 @@ namespace {
 // handler only async-signal-safe calls run, on fixed buffers.
 constexpr std::size_t kPathMax = 4096;
 constexpr std::size_t kMaxEnv = 1024;
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 char g_reportPath[kPathMax];
 char g_exePath[kPathMax];
@@ -219,7 +219,7 @@ bool Install(const std::filesystem::path& programFolder)
     sigemptyset(&sa.sa_mask);
     sigset_t fatal;
     sigemptyset(&fatal);
-    for (int sig : kSignals) {
+    for (int sig : kCrashSignals) {
         sigaction(sig, &sa, nullptr);
         sigaddset(&fatal, sig);
     }

@@ -86,12 +86,6 @@ private:
     QPlainTextEdit* text_ = nullptr;
 };
 
-CMainFrame* Frame()
-{
-    CBrokerApp* app = CBrokerApp::Get();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
 // The settings store of the current login, as the threads of the data store
 // and of the session reach it: a new store replaces the old one at each
 // login, and the old one leaves here before it goes.
@@ -324,7 +318,7 @@ public:
     void ShowExportError(const std::string& text) override
     {
         calls_.Post([text] {
-            if (CMainFrame* f = Frame()) f->AddMessage(text);
+            if (CMainFrame* f = MainFrame()) f->AddMessage(text);
         });
     }
     tables::TableUpdateHook* GetAlertEngine() const override { return alerts_ ? &alerts_->Engine() : nullptr; }
@@ -347,7 +341,7 @@ public:
     {
         if (CDataStorage* store = store_.load()) store->TakeLastPollTime();
         calls_.Post([] {
-            if (CMainFrame* f = Frame()) f->ResetConnectionProgress();
+            if (CMainFrame* f = MainFrame()) f->ResetConnectionProgress();
         });
     }
 
@@ -397,7 +391,7 @@ public:
             choice = choice_;
         }
         const kestra::CertificateStore store(kestra::DefaultCertificateStoreFolder());
-        CMainFrame* frame = Frame();
+        CMainFrame* frame = MainFrame();
         DialogCertificatePicker picker(frame);
         CDlgSelectCert dialog(store, picker, choice, autoStart, frame);
         dialog.DoModal();
@@ -441,11 +435,11 @@ public:
         MessageProKeyServices services{signing_->MessagePro(), app->Boxes(), app->FileDialogs(),
                                        [](const std::string& title) -> std::optional<std::string> {
                                            const QString folder = QFileDialog::getExistingDirectory(
-                                               Frame(), QString::fromStdString(cp1251::ToUtf8(title)));
+                                               MainFrame(), QString::fromStdString(cp1251::ToUtf8(title)));
                                            if (folder.isEmpty()) return std::nullopt;
                                            return cp1251::FromUtf8(folder.toStdString());
                                        }};
-        DlgMessageProKeySetup dialog(settings, std::move(services), Frame());
+        DlgMessageProKeySetup dialog(settings, std::move(services), MainFrame());
         dialog.DoModal();
         current_->Do([&](CConfig& c) {
             c.WriteMain(&SMainSettings::messageProKeyContainer, settings.keyContainer);
@@ -553,7 +547,7 @@ struct SessionParts {
 
 std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 {
-    if (CMainFrame* f = Frame()) return f->Target();
+    if (CMainFrame* f = MainFrame()) return f->Target();
     return {};
 }
 
@@ -605,7 +599,7 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     ShellStoreParts parts;
     parts.clearEnumerations = [&storeRef] { storeRef.ClearEnumerations(); };
     parts.mainWindow = [raw] {
-        if (CMainFrame* f = Frame()) InstallUiCalls(*f);
+        if (CMainFrame* f = MainFrame()) InstallUiCalls(*f);
         std::weak_ptr<platform::MessageTarget> window = MainWindowTarget();
         raw->messages.SetWindow(window);
         raw->calls.SetWindow(window);

@@ -20,12 +20,6 @@ namespace {
 
 CBrokerApp* App() { return CBrokerApp::Get(); }
 
-CMainFrame* Frame()
-{
-    CBrokerApp* app = App();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
 }  // namespace
 
 // The main window as the settings store places it.
@@ -35,7 +29,7 @@ public:
     SWindowPlacement GetPlacement() const override
     {
         SWindowPlacement p;
-        CMainFrame* f = Frame();
+        CMainFrame* f = MainFrame();
         if (!f) return p;
         const QRect r = f->NormalRect();
         p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -44,7 +38,7 @@ public:
     }
     void SetPlacement(const SWindowPlacement& placement) override
     {
-        CMainFrame* f = Frame();
+        CMainFrame* f = MainFrame();
         if (!f || f->IsFullScreen()) return;
         const SRect& r = placement.normal;
         if (r.Width() > 0 && r.Height() > 0) {
@@ -63,11 +57,11 @@ public:
     }
     void SetFramed() override
     {
-        if (CMainFrame* f = Frame()) f->SetFramed();
+        if (CMainFrame* f = MainFrame()) f->SetFramed();
     }
     void EnterFullScreen() override
     {
-        if (CMainFrame* f = Frame()) f->EnterFullScreen();
+        if (CMainFrame* f = MainFrame()) f->EnterFullScreen();
     }
 };
 
@@ -146,7 +140,7 @@ void FrameConfigShell::RefreshWindowMenu()
 
 void FrameConfigShell::ShowBar(kestra::MainBar bar, bool show)
 {
-    if (CMainFrame* f = Frame()) {
+    if (CMainFrame* f = MainFrame()) {
         if (bar == kestra::MainBar::StatusBar)
             f->statusBar()->setVisible(show);
         else
@@ -156,7 +150,7 @@ void FrameConfigShell::ShowBar(kestra::MainBar bar, bool show)
 
 std::optional<bool> FrameConfigShell::IsBarVisible(kestra::MainBar bar) const
 {
-    CMainFrame* f = Frame();
+    CMainFrame* f = MainFrame();
     if (!f) return std::nullopt;
     if (bar == kestra::MainBar::StatusBar) return !f->statusBar()->isHidden();
     return !(bar == kestra::MainBar::ToolBar ? f->MainToolBar() : f->ChartToolBar())->isHidden();
@@ -164,19 +158,19 @@ std::optional<bool> FrameConfigShell::IsBarVisible(kestra::MainBar bar) const
 
 void FrameConfigShell::RecalcMainLayout()
 {
-    if (CMainFrame* f = Frame()) f->DockToolbars();
+    if (CMainFrame* f = MainFrame()) f->DockToolbars();
 }
 
-IPlacementWindow* FrameConfigShell::GetMainWindow() { return Frame() ? mainWindow_.get() : nullptr; }
+IPlacementWindow* FrameConfigShell::GetMainWindow() { return MainFrame() ? mainWindow_.get() : nullptr; }
 
 void FrameConfigShell::MaximizeMainWindow()
 {
-    if (CMainFrame* f = Frame(); f && !f->IsFullScreen()) f->showMaximized();
+    if (CMainFrame* f = MainFrame(); f && !f->IsFullScreen()) f->showMaximized();
 }
 
 void FrameConfigShell::SetSpeedIndicator(int low, int high, int position)
 {
-    if (CMainFrame* f = Frame()) {
+    if (CMainFrame* f = MainFrame()) {
         f->SetProgressRange(low, high);
         f->SetProgressPos(position);
     }
@@ -186,11 +180,11 @@ void FrameConfigShell::SetWindowSnapping(bool on) { CDiaMDIChild::SetSnapByDefau
 
 int FrameConfigShell::SelectCertificate() { return chooseCertificate_ ? chooseCertificate_() : 0; }
 
-bool FrameConfigShell::GetFeedDecisionFlag() const { return Frame() && Frame()->GetFeedDecision(); }
+bool FrameConfigShell::GetFeedDecisionFlag() const { return MainFrame() && MainFrame()->GetFeedDecision(); }
 
 void FrameConfigShell::SetFeedDecisionFlag(bool set)
 {
-    if (CMainFrame* f = Frame()) f->SetFeedDecision(set);
+    if (CMainFrame* f = MainFrame()) f->SetFeedDecision(set);
 }
 
 void FrameConfigShell::RefreshPocketView()

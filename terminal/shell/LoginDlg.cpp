@@ -13,13 +13,14 @@
 #include "terminal/shell/ShellResources.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
 namespace kestra::shell {
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+using kestra::ui::Q;
+using kestra::ui::S;
 
 // Letters become capitals as they are typed.
 void MakeUpperCaseEdit(QLineEdit* edit)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/MessageProSigner.h"
@@ -15,7 +16,7 @@
 namespace kestra::shell {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 std::string Text(const QLineEdit* e) { return cp1251::FromUtf8(e->text().toStdString()); }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kBoxWidth = 200;
 constexpr int kListHeight = 150;
-constexpr int kFontPixels = 12;
+constexpr int kActionFontPixels = 12;
 
 // The command box (Enter sends "Найти") that also reports its own list
 // opening and closing.
@@ -66,7 +66,7 @@ void SecurityActionToolbar::CreateSearchBox(QToolBar& bar, const ui::ActionRegis
     box->setObjectName(QString::number(kSearchBoxId));
     box->setFixedWidth(kBoxWidth);
     box->setMaxVisibleItems(kListHeight / std::max(1, box->fontMetrics().height()));
-    box->setFont(BarControlFont(kFontPixels));
+    box->setFont(BarControlFont(kActionFontPixels));
     box->lineEdit()->setObjectName(QString::number(kSearchEditId));
     box_ = box;
 

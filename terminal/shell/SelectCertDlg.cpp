@@ -10,12 +10,13 @@
 #include <ctime>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
 namespace kestra::shell {
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 
 // The candidates as lines of a list: subject, issuer and validity.
 class PickerDialog final : public ui::Dialog {

@@ -13,12 +13,6 @@ namespace kestra::shell {
 
 namespace {
 
-ISession* SessionOf(CBrokerApp& app)
-{
-    IDataStore* store = app.DataStore();
-    return store ? store->Session() : nullptr;
-}
-
 class MembersFormDocument final : public ui::Document {};
 
 // The upload window's view: switches its form between positions and limits.

@@ -23,12 +23,6 @@ namespace kestra::shell {
 
 namespace {
 
-ISession* SessionOf(CBrokerApp& app)
-{
-    IDataStore* store = app.DataStore();
-    return store ? store->Session() : nullptr;
-}
-
 CDataStorage* StoreOf(CBrokerApp& app)
 {
     auto* store = dynamic_cast<ShellDataStore*>(app.DataStore());

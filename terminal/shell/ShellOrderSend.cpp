@@ -20,12 +20,6 @@ const SMainSettings* MainOf(CBrokerApp& app)
     return store ? &store->Config().Main() : nullptr;
 }
 
-ISession* SessionOf(CBrokerApp& app)
-{
-    IDataStore* store = app.DataStore();
-    return store ? store->Session() : nullptr;
-}
-
 }  // namespace
 
 bool ShellOrderSender::IsLoggedIn() const

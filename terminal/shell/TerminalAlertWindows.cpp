@@ -11,8 +11,6 @@
 namespace kestra::shell {
 namespace {
 
-CBrokerApp& App() { return *CBrokerApp::Get(); }
-
 // The SMS dialogs' requests go over the current login's server session.
 class SessionSmsServices final : public alerts::SmsServices {
 public:
@@ -34,7 +32,7 @@ public:
 private:
     static CNetNova* Net()
     {
-        IDataStore* store = App().DataStore();
+        IDataStore* store = CBrokerApp::Get()->DataStore();
         auto* session = store ? dynamic_cast<NetNovaSession*>(store->Session()) : nullptr;
         return session ? &session->Net() : nullptr;
     }
@@ -56,7 +54,7 @@ void TerminalAlertWindows::ShowSmsNotifications()
 {
     if (!CBrokerApp::Get()) return;
     SessionSmsServices services(*this);
-    alerts::DlgSmsNotifications dlg(services, App().GetMainFrame());
+    alerts::DlgSmsNotifications dlg(services, CBrokerApp::Get()->GetMainFrame());
     dlg.DoModal();
 }
 
@@ -72,7 +70,7 @@ void TerminalAlertWindows::AddAlertRule(std::string_view table, const std::vecto
     alerts::SpectatorKeys keys;
     for (const std::string& key : rowKeys)
         if (!key.empty() && alerts::IsStorableSpectatorKey(key)) keys.insert(key);
-    alerts::AddTableAlert(*this, std::string(table), keys, App().GetMainFrame());
+    alerts::AddTableAlert(*this, std::string(table), keys, CBrokerApp::Get()->GetMainFrame());
 }
 
 std::shared_ptr<CTableProcess> TerminalAlertWindows::FindTable(std::string_view name) const
@@ -87,9 +85,9 @@ std::vector<std::shared_ptr<CTableProcess>> TerminalAlertWindows::OpenTables() c
 
 alerts::SpectatorTextContext TerminalAlertWindows::TextContext() const { return alerts_.Services().TextContext(); }
 
-ui::MessageBoxService& TerminalAlertWindows::Boxes() { return App().Boxes(); }
+ui::MessageBoxService& TerminalAlertWindows::Boxes() { return CBrokerApp::Get()->Boxes(); }
 
-ui::FileDialogService& TerminalAlertWindows::Files() { return App().FileDialogs(); }
+ui::FileDialogService& TerminalAlertWindows::Files() { return CBrokerApp::Get()->FileDialogs(); }
 
 alerts::TableSpectator& TerminalAlertWindows::Engine() { return alerts_.Engine(); }
 

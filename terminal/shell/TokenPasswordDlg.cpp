@@ -9,12 +9,13 @@
 #include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
 namespace kestra::shell {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/UpdateCheck.h"
@@ -16,7 +17,7 @@
 namespace kestra::shell {
 namespace {
 
-QString Q(std::string_view text) { return QString::fromStdString(cp1251::ToUtf8(text)); }
+using kestra::ui::Q;
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace netcmd = kestra::netcmd;
 
 namespace {
 
-constexpr std::string_view kEndOfBlock = "\x01";
+constexpr std::string_view kSubscriptionBlockEnd = "\x01";
 
 // History tables keep their request parameters through every open and refresh.
 bool KeepsParameterText(const CTableProcess& table)
@@ -145,7 +145,7 @@ bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
     if (buffer && buffer->GetCount() > 0) {
         std::string line;
         buffer->ReadLine(line);
-        if (line != kEndOfBlock) {
+        if (line != kSubscriptionBlockEnd) {
             if (!line.empty()) {
                 std::lock_guard lock(m_updateLock);
                 if (line != m_sessionMarker) {
@@ -154,7 +154,7 @@ bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
                     m_sessionMarker = line;
                 }
             }
-            while (buffer->ReadLine(line) && line != kEndOfBlock) {}
+            while (buffer->ReadLine(line) && line != kSubscriptionBlockEnd) {}
         }
         if (buffer->ReadLine(line)) {
             std::lock_guard lock(m_updateLock);
@@ -169,7 +169,7 @@ void CDataStorage::SendSubscriptionList()
 {
     SendFilters(true);
     std::string text = GetUpdateToken();
-    text += kEndOfBlock;
+    text += kSubscriptionBlockEnd;
     {
         std::lock_guard resubscribe(m_resubscribeLock);
         std::lock_guard lock(m_tableListLock);
@@ -178,9 +178,9 @@ void CDataStorage::SendSubscriptionList()
         for (const TablePtr& table : m_serverList) {
             if (!KeepsParameterText(*table)) table->SetParameterText({});
             text += table->GetName();
-            text += kEndOfBlock;
+            text += kSubscriptionBlockEnd;
             text += table->GetUpdateToken();
-            text += kEndOfBlock;
+            text += kSubscriptionBlockEnd;
         }
     }
     Send({netcmd::kSubscriptionList, {std::move(text)}, {}});

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kValueMark = kestra::tables::kTermValueMark;
-
 bool ApplyOperator(std::string_view op, int c)
 {
     if (op == "=") return c == 0;
@@ -77,7 +75,7 @@ private:
         bool inQuotes = false, inValue = false;
         for (size_t j = open; j < text.size(); ++j) {
             const char ch = text[j];
-            if (ch == kValueMark) {
+            if (ch == kestra::tables::kTermValueMark) {
                 inValue = !inValue;
             } else if (inValue) {
                 continue;

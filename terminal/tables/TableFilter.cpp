@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr char kValueMark = kestra::tables::kTermValueMark;
 // Journal record type of the terminal's own notices.
 constexpr int kJournalNoticeRecord = 2;
 
@@ -27,7 +26,7 @@ std::vector<std::string_view> SplitTopLevel(std::string_view text, char separato
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == kValueMark) {
+        if (c == kestra::tables::kTermValueMark) {
             inValue = !inValue;
         } else if (inValue) {
             continue;

@@ -12,17 +12,19 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/DialogWidgets.h"
 
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 QPushButton* Button(QWidget* parent, int id, std::string_view utf8)
 {
-    auto* b = new QPushButton(Q(utf8), parent);
+    auto* b = new QPushButton(QUtf8(utf8), parent);
     ui::SetControlId(b, id);
     return b;
 }
@@ -36,22 +38,14 @@ ui::ListView* MakeList(QWidget* parent, int id, bool many)
     return list;
 }
 
-void FillSorted(ui::ListView* list, std::vector<std::pair<std::string, int>> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    list->Clear();
-    for (const auto& [text, data] : rows)
-        list->AddRow({text}, data);
-}
-
 }  // namespace
 
 CDlgAccGroup::CDlgAccGroup(CTRowSet& groups, const CTRowSet& accounts, ui::MessageBoxService& boxes, QWidget* parent)
     : ui::Dialog(kDialogId, parent), table_(groups), boxes_(boxes)
 {
-    setWindowTitle(Q("Общие счета"));
+    setWindowTitle(QUtf8("Общие счета"));
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QGroupBox(Q("Общие счета"), this);
+    auto* top = new QGroupBox(QUtf8("Общие счета"), this);
     auto* grid = new QGridLayout(top);
     grid->addWidget(MakeList(top, kGroups, false), 0, 0, 4, 1);
     auto* name = new QLineEdit(top);
@@ -59,9 +53,9 @@ CDlgAccGroup::CDlgAccGroup(CTRowSet& groups, const CTRowSet& accounts, ui::Messa
     name->setMaxLength(kMaxGroupName);
     auto* combo = new QComboBox(top);
     ui::SetControlId(combo, kAccount);
-    grid->addWidget(new QLabel(Q("&Общий счет:"), top), 0, 1);
+    grid->addWidget(new QLabel(QUtf8("&Общий счет:"), top), 0, 1);
     grid->addWidget(name, 0, 2, 1, 2);
-    grid->addWidget(new QLabel(Q("&Торговый счет:"), top), 1, 1);
+    grid->addWidget(new QLabel(QUtf8("&Торговый счет:"), top), 1, 1);
     grid->addWidget(combo, 1, 2, 1, 2);
     grid->addWidget(Button(top, kCreate, "&Создать"), 2, 2);
     grid->addWidget(Button(top, kChange, "&Изменить"), 2, 3);
@@ -69,8 +63,8 @@ CDlgAccGroup::CDlgAccGroup(CTRowSet& groups, const CTRowSet& accounts, ui::Messa
     layout->addWidget(top);
     auto* lower = new QGroupBox(this);
     auto* pair = new QGridLayout(lower);
-    pair->addWidget(new QLabel(Q("&Доступные счета:"), lower), 0, 0);
-    pair->addWidget(new QLabel(Q("&Выбранные счета:"), lower), 0, 2);
+    pair->addWidget(new QLabel(QUtf8("&Доступные счета:"), lower), 0, 0);
+    pair->addWidget(new QLabel(QUtf8("&Выбранные счета:"), lower), 0, 2);
     pair->addWidget(MakeList(lower, kAvailable, true), 1, 0);
     auto* moves = new QHBoxLayout;
     moves->addWidget(Button(lower, kRemove, "<"));

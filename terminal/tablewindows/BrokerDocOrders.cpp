@@ -14,6 +14,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/OwnOrders.h"
+#include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/TableWindows.h"
 
 namespace kestra::tablewindows {
@@ -25,26 +26,11 @@ const SMainSettings* MainSettingsOf(shell::CBrokerApp* app)
     return store ? &store->Config().Main() : nullptr;
 }
 
-const CTRow* RowAt(CTableData& table, int gridRow)
-{
-    if (gridRow <= 0 || !table.GetRowSet()) return nullptr;
-    const CTRowSet& rows = *table.GetRowSet();
-    const int index = table.GetView().GetRowIndex(gridRow - 1);
-    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
-}
-
 std::string Formatted(const CTRow& row, std::string_view column)
 {
     std::string out;
     row.GetDisplayTextByName(out, column);
     return Trim(out);
-}
-
-bool In(std::string_view name, std::initializer_list<std::string_view> names)
-{
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
 }
 
 }  // namespace
@@ -194,9 +180,9 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             command = 1;  // the derivatives book, as a securities row opens its book
         } else if (name == "ISSUE") {
             openBook = "BIDR" + Formatted(*row, "ID");
-        } else if (In(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
+        } else if (IsOneOf(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
             openBook = "BIDF" + Formatted(*row, "ISIN");
-        } else if (name.starts_with("BIDS") || In(name, {"ZORDERBOOK", "ZGENACTIVE", "ZGENPOSSIBLE"})) {
+        } else if (name.starts_with("BIDS") || IsOneOf(name, {"ZORDERBOOK", "ZGENACTIVE", "ZGENPOSSIBLE"})) {
             if (rows("accounts") > 0) command = ID_NEW_ORDER;
         } else if (name.starts_with("BIDR")) {
             if (rows("rts_accounts") > 0) command = ID_NEW_RTS_ORDER;
@@ -211,26 +197,26 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             const std::string* status = row->GetTextByName("ETC_STATUS");
             const std::string* number = row->GetTextByName("ETC_REPORTNO");
             if (rows("accounts") > 0 && (!status || Trim(*status) == "O") && number) reportNumber = Trim(*number);
-        } else if (In(name, {"SHORDERS",
-                             "STOPORDERS",
-                             "SHNEGDEALS",
-                             "QUOTE",
-                             "SENDNEGDEALS",
-                             "RPQUOTES",
-                             "RECVNEGDEALS",
-                             "SENDREPORTS",
-                             "FUTORDER",
-                             "FUTSTOPORDERS",
-                             "FUTEXPORDER",
-                             "FUTSENTADDRORDER",
-                             "FUTRECVADDRORDER",
-                             "FUTSENTMULTILEGORDERS",
-                             "FUTRECVMULTILEGORDERS",
-                             "SENDCONFIRMORDERS",
-                             "ZORDERS",
-                             "FO_SHORDERS",
-                             "FO_SENDNEGDEALS",
-                             "FO_RECVNEGDEALS"})) {
+        } else if (IsOneOf(name, {"SHORDERS",
+                                  "STOPORDERS",
+                                  "SHNEGDEALS",
+                                  "QUOTE",
+                                  "SENDNEGDEALS",
+                                  "RPQUOTES",
+                                  "RECVNEGDEALS",
+                                  "SENDREPORTS",
+                                  "FUTORDER",
+                                  "FUTSTOPORDERS",
+                                  "FUTEXPORDER",
+                                  "FUTSENTADDRORDER",
+                                  "FUTRECVADDRORDER",
+                                  "FUTSENTMULTILEGORDERS",
+                                  "FUTRECVMULTILEGORDERS",
+                                  "SENDCONFIRMORDERS",
+                                  "ZORDERS",
+                                  "FO_SHORDERS",
+                                  "FO_SENDNEGDEALS",
+                                  "FO_RECVNEGDEALS"})) {
             if (!(name == "SHORDERS" && context.onlyConfirmRecv)) command = ID_EDIT_ORDER;
         } else if (name == "RECVCONFIRMORDERS") {
             command = ID_CONFIRM_ORDER;

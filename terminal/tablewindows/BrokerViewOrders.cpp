@@ -32,6 +32,7 @@
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/OwnOrders.h"
+#include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SellAllFilterDlg.h"
@@ -41,21 +42,6 @@ namespace kestra::tablewindows {
 namespace {
 
 constexpr const char* kOwnOrdersMime = "application/x-kestra-own-orders";
-
-bool In(std::string_view name, std::initializer_list<std::string_view> names)
-{
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
-const CTRow* RowAt(CTableData& table, int gridRow)
-{
-    if (gridRow <= 0 || !table.GetRowSet()) return nullptr;
-    const CTRowSet& rows = *table.GetRowSet();
-    const int index = table.GetView().GetRowIndex(gridRow - 1);
-    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
-}
 
 const SMainSettings* MainSettings()
 {
@@ -385,9 +371,9 @@ void CBrokerView::RegisterOrderCommands()
             std::lock_guard lock(table->GetRowsLock());
             if (table->GetView().GetCount() == 0 || IsOrderRowInactive(RowAt(*table, focus))) return;
         }
-        if (In(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
-                      "FUTSTOPORDERS", "FUTEXPORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "ZORDERS",
-                      "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}))
+        if (IsOneOf(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
+                           "FUTSTOPORDERS", "FUTEXPORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "ZORDERS",
+                           "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}))
             ui.enabled = Accounts(*doc, "accounts") > 0;
         else if (name == "QUOTE")
             ui.enabled = Accounts(*doc, "rts_accounts") > 0;
@@ -575,9 +561,9 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(std::vector<std::string>* k
     }
     if (count == 0 || inactive == count) return {0, 0};
     const bool orderTable =
-        In(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
-                  "FUTSTOPORDERS", "FUTEXPORDER", "FUTRECVADDRORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS",
-                  "FUTRECVMULTILEGORDERS", "QUOTE", "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}) ||
+        IsOneOf(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
+                       "FUTSTOPORDERS", "FUTEXPORDER", "FUTRECVADDRORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS",
+                       "FUTRECVMULTILEGORDERS", "QUOTE", "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}) ||
         ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
     return orderTable ? std::pair{count, inactive} : std::pair{0, 0};
 }

@@ -10,20 +10,15 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/tablewindows/DialogWidgets.h"
 
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-
-QPushButton* MakeButton(QWidget* parent, int id, std::string_view utf8)
-{
-    auto* button = new QPushButton(Q(utf8), parent);
-    ui::SetControlId(button, id);
-    return button;
-}
+using kestra::ui::QUtf8;
 
 // A list row's texts: the first piece, the second and the rest of the value.
 std::vector<std::string> RowTexts(const std::string& value, size_t columns)
@@ -48,15 +43,15 @@ CDlgFieldFilter::CDlgFieldFilter(FieldFilterModel model, std::vector<std::string
     : ui::Dialog(kDialogId, parent), model_(std::move(model)), captions_(std::move(captions)), boxes_(boxes),
       apply_(std::move(apply))
 {
-    setWindowTitle(Q("Фильтр для столбца"));
+    setWindowTitle(QUtf8("Фильтр для столбца"));
     static constexpr int kWidths[] = {200, 90, 50};
     std::vector<ui::ListColumn> columns;
     for (size_t i = 0; i < captions_.size(); ++i)
         columns.push_back({captions_[i], kWidths[std::min<size_t>(i, 2)]});
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(Q("Доступные инструменты"), this), 0, 0);
-    grid->addWidget(new QLabel(Q("Выбранные инструменты"), this), 0, 2);
+    grid->addWidget(new QLabel(QUtf8("Доступные инструменты"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Выбранные инструменты"), this), 0, 2);
     for (const auto& [id, edit, column] : {std::tuple{kAvailable, kAvailableSearch, 0}, {kChosen, kChosenSearch, 2}}) {
         auto* list = new ui::ListView(this);
         ui::SetControlId(list, id);

@@ -6,18 +6,12 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/TermSyntax.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
 
 constexpr char kQuote = tables::kTermValueMark;
-
-int FindNoCase(const CTHeader& header, std::string_view name)
-{
-    for (int i = 0; i < header.GetColumnCount(); ++i)
-        if (cp1251::EqualNoCase(header.GetColumnName(i), name)) return i;
-    return -1;
-}
 
 std::vector<std::string_view> SplitAtTabs(std::string_view value)
 {

@@ -10,20 +10,14 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/tablewindows/DialogWidgets.h"
 
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
-
-// The wait cursor while a filter is read or applied.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using kestra::ui::QUtf8;
 
 ui::ListView* MakeList(QWidget* parent, int id, const std::vector<ui::ListColumn>& columns)
 {
@@ -34,23 +28,16 @@ ui::ListView* MakeList(QWidget* parent, int id, const std::vector<ui::ListColumn
     return list;
 }
 
-QPushButton* MakeButton(QWidget* parent, int id, std::string_view utf8)
-{
-    auto* button = new QPushButton(Q(utf8), parent);
-    ui::SetControlId(button, id);
-    return button;
-}
-
 // A group box with the "Доступные:" list left, the "Выбранные:" list right
 // and "<" ">" between them; search edits under the lists when given.
 QGroupBox* MakePair(QWidget* parent, std::string_view title, ui::ListView* available, ui::ListView* chosen,
                     QPushButton* back, QPushButton* forth, QLineEdit* searchAvailable = nullptr,
                     QLineEdit* searchChosen = nullptr)
 {
-    auto* box = new QGroupBox(Q(title), parent);
+    auto* box = new QGroupBox(QUtf8(title), parent);
     auto* grid = new QGridLayout(box);
-    grid->addWidget(new QLabel(Q("Доступные:"), box), 0, 0);
-    grid->addWidget(new QLabel(Q("Выбранные:"), box), 0, 2);
+    grid->addWidget(new QLabel(QUtf8("Доступные:"), box), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Выбранные:"), box), 0, 2);
     grid->addWidget(available, 1, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(back);
@@ -72,15 +59,6 @@ QHBoxLayout* MakeBottom(QWidget* parent)
     bottom->addStretch(1);
     bottom->addWidget(MakeButton(parent, ui::IDCANCEL, "От&мена"));
     return bottom;
-}
-
-// Fills a list with (text, data) rows in ascending byte order of the texts.
-void FillSorted(ui::ListView* list, std::vector<std::pair<std::string, int>> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    list->Clear();
-    for (const auto& [text, data] : rows)
-        list->AddRow({text}, data);
 }
 
 std::vector<int> SelectedData(const ui::ListView* list)
@@ -156,7 +134,7 @@ void FilterPairsDialog::OnOK()
 CDlgAccountsFilter::CDlgAccountsFilter(AccountsFilterModel model, ApplyFn apply, QWidget* parent)
     : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
-    setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
+    setWindowTitle(QUtf8("Фильтр по клиентам и торговым счетам"));
     auto* layout = new QVBoxLayout(this);
     const std::vector<ui::ListColumn> column{{W("Счет"), 230}};
     auto* accountsAvailable = MakeList(this, kAccountsAvailable, column);
@@ -210,7 +188,7 @@ void CDlgAccountsFilter::Move(int source)
 CDlgAccountsFilterBroker::CDlgAccountsFilterBroker(BrokerFilterModel model, ApplyFn apply, QWidget* parent)
     : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
-    setWindowTitle(Q("Фильтр по клиентам и торговым счетам"));
+    setWindowTitle(QUtf8("Фильтр по клиентам и торговым счетам"));
     auto* layout = new QVBoxLayout(this);
     const std::vector<ui::ListColumn> accountColumn{{W("Счет"), 230}};
     const std::vector<ui::ListColumn> clientColumns{
@@ -300,9 +278,9 @@ CDlgSecuritiesFilter::CDlgSecuritiesFilter(SecuritiesFilterModel model, FilterMa
     : ModelFilterDialog(kDialogId, std::move(model), std::move(apply), parent)
 {
     switch (market) {
-    case FilterMarket::Forts: setWindowTitle(Q("Фильтр - ФОРТС-Инструменты")); break;
-    case FilterMarket::Rts: setWindowTitle(Q("Фильтр - РTC-Ценные бумаги")); break;
-    case FilterMarket::Stock: setWindowTitle(Q("Фильтр на финансовые инструмены")); break;
+    case FilterMarket::Forts: setWindowTitle(QUtf8("Фильтр - ФОРТС-Инструменты")); break;
+    case FilterMarket::Rts: setWindowTitle(QUtf8("Фильтр - РTC-Ценные бумаги")); break;
+    case FilterMarket::Stock: setWindowTitle(QUtf8("Фильтр на финансовые инструмены")); break;
     }
     auto* layout = new QVBoxLayout(this);
     const std::vector<ui::ListColumn> boardColumns{{W("Инструмент"), 230}};

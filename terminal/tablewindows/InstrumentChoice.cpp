@@ -8,16 +8,10 @@
 #include "terminal/tables/TermSyntax.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/FieldFilterDlg.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
-
-int FindNoCase(const CTHeader& header, std::string_view name)
-{
-    for (int i = 0; i < header.GetColumnCount(); ++i)
-        if (cp1251::EqualNoCase(header.GetColumnName(i), name)) return i;
-    return -1;
-}
 
 bool HasNameColumn(const CTableData* table)
 {

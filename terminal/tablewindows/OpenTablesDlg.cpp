@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTHeader.h"
@@ -18,7 +19,7 @@
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 }  // namespace
 
@@ -27,10 +28,10 @@ CDlgOpenTables::CDlgOpenTables(const CEnumData* tablesDef, const CTRowSet* table
     : ui::Dialog(kDialogId, parent), tablesDef_(tablesDef), tables_(tables), groupEntries_(groupEntries),
       actions_(actions)
 {
-    setWindowTitle(Q("Открыть таблицы"));
+    setWindowTitle(QUtf8("Открыть таблицы"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(Q("Группы:"), this), 0, 0);
-    grid->addWidget(new QLabel(Q("Таблицы:"), this), 0, 1);
+    grid->addWidget(new QLabel(QUtf8("Группы:"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Таблицы:"), this), 0, 1);
     auto* groups = new ui::ListView(this);
     ui::SetControlId(groups, kGroups);
     groups->SetColumns({{"", 200}});
@@ -45,14 +46,14 @@ CDlgOpenTables::CDlgOpenTables(const CEnumData* tablesDef, const CTRowSet* table
     grid->addWidget(list, 1, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
-    auto* closeOthers = new QCheckBox(Q("Закрыть остальные таблицы"), this);
+    auto* closeOthers = new QCheckBox(QUtf8("Закрыть остальные таблицы"), this);
     ui::SetControlId(closeOthers, kCloseOthers);
     grid->addWidget(closeOthers, 2, 0, 1, 2);
     auto* bottom = new QHBoxLayout;
-    auto* open = new QPushButton(Q("Открыть"), this);
+    auto* open = new QPushButton(QUtf8("Открыть"), this);
     ui::SetControlId(open, ui::IDOK);
     open->setDefault(true);
-    auto* cancel = new QPushButton(Q("Отмена"), this);
+    auto* cancel = new QPushButton(QUtf8("Отмена"), this);
     ui::SetControlId(cancel, ui::IDCANCEL);
     bottom->addWidget(open);
     bottom->addStretch(1);

@@ -9,6 +9,7 @@
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -20,13 +21,6 @@ std::string NoBlanks(std::string text)
 }
 
 long long Integer(const std::string& text) { return std::atoll(NoBlanks(text).c_str()); }
-
-std::string Formatted(const CTRow& row, int column)
-{
-    std::string out;
-    if (const CTField* f = column >= 0 ? row.FindField(column) : nullptr) f->Format(out, false);
-    return out;
-}
 
 // What an own order of the book is: its price text, side and volume.
 struct OwnOrder {
@@ -70,12 +64,12 @@ struct OrderColumns {
         if (row.GetDisplayText(status) != W("Активная")) return std::nullopt;
         OwnOrder o;
         if (futures) {
-            if (NoBlanks(Formatted(row, isin)) != key) return std::nullopt;
+            if (NoBlanks(FormattedCell(row, isin, false)) != key) return std::nullopt;
             o.price = row.GetDisplayText(price);
             o.buy = row.GetText(tip) == "B";
             o.volume = Integer(row.GetText(amount));
         } else {
-            if (TrimRight(PadRight(Trim(Formatted(row, board)), 4) + Trim(row.GetText(code))) != key)
+            if (TrimRight(PadRight(Trim(FormattedCell(row, board, false)), 4) + Trim(row.GetText(code))) != key)
                 return std::nullopt;
             o.price = row.GetDisplayText(price);
             o.buy = !Trim(row.GetDisplayText(buy)).empty();

@@ -12,37 +12,24 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
 
 enum class Family { None, Stock, Rts, Forts };
 
-bool In(std::string_view name, std::initializer_list<std::string_view> names)
-{
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
 Family FamilyOf(std::string_view n)
 {
-    if (In(n, {"SECURITIES", "SHORDERS", "STOPORDERS", "DEALS_TIME", "DEALS_COURSE", "DEALS_VOLUME", "ALL_DEALS",
-               "MEMBERSPOSITIONS"}) ||
+    if (IsOneOf(n, {"SECURITIES", "SHORDERS", "STOPORDERS", "DEALS_TIME", "DEALS_COURSE", "DEALS_VOLUME", "ALL_DEALS",
+                    "MEMBERSPOSITIONS"}) ||
         n.find("~SECURITIES") != std::string_view::npos || n.starts_with("FO_"))
         return Family::Stock;
-    if (In(n, {"ISSUE", "QUOTE", "TRADE", "ALL_TRADES"})) return Family::Rts;
-    if (In(n, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT", "FUTSESSIONVCBISIN", "FUTORDER", "FUTSTOPORDERS", "FUTDEAL",
-               "FUTDEALALL", "FUTEXPORDER", "FORTS_SECURITIES", "FUTPOSITIONISIN"}))
+    if (IsOneOf(n, {"ISSUE", "QUOTE", "TRADE", "ALL_TRADES"})) return Family::Rts;
+    if (IsOneOf(n, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT", "FUTSESSIONVCBISIN", "FUTORDER", "FUTSTOPORDERS",
+                    "FUTDEAL", "FUTDEALALL", "FUTEXPORDER", "FORTS_SECURITIES", "FUTPOSITIONISIN"}))
         return Family::Forts;
     return Family::None;
-}
-
-std::string Formatted(const CTRow& row, int column)
-{
-    std::string out;
-    if (const CTField* f = column >= 0 ? row.FindField(column) : nullptr) f->Format(out, false);
-    return out;
 }
 
 // The key of a securities row as the reference keeps it: board in 4
@@ -88,12 +75,12 @@ ChartTarget StockTarget(const CTRow& row, std::string_view n, const orders::Orde
     const CTHeader& header = row.GetHeader();
     const int codeColumn = header.GetSecurityColumn();
     const int boardColumn = header.GetBoardColumn();
-    if (codeColumn < 0 || (boardColumn < 0 && !In(n, {"MEMBERSPOSITIONS", "FO_PORTFPOS", "FO_MM_STATS"}))) {
+    if (codeColumn < 0 || (boardColumn < 0 && !IsOneOf(n, {"MEMBERSPOSITIONS", "FO_PORTFPOS", "FO_MM_STATS"}))) {
         out.error = 4;
         return out;
     }
     std::string key;
-    if (In(n, {"MEMBERSPOSITIONS", "FO_PORTFPOS", "FO_MM_STATS"})) {
+    if (IsOneOf(n, {"MEMBERSPOSITIONS", "FO_PORTFPOS", "FO_MM_STATS"})) {
         const CDataBoards* boards = s.Boards();
         if (!securities || !boards) return out;
         const std::string code = Trim(row.GetText(codeColumn));
@@ -111,7 +98,7 @@ ChartTarget StockTarget(const CTRow& row, std::string_view n, const orders::Orde
             if (key.empty()) return out;
         }
     } else {
-        std::string board = Formatted(row, boardColumn), code = Formatted(row, codeColumn);
+        std::string board = FormattedCell(row, boardColumn, false), code = FormattedCell(row, codeColumn, false);
         key = SecurityKey(board, code);
         if (!HasKey(securities, key)) {
             // The row may show names in place of codes.
@@ -181,9 +168,9 @@ ChartTarget FortsTarget(const CTRow& row)
     std::string isin;
     const int column = row.GetHeader().FindColumn("ISIN");
     if (column >= 0)
-        isin = Formatted(row, column);
+        isin = FormattedCell(row, column, false);
     else if (row.GetHeader().GetSecurityColumn() >= 0)
-        isin = Formatted(row, row.GetHeader().GetSecurityColumn());
+        isin = FormattedCell(row, row.GetHeader().GetSecurityColumn(), false);
     isin = Trim(isin);
     out.chartKey = isin + "^F";
     out.bookName = "BIDF" + isin;
@@ -202,10 +189,10 @@ std::string ChartErrorText(int code)
 bool IsChartableTable(std::string_view table, int mode, int marketMode)
 {
     const std::string n = cp1251::Upper(table);
-    if (In(n, {"SECURITIES", "ISSUE",       "FUTCOMMON",         "FUTCOMMONFUT",   "FUTCOMMONOPT",  "SHORDERS",
-               "STOPORDERS", "DEALS_TIME",  "DEALS_COURSE",      "DEALS_VOLUME",   "ALL_DEALS",     "QUOTE",
-               "TRADE",      "ALL_TRADES",  "FUTSESSIONVCBISIN", "FUTORDER",       "FUTSTOPORDERS", "FUTDEAL",
-               "FUTDEALALL", "FUTEXPORDER", "FORTS_SECURITIES",  "FUTPOSITIONISIN"}))
+    if (IsOneOf(n, {"SECURITIES", "ISSUE",       "FUTCOMMON",         "FUTCOMMONFUT",   "FUTCOMMONOPT",  "SHORDERS",
+                    "STOPORDERS", "DEALS_TIME",  "DEALS_COURSE",      "DEALS_VOLUME",   "ALL_DEALS",     "QUOTE",
+                    "TRADE",      "ALL_TRADES",  "FUTSESSIONVCBISIN", "FUTORDER",       "FUTSTOPORDERS", "FUTDEAL",
+                    "FUTDEALALL", "FUTEXPORDER", "FORTS_SECURITIES",  "FUTPOSITIONISIN"}))
         return true;
     if (n.find("~SECURITIES") != std::string::npos) return true;
     if (n == "MEMBERSPOSITIONS") return marketMode != 2;

@@ -14,26 +14,13 @@
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
 
 using orders::COrderData;
 using orders::OrderServices;
-
-bool In(std::string_view name, std::initializer_list<std::string_view> names)
-{
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
-std::string Formatted(const CTRow& row, int column)
-{
-    std::string out;
-    if (const CTField* f = column >= 0 ? row.FindField(column) : nullptr) f->Format(out, true);
-    return out;
-}
 
 std::string RawText(const CTRow& row, std::string_view column)
 {
@@ -285,7 +272,7 @@ std::unique_ptr<COrderData> BuildRowOrder(unsigned command, const CTRow& row, st
     const CTHeader& header = row.GetHeader();
     if (o->GetKind() == 0 && (table == "SENDCONFIRMORDERS" || table == "RECVCONFIRMORDERS")) {
         const std::string type = Trim(RawText(row, "TRANSTYPE"));
-        if (In(type, {"NEGDEAL", "REPO_NEGDEAL", "EXT_REPO_NEGDEAL"}))
+        if (IsOneOf(type, {"NEGDEAL", "REPO_NEGDEAL", "EXT_REPO_NEGDEAL"}))
             o->SetKind(16);
         else if (type == "CCP_REPO_ORDER")
             o->SetKind(22);
@@ -293,8 +280,9 @@ std::unique_ptr<COrderData> BuildRowOrder(unsigned command, const CTRow& row, st
             o->SetKind(23);
     }
     if (o->GetKind() == 0 && header.GetBoardColumn() >= 0) {
-        const std::string board = Formatted(row, header.GetBoardColumn());
-        const std::string code = header.GetSecurityColumn() >= 0 ? Formatted(row, header.GetSecurityColumn()) : "";
+        const std::string board = FormattedCell(row, header.GetBoardColumn(), true);
+        const std::string code =
+            header.GetSecurityColumn() >= 0 ? FormattedCell(row, header.GetSecurityColumn(), true) : "";
         o->SetKind(KindByBoard(s, board, code));
         if (HasColumn(row, "ETC_QUANTITY") && AtoI(WithoutBlanks(RawText(row, "ETC_QUANTITY"))) == 0 &&
             CDataBoards::IsMainOrAuction(Trim(board)))
@@ -345,7 +333,7 @@ bool IsOrderRowInactive(const CTRow* row)
     if (column < 0) column = header.FindColumn("STATUS");
     if (column < 0) return false;
     const std::string& status = row->GetText(column);
-    return !In(status, {"O", "U", "P", "Q", "T"});
+    return !IsOneOf(status, {"O", "U", "P", "Q", "T"});
 }
 
 std::string OrderTableOf(std::string_view table)
@@ -393,7 +381,7 @@ std::unique_ptr<COrderData> BuildOrderFromRow(unsigned command, const CTRow* row
         const bool rtsBook = table.starts_with("BIDR") && table.size() > 4;
         if (table.starts_with("FO_") || derivativesBook) {
             o->SetKind(table == "FO_SENDNEGDEALS" || table == "FO_RECVNEGDEALS" ? 45 : 44);
-        } else if (In(table, {"ISSUE", "QUOTE", "RTSPOSITIONS", "ALL_TRADES", "TRADE"}) || rtsBook) {
+        } else if (IsOneOf(table, {"ISSUE", "QUOTE", "RTSPOSITIONS", "ALL_TRADES", "TRADE"}) || rtsBook) {
             o->SetKind(13);
         } else if (table.size() >= 4 && table.starts_with("FUT")) {
             if (table == "FUTEXPORDER")
@@ -426,10 +414,10 @@ std::unique_ptr<COrderData> BuildOrderFromRow(unsigned command, const CTRow* row
             o->SetValue("IssueId", RawText(*row, "ID"));
         else if (table.starts_with("BIDR") && table.size() > 4)
             o->SetValue("IssueId", std::string(table.substr(4)));
-    } else if (row && In(table, {"SECURITIES", "SENDNEGDEALS", "RECVNEGDEALS"}) &&
+    } else if (row && IsOneOf(table, {"SECURITIES", "SENDNEGDEALS", "RECVNEGDEALS"}) &&
                row->GetHeader().GetBoardColumn() >= 0) {
-        const std::string board = Formatted(*row, row->GetHeader().GetBoardColumn());
-        const std::string code = Formatted(*row, row->GetHeader().GetSecurityColumn());
+        const std::string board = FormattedCell(*row, row->GetHeader().GetBoardColumn(), true);
+        const std::string code = FormattedCell(*row, row->GetHeader().GetSecurityColumn(), true);
         const int flags = s.BoardMarketFlags(board);
         bool negotiated = false;
         if (flags & tables::kMarketRepoCp)

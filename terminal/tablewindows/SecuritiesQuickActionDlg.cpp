@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/InstrumentSearchPanel.h"
@@ -21,7 +22,7 @@
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 std::vector<std::string> SplitTabs(const std::string& text)
 {
@@ -53,18 +54,18 @@ DlgSecuritiesQuickAction::DlgSecuritiesQuickAction(std::vector<shell::FoundInstr
                                                    shell::ISearchData& search, shell::CBrokerApp& app, QWidget* parent)
     : ui::Dialog(kDialogId, parent), entries_(std::move(entries)), store_(store), search_(search), app_(app)
 {
-    setWindowTitle(Q("Результаты поиска инструмента"));
+    setWindowTitle(QUtf8("Результаты поиска инструмента"));
     auto* layout = new QVBoxLayout(this);
     auto* list = new shell::SecuritiesQuickActionListCtrl(this);
     ui::SetControlId(list, kList);
     list->setColumnCount(3);
-    list->setHeaderLabels({Q("Код инструмента"), Q("Инструмент"), Q("Тип")});
+    list->setHeaderLabels({QUtf8("Код инструмента"), QUtf8("Инструмент"), QUtf8("Тип")});
     list->setColumnWidth(0, 100);
     list->setColumnWidth(1, 110);
     list->setColumnWidth(2, 140);
     layout->addWidget(list, 1);
     auto* bottom = new QHBoxLayout;
-    auto* close = new QPushButton(Q("Закрыть"), this);
+    auto* close = new QPushButton(QUtf8("Закрыть"), this);
     ui::SetControlId(close, ui::IDCANCEL);
     bottom->addStretch(1);
     bottom->addWidget(close);

@@ -14,6 +14,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
@@ -22,7 +23,7 @@
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 const char* ValueColumn(CDlgSelectAccount::Market market)
 {
@@ -89,14 +90,14 @@ CDlgSelectAccount::CDlgSelectAccount(Tables tables, CConfig& config, std::functi
     : ui::Dialog(kDialogId, parent), tables_(tables), config_(config), resync_(std::move(resync)),
       closed_(std::move(closed))
 {
-    setWindowTitle(Q("Выбор клиента"));
+    setWindowTitle(QUtf8("Выбор клиента"));
     setModal(false);
     auto* grid = new QGridLayout(this);
     tabs_ = new QTabBar(this);
     ui::SetControlId(tabs_, kTabs);
-    client_ = new QRadioButton(Q("&Клиент:"), this);
+    client_ = new QRadioButton(QUtf8("&Клиент:"), this);
     ui::SetControlId(client_, kClient);
-    all_ = new QRadioButton(Q("&Все клиенты"), this);
+    all_ = new QRadioButton(QUtf8("&Все клиенты"), this);
     ui::SetControlId(all_, kAllClients);
     clients_ = new QComboBox(this);
     ui::SetControlId(clients_, kClients);
@@ -104,7 +105,7 @@ CDlgSelectAccount::CDlgSelectAccount(Tables tables, CConfig& config, std::functi
     clients_->setInsertPolicy(QComboBox::NoInsert);
     clients_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     clients_->setMinimumWidth(260);
-    auto* close = new QPushButton(Q("&Закрыть"), this);
+    auto* close = new QPushButton(QUtf8("&Закрыть"), this);
     ui::SetControlId(close, ui::IDCANCEL);
     close->setDefault(true);
     grid->addWidget(tabs_, 0, 0, 1, 2);
@@ -115,14 +116,14 @@ CDlgSelectAccount::CDlgSelectAccount(Tables tables, CConfig& config, std::functi
 
     // The first tab always; the others only for markets the user has.
     markets_.push_back(Market::Stock);
-    tabs_->addTab(Q("ММВБ"));
+    tabs_->addTab(QUtf8("ММВБ"));
     if (HasRows(tables_.rtsAccounts)) {
         markets_.push_back(Market::Rts);
-        tabs_->addTab(Q("РТС"));
+        tabs_->addTab(QUtf8("РТС"));
     }
     if (HasRows(tables_.fortsAccounts)) {
         markets_.push_back(Market::Forts);
-        tabs_->addTab(Q("ФОРТС"));
+        tabs_->addTab(QUtf8("ФОРТС"));
     }
     tabs_->setCurrentIndex(0);
     Fill();

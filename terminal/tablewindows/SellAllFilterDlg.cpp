@@ -10,13 +10,14 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/tables/CTRowSet.h"
 
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 // An empty entry first, then the values sorted.
 void Fill(QComboBox* combo, std::vector<std::string> values)
@@ -54,21 +55,21 @@ std::vector<std::string> CDlgSellAllFilter::CollectValues(const CTRowSet& accoun
 CDlgSellAllFilter::CDlgSellAllFilter(const CTRowSet& accounts, QWidget* parent)
     : ui::Dialog(kDialogId, parent), accounts_(accounts)
 {
-    setWindowTitle(Q("Продать все ЦБ"));
+    setWindowTitle(QUtf8("Продать все ЦБ"));
     auto* grid = new QGridLayout(this);
     auto* clients = new QComboBox(this);
     ui::SetControlId(clients, kClients);
     auto* accountsCombo = new QComboBox(this);
     ui::SetControlId(accountsCombo, kAccounts);
-    grid->addWidget(new QLabel(Q("Клиент:"), this), 0, 0);
+    grid->addWidget(new QLabel(QUtf8("Клиент:"), this), 0, 0);
     grid->addWidget(clients, 0, 1);
-    grid->addWidget(new QLabel(Q("Счет:"), this), 1, 0);
+    grid->addWidget(new QLabel(QUtf8("Счет:"), this), 1, 0);
     grid->addWidget(accountsCombo, 1, 1);
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(Q("ОК"), this);
+    auto* ok = new QPushButton(QUtf8("ОК"), this);
     ui::SetControlId(ok, ui::IDOK);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(Q("Отмена"), this);
+    auto* cancel = new QPushButton(QUtf8("Отмена"), this);
     ui::SetControlId(cancel, ui::IDCANCEL);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

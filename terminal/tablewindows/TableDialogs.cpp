@@ -11,6 +11,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
@@ -19,23 +20,23 @@
 namespace kestra::tablewindows {
 namespace {
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())); }
+using kestra::ui::QUtf8;
 
 }  // namespace
 
 DlgGridSearch::DlgGridSearch(ui::GridView& grid, const std::string& title, QWidget* parent)
     : ui::Dialog(parent), grid_(&grid)
 {
-    setWindowTitle(Q("Поиск - ") + ui::FromCp1251(title));
+    setWindowTitle(QUtf8("Поиск - ") + ui::FromCp1251(title));
     auto* layout = new QGridLayout(this);
     auto* edit = new QLineEdit(this);
     ui::SetControlId(edit, kTextId);
-    auto* find = new QPushButton(Q("Найти далее"), this);
+    auto* find = new QPushButton(QUtf8("Найти далее"), this);
     ui::SetControlId(find, kFindNextId);
     find->setDefault(true);
-    auto* cancel = new QPushButton(Q("Отмена"), this);
+    auto* cancel = new QPushButton(QUtf8("Отмена"), this);
     ui::SetControlId(cancel, kCancelId);
-    layout->addWidget(new QLabel(Q("Поиск:"), this), 0, 0);
+    layout->addWidget(new QLabel(QUtf8("Поиск:"), this), 0, 0);
     layout->addWidget(edit, 0, 1);
     layout->addWidget(find, 0, 2);
     layout->addWidget(cancel, 1, 2);
@@ -73,11 +74,11 @@ bool DlgGridSearch::FindNext()
 DlgSetupHistoryTableInterval::DlgSetupHistoryTableInterval(int days, QWidget* parent)
     : ui::Dialog(parent), days_(InitialHistoryDays(days))
 {
-    setWindowTitle(Q("Интервал данных для таблицы"));
+    setWindowTitle(QUtf8("Интервал данных для таблицы"));
     auto* layout = new QGridLayout(this);
-    auto* daysRadio = new QRadioButton(Q("Количество дней"), this);
+    auto* daysRadio = new QRadioButton(QUtf8("Количество дней"), this);
     ui::SetControlId(daysRadio, kDaysRadioId);
-    auto* dateRadio = new QRadioButton(Q("С даты"), this);
+    auto* dateRadio = new QRadioButton(QUtf8("С даты"), this);
     ui::SetControlId(dateRadio, kDateRadioId);
     auto* edit = new QLineEdit(QString::number(days_), this);
     ui::SetControlId(edit, kDaysId);

@@ -17,6 +17,7 @@
 #include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/DialogWidgets.h"
 #include "terminal/tablewindows/FilterDialogs.h"
 #include "terminal/tablewindows/GrainWindowDocs.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
@@ -25,13 +26,6 @@
 
 namespace kestra::tablewindows {
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

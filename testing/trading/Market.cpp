@@ -5,13 +5,15 @@
 #include <map>
 
 #include "terminal/core/StrUtils.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
+using fields::kAccepted;
+using fields::kRefused;
+
 constexpr std::string_view kUnknownSignature = "EES\n";
 
 // Order layout positions: firm account (12), side, market/limit, "S",

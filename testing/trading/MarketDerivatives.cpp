@@ -6,22 +6,16 @@
 #include "terminal/core/StrUtils.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 #include "testing/trading/Transactions.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Digits(std::string_view text)
-{
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using fields::Digits;
+using fields::kAccepted;
+using fields::kRefused;
 
 // A positive decimal text ("95000", "12.5").
 bool PositiveDecimal(const std::string& text)
@@ -59,7 +53,7 @@ bool Listed(const MarketData& data, std::string_view block,
     return false;
 }
 
-std::string Number(std::string_view digits) { return std::to_string(kestra::AtoI64(digits)); }
+std::string WholeNumber(std::string_view digits) { return std::to_string(kestra::AtoI64(digits)); }
 
 }  // namespace
 
@@ -83,8 +77,8 @@ std::optional<std::string> Market::PlaceDerivatives(std::string_view user, std::
                     {"ETC_BUYSELL", t.Field("BuySell")},
                     {"ETC_SECBOARD", board},
                     {"ETC_SECCODE", code},
-                    {"ETC_PRICE", Number(t.Field("Price"))},
-                    {"ETC_QUANTITY", Number(t.Field("Volume"))},
+                    {"ETC_PRICE", WholeNumber(t.Field("Price"))},
+                    {"ETC_QUANTITY", WholeNumber(t.Field("Volume"))},
                     {"ETC_ACCOUNT", t.Trimmed("FirmAccount")},
                     {"CLIENTID", t.Trimmed("Client")}},
                    Next(), user);
@@ -103,8 +97,8 @@ std::optional<std::string> Market::PlaceDerivatives(std::string_view user, std::
                 {"ETC_CLIENTCODE", t.Trimmed("ClientCode")},
                 {"ETC_BUYSELL", t.Field("Direction") == "0000000001" ? "B" : "S"},
                 {"ETC_PRICE", price},
-                {"ETC_QUANTITY", Number(t.Field("Volume"))},
-                {"ETC_TYPE", Number(t.Field("FortsType"))},
+                {"ETC_QUANTITY", WholeNumber(t.Field("Volume"))},
+                {"ETC_TYPE", WholeNumber(t.Field("FortsType"))},
                 {"ETC_PARTNER", t.Trimmed("Partner")},
                 {"ETC_COMMENT", t.Trimmed("Comment")}},
                Next(), user);

@@ -5,27 +5,16 @@
 #include <initializer_list>
 
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Digits(std::string_view text)
-{
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// A positive whole number, zero-filled to its field.
-bool Positive(std::string_view field)
-{
-    return Digits(field) && field.find_first_not_of('0') != std::string_view::npos;
-}
+using fields::Digits;
+using fields::kAccepted;
+using fields::kRefused;
+using fields::Positive;
 
 bool YesNo(char c) { return c == 'Y' || c == 'N'; }
 

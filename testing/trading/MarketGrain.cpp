@@ -4,21 +4,15 @@
 // known and the numbers make sense, then shown in the table "ZORDERS".
 #include "terminal/core/StrUtils.h"
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Positive(std::string_view field)
-{
-    if (field.empty()) return false;
-    for (char c : field)
-        if (c < '0' || c > '9') return false;
-    return field.find_first_not_of('0') != std::string_view::npos;
-}
+using fields::kAccepted;
+using fields::kRefused;
+using fields::Positive;
 
 // Whether a dictionary of the market has the code.
 bool Known(const MarketData& data, std::string_view dictionary, std::string_view code)

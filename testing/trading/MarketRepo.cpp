@@ -4,42 +4,19 @@
 // other text of these names is refused.
 #include "terminal/core/StrUtils.h"
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Digits(std::string_view text)
-{
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool Positive(std::string_view field)
-{
-    return Digits(field) && field.find_first_not_of('0') != std::string_view::npos;
-}
-
-// A signed fixed-point field: digits, a leading minus allowed.
-bool Signed(std::string_view field)
-{
-    if (!field.empty() && field[0] == '-') field.remove_prefix(1);
-    return Digits(field);
-}
-
-std::string Trimmed(std::string_view text) { return kestra::Trim(text); }
-
-// Zero-filled digits as a plain number ("0000015" -> "15").
-std::string Number(std::string_view digits)
-{
-    const auto first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string("0") : std::string(digits.substr(first));
-}
+using fields::Digits;
+using fields::kAccepted;
+using fields::kRefused;
+using fields::Number;
+using fields::Positive;
+using fields::Signed;
+using fields::Trimmed;
 
 }  // namespace
 

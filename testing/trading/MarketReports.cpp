@@ -10,39 +10,21 @@
 
 #include "terminal/core/StrUtils.h"
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Digits(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool Positive(std::string_view field)
-{
-    return Digits(field) && field.find_first_not_of('0') != std::string_view::npos;
-}
-
-bool Signed(std::string_view field)
-{
-    if (!field.empty() && field[0] == '-') field.remove_prefix(1);
-    return Digits(field);
-}
+using fields::Digits;
+using fields::kAccepted;
+using fields::kRefused;
+using fields::Number;
+using fields::Positive;
+using fields::Signed;
+using fields::Trimmed;
 
 bool Blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string Trimmed(std::string_view text) { return kestra::Trim(text); }
-
-std::string Number(std::string_view digits)
-{
-    const auto first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string("0") : std::string(digits.substr(first));
-}
 
 // The fields of one addressed deal text that every layout shares.
 RowValues DealHead(std::string_view f)

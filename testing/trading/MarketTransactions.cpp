@@ -2,22 +2,16 @@
 // double reads them from their transaction texts.
 #include "terminal/core/StrUtils.h"
 #include "testing/trading/Market.h"
+#include "testing/trading/TransactionFields.h"
 #include "testing/trading/Transactions.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
-
-bool Digits(std::string_view text)
-{
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
+using fields::Digits;
+using fields::kAccepted;
+using fields::kRefused;
 
 }  // namespace
 

@@ -9,13 +9,15 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/Md5.h"
 #include "terminal/core/StrUtils.h"
+#include "testing/trading/TransactionFields.h"
 
 namespace kestra::testing {
 
 namespace {
 
-constexpr std::string_view kAccepted = "OKK\n";
-constexpr std::string_view kRefused = "EEE\n";
+using fields::kAccepted;
+using fields::kRefused;
+
 // A session remembers this many of the update tokens it handed out.
 constexpr std::size_t kRememberedTokens = 4096;
 // A group keeps this many sessions; logging in beyond it forgets the oldest.

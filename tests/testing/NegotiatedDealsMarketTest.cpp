@@ -24,7 +24,7 @@ Market WithReports()
     return Market(std::move(market), 1);
 }
 
-std::string Rows(Market& market, std::string_view table)
+std::string DealRows(Market& market, std::string_view table)
 {
     std::string lines;
     market.FindTable(table)->AppendChanges(0, {"u"}, &lines);
@@ -51,11 +51,11 @@ TEST(NegotiatedDealsMarket, ReportsNameUnexecutedDeals)
     for (const Case& c : cases) {
         Market market = WithReports();
         EXPECT_EQ(market.PlaceOrder("u", c.text), c.accepted ? "OKK\n" : "EEE\n") << c.text;
-        EXPECT_EQ(Rows(market, "SENDREPORTS").empty(), !c.accepted) << c.text;
+        EXPECT_EQ(DealRows(market, "SENDREPORTS").empty(), !c.accepted) << c.text;
     }
     Market market = WithReports();
     ASSERT_EQ(market.PlaceOrder("u", "oREPORT 02S" + Entry("700001", 'B') + Entry("700002", 'S')), "OKK\n");
-    const std::string rows = Rows(market, "SENDREPORTS");
+    const std::string rows = DealRows(market, "SENDREPORTS");
     EXPECT_NE(rows.find("^700001^20261211^TQOB^GRN02^10^10005.00^O^S^L01-00000F00^"), std::string::npos) << rows;
     EXPECT_NE(rows.find("^700002^20261211^TQOB^GRN02^-5^5002.50^O^S^L01-00000F00^"), std::string::npos) << rows;
 }
@@ -79,7 +79,7 @@ TEST(NegotiatedDealsMarket, AddressedDealsNeedAmounts)
     for (const Case& c : cases) {
         Market market = WithReports();
         EXPECT_EQ(market.PlaceOrder("u", c.text), c.accepted ? "OKK\n" : "EEE\n") << c.text;
-        EXPECT_EQ(Rows(market, "SENDNEGDEALS").empty(), !c.accepted) << c.text;
+        EXPECT_EQ(DealRows(market, "SENDNEGDEALS").empty(), !c.accepted) << c.text;
     }
 }
 

@@ -15,8 +15,8 @@ struct Place {
     int left, width;
 };
 constexpr Place kPlaces[7] = {{2, 24}, {24, 9}, {32, 25}, {57, 9}, {65, 24}, {89, 9}, {97, 24}};
-constexpr int kTop = 1;
-constexpr int kHeight = 16;
+constexpr int kPartTop = 1;
+constexpr int kPartHeight = 16;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ TKestraIpEdit::TKestraIpEdit(QWidget* parent) : QFrame(parent), Beep([] { QAppli
         const bool number = i % 2 == 0;
         auto* part = new TKestraIpPart(this, number ? i / 2 : -1);
         part->setObjectName(QString::fromLatin1(kNames[i]));
-        part->setGeometry(kPlaces[i].left, kTop, kPlaces[i].width, kHeight);
+        part->setGeometry(kPlaces[i].left, kPartTop, kPlaces[i].width, kPartHeight);
         if (number) {
             const int field = i / 2;
             fields_[static_cast<std::size_t>(field)] = part;

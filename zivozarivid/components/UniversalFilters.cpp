@@ -21,7 +21,7 @@ namespace {
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 
-QChar SystemSeparator()
+QChar SystemSeparatorChar()
 {
     // The application's locale: the system's unless the host sets another.
     const QString point = QLocale().decimalPoint();
@@ -34,7 +34,7 @@ QString CellText(const QModelIndex& index) { return index.data(Qt::EditRole).toS
 
 double CellTextToNumber(const QString& text)
 {
-    const QChar sep = SystemSeparator();
+    const QChar sep = SystemSeparatorChar();
     QString t = text.trimmed();
     if (sep != QChar('.')) {
         if (t.contains(QChar('.'))) return 0;
@@ -53,7 +53,7 @@ QString NumberToCellText(double v)
     std::snprintf(buf, sizeof buf, "%.15g", v);
     QString s = QString::fromLatin1(buf);
     s.replace(QChar(','), QChar('.'));
-    s.replace(QChar('.'), SystemSeparator());
+    s.replace(QChar('.'), SystemSeparatorChar());
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,8 +13,6 @@
 
 namespace kestra::ui::testing {
 namespace {
-
-std::string S(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
 void Flatten(const QMenu& menu, std::vector<DialogScript::MenuEntry>& out)
 {

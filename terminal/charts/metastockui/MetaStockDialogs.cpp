@@ -6,6 +6,7 @@
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTRowSet.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,8 +24,8 @@ namespace kestra::metastockui {
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string Text(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+using kestra::ui::Q;
+using kestra::ui::S;
 
 const char* const kLoadedQuestion =
     "Экспортировать в MetaStock уже загруженные данные?\n\n(нет - экспортирование по мере загрузки, загруженные "
@@ -42,7 +43,7 @@ QPushButton* Button(QWidget* parent, int id, const char* utf8)
 
 QValidator::State ExportSymbolValidator::validate(QString& input, int&) const
 {
-    return metastock::IsValidExportSymbol(Text(input)) ? Acceptable : Invalid;
+    return metastock::IsValidExportSymbol(S(input)) ? Acceptable : Invalid;
 }
 
 // ---- add-instrument dialog
@@ -87,7 +88,7 @@ DlgMetaStockExportAddSecurity::DlgMetaStockExportAddSecurity(MetaStockContext co
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(market, &QComboBox::currentIndexChanged, this, [this](int index) { ChooseMarket(index); });
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        filter_ = Text(text);
+        filter_ = S(text);
         Filter();
     });
     connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateIdentifier(); });
@@ -165,7 +166,7 @@ void DlgMetaStockExportAddSecurity::OnOK()
 {
     const int entry = SelectedEntry();
     if (entry >= 0 && context_.config && context_.store && context_.feed) {
-        const std::string symbol = Text(Control<QLineEdit>(IDC_MS_SYMBOL)->text());
+        const std::string symbol = S(Control<QLineEdit>(IDC_MS_SYMBOL)->text());
         context_.Control().AddMetaStockExport(entries_[entry].chartKey, symbol,
                                               Control<QCheckBox>(IDC_MS_START_NOW)->isChecked(),
                                               Control<QCheckBox>(IDC_MS_SEND_LOADED)->isChecked());
@@ -276,8 +277,8 @@ void DlgMetaStockExportList::OnDelete()
     QTreeWidgetItem* item = list->currentItem();
     std::shared_ptr<charts::CChartData> chart = ChartOf(item);
     if (!chart) return;
-    const std::string text = W("Вы действительно хотите удалить инструмент ") + "\"" + Text(item->text(0)) + "\"" +
-                             W(" из списка экспорта?");
+    const std::string text =
+        W("Вы действительно хотите удалить инструмент ") + "\"" + S(item->text(0)) + "\"" + W(" из списка экспорта?");
     if (context_.boxes->Show(text, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
     delete item;
     context_.Control().RemoveMetaStockExport(*chart);

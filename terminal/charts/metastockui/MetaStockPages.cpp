@@ -9,6 +9,7 @@
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
 
+#include "platform/ui/QtConvert.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,8 +23,8 @@ namespace kestra::metastockui {
 
 namespace {
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string Text(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+using kestra::ui::Q;
+using kestra::ui::S;
 
 const int kCloseRadios[] = {IDC_MS_CLOSE_CONTINUE, IDC_MS_CLOSE_STOP, IDC_MS_CLOSE_ASK};
 
@@ -134,13 +135,13 @@ void CFormCfgChExp::UpdateApply()
 {
     Control(IDC_CHEXP_APPLY)
         ->setEnabled(ChartExportApplyEnabled(Control<QCheckBox>(IDC_CHEXP_ENABLED)->isChecked(),
-                                             Text(Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text())));
+                                             S(Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text())));
 }
 
 void CFormCfgChExp::Apply()
 {
     if (!chart_ || !Control(IDC_CHEXP_APPLY)->isEnabled()) return;
-    const std::string symbol = kestra::TrimRight(Text(Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text()));
+    const std::string symbol = kestra::TrimRight(S(Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text()));
     const bool check = Control<QCheckBox>(IDC_CHEXP_ENABLED)->isChecked();
     metastock::MetaStockExportControl control = context_.Control();
     // The state before the change, read at once; the question below is asked

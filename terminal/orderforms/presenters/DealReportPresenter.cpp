@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
@@ -17,12 +18,6 @@ namespace rp = ids::report;
 namespace {
 
 constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartner, rp::kPartnerAccount};
-
-std::string NoBlanks(std::string text)
-{
-    std::erase(text, ' ');
-    return text;
-}
 
 std::string Raw(const CTRow& row, std::string_view column)
 {

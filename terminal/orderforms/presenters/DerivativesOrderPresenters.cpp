@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -17,13 +18,11 @@ namespace fo = ids::fo;
 
 namespace {
 
-ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
-void SetWhole(IOrderFormView& view, int id, const ExactNumber& x)
-{
-    if (x.Valid()) view.SetText(id, x.WholeText());
-}
-bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
-bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
+using fields::Chosen;
+using fields::Num;
+using fields::Positive;
+using fields::SetWhole;
+
 ExactNumber LotOf(const COrderData& o) { return o.GetLotSize() < 1 ? 1 : o.GetLotSize(); }
 int PriceDecimals(const COrderData& o) { return std::max(0, o.GetDecimals() + o.GetPriceStepExponent()); }
 

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
@@ -13,13 +14,7 @@ namespace kestra::orderforms {
 using orders::COrderData;
 
 namespace {
-std::string NoBlanks(std::string text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
-}
+
 std::string BestText(const std::string& value) { return value.empty() ? std::string("-") : value; }
 // A best price is usable when the table gave one.
 bool Usable(const std::string& text) { return !text.empty() && text != "-"; }

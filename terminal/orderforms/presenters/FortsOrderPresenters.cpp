@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/tables/CTColumn.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -18,11 +19,11 @@ namespace f = ids::forts;
 
 namespace {
 
+using fields::Chosen;
+using fields::Positive;
+
 constexpr std::string_view kSecurities = "forts_securities";
 constexpr std::string_view kAccounts = "forts_accounts";
-
-bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
-bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
 
 std::string Cell(const CTRow& row, std::string_view column)
 {

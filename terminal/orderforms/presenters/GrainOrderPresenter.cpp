@@ -4,25 +4,18 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms {
 
 using orders::COrderData;
-namespace g = ids::grain;
+namespace gn = ids::grain;
 
 namespace {
 
-void Put(COrderData& o, std::string_view name, const std::string& value, const char* caption = nullptr)
-{
-    if (caption) {
-        const std::string c = W(caption);
-        o.SetParam(name, &value, nullptr, &c);
-    } else {
-        o.SetParam(name, &value);
-    }
-}
+using deal::Put;
 
 bool AllDigits(std::string_view text)
 {
@@ -66,16 +59,16 @@ void GrainOrderPresenter::OnCommand(int id)
     if (!Order()) return;
     switch (id) {
     case ids::kSecurity: OnInstrument(); break;
-    case g::kElevator: OnElevator(); break;
+    case gn::kElevator: OnElevator(); break;
     case ids::kClient:
     case ids::kFirmAccount: OnAccountChoice(id); break;
-    case g::kFca:
-    case g::kExw:
+    case gn::kFca:
+    case gn::kExw:
         // One of the pair: the click clears the other.
-        m_view.SetChecked(id == g::kFca ? g::kExw : g::kFca, false);
+        m_view.SetChecked(id == gn::kFca ? gn::kExw : gn::kFca, false);
         UpdateControls();
         break;
-    case g::kPartner:
+    case gn::kPartner:
     case ids::kBuy:
     case ids::kSell: UpdateControls(); break;
     case ids::kWithdraw: {
@@ -91,7 +84,7 @@ void GrainOrderPresenter::OnCommand(int id)
 void GrainOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
-    if (id == g::kPrice || id == g::kLots) ComputeSum();
+    if (id == gn::kPrice || id == gn::kLots) ComputeSum();
 }
 
 void GrainOrderPresenter::LoadFromOrder()
@@ -105,8 +98,8 @@ void GrainOrderPresenter::LoadFromOrder()
     FillPartners(TrimRight(o.GetParamValue("Partner")));
     FillElevators(TrimRight(o.GetParamValue("Elevator")));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
-    m_view.SetText(g::kPrice, o.GetParamValue("Price"));
-    m_view.SetText(g::kLots, o.GetParamValue("Volume"));
+    m_view.SetText(gn::kPrice, o.GetParamValue("Price"));
+    m_view.SetText(gn::kLots, o.GetParamValue("Volume"));
 
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     m_view.Enable(ids::kSecurity, true);
@@ -125,7 +118,7 @@ void GrainOrderPresenter::LoadFromOrder()
     m_basis = o.GetParamValue("PostBasis") == "D" ? 1 : 0;
     m_condition = o.GetParamValue("PostCond") == "E" ? 1 : 0;
     m_wagons = o.GetParamValue("CarOrder") == "S" ? 1 : 0;
-    m_view.SetChecked(g::kAllOrNone, o.GetParamValue("AON") == "1");
+    m_view.SetChecked(gn::kAllOrNone, o.GetParamValue("AON") == "1");
     PushRadios();
 
     OnInstrument();
@@ -143,12 +136,12 @@ void GrainOrderPresenter::ApplyKindLayout(bool refill)
     if (!order) return;
     if (refill) orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     const bool addressed = order->GetKind() == 32;
-    m_view.Enable(g::kPartner, addressed);
+    m_view.Enable(gn::kPartner, addressed);
 }
 
 void GrainOrderPresenter::FillPartners(const std::string& current)
 {
-    orders::IOrderCombo& combo = m_view.Combo(g::kPartner);
+    orders::IOrderCombo& combo = m_view.Combo(gn::kPartner);
     combo.Clear();
     m_partnerCodes.clear();
     if (const CEnumData* firms = Order()->Services().Enumeration("Firms"))
@@ -163,7 +156,7 @@ void GrainOrderPresenter::FillPartners(const std::string& current)
 
 void GrainOrderPresenter::FillElevators(const std::string& current)
 {
-    orders::IOrderCombo& combo = m_view.Combo(g::kElevator);
+    orders::IOrderCombo& combo = m_view.Combo(gn::kElevator);
     combo.Clear();
     m_elevatorCodes.clear();
     if (const CEnumData* elevators = Order()->Services().Enumeration("ZernoElevator"))
@@ -188,9 +181,9 @@ void GrainOrderPresenter::PullRadios()
 {
     auto pick = [&](int first, int second) { return m_view.Checked(first) ? 0 : m_view.Checked(second) ? 1 : -1; };
     m_direction = pick(ids::kBuy, ids::kSell);
-    m_basis = pick(g::kDeparture, g::kDestination);
-    m_condition = pick(g::kFca, g::kExw);
-    m_wagons = pick(g::kBuyerWagons, g::kSellerWagons);
+    m_basis = pick(gn::kDeparture, gn::kDestination);
+    m_condition = pick(gn::kFca, gn::kExw);
+    m_wagons = pick(gn::kBuyerWagons, gn::kSellerWagons);
 }
 
 void GrainOrderPresenter::PushRadios()
@@ -200,27 +193,27 @@ void GrainOrderPresenter::PushRadios()
         m_view.SetChecked(second, index == 1);
     };
     put(ids::kBuy, ids::kSell, m_direction);
-    put(g::kDeparture, g::kDestination, m_basis);
-    put(g::kFca, g::kExw, m_condition);
-    put(g::kBuyerWagons, g::kSellerWagons, m_wagons);
+    put(gn::kDeparture, gn::kDestination, m_basis);
+    put(gn::kFca, gn::kExw, m_condition);
+    put(gn::kBuyerWagons, gn::kSellerWagons, m_wagons);
 }
 
 void GrainOrderPresenter::OnInstrument()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
-    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()) + W(" тонн"));
+    m_view.SetText(gn::kLot, std::to_string(o.GetLotSize()) + W(" тонн"));
     UpdateControls();
 }
 
 void GrainOrderPresenter::OnElevator()
 {
     if (const CEnumData* stations = Order()->Services().Enumeration("ZernoStation")) {
-        const std::string code = Code(g::kElevator, m_elevatorCodes);
+        const std::string code = Code(gn::kElevator, m_elevatorCodes);
         if (!code.empty()) {
             const std::string* found = stations->FindText(code);
             const std::string station = found ? *found : std::string();
-            if (station != m_view.Text(g::kStation)) m_view.SetText(g::kStation, station);
+            if (station != m_view.Text(gn::kStation)) m_view.SetText(gn::kStation, station);
         }
     }
     UpdateControls();
@@ -228,9 +221,9 @@ void GrainOrderPresenter::OnElevator()
 
 void GrainOrderPresenter::ComputeSum()
 {
-    const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * ExactNumber::Parse(m_view.Text(g::kLots)) *
-                            ExactNumber::Parse(m_view.Text(g::kPrice));
-    m_view.SetText(g::kSum, sum.Valid() ? sum.Text(0) : std::string());
+    const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * ExactNumber::Parse(m_view.Text(gn::kLots)) *
+                            ExactNumber::Parse(m_view.Text(gn::kPrice));
+    m_view.SetText(gn::kSum, sum.Valid() ? sum.Text(0) : std::string());
     UpdateControls();
 }
 
@@ -244,15 +237,15 @@ void GrainOrderPresenter::UpdateControls()
     m_view.Enable(ids::kClientCode, entry);
     m_view.Enable(ids::kFirmAccount, m_view.Combo(ids::kFirmAccount).Count() > 1);
     m_view.Enable(ids::kSecurity, m_view.Combo(ids::kSecurity).Count() > 1);
-    const bool partnerOk = !m_view.IsEnabled(g::kPartner) || m_view.Combo(g::kPartner).Selection() >= 0;
-    const bool ok = IsPositiveNumber(m_view.Text(g::kLots)) && IsPositiveNumber(m_view.Text(g::kPrice)) &&
+    const bool partnerOk = !m_view.IsEnabled(gn::kPartner) || m_view.Combo(gn::kPartner).Selection() >= 0;
+    const bool ok = IsPositiveNumber(m_view.Text(gn::kLots)) && IsPositiveNumber(m_view.Text(gn::kPrice)) &&
                     m_view.Combo(ids::kFirmAccount).Selection() >= 0 && m_view.Combo(ids::kSecurity).Selection() >= 0 &&
                     partnerOk;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
     const bool buy = m_direction != 1;
-    m_view.Enable(g::kFca, buy);
-    m_view.Enable(g::kExw, buy);
+    m_view.Enable(gn::kFca, buy);
+    m_view.Enable(gn::kExw, buy);
     // A sale names no delivery condition; a purchase always has one.
     if (!buy)
         m_condition = -1;
@@ -277,12 +270,12 @@ void GrainOrderPresenter::SaveToOrder()
     o.SetParam("FirmAccount", nullptr);
     const std::string security = m_view.Text(ids::kSecurity);
     Put(o, "SecurityName", security, "Инструмент");
-    Put(o, "Partner", Code(g::kPartner, m_partnerCodes));
-    Put(o, "Elevator", Code(g::kElevator, m_elevatorCodes));
+    Put(o, "Partner", Code(gn::kPartner, m_partnerCodes));
+    Put(o, "Elevator", Code(gn::kElevator, m_elevatorCodes));
     o.AddDisplaySeparator();
-    const std::string price = m_view.Text(g::kPrice), lots = m_view.Text(g::kLots);
+    const std::string price = m_view.Text(gn::kPrice), lots = m_view.Text(gn::kLots);
     Put(o, "BuySell", m_direction == 1 ? "S" : "B");
-    Put(o, "AON", m_view.Checked(g::kAllOrNone) ? "1" : "0");
+    Put(o, "AON", m_view.Checked(gn::kAllOrNone) ? "1" : "0");
     Put(o, "Price", price);
     Put(o, "Volume", lots);
     // Only the addressed order shows its delivery terms.

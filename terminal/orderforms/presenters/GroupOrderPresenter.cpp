@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/ValueKinds.h"
 
@@ -14,18 +15,7 @@ namespace g = ids::grp;
 
 namespace {
 
-std::string NoBlanks(std::string text)
-{
-    std::erase(text, ' ');
-    return text;
-}
-
-// An estimate is shown with a tilde before it, so it never counts as typed.
-std::string Estimate(std::string text)
-{
-    text.insert(text.begin(), '~');
-    return text;
-}
+using fields::Estimate;
 
 ExactNumber Read(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
 

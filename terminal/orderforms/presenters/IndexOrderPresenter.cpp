@@ -6,6 +6,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 
 namespace kestra::orderforms {
@@ -21,12 +22,6 @@ constexpr int kSpinMax = 1000;
 constexpr int kStockMarket = 8;
 constexpr char kFieldEnd = '\x01';
 constexpr char kRecordEnd = '\x02';
-
-std::string NoBlanks(std::string text)
-{
-    std::erase(text, ' ');
-    return text;
-}
 
 std::string Display(const CTRow& row, std::string_view column) { return NoBlanks(row.GetDisplayTextByName(column)); }
 

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 
 namespace kestra::orderforms {
@@ -12,18 +13,7 @@ namespace r = ids::repo;
 
 namespace {
 
-// An estimate is shown with a tilde before it.
-std::string Estimate(std::string text)
-{
-    text.insert(text.begin(), '~');
-    return text;
-}
-
-std::string NoBlanks(std::string text)
-{
-    std::erase(text, ' ');
-    return text;
-}
+using fields::Estimate;
 
 }  // namespace
 

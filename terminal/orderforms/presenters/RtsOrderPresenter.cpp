@@ -4,6 +4,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/CTColumn.h"
 #include "terminal/tables/ValueKinds.h"
@@ -14,10 +15,10 @@ using orders::COrderData;
 
 namespace {
 
-ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+using fields::Num;
 
 // The display text of a cell; empty when the table has no such column.
-std::string Shown(const CTRow& row, std::string_view column)
+std::string DisplayedCell(const CTRow& row, std::string_view column)
 {
     return row.GetTextByName(column) ? row.GetDisplayTextByName(column) : std::string();
 }
@@ -187,17 +188,17 @@ void RtsOrderPresenter::OnInstrument()
             const CTRow* row = rows::Chosen(combo, set);
             if (!row) return;
             m_issueId = row->GetKey();
-            o.SetLotSize(AtoI(Shown(*row, "etc_lotsize")));
-            m_issueName = Shown(*row, "etc_seccode");
+            o.SetLotSize(AtoI(DisplayedCell(*row, "etc_lotsize")));
+            m_issueName = DisplayedCell(*row, "etc_seccode");
             std::string face;
-            for (char c : Shown(*row, "facevalue"))
+            for (char c : DisplayedCell(*row, "facevalue"))
                 if (c != ' ') face += c;
             double value = ParseDouble(face);
             if (!(value > 0)) value = 100;
             o.SetFaceValue(value);
-            m_curr = Shown(*row, "curr");
-            m_currPrice = Shown(*row, "curr_price");
-            m_depo = Shown(*row, "depo");
+            m_curr = DisplayedCell(*row, "curr");
+            m_currPrice = DisplayedCell(*row, "curr_price");
+            m_depo = DisplayedCell(*row, "depo");
         }
         const CTRowSet* pay = o.Services().ReferenceSet("rts_paycond");
         if (pay && rows::HasColumn(*pay, "id") && rows::HasColumn(*pay, "name")) {

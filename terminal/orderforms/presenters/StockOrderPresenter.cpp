@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 
 namespace kestra::orderforms {
 
@@ -9,15 +10,13 @@ using orders::COrderData;
 
 namespace {
 
+using fields::Chosen;
+using fields::Num;
+using fields::Positive;
+using fields::SetWhole;
+
 // Amounts are read from the edits as exact decimals: a product such as
 // 12.5 x 8 is 100, never a hair above it that would round up.
-ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
-void SetWhole(IOrderFormView& view, int id, const ExactNumber& x)
-{
-    if (x.Valid()) view.SetText(id, x.WholeText());
-}
-bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
-bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }
 
 }  // namespace
 

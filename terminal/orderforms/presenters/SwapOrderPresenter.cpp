@@ -6,6 +6,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Version.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
+#include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 
@@ -16,7 +17,7 @@ namespace sw = ids::swap;
 
 namespace {
 
-ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
+using fields::Num;
 
 // An amount of a currency: whole units, thousands grouped with blanks.
 std::string Amount(const ExactNumber& x) { return x.Valid() ? GroupThousands(x.Text(0)) : std::string(); }

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Version.h"
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 
@@ -17,15 +18,7 @@ namespace {
 
 SVersion ServerVersion(const COrderData& o) { return SVersion::Parse(o.Services().SessionParameter("MicexInterface")); }
 
-void Put(COrderData& o, std::string_view name, const std::string& value, const char* caption = nullptr)
-{
-    if (caption) {
-        const std::string c = W(caption);
-        o.SetParam(name, &value, nullptr, &c);
-    } else {
-        o.SetParam(name, &value);
-    }
-}
+using deal::Put;
 
 }  // namespace
 

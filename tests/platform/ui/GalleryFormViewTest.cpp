@@ -26,11 +26,11 @@ using testing::Type;
 enum : int {
     IDD_FORM_LIMIT = 7101,
     IDD_FORM_MARKET = 7102,
-    IDC_KIND = 1201,  // combo: the form kind (item data = form id)
-    IDC_PRICE = 1202,
-    IDC_QUANTITY = 1203,
+    IDC_FORM_KIND = 1201,  // combo: the form kind (item data = form id)
+    IDC_FORM_PRICE = 1202,
+    IDC_FORM_QUANTITY = 1203,
     ID_KIND_CHANGED = 33195,  // posted by the form to itself
-    ID_SEND = 33196,
+    ID_FORM_SEND = 33196,
 };
 
 // The document both panes show; the forms read and write it.
@@ -49,15 +49,15 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* kind = new QComboBox;
         FillCombo(kind, {{W("Лимитная"), IDD_FORM_LIMIT}, {W("Рыночная"), IDD_FORM_MARKET}});
-        SetControlId(kind, IDC_KIND);
+        SetControlId(kind, IDC_FORM_KIND);
         layout->addWidget(kind);
         if (id == IDD_FORM_LIMIT) {
             auto* price = new QLineEdit;
-            SetControlId(price, IDC_PRICE);
+            SetControlId(price, IDC_FORM_PRICE);
             layout->addWidget(price);
         }
         auto* quantity = new QLineEdit;
-        SetControlId(quantity, IDC_QUANTITY);
+        SetControlId(quantity, IDC_FORM_QUANTITY);
         layout->addWidget(quantity);
         // Choosing another kind: the form posts itself a command, which runs
         // once this handler (and the combo's own processing) is over.
@@ -67,17 +67,17 @@ public:
             doc_.log.push_back("handler done");
         });
         OnCommand(ID_KIND_CHANGED, [this] { OnKindChanged(); });
-        OnCommand(ID_SEND, [this] {
+        OnCommand(ID_FORM_SEND, [this] {
             if (UpdateData(true)) doc_.log.push_back("send " + std::to_string(doc_.quantity));
         });
     }
 
     void DoDataExchange(DataExchange& dx) override
     {
-        dx.ComboData(IDC_KIND, doc_.kind);
-        if (FormId() == IDD_FORM_LIMIT) dx.Double(IDC_PRICE, doc_.price);
-        dx.Int(IDC_QUANTITY, doc_.quantity);
-        dx.MinMax(IDC_QUANTITY, doc_.quantity, 1, 100);
+        dx.ComboData(IDC_FORM_KIND, doc_.kind);
+        if (FormId() == IDD_FORM_LIMIT) dx.Double(IDC_FORM_PRICE, doc_.price);
+        dx.Int(IDC_FORM_QUANTITY, doc_.quantity);
+        dx.MinMax(IDC_FORM_QUANTITY, doc_.quantity, 1, 100);
     }
 
     void OnKindChanged();
@@ -131,11 +131,11 @@ TEST(GalleryFormView, FormInAnMdiChildIsReplacedInPlaceAfterItsHandler)
     QPointer<Form> first = view->GetForm();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->FormId(), IDD_FORM_LIMIT);
-    EXPECT_EQ(first->Control<QLineEdit>(IDC_PRICE)->text(), "100");
+    EXPECT_EQ(first->Control<QLineEdit>(IDC_FORM_PRICE)->text(), "100");
     const QRect place = first->geometry();
 
-    Type(*first, IDC_QUANTITY, "5");
-    Choose(*first, IDC_KIND, 1);
+    Type(*first, IDC_FORM_QUANTITY, "5");
+    Choose(*first, IDC_FORM_KIND, 1);
     // Posted: nothing has happened yet beyond the handler.
     EXPECT_EQ(doc->log, (std::vector<std::string>{"activated", "handler done"}));
     EXPECT_EQ(view->GetForm(), first);
@@ -145,16 +145,16 @@ TEST(GalleryFormView, FormInAnMdiChildIsReplacedInPlaceAfterItsHandler)
     Form* second = view->GetForm();
     EXPECT_EQ(second->FormId(), IDD_FORM_MARKET);
     EXPECT_EQ(second->parentWidget(), view);
-    EXPECT_EQ(second->Control(IDC_PRICE), nullptr);
-    EXPECT_EQ(second->Control<QLineEdit>(IDC_QUANTITY)->text(), "5");
-    EXPECT_EQ(FindControl(view, IDC_PRICE), nullptr);
+    EXPECT_EQ(second->Control(IDC_FORM_PRICE), nullptr);
+    EXPECT_EQ(second->Control<QLineEdit>(IDC_FORM_QUANTITY)->text(), "5");
+    EXPECT_EQ(FindControl(view, IDC_FORM_PRICE), nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(second->geometry().topLeft(), place.topLeft());
 
     // Commands from the frame's menu reach the form through the view.
-    EXPECT_TRUE(p.main.ExecuteCommand(ID_SEND));
+    EXPECT_TRUE(p.main.ExecuteCommand(ID_FORM_SEND));
     EXPECT_EQ(doc->log.back(), "send 5");
-    EXPECT_TRUE(p.main.UpdateCommand(ID_SEND).enabled);
+    EXPECT_TRUE(p.main.UpdateCommand(ID_FORM_SEND).enabled);
 }
 
 TEST(GalleryFormView, PostedCommandTravelsOnToTheDocumentAndFrame)
@@ -177,7 +177,7 @@ TEST(GalleryFormView, PostedCommandOfAReplacedFormIsDropped)
     auto* doc = static_cast<OrderDoc*>(p.tmpl->OpenNew(p.main));
     auto* view = static_cast<OrderView*>(doc->GetViews().front());
     Form* first = view->GetForm();
-    first->PostCommand(ID_SEND);
+    first->PostCommand(ID_FORM_SEND);
     view->SetForm(std::make_unique<OrderForm>(IDD_FORM_MARKET, *doc));
     QCoreApplication::processEvents();
     test::FlushDeletes();
@@ -204,17 +204,17 @@ TEST(GalleryFormView, FormInASplitterPaneValidatesLikeADialog)
     EXPECT_EQ(form->GetParentFrame(), frame);
     EXPECT_EQ(splitter->indexOf(form), 0);
 
-    Choose(*form->GetForm(), IDC_KIND, 1);
-    Type(*form->GetForm(), IDC_QUANTITY, "500");
+    Choose(*form->GetForm(), IDC_FORM_KIND, 1);
+    Type(*form->GetForm(), IDC_FORM_QUANTITY, "500");
     ASSERT_TRUE(test::WaitFor([&] { return doc->log.size() >= 3; }));
     // Refused: the form stays, the message is ours, the focus on the field.
     EXPECT_EQ(form->GetForm()->FormId(), IDD_FORM_LIMIT);
     ASSERT_EQ(script.Boxes().size(), 1u);
     EXPECT_EQ(script.Boxes()[0].text, W("Введите целое число от 1 до 100."));
-    EXPECT_EQ(form->GetForm()->focusWidget(), form->GetForm()->Control(IDC_QUANTITY));
+    EXPECT_EQ(form->GetForm()->focusWidget(), form->GetForm()->Control(IDC_FORM_QUANTITY));
 
-    Type(*form->GetForm(), IDC_QUANTITY, "50");
-    Choose(*form->GetForm(), IDC_KIND, 1);
+    Type(*form->GetForm(), IDC_FORM_QUANTITY, "50");
+    Choose(*form->GetForm(), IDC_FORM_KIND, 1);
     ASSERT_TRUE(test::WaitFor([&] { return form->GetForm()->FormId() == IDD_FORM_MARKET; }));
     EXPECT_EQ(splitter->indexOf(form), 0);
     EXPECT_EQ(doc->quantity, 50);

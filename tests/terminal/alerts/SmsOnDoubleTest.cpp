@@ -37,7 +37,7 @@ using ui::testing::Choose;
 using ui::testing::Click;
 using ui::testing::Type;
 
-constexpr auto kWait = 20000ms;
+constexpr auto kSmsWait = 20000ms;
 
 struct SmsOnDouble : ::testing::Test {
     void SetUp() override
@@ -83,7 +83,7 @@ struct SmsOnDouble : ::testing::Test {
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(ui::test::WaitFor([&] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; },
-                                      kWait));
+                                      kSmsWait));
     }
     void TearDown() override
     {
@@ -147,7 +147,7 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
     script.OnDialog(IDD_SMS_SENT, [&](ui::Dialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС (загрузка)");
         auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 2; }, kWait));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 2; }, kSmsWait));
         EXPECT_EQ(d.windowTitle().toStdString(), "Отправленные СМС");
         EXPECT_EQ(list->Text(0, 0), "10.12.2009 10:30");
         EXPECT_EQ(list->Text(0, 1), "+79990000001");
@@ -161,7 +161,7 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
         EXPECT_EQ(list->RowCount(), 0);
         for (int id : {IDC_SMS_ADD, IDC_SMS_CHANGE, IDC_SMS_DELETE})
             EXPECT_FALSE(Enabled(d, id)) << id;
-        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 1 && Enabled(d, IDC_SMS_ADD); }, kWait));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return list->RowCount() == 1 && Enabled(d, IDC_SMS_ADD); }, kSmsWait));
         EXPECT_TRUE(Enabled(d, IDC_SMS_CHANGE));
         EXPECT_TRUE(Enabled(d, IDC_SMS_DELETE));
         EXPECT_EQ(list->Text(0, 0), W("Портфель"));
@@ -176,7 +176,7 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
                 return !dlg.PendingRequest() && dlg.Alerts().GetCount() == 2 &&
                        !dlg.Alerts().smsId.GetText(*dlg.Alerts().GetRow(1)).empty();
             },
-            kWait));
+            kSmsWait));
         addedId = dlg.Alerts().smsId.GetText(*dlg.Alerts().GetRow(1));
         EXPECT_EQ(list->RowCount(), 2);
         EXPECT_EQ(list->Text(1, 0), W("Ценные бумаги"));
@@ -186,7 +186,7 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
         list->SelectRows({1});
         Click(d, IDC_SMS_DELETE);
         EXPECT_EQ(list->RowCount(), 1);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 1; }, kWait));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 1; }, kSmsWait));
         EXPECT_EQ(list->RowCount(), 1);
         EXPECT_EQ(list->Text(0, 1), W("Оценка на закрытие"));
 
@@ -229,7 +229,7 @@ TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesT
         first = dlg.PendingRequest();
         dlg.RequestSmsTables();
         second = dlg.PendingRequest();
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kWait));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
         EXPECT_EQ(d.Control<ui::ListView>(IDC_SMS_LIST)->RowCount(), 1);
         // Asked again and closed before the answer.
         dlg.RequestSmsTables();
@@ -245,7 +245,7 @@ TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesT
     EXPECT_EQ(second->GetState(), kestra::TaskState::Done);
     EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
     // The double answers all three; the answers of the cancelled ones go nowhere.
-    ASSERT_TRUE(ui::test::WaitFor([&] { return RequestsSeen() >= 4; }, kWait));  // the seed and three reads
+    ASSERT_TRUE(ui::test::WaitFor([&] { return RequestsSeen() >= 4; }, kSmsWait));  // the seed and three reads
     ui::test::WaitFor([] { return false; }, 300ms);
     EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
 }

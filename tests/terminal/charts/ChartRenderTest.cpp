@@ -15,7 +15,7 @@ using namespace kestra::charts;
 
 namespace {
 
-constexpr int kW = 300, kH = 200;
+constexpr int kRenderW = 300, kRenderH = 200;
 
 // Three one-minute bars of one day; prices 8..15 and volumes up to 300, so on
 // a 300 x 200 area the bars are centred at x 50, 150 and 250 and a price p
@@ -49,14 +49,14 @@ struct ThreeBars {
 
     QImage Render(int chartType, ChartRenderResult* result = nullptr)
     {
-        QImage image(kW, kH, QImage::Format_RGB32);
+        QImage image(kRenderW, kRenderH, QImage::Format_RGB32);
         QPainter painter(&image);
         ChartRenderOptions options;
         options.chartType = chartType;
         options.grid = false;
         CRAxe price, volume;
-        const ChartRenderResult r =
-            RenderChartBackground(painter, kW, kH, days, &indicators, price, volume, start, start + 180, options);
+        const ChartRenderResult r = RenderChartBackground(painter, kRenderW, kRenderH, days, &indicators, price, volume,
+                                                          start, start + 180, options);
         if (result) *result = r;
         EXPECT_EQ(price.GetMin(), 8);
         EXPECT_EQ(price.GetMax(), 15);
@@ -119,7 +119,7 @@ TEST(ChartRender, OneTooltipPerBarAndPixelPartsSpanTheArea)
     EXPECT_NE(result.tools[1].text.find("10:01..10:02"), std::string::npos);
     // The pixel parts map the area back onto the visible minutes.
     EXPECT_EQ(chart.days.PixelToTime(0), chart.start);
-    EXPECT_EQ(chart.days.PixelToTime(kW), chart.start + 180);
+    EXPECT_EQ(chart.days.PixelToTime(kRenderW), chart.start + 180);
 }
 
 TEST(ChartRender, NoDaysSetsUnitRanges)

@@ -59,7 +59,7 @@ TEST(NetProfile, ProfileKeysAreTrimmedAndRead)
     EXPECT_EQ(p.proxyPort, 3128);
     EXPECT_EQ(p.proxyUser, "u");
     EXPECT_EQ(p.proxyPassword, "p w");
-    EXPECT_EQ(p.proxyType, ProxyType::None);
+    EXPECT_EQ(p.proxyType, ::ProxyType::None);
     EXPECT_FALSE(p.archiveHost);
 
     ASSERT_EQ(ParseNetProfile("[Network]\nServers=s\n", p), NetProfileStatus::Ok);
@@ -71,19 +71,19 @@ TEST(NetProfile, ProxyTypeAndAuthMapping)
     struct Case {
         const char* type;
         const char* auth;
-        ProxyType expected;
+        ::ProxyType expected;
         bool credentials;
         const char* loaderType;
         const char* loaderAuth;
     };
     const Case cases[] = {
-        {"socks4a", "ON", ProxyType::Socks4A, false, "SOCKS5", "1"},
-        {"SOCKS4", "on", ProxyType::Socks4, false, "SOCKS5", "1"},
-        {"Socks5", "On", ProxyType::Socks5, true, "SOCKS5", "1"},
-        {"HTTP11", "off", ProxyType::Http11, false, "HTTP", "0"},
-        {"http11", "on", ProxyType::Http11, true, "HTTP", "1"},
-        {"HTTP", "on", ProxyType::None, false, "", "0"},
-        {"", "on", ProxyType::None, false, "", "0"},
+        {"socks4a", "ON", ::ProxyType::Socks4A, false, "SOCKS5", "1"},
+        {"SOCKS4", "on", ::ProxyType::Socks4, false, "SOCKS5", "1"},
+        {"Socks5", "On", ::ProxyType::Socks5, true, "SOCKS5", "1"},
+        {"HTTP11", "off", ::ProxyType::Http11, false, "HTTP", "0"},
+        {"http11", "on", ::ProxyType::Http11, true, "HTTP", "1"},
+        {"HTTP", "on", ::ProxyType::None, false, "", "0"},
+        {"", "on", ::ProxyType::None, false, "", "0"},
     };
     for (const auto& c : cases) {
         SNetProfile p;
@@ -97,7 +97,7 @@ TEST(NetProfile, ProxyTypeAndAuthMapping)
 
         CIniFile loader;
         loader.LoadText(BuildArchiveLoaderIni(p));
-        const bool proxy = c.expected != ProxyType::None;
+        const bool proxy = c.expected != ::ProxyType::None;
         EXPECT_EQ(loader.GetValue("Proxy", "UseProxy"), proxy ? "1" : "0") << c.type;
         EXPECT_EQ(loader.GetValue("Proxy", "ProxyType"), c.loaderType) << c.type;
         EXPECT_EQ(loader.GetValue("Proxy", "ProxyAuth"), c.loaderAuth) << c.type << c.auth;

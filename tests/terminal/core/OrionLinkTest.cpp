@@ -275,7 +275,7 @@ TEST(OrionLink, ConnectsThroughTheProxyLayer)
     ProxyDouble proxy(ProxyKind::Socks5);
     ASSERT_TRUE(proxy.Start());
     LinkRig rig;
-    rig.link->GetProxyLayer().SetProxy(ProxyType::Socks5, "127.0.0.1", proxy.Port());
+    rig.link->GetProxyLayer().SetProxy(kestra::ProxyType::Socks5, "127.0.0.1", proxy.Port());
     ASSERT_TRUE(rig.link->Connect("127.0.0.1", echo.Port(), 10s));
     rig.link->Send(rig.Frame("via proxy"));
     ASSERT_TRUE(WaitFor([&] { return rig.recorder->Payloads().size() == 1; }));

@@ -169,20 +169,23 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
     } cases[] = {
         {"direct", false, {}, "127.0.0.1"},
         {"no proxy", true, {}, "127.0.0.1"},
-        {"SOCKS4", true, {ProxyType::Socks4, "127.0.0.1", socks4.Port(), {}, {}, false}, "127.0.0.1"},
-        {"SOCKS4A", true, {ProxyType::Socks4a, "127.0.0.1", socks4.Port(), {}, {}, false}, "orion.test"},
+        {"SOCKS4", true, {kestra::ProxyType::Socks4, "127.0.0.1", socks4.Port(), {}, {}, false}, "127.0.0.1"},
+        {"SOCKS4A", true, {kestra::ProxyType::Socks4a, "127.0.0.1", socks4.Port(), {}, {}, false}, "orion.test"},
         {"SOCKS5",
          true,
-         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
+         {kestra::ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
          "127.0.0.1"},
         {"SOCKS5 name",
          true,
-         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
+         {kestra::ProxyType::Socks5, "127.0.0.1", socks5.Port(), credentials.user, "secret", true},
          "orion.test"},
-        {"HTTP", true, {ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true}, "127.0.0.1"},
+        {"HTTP",
+         true,
+         {kestra::ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true},
+         "127.0.0.1"},
         {"HTTP name",
          true,
-         {ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true},
+         {kestra::ProxyType::Http11, "127.0.0.1", http.Port(), credentials.user, "secret", true},
          "orion.test"},
     };
     const std::vector<std::pair<std::string, bool>> payloads = {
@@ -199,7 +202,7 @@ TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
         ASSERT_TRUE(client.Connect(c.host, echo.Port()));
         ASSERT_TRUE(client.context.connected);
         EXPECT_EQ(client.layer.GetOperation(), 0);
-        if (c.settings.type != ProxyType::None && c.host == "127.0.0.1") {
+        if (c.settings.type != kestra::ProxyType::None && c.host == "127.0.0.1") {
             sockaddr_in peer{};
             socklen_t len = sizeof peer;
             ASSERT_TRUE(client.socket->GetPeerName(reinterpret_cast<sockaddr*>(&peer), &len));
@@ -348,27 +351,27 @@ TEST(OrionSocket, ProxyFailuresBecomeFailedConnects)
         std::string text;
     } cases[] = {
         {"SOCKS5 0xFF",
-         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), {}, {}, false},
+         {kestra::ProxyType::Socks5, "127.0.0.1", socks5.Port(), {}, {}, false},
          net::WSAECONNABORTED,
          {kProxyUnsupportedMethod},
          ""},
         {"SOCKS5 refused",
-         {ProxyType::Socks5, "127.0.0.1", socks5.Port(), "u", "x", true},
+         {kestra::ProxyType::Socks5, "127.0.0.1", socks5.Port(), "u", "x", true},
          net::WSAECONNABORTED,
          {kProxyAuthRefused},
          ""},
         {"HTTP 407",
-         {ProxyType::Http11, "127.0.0.1", http.Port(), {}, {}, false},
+         {kestra::ProxyType::Http11, "127.0.0.1", http.Port(), {}, {}, false},
          net::WSAECONNABORTED,
          {kProxyRequestFailed},
          "HTTP/1.1 407 Proxy Authentication Required"},
         {"not HTTP",
-         {ProxyType::Http11, "127.0.0.1", fake.Port(), {}, {}, false},
+         {kestra::ProxyType::Http11, "127.0.0.1", fake.Port(), {}, {}, false},
          net::WSAECONNABORTED,
          {kProxyRequestFailed},
          "No valid HTTP reponse"},
         {"no proxy there",
-         {ProxyType::Socks5, "127.0.0.1", closedPort, {}, {}, false},
+         {kestra::ProxyType::Socks5, "127.0.0.1", closedPort, {}, {}, false},
          net::WSAECONNREFUSED,
          {kProxyCannotReach},
          ""},
@@ -390,7 +393,7 @@ TEST(OrionSocket, ProxyFailuresBecomeFailedConnects)
 TEST(OrionSocket, Socks4NeedsALocallyResolvedTarget)
 {
     Client client(true);
-    client.layer.SetProxy(ProxyType::Socks4, "127.0.0.1", 1080);
+    client.layer.SetProxy(kestra::ProxyType::Socks4, "127.0.0.1", 1080);
     ASSERT_TRUE(client.socket->Create());
     EXPECT_FALSE(client.socket->Connect("orion.test", 1911));
     EXPECT_EQ(net::LastSocketError(), net::WSAEINVAL);

@@ -249,7 +249,7 @@ TEST(PendingCommands, WithoutAConnectionCommandsCompleteAtOnceWithoutAnswer)
 
 namespace {
 
-class Switches : public SigningSwitches {
+class PendingSwitches : public SigningSwitches {
 public:
     bool MessageProSigningOn() const override { return true; }
     bool SignTransOn() const override { return false; }
@@ -274,7 +274,7 @@ TEST(PendingCommands, AnOrderWhoseSigningFailsSendsNothingAndCompletesWithoutAns
     ASSERT_TRUE(peer.Start());
     // The first signing method is on, but has no key: signing fails.
     OrderNumberCounter number;
-    Switches switches;
+    PendingSwitches switches;
     CMessageProSigner messagePro{MessageProEnvironment{}};
     NoSigner certificates;
     FakeServices signingSide;

@@ -99,7 +99,7 @@ private:
 };
 
 template <class F>
-bool PumpUntil(F done)
+bool PumpSocketUntil(F done)
 {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (!done()) {
@@ -183,7 +183,7 @@ TEST(RSocket, LoopbackConversationThroughALayerInTheSystemsOrder)
     EXPECT_EQ(LastSocketError(), WSAEWOULDBLOCK);
     EXPECT_EQ(layer.GetLayerState(), LayerState::Connecting);
 
-    ASSERT_TRUE(PumpUntil([&] { return listener.accepted && client.Has("send 0"); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return listener.accepted && client.Has("send 0"); }));
     EXPECT_EQ(layer.GetLayerState(), LayerState::Connected);
     sockaddr_in peer{};
     socklen_t peerLen = sizeof peer;
@@ -191,12 +191,12 @@ TEST(RSocket, LoopbackConversationThroughALayerInTheSystemsOrder)
     EXPECT_EQ(ntohs(peer.sin_port), listener.port);
 
     ASSERT_EQ(listener.server.Send("ping", 4), 4);
-    ASSERT_TRUE(PumpUntil([&] { return client.received == "ping"; }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return client.received == "ping"; }));
     ASSERT_EQ(client.Send("pong", 4), 4);
-    ASSERT_TRUE(PumpUntil([&] { return listener.server.received == "pong"; }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return listener.server.received == "pong"; }));
 
     listener.server.Close();
-    ASSERT_TRUE(PumpUntil([&] { return client.Has("close 0"); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return client.Has("close 0"); }));
     EXPECT_EQ(client.Receive(&byte, 1), 0) << "end of stream";
 
     EXPECT_EQ(clientLog, (Log{"client connect 0", "client send 0", "client receive 0", "client close 0"}));
@@ -219,7 +219,7 @@ TEST(RSocket, RefusedConnectReportsTheErrorThroughTheConnectEvent)
         ASSERT_TRUE(client.Create());
         EXPECT_FALSE(client.Connect("127.0.0.1", ClosedPort()));
         EXPECT_EQ(LastSocketError(), WSAEWOULDBLOCK);
-        ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+        ASSERT_TRUE(PumpSocketUntil([&] { return !log.empty(); }));
         SocketReactor::RunOnThisThread(0ms);
         EXPECT_EQ(log, Log{"client connect 10061"});
         if (withLayer) {
@@ -254,7 +254,7 @@ TEST(RSocket, StaleNotificationForAClosedHandleIsIgnored)
     ASSERT_NE(newHandle, oldHandle);
     socket.PostNotification(static_cast<std::uintptr_t>(oldHandle), MakeSelectReply(FD_READ, 0));
     socket.PostNotification(static_cast<std::uintptr_t>(newHandle), MakeSelectReply(FD_WRITE, 0));
-    ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return !log.empty(); }));
     SocketReactor::RunOnThisThread(0ms);
     EXPECT_EQ(log, Log{"s send 0"});
     ::close(placeholder);
@@ -281,7 +281,7 @@ TEST(RSocket, LayerEventsForTheSocketNeedTheEventInItsMaskSystemEventsDoNot)
         socket.readOnReceive = false;
         socket.PostNotification(wparam, MakeSelectReply(event, 0));
         socket.PostNotification(static_cast<std::uintptr_t>(socket.GetSocketHandle()), MakeSelectReply(FD_CLOSE, 0));
-        ASSERT_TRUE(PumpUntil([&] { return socket.Has("close 0"); }));
+        ASSERT_TRUE(PumpSocketUntil([&] { return socket.Has("close 0"); }));
         EXPECT_EQ(socket.Has("receive 0"), c.delivered) << c.fromLayer << " " << c.mask;
     }
 }
@@ -292,7 +292,7 @@ TEST(RSocket, CriticalErrorLatchHoldsUntilClose)
     auto& [log, listener, clientLog, client, layer] = fixture;
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", listener.port);
-    ASSERT_TRUE(PumpUntil([&] { return client.Has("send 0"); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return client.Has("send 0"); }));
     clientLog.clear();
 
     const auto handle = static_cast<std::uintptr_t>(client.GetSocketHandle());
@@ -314,7 +314,7 @@ TEST(RSocket, CriticalErrorLatchHoldsUntilClose)
     listener.accepted = false;
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", listener.port);
-    ASSERT_TRUE(PumpUntil([&] { return client.Has("connect 0"); })) << "events flow again after Close";
+    ASSERT_TRUE(PumpSocketUntil([&] { return client.Has("connect 0"); })) << "events flow again after Close";
 }
 
 TEST(RSocket, LayerTriggeredEventArrivesAfterPendingNetworkEvents)
@@ -333,7 +333,8 @@ TEST(RSocket, LayerTriggeredEventArrivesAfterPendingNetworkEvents)
     ASSERT_LT(a.GetSlot(), b.GetSlot());
     a.Connect("127.0.0.1", first.port);
     b.Connect("127.0.0.1", second.port);
-    ASSERT_TRUE(PumpUntil([&] { return a.Has("send 0") && b.Has("send 0") && first.accepted && second.accepted; }));
+    ASSERT_TRUE(
+        PumpSocketUntil([&] { return a.Has("send 0") && b.Has("send 0") && first.accepted && second.accepted; }));
     order.clear();
 
     // Both sockets have data before the reactor looks: their two read
@@ -342,7 +343,7 @@ TEST(RSocket, LayerTriggeredEventArrivesAfterPendingNetworkEvents)
     ASSERT_EQ(second.server.Send("B", 1), 1);
     ASSERT_TRUE(WaitReadable(a.GetSocketHandle()));
     ASSERT_TRUE(WaitReadable(b.GetSocketHandle()));
-    ASSERT_TRUE(PumpUntil([&] { return order.size() >= 3; }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return order.size() >= 3; }));
     EXPECT_EQ(order, (Log{"layer receive 0", "b receive 0", "a receive 0"}));
     EXPECT_EQ(layer.held, "A");
     EXPECT_EQ(b.received, "B");
@@ -356,13 +357,13 @@ TEST(RSocket, ANotificationPostedFromAnotherThreadArrivesAsFromTheNetwork)
     RecSocket client("client", clientLog);
     ASSERT_TRUE(client.Create());
     client.Connect("127.0.0.1", listener.port);
-    ASSERT_TRUE(PumpUntil([&] { return client.Has("send 0"); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return client.Has("send 0"); }));
     clientLog.clear();
     std::thread requester([&] {
         client.PostNotification(static_cast<std::uintptr_t>(client.GetSocketHandle()), MakeSelectReply(FD_WRITE, 0));
     });
     requester.join();
-    ASSERT_TRUE(PumpUntil([&] { return !clientLog.empty(); }));
+    ASSERT_TRUE(PumpSocketUntil([&] { return !clientLog.empty(); }));
     EXPECT_EQ(clientLog, Log{"client send 0"});
 }
 

@@ -54,7 +54,7 @@ TEST(UpdateCheck, DecisionTable)
     }
 }
 
-struct Rig : UpdateUi, UrlOpener, TerminalCloser, UpdateSettings {
+struct UpdateRig : UpdateUi, UrlOpener, TerminalCloser, UpdateSettings {
     std::vector<std::string> notices, errors, opened;
     std::vector<UpdateDialogData> dialogs;
     UpdateDialogResult answer{true, false};
@@ -96,7 +96,7 @@ UpdateParameters Offer(std::optional<std::string> required = std::nullopt)
 
 TEST(UpdateCheck, MenuCommandWithoutParameterFindsNothing)
 {
-    Rig rig;
+    UpdateRig rig;
     auto s = rig.Services();
     EXPECT_FALSE(CheckForUpdate({}, "5.1.0.3", s, false));
     EXPECT_TRUE(rig.dialogs.empty());
@@ -105,7 +105,7 @@ TEST(UpdateCheck, MenuCommandWithoutParameterFindsNothing)
 
 TEST(UpdateCheck, WithoutPageOnlyTheNotice)
 {
-    Rig rig;
+    UpdateRig rig;
     auto s = rig.Services();
     UpdateParameters p = Offer();
     p.setupUrl = "";
@@ -117,7 +117,7 @@ TEST(UpdateCheck, WithoutPageOnlyTheNotice)
 
 TEST(UpdateCheck, AcceptedOpensTheDownloadAddressAndRemembers)
 {
-    Rig rig;
+    UpdateRig rig;
     rig.stored = {1, 0, "4"};
     rig.answer = {true, false};
     auto s = rig.Services();
@@ -154,7 +154,7 @@ TEST(UpdateCheck, OnlyWebAddressesAreOpened)
         {"https://example.test/a", "https://example.test/", false, {"https://example.test/a"}, true},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        UpdateRig rig;
         rig.openWorks = c.openWorks;
         auto s = rig.Services();
         const UpdateParameters p{"9", std::nullopt, c.page, c.autoUrl};
@@ -186,7 +186,7 @@ TEST(UpdateCheck, DeclinedMandatoryUpdateClosesTheTerminal)
         {std::nullopt, true, false, 0}, {"5.2", true, true, 0},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        UpdateRig rig;
         rig.answer = {c.accepted, true};
         rig.openWorks = c.openWorks;
         auto s = rig.Services();

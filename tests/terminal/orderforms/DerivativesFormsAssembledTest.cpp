@@ -35,7 +35,8 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
-        ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/derivatives.market", &market, &error))
+        ASSERT_TRUE(
+            testing::AddMarketData(kestra::test::SourceDir() / "testing/market/derivatives.market", &market, &error))
             << error;
     }
     void SetUp() override

@@ -28,7 +28,7 @@
 namespace kestra::orderforms {
 namespace {
 
-namespace g = ids::grain;
+namespace gn = ids::grain;
 
 TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDouble)
 {
@@ -40,20 +40,20 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
     auto* form = dynamic_cast<GrainOrderForm*>(frame->GetFormView()->GetForm());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kGrainOrderFormId);
-    auto* elevators = form->Control<QComboBox>(g::kElevator);
+    auto* elevators = form->Control<QComboBox>(gn::kElevator);
     ASSERT_EQ(elevators->count(), 2);
     EXPECT_EQ(elevators->currentText(), QString::fromUtf8("Южный элеватор"));
-    EXPECT_EQ(form->Control<QLineEdit>(g::kStation)->text(), QString::fromUtf8("Кавказская"));
+    EXPECT_EQ(form->Control<QLineEdit>(gn::kStation)->text(), QString::fromUtf8("Кавказская"));
 
     auto* instruments = form->Control<QComboBox>(ids::kSecurity);
     const int wheat = instruments->findText(QString::fromUtf8("Пшеница 3 кл."));
     ASSERT_GE(wheat, 0);
     ui::testing::Choose(*form, ids::kSecurity, wheat);
-    EXPECT_EQ(form->Control<QLineEdit>(g::kLot)->text(), QString::fromUtf8("60 тонн"));
+    EXPECT_EQ(form->Control<QLineEdit>(gn::kLot)->text(), QString::fromUtf8("60 тонн"));
     ui::testing::Click(*form, ids::kBuy);
-    ui::testing::Type(*form, g::kLots, "3");
-    ui::testing::Type(*form, g::kPrice, "4500");
-    EXPECT_EQ(form->Control<QLineEdit>(g::kSum)->text(), "810000");
+    ui::testing::Type(*form, gn::kLots, "3");
+    ui::testing::Type(*form, gn::kPrice, "4500");
+    EXPECT_EQ(form->Control<QLineEdit>(gn::kSum)->text(), "810000");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);

@@ -19,7 +19,7 @@ struct GrainOnDouble : tablewindows::AssembledTerminal {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
-        ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/grain.market", &market, &error))
+        ASSERT_TRUE(testing::AddMarketData(kestra::test::SourceDir() / "testing/market/grain.market", &market, &error))
             << error;
         for (auto& r : market.references)
             if (r.name == "securities") {

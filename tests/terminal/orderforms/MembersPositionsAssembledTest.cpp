@@ -99,7 +99,8 @@ struct MembersOnDouble : tw::AssembledTerminal {
     std::string WritePositions()
     {
         const std::filesystem::path file = dir / "positions.txt";
-        test::WriteFile(file, std::string(kClient) + "^SUR^EUSD^77^5\r\n" + kClient + "^L01-00000F00^SBER^10^0\n");
+        kestra::test::WriteFile(file,
+                                std::string(kClient) + "^SUR^EUSD^77^5\r\n" + kClient + "^L01-00000F00^SBER^10^0\n");
         return file.string();
     }
 };

@@ -37,7 +37,8 @@ struct DealsOnDouble : FirmOrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
-        ASSERT_TRUE(testing::AddMarketData(test::SourceDir() / "testing/market/reports.market", &market, &error))
+        ASSERT_TRUE(
+            testing::AddMarketData(kestra::test::SourceDir() / "testing/market/reports.market", &market, &error))
             << error;
         // A board of addressed REPO with the central counterparty and one of negotiated deals.
         Reference(market, "securities")

@@ -59,8 +59,8 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
         "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;PRICE=" + price + client + ";OPERATION=";
     const std::string unknown = "CLASSCODE=TQBR;SECCODE=NONE;ACTION=NEW_ORDER;PRICE=1;QUANTITY=1;OPERATION=B" + client;
     const auto file = dir / "orders.txt";
-    test::WriteFile(file, order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
-                              "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
+    kestra::test::WriteFile(file, order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
+                                      "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
     files.Script(file.string());
     script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
         EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 4 заявок."));

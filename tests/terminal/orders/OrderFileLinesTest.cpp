@@ -14,7 +14,7 @@ namespace {
 
 const std::string kSber = "TQBRSBER        ";
 
-void Reference(FakeOrderServices& s)
+void FileLinesReference(FakeOrderServices& s)
 {
     CTRowSet& boards = MakeTable(s.referenceSets, "boards", {{"etc_boardid"}, {"etc_boardname"}, {"etc_marketid"}});
     AddRow(boards, "TQBR", {{"etc_boardid", "TQBR"}, {"etc_boardname", "T+ Shares"}, {"etc_marketid", "MXSE"}});
@@ -272,7 +272,7 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
     };
     for (const Trip& t : trips) {
         FakeOrderServices services;
-        Reference(services);
+        FileLinesReference(services);
         services.role = "FIRMA";
         COrderData o(services);
         o.SetKind(t.kind);
@@ -299,7 +299,7 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
 TEST(ImportLine, ReadsNamesAndValuesLoosely)
 {
     FakeOrderServices services;
-    Reference(services);
+    FileLinesReference(services);
     COrderData o(services);
     std::string error;
     ASSERT_TRUE(o.ImportLine(" classcode = TQBR ; seccode=SBER;action=new_order;operation=b;price=12,5;quantity=3;"
@@ -409,7 +409,7 @@ TEST(ImportLine, OneRowPerRefusal)
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
-        Reference(services);
+        FileLinesReference(services);
         COrderData o(services);
         std::string error;
         EXPECT_FALSE(o.ImportLine(r.line, error)) << r.line;
@@ -459,7 +459,7 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         {"Нет полномочий в режиме РПС"},
     };
     FakeOrderServices services;
-    Reference(services);
+    FileLinesReference(services);
     services.login = "TRADER1C1";
     for (std::size_t i = 0; i < read->size(); ++i) {
         COrderData o(services);
@@ -518,7 +518,7 @@ TEST(ImportLine, ClientCodeRuleOfThePositionalRecord)
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
-        Reference(services);
+        FileLinesReference(services);
         services.login = "TRADER1C1";
         services.role = r.role;
         services.session["SubType"] = r.subBroker ? "1" : "0";

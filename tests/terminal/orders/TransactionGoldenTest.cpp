@@ -18,15 +18,15 @@ std::string B(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 std::string Z(int n) { return std::string(static_cast<std::size_t>(n), '0'); }
 std::string Lf(const std::string& s, int n) { return s + B(n - static_cast<int>(s.size())); }
 
-const std::string kKey = "TQBRSBER        ";
+const std::string kGoldenKey = "TQBRSBER        ";
 const std::string kFirm = "L01         ";
 const std::string kIsin = Lf("RIH7", 25);
 const char kSep = '\x01';
 
 // The kind-0 order of the base parameters on interface 23, mode 0.
-const std::string kOrder0 =
-    kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " " + Z(10) + B(16) + " " + B(6);
-const std::string kStopHead = kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1   /C1    " + B(8);
+const std::string kOrder0 = kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " " +
+                            Z(10) + B(16) + " " + B(6);
+const std::string kStopHead = kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1   /C1    " + B(8);
 const std::string kStopPart = "000009500 20261231" + B(100);
 const std::string kForts34 =
     kIsin + "567" + "0000000001" + "0000000001" + "0000000003" + Lf("125000", 17) + Lf("note", 20) + "00000000";
@@ -57,7 +57,7 @@ void Base(COrderData& o)
                                                                                   {"OrderNum", "77"},
                                                                                   {"OldVolume", "5"}})
         o.SetParam(n, std::string_view(v));
-    o.SetParam("SecurityKey", kKey);
+    o.SetParam("SecurityKey", kGoldenKey);
 }
 
 void Forts(COrderData& o, FakeOrderServices&)
@@ -128,14 +128,16 @@ const std::string kRts13 = "B" + std::string("0000000123") + "ISS    " + "000000
 const std::size_t kRtsCatalystAt = 1 + 10 + 7 + 10 + 7 + 16 + 16 + 1 + 31 + 10 + 7 + 3 + 3 + 2;
 // The addressed deal of Deal() in mode 0 on interface 23; the REPO variant replaces what follows kDeal16Head.
 const std::size_t kDeal16Head = 12 + 1 + 16 + 12 + 9 + 10 + 12 + 8 + 10 + 3 + 12 + 9;
-const std::string kDeal16 = kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) +
-                            Lf("M1", 10) + "T0 " + B(12) + Z(9) + Lf("T0", 12) + B(36) + B(16);
-const std::string kRepo21 = kFirm + "B" + kKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
-                            "T0 " + B(12) + Z(9) + "000000750" + B(16) + "0007" + B(27) + "N" + Lf("T0", 12);
-const std::string kCcp22 = kFirm + "BLS P " + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + B(16) +
+const std::string kDeal16 = kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " +
+                            B(8) + Lf("M1", 10) + "T0 " + B(12) + Z(9) + Lf("T0", 12) + B(36) + B(16);
+const std::string kRepo21 = kFirm + "B" + kGoldenKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) +
+                            Lf("M1", 10) + "T0 " + B(12) + Z(9) + "000000750" + B(16) + "0007" + B(27) + "N" +
+                            Lf("T0", 12);
+const std::string kCcp22 = kFirm + "BLS P " + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + B(16) +
                            B(12) + "C1          " + "0000000000000005" + B(12) + "GC1         ";
-const std::string kCcp23 = kFirm + "B" + kKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
-                           Lf("T0", 12) + B(12) + "000000750" + B(16) + "0007" + B(12) + "C1          " + B(9);
+const std::string kCcp23 = kFirm + "B" + kGoldenKey + "MC0002      " + "0000000005" + "C1/C1       " + B(8) +
+                           Lf("M1", 10) + Lf("T0", 12) + B(12) + "000000750" + B(16) + "0007" + B(12) + "C1          " +
+                           B(9);
 
 Setup With(std::vector<std::pair<const char*, std::string>> values, Setup more = {})
 {
@@ -155,7 +157,7 @@ const std::vector<Case>& Cases()
                 {"kind 0 limit buy", 0, 0, {}, "ORDER", "order", kOrder0},
                 {"kind 0 comma price, blanks in volume", 0, 0, With({{"Price", "12,5"}, {"Volume", "1 000"}}), "ORDER",
                  "order",
-                 kFirm + "BLS P" + kKey + "000001250" + "0000001000" + "C1/C1       " + B(8) + " " + Z(10) + B(16) +
+                 kFirm + "BLS P" + kGoldenKey + "000001250" + "0000001000" + "C1/C1       " + B(8) + " " + Z(10) + B(16) +
                      " " + B(6)},
                 {"kind 0 market sell, FO account, broker tag, market maker, activation", 0, 0,
                  [](COrderData& o, FakeOrderServices& s) {
@@ -171,7 +173,7 @@ const std::vector<Case>& Cases()
                          o.SetParam(n, std::string_view(v));
                  },
                  "ORDER", "order",
-                 kFirm + "SMS  " + kKey + "000010000" + "0000000005" + "C1/C1       " + "TG ABCDE" + "M" +
+                 kFirm + "SMS  " + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + "TG ABCDE" + "M" +
                      "0000000040" + B(16) + "T103000"},
                 {"kind 0 on interface 17: no sum and activation part", 0, 0,
                  [](COrderData&, FakeOrderServices& s) { s.session["MicexInterface"] = "17.9"; }, "ORDER", "order",
@@ -181,14 +183,14 @@ const std::vector<Case>& Cases()
                      s.session["MicexMarket"] = "2";
                      s.session["MicexInterface"] = "15.0.9.9";
                  },
-                 "ORDER", "order", kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
+                 "ORDER", "order", kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
                 {"kind 0 with sub-broker prefix", 0, 0,
                  [](COrderData&, FakeOrderServices& s) {
                      s.session["SubType"] = "1";
                      s.session["Subrk"] = "SB1";
                  },
                  "ORDER", "order",
-                 kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "SB1/C1      " + B(8) + " " + Z(10) + B(16) +
+                 kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "SB1/C1      " + B(8) + " " + Z(10) + B(16) +
                      " " + B(6)},
                 {"kind 0 validated entry", 0, 0, [](COrderData& o, FakeOrderServices&) { o.SetValidatedMark(true); },
                  "ORDER", "order", "000000000077" + kOrder0},
@@ -204,18 +206,18 @@ const std::vector<Case>& Cases()
                  [](COrderData& o, FakeOrderServices&) { o.SetValidatedMark(true); }, "CHANGE_ORDER", "order",
                  "000000000077" + std::string("0000000005") + "000000000077" + kOrder0},
                 {"kind 1 by sum", 1, 0, With({{"Sum", "1500,5"}}), "ORDER", "order",
-                 kFirm + "BMS P" + kKey + B(9) + Z(10) + "C1/C1       " + B(8) + " " + Z(10) + "0000000000150050" +
+                 kFirm + "BMS P" + kGoldenKey + B(9) + Z(10) + "C1/C1       " + B(8) + " " + Z(10) + "0000000000150050" +
                      " " + B(6)},
                 {"kind 1 change", 1, 1, With({{"Sum", "1500,5"}}), "CHANGE_ORDER", "order",
-                 "000000000077" + std::string("0000000005") + kFirm + "BMS P" + kKey + B(9) + Z(10) + "C1/C1       " +
+                 "000000000077" + std::string("0000000005") + kFirm + "BMS P" + kGoldenKey + B(9) + Z(10) + "C1/C1       " +
                      B(8) + " " + Z(10) + "0000000000150050" + " " + B(6)},
                 {"kind 2 fast order ignores the fill condition", 2, 0, With({{"ImmCancel", "N"}}), "ORDER", "order",
                  kOrder0},
                 {"kind 6 negotiated deal", 6, 0, With({{"CpFirmId", "MC0001"}}), "NEGDEAL", "order",
-                 kFirm + "BP" + kKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(10) + "MC0001      "},
+                 kFirm + "BP" + kGoldenKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(10) + "MC0001      "},
                 {"kind 6 withdrawal", 6, 4, {}, "WD_NEGDEALS", "order", "000000000077" + B(12)},
                 {"kind 6 change", 6, 1, With({{"CpFirmId", "MC0001"}}), "CHANGE_NEGDEAL", "order",
-                 "000000000077" + B(12) + kFirm + "BP" + kKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(10) +
+                 "000000000077" + B(12) + kFirm + "BP" + kGoldenKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(10) +
                      "MC0001      "},
                 // ---- stop, linked, by-execution and floating stop orders
                 {"kind 7 stop order", 7, 0, Stop, "STOP_ORDER", "stop", kStopHead + "G" + kStopPart},
@@ -241,9 +243,9 @@ const std::vector<Case>& Cases()
                 {"kind 10 withdrawal", 10, 4, Stop, "WD_STEP_ORDER", "stop", "000000000077"},
                 // ---- auction and deposit orders
                 {"kind 11 auction market order", 11, 0, With({{"Sum", "2000"}}), "AUCTION_MKT_ORDER", "order",
-                 kFirm + kKey + "C1/C1       " + B(8) + "0000000000200000" + B(12)},
+                 kFirm + kGoldenKey + "C1/C1       " + B(8) + "0000000000200000" + B(12)},
                 {"kind 11 change", 11, 1, With({{"Sum", "2000"}}), "CHANGE_AUCTION_MKT_ORDER", "order",
-                 "000000000077" + B(12) + kFirm + kKey + "C1/C1       " + B(8) + "0000000000200000" + B(12)},
+                 "000000000077" + B(12) + kFirm + kGoldenKey + "C1/C1       " + B(8) + "0000000000200000" + B(12)},
                 {"kind 11 withdrawal", 11, 4, {}, "WD_ORDER_BY_NUMBER", "order", "000000000077"},
                 {"kind 12 deposit",
                  12,
@@ -251,28 +253,28 @@ const std::vector<Case>& Cases()
                  {},
                  "ORDER",
                  "order",
-                 kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "DEPOSIT     " + B(8)},
+                 kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "DEPOSIT     " + B(8)},
                 {"kind 12 change",
                  12,
                  1,
                  {},
                  "CHANGE_ORDER",
                  "order",
-                 "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kKey + "000010000" + "0000000005" +
+                 "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" +
                      "DEPOSIT     " + B(8)},
                 {"kind 12 withdrawal", 12, 4, {}, "WD_ORDER_BY_NUMBER", "order", "000000000077"},
                 // ---- negotiated deals and reports
                 {"kind 15 quote", 15, 0, With({{"SettleCode", "T0"}}), "QUOTE", "order",
-                 "B" + kKey + "000010000" + "0000000005" + "T0 " + "N" + B(12)},
+                 "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + B(12)},
                 {"kind 15 REPO quote", 15, 0, With({{"SettleCode", "T0"}, {"Repo", "1"}, {"Rate", "7.5"}}),
                  "REPO_QUOTE", "order",
-                 "B" + kKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
+                 "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
                 {"kind 15 change", 15, 1, With({{"SettleCode", "T0"}}), "CHANGE_QUOTE", "order",
-                 "000000000077" + B(44) + "B" + kKey + "000010000" + "0000000005" + "T0 " + "N" + B(12)},
+                 "000000000077" + B(44) + "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + B(12)},
                 {"kind 15 withdrawal", 15, 4, {}, "WQ_QUOTE", "order", "000000000077"},
                 {"kind 16 addressed deal", 16, 0,
                  With({{"Partner", "MC0002"}, {"MatchRef", "M1"}, {"SettleCode", "T0"}}), "NEGDEAL", "order",
-                 kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) +
+                 kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) +
                      Lf("M1", 10) + "T0 " + B(12) + Z(9) + Lf("T0", 12) + B(36) + B(16)},
                 {"kind 18 report", 18, 0, With({{"Reports", "101:A,102:B"}, {"ClearingType", "T0"}}), "REPORT", "order",
                  "02T0" + std::string("000000000101A") + "000000000102B"},
@@ -293,11 +295,11 @@ const std::vector<Case>& Cases()
                  {},
                  "ORDER",
                  "derivatives",
-                 kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
+                 kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
                 {"kind 44 withdrawal", 44, 4, {}, "WD_ORDER_BY_NUMBER", "derivatives", "000000000077"},
                 {"kind 45 derivatives addressed deal", 45, 0, With({{"MatchRef", "M1"}, {"Partner", "FIRM2"}}),
                  "NEGDEAL", "derivatives",
-                 kFirm + "B" + kKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(12) + Lf("M1", 10) +
+                 kFirm + "B" + kGoldenKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(12) + Lf("M1", 10) +
                      Lf("FIRM2", 12)},
                 {"kind 48 requested margin", 48, 0, With({{"Curr", "RUB"}, {"Amount", "150000"}}),
                  "SET_DMCASHREQUESTED", "derivatives", kFirm + "RUB " + "0000000000150000"},
@@ -383,7 +385,7 @@ const std::vector<Case>& Cases()
              s.session["MicexInterface"] = "24.0";
          },
          "NEGDEAL", "order",
-         kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+         kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
              Lf("T0", 12) + B(24) + B(9)},
         {"kind 43 swap deal in mode 2 on interface 24 with a base price", 43, 0,
          [](COrderData& o, FakeOrderServices& s) {
@@ -393,15 +395,15 @@ const std::vector<Case>& Cases()
              s.session["MicexInterface"] = "24.0";
          },
          "NEGDEAL", "order",
-         kFirm + "B" + kKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
+         kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
              Lf("T0", 12) + B(24) + "000009950"},
         {"kind 43 confirmation in mode 0", 43, 3, Deal, "NEGDEAL", "order", kDeal16},
         {"kind 17 by sum", 17, 0, With({{"Sum", "1000"}}, Deal), "NEGDEAL", "order",
-         kFirm + "B" + kKey + "MC0002      " + B(9) + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) + "T0 " +
+         kFirm + "B" + kGoldenKey + "MC0002      " + B(9) + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) + "T0 " +
              B(12) + Z(9) + Lf("T0", 12) + B(36) + "0000000000100000"},
         {"kind 17 withdrawal", 17, 4, {}, "WD_NEGDEAL", "order", "000000000077"},
         {"kind 15 REPO change", 15, 1, With({{"SettleCode", "T0"}, {"Repo", "1"}, {"Rate", "7.5"}}), "CHANGE_REPO_QUOTE",
-         "order", "000000000077" + B(44) + "B" + kKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
+         "order", "000000000077" + B(44) + "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
         {"kind 18 confirmation", 18, 3, With({{"Reports", "101:A"}, {"ClearingType", "T0"}}), "REPORT", "order",
          "01T0" + std::string("000000000101A")},
         {"kind 18 complex report", 18, 0, With({{"Reports", "101:A"}, {"ComplexReport", "Y"}}), "COMPLEX_REPORT", "order",
@@ -417,7 +419,7 @@ const std::vector<Case>& Cases()
              o.SetParam("Account", std::string_view(""));
          },
          "EXT_REPO_NEGDEAL", "order",
-         kFirm + "B" + kKey + "MC0002      " + "0000000005" + B(20) + Lf("M1", 10) + "T0 " + B(12) + Z(9) + "000000750" +
+         kFirm + "B" + kGoldenKey + "MC0002      " + "0000000005" + B(20) + Lf("M1", 10) + "T0 " + B(12) + Z(9) + "000000750" +
              B(16) + "0007" + B(27) + "N" + Lf("T0", 12)},
         {"kind 21 change", 21, 1, Repo, "CHANGE_EXT_REPO_NEGDEAL", "order", "000000000077" + B(12) + kRepo21},
         {"kind 21 confirmation", 21, 3, Repo, "EXT_REPO_NEGDEAL", "order", kRepo21},
@@ -426,7 +428,7 @@ const std::vector<Case>& Cases()
          "CCP_REPO_ORDER", "order", kCcp22},
         {"kind 22 by sum", 22, 0, With({{"LSecCode", "GC1"}, {"ValueEntryType", "V"}, {"Sum", "5000"}}),
          "CCP_REPO_ORDER", "order",
-         kFirm + "BLS P " + kKey + "000010000" + Z(10) + "C1/C1       " + B(8) + "0000000000500000" + B(12) +
+         kFirm + "BLS P " + kGoldenKey + "000010000" + Z(10) + "C1/C1       " + B(8) + "0000000000500000" + B(12) +
              "C1          " + Z(16) + B(12) + "GC1         "},
         {"kind 22 change", 22, 1, With({{"LSecCode", "GC1"}}), "CHANGE_CCP_REPO_ORDER", "order",
          "000000000077" + std::string("0000000005") + kCcp22},
@@ -441,18 +443,18 @@ const std::vector<Case>& Cases()
          "CCP_REPO_NEGDEAL", "order", kCcp23.substr(0, kCcp23.size() - 9)},
         {"kind 24 REPO with a basket", 24, 0, With({{"RepoOrderValue", "1000"}, {"LSecCode", "B1"}}, Repo),
          "BKT_REPO_NEGDEAL", "order",
-         kFirm + "B" + kKey + "MC0002      " + "C1/C1       " + B(8) + Lf("M1", 10) + Lf("T0", 12) + B(12) + "000000750" +
+         kFirm + "B" + kGoldenKey + "MC0002      " + "C1/C1       " + B(8) + Lf("M1", 10) + Lf("T0", 12) + B(12) + "000000750" +
              "0000000000100000" + "0007" + B(12) + "C1          " + "B1          "},
         {"kind 24 withdrawal", 24, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
         // ---- transfers and limits
         {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "M"}}), "COMPLEX_TRANSFER",
-         "transfer", kFirm + "S" + kKey + "TRADER100000" + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "M"},
+         "transfer", kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "M"},
         {"kind 25 money transfer on interface 19", 25, 0,
          [](COrderData& o, FakeOrderServices& s) {
              o.SetParam("CPAccount", std::string_view("L02"));
              s.session["MicexInterface"] = "19.0";
          },
-         "COMPLEX_TRANSFER", "transfer", kFirm + "S" + kKey + "TRADER100000" + "0000000005" + "L02         " + B(24)},
+         "COMPLEX_TRANSFER", "transfer", kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + "L02         " + B(24)},
         {"kind 25 money transfer with a login shorter than seven characters", 25, 0,
          [](COrderData& o, FakeOrderServices& s) {
              o.SetParam("CPAccount", std::string_view("L02"));
@@ -460,7 +462,7 @@ const std::vector<Case>& Cases()
              s.login = "DEMO";
          },
          "COMPLEX_TRANSFER", "transfer",
-         kFirm + "S" + kKey + "DEMO00000   " + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "F"},
+         kFirm + "S" + kGoldenKey + "DEMO00000   " + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "F"},
         {"kind 27 uncovered buys", 27, 0, With({{"BankAccID", "BA1"}, {"FullCoveredBuy", "Y"}}),
          "SET_BANKACC_FULLCOVERED", "order", Lf("BA1", 12) + "Y"},
         {"kind 28 uncovered sell limit", 28, 0,
@@ -473,7 +475,7 @@ const std::vector<Case>& Cases()
         {"kind 30 without the coefficient", 30, 0, With({{"TrdAccID", "L01"}, {"Asset", "SBER"}}),
          "SET_RM_PRICERANGE_FIRM", "order", kFirm + Lf("SBER", 12)},
         {"kind 41 transfer on interface 23", 41, 0, With({{"Qty", "10"}, {"PartnerAccount", "L02"}}), "TRANSFER",
-         "transfer", kFirm + kKey + "TRADER100000" + "0000000010" + "L02         "},
+         "transfer", kFirm + kGoldenKey + "TRADER100000" + "0000000010" + "L02         "},
         {"kind 41 transfer on interface 24", 41, 0,
          [](COrderData& o, FakeOrderServices& s) {
              s.session["MicexInterface"] = "24.0";
@@ -483,29 +485,29 @@ const std::vector<Case>& Cases()
                  o.SetParam(n, std::string_view(v));
          },
          "TRANSFER", "transfer",
-         kFirm + kKey + "MC0009      " + "0000000010" + Lf("r1", 20) + "L02         " + Lf("r2", 20) + Lf("K1", 12) +
+         kFirm + kGoldenKey + "MC0009      " + "0000000010" + Lf("r1", 20) + "L02         " + Lf("r2", 20) + Lf("K1", 12) +
              Lf("K2", 12)},
         // ---- grain
         {"kind 31 grain order", 31, 0, With({{"Elevator", "EL1"}, {"BrokerRef", "ref"}}), "ZERNO_ORDER", "Z",
-         kFirm + "B" + B(2) + "0E" + kKey + "000010000" + "0000000005" + Lf("EL1", 12) + "ref"},
+         kFirm + "B" + B(2) + "0E" + kGoldenKey + "000010000" + "0000000005" + Lf("EL1", 12) + "ref"},
         {"kind 32 addressed grain order", 32, 0,
          With({{"PostBasis", "S"}, {"CarOrder", "B"}, {"AON", "1"}, {"PostCond", "F"}, {"Partner", "MC0002"}}),
-         "ZERNO_A_ORDER", "Z", kFirm + "B" + "SB" + "1F" + kKey + "MC0002      " + "000010000" + "0000000005" + B(12)},
+         "ZERNO_A_ORDER", "Z", kFirm + "B" + "SB" + "1F" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + B(12)},
         {"kind 33 change", 33, 1, {}, "CHANGE_ZERNO_NA_ORDER", "Z",
-         "000000000077" + std::string("0000000005") + kFirm + "B" + "DS" + "0E" + kKey + "000010000" + "0000000005" +
+         "000000000077" + std::string("0000000005") + kFirm + "B" + "DS" + "0E" + kGoldenKey + "000010000" + "0000000005" +
              B(12)},
         {"kind 33 withdrawal", 33, 4, {}, "WD_ORDER_BY_NUMBER", "Z", "000000000077"},
         // ---- swaps and derivatives
         {"kind 42 swap order", 42, 0, {}, "ORDER", "order",
-         kFirm + "BLS P" + kKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
+         kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " "},
         {"kind 42 change", 42, 1, {}, "CHANGE_ORDER", "order",
-         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kKey + "000010000" + "0000000005" +
+         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" +
              "C1/C1       " + B(8) + " "},
         {"kind 44 change", 44, 1, {}, "CHANGE_ORDER", "derivatives",
-         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kKey + "000010000" + "0000000005" +
+         "000000000077" + std::string("0000000005") + kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" +
              "C1/C1       " + B(8) + " "},
         {"kind 45 change", 45, 1, With({{"MatchRef", "M1"}, {"Partner", "FIRM2"}}), "CHANGE_NEGDEAL", "derivatives",
-         "000000000077" + B(12) + kFirm + "B" + kKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(12) +
+         "000000000077" + B(12) + kFirm + "B" + kGoldenKey + "000010000" + "0000000005" + "C1   /" + B(14) + B(12) +
              Lf("M1", 10) + Lf("FIRM2", 12)},
         {"kind 45 withdrawal", 45, 4, {}, "WD_NEGDEALS", "derivatives", "000000000077"},
         {"kind 46 position limits", 46, 0,
@@ -518,7 +520,7 @@ const std::vector<Case>& Cases()
          "SET_CBPLIMIT_TRDACC", "derivatives", kFirm + "0000000000150000" + "YNNY"},
         // ---- the index basket: components of no volume are left out
                 {"kind 5 index basket", 5, 0,
-                 With({{"IdxTable", kKey + "\x01"
+                 With({{"IdxTable", kGoldenKey + "\x01"
                                            "10\x01"
                                            "3\x01"
                                            "-3\x01"

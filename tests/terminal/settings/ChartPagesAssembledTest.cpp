@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/chartwindows/ChartView.h"
@@ -37,8 +38,6 @@ using chartwindows::CChartDoc;
 const std::string kKey = "TQBRKDRE        ";
 const std::string kOtherKey = "TQBRVLZV        ";
 constexpr int kFifteenMinuteNumber = 30;  // the downloader's period number of 15-minute bars
-
-std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
 
 struct ChartPages : test::DoublesTerminal {
     CChartDoc* Chart(const std::string& key) { return dynamic_cast<CChartDoc*>(app->FindChartDocument(key)); }
@@ -79,7 +78,7 @@ TEST_F(ChartPages, FormatPageRefusesWhatItsRulesRefuseAndItsPeriodBringsHistory)
     ASSERT_NE(doc, nullptr);
     ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Utf(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Формат"));
+    EXPECT_EQ(kestra::ui::S(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Формат"));
 
     // As the chart stands: five minutes, history by a number of days.
     EXPECT_EQ(page->Control<QComboBox>(IDC_CHFMT_PERIOD)->currentIndex(), 2);
@@ -114,7 +113,7 @@ TEST_F(ChartPages, FormatPageRefusesWhatItsRulesRefuseAndItsPeriodBringsHistory)
     uit::Click(*page, IDC_CHFMT_AUTO_BOUNDS);
     EXPECT_TRUE(Enabled(*page, IDC_CHFMT_PRICE_MAX));
     const double highest = doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetMaxPrice(); });
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CHFMT_PRICE_MAX)->text()), FormatStr("%.2f", highest));
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_PRICE_MAX)->text()), FormatStr("%.2f", highest));
     const struct {
         const char* min;
         const char* max;

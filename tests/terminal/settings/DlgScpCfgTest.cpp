@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/settings/DlgScpCfg.h"
@@ -14,8 +15,6 @@ namespace kestra::settings {
 namespace {
 
 namespace uit = kestra::ui::testing;
-
-std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
 
 struct ScpCfgDialog : ::testing::Test {
     NetProfileDialogServices Services()
@@ -41,7 +40,7 @@ TEST_F(ScpCfgDialog, LoadsOnOpeningAndDeletingLeavesANewProfile)
     const auto file = dir.path() / "my.profile.netprof";
     kestra::test::WriteFile(file, "[Network]\nServers=a:1000\n[Proxy]\nType=socks4\nHost=px\n");
     script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
-        EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: my"));
+        EXPECT_EQ(kestra::ui::S(d.windowTitle()), W("Сетевой профиль: my"));
         EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_SERVERS)->text(), "a:1000");
         EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_TIMEOUT)->text(), "9");
         EXPECT_TRUE(d.Control(IDC_SCP_HOST)->isEnabled());
@@ -49,7 +48,7 @@ TEST_F(ScpCfgDialog, LoadsOnOpeningAndDeletingLeavesANewProfile)
         EXPECT_TRUE(d.Control(IDC_SCP_DELETE)->isEnabled());
         boxes.Script(ui::IDYES);
         uit::Click(d, IDC_SCP_DELETE);
-        EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: <новый>"));
+        EXPECT_EQ(kestra::ui::S(d.windowTitle()), W("Сетевой профиль: <новый>"));
         EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_SERVERS)->text(), "");
         EXPECT_EQ(d.Control<QLineEdit>(IDC_SCP_HOST)->text(), "px");
         for (int id : {IDC_SCP_SAVE, IDC_SCP_DELETE, IDC_SCP_NEW})

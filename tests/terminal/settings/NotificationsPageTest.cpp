@@ -18,7 +18,7 @@ namespace {
 namespace uit = kestra::ui::testing;
 
 // The store in a program folder of its own.
-CConfig::Environment Env(const std::filesystem::path& folder)
+CConfig::Environment NotificationsEnv(const std::filesystem::path& folder)
 {
     CConfig::Environment env;
     env.programFolder = folder;
@@ -29,7 +29,7 @@ CConfig::Environment Env(const std::filesystem::path& folder)
 
 struct NotificationsPage : ::testing::Test {
     kestra::test::TempDir folder;
-    CConfig config{Env(folder.path())};
+    CConfig config{NotificationsEnv(folder.path())};
     void Open()
     {
         page = std::make_unique<FormCfgSecurityNotifications>(config, files);

@@ -22,7 +22,7 @@
 namespace kestra::settings {
 namespace {
 
-const std::string kKey = "TQBRKDRE        ";
+const std::string kCopyKey = "TQBRKDRE        ";
 constexpr unsigned kScreenTwo = 32869;  // "Экран 2" of the screens menu
 
 using ScreenCopy = test::DoublesTerminal;
@@ -44,7 +44,7 @@ TEST_F(ScreenCopy, TheCopiedScreenOpensTheSameWindowsWhenChosen)
         request.tableName = table;
         ASSERT_NE(tables->OpenTableWindow(request), nullptr) << table;
     }
-    ASSERT_NE(app->ShowChart(kKey), nullptr);
+    ASSERT_NE(app->ShowChart(kCopyKey), nullptr);
     const std::multimap<std::string, std::string> before = OpenWindows(*app);
     ASSERT_EQ(before.count("TBL"), 2u);
     ASSERT_EQ(before.count("CH"), 1u);
@@ -72,7 +72,7 @@ TEST_F(ScreenCopy, TheCopiedScreenOpensTheSameWindowsWhenChosen)
         << "windows open: " << OpenWindows(*app).size();
     EXPECT_NE(app->FindTableDocument("SECURITIES"), nullptr);
     EXPECT_NE(app->FindTableDocument("MEMBERSPOSITIONS"), nullptr);
-    EXPECT_NE(app->FindChartDocument(kKey), nullptr);
+    EXPECT_NE(app->FindChartDocument(kCopyKey), nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/NetNova.h"
@@ -75,8 +76,6 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = 3
     }
     return true;
 }
-
-std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
 
 // A window of the given kind with its title set as it opens.
 class KindDocument : public CDocumentBase {
@@ -173,7 +172,7 @@ struct AssembledSettings : ::testing::Test {
     {
         std::vector<std::string> out;
         std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-            out.push_back(std::string(static_cast<std::size_t>(depth), '.') + Utf(item->text(0)));
+            out.push_back(std::string(static_cast<std::size_t>(depth), '.') + kestra::ui::S(item->text(0)));
             for (int i = 0; i < item->childCount(); ++i)
                 walk(item->child(i), depth + 1);
         };
@@ -323,7 +322,7 @@ TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTh
 
     LogIn([&](ui::Dialog& login) {
         script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
-            EXPECT_EQ(Utf(d.windowTitle()), W("Сетевой профиль: <новый>"));
+            EXPECT_EQ(kestra::ui::S(d.windowTitle()), W("Сетевой профиль: <новый>"));
             EXPECT_FALSE(d.Control(IDC_SCP_HOST)->isEnabled());
             uit::Type(d, IDC_SCP_SERVERS, servers);
             uit::Click(d, IDC_SCP_SOCKS5);
@@ -389,7 +388,7 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     script.OnDialog(IDD_SELECT_SERVER, [&](ui::Dialog& d) {
         auto* list = d.Control<QListWidget>(IDC_SERVER_LIST);
         for (int i = 0; i < list->count(); ++i)
-            listed.push_back(Utf(list->item(i)->text()));
+            listed.push_back(kestra::ui::S(list->item(i)->text()));
         EXPECT_EQ(list->currentRow(), other);
         uit::Click(d, ui::IDOK);
     });
@@ -421,8 +420,8 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->FormId(), page::kConnection);
     // A fresh profile's empty speed range was reset when the settings loaded.
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_LOW)->text()), "0");
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "10");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_LOW)->text()), "0");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "10");
 
     page->Control<QLineEdit>(IDC_CONN_PERIOD)->setText("2500");
     page->Control<QLineEdit>(IDC_CONN_HIGH)->setText("40");
@@ -435,14 +434,16 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_TRUE(info && info->FormId() == page::kInfo);
     auto* list = info->Control<QListWidget>(IDC_INFO_LIST);
     ASSERT_EQ(list->count(), 12);
-    EXPECT_EQ(Utf(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
-    EXPECT_EQ(Utf(list->item(6)->text()), W("Идентификатор: DEMO"));
+    EXPECT_EQ(kestra::ui::S(list->item(0)->text()), W("Сервер: 127.0.0.1:") + std::to_string(server.Port()));
+    EXPECT_EQ(kestra::ui::S(list->item(6)->text()), W("Идентификатор: DEMO"));
     // The link's byte totals: the login alone sent and received some.
     const auto counted = [](const std::string& line, const std::string& label) {
         return line.rfind(label, 0) == 0 && line.size() > label.size() && line.substr(label.size()) != "0";
     };
-    EXPECT_TRUE(counted(Utf(list->item(10)->text()), W("Отправлено байт: ~"))) << Utf(list->item(10)->text());
-    EXPECT_TRUE(counted(Utf(list->item(11)->text()), W("Принято байт: ~"))) << Utf(list->item(11)->text());
+    EXPECT_TRUE(counted(kestra::ui::S(list->item(10)->text()), W("Отправлено байт: ~")))
+        << kestra::ui::S(list->item(10)->text());
+    EXPECT_TRUE(counted(kestra::ui::S(list->item(11)->text()), W("Принято байт: ~")))
+        << kestra::ui::S(list->item(11)->text());
 
     // The alert page's boxes, the same way.
     ASSERT_TRUE(CConfigSettings::FindSettingsFrame()->SelectPage(page::kNotifications));
@@ -472,8 +473,8 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     page = openPage();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->FormId(), page::kConnection);
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
 }
 
 TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
@@ -638,8 +639,9 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     ASSERT_TRUE(page && page->FormId() == page::kSchemes);
     auto* schemes = page->Control<QListWidget>(IDC_SCHEMES_LIST);
     ASSERT_EQ(schemes->count(), 2);
-    EXPECT_EQ(Utf(schemes->item(1)->text()), W("Другая"));
-    EXPECT_EQ(Utf(page->Control<QPlainTextEdit>(IDC_SCHEMES_DESCRIPTION)->toPlainText()), W("Первая\nвторая"));
+    EXPECT_EQ(kestra::ui::S(schemes->item(1)->text()), W("Другая"));
+    EXPECT_EQ(kestra::ui::S(page->Control<QPlainTextEdit>(IDC_SCHEMES_DESCRIPTION)->toPlainText()),
+              W("Первая\nвторая"));
     // A scheme the server keeps no settings for.
     page->Control<QPushButton>(IDC_SCHEMES_LOAD)->click();
     EXPECT_EQ(boxes.calls.back().text, W("Не удалось загрузить шаблон."));

@@ -78,7 +78,7 @@ struct FakeColorsView : ITableColorsView {
     std::optional<SLogFont> PickFont(const SLogFont&) override { return font; }
 };
 
-CConfig::Environment Env(const std::filesystem::path& folder)
+CConfig::Environment ColorsEnv(const std::filesystem::path& folder)
 {
     CConfig::Environment env;
     env.programFolder = folder;
@@ -94,7 +94,7 @@ struct ColorsPage : ::testing::Test {
             doc.colors[i] = Rgb(static_cast<int>(i), 0, 0);
     }
     kestra::test::TempDir folder;
-    CConfig config{Env(folder.path())};
+    CConfig config{ColorsEnv(folder.path())};
     FakeColorsDoc doc{"SECURITIES", "TBL"};
     FakeColorsView view;
     TableColorsPresenter presenter{doc, config, view};

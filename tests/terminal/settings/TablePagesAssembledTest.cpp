@@ -20,6 +20,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/settings/ConfigWindow.h"
@@ -49,8 +50,7 @@ namespace {
 using tablewindows::CBrokerDoc;
 constexpr int kWaitMs = 20000;
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
-std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+using kestra::ui::Q;
 
 double Number(std::string text)
 {
@@ -260,13 +260,13 @@ TEST_F(AssembledTablePages, FormatSortAndFilterPagesChangeTheOpenTableAtOnce)
     values->setCurrentIndex(values->findText(Q(chosen)));
     Click(filter, IDC_FILTER_APPEND);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownColumn(doc, code) == std::vector<std::string>{chosen}; }, kWaitMs));
-    EXPECT_EQ(Utf(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()),
+    EXPECT_EQ(kestra::ui::S(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()),
               W(" [Цена] > \"100\"  И  [Код] = \"") + chosen + "\" ");
 
     // The window saves what it shows.
     const STableWindowSettings saved = doc->CollectTableSettings();
     EXPECT_TRUE(saved.useFilter);
-    EXPECT_EQ(saved.filterExprScr, Utf(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()));
+    EXPECT_EQ(saved.filterExprScr, kestra::ui::S(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()));
     ASSERT_EQ(saved.sort.size(), 1u);
     EXPECT_FALSE(saved.sort[0].second);
     EXPECT_FALSE(std::any_of(saved.columns.begin(), saved.columns.end(),
@@ -290,7 +290,7 @@ TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)
     Click(page, IDC_EXPORT_FILE_BROWSE);
     files.Script(book.string());
     Click(page, IDC_EXPORT_BOOK_BROWSE);
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_EXPORT_BOOK)->text()), book.string());
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_EXPORT_BOOK)->text()), book.string());
     Click(page, IDC_EXPORT_FILE);
     Click(page, IDC_EXPORT_EXCEL);
     page->Control<QLineEdit>(IDC_EXPORT_SHEET)->setText("Quotes");

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/charts/Indicator.h"
@@ -37,9 +38,7 @@ namespace {
 
 namespace uit = ui::testing;
 using chartwindows::CChartDoc;
-constexpr int kWaitMs = 20000;
-
-std::string Utf(const QString& s) { return cp1251::FromUtf8(s.toStdString()); }
+constexpr int kTechWaitMs = 20000;
 
 struct AssembledTechPage : ::testing::Test {
     kestra::test::TempDir dir;
@@ -94,7 +93,7 @@ struct AssembledTechPage : ::testing::Test {
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kTechWaitMs));
     }
     void TearDown() override
     {
@@ -135,7 +134,7 @@ struct AssembledTechPage : ::testing::Test {
         std::vector<std::string> out;
         auto* list = page.Control<QListWidget>(IDC_TECH_LIST);
         for (int i = 0; i < list->count(); ++i)
-            out.push_back(Utf(list->item(i)->text()));
+            out.push_back(kestra::ui::S(list->item(i)->text()));
         return out;
     }
     static std::vector<int> Types(charts::CChartData& chart)
@@ -159,19 +158,19 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     ui::SettingsPage* page = OpenPage(*doc);
     ASSERT_NE(page, nullptr);
     // The tree holds the chart under "Графики" with its "Теханализ" item selected.
-    EXPECT_EQ(Utf(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Теханализ"));
+    EXPECT_EQ(kestra::ui::S(CConfigSettings::FindSettingsFrame()->Tree()->CurrentItem()->text(0)), W("Теханализ"));
 
     // A chart without indicators: the first kind, its one parameter, nothing chosen.
-    EXPECT_EQ(Utf(page->Control<QComboBox>(IDC_TECH_KIND)->currentText()), W("Простое скользящее среднее"));
-    EXPECT_EQ(Utf(page->Control<QLabel>(IDC_TECH_LABEL1)->text()), W("Период:"));
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_TECH_PARAM1)->text()), "5");
+    EXPECT_EQ(kestra::ui::S(page->Control<QComboBox>(IDC_TECH_KIND)->currentText()), W("Простое скользящее среднее"));
+    EXPECT_EQ(kestra::ui::S(page->Control<QLabel>(IDC_TECH_LABEL1)->text()), W("Период:"));
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_TECH_PARAM1)->text()), "5");
     EXPECT_FALSE(page->Control(IDC_TECH_PARAM1 + 1)->isVisibleTo(page));
     EXPECT_FALSE(page->Control(IDC_TECH_APPLY)->isEnabled());
     EXPECT_FALSE(page->Control(IDC_TECH_REMOVE)->isEnabled());
 
     // Bollinger bands with their defaults: over the prices, the lower pane as it was.
     ChooseKind(*page, W("Ленты Боллинджера"));
-    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_TECH_PARAM1 + 1)->text()), "2.1");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_TECH_PARAM1 + 1)->text()), "2.1");
     uit::Click(*page, IDC_TECH_ADD);
     EXPECT_EQ(Types(chart), std::vector<int>{103});
     EXPECT_EQ(chart.view.splitMode, 0);

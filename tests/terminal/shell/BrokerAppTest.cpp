@@ -17,7 +17,7 @@ namespace {
 using namespace kestra::shell;
 using namespace kestra::shell::testing;
 
-void Pump()
+void PumpApp()
 {
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -96,9 +96,9 @@ TEST_F(AppFixture, SevenTemplatesInOrderAndOneStartCommandWaiting)
 
     // The start command waits in the main window's queue, once.
     EXPECT_EQ(login.logins, 0);
-    Pump();
+    PumpApp();
     EXPECT_EQ(login.logins, 1);
-    Pump();
+    PumpApp();
     EXPECT_EQ(login.logins, 1);
     app.ExitInstance();
 }

@@ -14,9 +14,9 @@ using kestra::ui::test::WaitFor;
 
 namespace {
 
-struct Desk {
+struct ChildDesk {
     ui::MainFrame main;
-    Desk()
+    ChildDesk()
     {
         main.resize(1000, 800);
         main.show();
@@ -41,7 +41,7 @@ QColor Pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x
 
 TEST(DiaMDIChild, PaintsDefaultColours)
 {
-    Desk desk;
+    ChildDesk desk;
     CChildFrame* back = desk.Add({10, 10, 300, 200});
     CChildFrame* front = desk.Add({400, 10, 300, 200});
     desk.main.MdiArea()->setActiveSubWindow(front);
@@ -64,7 +64,7 @@ TEST(DiaMDIChild, PaintsDefaultColours)
 
 TEST(DiaMDIChild, ClientAreaInsideBorderAndCaption)
 {
-    Desk desk;
+    ChildDesk desk;
     CChildFrame* f = desk.Add({10, 10, 300, 200});
     EXPECT_EQ(f->widget()->geometry(), QRect(2, 15, 296, 183));
     f->GetAppearance().metrics.borderWidth = 3;
@@ -78,7 +78,7 @@ TEST(DiaMDIChild, ClientAreaInsideBorderAndCaption)
 
 TEST(DiaMDIChild, PressedButtonActsWhereverItIsReleased)
 {
-    Desk desk;
+    ChildDesk desk;
     QPointer<CChildFrame> f = desk.Add({10, 10, 300, 200});
     WinRect close;
     ASSERT_TRUE(f->GetCaptionButtonRect(kCloseButton, close));
@@ -95,7 +95,7 @@ TEST(DiaMDIChild, PressedButtonActsWhereverItIsReleased)
 
 TEST(DiaMDIChild, MaximiseAndMinimiseButtons)
 {
-    Desk desk;
+    ChildDesk desk;
     CChildFrame* f = desk.Add({10, 10, 300, 200});
     auto click = [&](int button) {
         WinRect r;
@@ -119,7 +119,7 @@ TEST(DiaMDIChild, MaximiseAndMinimiseButtons)
 
 TEST(DiaMDIChild, GluedCompanionFollowsItsTableWindow)
 {
-    Desk desk;
+    ChildDesk desk;
     CChildFrame* table = desk.Add({50, 300, 300, 150});
     QPointer<CChildFrame> companion = desk.Add({10, 10, 200, 80});
     companion->AttachSnapPartner({table, 3, 0, true});
@@ -145,7 +145,7 @@ TEST(DiaMDIChild, GluedCompanionFollowsItsTableWindow)
 TEST(DiaMDIChild, SnapsWhileDraggedWhenAligning)
 {
     CDiaMDIChild::SetSnapByDefault(true);
-    Desk desk;
+    ChildDesk desk;
     CChildFrame* still = desk.Add({200, 100, 120, 187});
     CChildFrame* moving = desk.Add({0, 0, 150, 200});
     CDiaMDIChild::SetSnapByDefault(false);

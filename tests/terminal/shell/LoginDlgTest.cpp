@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/shell/LoginFlow.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace kestra::shell;
 namespace ui = kestra::ui;
 
-QString Q(const std::string& cp1251) { return QString::fromStdString(kestra::cp1251::ToUtf8(cp1251)); }
+using kestra::ui::Q;
 
 void Type(QWidget* w, const QString& text)
 {

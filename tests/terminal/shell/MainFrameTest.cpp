@@ -21,7 +21,7 @@ using namespace kestra::shell;
 using namespace kestra::shell::testing;
 using kestra::platform::Message;
 
-void Pump()
+void PumpFrame()
 {
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -101,7 +101,7 @@ TEST_F(FrameFixture, StatusPanesAfterCreation)
         EXPECT_NE(frame->findChild<QLabel*>(id), nullptr) << id;
     auto* progress = frame->findChild<QProgressBar*>("61446");
     ASSERT_NE(progress, nullptr);
-    Pump();
+    PumpFrame();
     EXPECT_EQ(progress->minimum(), 0);
     EXPECT_EQ(progress->maximum(), 10000);
     EXPECT_EQ(progress->value(), 0);
@@ -143,7 +143,7 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
     Session().serverTime = "10:00:00";
     for (int i = 0; i < 10; ++i)
         frame->AddMessage(W("ОШИБКА ") + std::to_string(i));
-    Pump();
+    PumpFrame();
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(std::count(boxes.calls[0].text.begin(), boxes.calls[0].text.end(), '\n'), 10);
     EXPECT_EQ(boxes.calls[0].caption, "");  // the application's title
@@ -152,7 +152,7 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
     for (int i = 0; i < 25; ++i)
         Session().queues[0].lines.push_back(LocalStamp(wall) + W(" ОШИБКА ") + std::to_string(i));
     Post(*frame, CMainFrame::kMsgLines, 1);
-    Pump();
+    PumpFrame();
     ASSERT_EQ(boxes.calls.size(), 3u);
     std::vector<long> counts;
     for (auto& c : boxes.calls)
@@ -165,14 +165,14 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
 TEST_F(FrameFixture, NoBoxBeforeTheServerTimeIsKnownAndOnlyErrorsPopUp)
 {
     frame->AddMessage(W("ОШИБКА раз"));
-    Pump();
+    PumpFrame();
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_TRUE(Session().queues[0].lines.empty());  // drained all the same
     EXPECT_EQ(Session().lastMessage.substr(8), W(" ОШИБКА раз"));
 
     Session().serverTime = "10:00:00";
     frame->AddMessage(W("обычная строка"));
-    Pump();
+    PumpFrame();
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), LocalStamp(wall).substr(11) + W(" обычная строка"));
 }
@@ -182,7 +182,7 @@ TEST_F(FrameFixture, DataReadyStartsTimersAndAnnouncesTheConnection)
     owner.settings.firstStart = true;
     owner.settings.riskPlugin = true;
     Post(*frame, CMainFrame::kMsgDataReady);
-    Pump();
+    PumpFrame();
     EXPECT_TRUE(frame->IsTimerRunning(100));
     EXPECT_TRUE(frame->IsTimerRunning(200));
     EXPECT_EQ(Session().lastMessage.substr(8), W(" Соединение установлено."));
@@ -201,7 +201,7 @@ TEST_F(FrameFixture, SessionStartedShowsNoBoxUnderTheSessionLock)
         std::lock_guard lock(Session().lock);
         Post(*frame, CMainFrame::kMsgSessionStarted);
     }
-    Pump();
+    PumpFrame();
     EXPECT_EQ(owner.menuRebuilds, 1);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].icon, kestra::ui::MbIcon::Error);
@@ -214,7 +214,7 @@ TEST_F(FrameFixture, AlertsPanelFollowsTheRight)
 {
     frame->show();
     Post(*frame, CMainFrame::kMsgSessionStarted);
-    Pump();
+    PumpFrame();
     EXPECT_FALSE(frame->AlertsBar()->isVisible());
     EXPECT_FALSE(frame->UpdateCommand(CMainFrame::ID_VIEW_ALERTS_BAR).enabled);
     Session().rights[static_cast<std::size_t>(UserRight::Alerts)] = 1;
@@ -273,7 +273,7 @@ TEST_F(FrameFixture, CloseLogsOutOnlyWhileLoggedIn)
 {
     frame->show();
     Post(*frame, CMainFrame::kMsgDataReady);
-    Pump();
+    PumpFrame();
     frame->close();
     EXPECT_TRUE(frame->IsClosing());
     EXPECT_FALSE(frame->IsTimerRunning(100));
@@ -292,7 +292,7 @@ TEST_F(FrameFixture, PollRoundTripMovesTheIndicator)
     Session().connected = true;
     owner.data.pollSent = steady - 3000ms;
     Post(*frame, CMainFrame::kMsgLines, kLinesPollAnswered);
-    Pump();
+    PumpFrame();
     EXPECT_EQ(frame->LastPollDuration(), 3000ms);
     EXPECT_EQ(frame->GetProgressPos(), 7000);
     EXPECT_FALSE(owner.data.pollSent);

@@ -38,7 +38,7 @@ using namespace kestra::shell::testing;
 namespace ui = kestra::ui;
 using kestra::platform::Message;
 
-void Pump()
+void PumpWiring()
 {
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -145,7 +145,7 @@ struct WiredApp : ::testing::Test {
         char* argv[] = {a0.data()};
         ASSERT_TRUE(app->InitInstance(1, argv));
         frame = app->GetMainFrame();
-        Pump();  // the posted login command finds no dialog to show in tests
+        PumpWiring();  // the posted login command finds no dialog to show in tests
     }
     void TearDown() override
     {
@@ -164,7 +164,7 @@ struct WiredApp : ::testing::Test {
         m.id = id;
         m.payload = std::move(notice);
         frame->Target()->Post(std::move(m));
-        Pump();
+        PumpWiring();
     }
     MainFramePanels& Panels() { return frame->Panels(); }
 
@@ -374,7 +374,7 @@ TEST_F(WiredApp, SplashShowsAfterLoginUntilTheDataIsReady)
     Message ready;
     ready.id = CMainFrame::kMsgDataReady;
     frame->Target()->Post(std::move(ready));
-    Pump();
+    PumpWiring();
     EXPECT_TRUE(frame->findChildren<CDlgSplash*>().isEmpty());
 }
 

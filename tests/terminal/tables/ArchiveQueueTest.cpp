@@ -68,7 +68,7 @@ public:
     int notifies = 0;
 };
 
-class Journal : public kestra::IJournalSink {
+class QueueJournal : public kestra::IJournalSink {
 public:
     void AddJournalLine(std::string_view text) override { lines.emplace_back(text); }
     std::vector<std::string> lines;
@@ -141,7 +141,7 @@ protected:
 
     TempDir dir;
     const fs::path programFolder = dir.path() / "home";
-    Journal journal;
+    QueueJournal journal;
 };
 
 TEST_F(ArchiveQueueTest, RequestsThatQueueNothing)

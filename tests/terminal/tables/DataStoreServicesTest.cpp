@@ -19,7 +19,7 @@ namespace {
 // Reference blocks of two stock boards, a REPO board with the central
 // counterparty, a board "KestraBoards" leaves out, FORTS and derivatives
 // instruments; then the tables and their descriptions.
-std::string ReferenceAnswer(std::string_view repoBoardFlags = "0^0^0^0^0^0^1")
+std::string ServicesReferenceAnswer(std::string_view repoBoardFlags = "0^0^0^0^0^0^1")
 {
     std::string a;
     a += "securities\n";
@@ -54,26 +54,26 @@ std::string ReferenceAnswer(std::string_view repoBoardFlags = "0^0^0^0^0^0^1")
     return a;
 }
 
-struct Fixture {
+struct ServicesFixture {
     FakeSettings settings;
     CDataStorage store;
     FakeSession session{store};
     std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
 
-    Fixture() : store(Setup())
+    ServicesFixture() : store(Setup())
     {
         store.SetSession(&session);
         store.SetMainWindow(window);
         session.parameters["MicexMarket"] = "0";
     }
-    ~Fixture() { store.SetSession(nullptr); }
+    ~ServicesFixture() { store.SetSession(nullptr); }
     DataStoreSetup Setup()
     {
         DataStoreSetup setup;
         setup.settings = &settings;
         return setup;
     }
-    void Load(const std::string& answer = ReferenceAnswer())
+    void Load(const std::string& answer = ServicesReferenceAnswer())
     {
         CAutoBuffer buffer;
         buffer.Append(answer);
@@ -103,7 +103,7 @@ const std::string kSber = BoardCodeKey("TQBR", "SBER");
 
 TEST(DataStoreServices, NewRowsTakeDecimalsFromTheStoresInstrumentSets)
 {
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     // SECURITIES: "securities" says 2 decimals although the line says 4.
     CTableData& securities = f.Merge("SECURITIES", kSber + "^TQBR^SBER^4^12340^N\n");
@@ -148,20 +148,20 @@ TEST(DataStoreServices, RepoTradesWithTheCentralCounterpartyAreRelabelled)
         {"2", false, "TQBR", "S", "", "S"},          {"1", true, "EQRP", "B", "", "B"},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ServicesFixture f;
         f.session.parameters["MicexMarket"] = c.micexMarket;
         f.settings.replaceCp = c.replace;
         f.Load();
         CTableData& deals =
             f.Merge("DEALS_TIME", std::string("9^9^") + c.board + "^SBER^" + c.side + "^" + c.type + "^100\n");
-        EXPECT_EQ(Fixture::Stored(deals, "9", "ETC_BUYSELL"), c.shown)
+        EXPECT_EQ(ServicesFixture::Stored(deals, "9", "ETC_BUYSELL"), c.shown)
             << c.micexMarket << c.replace << c.board << c.side << c.type;
     }
 }
 
 TEST(DataStoreServices, BoardsDictionaryGivesMarketFlagsAndIsReadAfterAReload)
 {
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     EXPECT_EQ(f.store.GetReferenceSet("KestraBoards"), &f.store.GetBoards());
     EXPECT_EQ(f.store.GetBoardMarketFlags("TQBR"), kMarketStockAndBond);
@@ -179,7 +179,7 @@ TEST(DataStoreServices, BoardsDictionaryGivesMarketFlagsAndIsReadAfterAReload)
         EXPECT_EQ(f.store.ClassifySecurityRow(deals.GetRowSet()->FindRow("2")), 0);
     }
     // EQRP becomes a plain REPO board: the remembered row of the old load is not used.
-    f.Load(ReferenceAnswer("0^0^0^1^0^0^0"));
+    f.Load(ServicesReferenceAnswer("0^0^0^1^0^0^0"));
     EXPECT_EQ(f.store.GetBoardMarketFlags("EQRP"), kMarketRepo);
     f.store.RequestParameterRefresh(nullptr);
     EXPECT_EQ(f.store.GetBoardMarketFlags("EQRP"), kMarketRepo);
@@ -187,7 +187,7 @@ TEST(DataStoreServices, BoardsDictionaryGivesMarketFlagsAndIsReadAfterAReload)
 
 TEST(DataStoreServices, ServerTimeAndTradingDateReachTheSessionAndTheStore)
 {
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     f.Merge("TESYSTIME", "101500^12.12.2024\n");
     f.Merge("TESYSTIME", "101500^12.12.2024\n");                     // the same time again: no notice
@@ -206,7 +206,7 @@ TEST(DataStoreServices, ServerTimeAndTradingDateReachTheSessionAndTheStore)
 
 TEST(DataStoreServices, MessageTablesFillTheSessionsLinesAndTellTheMainWindow)
 {
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     const std::string today = FormatLocalNow("%Y-%m-%d");
     f.Merge("MESSAGES", "^10:00:00^Open\n2024-12-12^10:00:01^Second\n");
@@ -231,7 +231,7 @@ TEST(DataStoreServices, MessageTablesFillTheSessionsLinesAndTellTheMainWindow)
 
 TEST(DataStoreServices, JournalIsTheStoresAndBringsItsWindowUpWhenAsked)
 {
-    Fixture f;
+    ServicesFixture f;
     f.store.AddJournalRecord(EventJournal::kOrderEvent, "sent");
     f.settings.autoLog = false;
     f.store.AddJournalLine("connected");
@@ -259,7 +259,7 @@ TEST(DataStoreServices, ReloadsMergesAndLookupsRunTogether)
     // A reference reload on one thread, merges and their lookups on another,
     // a painting thread reading names through the reference lookup: no lock
     // is taken against another's order.
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     StoreReferenceLookup lookup(f.store, &f.settings);
     std::atomic<bool> stop{false};
@@ -289,7 +289,7 @@ TEST(DataStoreServices, ReloadsMergesAndLookupsRunTogether)
 
 TEST(DataStoreServices, OrderBooksFindTheirInstrumentAndTablesTheirDescription)
 {
-    Fixture f;
+    ServicesFixture f;
     f.Load();
     TableDataServices& services = f.store.GetTableServices();
     const auto repo = services.FindOrderBookInstrument(OrderBookKind::kStock, BoardCodeKey("EQRP", "SBER"));

@@ -13,14 +13,14 @@ namespace {
 using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
-struct Fixture {
+struct StoreFixture {
     FakeSettings settings;
     FakeFactory factory;
     CDataStorage store;
     FakeSession session{store};
 
-    explicit Fixture(std::chrono::milliseconds slice = 100ms) : store(Setup(slice)) { store.SetSession(&session); }
-    ~Fixture()
+    explicit StoreFixture(std::chrono::milliseconds slice = 100ms) : store(Setup(slice)) { store.SetSession(&session); }
+    ~StoreFixture()
     {
         store.StopWorker();
         store.SetSession(nullptr);
@@ -58,7 +58,7 @@ struct Fixture {
 
 TEST(DataStoreWorker, RefreshTimeZeroCyclesOnlyWhenWoken)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.settings.refreshTime = 0;
     f.store.StartWorker();
     ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
@@ -73,7 +73,7 @@ TEST(DataStoreWorker, RefreshTimeZeroCyclesOnlyWhenWoken)
 
 TEST(DataStoreWorker, RefreshPeriodCyclesWithoutWaking)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.settings.refreshTime = 200;  // two slices
     f.store.StartWorker();
     EXPECT_TRUE(WaitFor([&] { return f.store.GetCycleCount() >= 5; }));
@@ -81,7 +81,7 @@ TEST(DataStoreWorker, RefreshPeriodCyclesWithoutWaking)
 
 TEST(DataStoreWorker, BoostRunsFiveExtraCycles)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.settings.refreshTime = 0;
     f.store.StartWorker();
     ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
@@ -93,7 +93,7 @@ TEST(DataStoreWorker, BoostRunsFiveExtraCycles)
 
 TEST(DataStoreWorker, StopWhileReferenceLoadPending)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.session.waitRule = [](const std::string& text) {
         return FakeSession::Rule{text == "i" ? FakeSession::Reply::Hold : FakeSession::Reply::Answer, "OKK\n"};
     };
@@ -113,7 +113,7 @@ TEST(DataStoreWorker, StopWhileReferenceLoadPending)
 
 TEST(DataStoreWorker, NoCycleWorkWhilePollingInactive)
 {
-    Fixture f;
+    StoreFixture f;
     f.store.RunRefreshCycle();
     EXPECT_TRUE(f.session.Texts().empty());
 }
@@ -122,7 +122,7 @@ TEST(DataStoreWorker, NoCycleWorkWhilePollingInactive)
 
 TEST(DataStoreTables, RegisteringIsFindOrAdd)
 {
-    Fixture f;
+    StoreFixture f;
     auto first = std::make_shared<FakeTable>("SECURITIES");
     auto second = std::make_shared<FakeTable>("securities");
     EXPECT_EQ(f.store.AddTable(first), first);
@@ -136,7 +136,7 @@ TEST(DataStoreTables, RegisteringIsFindOrAdd)
 
 TEST(DataStoreTables, ConcurrentRegistrationsOfOneNameKeepOneTable)
 {
-    Fixture f;
+    StoreFixture f;
     std::vector<std::shared_ptr<CTableProcess>> results(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
@@ -151,7 +151,7 @@ TEST(DataStoreTables, ConcurrentRegistrationsOfOneNameKeepOneTable)
 
 TEST(DataStoreTables, ZombieRevivedByNewWindowIsNotClosed)
 {
-    Fixture f;
+    StoreFixture f;
     auto table = f.Subscribe({"DEALS"})[0];
     ASSERT_TRUE(table->IsOpenOnServer());
     // The last window closes; before the next cycle a new window opens it.
@@ -169,7 +169,7 @@ TEST(DataStoreTables, ZombieRevivedByNewWindowIsNotClosed)
 
 TEST(DataStoreTables, ZombieIsClosedByTheNextCycle)
 {
-    Fixture f;
+    StoreFixture f;
     auto table = f.Subscribe({"DEALS"})[0];
     f.store.MakeZombie(*table);
     f.store.SyncTableSubscriptions();
@@ -181,7 +181,7 @@ TEST(DataStoreTables, ZombieIsClosedByTheNextCycle)
 
 TEST(DataStoreTables, ReleaseAllTablesEmptiesBothLists)
 {
-    Fixture f;
+    StoreFixture f;
     auto table = f.Subscribe({"DEALS"})[0];
     f.store.AddPocketText("order");
     f.store.ReleaseAllTables();
@@ -193,7 +193,7 @@ TEST(DataStoreTables, ReleaseAllTablesEmptiesBothLists)
 
 TEST(DataStoreTables, AnswerForReleasedTableChangesNoList)
 {
-    Fixture f;
+    StoreFixture f;
     auto table = f.Add("DEALS");
     f.store.SyncTableSubscriptions();
     f.store.ReleaseAllTables();
@@ -235,7 +235,7 @@ TEST(DataStoreSubscriptions, DecisionTable)
         SCOPED_TRACE(std::string(c.name) + " wanted " + std::to_string(c.wanted) + " open " + std::to_string(c.open) +
                      " ack " + std::to_string(c.ack) + " refresh " + std::to_string(c.paramRefresh) + " param " +
                      c.param);
-        Fixture f;
+        StoreFixture f;
         auto table = std::make_shared<FakeTable>(c.name);
         f.store.AddTable(table);
         table->SetRefreshFlag(c.wanted);
@@ -257,7 +257,7 @@ TEST(DataStoreSubscriptions, DecisionTable)
 
 TEST(DataStoreSubscriptions, AnswerEffects)
 {
-    Fixture f;
+    StoreFixture f;
     auto listed = f.Subscribe({"A", "B"});
     auto a = listed[0];
     auto b = listed[1];
@@ -310,7 +310,7 @@ TEST(DataStoreSubscriptions, AnswerEffects)
 
 TEST(DataStoreSubscriptions, ParameterRefreshOfAnUnlistedTableCountsAsDone)
 {
-    Fixture f;
+    StoreFixture f;
     auto table = f.Add("D");
     table->SetOpenOnServer(true);
     table->SetAcknowledged(true);
@@ -325,7 +325,7 @@ TEST(DataStoreSubscriptions, ParameterRefreshOfAnUnlistedTableCountsAsDone)
 
 TEST(DataStoreSubscriptions, ResetHistoryTablesReopensEverything)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"DEALS", "HISTORDERS"});
     tables[1]->SetParameterText("from=5");
     f.store.MakeZombie(*tables[0]);
@@ -344,7 +344,7 @@ TEST(DataStoreSubscriptions, ResetHistoryTablesReopensEverything)
 
 TEST(DataStorePoll, NeverMoreThanTwoOutstanding)
 {
-    Fixture f;
+    StoreFixture f;
     f.store.SendPoll();
     f.store.SendPoll();
     f.store.SendPoll();
@@ -369,7 +369,7 @@ TEST(DataStorePoll, NeverMoreThanTwoOutstanding)
 
 TEST(DataStorePoll, BitmapOfOneTableIsOneByte)
 {
-    Fixture f;
+    StoreFixture f;
     // No table: bit 0 alone tells whether a header part follows.
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
     EXPECT_EQ(f.store.GetUpdateToken(), "100");
@@ -381,7 +381,7 @@ TEST(DataStorePoll, BitmapOfOneTableIsOneByte)
 
 TEST(DataStorePoll, BitmapOfNineBitsTakesTwoBytes)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
     // Bits: 0 header, 2 (T2), 8 (T8, alone in the second byte).
     std::string answer("\x05\x01", 2);
@@ -403,7 +403,7 @@ TEST(DataStorePoll, BitmapOfNineBitsTakesTwoBytes)
 
 TEST(DataStorePoll, ShortAnswerIsIgnored)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
     f.store.SendPoll();
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\xFF", 1)));
@@ -417,7 +417,7 @@ TEST(DataStorePoll, ShortAnswerIsIgnored)
 
 TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"T1", "T2"});
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x06", 1) + "x^1\n\x01\n5\n"));
     EXPECT_EQ(tables[0]->Blocks(), Texts{"x^1\n"});
@@ -427,7 +427,7 @@ TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall)
 
 TEST(DataStorePoll, MarkerChangeDropsTheSession)
 {
-    Fixture f;
+    StoreFixture f;
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\nmore\n\x01\n1\n")));
     EXPECT_TRUE(f.session.Drops().empty());
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n2\n")));
@@ -445,7 +445,7 @@ TEST(DataStorePoll, MarkerChangeDropsTheSession)
 
 TEST(DataStorePoll, EveryAnswerTellsTheMainWindow)
 {
-    Fixture f;
+    StoreFixture f;
     auto window = std::make_shared<Recorder>();
     f.store.SetMainWindow(window);
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x00", 1)));
@@ -456,7 +456,7 @@ TEST(DataStorePoll, EveryAnswerTellsTheMainWindow)
 
 TEST(DataStorePoll, LargeBlockWakesTheWorker)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.settings.refreshTime = 0;
     auto table = f.Subscribe({"ALL_DEALS"})[0];
     f.store.StartWorker();
@@ -474,7 +474,7 @@ TEST(DataStorePoll, LargeBlockWakesTheWorker)
 
 TEST(DataStorePoll, SubscriptionListTextByteForByte)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"SECURITIES", "TESYSTIME", "HISTDEALS"});
     f.store.ApplyTableUpdates(
         AnswerFrame(std::string("\x0F", 1) + "S1\n\x01\n100\n" + "\x01\n57\n" + "\x01\n101\n" + "\x01\nh9\n"));
@@ -497,7 +497,7 @@ TEST(DataStorePoll, SubscriptionListTextByteForByte)
 // while a reconnect re-announces the subscriptions from another thread.
 TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced)
 {
-    Fixture f;
+    StoreFixture f;
     auto tables = f.Subscribe({"ALL_DEALS", "HISTDEALS"});
     std::atomic<bool> done{false};
     std::thread answers([&] {
@@ -525,7 +525,7 @@ TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced)
 
 TEST(DataStoreSettings, ResendFiltersClearsTheFlagsAndWakes)
 {
-    Fixture f(1ms);
+    StoreFixture f(1ms);
     f.settings.refreshTime = 0;
     f.store.StartWorker();
     ASSERT_TRUE(WaitFor([&] { return f.store.GetCycleCount() == 1; }));
@@ -536,7 +536,7 @@ TEST(DataStoreSettings, ResendFiltersClearsTheFlagsAndWakes)
 
 TEST(DataStoreSettings, ReferenceSetsAreSeenByTheSettingsStore)
 {
-    Fixture f;
+    StoreFixture f;
     ISettingsRowSet* groups = f.store.FindRowSet("AccountGroups");
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(groups->GetColumnCount(), 3);

@@ -86,7 +86,7 @@ private:
     Recorder& m_r;
 };
 
-class Host final : public TableExportHost {
+class ExcelHost final : public TableExportHost {
 public:
     bool HasExportRight() const override { return true; }
     std::string GetCaption() const override { return "T"; }
@@ -119,7 +119,7 @@ protected:
     }
     Recorder recorder;
     ExcelExportQueue queue;
-    Host host;
+    ExcelHost host;
     CTRowSet set;
     std::mutex exportLock;
     CTableExport::Services Services() { return {&host, &queue, &exportLock, {}}; }
@@ -292,7 +292,7 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
 {
     kestra::test::TempDir dir;
     ExcelExportQueue queue;
-    Host host;
+    ExcelHost host;
     CTRowSet set;
     AddExportColumns(set);
     AddExportRow(set, "A", W("Привет"), "1", "10");
@@ -340,7 +340,7 @@ TEST(XlsxExportTest, AForeignWorkbookIsToldOnceAndAgainOnlyAfterTheFileWasWritte
     const auto file = dir / "book.xlsx";
     kestra::test::WriteFile(file, "the user's own workbook");
     ExcelExportQueue queue;
-    Host host;
+    ExcelHost host;
     CTRowSet set;
     AddExportColumns(set);
     AddExportRow(set, "A", "a", "1", "10");

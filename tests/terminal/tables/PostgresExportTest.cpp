@@ -102,7 +102,7 @@ Rows StoredRows(const std::string& tag)
 // Forgets the rows of an earlier run of the same test.
 void ForgetRows(const std::string& tag) { Query("DELETE FROM export_rows WHERE c LIKE '" + tag + "%'", false); }
 
-class Host final : public TableExportHost {
+class PostgresHost final : public TableExportHost {
 public:
     bool HasExportRight() const override { return true; }
     std::string GetCaption() const override { return "T"; }
@@ -134,7 +134,7 @@ TEST(PostgresExportTest, ABatchLandsThroughTheProcedureWithItsValuesUnchanged)
     AddExportRow(set, "pg1-A", "O'Neil", "1234567", "0");
     AddExportRow(set, "pg1-B", "x'; DROP TABLE export_rows; --", "2", "0");
     AddExportRow(set, "pg1-C", W("Привет; мир"), "3", "0");
-    Host host;
+    PostgresHost host;
     CTableExport exporter(set, {&host, nullptr, nullptr, {}});
     exporter.ApplySettings(Settings(""));  // the default procedure of the table
     exporter.RunExport();
@@ -154,7 +154,7 @@ TEST(PostgresExportTest, AFailingProcedureStopsTheExportUntilTheSettingsAreAppli
     AddExportColumns(set);
     AddExportRow(set, "pg2-A", "ok", "1", "0");
     AddExportRow(set, "pg2-B", "FAIL", "2", "0");
-    Host host;
+    PostgresHost host;
     CTableExport exporter(set, {&host, nullptr, nullptr, {}});
     exporter.ApplySettings(Settings("procKestra_FAILING"));
     exporter.RunExport();

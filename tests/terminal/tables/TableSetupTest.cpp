@@ -58,7 +58,7 @@ bool HeldElsewhere(CTableProcess::RowsMutex& lock)
             }).get();
 }
 
-class Journal final : public kestra::JournalSink {
+class SetupJournal final : public kestra::JournalSink {
 public:
     void AddJournalRecord(int type, const std::string& text) override { records.emplace_back(type, text); }
     std::vector<std::pair<int, std::string>> records;
@@ -333,7 +333,7 @@ TEST(TableSetupTest, OnlyActiveOrdersKeepsTheActiveRowsOfOwnOrdersTables)
 TEST(TableSetupTest, SetFilterRefiltersAndTellsWhetherTheShownRowsChanged)
 {
     Services services;
-    Journal journal;
+    SetupJournal journal;
     services.journal = &journal;
     auto orders = Table("ORDERS", kOrdersColumns, services);
     orders->SetCaption("Orders");

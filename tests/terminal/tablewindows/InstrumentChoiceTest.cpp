@@ -12,7 +12,8 @@ namespace kestra::tablewindows {
 namespace {
 
 // Rows of text columns, each keyed by its row number.
-void Fill(CTRowSet& set, const std::vector<std::string>& columns, const std::vector<std::vector<std::string>>& rows)
+void FillChoiceRows(CTRowSet& set, const std::vector<std::string>& columns,
+                    const std::vector<std::vector<std::string>>& rows)
 {
     for (const std::string& c : columns)
         set.GetHeader().AddColumn(c, 0, 0, -1);
@@ -37,7 +38,7 @@ TEST(FieldFilterColumnsTest, NameBoardNameAndTheBoardColumnOrElseTheCode)
     };
     for (const Case& c : cases) {
         CTRowSet set;
-        Fill(set, c.columns, {});
+        FillChoiceRows(set, c.columns, {});
         EXPECT_EQ(FieldFilterColumns(set.GetHeader()), c.offered) << c.columns.front();
     }
 }
@@ -81,8 +82,8 @@ TEST(QuickSecurityFilterTextTest, ReadBackWithAQuotedBarAndAnEmptyCell)
 TEST(FieldFilterModelTest, ValuesOfTheRowsChosenWhenStoredAndStoredValuesWithoutRowsGo)
 {
     CTRowSet set;
-    Fill(set, {"ETC_SECNAME", "ETC_SECBOARD"},
-         {{"Beta", "TQBR"}, {"Alpha", "TQBR"}, {"Beta", "TQBR"}, {"Gamma", ""}, {"Bad\x03", "TQBR"}});
+    FillChoiceRows(set, {"ETC_SECNAME", "ETC_SECBOARD"},
+                   {{"Beta", "TQBR"}, {"Alpha", "TQBR"}, {"Beta", "TQBR"}, {"Gamma", ""}, {"Bad\x03", "TQBR"}});
     FieldFilterModel model;
     model.Load(set, FieldFilterColumns(set.GetHeader()), BuildQuickSecurityFilter({0, 1}, {"Gamma\t", "Gone\tTQBR"}));
     using Side = FieldFilterModel::Side;
@@ -113,7 +114,7 @@ TEST(FieldFilterModelTest, TheHundredAndFirstValueIsRefusedAndStaysAvailable)
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < 101; ++i)
         rows.push_back({Code(i)});
-    Fill(set, {"ETC_SECCODE"}, rows);
+    FillChoiceRows(set, {"ETC_SECCODE"}, rows);
     FieldFilterModel model;
     model.Load(set, FieldFilterColumns(set.GetHeader()), "");
     for (int i = 0; i < 100; ++i)
@@ -128,7 +129,8 @@ TEST(QuickSecurityFilterTableTest, TheTableShowsOnlyTheChosenRowsAndAllAgainWhen
 {
     CTableData table("SECURITIES");
     CTRowSet& set = *table.GetRowSet();
-    Fill(set, {"ETC_SECNAME", "ETC_SECBOARD"}, {{"A|B", "TQBR"}, {"Gamma", ""}, {"Zeta", "TQOB"}, {"Gamma", "TQBR"}});
+    FillChoiceRows(set, {"ETC_SECNAME", "ETC_SECBOARD"},
+                   {{"A|B", "TQBR"}, {"Gamma", ""}, {"Zeta", "TQOB"}, {"Gamma", "TQBR"}});
     table.SetQuickSecurityFilter(BuildQuickSecurityFilter({0, 1}, {"A|B\tTQBR", "Gamma\t"}));
     std::vector<int> marks;
     for (int i = 0; i < set.GetCount(); ++i)

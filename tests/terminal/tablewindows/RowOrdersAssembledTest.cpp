@@ -35,7 +35,7 @@ namespace {
 const std::string kBook = "BIDSTQBRVLZV        ";
 
 // The chart windows record the keys they are asked for.
-class ChartKeys : public shell::IChartWindows {
+class ChartKeyLog : public shell::IChartWindows {
 public:
     std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
     ui::Document* OpenChart(const std::string& key) override
@@ -142,7 +142,7 @@ struct RowOrdersAssembled : AssembledTerminal {
     }
 
     ui::testing::DialogScript script;
-    ChartKeys charts;
+    ChartKeyLog charts;
     AlertRules alerts;
     shell::ShellOrderServices* orderServices = nullptr;
     shell::ShellOrderSender* sender = nullptr;

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "zivozarivid/components/ControlHelpers.h"
 #include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/TextPainter.h"
@@ -26,7 +27,7 @@ TPanelHook& ServiceHook()
     return hook;
 }
 
-QColor ToQColor(TRgb c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+using kestra::ui::QColorOf;
 
 int Clamp16(int v) { return std::clamp(v, 0, 0xFFFF); }
 
@@ -493,15 +494,15 @@ void TActivePanel::paintEvent(QPaintEvent*)
     const QImage title(titleBitmap_.Bits(), titleBitmap_.Width(), titleBitmap_.Height(), titleBitmap_.Stride(),
                        QImage::Format_BGR888);
     p.drawImage(0, 0, title);
-    const QColor c2 = ToQColor(color2_);
+    const QColor c2 = QColorOf(color2_);
     const int w = width(), h = height(), t = titleHeight_;
     if (minimized_) {
         p.fillRect(0, t, kMinimizedWidth, 1, c2);
     } else {
         // Frame in colour 2, a face-coloured frame inside it, then the body.
         p.fillRect(0, t, w, h - t, c2);
-        p.fillRect(1, t + 1, w - 2, h - t - 2, ToQColor(rgbBtnFace));
-        p.fillRect(3, t + 3, w - 6, h - t - 6, ToQColor(Color));
+        p.fillRect(1, t + 1, w - 2, h - t - 2, QColorOf(rgbBtnFace));
+        p.fillRect(3, t + 3, w - 6, h - t - 6, QColorOf(Color));
         p.fillRect(1, h - 2, 1, 1, c2);
         p.fillRect(w - 2, h - 2, 1, 1, c2);
     }

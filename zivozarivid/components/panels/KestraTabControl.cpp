@@ -5,13 +5,14 @@
 #include <QSignalBlocker>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtConvert.h"
 #include "zivozarivid/components/panels/PanelManager.h"
 
 namespace kestra::components {
 
 namespace {
 
-QColor ToQColor(TRgb c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlue(c)); }
+using kestra::ui::QColorOf;
 
 }  // namespace
 
@@ -103,7 +104,7 @@ void TKestraTabControl::DrawTab(QPainter& painter, int index)
     painter.save();
     painter.setClipRect(QRect(place.Clip.Left, place.Clip.Top, place.Clip.Width(), place.Clip.Height()));
     painter.setFont(f);
-    painter.setPen(ToQColor(fontColor_));
+    painter.setPen(QColorOf(fontColor_));
     painter.translate(place.X, place.Y);
     // Turned by the font's angle: counter-clockwise 90 degrees on the left,
     // clockwise on the right; (X, Y) is the text's own top-left corner.

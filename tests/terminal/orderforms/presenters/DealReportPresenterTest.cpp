@@ -49,7 +49,7 @@ public:
     }
 };
 
-class Controls : public IDealFormControls {
+class ReportControls : public IDealFormControls {
 public:
     void SetSpinPosition(int) override {}
     void SetNumberRule(int, int, int, bool) override {}
@@ -66,7 +66,7 @@ struct ReportFixture {
     FakeView view;
     FakeHost host;
     Grid grid;
-    Controls controls;
+    ReportControls controls;
     DealReportPresenter form{view, host, grid, controls};
 
     explicit ReportFixture(int kind = 18, int action = orders::kActionEnter, const std::vector<Deal>& deals = Deals())

@@ -47,12 +47,12 @@ struct FortsData {
 };
 
 template <class Presenter>
-struct Form : FortsData {
+struct FortsForm : FortsData {
     COrderData order{services};
     fakes::View view;
     fakes::Host host;
     std::unique_ptr<Presenter> form;
-    explicit Form(int kind, std::initializer_list<std::pair<const char*, const char*>> params = {}, int action = 0)
+    explicit FortsForm(int kind, std::initializer_list<std::pair<const char*, const char*>> params = {}, int action = 0)
     {
         host.order = &order;
         order.SetKind(kind);
@@ -80,7 +80,7 @@ std::string OrderText(const std::string& isin, const std::string& client, char t
 
 TEST(FortsOrderForm, ListsPlainInstrumentsAndSendsALimitOrder)
 {
-    Form<FortsOrderPresenter> t(34, {{"ISIN", "RIZ4"}, {"ClientCode", "456"}});
+    FortsForm<FortsOrderPresenter> t(34, {{"ISIN", "RIZ4"}, {"ClientCode", "456"}});
     const fakes::FakeCombo& instruments = t.view.combos[ids::kSecurity];
     ASSERT_EQ(instruments.items.size(), 2u) << "the multi-leg instrument is not listed";
     EXPECT_EQ(instruments.items[0].first, "SiZ4 - " + W("Фьючерсы") + " - Si-12.24");
@@ -103,7 +103,7 @@ TEST(FortsOrderForm, ListsPlainInstrumentsAndSendsALimitOrder)
 
 TEST(FortsOrderForm, TheDepositFollowsSideAndQuantity)
 {
-    Form<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}});
+    FortsForm<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}});
     EXPECT_EQ(t.view.Text(f::kDeposit), "         1500.50") << "one contract while no quantity is entered";
     t.view.Type(*t.form, f::kQuantity, "3");
     EXPECT_EQ(t.view.Text(f::kDeposit), "         4501.50");
@@ -116,7 +116,7 @@ TEST(FortsOrderForm, TheDepositFollowsSideAndQuantity)
 
 TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
 {
-    Form<FortsOrderPresenter> stop(36);
+    FortsForm<FortsOrderPresenter> stop(36);
     EXPECT_TRUE(stop.view.Checked(f::kHasDate));
     EXPECT_EQ(stop.view.Text(f::kDate), TodayText());
     stop.view.Click(*stop.form, f::kHasDate, false);
@@ -131,21 +131,21 @@ TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
     EXPECT_EQ(stop.order.GetParamValue("StopDate"), TodayText());
     EXPECT_EQ(stop.order.GetParamValue("StopCondition"), "L");
 
-    Form<FortsOrderPresenter> plain(34);
+    FortsForm<FortsOrderPresenter> plain(34);
     EXPECT_FALSE(plain.view.Checked(f::kHasDate));
     EXPECT_FALSE(plain.view.IsEnabled(f::kDate));
     EXPECT_FALSE(plain.view.IsEnabled(f::kStopPrice));
-    Form<FortsOrderPresenter> dated(34, {{"StopDate", "2024121"}});
+    FortsForm<FortsOrderPresenter> dated(34, {{"StopDate", "2024121"}});
     EXPECT_TRUE(dated.view.Checked(f::kHasDate));
     EXPECT_EQ(dated.view.Text(f::kDate), "20241210") << "padded on the right";
-    Form<FortsOrderPresenter> bad(34, {{"StopDate", "20241399"}});
+    FortsForm<FortsOrderPresenter> bad(34, {{"StopDate", "20241399"}});
     EXPECT_FALSE(bad.view.Checked(f::kHasDate));
     EXPECT_EQ(bad.view.Text(f::kDate), TodayText());
 }
 
 TEST(FortsOrderForm, AnExerciseSendsNoSidePriceOrComment)
 {
-    Form<FortsOrderPresenter> t(35, {{"ISIN", "SiZ4"}, {"BuySell", "B"}, {"BrokerRef", "x"}});
+    FortsForm<FortsOrderPresenter> t(35, {{"ISIN", "SiZ4"}, {"BuySell", "B"}, {"BrokerRef", "x"}});
     EXPECT_FALSE(t.view.Checked(ids::kBuy));
     EXPECT_FALSE(t.view.Checked(ids::kSell));
     EXPECT_FALSE(t.view.IsVisible(f::kDeposit));
@@ -171,11 +171,11 @@ TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
         bool counter, fok;
     };
     for (const Case& c : {Case{"1", false, false}, Case{"2", true, false}, Case{"3", false, true}}) {
-        Form<FortsOrderPresenter> t(34, {{"FortsType", c.stored}});
+        FortsForm<FortsOrderPresenter> t(34, {{"FortsType", c.stored}});
         EXPECT_EQ(t.view.Checked(f::kCounter), c.counter) << c.stored;
         EXPECT_EQ(t.view.Checked(f::kFillOrKill), c.fok) << c.stored;
     }
-    Form<FortsOrderPresenter> t(34);
+    FortsForm<FortsOrderPresenter> t(34);
     t.view.Click(*t.form, f::kCounter);
     t.view.Click(*t.form, f::kFillOrKill);
     EXPECT_FALSE(t.view.Checked(f::kCounter));
@@ -188,7 +188,7 @@ TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
 
 TEST(FortsOrderForm, AFailedWithdrawalKeepsItsAction)
 {
-    Form<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}, {"OrderNum", "77"}}, 1);
+    FortsForm<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}, {"OrderNum", "77"}}, 1);
     t.host.loggedIn = false;
     t.form->OnCommand(ids::kWithdraw);
     EXPECT_TRUE(t.host.sent.empty());
@@ -198,15 +198,15 @@ TEST(FortsOrderForm, AFailedWithdrawalKeepsItsAction)
 
 TEST(FortsAddressForm, AConfirmationShowsTheOtherSideOnceAcrossReloadAndPocket)
 {
-    Form<FortsAddressPresenter> t(37,
-                                  {{"ISIN", "SiZ4"},
-                                   {"ClientCode", "123"},
-                                   {"BuySell", "S"},
-                                   {"Volume", "2"},
-                                   {"Price", "95000"},
-                                   {"Partner", "F0002"},
-                                   {"OrderNum", "55"}},
-                                  orders::kActionConfirm);
+    FortsForm<FortsAddressPresenter> t(37,
+                                       {{"ISIN", "SiZ4"},
+                                        {"ClientCode", "123"},
+                                        {"BuySell", "S"},
+                                        {"Volume", "2"},
+                                        {"Price", "95000"},
+                                        {"Partner", "F0002"},
+                                        {"OrderNum", "55"}},
+                                       orders::kActionConfirm);
     EXPECT_TRUE(t.view.Checked(ids::kBuy));
     t.form->SaveToOrder();
     EXPECT_EQ(t.order.GetParamValue("BuySell"), "S") << "the order keeps the side it was received with";
@@ -234,7 +234,7 @@ TEST(FortsAddressForm, AConfirmationShowsTheOtherSideOnceAcrossReloadAndPocket)
 
 TEST(FortsAddressForm, ATypedCounterpartyIsSentAsTyped)
 {
-    Form<FortsAddressPresenter> t(37, {{"ISIN", "SiZ4"}, {"Volume", "1"}, {"Price", "10"}});
+    FortsForm<FortsAddressPresenter> t(37, {{"ISIN", "SiZ4"}, {"Volume", "1"}, {"Price", "10"}});
     const fakes::FakeCombo& partners = t.view.combos[f::kPartner];
     ASSERT_EQ(partners.items.size(), 2u);
     EXPECT_EQ(partners.items[0].first, W("Брокер-Один (F0001)"));
@@ -253,7 +253,7 @@ TEST(FortsAddressForm, ATypedCounterpartyIsSentAsTyped)
 
 TEST(FortsAddressForm, MultiLegListsOnlyItsInstrumentsAndNeedsNoPartnerOrRate)
 {
-    Form<FortsAddressPresenter> t(38, {{"Volume", "1"}, {"Price", "10"}, {"Rate", "abc"}});
+    FortsForm<FortsAddressPresenter> t(38, {{"Volume", "1"}, {"Price", "10"}, {"Rate", "abc"}});
     const fakes::FakeCombo& instruments = t.view.combos[ids::kSecurity];
     ASSERT_EQ(instruments.items.size(), 1u);
     EXPECT_EQ(instruments.items[0].first, W("Си РЕПО"));
@@ -274,10 +274,10 @@ TEST(FortsMoneyLimitForm, OperationIndexAndCodeDifferByNine)
         int index;
     };
     for (const Case& c : {Case{"", 3}, Case{"9", 0}, Case{"11", 2}, Case{"12", 3}}) {
-        Form<FortsMoneyLimitPresenter> t(39, {{"FutMoneyOper", c.stored}});
+        FortsForm<FortsMoneyLimitPresenter> t(39, {{"FutMoneyOper", c.stored}});
         EXPECT_EQ(t.view.combos[f::kOperation].selection, c.index) << c.stored;
     }
-    Form<FortsMoneyLimitPresenter> t(39, {{"ClientCode", "456"}});
+    FortsForm<FortsMoneyLimitPresenter> t(39, {{"ClientCode", "456"}});
     EXPECT_EQ(t.view.Text(f::kClientAccount), "456");
     EXPECT_FALSE(t.view.IsEnabled(ids::kAction));
     t.view.combos[f::kOperation].selection = 1;
@@ -291,7 +291,7 @@ TEST(FortsMoneyLimitForm, OperationIndexAndCodeDifferByNine)
 
 TEST(FortsCommandForms, RefuseIncompleteFormsWithTheirMessages)
 {
-    Form<FortsMoneyLimitPresenter> money(39);
+    FortsForm<FortsMoneyLimitPresenter> money(39);
     money.services.referenceSets["forts_accounts"]->Clear();
     money.Open();
     money.form->OnCommand(ids::kSend);
@@ -301,7 +301,7 @@ TEST(FortsCommandForms, RefuseIncompleteFormsWithTheirMessages)
     money.form->Destroy();  // the form goes: refused again, silently
     EXPECT_EQ(money.services.warnings.size(), 1u);
 
-    Form<FortsCancelAllPresenter> all(40);
+    FortsForm<FortsCancelAllPresenter> all(40);
     all.form->OnCommand(ids::kPocket);
     EXPECT_TRUE(all.host.pocket.empty());
     EXPECT_EQ(all.services.warnings,
@@ -323,7 +323,7 @@ TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
     for (const Case& c :
          {Case{true, false, false, "10", "покупку", "фьючерсы"}, Case{false, true, true, "01", "продажу", "опционы"},
           Case{true, true, false, "11", "покупку; продажу", "фьючерсы"}}) {
-        Form<FortsCancelAllPresenter> t(40);
+        FortsForm<FortsCancelAllPresenter> t(40);
         EXPECT_TRUE(t.view.Checked(f::kFutures));
         t.view.SetChecked(f::kBuyOrders, c.buy);
         t.view.SetChecked(f::kSellOrders, c.sell);

@@ -18,7 +18,7 @@ using orders::test::AddRow;
 using orders::test::MakeTable;
 using test::FakeHost;
 using test::FakeView;
-namespace g = ids::grain;
+namespace gn = ids::grain;
 
 struct GrainFixture {
     test::AllBoardsServices services;
@@ -62,16 +62,16 @@ TEST(GrainOrderForm, LoadsDictionariesAndComputesTheSum)
     GrainFixture f;
     f.Set({{"Elevator", "E2  "}, {"Price", "100"}, {"Volume", "3"}});
     f.form.InitialUpdate();
-    EXPECT_EQ(f.view.Items(g::kElevator), (std::vector<std::string>{W("Южный"), W("Северный")}));
-    EXPECT_EQ(f.view.Text(g::kElevator), W("Северный")) << "trailing blanks of the stored code do not count";
-    EXPECT_EQ(f.view.Text(g::kStation), W("Ртищево"));
-    EXPECT_EQ(f.view.Items(g::kPartner), (std::vector<std::string>{W("F1 - Агро"), W("F2 - Нива")}));
-    EXPECT_FALSE(f.view.IsEnabled(g::kPartner)) << "only the addressed kind names a partner";
-    EXPECT_EQ(f.view.Text(g::kLot), W("60 тонн"));
-    EXPECT_EQ(f.view.Text(g::kSum), "18000");
+    EXPECT_EQ(f.view.Items(gn::kElevator), (std::vector<std::string>{W("Южный"), W("Северный")}));
+    EXPECT_EQ(f.view.Text(gn::kElevator), W("Северный")) << "trailing blanks of the stored code do not count";
+    EXPECT_EQ(f.view.Text(gn::kStation), W("Ртищево"));
+    EXPECT_EQ(f.view.Items(gn::kPartner), (std::vector<std::string>{W("F1 - Агро"), W("F2 - Нива")}));
+    EXPECT_FALSE(f.view.IsEnabled(gn::kPartner)) << "only the addressed kind names a partner";
+    EXPECT_EQ(f.view.Text(gn::kLot), W("60 тонн"));
+    EXPECT_EQ(f.view.Text(gn::kSum), "18000");
     EXPECT_TRUE(f.Sendable());
-    f.view.Pick(f.form, g::kElevator, 0);
-    EXPECT_EQ(f.view.Text(g::kStation), W("Кавказская"));
+    f.view.Pick(f.form, gn::kElevator, 0);
+    EXPECT_EQ(f.view.Text(gn::kStation), W("Кавказская"));
 }
 
 TEST(GrainOrderForm, SumIsLotTimesLotsTimesPriceRounded)
@@ -90,9 +90,9 @@ TEST(GrainOrderForm, SumIsLotTimesLotsTimesPriceRounded)
     for (const Case& c : cases) {
         GrainFixture f(31, c.lot);
         f.form.InitialUpdate();
-        f.view.texts[g::kPrice] = c.price;
-        f.view.Type(f.form, g::kLots, c.lots);
-        EXPECT_EQ(f.view.Text(g::kSum), c.sum) << c.lot << " x " << c.lots << " x " << c.price;
+        f.view.texts[gn::kPrice] = c.price;
+        f.view.Type(f.form, gn::kLots, c.lots);
+        EXPECT_EQ(f.view.Text(gn::kSum), c.sum) << c.lot << " x " << c.lots << " x " << c.price;
     }
 }
 
@@ -101,18 +101,18 @@ TEST(GrainOrderForm, SellOrderCarriesExwAndBuyChoosesFca)
     GrainFixture f;
     f.Set({{"Price", "100"}, {"Volume", "3"}});
     f.form.InitialUpdate();
-    EXPECT_TRUE(f.view.Checked(g::kFca));
+    EXPECT_TRUE(f.view.Checked(gn::kFca));
     f.view.Click(f.form, ids::kSell, true, ids::kBuy);
-    EXPECT_FALSE(f.view.IsEnabled(g::kFca));
-    EXPECT_FALSE(f.view.IsEnabled(g::kExw));
-    EXPECT_FALSE(f.view.Checked(g::kFca) || f.view.Checked(g::kExw));
+    EXPECT_FALSE(f.view.IsEnabled(gn::kFca));
+    EXPECT_FALSE(f.view.IsEnabled(gn::kExw));
+    EXPECT_FALSE(f.view.Checked(gn::kFca) || f.view.Checked(gn::kExw));
     EXPECT_EQ(f.form.DeliveryCondition(), -1);
     f.form.SaveToOrder();
     EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
     EXPECT_EQ(f.order.GetParamValue("PostCond"), "E");
     f.view.Click(f.form, ids::kBuy, true, ids::kSell);
-    EXPECT_TRUE(f.view.IsEnabled(g::kFca));
-    EXPECT_TRUE(f.view.Checked(g::kFca));
+    EXPECT_TRUE(f.view.IsEnabled(gn::kFca));
+    EXPECT_TRUE(f.view.Checked(gn::kFca));
     f.form.SaveToOrder();
     EXPECT_EQ(f.order.GetParamValue("PostCond"), "F");
 }
@@ -129,7 +129,7 @@ TEST(GrainOrderForm, HiddenTermsAreCarried)
            {"Price", "100"},
            {"Volume", "3"}});
     f.form.InitialUpdate();
-    EXPECT_TRUE(f.view.Checked(g::kExw));
+    EXPECT_TRUE(f.view.Checked(gn::kExw));
     f.form.SaveToOrder();
     for (auto [name, value] : {std::pair{"PostCond", "E"}, std::pair{"PostBasis", "S"}, std::pair{"CarOrder", "S"},
                                std::pair{"PostDate", "20240315"}})
@@ -147,9 +147,9 @@ TEST(GrainOrderForm, InvalidDeliveryDateLoadsAsToday)
         f.form.InitialUpdate();
         EXPECT_GE(f.form.DeliveryDate(), before) << date;
         EXPECT_LE(f.form.DeliveryDate(), std::time(nullptr)) << date;
-        EXPECT_EQ(f.view.Text(g::kElevator), W("Северный")) << date;
+        EXPECT_EQ(f.view.Text(gn::kElevator), W("Северный")) << date;
         EXPECT_TRUE(f.view.Checked(ids::kSell)) << date;
-        EXPECT_EQ(f.view.Text(g::kSum), "18000") << date;
+        EXPECT_EQ(f.view.Text(gn::kSum), "18000") << date;
     }
     EXPECT_EQ(GrainDateText(GrainDeliveryDate("2024031")), "20240310") << "a short text is filled with 0";
     EXPECT_EQ(GrainDeliveryDate("20241301"), -1);
@@ -208,15 +208,15 @@ TEST(GrainOrderForm, AddressedOrderWithoutFirmsCannotBeSent)
     f.services.enumerations.erase("Firms");
     f.Set({{"Price", "100"}, {"Volume", "3"}});
     f.form.InitialUpdate();
-    EXPECT_TRUE(f.view.IsEnabled(g::kPartner));
+    EXPECT_TRUE(f.view.IsEnabled(gn::kPartner));
     EXPECT_FALSE(f.Sendable());
     // The same form serves the non-addressed kind, keeping what was entered.
     f.view.combos[ids::kKind].items = {{"", 33}};
     f.view.Pick(f.form, ids::kKind, 0);
     EXPECT_EQ(f.order.GetKind(), 33);
     EXPECT_TRUE(f.host.commands.empty());
-    EXPECT_FALSE(f.view.IsEnabled(g::kPartner));
-    EXPECT_EQ(f.view.Text(g::kSum), "18000");
+    EXPECT_FALSE(f.view.IsEnabled(gn::kPartner));
+    EXPECT_EQ(f.view.Text(gn::kSum), "18000");
     EXPECT_TRUE(f.Sendable());
     // Kind 31 is opened again by the order window.
     f.view.combos[ids::kKind].items = {{"", 31}};

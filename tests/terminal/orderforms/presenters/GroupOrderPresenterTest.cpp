@@ -20,7 +20,7 @@ using test::FakeHost;
 using test::FakeView;
 namespace g = ids::grp;
 
-class Controls : public IGroupFormControls {
+class GroupControls : public IGroupFormControls {
 public:
     int dialogs = 0;
     std::set<int> readOnly;
@@ -34,7 +34,7 @@ struct GroupFixture {
     COrderData order{services};
     FakeView view;
     FakeHost host;
-    Controls controls;
+    GroupControls controls;
     GroupOrderPresenter form;
 
     explicit GroupFixture(bool repo = false, const char* lot = "10", const char* face = "1",

@@ -23,7 +23,7 @@ using test::FakeHost;
 using test::FakeView;
 namespace x = ids::idx;
 
-class Controls : public IIndexFormControls {
+class IndexControls : public IIndexFormControls {
 public:
     int shown = 0, focus = -2, spin = -1, timer = 0;
     bool answer = true;
@@ -74,7 +74,7 @@ struct IndexFixture {
     COrderData order{services};
     FakeView view;
     FakeHost host;
-    Controls controls;
+    IndexControls controls;
     Settings settings;
     IndexOrderPresenter form{view, host, controls, settings};
 

@@ -21,7 +21,7 @@ using test::FakeHost;
 using test::FakeView;
 namespace d = ids::deal;
 
-class Controls : public IDealFormControls {
+class DealControls : public IDealFormControls {
 public:
     int spin = -1;
     std::map<int, std::pair<int, int>> rules;  // digits, decimals
@@ -48,7 +48,7 @@ struct DealFixture {
     COrderData order{services};
     FakeView view;
     FakeHost host;
-    Controls controls;
+    DealControls controls;
 
     DealFixture(int kind, const char* role, const char* board = "PSRP", const char* lot = "1")
     {

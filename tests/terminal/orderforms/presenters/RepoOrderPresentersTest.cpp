@@ -19,7 +19,7 @@ using test::FakeHost;
 using test::FakeView;
 namespace r = ids::repo;
 
-class Controls : public IRepoFormControls {
+class RepoControls : public IRepoFormControls {
 public:
     int spin = -1, digits = 0, decimals = -1;
     std::set<int> readOnly;
@@ -37,7 +37,7 @@ struct BasketFixture {
     COrderData order{services};
     FakeView view;
     FakeHost host;
-    Controls controls;
+    RepoControls controls;
     RepoBasketPresenter form{view, host, controls};
 
     explicit BasketFixture(const char* role = "FIRMA")
@@ -181,7 +181,7 @@ struct CcpFixture {
     COrderData order{services};
     FakeView view;
     FakeHost host;
-    Controls controls;
+    RepoControls controls;
     RepoCcpPresenter form{view, host, controls};
 
     explicit CcpFixture(const char* basePrice = "10.125", const char* lot = "1", const char* role = "CLIEN")

@@ -17,7 +17,7 @@ using orders::test::FakeOrderServices;
 using orders::test::MakeTable;
 using test::FakeHost;
 using test::FakeView;
-namespace r = ids::rts;
+namespace rt = ids::rts;
 
 struct RtsFixture {
     FakeOrderServices services;
@@ -100,8 +100,8 @@ TEST(RtsOrderForm, IssueIdIsPaddedToTheTableKey)
     f.form.InitialUpdate();
     EXPECT_EQ(f.view.combos[ids::kSecurity].selection, 1);
     EXPECT_EQ(f.view.Text(ids::kSecurity), "GAZP - RTS - Gazprom");
-    EXPECT_EQ(f.view.Text(r::kCurrency), "USD");
-    EXPECT_EQ(f.view.Text(r::kDepository), "DCC");
+    EXPECT_EQ(f.view.Text(rt::kCurrency), "USD");
+    EXPECT_EQ(f.view.Text(rt::kDepository), "DCC");
 }
 
 // Rows of one client give one entry, the first; only the accounts in the
@@ -184,7 +184,7 @@ TEST(RtsOrderForm, StopFieldsOnlyForTheStopKind)
 {
     RtsFixture f(13);
     f.form.InitialUpdate();
-    EXPECT_FALSE(f.view.IsEnabled(r::kStopPrice));
+    EXPECT_FALSE(f.view.IsEnabled(rt::kStopPrice));
     f.view.Type(f.form, ids::kPrice, "12.5");
     f.view.Type(f.form, ids::kQuantity, "10");
     f.form.SaveToOrder();
@@ -203,10 +203,10 @@ TEST(RtsOrderForm, StopFieldsOnlyForTheStopKind)
     f.view.Pick(f.form, ids::kKind, 1);
     EXPECT_EQ(f.order.GetKind(), 14);
     EXPECT_TRUE(f.host.commands.empty());
-    EXPECT_TRUE(f.view.IsEnabled(r::kStopPrice));
-    f.view.Type(f.form, r::kStopPrice, "12");
-    f.view.Pick(f.form, r::kCondition, 2);
-    f.view.Click(f.form, r::kGreater, true, r::kLess);
+    EXPECT_TRUE(f.view.IsEnabled(rt::kStopPrice));
+    f.view.Type(f.form, rt::kStopPrice, "12");
+    f.view.Pick(f.form, rt::kCondition, 2);
+    f.view.Click(f.form, rt::kGreater, true, rt::kLess);
     f.form.SaveToOrder();
     const std::vector<std::string> stop{
         "ExtId", "SettlPair", "IssueName", "", "Type",     "Qty",          "Price",          "Sum", "PayCond",

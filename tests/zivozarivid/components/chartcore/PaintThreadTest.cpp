@@ -15,7 +15,7 @@
 namespace kestra::components {
 namespace {
 
-Time64 At(int y, int mo, int d, int h = 0, int mi = 0)
+Time64 PaintAt(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return Time64::FromValue(platform::DaysFrom2000(y, mo, d) * platform::kMsPerDay +
                              (h * 60 + mi) * std::int64_t{60000});
@@ -43,15 +43,15 @@ TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
 {
     std::atomic<int> wakes{0};
     TTrendData data(
-        400, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
+        400, PaintAt(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
     TTrendSettings s = Settings("SBER");
     TDataMgr* mgr = data.AddData(&s);
     ASSERT_NE(mgr, nullptr);
     EXPECT_EQ(data.AddData(&s), mgr);
     EXPECT_EQ(data.AddData(nullptr), nullptr);
     auto request = std::make_shared<TDataRequest>();
-    request->Push({At(2024, 3, 5, 10, 0), TKestraFixed::MakeRaw(2, 10000), TKestraFixed::MakeRaw(0, 5)});
-    request->Push({At(2024, 3, 5, 10, 30), TKestraFixed::MakeRaw(2, 10100), TKestraFixed::MakeRaw(0, 7)});
+    request->Push({PaintAt(2024, 3, 5, 10, 0), TKestraFixed::MakeRaw(2, 10000), TKestraFixed::MakeRaw(0, 5)});
+    request->Push({PaintAt(2024, 3, 5, 10, 30), TKestraFixed::MakeRaw(2, 10100), TKestraFixed::MakeRaw(0, 7)});
     request->SetComplete();
     mgr->SetRequest(request);
 
@@ -59,23 +59,23 @@ TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
     ASSERT_TRUE(Eventually([&] {
         const std::lock_guard scaleGuard(data.Scale().Lock());
         return mgr->Intraday().ScaleDay != nullptr && data.Scale().HasDays() &&
-               data.Scale().FirstDay()->End >= At(2024, 3, 5, 10, 30);
+               data.Scale().FirstDay()->End >= PaintAt(2024, 3, 5, 10, 30);
     }));
     const std::lock_guard scaleGuard(data.Scale().Lock());
     // The day spans its first and last tick with a minute's margin either side.
-    EXPECT_EQ(data.Scale().FirstDay()->Start, At(2024, 3, 5, 9, 59));
-    EXPECT_EQ(data.Scale().FirstDay()->End, At(2024, 3, 5, 10, 31));
+    EXPECT_EQ(data.Scale().FirstDay()->Start, PaintAt(2024, 3, 5, 9, 59));
+    EXPECT_EQ(data.Scale().FirstDay()->End, PaintAt(2024, 3, 5, 10, 31));
 }
 
 TEST(PaintThreadTest, WithoutAWindowDaysArePlacedButNothingIsPosted)
 {
     std::atomic<int> wakes{0};
     TTrendData data(
-        400, At(2024, 3, 5, 12), true, [] { return false; }, [&] { ++wakes; });
+        400, PaintAt(2024, 3, 5, 12), true, [] { return false; }, [&] { ++wakes; });
     TTrendSettings s = Settings("GAZP");
     TDataMgr* mgr = data.AddData(&s);
     auto request = std::make_shared<TDataRequest>();
-    request->Push({At(2024, 3, 6, 11, 0), TKestraFixed::MakeRaw(2, 100), TKestraFixed::MakeRaw(0, 1)});
+    request->Push({PaintAt(2024, 3, 6, 11, 0), TKestraFixed::MakeRaw(2, 100), TKestraFixed::MakeRaw(0, 1)});
     request->SetComplete();
     mgr->SetRequest(request);
     ASSERT_TRUE(Eventually([&] {
@@ -87,7 +87,7 @@ TEST(PaintThreadTest, WithoutAWindowDaysArePlacedButNothingIsPosted)
 
 TEST(PaintThreadTest, DesignTimeHasNoPaintThreadAndManagersStopAtOnce)
 {
-    TTrendData data(400, At(2024, 3, 5, 12), false, {}, {});
+    TTrendData data(400, PaintAt(2024, 3, 5, 12), false, {}, {});
     EXPECT_FALSE(data.HasPaintThread());
     TTrendSettings s = Settings("LKOH");
     EXPECT_NE(data.AddData(&s), nullptr);
@@ -101,7 +101,7 @@ TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
         std::vector<std::thread> producers;
         {
             auto data = std::make_unique<TTrendData>(
-                300, At(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
+                300, PaintAt(2024, 3, 5, 12), true, [] { return true; }, [&] { ++wakes; });
             std::vector<std::shared_ptr<TDataRequest>> requests;
             for (const char* code : {"SBER", "GAZP"}) {
                 TTrendSettings s = Settings(code);
@@ -113,7 +113,7 @@ TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
             ASSERT_EQ(data->Managers().size(), 2u);
             for (std::size_t i = 0; i < requests.size(); ++i)
                 producers.emplace_back([&producing, request = requests[i], i] {
-                    std::int64_t t = At(2024, 3, 4 + static_cast<int>(i), 10).GetValue();
+                    std::int64_t t = PaintAt(2024, 3, 4 + static_cast<int>(i), 10).GetValue();
                     while (producing.load()) {
                         t += 250;
                         request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, 10000 + t % 97),

@@ -8,7 +8,7 @@
 namespace kestra::components {
 namespace {
 
-Time64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+Time64 LabelsAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return Time64::FromValue(platform::DaysFrom2000(y, mo, d) * platform::kMsPerDay +
                              ((h * 60 + mi) * 60 + s) * std::int64_t{1000});
@@ -16,7 +16,7 @@ Time64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 TEST(ScaleLabels, FormatsByPattern)
 {
-    const Time64 t = At(2024, 3, 5, 9, 7, 4);
+    const Time64 t = LabelsAt(2024, 3, 5, 9, 7, 4);
     const std::pair<const char*, const char*> cases[] = {{"h:nn:ss", "9:07:04"},
                                                          {"h:nn", "9:07"},
                                                          {"hч", "9ч"},
@@ -29,8 +29,8 @@ TEST(ScaleLabels, FormatsByPattern)
                                                          {"mmm", "мар"}};
     for (const auto& [format, text] : cases)
         EXPECT_EQ(FormatDateTime(W(format), t), W(text)) << format;
-    EXPECT_EQ(FormatDateTime("hh:nn d.m", At(2023, 12, 31, 23, 0)), "23:00 31.12");
-    EXPECT_EQ(FormatDateTime(W("mmm"), At(2023, 5, 1)), W("май"));
+    EXPECT_EQ(FormatDateTime("hh:nn d.m", LabelsAt(2023, 12, 31, 23, 0)), "23:00 31.12");
+    EXPECT_EQ(FormatDateTime(W("mmm"), LabelsAt(2023, 5, 1)), W("май"));
 }
 
 TEST(ScaleLabels, FormatsPerSplit)
@@ -79,10 +79,10 @@ TEST(ScaleLabels, FiveMinuteSectionsFromVisibleStartToDayEnd)
 {
     TScaleDay day;
     day.Pos = 0;
-    day.Start = At(2024, 3, 5, 10, 0);
-    day.End = At(2024, 3, 5, 18, 45);
-    const std::int64_t p0 = day.TimeToPos(At(2024, 3, 5, 10, 2, 30));
-    const std::int64_t p1 = day.TimeToPos(At(2024, 3, 5, 10, 20));
+    day.Start = LabelsAt(2024, 3, 5, 10, 0);
+    day.End = LabelsAt(2024, 3, 5, 18, 45);
+    const std::int64_t p0 = day.TimeToPos(LabelsAt(2024, 3, 5, 10, 2, 30));
+    const std::int64_t p1 = day.TimeToPos(LabelsAt(2024, 3, 5, 10, 20));
     TScaleLabels labels;
     labels.Set(4, 9, true);
     EXPECT_FALSE(DaySections(day, labels, labels.Minor, labels.MinorFormat, 4, p0, p1, 1000));
@@ -91,11 +91,11 @@ TEST(ScaleLabels, FiveMinuteSectionsFromVisibleStartToDayEnd)
         const char* text;
         int x1, x2;
     };
-    const Row rows[] = {{At(2024, 3, 5, 10, 2, 30), At(2024, 3, 5, 10, 5), "10:02", 0, 150},
-                        {At(2024, 3, 5, 10, 5), At(2024, 3, 5, 10, 10), "10:05", 150, 450},
-                        {At(2024, 3, 5, 10, 10), At(2024, 3, 5, 10, 15), "10:10", 450, 750},
-                        {At(2024, 3, 5, 10, 15), At(2024, 3, 5, 10, 20), "10:15", 750, 1050},
-                        {At(2024, 3, 5, 10, 20), At(2024, 3, 5, 18, 45), "10:20", 1050, 31350}};
+    const Row rows[] = {{LabelsAt(2024, 3, 5, 10, 2, 30), LabelsAt(2024, 3, 5, 10, 5), "10:02", 0, 150},
+                        {LabelsAt(2024, 3, 5, 10, 5), LabelsAt(2024, 3, 5, 10, 10), "10:05", 150, 450},
+                        {LabelsAt(2024, 3, 5, 10, 10), LabelsAt(2024, 3, 5, 10, 15), "10:10", 450, 750},
+                        {LabelsAt(2024, 3, 5, 10, 15), LabelsAt(2024, 3, 5, 10, 20), "10:15", 750, 1050},
+                        {LabelsAt(2024, 3, 5, 10, 20), LabelsAt(2024, 3, 5, 18, 45), "10:20", 1050, 31350}};
     ASSERT_EQ(labels.Minor.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(labels.Minor[i].Begin, rows[i].begin) << i;
@@ -111,8 +111,8 @@ TEST(ScaleLabels, DaySplitMakesOneSectionAndCoarserNone)
 {
     TScaleDay day;
     day.Pos = 1000;
-    day.Start = At(2024, 3, 5, 10, 0);
-    day.End = At(2024, 3, 5, 10, 10);
+    day.Start = LabelsAt(2024, 3, 5, 10, 0);
+    day.End = LabelsAt(2024, 3, 5, 10, 10);
     TScaleLabels labels;
     labels.Set(9, 9, true);
     EXPECT_FALSE(DaySections(day, labels, labels.Minor, labels.MinorFormat, 9, 0, 2000000, 1000));
@@ -127,8 +127,8 @@ TEST(ScaleLabels, DaySplitMakesOneSectionAndCoarserNone)
 TEST(ScaleLabels, DayShorterThanAStepStaysOnTheDay)
 {
     TScaleDay day;
-    day.Start = At(2024, 3, 5, 10, 1);
-    day.End = At(2024, 3, 5, 10, 3);
+    day.Start = LabelsAt(2024, 3, 5, 10, 1);
+    day.End = LabelsAt(2024, 3, 5, 10, 3);
     TScaleLabels labels;
     labels.Set(8, 8, true);
     DaySections(day, labels, labels.Minor, labels.MinorFormat, 8, 0, day.EndPos(), 1000);
@@ -139,37 +139,37 @@ TEST(ScaleLabels, DayShorterThanAStepStaysOnTheDay)
 
 TEST(ScaleLabels, SameIntervalTable)
 {
-    const Time64 a = At(2024, 3, 5, 10, 20, 30);
+    const Time64 a = LabelsAt(2024, 3, 5, 10, 20, 30);
     struct Row {
         std::uint8_t split;
         Time64 b;
         bool same;
     };
-    const Row rows[] = {{11, At(2024, 12, 31), true},
-                        {11, At(2025, 1, 1), false},
-                        {10, At(2024, 3, 31), true},
-                        {10, At(2024, 4, 1), false},
-                        {9, At(2024, 3, 5, 23, 59), true},
-                        {9, At(2024, 3, 6), false},
-                        {8, At(2024, 3, 5, 12, 20, 30), true},
-                        {8, At(2024, 3, 5, 12, 20, 31), false},
-                        {7, At(2024, 3, 5, 10, 59, 59), true},
-                        {7, At(2024, 3, 5, 11, 0), false},
-                        {6, At(2024, 3, 5, 10, 35, 30), true},
-                        {6, At(2024, 3, 5, 10, 35, 31), false},
-                        {5, At(2024, 3, 5, 10, 30, 30), true},
-                        {5, At(2024, 3, 5, 10, 30, 31), false},
-                        {4, At(2024, 3, 5, 10, 25, 30), true},
-                        {4, At(2024, 3, 5, 10, 25, 31), false},
-                        {3, At(2024, 3, 5, 10, 20, 59), true},
-                        {3, At(2024, 3, 5, 10, 21), false},
-                        {2, At(2024, 3, 5, 10, 20, 45), true},
-                        {2, At(2024, 3, 5, 10, 20, 46), false},
-                        {1, At(2024, 3, 5, 10, 20, 35), true},
-                        {1, At(2024, 3, 5, 10, 20, 36), false},
-                        {0, At(2024, 3, 5, 10, 20, 30), true},
-                        {0, At(2024, 3, 5, 10, 20, 31), false},
-                        {4, At(2024, 3, 5, 10, 0), true},
+    const Row rows[] = {{11, LabelsAt(2024, 12, 31), true},
+                        {11, LabelsAt(2025, 1, 1), false},
+                        {10, LabelsAt(2024, 3, 31), true},
+                        {10, LabelsAt(2024, 4, 1), false},
+                        {9, LabelsAt(2024, 3, 5, 23, 59), true},
+                        {9, LabelsAt(2024, 3, 6), false},
+                        {8, LabelsAt(2024, 3, 5, 12, 20, 30), true},
+                        {8, LabelsAt(2024, 3, 5, 12, 20, 31), false},
+                        {7, LabelsAt(2024, 3, 5, 10, 59, 59), true},
+                        {7, LabelsAt(2024, 3, 5, 11, 0), false},
+                        {6, LabelsAt(2024, 3, 5, 10, 35, 30), true},
+                        {6, LabelsAt(2024, 3, 5, 10, 35, 31), false},
+                        {5, LabelsAt(2024, 3, 5, 10, 30, 30), true},
+                        {5, LabelsAt(2024, 3, 5, 10, 30, 31), false},
+                        {4, LabelsAt(2024, 3, 5, 10, 25, 30), true},
+                        {4, LabelsAt(2024, 3, 5, 10, 25, 31), false},
+                        {3, LabelsAt(2024, 3, 5, 10, 20, 59), true},
+                        {3, LabelsAt(2024, 3, 5, 10, 21), false},
+                        {2, LabelsAt(2024, 3, 5, 10, 20, 45), true},
+                        {2, LabelsAt(2024, 3, 5, 10, 20, 46), false},
+                        {1, LabelsAt(2024, 3, 5, 10, 20, 35), true},
+                        {1, LabelsAt(2024, 3, 5, 10, 20, 36), false},
+                        {0, LabelsAt(2024, 3, 5, 10, 20, 30), true},
+                        {0, LabelsAt(2024, 3, 5, 10, 20, 31), false},
+                        {4, LabelsAt(2024, 3, 5, 10, 0), true},
                         {12, a, false},
                         {255, a, false}};
     for (const Row& r : rows)

@@ -8,7 +8,7 @@
 namespace kestra::components {
 namespace {
 
-Time64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+Time64 ScaleAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return Time64::FromValue(platform::DaysFrom2000(y, mo, d) * platform::kMsPerDay +
                              ((h * 60 + mi) * 60 + s) * std::int64_t{1000});
@@ -18,25 +18,25 @@ constexpr std::int64_t kMin = 60000;
 
 TEST(Scale, DaysLieEndToEnd)
 {
-    TScale scale(100, At(2024, 1, 1));
-    TScaleDay* first = scale.AddTime(At(2024, 3, 5, 10, 0));
-    EXPECT_EQ(scale.AddTime(At(2024, 3, 5, 18, 0)), first);
-    EXPECT_EQ(first->Start, At(2024, 3, 5, 9, 59));
-    EXPECT_EQ(first->End, At(2024, 3, 5, 18, 1));
-    TScaleDay* second = scale.AddTime(At(2024, 3, 6, 10, 0));
+    TScale scale(100, ScaleAt(2024, 1, 1));
+    TScaleDay* first = scale.AddTime(ScaleAt(2024, 3, 5, 10, 0));
+    EXPECT_EQ(scale.AddTime(ScaleAt(2024, 3, 5, 18, 0)), first);
+    EXPECT_EQ(first->Start, ScaleAt(2024, 3, 5, 9, 59));
+    EXPECT_EQ(first->End, ScaleAt(2024, 3, 5, 18, 1));
+    TScaleDay* second = scale.AddTime(ScaleAt(2024, 3, 6, 10, 0));
     EXPECT_EQ(second->Pos, first->EndPos() + 1);
     EXPECT_EQ(first->Next, second);
     EXPECT_EQ(second->Prev, first);
 
     // Inside both margins: nothing moves. Thirty seconds early: the start moves.
-    scale.AddTime(At(2024, 3, 5, 12, 0));
-    EXPECT_EQ(first->Start, At(2024, 3, 5, 9, 59));
-    scale.AddTime(At(2024, 3, 5, 9, 59, 30));
-    EXPECT_EQ(first->Start, At(2024, 3, 5, 9, 58, 30));
+    scale.AddTime(ScaleAt(2024, 3, 5, 12, 0));
+    EXPECT_EQ(first->Start, ScaleAt(2024, 3, 5, 9, 59));
+    scale.AddTime(ScaleAt(2024, 3, 5, 9, 59, 30));
+    EXPECT_EQ(first->Start, ScaleAt(2024, 3, 5, 9, 58, 30));
     EXPECT_EQ(second->Pos, first->EndPos() + 1);
 
     // A day before the others renumbers them.
-    TScaleDay* earlier = scale.AddTime(At(2024, 2, 28, 12, 0));
+    TScaleDay* earlier = scale.AddTime(ScaleAt(2024, 2, 28, 12, 0));
     EXPECT_EQ(earlier->Pos, 0);
     EXPECT_EQ(first->Pos, 2 * kMin + 1);
     EXPECT_EQ(second->Pos, first->EndPos() + 1);
@@ -46,22 +46,22 @@ TEST(Scale, DaysLieEndToEnd)
     EXPECT_EQ(scale.ShortestDay, second);
     EXPECT_EQ(scale.FindDayByPos(first->Pos + 5), first);
     EXPECT_EQ(scale.FindDayByPos(first->EndPos() + 1), second);
-    EXPECT_EQ(scale.FindDay(At(2024, 3, 5, 23, 0)), first);
-    EXPECT_EQ(scale.FindDay(At(2024, 3, 7)), nullptr);
+    EXPECT_EQ(scale.FindDay(ScaleAt(2024, 3, 5, 23, 0)), first);
+    EXPECT_EQ(scale.FindDay(ScaleAt(2024, 3, 7)), nullptr);
     EXPECT_EQ(scale.FindDay(Time64::FromValue(-1)), second);
     bool exact = true;
-    EXPECT_EQ(scale.FindDayNear(At(2024, 3, 9), exact), second);
+    EXPECT_EQ(scale.FindDayNear(ScaleAt(2024, 3, 9), exact), second);
     EXPECT_FALSE(exact);
-    EXPECT_EQ(scale.FindDayNear(At(2024, 3, 1), exact), first);
+    EXPECT_EQ(scale.FindDayNear(ScaleAt(2024, 3, 1), exact), first);
     EXPECT_TRUE(exact);
-    EXPECT_EQ(scale.FindDayNear(At(2024, 4, 1), exact), nullptr);
+    EXPECT_EQ(scale.FindDayNear(ScaleAt(2024, 4, 1), exact), nullptr);
 }
 
 TEST(Scale, SplitChoiceTable)
 {
-    TScale scale(100, At(2024, 1, 1));
-    scale.AddTime(At(2024, 3, 5, 10, 0));
-    scale.AddTime(At(2024, 3, 5, 18, 28));  // 8.5 hours with the margins
+    TScale scale(100, ScaleAt(2024, 1, 1));
+    scale.AddTime(ScaleAt(2024, 3, 5, 10, 0));
+    scale.AddTime(ScaleAt(2024, 3, 5, 18, 28));  // 8.5 hours with the margins
     ASSERT_EQ(scale.ShortestDay->Span(), 8 * 3600000 + 30 * kMin);
     struct Row {
         long double msPerPixel;
@@ -77,11 +77,11 @@ TEST(Scale, SplitChoiceTable)
 
 class ScaleRange : public ::testing::Test {
 protected:
-    ScaleRange() : scale(100, At(2024, 1, 1))
+    ScaleRange() : scale(100, ScaleAt(2024, 1, 1))
     {
         scale.Repaint = [this] { ++repaints; };
-        scale.AddTime(At(2024, 3, 5, 9, 1));
-        scale.AddTime(At(2024, 3, 5, 18, 59));  // 9:00 to 19:00, ten hours
+        scale.AddTime(ScaleAt(2024, 3, 5, 9, 1));
+        scale.AddTime(ScaleAt(2024, 3, 5, 18, 59));  // 9:00 to 19:00, ten hours
         scale.Update();
     }
     TScale scale;
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(ScaleRange, FirstUpdateShowsTheLastDay)
 {
-    EXPECT_EQ(scale.T0, At(2024, 3, 5, 9, 0));
-    EXPECT_EQ(scale.T1, At(2024, 3, 5, 19, 0));
+    EXPECT_EQ(scale.T0, ScaleAt(2024, 3, 5, 9, 0));
+    EXPECT_EQ(scale.T1, ScaleAt(2024, 3, 5, 19, 0));
     EXPECT_EQ(scale.P0, 0);
     EXPECT_EQ(scale.P1, kSpan);
     EXPECT_EQ(scale.T0Text, "05.03.2024 09:00:00");
@@ -101,8 +101,8 @@ TEST_F(ScaleRange, FirstUpdateShowsTheLastDay)
 TEST_F(ScaleRange, PositionsAfterZoomAndPan)
 {
     scale.SetPositions(0, kSpan / 2);
-    EXPECT_EQ(scale.T1, At(2024, 3, 5, 14, 0));
-    EXPECT_EQ(scale.TimeToX(At(2024, 3, 5, 12, 0)), 60);
+    EXPECT_EQ(scale.T1, ScaleAt(2024, 3, 5, 14, 0));
+    EXPECT_EQ(scale.TimeToX(ScaleAt(2024, 3, 5, 12, 0)), 60);
     // Zooming out at the start of the axis moves the right end.
     scale.Zoom(-10);
     EXPECT_EQ(scale.P0, 0);
@@ -152,7 +152,7 @@ TEST_F(ScaleRange, HandlesKeepTheirDistance)
 TEST_F(ScaleRange, FiveMinuteLabelsInsideOneDay)
 {
     const TScaleDay* day = scale.FirstDay();
-    scale.SetPositions(day->TimeToPos(At(2024, 3, 5, 10, 2, 30)), day->TimeToPos(At(2024, 3, 5, 10, 7, 30)));
+    scale.SetPositions(day->TimeToPos(ScaleAt(2024, 3, 5, 10, 2, 30)), day->TimeToPos(ScaleAt(2024, 3, 5, 10, 7, 30)));
     ASSERT_EQ(scale.CurSplit, 4);
     scale.CalcPaint();
     const TScaleLabels& l = scale.Labels;
@@ -161,17 +161,17 @@ TEST_F(ScaleRange, FiveMinuteLabelsInsideOneDay)
     EXPECT_EQ(l.Minor[0].X1, 0);
     EXPECT_EQ(l.Minor[0].X2, 50);
     EXPECT_EQ(l.Minor[1].Text, "10:05");
-    EXPECT_EQ(l.Minor[1].End, At(2024, 3, 5, 19, 0));
+    EXPECT_EQ(l.Minor[1].End, ScaleAt(2024, 3, 5, 19, 0));
     ASSERT_EQ(l.Major.size(), 1u);
     EXPECT_EQ(l.Major[0].Text, "05.03.2024");
 }
 
 TEST(ScaleLabelsOnAxis, DaysGroupedByMonth)
 {
-    TScale scale(400, At(2024, 1, 1));
+    TScale scale(400, ScaleAt(2024, 1, 1));
     for (const auto& [m, d] : {std::pair{3, 28}, {3, 29}, {3, 30}, {4, 1}}) {
-        scale.AddTime(At(2024, m, d, 10, 0));
-        scale.AddTime(At(2024, m, d, 18, 0));
+        scale.AddTime(ScaleAt(2024, m, d, 10, 0));
+        scale.AddTime(ScaleAt(2024, m, d, 18, 0));
     }
     scale.ShowAll();
     ASSERT_EQ(scale.CurSplit, 9);
@@ -201,14 +201,14 @@ TEST(ScaleLabelsOnAxis, DaysGroupedByMonth)
 
 TEST(ScaleLabelsOnAxis, MonthSectionsMeet)
 {
-    TScale scale(100, At(2024, 1, 1));
+    TScale scale(100, ScaleAt(2024, 1, 1));
     for (int m = 1; m <= 12; ++m)
         for (const int d : {3, 17}) {
-            scale.AddTime(At(2023, m, d, 10, 0));
-            scale.AddTime(At(2023, m, d, 18, 0));
+            scale.AddTime(ScaleAt(2023, m, d, 10, 0));
+            scale.AddTime(ScaleAt(2023, m, d, 18, 0));
         }
-    scale.AddTime(At(2024, 1, 9, 10, 0));
-    scale.AddTime(At(2024, 1, 9, 18, 0));
+    scale.AddTime(ScaleAt(2024, 1, 9, 10, 0));
+    scale.AddTime(ScaleAt(2024, 1, 9, 18, 0));
     scale.ShowAll();
     ASSERT_EQ(scale.CurSplit, 10);
     scale.CalcPaint();

@@ -10,7 +10,7 @@
 namespace kestra::components {
 namespace {
 
-class Table final : public TInfoTableModel {
+class InputTable final : public TInfoTableModel {
 public:
     int ControlWidth() const override { return 300; }
     int ControlHeight() const override { return 200; }
@@ -58,7 +58,7 @@ protected:
             s += t.GetCols(i)->Title;
         return s;
     }
-    Table t;
+    InputTable t;
 };
 
 TEST_F(Input, WheelMovesThreeRowsANotch)

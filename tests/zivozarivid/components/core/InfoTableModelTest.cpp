@@ -9,12 +9,12 @@
 namespace kestra::components {
 namespace {
 
-constexpr TRgb kGrid = RGBColor(192, 192, 192);
+constexpr TRgb kModelGrid = RGBColor(192, 192, 192);
 constexpr TRgb kSecond = RGBColor(238, 238, 238);
-constexpr TRgb kRed = RGBColor(255, 0, 0);
+constexpr TRgb kModelRed = RGBColor(255, 0, 0);
 
 // The window a table needs, without a screen.
-class Table final : public TInfoTableModel {
+class ModelTable final : public TInfoTableModel {
 public:
     int ControlWidth() const override { return width; }
     int ControlHeight() const override { return height; }
@@ -64,7 +64,7 @@ std::string What(const std::function<void()>& f)
 
 TEST(InfoTableModelTest, DefaultsAndTheListOfTables)
 {
-    auto t = std::make_unique<Table>();
+    auto t = std::make_unique<ModelTable>();
     EXPECT_EQ(t->GetDefRowHeight(), 20);
     EXPECT_EQ(t->GetTitleHeight(), 17);
     EXPECT_TRUE(t->GetRightAlign());
@@ -87,14 +87,14 @@ TEST(InfoTableModelTest, DefaultsAndTheListOfTables)
     EXPECT_EQ(t->GetAlphaBlend(), 0);
     ASSERT_FALSE(TInfoTableModel::Tables().empty());
     EXPECT_EQ(TInfoTableModel::Tables().back(), t.get());
-    Table* raw = t.get();
+    ModelTable* raw = t.get();
     t.reset();
     EXPECT_TRUE(TInfoTableModel::Tables().empty() || TInfoTableModel::Tables().back() != raw);
 }
 
 TEST(InfoTableModelTest, ColIndexesWhileFillingAndAfterLoading)
 {
-    Table t;
+    ModelTable t;
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(t.AddColumn()->ColIndex, -1);
     EXPECT_EQ(t.GenerateColIndex(0), -1);
@@ -122,7 +122,7 @@ TEST(InfoTableModelTest, ColIndexesWhileFillingAndAfterLoading)
 
 TEST(InfoTableModelTest, DeletedColumnLeavesTheMapUntilRecalculated)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.Columns({50, 60});
     EXPECT_EQ(t.GetCols(1)->ColIndex, 1);
@@ -147,7 +147,7 @@ TEST(InfoTableModelTest, DeletedColumnLeavesTheMapUntilRecalculated)
 
 TEST(InfoTableModelTest, SetColsCountGivesEveryRowItsCells)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.SetRowsCount(3);
     t.SetColsCount(4);
@@ -168,7 +168,7 @@ TEST(InfoTableModelTest, SetColsCountGivesEveryRowItsCells)
 
 TEST(InfoTableModelTest, IndexErrors)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.Columns({10, 10});
     t.SetRowsCount(3);
@@ -185,7 +185,7 @@ TEST(InfoTableModelTest, IndexErrors)
 
 TEST(InfoTableModelTest, FindingAndFillingColumns)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.FillColumn(t.AddColumn(), TKestraHeaderItem(W("  SECCODE "), W(" Код "), 0));
     t.FillColumn(t.AddColumn(), TKestraHeaderItem("PRICE", W("Цена"), 1));
@@ -217,7 +217,7 @@ TEST(InfoTableModelTest, FindingAndFillingColumns)
 
 TEST(InfoTableModelTest, RowsCursorAndSelection)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.Columns({100});
     t.SetRowsCount(10);
@@ -260,7 +260,7 @@ TEST(InfoTableModelTest, RowsCursorAndSelection)
 
 TEST(InfoTableModelTest, OwnRowHeights)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.Columns({100});
     t.SetRowsCount(3);
@@ -283,7 +283,7 @@ TEST(InfoTableModelTest, OwnRowHeights)
 
 TEST(InfoTableModelTest, HitTests)
 {
-    Table t;
+    ModelTable t;
     t.EndFillIndexes();
     t.Columns({50, 60, 70, 40});
     t.SetRowsCount(30);
@@ -322,7 +322,7 @@ protected:
         t.Columns({50, 60});
         t.SetRowsCount(5);
     }
-    Table t;
+    ModelTable t;
 };
 
 TEST_F(Painting, StripesInPairsOfRowsContinuedBelowTheLastRow)
@@ -333,7 +333,7 @@ TEST_F(Painting, StripesInPairsOfRowsContinuedBelowTheLastRow)
         EXPECT_EQ(t.At(20, 17 + i * 20 + 10), expected[i]) << "row " << i;
     // The title row in the columns' style, under the last line in the rows' grid colour.
     EXPECT_EQ(t.At(20, 8), rgbBtnFace);
-    EXPECT_EQ(t.At(20, t.height - 1), kGrid);
+    EXPECT_EQ(t.At(20, t.height - 1), kModelGrid);
     EXPECT_EQ(t.HBarHeight(), 0);
     EXPECT_EQ(t.LastVisibleRow(), 4);
 }
@@ -357,47 +357,47 @@ TEST_F(Painting, ScrolledHalfARowStartsWithTheNextRowUnderTheTitle)
 
 TEST_F(Painting, NoVisibleColumnsPaintsOnlyTheBackground)
 {
-    t.GetcsStandart1().SetCellColor(kRed);
+    t.GetcsStandart1().SetCellColor(kModelRed);
     t.GetCols(0)->SetVisible(false);
     t.GetCols(1)->SetVisible(false);
     t.RePaint();
     for (int y : {2, 8, 30, 70, 150})
         for (int x : {0, 20, 150, 299})
-            EXPECT_EQ(t.At(x, y), kRed) << x << "," << y;
+            EXPECT_EQ(t.At(x, y), kModelRed) << x << "," << y;
 }
 
 TEST_F(Painting, LastColumnStretchedToTheRightEdgeOrOnePixelWider)
 {
     t.RePaint();
-    EXPECT_EQ(t.At(299, 30), kGrid);  // the right border at the client's edge
+    EXPECT_EQ(t.At(299, 30), kModelGrid);  // the right border at the client's edge
     EXPECT_EQ(t.At(109, 30), rgbWhite);
-    EXPECT_EQ(t.At(50, 30), kGrid);  // the second column's left border
+    EXPECT_EQ(t.At(50, 30), kModelGrid);  // the second column's left border
     EXPECT_EQ(t.GetCols(1)->StretchedWidth, 300 - 51);
     t.SetRightAlign(false);
-    EXPECT_EQ(t.At(110, 30), kGrid);  // 61 pixels from x 50
+    EXPECT_EQ(t.At(110, 30), kModelGrid);  // 61 pixels from x 50
     EXPECT_EQ(t.At(109, 30), rgbWhite);
     EXPECT_EQ(t.At(299, 30), rgbWhite);
 }
 
 TEST_F(Painting, CursorFrameAndSelection)
 {
-    t.CursorBorderColor = kRed;
+    t.CursorBorderColor = kModelRed;
     t.GetcsSelected().DrawOptions = {doCellColor};
     t.SetItemIndex(1);
     t.SetSelectInfo({3, 3});
     // Row 0 draws its bottom in the cursor colour (the frame's top), row 1
     // the frame's bottom and, in its first column, the frame's left side.
-    EXPECT_EQ(t.At(20, 17 + 19), kRed);
-    EXPECT_EQ(t.At(20, 17 + 39), kRed);
-    EXPECT_EQ(t.At(0, 17 + 30), kRed);
-    EXPECT_EQ(t.At(50, 17 + 30), kGrid);
+    EXPECT_EQ(t.At(20, 17 + 19), kModelRed);
+    EXPECT_EQ(t.At(20, 17 + 39), kModelRed);
+    EXPECT_EQ(t.At(0, 17 + 30), kModelRed);
+    EXPECT_EQ(t.At(50, 17 + 30), kModelGrid);
     EXPECT_EQ(t.At(20, 17 + 3 * 20 + 10), RGBColor(182, 202, 234));
     // A selection of just the cursor row is not shown as a selection.
     t.SetSelectInfo({1, 1});
     EXPECT_EQ(t.At(20, 17 + 30), rgbWhite);
     t.ShowCursorBorders = false;
     t.RePaint();
-    EXPECT_EQ(t.At(20, 17 + 19), kGrid);
+    EXPECT_EQ(t.At(20, 17 + 19), kModelGrid);
 }
 
 TEST_F(Painting, DataRowTextsForColumnsNotFilled)

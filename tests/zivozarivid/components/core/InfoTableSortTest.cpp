@@ -15,7 +15,7 @@
 namespace kestra::components {
 namespace {
 
-class Table final : public TInfoTableModel {
+class SortTable final : public TInfoTableModel {
 public:
     int ControlWidth() const override { return 300; }
     int ControlHeight() const override { return height; }
@@ -64,7 +64,7 @@ protected:
         t.GetCols(1)->Style = csInteger;
         t.GetCols(2)->Style = csBOOL;
     }
-    Table t;
+    SortTable t;
 };
 
 TEST_F(Sorting, ByTwoColumnsRunsOfEqualKeysByTheNext)
@@ -168,7 +168,7 @@ TEST_F(Sorting, AppendedRowsByTwoColumnsAndDescending)
     t.ReSortWithAddedRows(3);
     EXPECT_EQ(t.Column(0) + "|" + t.Column(1), "0 a a a b b|9 1 3 5 1 2");
 
-    Table d;
+    SortTable d;
     d.EndFillIndexes();
     d.SetColsCount(1);
     d.GetCols(0)->StdOrder = false;
@@ -342,7 +342,7 @@ TEST_F(Sorting, SortListFollowsMovedColumns)
 
 TEST_F(Sorting, TextsHeldOnlyForFilledColumns)
 {
-    Table s;
+    SortTable s;
     s.EndFillIndexes();
     s.SetColsCount(6);  // ColIndex 0 .. 5
     std::vector<std::unique_ptr<TKestraRow>> data;
@@ -377,7 +377,7 @@ TEST_F(Sorting, TextsHeldOnlyForFilledColumns)
 
 TEST(InfoTableDumpTest, SaveIndexes)
 {
-    Table t;
+    SortTable t;
     t.EndFillIndexes();
     t.AddColumn()->SetTitle(W("Код"));
     t.AddColumn()->STR_ID = "PRICE";

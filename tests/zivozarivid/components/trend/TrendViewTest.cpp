@@ -34,10 +34,10 @@ TTrendSettings Settings(const char* code, std::int8_t lineType = 2, std::int32_t
 
 // A control 400 x 300 in a parent window; the time-scale strip is made 97
 // pixels high so that the panes area is 200 pixels high.
-struct Chart {
+struct ViewChart {
     QWidget parent;
     TTrendView* view = new TTrendView(&parent);
-    Chart()
+    ViewChart()
     {
         view->resize(400, 300);
         view->SetHorizontalScaleHeight(97);
@@ -80,7 +80,7 @@ TEST(TrendViewTest, PanesShareTheAreaEquallyButNeverBelowFiftyPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panes);
-        Chart chart;
+        ViewChart chart;
         for (int i = 0; i < c.panes; ++i)
             chart.view->AddWindow();
         EXPECT_EQ(chart.view->PanesArea().GetHeight(), 200);
@@ -98,7 +98,7 @@ TEST(TrendViewTest, PanesShareTheAreaEquallyButNeverBelowFiftyPixels)
 
 TEST(TrendViewTest, TheSplitterIsTheGapBetweenTwoPanesWithBothEdges)
 {
-    Chart chart;
+    ViewChart chart;
     const int upper = chart.view->AddWindow()->Number();
     const int lower = chart.view->AddWindow()->Number();
     // Upper pane: absolute rows 3..102; lower pane from row 106.
@@ -129,7 +129,7 @@ TEST(TrendViewTest, TheSplitterIsTheGapBetweenTwoPanesWithBothEdges)
 
 TEST(TrendViewTest, RedrawsOnlyWhenTheOutermostBatchEnds)
 {
-    Chart chart;
+    ViewChart chart;
     TBitmap& bitmap = chart.view->Bitmap();
     bitmap.FillArea(0, 0, bitmap.Width(), bitmap.Height(), clYellow);
     chart.view->EndUpdate();
@@ -150,7 +150,7 @@ TEST(TrendViewTest, RedrawsOnlyWhenTheOutermostBatchEnds)
 
 TEST(TrendViewTest, AddGraphCreatesFillsOrRefusesPanes)
 {
-    Chart chart;
+    ViewChart chart;
     const TTrendSettings a = Settings("SBER");
     EXPECT_FALSE(chart.view->AddGraph(nullptr, 0, &a, nullptr, nullptr, nullptr));
 
@@ -198,7 +198,7 @@ TEST(TrendViewTest, AddGraphCreatesFillsOrRefusesPanes)
 
 TEST(TrendViewTest, SplitIntervalIsTheFirstPeriodCoveringAWholePixel)
 {
-    Chart chart;
+    ViewChart chart;
     struct Case {
         long double msPerPixel;
         std::int32_t period;
@@ -219,7 +219,7 @@ TEST(TrendViewTest, SplitIntervalIsTheFirstPeriodCoveringAWholePixel)
 
 TEST(TrendViewTest, PanePriceRangeZoomAndScroll)
 {
-    Chart chart;
+    ViewChart chart;
     TTrendWindow* pane = chart.view->AddWindow();
     // A new pane: -5 to 5 over its 200 rows.
     EXPECT_EQ(pane->RangeMin(), Fx(0, -5));
@@ -250,7 +250,7 @@ TEST(TrendViewTest, PanePriceRangeZoomAndScroll)
 
 TEST(TrendViewTest, EveryFifthGridStepCountedFromZeroIsMajor)
 {
-    Chart chart;
+    ViewChart chart;
     TTrendWindow* pane = chart.view->AddWindow();
     pane->SetPriceRange(Fx(2, 0), Fx(2, 500));
     chart.view->CalcPaint();
@@ -269,7 +269,7 @@ TEST(TrendViewTest, EveryFifthGridStepCountedFromZeroIsMajor)
 
 TEST(TrendViewTest, AutoScaleWithoutDataShows44To1056)
 {
-    Chart chart;
+    ViewChart chart;
     int number = -1;
     const TTrendSettings s = Settings("SBER");
     ASSERT_TRUE(chart.view->AddGraph(&number, 0, &s, nullptr, nullptr, nullptr));
@@ -281,7 +281,7 @@ TEST(TrendViewTest, AutoScaleWithoutDataShows44To1056)
 
 TEST(TrendViewTest, TheHintKeepsTenPixelsInsideTheControl)
 {
-    Chart chart;
+    ViewChart chart;
     TBitmap& bitmap = chart.view->Bitmap();
     chart.view->ShowHint(0, 0, "Hint", false);
     chart.view->CalcPaint();
@@ -303,7 +303,7 @@ TEST(TrendViewTest, TheHintKeepsTenPixelsInsideTheControl)
 
 TEST(TrendViewTest, WithTheScaleStartUnknownTheStripKeepsTheBackColour)
 {
-    Chart chart;
+    ViewChart chart;
     chart.view->SetBackColor(clYellow);
     TFakeBitmap& strip = chart.view->ScaleStrip();
     // Below the two label rows the strip is plain window colour.
@@ -325,7 +325,7 @@ namespace {
 
 TEST(TrendViewTest, BandLabelsWithTheSameTextAsTheLastGetNoSecondTick)
 {
-    Chart chart;
+    ViewChart chart;
     chart.view->CalcPaint();
     TBitmap& bitmap = chart.view->Bitmap();
     bitmap.Font = chart.view->MainLinesFont();
@@ -357,7 +357,7 @@ TEST(TrendViewTest, BandLabelsWithTheSameTextAsTheLastGetNoSecondTick)
 
 TEST(TrendViewTest, MouseAndWheelReachThePanesThroughTheWindow)
 {
-    Chart chart;
+    ViewChart chart;
     chart.parent.resize(400, 300);
     chart.parent.show();
     TTrendWindow* pane = chart.view->AddWindow();
@@ -390,7 +390,7 @@ TEST(TrendViewTest, DestroyedCleanlyWhileTwoDataManagersAndThePaintThreadAreBusy
     std::atomic<bool> producing{true};
     std::vector<std::thread> producers;
     {
-        Chart chart;
+        ViewChart chart;
         int number = -1;
         for (const char* code : {"SBER", "GAZP"}) {
             const TTrendSettings s = Settings(code);
