@@ -1,16 +1,16 @@
 #include "terminal/shell/DialogParts.h"
 
-#include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include <QGridLayout>
 #include <QPushButton>
 
 namespace kestra {
 
-QString ToQt(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
+QString ToQt(std::string_view cp1251) { return ui::Q(cp1251); }
 
-std::string FromQt(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+std::string FromQt(const QString& text) { return ui::S(text); }
 
 std::pair<QPushButton*, QPushButton*> AddOkCancel(ui::Dialog& dialog, QGridLayout* grid, int row,
                                                   std::string_view okText, std::string_view cancelText)
