@@ -209,8 +209,11 @@ function(kestra_library name)
 endfunction()
 
 # One test program per folder of tests/, from every .cpp in it. GUI test
-# programs get the offscreen main; the others gtest_main. PREFIX puts a text in
-# front of every test name (so "ctest -R <prefix>" selects the folder's tests).
+# programs get the offscreen main; the others gtest_main. CTest runs each
+# program as one test named after it ("ctest -R test_terminal_tables"); with
+# -DKESTRA_TEST_EACH=ON every GoogleTest test is a CTest test of its own, in its
+# own process, named with PREFIX in front ("ctest -R <prefix>" selects the
+# folder's tests).
 function(kestra_test name)
   cmake_parse_arguments(ARG "GUI" "PREFIX" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -244,6 +247,14 @@ function(kestra_test name)
   # Paths reach the tests through the environment that the CTest presets set
   # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
   # object files do not depend on where the tree was cloned.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
-    PROPERTIES TIMEOUT 300)
+  if(KESTRA_TEST_EACH)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
+      PROPERTIES TIMEOUT 300)
+  else()
+    # The whole program is one CTest test: starting a process per test cost
+    # more than the tests themselves (a sanitizer test program takes about half
+    # a second to start). A failure prints only the failing tests.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  endif()
 endfunction()
