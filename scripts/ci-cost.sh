@@ -8,7 +8,7 @@
 #   --cores LIST  the cores to pin to (taskset syntax; default 0,1). The
 #                 scripts run as many jobs as they have cores.
 #   --warm        measure with a warm ccache instead: a fresh private cache is
-#                 filled by building the CI builds (no tests) on a clean clone,
+#                 filled by building every CI build (no tests) on a clean clone,
 #                 and a run of .ci/run on another clean clone is the figure.
 #   --keep        keep the clones (their paths are printed).
 #   REV           the commit to measure (default HEAD); uncommitted changes are
@@ -64,7 +64,7 @@ if [ "$warm" = 1 ]; then
   git -C "$work/fill" checkout --quiet --detach "$sha"
   echo "ci-cost: filling the cache on $work/fill (cores $cores)" >&2
   (cd "$work/fill" && taskset -c "$cores" env CI=true bash -c \
-    'source scripts/common.sh; build ci >/dev/null; build tsan >/dev/null')
+    'source scripts/common.sh; for p in ci tsan asan fuzz; do build $p >/dev/null; done')
   ccache -z >/dev/null
   run warm
   ccache -s
