@@ -65,7 +65,8 @@ public:
     // A null buffer: the table had no block in this poll answer. Returns 1.
     virtual int ApplyUpdate(CAutoBuffer* buffer);
     virtual int GetKind() const { return 0; }
-    // Called once when the data store registers the table.
+    // Called when the data store registers the table, and again when a table
+    // registered before its description came (no columns yet) takes it.
     virtual void OnAdded() {}
     // Re-filter, re-sort and export after settings changed.
     virtual void Reapply() {}
