@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -181,6 +182,10 @@ public:
     // the line after the line holding only 0x01 (the table's update token); the
     // whole text when there is no such line.
     static std::string_view GetUpdateBlock(std::string_view unread);
+
+protected:
+    // Runs fn on each copy under the copies lock; fn takes only the copy's own locks.
+    void ForEachCopy(const std::function<void(CTableProcess&)>& fn) const;
 
 private:
     static bool Contains(const std::vector<WindowRef>& set, const WindowRef& window);

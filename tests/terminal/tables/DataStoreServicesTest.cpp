@@ -197,6 +197,10 @@ TEST(DataStoreServices, ATableWhoseWindowOpenedBeforeTheReferenceAnswerGetsItsRo
         early[name] = std::dynamic_pointer_cast<CTableData>(f.store.AddTable(fresh));
         early[name]->SetRefreshFlag(1);
     }
+    // And a copy window of the instruments, which takes its source's layout (none yet).
+    auto copy = std::make_shared<CTableData>("~1~SECURITIES", &f.store.GetTableServices());
+    copy->CopyLayoutFrom(*early["SECURITIES"]);
+    copy->SetSource(early["SECURITIES"].get(), 1);
     f.Load();
     ASSERT_EQ(f.store.FindTable("SECURITIES"), early["SECURITIES"]);
     ASSERT_EQ(f.store.FindTable("TESYSTIME"), early["TESYSTIME"]);
@@ -206,6 +210,7 @@ TEST(DataStoreServices, ATableWhoseWindowOpenedBeforeTheReferenceAnswerGetsItsRo
     EXPECT_EQ(ShownText(securities, kSber, "ETC_LAST"), "123.40");
     EXPECT_EQ(ShownText(securities, kSber, "ETC_STATUS"), "Trading");
     EXPECT_TRUE(securities.IsPermanent());
+    EXPECT_EQ(ShownText(*copy, kSber, "ETC_LAST"), "123.40");
     // The server time keeps the snapshot mode of its description.
     f.Merge("TESYSTIME", "101500^12.12.2024\n");
     CTableData& time = f.Merge("TESYSTIME", "101501^12.12.2024\n");
