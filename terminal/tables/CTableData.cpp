@@ -97,8 +97,27 @@ bool CTableData::ApplyBlock(const UpdateBlock* block)
 bool CTableData::ReadHeader(CAutoBuffer& buffer)
 {
     TableDataServices* services = m_services.load();
-    std::lock_guard rows(m_rows->GetRowsLock());
-    return ReadColumnDefinitions(buffer, m_rows->GetHeader(), services ? services->GetEnumerations() : nullptr);
+    bool last = false;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        last = ReadColumnDefinitions(buffer, m_rows->GetHeader(), services ? services->GetEnumerations() : nullptr);
+    }
+    if (GetDependentCount() == 0) return last;
+    // Copy windows opened before the description came have no columns and
+    // would drop every block handed on to them. The layout is taken first:
+    // under the copies lock a copy takes only its own locks.
+    const Layout layout = TakeLayout();
+    ForEachCopy([&layout](CTableProcess& copy) {
+        auto* data = dynamic_cast<CTableData*>(&copy);
+        if (!data) return;
+        {
+            std::lock_guard rows(data->GetRowsLock());
+            if (data->m_rows->GetHeader().GetColumnCount() > 0) return;
+        }
+        data->SetLayout(layout);
+        data->Reapply();
+    });
+    return last;
 }
 
 void CTableData::ShowNewsText(const CTRow& row)

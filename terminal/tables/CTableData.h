@@ -81,7 +81,8 @@ public:
     bool ApplyBlock(const kestra::tables::UpdateBlock* block);
 
     // Adds the columns of the table's description; true when the 0x02 line
-    // (end of all descriptions) ended it.
+    // (end of all descriptions) ended it. Copies that have no columns yet
+    // (opened before the description came) take the layout.
     bool ReadHeader(CAutoBuffer& buffer);
 
     // The news window's text of a news row, and showing it.
@@ -185,6 +186,15 @@ public:
                            kestra::tables::SellAllServices& orders);
 
 private:
+    // What a copy takes of its source: the columns and the sort columns.
+    struct Layout {
+        std::vector<std::pair<std::string, std::unique_ptr<CTColumn>>> columns;
+        std::vector<SSortColInfo> sortColumns;
+    };
+    // Under this table's rows lock alone.
+    Layout TakeLayout() const;
+    void SetLayout(const Layout& layout);
+
     class Hooks : public kestra::tables::MergeHooks {
     public:
         explicit Hooks(CTableData& table) : m_table(table) {}

@@ -361,18 +361,25 @@ void CTableData::CopyLayoutFrom(const CTableData& source)
     if (&source == this) return;
     // Taken from the source under its lock alone, so no two rows locks are
     // ever held together here.
-    std::vector<std::pair<std::string, std::unique_ptr<CTColumn>>> columns;
-    std::vector<SSortColInfo> sortColumns;
-    {
-        std::lock_guard rows(source.m_rows->GetRowsLock());
-        const CTHeader& header = source.m_rows->GetHeader();
-        for (int i = 0; i < header.GetColumnCount(); ++i) {
-            auto column = std::make_unique<CTColumn>();
-            column->CopyFrom(*header.GetColumn(i));
-            columns.emplace_back(header.GetColumnName(i), std::move(column));
-        }
-        sortColumns = source.m_rows->GetSortColumns();
+    SetLayout(source.TakeLayout());
+}
+
+CTableData::Layout CTableData::TakeLayout() const
+{
+    Layout layout;
+    std::lock_guard rows(m_rows->GetRowsLock());
+    const CTHeader& header = m_rows->GetHeader();
+    for (int i = 0; i < header.GetColumnCount(); ++i) {
+        auto column = std::make_unique<CTColumn>();
+        column->CopyFrom(*header.GetColumn(i));
+        layout.columns.emplace_back(header.GetColumnName(i), std::move(column));
     }
+    layout.sortColumns = m_rows->GetSortColumns();
+    return layout;
+}
+
+void CTableData::SetLayout(const Layout& layout)
+{
     std::lock_guard merge(m_mergeLock);
     SetClearBeforeUpdate(false);
     SetResetOnNextUpdate(false);
@@ -381,9 +388,9 @@ void CTableData::CopyLayoutFrom(const CTableData& source)
     m_rows->Clear();
     CTHeader& header = m_rows->GetHeader();
     header.Clear();
-    for (const auto& [name, column] : columns)
+    for (const auto& [name, column] : layout.columns)
         header.AddColumn(*column, name);
-    m_rows->RebuildSortIndex(sortColumns);
+    m_rows->RebuildSortIndex(layout.sortColumns);
 }
 
 bool CTableData::SetSortColumns(const std::vector<SSortColInfo>& columns)

@@ -153,6 +153,13 @@ int CTableProcess::GetDependentCount() const
     return static_cast<int>(m_copies.size());
 }
 
+void CTableProcess::ForEachCopy(const std::function<void(CTableProcess&)>& fn) const
+{
+    std::lock_guard lock(m_copiesLock);
+    for (CTableProcess* copy : m_copies)
+        fn(*copy);
+}
+
 void CTableProcess::SetSource(CTableProcess* source, int copyNumber)
 {
     if (source == this) source = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,7 +66,8 @@ public:
     // A null buffer: the table had no block in this poll answer. Returns 1.
     virtual int ApplyUpdate(CAutoBuffer* buffer);
     virtual int GetKind() const { return 0; }
-    // Called once when the data store registers the table.
+    // Called when the data store registers the table, and again when a table
+    // registered before its description came (no columns yet) takes it.
     virtual void OnAdded() {}
     // Re-filter, re-sort and export after settings changed.
     virtual void Reapply() {}
@@ -180,6 +182,10 @@ public:
     // the line after the line holding only 0x01 (the table's update token); the
     // whole text when there is no such line.
     static std::string_view GetUpdateBlock(std::string_view unread);
+
+protected:
+    // Runs fn on each copy under the copies lock; fn takes only the copy's own locks.
+    void ForEachCopy(const std::function<void(CTableProcess&)>& fn) const;
 
 private:
     static bool Contains(const std::vector<WindowRef>& set, const WindowRef& window);

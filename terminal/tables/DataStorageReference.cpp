@@ -127,6 +127,15 @@ constexpr std::string_view kPermanentTables[] = {
 
 bool IsEnd(std::string_view line) { return line == kEndOfBlock || line == kEndOfAll; }
 
+// Whether the table's rows have columns (a table without rows counts as having them).
+bool HasColumns(const CTableProcess& table)
+{
+    const CTRowSet* rows = table.GetRowSet();
+    if (!rows) return true;
+    std::lock_guard lock(rows->GetRowsLock());
+    return rows->GetHeader().GetColumnCount() > 0;
+}
+
 // The sets whose rows carry an instrument's decimals and minimum step.
 bool HasInstrumentSteps(std::string_view name)
 {
@@ -245,17 +254,36 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer)
             std::find(std::begin(kPermanentTables), std::end(kPermanentTables), name) != std::end(kPermanentTables) ||
             (name == "FUTSYSMESSAGES" && m_fortsPresent.load()) || (name == "RTSSYSMESSAGES" && m_rtsPresent.load()) ||
             (name == "RPTRADES" && repo);
-        if (permanent) {
-            table->SetPermanent(true);
-            table->SetRefreshFlag(1);
-        }
-        const bool lastDescription = factory->ReadHeader(*table, answer);
-        const CTRowSet* rows = table->GetRowSet();
-        if ((market == 0 || market == 2) && rows && rows->GetHeader().GetBuySellColumn() >= 0 && name != "RPTRADES") {
-            factory->SetBuySellRelabel(*table, true);
-        }
+        const auto describe = [&](CTableProcess& described, CAutoBuffer& description) {
+            if (permanent) {
+                described.SetPermanent(true);
+                described.SetRefreshFlag(1);
+            }
+            const bool last = factory->ReadHeader(described, description);
+            const CTRowSet* rows = described.GetRowSet();
+            if ((market == 0 || market == 2) && rows && rows->GetHeader().GetBuySellColumn() >= 0 &&
+                name != "RPTRADES") {
+                factory->SetBuySellRelabel(described, true);
+            }
+            return last;
+        };
+        const std::string_view unread = answer.View();
+        const bool lastDescription = describe(*table, answer);
         // A table registered before keeps its header, rows and windows.
-        Register(table, false);
+        const TablePtr registered = Register(table, false);
+        if (registered != table && !HasColumns(*registered)) {
+            // But a window opened before the description came registered the
+            // table without columns, and a table without columns drops every
+            // block the server sends it: that table takes the description.
+            // (The answer's bytes stay where they are until it is read on.)
+            CAutoBuffer description;
+            description.Append(unread.substr(0, unread.size() - answer.GetCount()));
+            describe(*registered, description);
+            // The caption and snapshot mode the description gives, and the
+            // windows told that the columns came.
+            registered->OnAdded();
+            registered->Reapply();
+        }
         if (lastDescription) break;
     }
 }

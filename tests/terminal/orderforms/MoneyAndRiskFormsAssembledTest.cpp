@@ -116,6 +116,16 @@ TEST_F(FormsOnDouble, FirmLimitChangeFromItsForm)
 // The swap goes out only after its confirmation of both parts.
 TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
 {
+    // The base rate comes from the instrument's row of the server's table,
+    // which arrives with a poll after the login's instruments.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto table = Store().FindTable("SECURITIES");
+            if (!table || !table->GetRowSet()) return false;
+            std::lock_guard lock(table->GetRowsLock());
+            return table->GetRowSet()->GetCount() > 0;
+        },
+        kWaitMs));
     OrderFormWidget* form = Open(42);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kSwapOrderFormId);

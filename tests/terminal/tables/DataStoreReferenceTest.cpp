@@ -172,6 +172,34 @@ TEST(DataStoreReference, ExistingTableKeepsItsHeader)
     EXPECT_EQ(f.Table("ORDERS")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_BUYSELL");
 }
 
+TEST(DataStoreReference, ATableRegisteredWithoutColumnsTakesItsDescription)
+{
+    // Tables a window registered before the reference answer came.
+    Fixture f;
+    auto securities = std::make_shared<FakeTable>("SECURITIES");
+    auto orders = std::make_shared<FakeTable>("ORDERS");
+    f.store.AddTable(securities);
+    f.store.AddTable(orders);
+    f.Load();
+    ASSERT_EQ(f.store.FindTable("SECURITIES"), securities);
+    ASSERT_EQ(f.store.FindTable("ORDERS"), orders);
+    const CTHeader& header = securities->GetRowSet()->GetHeader();
+    ASSERT_EQ(header.GetColumnCount(), 2);
+    EXPECT_EQ(header.GetColumnName(0), "ETC_SECBOARD");
+    EXPECT_EQ(header.GetColumnName(1), "ETC_SECCODE");
+    EXPECT_TRUE(securities->IsPermanent());
+    EXPECT_EQ(securities->GetRefreshFlag(), 1);
+    EXPECT_EQ(orders->GetRowSet()->GetHeader().GetColumnName(0), "ETC_BUYSELL");
+    EXPECT_TRUE(orders->relabel.load());
+    EXPECT_FALSE(orders->IsPermanent());
+    // Set up again with its description: once when the window registered it, once now.
+    EXPECT_EQ(orders->added, 2);
+    // The descriptions in between and after went to their own tables.
+    EXPECT_EQ(f.Table("TESYSTIME")->GetRowSet()->GetHeader().GetColumnName(0), "ETC_TIME");
+    EXPECT_EQ(f.Table("RPTRADES")->GetRowSet()->GetHeader().GetColumnName(0), "BUYSELL");
+    EXPECT_EQ(f.store.GetOpenTables().size(), 5u);
+}
+
 TEST(DataStoreReference, MarksAreRestoredExceptForTablesAndPayConditions)
 {
     Fixture f;

@@ -185,6 +185,40 @@ TEST(DataStoreServices, BoardsDictionaryGivesMarketFlagsAndIsReadAfterAReload)
     EXPECT_EQ(f.store.GetBoardMarketFlags("EQRP"), kMarketRepo);
 }
 
+TEST(DataStoreServices, ATableWhoseWindowOpenedBeforeTheReferenceAnswerGetsItsRows)
+{
+    ServicesFixture f;
+    // Windows opened while the reference answer was still on its way: each
+    // registers its table as the table windows do, with no columns yet.
+    std::map<std::string, std::shared_ptr<CTableData>, std::less<>> early;
+    for (const char* name : {"SECURITIES", "TESYSTIME"}) {
+        auto fresh = std::make_shared<CTableData>(name, &f.store.GetTableServices());
+        fresh->SetRefreshFlag(0);
+        early[name] = std::dynamic_pointer_cast<CTableData>(f.store.AddTable(fresh));
+        early[name]->SetRefreshFlag(1);
+    }
+    // And a copy window of the instruments, which takes its source's layout (none yet).
+    auto copy = std::make_shared<CTableData>("~1~SECURITIES", &f.store.GetTableServices());
+    copy->CopyLayoutFrom(*early["SECURITIES"]);
+    copy->SetSource(early["SECURITIES"].get(), 1);
+    f.Load();
+    ASSERT_EQ(f.store.FindTable("SECURITIES"), early["SECURITIES"]);
+    ASSERT_EQ(f.store.FindTable("TESYSTIME"), early["TESYSTIME"]);
+    // The server's blocks reach the windows' tables.
+    CTableData& securities = f.Merge("SECURITIES", kSber + "^TQBR^SBER^4^12340^N\n");
+    EXPECT_EQ(securities.GetRowSet()->GetCount(), 1);
+    EXPECT_EQ(ShownText(securities, kSber, "ETC_LAST"), "123.40");
+    EXPECT_EQ(ShownText(securities, kSber, "ETC_STATUS"), "Trading");
+    EXPECT_TRUE(securities.IsPermanent());
+    EXPECT_EQ(ShownText(*copy, kSber, "ETC_LAST"), "123.40");
+    // The server time keeps the snapshot mode of its description.
+    f.Merge("TESYSTIME", "101500^12.12.2024\n");
+    CTableData& time = f.Merge("TESYSTIME", "101501^12.12.2024\n");
+    EXPECT_TRUE(time.GetClearBeforeUpdate());
+    EXPECT_EQ(time.GetRowSet()->GetCount(), 1);
+    EXPECT_EQ(f.session.ServerTime(), "101501");
+}
+
 TEST(DataStoreServices, ServerTimeAndTradingDateReachTheSessionAndTheStore)
 {
     ServicesFixture f;

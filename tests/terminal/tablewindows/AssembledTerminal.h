@@ -79,7 +79,8 @@ struct AssembledTerminal : ::testing::Test {
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+            [this] { return app->IsLoggedIn() && (!waitForReference || app->DataStore()->RowCount("securities") > 0); },
+            kWaitMs));
     }
     void TearDown() override
     {
@@ -120,6 +121,8 @@ struct AssembledTerminal : ::testing::Test {
         return out;
     }
 
+    // Set up ends once the instruments came; off for a test that holds the reference answer back.
+    bool waitForReference = true;
     test::TempDir dir;
     std::filesystem::path before;
     ui::testing::FakeMessageBoxService boxes;

@@ -3,6 +3,7 @@
 // the command line, opening tables from their commands as a user does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include <QApplication>
@@ -196,6 +197,31 @@ TEST_F(AssembledTables, ClosingACopyFreesItsNumber)
     auto* again = dynamic_cast<CBrokerDoc*>(app->OpenTableCopyWindow("SECURITIES"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TableName(), "~1~SECURITIES");
+}
+
+// The double holds the reference answer back until the test lets it go.
+struct AssembledTablesBeforeReference : AssembledTables {
+    AssembledTablesBeforeReference() { waitForReference = false; }
+    void SeedProgramFolder() override { server->ScriptHold("i"); }
+};
+
+TEST_F(AssembledTablesBeforeReference, WindowsOpenedBeforeTheReferenceAnswerGetTheirRows)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto texts = server->CommandTexts();
+            return std::find(texts.begin(), texts.end(), "i") != texts.end();
+        },
+        kWaitMs));
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_NE(app->OpenTableCopyWindow("SECURITIES"), nullptr);
+    EXPECT_EQ(Store().FindTable("SECURITIES")->GetRowSet()->GetHeader().GetColumnCount(), 0) << "no description yet";
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") == 29 && Rows("~1~SECURITIES") == 29; }, kWaitMs))
+        << Rows("SECURITIES") << " " << Rows("~1~SECURITIES");
+    EXPECT_GE(ColumnOf("SECURITIES", W("Бумага")), 0);
+    EXPECT_GE(ColumnOf("~1~SECURITIES", W("Бумага")), 0);
+    EXPECT_EQ(ColumnOf("SECURITIES", W("Точность")), -1) << "a column the server hides";
 }
 
 TEST_F(AssembledTables, EventLogOpensOnceFromItsMessage)
