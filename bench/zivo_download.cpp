@@ -83,11 +83,22 @@ zivozarivid::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
     return p;
 }
 
+// One untimed download, so the double has compressed every day before the
+// timing starts: its compression is not the downloader's speed.
+void WarmUp(const testing::ArchiveServerDouble& server, const fs::path& out)
+{
+    fs::remove_all(out);
+    zivozarivid::TCommunicator comm;
+    zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+    fs::remove_all(out);
+}
+
 void BM_DownloadJob(benchmark::State& state)
 {
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
+    WarmUp(server, out);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
@@ -104,6 +115,7 @@ void BM_CommunicatorQueries(benchmark::State& state)
 {
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
+    WarmUp(server, days.root / "out");
     zivozarivid::TCommunicator comm;
     comm.AddLink(102, "127.0.0.1", server.Port());
     std::vector<zivozarivid::Bytes> requests;
@@ -149,6 +161,7 @@ void BM_DownloadBesideDisk(benchmark::State& state)
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
+    WarmUp(server, out);
     std::chrono::duration<double> read{}, job{};
     for (auto _ : state) {
         fs::remove_all(out);

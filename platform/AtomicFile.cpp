@@ -66,9 +66,6 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 
     bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
     if (!ok) err = LastError();
-    // A file flushed later starts on its way to disk now, so that flush
-    // finds little left to wait for.
-    if (ok && !flush) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && ok) {
         err = LastError();
         ok = false;
@@ -85,6 +82,36 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     return true;
 }
 
+namespace {
+
+// Writes the file's bytes to disk and waits for them, without a disk flush.
+bool WaitForBytes(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok =
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) ==
+        0;
+    ::close(fd);
+    return ok;
+}
+
+void NoteFolder(std::vector<std::filesystem::path>& folders, const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+}
+
+bool SyncFolders(const std::vector<std::filesystem::path>& folders)
+{
+    bool ok = true;
+    for (const auto& folder : folders)
+        ok = SyncFolder(folder) && ok;
+    return ok;
+}
+
+}  // namespace
+
 bool FlushFiles(const std::vector<std::filesystem::path>& files)
 {
     // The files' bytes are waited for one by one, without a disk flush each
@@ -95,19 +122,63 @@ bool FlushFiles(const std::vector<std::filesystem::path>& files)
     bool ok = true;
     std::vector<std::filesystem::path> folders;
     for (const auto& file : files) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 ||
-            ::sync_file_range(fd, 0, 0,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
-            ok = false;
-        }
-        if (fd >= 0) ::close(fd);
-        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        ok = WaitForBytes(file) && ok;
+        NoteFolder(folders, file);
     }
-    for (const auto& folder : folders)
-        ok = SyncFolder(folder) && ok;
-    return ok;
+    return SyncFolders(folders) && ok;
+}
+
+FileFlusher::FileFlusher() : worker_([this] { Run(); }) {}
+
+FileFlusher::~FileFlusher() { Finish(); }
+
+void FileFlusher::Add(std::filesystem::path file)
+{
+    std::unique_lock lock(lock_);
+    if (finishing_) {
+        // Finished already: this one is waited for here, and the next Finish commits its name.
+        lock.unlock();
+        const bool ok = WaitForBytes(file);
+        lock.lock();
+        ok_ = ok && ok_;
+        NoteFolder(folders_, file);
+        return;
+    }
+    queue_.push_back(std::move(file));
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void FileFlusher::Run()
+{
+    // Each file's bytes are written as it comes, the way FlushFiles does at
+    // the end, so that by then little is left to wait for.
+    std::unique_lock lock(lock_);
+    for (;;) {
+        wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
+        if (queue_.empty()) return;
+        const std::filesystem::path file = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        const bool ok = WaitForBytes(file);
+        lock.lock();
+        ok_ = ok && ok_;
+        NoteFolder(folders_, file);
+    }
+}
+
+bool FileFlusher::Finish()
+{
+    {
+        std::lock_guard guard(lock_);
+        finishing_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard guard(lock_);
+    ok_ = SyncFolders(folders_) && ok_;
+    folders_.clear();
+    return ok_;
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::error_code* ec)

@@ -48,6 +48,25 @@ std::string ArchiveDayData(const std::string& block, std::int32_t extraLength)
     return out;
 }
 
+std::string ArchiveDeflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string stream(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("archive reply writer: compression failed");
+    stream.resize(size);
+    return stream;
+}
+
+std::string ArchiveCompressedFrame(const ArchiveFrameHead& head, std::size_t plainLength, const std::string& stream)
+{
+    std::string out = Head(head, kCompressed);
+    PutInt(out, static_cast<std::int32_t>(stream.size()) + 4);
+    PutInt(out, static_cast<std::int32_t>(plainLength));
+    return out + stream;
+}
+
 std::string ArchiveFrame(const ArchiveFrameHead& head, const std::string& data, bool compress)
 {
     if (!compress) {
@@ -55,16 +74,7 @@ std::string ArchiveFrame(const ArchiveFrameHead& head, const std::string& data, 
         PutInt(out, static_cast<std::int32_t>(data.size()));
         return out + data;
     }
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string stream(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::runtime_error("archive reply writer: compression failed");
-    stream.resize(size);
-    std::string out = Head(head, kCompressed);
-    PutInt(out, static_cast<std::int32_t>(stream.size()) + 4);
-    PutInt(out, static_cast<std::int32_t>(data.size()));
-    return out + stream;
+    return ArchiveCompressedFrame(head, data.size(), ArchiveDeflate(data));
 }
 
 std::string ArchiveCorruptCompressedFrame(const ArchiveFrameHead& head, const std::string& data)

@@ -4,6 +4,7 @@
 // downloader's classes, so a fault the two share cannot hide. Each fault a
 // test can ask for is one function of bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ std::string ArchiveDayData(const std::string& block, std::int32_t extraLength = 
 // A whole frame: the data as it is, or compressed (flag 2, the stream's
 // length plus four, the plain length, the zlib stream).
 std::string ArchiveFrame(const ArchiveFrameHead& head, const std::string& data, bool compress);
+// The zlib stream of `data`, and a compressed frame of a stream made before
+// (so a server sending the same bytes again need not compress them again).
+std::string ArchiveDeflate(const std::string& data);
+std::string ArchiveCompressedFrame(const ArchiveFrameHead& head, std::size_t plainLength, const std::string& stream);
 // A compressed frame whose stream is not zlib data.
 std::string ArchiveCorruptCompressedFrame(const ArchiveFrameHead& head, const std::string& data);
 

@@ -3,14 +3,14 @@
 #include "testing/ArchiveReplyWriter.h"
 #include "testing/BlockingSocket.h"
 
+#include "platform/AtomicFile.h"
+
 #include "zivozarivid/Arch.h"
 #include "zivozarivid/ArchiveDownload.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/CpMsg.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace kestra::testing {
@@ -111,10 +111,8 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, std::stri
     if (request.Kind == 5) {
         std::string block;
         const std::string name = std::to_string(request.DayId);
-        if (!folder.empty() && zivozarivid::IsDayFileName(name)) {
-            std::ifstream in(folder / name, std::ios::binary);
-            block.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        if (!folder.empty() && zivozarivid::IsDayFileName(name))
+            block = platform::ReadWholeFile(folder / name).value_or(std::string());
         *data = ArchiveDayData(block, extra);
         return true;
     }
@@ -158,8 +156,17 @@ void ArchiveServerDouble::Serve(int fd)
         if (!ReplyData(request, &data, action)) return true;  // a kind the double does not know: no reply
         const bool compress =
             options_.CompressReplies && data.size() > static_cast<std::size_t>(zivozarivid::kCompressLimit);
-        std::string frame = action == ArchiveAction::CorruptCompressed ? ArchiveCorruptCompressedFrame(head, data)
-                                                                       : ArchiveFrame(head, data, compress);
+        std::string frame;
+        if (action == ArchiveAction::CorruptCompressed) {
+            frame = ArchiveCorruptCompressedFrame(head, data);
+        } else if (compress) {
+            std::lock_guard guard(deflatedLock_);
+            auto it = deflated_.find(data);
+            if (it == deflated_.end()) it = deflated_.emplace(data, ArchiveDeflate(data)).first;
+            frame = ArchiveCompressedFrame(head, data.size(), it->second);
+        } else {
+            frame = ArchiveFrame(head, data, false);
+        }
         if (action == ArchiveAction::CutOff) {
             // Half a frame, then the connection ends.
             frame.resize(frame.size() / 2);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kestra::testing {
@@ -90,6 +91,11 @@ private:
     mutable std::mutex lock_;  // guards policy_ and requests_
     Policy policy_;
     std::vector<ArchiveRequestSeen> requests_;
+
+    // Streams already compressed, by their plain bytes: a benchmark asks for
+    // the same days again and again, and measures the downloader, not zlib.
+    std::mutex deflatedLock_;
+    std::unordered_map<std::string, std::string> deflated_;
 };
 
 }  // namespace kestra::testing

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -103,8 +104,8 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // Flushed together at the end of the job, not one by one: a flush per
-    // file cost the disk more than the day itself took to arrive.
+    // Not flushed here: a flush per file cost the disk more than the day
+    // itself took to arrive. The job hands its days to a flusher instead.
     return platform::WriteFileAtomically(name,
                                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                                          platform::kNormalFileMode, nullptr, false);
@@ -196,8 +197,48 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
-    std::vector<fs::path> written;
-    for (const std::int32_t id : ids.Ids) {
+    const auto dayRequest = [&](std::int32_t id, TArchDownload& ask) {
+        ask.Code = params.Code;
+        ask.Board = serverBoard;
+        ask.Period = params.Period;
+        ask.Id = id;
+    };
+    // The next day's request goes out as soon as a day's reply is in, so that
+    // its trip overlaps the writing of the day before. Requests still go one
+    // at a time, in the list's order, and each only after the reply before it;
+    // the run log reads as it would without this.
+    struct Ahead {
+        std::size_t index = 0;
+        std::shared_ptr<TClientQuery> query;
+    };
+    std::optional<Ahead> ahead;
+    const auto sendAhead = [&](std::size_t current) {
+        for (std::size_t next = current + 1; next < ids.Ids.size(); ++next) {
+            const std::int32_t id = ids.Ids[next];
+            // The same day again finds the file about to be written, and asks nothing.
+            if (id == ids.Ids[current]) return;
+            std::error_code existsError;
+            if (id < params.FromDay || id > params.ToDay ||
+                fs::exists(fs::path(FolderText(folder) + std::to_string(id)), existsError))
+                continue;  // skipped at its turn: no request
+            TArchDownload ask;
+            dayRequest(id, ask);
+            try {
+                ask.PackChecked();
+            } catch (const std::exception&) {
+                return;  // asked again at its turn, which logs why it cannot be
+            }
+            if (auto query = communicator.NewQuery(params.Hid, ask.Packed(), false, 0, 0))
+                ahead = Ahead{next, std::move(query)};
+            return;
+        }
+    };
+
+    // Each day is put on disk as soon as it is written, beside the job, and
+    // the job waits at its end only for what is left.
+    platform::FileFlusher flusher;
+    for (std::size_t index = 0; index < ids.Ids.size(); ++index) {
+        const std::int32_t id = ids.Ids[index];
         const std::string dayName = FolderText(folder) + std::to_string(id);
         log(W("Запрос на получение идентификатора ") + std::to_string(id));
         if (fs::exists(fs::path(dayName), ec)) {
@@ -209,12 +250,17 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
                 W(" не удовлетворяет ограничениям по времени."));
             continue;
         }
-        TArchDownload ask;
-        ask.Code = params.Code;
-        ask.Board = serverBoard;
-        ask.Period = params.Period;
-        ask.Id = id;
-        const Exchange day = Ask(communicator, params, ask, log);
+        Exchange day;
+        if (ahead && ahead->index == index) {
+            day.formed = true;
+            day.query = std::move(ahead->query);
+            if (!WaitQuery(*day.query, params.WaitTimeout, log)) day.query.reset();
+        } else {
+            TArchDownload ask;
+            dayRequest(id, ask);
+            day = Ask(communicator, params, ask, log);
+        }
+        ahead.reset();
         if (!day.formed) {
             log(W("Запрос не сформирован: ") + communicator.LastError);
             continue;
@@ -227,10 +273,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
             continue;
         }
+        sendAhead(index);
         log(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(dayName, reply.Block)) {
             log(W("Ответ записан в файл ") + dayName);
-            written.emplace_back(dayName);
+            flusher.Add(dayName);
         } else {
             log(W("Ошибка при записи данных в файл ") + dayName);
         }
@@ -238,7 +285,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // The days are on disk before the job reports them done.
     // Each file was written whole and renamed already; a failed flush leaves
     // only their durability to the system, and the job's log has no word for it.
-    platform::FlushFiles(written);
+    flusher.Finish();
     return zivozarivid::kDownloadDone;
 }
 

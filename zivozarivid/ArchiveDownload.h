@@ -66,7 +66,8 @@ bool IsDayFileName(std::string_view name);
 
 // Writes the block to a temporary file beside the name and renames it into
 // place once whole; on any failure nothing is left under either name. Not
-// flushed to disk: the job flushes all its days at once when it is done.
+// flushed to disk: the job has its days flushed beside it, and waits for
+// them when it is done.
 bool SaveArchiveFile(const std::filesystem::path& name, ByteView data);
 
 }  // namespace kestra::zivozarivid

@@ -98,14 +98,37 @@ void TTcpCon::Pause(std::chrono::milliseconds d)
     stopped_.wait_for(lock, d, [this] { return stop_.load(); });
 }
 
+void TTcpCon::AwaitSocket(std::chrono::milliseconds d)
+{
+    const std::uint32_t seen = connects_.load();
+    if (CurrentSocket()) return;
+    std::unique_lock lock(pauseLock_);
+    stopped_.wait_for(lock, d, [&] { return stop_.load() || connects_.load() != seen; });
+}
+
 void TTcpCon::PushSendQuery(std::shared_ptr<TClientQuery> query)
 {
-    {
-        std::lock_guard guard(sendLock_);
+    // Waking the sending thread costs a query more than its bytes take to
+    // leave for a near server; an open connection with nothing before the
+    // query needs no thread of its own. A query that needs a connect first,
+    // which can take long, still waits for the sending thread.
+    const bool open = CurrentSocket() != nullptr;
+    std::unique_lock lock(sendLock_);
+    if (!sendQueue_.empty() || sending_ || !open) {
         sendQueue_.push_back(std::move(query));
         event_ = true;
+        lock.unlock();
+        wake_.notify_one();
+        return;
     }
-    wake_.notify_one();
+    sending_ = true;
+    lock.unlock();
+    Dispatch(query);
+    lock.lock();
+    sending_ = false;
+    const bool more = !sendQueue_.empty();
+    lock.unlock();
+    if (more) wake_.notify_one();
 }
 
 bool TTcpCon::Connected() const { return CurrentSocket() != nullptr; }
@@ -147,7 +170,8 @@ void TTcpCon::ProcessSend()
     std::deque<std::shared_ptr<TClientQuery>> work;
     {
         std::unique_lock lock(sendLock_);
-        const bool signalled = wake_.wait_for(lock, timeouts_.SenderWait, [this] { return event_ || stop_.load(); });
+        const bool signalled =
+            wake_.wait_for(lock, timeouts_.SenderWait, [this] { return (event_ && !sending_) || stop_.load(); });
         if (stop_.load()) return;
         if (!signalled) {
             lock.unlock();
@@ -160,18 +184,26 @@ void TTcpCon::ProcessSend()
         }
         event_ = false;
         work.swap(sendQueue_);
+        sending_ = !work.empty();
     }
     Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + std::to_string(Id));
-    for (auto& query : work) {
-        // Handed to the receiving side before the bytes leave, so that a fast
-        // reply always finds its query; a query that fails here is Over and
-        // is dropped there.
-        {
-            std::lock_guard guard(sentLock_);
-            sentQueue_.push_back(query);
-        }
-        Send(*query);
+    if (work.empty()) return;
+    for (const auto& query : work)
+        Dispatch(query);
+    std::lock_guard lock(sendLock_);
+    sending_ = false;
+}
+
+void TTcpCon::Dispatch(const std::shared_ptr<TClientQuery>& query)
+{
+    // Handed to the receiving side before the bytes leave, so that a fast
+    // reply always finds its query; a query that fails here is Over and is
+    // dropped there.
+    {
+        std::lock_guard guard(sentLock_);
+        sentQueue_.push_back(query);
     }
+    Send(*query);
 }
 
 bool TTcpCon::Send(TClientQuery& query)
@@ -239,10 +271,19 @@ bool TTcpCon::Connect()
         connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
         if (!connected) Net("connect()== SOCKET_ERROR Con->Id=" + std::to_string(Id) + where + "\n" + error);
     }
-    std::lock_guard socketGuard(socketLock_);
-    connecting_.reset();
-    if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
-    socket_ = std::move(socket);
+    {
+        std::lock_guard socketGuard(socketLock_);
+        connecting_.reset();
+        if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
+        socket_ = std::move(socket);
+    }
+    // The receiving side may be waiting for a connection to read from: the
+    // reply to what is about to be sent must not wait out its pause.
+    connects_.fetch_add(1);
+    {
+        std::lock_guard pauseGuard(pauseLock_);
+    }
+    stopped_.notify_all();
     return true;
 }
 
@@ -355,7 +396,7 @@ std::optional<Bytes> TTcpCon::Receive()
 {
     const auto socket = CurrentSocket();
     if (!socket) {
-        Pause(std::chrono::milliseconds(10));
+        AwaitSocket(std::chrono::milliseconds(10));
         return std::nullopt;
     }
     pollfd p{socket->fd(), POLLIN, 0};

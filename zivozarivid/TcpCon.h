@@ -49,7 +49,10 @@ public:
 
     const std::int32_t Id;
 
-    // Queues the query for the sending thread and wakes it.
+    // Sends the query at once from the caller's thread when the connection
+    // is open and nothing is being sent or waits to be; otherwise queues it
+    // for the sending thread and wakes that. Queries leave in the order they
+    // are pushed either way.
     void PushSendQuery(std::shared_ptr<TClientQuery> query);
 
     // Whether a socket is open now.
@@ -67,6 +70,8 @@ private:
 
     bool Connect();
     bool Send(TClientQuery& query);
+    // Hands the query to the receiving side, then sends it.
+    void Dispatch(const std::shared_ptr<TClientQuery>& query);
     std::optional<Bytes> Receive();
     void MoveSentQueries();
     std::shared_ptr<TClientQuery> FindQuery(std::int32_t messageId);
@@ -80,6 +85,8 @@ private:
     void Disconnect(const Socket* which = nullptr);
     // Sleeps, waking early when the connection is stopped.
     void Pause(std::chrono::milliseconds d);
+    // Like Pause, but ends as soon as there is a connection.
+    void AwaitSocket(std::chrono::milliseconds d);
 
     void Net(const std::string& text) const;
     void DbTrace(const std::string& text) const;
@@ -102,10 +109,11 @@ private:
     // the destructor so that closing never waits for a silent peer.
     std::shared_ptr<Socket> connecting_;
 
-    std::mutex sendLock_;  // guards sendQueue_ and event_
+    std::mutex sendLock_;  // guards sendQueue_, event_ and sending_
     std::condition_variable wake_;
     std::deque<std::shared_ptr<TClientQuery>> sendQueue_;
-    bool event_ = true;  // created set, cleared by the sending thread's wait
+    bool event_ = true;     // created set, cleared by the sending thread's wait
+    bool sending_ = false;  // a thread is sending queries taken off the queue
 
     std::mutex sentLock_;  // guards sentQueue_ (sending thread to receiving thread)
     std::deque<std::shared_ptr<TClientQuery>> sentQueue_;
@@ -116,8 +124,9 @@ private:
     mutable std::mutex parkedLock_;  // guards parked_
     std::deque<TServerQuery> parked_;
 
-    std::mutex pauseLock_;  // for Pause only
+    std::mutex pauseLock_;  // for Pause and AwaitSocket only, held alone
     std::condition_variable stopped_;
+    std::atomic<std::uint32_t> connects_{0};  // counts the connections made, for AwaitSocket
 
     std::thread sender_;
     std::thread receiver_;

@@ -88,4 +88,32 @@ TEST(AtomicFile, BatchWrittenFilesFlushTogether)
     EXPECT_FALSE(platform::FlushFiles({dir / "a", dir / "missing"}));
 }
 
+// The flusher reports a file it could not put on disk, whether it was handed
+// over while the flusher ran or after it had finished; a fault stays reported.
+TEST(AtomicFile, FlusherReportsAFileItCouldNotPutOnDisk)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    {
+        platform::FileFlusher flusher;
+        for (const auto& file : {dir / "a", dir / "sub" / "b"}) {
+            ASSERT_TRUE(platform::WriteFileAtomically(file, "bytes", platform::kNormalFileMode, nullptr, false));
+            flusher.Add(file);
+        }
+        EXPECT_TRUE(flusher.Finish());
+        EXPECT_TRUE(flusher.Finish());
+        flusher.Add(dir / "a");
+        EXPECT_TRUE(flusher.Finish());
+        flusher.Add(dir / "missing");
+        EXPECT_FALSE(flusher.Finish());
+    }
+    {
+        platform::FileFlusher flusher;
+        flusher.Add(dir / "missing");
+        flusher.Add(dir / "a");
+        EXPECT_FALSE(flusher.Finish());
+    }
+    platform::FileFlusher unused;  // ends without a file or a Finish
+}
+
 }  // namespace

@@ -220,6 +220,44 @@ TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedAndTheRestArrive)
     EXPECT_EQ(DayFiles().size(), 4u);
 }
 
+// A day the list names twice is fetched once: its second turn finds the
+// file of the first. The log reads request by request, each day's lines
+// ending before the next day's begin.
+TEST_F(ArchiveDownloadTest, ADayListedTwiceIsFetchedOnceAndTheLogKeepsItsOrder)
+{
+    ArchiveServerOptions options;
+    options.ListedDays = {days[1], days[1], days[2]};
+    Server(options);
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayFiles(), (std::vector<std::string>{"20240111", "20240112"}));
+    EXPECT_EQ(ReadFile(folder / "20240111"), Served(days[1]));
+    std::vector<std::int32_t> asked;
+    for (const auto& r : server->Requests())
+        if (r.Kind == 5) asked.push_back(r.DayId);
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{days[1], days[2]}));
+
+    const std::string dir = folder.string() + "/";
+    const std::string length = std::to_string(32 + 30 * 48);
+    const std::vector<std::string> expected{
+        W("Получение данных за период 20240111..20240115"),
+        W("Запрос на получение идентификатора 20240111"),
+        W("Ожидание запроса..."),
+        W("Запрос успешно выполнен"),
+        W("Получен ответ. Длина: ") + length + W(" байт"),
+        W("Ответ записан в файл ") + dir + "20240111",
+        W("Запрос на получение идентификатора 20240111"),
+        W("Запрос отменен. Файл ") + dir + W("20240111 уже существует!"),
+        W("Запрос на получение идентификатора 20240112"),
+        W("Ожидание запроса..."),
+        W("Запрос успешно выполнен"),
+        W("Получен ответ. Длина: ") + length + W(" байт"),
+        W("Ответ записан в файл ") + dir + "20240112",
+    };
+    const auto from = std::find(log.begin(), log.end(), expected.front());
+    ASSERT_NE(from, log.end());
+    EXPECT_EQ(std::vector<std::string>(from, log.end()), expected);
+}
+
 TEST_F(ArchiveDownloadTest, NoServerFailsTheListWithTheNetworkCode)
 {
     params.Port = 1;

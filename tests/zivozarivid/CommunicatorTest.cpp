@@ -130,6 +130,42 @@ TEST_F(CommunicatorTest, RepliesAreMatchedByIdWhenTheyComeLastFirst)
     }
 }
 
+// Queries pushed from two threads faster than they leave, the first before
+// there is a connection, reach the server in the order they were formed
+// (their ids), whichever thread sent each, and each gets its own reply.
+TEST_F(CommunicatorTest, QueriesPushedFasterThanTheyLeaveReachTheServerInOrder)
+{
+    auto server = Start();
+    TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::seconds(10)));
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    constexpr int kEach = 100;
+    std::vector<std::shared_ptr<TClientQuery>> queries[2];
+    const auto push = [&](int side) {
+        for (int i = 0; i < kEach; ++i)
+            queries[side].push_back(comm.NewQuery(kHid, DayRequest(days[static_cast<std::size_t>((i + side) % 3)])));
+    };
+    std::thread other(push, 1);
+    push(0);
+    other.join();
+
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto& query = queries[side][static_cast<std::size_t>(i)];
+            ASSERT_TRUE(query);
+            ASSERT_TRUE(WaitOver(*query));
+            ASSERT_EQ(query->ErrorCode(), 0);
+            EXPECT_EQ(Block(*query), DayFile(days[static_cast<std::size_t>((i + side) % 3)])) << side << " " << i;
+        }
+    }
+    const auto seen = server->Requests();
+    ASSERT_EQ(seen.size(), 2u * kEach);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].Id, static_cast<std::int32_t>(i + 1)) << i;
+        EXPECT_EQ(seen[i].connection, 1);
+    }
+}
+
 TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
 {
     auto server = Start();
