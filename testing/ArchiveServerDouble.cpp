@@ -10,6 +10,8 @@
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/CpMsg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -111,12 +113,28 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, std::stri
     if (request.Kind == 5) {
         std::string block;
         const std::string name = std::to_string(request.DayId);
-        if (!folder.empty() && zivozarivid::IsDayFileName(name))
-            block = platform::ReadWholeFile(folder / name).value_or(std::string());
+        if (!folder.empty() && zivozarivid::IsDayFileName(name)) block = DayBytes(folder / name);
         *data = ArchiveDayData(block, extra);
         return true;
     }
     return false;
+}
+
+std::string ArchiveServerDouble::DayBytes(const fs::path& file) const
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    const std::int64_t written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    {
+        std::lock_guard guard(daysLock_);
+        const auto it = days_.find(file.string());
+        if (it != days_.end() && it->second.size == st.st_size && it->second.written == written)
+            return it->second.bytes;
+    }
+    std::string bytes = platform::ReadWholeFile(file).value_or(std::string());
+    std::lock_guard guard(daysLock_);
+    days_[file.string()] = DayCopy{static_cast<std::int64_t>(st.st_size), written, bytes};
+    return bytes;
 }
 
 ArchiveServerDouble::ArchiveServerDouble(ArchiveServerOptions options, std::uint16_t port)

@@ -92,8 +92,18 @@ private:
     Policy policy_;
     std::vector<ArchiveRequestSeen> requests_;
 
-    // Streams already compressed, by their plain bytes: a benchmark asks for
-    // the same days again and again, and measures the downloader, not zlib.
+    // A benchmark asks for the same days again and again, and measures the
+    // downloader, not the double's disk or zlib: day files already read, by
+    // path, while their size and time stay as they were; streams already
+    // compressed, by their plain bytes.
+    std::string DayBytes(const std::filesystem::path& file) const;
+    struct DayCopy {
+        std::int64_t size = 0;
+        std::int64_t written = 0;  // nanoseconds
+        std::string bytes;
+    };
+    mutable std::mutex daysLock_;
+    mutable std::unordered_map<std::string, DayCopy> days_;
     std::mutex deflatedLock_;
     std::unordered_map<std::string, std::string> deflated_;
 };
