@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -35,7 +36,8 @@ struct Exchange {
     std::shared_ptr<TClientQuery> query;
 };
 
-Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log)
+Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log,
+             const std::function<void()>& onArrived = {})
 {
     Exchange e;
     try {
@@ -46,7 +48,7 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
     }
     e.query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
     e.formed = e.query != nullptr;
-    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log)) e.query.reset();
+    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log, onArrived)) e.query.reset();
     return e;
 }
 
@@ -111,11 +113,19 @@ bool SaveArchiveFile(const fs::path& name, ByteView data)
                                          platform::kNormalFileMode, nullptr, false);
 }
 
-bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log)
+bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
+               const std::function<void()>& onArrived)
 {
     log(W("Ожидание запроса..."));
+    std::chrono::steady_clock::duration left = timeout;
+    if (onArrived) {
+        const auto start = std::chrono::steady_clock::now();
+        if (query.WaitArrived(left) && query.Arrived()) onArrived();
+        left = std::max<std::chrono::steady_clock::duration>(timeout - (std::chrono::steady_clock::now() - start),
+                                                             std::chrono::steady_clock::duration::zero());
+    }
     std::string failure;
-    if (!query.WaitOver(timeout)) {
+    if (!query.WaitOver(left)) {
         failure = W("Превышен таймаут ожидания.");
     } else if (query.ErrorCode() != 0) {
         failure = W("Код: ") + std::to_string(query.ErrorCode());
@@ -203,10 +213,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         ask.Period = params.Period;
         ask.Id = id;
     };
-    // The next day's request goes out as soon as a day's reply is in, so that
-    // its trip overlaps the writing of the day before. Requests still go one
-    // at a time, in the list's order, and each only after the reply before it;
-    // the run log reads as it would without this.
+    // The next day's request goes out as soon as a day's whole reply is in,
+    // so that its trip overlaps the reading and writing of the day before.
+    // Requests still go in the list's order, each only once the reply before
+    // it has come on the connection, and the run log reads as it would
+    // without this.
     struct Ahead {
         std::size_t index = 0;
         std::shared_ptr<TClientQuery> query;
@@ -250,17 +261,20 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
                 W(" не удовлетворяет ограничениям по времени."));
             continue;
         }
+        std::shared_ptr<TClientQuery> sent;
+        if (ahead && ahead->index == index) sent = std::move(ahead->query);
+        ahead.reset();
+        const auto next = [&] { sendAhead(index); };
         Exchange day;
-        if (ahead && ahead->index == index) {
+        if (sent) {
             day.formed = true;
-            day.query = std::move(ahead->query);
-            if (!WaitQuery(*day.query, params.WaitTimeout, log)) day.query.reset();
+            day.query = std::move(sent);
+            if (!WaitQuery(*day.query, params.WaitTimeout, log, next)) day.query.reset();
         } else {
             TArchDownload ask;
             dayRequest(id, ask);
-            day = Ask(communicator, params, ask, log);
+            day = Ask(communicator, params, ask, log, next);
         }
-        ahead.reset();
         if (!day.formed) {
             log(W("Запрос не сформирован: ") + communicator.LastError);
             continue;
@@ -273,7 +287,6 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
             continue;
         }
-        sendAhead(index);
         log(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
         if (SaveArchiveFile(dayName, reply.Block)) {
             log(W("Ответ записан в файл ") + dayName);

@@ -49,8 +49,11 @@ using RunLogFn = std::function<void(const std::string&)>;
 // The communicator should be fresh: the job registers its link.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
-// Waits for the query to end, at most the time-out; true when it ended without error.
-bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log);
+// Waits for the query to end, at most the time-out; true when it ended without
+// error. onArrived, when given, is called once the whole reply is in, before
+// it has been read.
+bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
+               const std::function<void()>& onArrived = {});
 
 // The folder name of a period number; empty for a number that is no period.
 std::string PeriodFolderName(int period);

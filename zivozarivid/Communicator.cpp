@@ -35,6 +35,21 @@ bool TClientQuery::WaitOver(Clock::duration timeout) const
     return overSignal_.wait_for(guard, timeout, [this] { return Over(); });
 }
 
+void TClientQuery::MarkArrived()
+{
+    {
+        std::lock_guard guard(overLock_);
+        arrived_.store(true, std::memory_order_release);
+    }
+    overSignal_.notify_all();
+}
+
+bool TClientQuery::WaitArrived(Clock::duration timeout) const
+{
+    std::unique_lock guard(overLock_);
+    return overSignal_.wait_for(guard, timeout, [this] { return Arrived() || Over(); });
+}
+
 TLinkDir::TLinkDir(TLink& link, std::string address, std::int32_t port)
     : Address(std::move(address)), Port(port), Link(link)
 {

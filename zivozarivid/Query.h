@@ -61,10 +61,20 @@ public:
     // by Finish, so a reply is taken the moment it arrives.
     bool WaitOver(Clock::duration timeout) const;
 
+    // Set when the whole reply frame is in, before it is read (a large reply
+    // is inflated first): a caller may send its next request meanwhile. A
+    // frame that then cannot be read leaves the query waiting all the same.
+    bool Arrived() const { return arrived_.load(std::memory_order_acquire); }
+    void MarkArrived();
+    // Waits until the reply has arrived, the query has ended or the time is
+    // up; returns whether either happened.
+    bool WaitArrived(Clock::duration timeout) const;
+
 private:
     std::atomic<bool> claimed_{false};
     std::atomic<bool> over_{false};
-    mutable std::mutex overLock_;  // guards nothing but the wake-up of WaitOver
+    std::atomic<bool> arrived_{false};
+    mutable std::mutex overLock_;  // guards nothing but the wake-ups of WaitOver and WaitArrived
     mutable std::condition_variable overSignal_;
     std::int32_t error_ = 0;
     bool expired_ = false;

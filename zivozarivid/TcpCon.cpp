@@ -332,6 +332,7 @@ void TTcpCon::ProcessRecv()
     std::optional<Bytes> frame = Receive();
     MoveSentQueries();
     if (frame) {
+        MarkArrived(*frame);
         TCpMsg msg;
         msg.Trace = FrameTrace(log_);
         bool readable = true;
@@ -378,6 +379,21 @@ void TTcpCon::MoveSentQueries()
     }
     for (auto& query : sent)
         if (!query->Over()) pending_.push_back(std::move(query));
+}
+
+void TTcpCon::MarkArrived(ByteView frame)
+{
+    // The message id leads the frame.
+    if (frame.size() < 4) return;
+    const std::int32_t id = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(frame[0]) | static_cast<std::uint32_t>(frame[1]) << 8 |
+        static_cast<std::uint32_t>(frame[2]) << 16 | static_cast<std::uint32_t>(frame[3]) << 24);
+    for (const auto& query : pending_) {
+        if (query->Msg.Id == id) {
+            query->MarkArrived();
+            return;
+        }
+    }
 }
 
 std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)

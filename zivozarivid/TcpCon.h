@@ -75,6 +75,8 @@ private:
     std::optional<Bytes> Receive();
     void MoveSentQueries();
     std::shared_ptr<TClientQuery> FindQuery(std::int32_t messageId);
+    // Tells the pending query a whole frame answers that its reply is here.
+    void MarkArrived(ByteView frame);
     void ExpireQueries();
 
     bool send_data(ByteView bytes);

@@ -458,6 +458,55 @@ TEST_F(CommunicatorTest, ProxyRefusingTheCredentialsFailsTheQuery)
     EXPECT_FALSE(trace.Has(kNetLog, "wrong"));
 }
 
+// A reply's arrival wakes a waiter before the reply is read, and so does
+// the query's end; neither ends the other's wait for Over.
+TEST(ClientQueryTest, WaitingForTheReplyToArriveEndsWithItOrWithTheQuery)
+{
+    TClientQuery silent(nullptr);
+    EXPECT_FALSE(silent.WaitArrived(std::chrono::milliseconds(20)));
+
+    for (int round = 0; round < 50; ++round) {
+        TClientQuery query(nullptr);
+        const bool arrives = round % 2 == 0;
+        std::thread peer([&] {
+            if (arrives) {
+                query.MarkArrived();
+            } else {
+                query.Finish(kQueryNetError);
+            }
+        });
+        EXPECT_TRUE(query.WaitArrived(std::chrono::hours(1)));
+        peer.join();
+        EXPECT_EQ(query.Arrived(), arrives);
+        EXPECT_EQ(query.Over(), !arrives);
+    }
+}
+
+// A whole reply under the query's id has arrived even when its compressed
+// stream turns out unreadable, and the query then waits on to its end; a
+// reply under an unknown id arrives for no query.
+TEST_F(CommunicatorTest, AReplyArrivesWholeBeforeItIsReadAndOnlyForItsOwnQuery)
+{
+    auto server = Start();
+    server->SetPolicy([](const ArchiveRequestSeen& r) {
+        return r.DayId == kFirstDay ? ArchiveAction::CorruptCompressed : ArchiveAction::WrongId;
+    });
+    TCommunicator comm(trace.Sink(), FastTimeouts());
+    comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+    auto corrupt = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(corrupt->WaitArrived(std::chrono::seconds(10)));
+    EXPECT_TRUE(corrupt->Arrived());
+    EXPECT_FALSE(corrupt->Over());
+    ASSERT_TRUE(WaitOver(*corrupt));
+    EXPECT_TRUE(corrupt->Expired());
+
+    auto misaddressed = comm.NewQuery(kHid, DayRequest(days[1]));
+    ASSERT_TRUE(WaitOver(*misaddressed));
+    EXPECT_TRUE(misaddressed->Expired());
+    EXPECT_FALSE(misaddressed->Arrived());
+}
+
 }  // namespace
 
 // The downloader's flow sleeps on the query, not in steps: the end of a query
