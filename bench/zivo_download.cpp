@@ -1,6 +1,6 @@
 // Downloading 250 days of one-minute bars from the archive-server double on
-// loopback: the whole job (list, day requests, atomic day files flushed once
-// at the end), the communicator's queries alone, and reading the same files
+// loopback: the whole job (list, day requests, atomic day files on disk before
+// it ends), the communicator's queries alone, and reading the same files
 // from disk as the ceiling; and the job beside that reading in one run, which
 // it is to keep at least half the speed of.
 #include "testing/ArchiveFixture.h"
