@@ -220,8 +220,9 @@ void OnSecuritySelected(COrderData& order, const IOrderCombo& combo)
     const CTRow* row = SelectedRow(combo, rows);
     if (!row) return;
     order.SetValue("SecurityKey", row->GetKey());
-    order.SetSecurityInfo(*row);
+    order.TakeSecurityRow(*row);
     lock.unlock();
+    order.CompleteSecurityInfo();
     order.SetQuotedInPercentFlag(order.IsQuotedInPercent());
 }
 

@@ -119,6 +119,13 @@ void COrderData::SetFaceValue(double value)
 
 void COrderData::SetSecurityInfo(const CTRow& row)
 {
+    TakeSecurityRow(row);
+    CompleteSecurityInfo();
+}
+
+void COrderData::TakeSecurityRow(const CTRow& row)
+{
+    m_securityRowKey = row.GetKey();
     const std::string* lot = Cell(row, "etc_lotsize");
     m_lotSize = lot && !lot->empty() ? AtoI(*lot) : 1;
     if (row.GetDecimals() >= 0) m_decimals = row.GetDecimals();
@@ -133,10 +140,14 @@ void COrderData::SetSecurityInfo(const CTRow& row)
         m_basePriceText = *base;
         m_basePrice = AtoF(*base);
     }
+}
+
+void COrderData::CompleteSecurityInfo()
+{
     if (IsQuotedInPercent() || m_kind == 22) {
         if (CTRowSet* securities = m_services->ServerTable("SECURITIES")) {
             std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* s = securities->FindRow(row.GetKey())) {
+            if (const CTRow* s = securities->FindRow(m_securityRowKey)) {
                 if (const std::string* v = Cell(*s, "ETC_ACCRUEDINT")) m_accruedInterest = ParseDouble(*v);
                 if (const std::string* v = Cell(*s, "ETC_CURRENCYID")) m_currency = TrimRight(*v);
             }

@@ -111,8 +111,17 @@ public:
     bool GetQuotedInPercentFlag() const { return m_quotedInPercent != 0; }
     void SetQuotedInPercentFlag(bool on) { m_quotedInPercent = on ? 1 : 0; }
 
-    // Fills the cache from a row of an instruments table ("securities").
+    // Fills the cache from a row of an instruments table ("securities"):
+    // TakeSecurityRow, then CompleteSecurityInfo. A caller holding the rows
+    // lock of the row's table calls the two apart, the second after letting
+    // go: it takes the server tables' locks, which come before a reference
+    // set's (a merge holds its table's lock while it looks up instruments).
     void SetSecurityInfo(const CTRow& row);
+    // What the row itself holds: lot, decimals, price step, face value, base price.
+    void TakeSecurityRow(const CTRow& row);
+    // The rest, from other tables: accrued interest and currency from the
+    // server's instruments, the base price in the currency's rate, the price scale.
+    void CompleteSecurityInfo();
     void UpdatePriceScale();
     bool IsQuotedInPercent() const;
     void SetDepositsFromSecurity(const CTRow& row);
@@ -179,6 +188,7 @@ private:
     double m_faceValueDouble = 100.0;
     std::string m_basePriceText;
     std::string m_currency;
+    std::string m_securityRowKey;  // the key of the row last taken
     double m_basePrice = 0;
     int m_priceScale = 1;
     int m_quotedInPercent = 0;

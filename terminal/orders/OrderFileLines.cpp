@@ -314,18 +314,20 @@ bool KeyValueReader::Rest(int entry)
     const std::string key = classCode_ + code;
     o.SetParam("SecurityKey", key);
     bool found = false;
+    int instrumentClass = 0;
     if (CTRowSet* securities = s.ReferenceSet("securities")) {
         std::lock_guard lock(securities->GetRowsLock());
         if (const CTRow* row = securities->FindRow(key)) {
             found = true;
-            o.SetSecurityInfo(*row);
-            if (s.SessionParameter("MicexMarket") == "2") {
-                const int c = s.InstrumentClass(*row);
-                if (c == 1) o.SetKind(42);
-                if (c == 2) o.SetKind(41);
-                if (c == 4) o.SetKind(43);
-            }
+            o.TakeSecurityRow(*row);
+            if (s.SessionParameter("MicexMarket") == "2") instrumentClass = s.InstrumentClass(*row);
         }
+    }
+    if (found) {
+        o.CompleteSecurityInfo();
+        if (instrumentClass == 1) o.SetKind(42);
+        if (instrumentClass == 2) o.SetKind(41);
+        if (instrumentClass == 4) o.SetKind(43);
     }
     if (!found)
         return Fail(
@@ -731,9 +733,10 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
             else if (dictionary && dictionary->IsRepo(classCode))
                 m_kind = 21;
             SetParam("SecurityKey", AlignLeft(classCode, 4) + std::string(SecurityCodeOf(key)));
-            SetSecurityInfo(row);
+            TakeSecurityRow(row);
         }
     }
+    if (found) CompleteSecurityInfo();
     if (!found) return fail(FormatStr(W("Инструмент '%s' неизвестен").c_str(), shortName.c_str()));
     SetQuotedInPercentFlag(IsQuotedInPercent());
     SetParam("FirmAccount", AlignLeft(field(), 12));

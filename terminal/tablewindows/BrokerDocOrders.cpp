@@ -147,10 +147,15 @@ void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vecto
         } else if (kind == 44 || kind == 45) {
             set = orders::kDerivativesSecuritiesSet;
         }
+        bool found = false;
         if (CTRowSet* securities = parts->services->ReferenceSet(set)) {
             std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow(key)) order->SetSecurityInfo(*row);
+            if (const CTRow* row = securities->FindRow(key)) {
+                order->TakeSecurityRow(*row);
+                found = true;
+            }
         }
+        if (found) order->CompleteSecurityInfo();
         sink.Send(*order);
     }
 }

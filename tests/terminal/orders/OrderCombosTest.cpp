@@ -2,6 +2,12 @@
 // the choice written back into the order.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "platform/Cp1251.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/DataBoards.h"
@@ -107,6 +113,68 @@ TEST(OrderCombos, InstrumentsByBoardClassOfTheKind)
     f.s.session["MicexMarket"] = "2";
     EXPECT_EQ(f.List(16), (std::vector<std::string>{"A@PSEQ"}));
     EXPECT_EQ(f.List(0).size(), 0u);
+}
+
+// A merge holds a server table's rows lock while it looks instruments up in
+// the reference set. Choosing an instrument must not hold the reference set
+// while it waits for the server's instruments table, or the two wait for
+// each other for ever. Here a merge stand-in holds SECURITIES, and tries for
+// the reference set while the choice reads its row.
+TEST(OrderCombos, ChoosingAnInstrumentLetsGoOfTheReferenceSetBeforeTheServerTable)
+{
+    struct ReadingCombo : FakeCombo {
+        std::function<void()> onRead;
+        int Selection() const override
+        {
+            if (onRead) onRead();
+            return FakeCombo::Selection();
+        }
+    };
+    Securities f;
+    CTRowSet& server = MakeTable(f.s.serverTables, "SECURITIES", {{"ETC_QUOTEBASIS"}});
+    AddRow(server, "SMALAAA         ", {{"ETC_QUOTEBASIS", "F"}});
+    CTRowSet& reference = *f.s.referenceSets["securities"];
+    COrderData o(f.s);
+    ReadingCombo combo;
+    FillSecurityCombo(o, combo);
+    combo.Select(1);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, reading = false, waitedForEver = false;
+    std::thread merge([&] {
+        std::lock_guard serverLock(server.GetRowsLock());
+        {
+            std::unique_lock lock(m);
+            held = true;
+            cv.notify_all();
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return reading; });
+        }
+        // Two seconds stand for for ever: the choice lets go at once.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!reference.GetRowsLock().try_lock()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                waitedForEver = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
+        reference.GetRowsLock().unlock();
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    combo.onRead = [&] {
+        std::lock_guard lock(m);
+        reading = true;
+        cv.notify_all();
+    };
+    OnSecuritySelected(o, combo);
+    merge.join();
+    EXPECT_FALSE(waitedForEver);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
+    EXPECT_TRUE(o.GetQuotedInPercentFlag());
 }
 
 TEST(OrderCombos, UnmarkedInstrumentsOnlyWhenChosen)

@@ -249,10 +249,15 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
                                                                         {"Price", NoBlanks(bidPrice)},
                                                                         {"Volume", std::to_string(n + 1)}})
             o.SetParam(name, value);
+        bool found = false;
         if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
             std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.SetSecurityInfo(*row);
+            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
+                o.TakeSecurityRow(*row);
+                found = true;
+            }
         }
+        if (found) o.CompleteSecurityInfo();
         ASSERT_EQ(orders::SendOrder(o, *sender, false), orders::SendResult::Sent);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
