@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -220,9 +219,8 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // without this.
     struct Ahead {
         std::size_t index = 0;
-        std::shared_ptr<TClientQuery> query;
-    };
-    std::optional<Ahead> ahead;
+        std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
+    } ahead;
     const auto sendAhead = [&](std::size_t current) {
         for (std::size_t next = current + 1; next < ids.Ids.size(); ++next) {
             const std::int32_t id = ids.Ids[next];
@@ -262,8 +260,8 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             continue;
         }
         std::shared_ptr<TClientQuery> sent;
-        if (ahead && ahead->index == index) sent = std::move(ahead->query);
-        ahead.reset();
+        if (ahead.index == index) sent = std::move(ahead.query);
+        ahead.query.reset();
         const auto next = [&] { sendAhead(index); };
         Exchange day;
         if (sent) {

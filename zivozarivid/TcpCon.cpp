@@ -385,9 +385,8 @@ void TTcpCon::MarkArrived(ByteView frame)
 {
     // The message id leads the frame.
     if (frame.size() < 4) return;
-    const std::int32_t id = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(frame[0]) | static_cast<std::uint32_t>(frame[1]) << 8 |
-        static_cast<std::uint32_t>(frame[2]) << 16 | static_cast<std::uint32_t>(frame[3]) << 24);
+    std::int32_t at = 0;
+    const std::int32_t id = UnpackInt(frame, at);
     for (const auto& query : pending_) {
         if (query->Msg.Id == id) {
             query->MarkArrived();
