@@ -2,6 +2,7 @@
 // optional override text shown until the cell next changes.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,13 @@ public:
     void StoreCleaned(int kind, std::string_view text)
     {
         if (kestra::tables::IsStoredAsIs(kind, text)) {
-            m_text.assign(text.data(), text.size());
+            // A new value mostly has the old one's length: it is then
+            // written over the old bytes, without assign's checks and call.
+            if (text.size() == m_text.size() && text.size() <= 16) {
+                CopyShort(m_text.data(), text.data(), text.size());
+            } else {
+                m_text.assign(text.data(), text.size());
+            }
         } else {
             kestra::tables::CleanStoredTextTo(kind, text, m_text);
         }
@@ -50,6 +57,21 @@ public:
     const CTColumn& GetColumn() const;
 
 private:
+    // Up to 16 bytes by at most two overlapping copies of fixed size, which
+    // compile to plain moves.
+    static void CopyShort(char* to, const char* from, size_t n)
+    {
+        if (n >= 8) {
+            std::memmove(to, from, 8);
+            std::memmove(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memmove(to, from, 4);
+            std::memmove(to + n - 4, from + n - 4, 4);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
     static constexpr uint8_t kChanged = 1;
     static constexpr uint8_t kHasOverride = 2;  // the text is kept by the row
     void DropOverride();

@@ -53,24 +53,26 @@ uint32_t CTRowSet::InsertKeyed(uint32_t slot)
 }
 
 namespace {
-size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+size_t HashOf(std::string_view key) { return CTRowSet::KeyHash(key); }
 }  // namespace
 
-uint32_t CTRowSet::HashFind(std::string_view key) const
+size_t CTRowSet::KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+uint32_t CTRowSet::HashFind(std::string_view key, size_t hash) const
 {
     if (m_hash.empty()) return RankTree::kNil;
     const size_t mask = m_hash.size() - 1;
-    for (size_t i = HashOf(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const uint32_t slot = m_hash[i];
         if (slot == RankTree::kNil) return RankTree::kNil;
         if (slot != kGone && m_keys[slot] == key) return slot;
     }
 }
 
-void CTRowSet::PrefetchKey(std::string_view key, int stage) const
+void CTRowSet::PrefetchKey(size_t hash, int stage) const
 {
     if (m_hash.empty()) return;
-    const uint32_t* entry = &m_hash[HashOf(key) & (m_hash.size() - 1)];
+    const uint32_t* entry = &m_hash[hash & (m_hash.size() - 1)];
     if (stage == 0) {
         __builtin_prefetch(entry);
         return;
@@ -168,9 +170,11 @@ int CTRowSet::FindRowIndex(std::string_view key) const
     return row ? static_cast<int>(IndexOfSlot(row->m_slot)) : -1;
 }
 
-CTRow* CTRowSet::FindRow(std::string_view key) const
+CTRow* CTRowSet::FindRow(std::string_view key) const { return FindRow(key, KeyHash(key)); }
+
+CTRow* CTRowSet::FindRow(std::string_view key, size_t hash) const
 {
-    const uint32_t slot = HashFind(key);
+    const uint32_t slot = HashFind(key, hash);
     return slot == RankTree::kNil ? nullptr : m_slots[slot].get();
 }
 

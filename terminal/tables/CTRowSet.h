@@ -54,12 +54,15 @@ public:
     // By key: the first row holding it, or -1 / null.
     int FindRowIndex(std::string_view key) const;
     CTRow* FindRow(std::string_view key) const;
+    // The same with the key's hash, for a caller that hashed it already.
+    CTRow* FindRow(std::string_view key, size_t hash) const;
+    static size_t KeyHash(std::string_view key);
     // Asks for the memory a look-up of the key and a store into the row found
     // will read, for a caller that looks keys up one after another and knows
     // the next ones. Each stage reads what the one before asked for: stage 0
     // (far ahead) the hash's entry, 1 the key and row it names, 2 (the next
     // key) the row's cells. Changes nothing; no result depends on it.
-    void PrefetchKey(std::string_view key, int stage) const;
+    void PrefetchKey(size_t hash, int stage) const;
     // The key of a row as the key index holds it; throws outside the rows.
     const std::string& GetKeyText(int index) const;
     // First row from start on whose stored cell in the column equals text, or -1.
@@ -195,7 +198,8 @@ private:
     static void SortSlotsByKey(std::vector<uint32_t>& slots, const Texts& keys);
     // The hash of keys: the first slot (in key order) holding each key, so
     // that a look-up by key is one probe instead of a walk down the key index.
-    uint32_t HashFind(std::string_view key) const;
+    uint32_t HashFind(std::string_view key) const { return HashFind(key, KeyHash(key)); }
+    uint32_t HashFind(std::string_view key, size_t hash) const;
     // After the slot went into the key index under its key.
     void HashAdded(uint32_t slot);
     // The same for a slot whose key the hash does not hold yet.

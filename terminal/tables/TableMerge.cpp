@@ -206,10 +206,18 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
         m_rows.ReserveIndexes(static_cast<size_t>(lines));
     }
     // Each line's look-up by key reads memory no earlier line did: it is
-    // asked for some lines ahead, so that it comes in while they merge.
-    constexpr int kAhead[] = {8, 3, 1};
+    // asked for some lines ahead, so that it comes in while they merge. The
+    // key is hashed once, when it is first asked for, and kept until its
+    // line merges.
+    constexpr int kAhead[] = {8, 4, 2};
+    constexpr int kHashRing = 16;
+    static_assert(kHashRing > kAhead[0]);
+    size_t hashes[kHashRing] = {};
     const auto prefetch = [&](int line, int stage) {
-        if (columns.keyed && line < lines) m_rows.PrefetchKey(block->GetToken(line, 0), stage);
+        if (!columns.keyed || line >= lines) return;
+        size_t& hash = hashes[line % kHashRing];
+        if (stage == 0) hash = CTRowSet::KeyHash(block->GetToken(line, 0));
+        m_rows.PrefetchKey(hash, stage);
     };
     for (int first = merged; first < lines; first += kLinesPerLockHold) {
         std::lock_guard lock(m_rows.GetRowsLock());
@@ -221,7 +229,7 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
         for (int line = first; line < last; ++line) {
             for (int stage = 0; stage < 3; ++stage)
                 prefetch(line + kAhead[stage], stage);
-            MergeLine(*block, line, columns, result);
+            MergeLine(*block, line, hashes[line % kHashRing], columns, result);
         }
     }
     std::lock_guard lock(m_rows.GetRowsLock());
@@ -272,7 +280,7 @@ bool TableMerge::LoadSnapshot(const UpdateBlock& block, const Columns& columns, 
     return true;
 }
 
-void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result)
+void TableMerge::MergeLine(const UpdateBlock& block, int line, size_t keyHash, const Columns& columns, Result& result)
 {
     const int tokens = block.GetTokenCount(line);
     std::unique_ptr<CTRow> fresh;
@@ -283,7 +291,7 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, const Columns& co
     if (columns.keyed) {
         const std::string_view keyToken = block.GetToken(line, 0);
         token = 1;
-        row = m_rows.FindRow(keyToken);
+        row = m_rows.FindRow(keyToken, keyHash);
         index = m_rows.GetRowIndex(row);
         if (tokens > 1 && block.GetToken(line, 1) == "###") {
             // A delete of a key the table does not hold changes nothing.
@@ -328,7 +336,7 @@ void TableMerge::StoreTokens(CTRow& row, const UpdateBlock& block, int line, int
     // of text may write any byte, so members would be read again after each.
     const UpdateBlock::LineTokens tokens = block.GetLineTokens(line);
     const int* const kinds = columns.kinds.data();
-    CTField* const fields = row.PrepareFields();
+    CTField* const fields = row.PrepareFields(columns.count);
     const int count = std::min(tokens.size() - token, columns.count);
     // The cells are written one after another, each after a branch on its
     // token: their memory is asked for at once, so the misses overlap.

@@ -70,7 +70,7 @@ public:
 
 private:
     struct Columns;
-    void MergeLine(const UpdateBlock& block, int line, const Columns& columns, Result& result);
+    void MergeLine(const UpdateBlock& block, int line, size_t keyHash, const Columns& columns, Result& result);
     // A snapshot block into the emptied table, all rows added at once; false,
     // having changed nothing, for a block that must be merged line by line.
     bool LoadSnapshot(const UpdateBlock& block, const Columns& columns, Result& result);

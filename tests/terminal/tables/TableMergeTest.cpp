@@ -261,6 +261,30 @@ TEST(TableMergeTest, TokensAreStoredCleanedByTheColumnKind)
     }
 }
 
+TEST(TableMergeTest, AValueReplacesTheOldOneWhateverBothLengths)
+{
+    // Every pair of lengths up to 20, the same included, over a value whose
+    // every byte differs from the new one's.
+    KeyedTable t;
+    const auto text = [](size_t n, char first) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += static_cast<char>(first + static_cast<char>(i));
+        return s;
+    };
+    for (size_t before = 0; before <= 20; ++before) {
+        for (size_t after = 0; after <= 20; ++after) {
+            const std::string old = text(before, 'a');
+            const std::string now = text(after, 'A');
+            UpdateBlock b = Block("K1^" + old + "\n\x01\n1\n");
+            t.merge.Apply(&b);
+            b = Block("K1^" + now + "\n\x01\n2\n");
+            t.merge.Apply(&b);
+            EXPECT_EQ(t.rows.FindRow("K1")->GetText(0), now) << before << " then " << after;
+        }
+    }
+}
+
 TEST(TableMergeTest, BlockOf250LinesAsksForAnotherPoll)
 {
     for (int lines : {249, 250, 251}) {
