@@ -183,7 +183,7 @@ TEST(GalleryDialog, FilledFromTheMembers)
         Click(d, IDCANCEL);
     });
     EXPECT_FALSE(AskOrder(Initial()));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_EQ(script.Dialogs().size(), 1u);
     EXPECT_EQ(script.Dialogs()[0].result, IDCANCEL);
 }
@@ -208,7 +208,7 @@ TEST(GalleryDialog, UserInputComesBackInTheMembers)
     });
     auto order = AskOrder(Initial());
     ASSERT_TRUE(order);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(script.Boxes().empty());
     EXPECT_EQ(order->account, 30);
     EXPECT_EQ(order->quantity, 250);
@@ -249,7 +249,7 @@ TEST(GalleryDialog, RefusedValueShowsOneMessageAndKeepsTheFocusThere)
             Click(d, IDCANCEL);
         });
         EXPECT_FALSE(AskOrder(Initial()));
-        EXPECT_TRUE(script.Problems().empty());
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
         ASSERT_EQ(script.Boxes().size(), 1u) << c.typed;
         EXPECT_EQ(script.Boxes()[0].text, cp1251::FromUtf8(c.message));
         EXPECT_EQ(script.Boxes()[0].icon, MbIcon::Warning);
@@ -292,7 +292,7 @@ TEST(GalleryDialog, HeaderClickSortsAndMarksTheColumn)
         Click(d, IDCANCEL);
     });
     AskOrder(Initial());
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST(ModalRunner, AnswersWithoutShowingAndReportsWhatWentOffScript)
@@ -302,7 +302,7 @@ TEST(ModalRunner, AnswersWithoutShowingAndReportsWhatWentOffScript)
     auto order = AskOrder(Initial());
     ASSERT_TRUE(order);
     EXPECT_EQ(order->quantity, 77);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     // No answer left: the dialog is cancelled and the script says so.
     EXPECT_FALSE(AskOrder(Initial()));
@@ -329,7 +329,7 @@ TEST(ModalRunner, MessageBoxesOfTheProgramGoThroughTheScript)
     ASSERT_EQ(script.Boxes().size(), 3u);
     EXPECT_EQ(script.Boxes()[0].text, W("Выйти?"));
     EXPECT_EQ(script.Boxes()[0].buttons, MbButtons::YesNo);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST(ModalRunner, ScriptsNestAndRestoreTheOuterRunner)

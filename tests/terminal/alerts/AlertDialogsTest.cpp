@@ -156,7 +156,7 @@ TEST_F(Dialogs, DetailedEditorBuildsAConditionOnlyInItsOrder)
         Click(d, ui::IDOK);
     });
     ASSERT_TRUE(dlg.Run());
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     const SpectatorRule edited = dlg.GetEditedRule();
     EXPECT_EQ(edited.conditionText, "( [Price] > \"150,5\" " + W(" И ") + " [Code] = \"SBER\" )" + W(" ИЛИ ") +
                                         " [Status] <> \"" + W("Исполнена") + "\" ");
@@ -229,7 +229,7 @@ TEST_F(Dialogs, StandardEditorOffersTheTablesColumnAndReadsItsComparisonBack)
     ASSERT_TRUE(standard.Run());
     EXPECT_EQ(standard.GetEditedRule().conditionText, " [Status] = \"" + W("Исполнена") + "\" ");
     EXPECT_EQ(standard.GetEditedRule().filter.substr(0, 5), "3 = \x03");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(Dialogs, SoundControlsShowAndTakeTheRulesSound)
@@ -276,7 +276,7 @@ TEST_F(Dialogs, SoundControlsShowAndTakeTheRulesSound)
     });
     AlertRuleStandardDlg refused(rule, services);
     EXPECT_FALSE(refused.Run());
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(Dialogs, RowChoiceMovesRowsBetweenTheListsAndSearchesEach)
@@ -303,7 +303,7 @@ TEST_F(Dialogs, RowChoiceMovesRowsBetweenTheListsAndSearchesEach)
     });
     ASSERT_EQ(dlg.DoModal(), ui::IDOK);
     EXPECT_EQ(dlg.GetChosenKeys(), (SpectatorKeys{"1"}));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(Dialogs, RulesListSwitchesRulesAtOnceDeletesAndWidensItsData)
@@ -344,7 +344,7 @@ TEST_F(Dialogs, RulesListSwitchesRulesAtOnceDeletesAndWidensItsData)
         Click(d, ui::IDOK);
     });
     dlg.DoModal();
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_EQ(services.engine.GetRule(loaded).id, -1);
     EXPECT_TRUE(services.boxes.calls.empty());
 }

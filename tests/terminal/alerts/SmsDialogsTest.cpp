@@ -107,7 +107,7 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
         Click(d, ui::IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     const SmsAlertValues& v = dlg.Values();
     EXPECT_EQ(v.type, 1);
     EXPECT_EQ(v.subType, 3);
@@ -170,7 +170,7 @@ TEST_F(SmsDialogs, AnswersWithoutTablesOrWithoutADocumentLeaveTheButtons)
         Click(d, ui::IDOK);
     });
     dlg.DoModal();
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(SmsDialogs, TheSentDialogSaysItIsLoadingUntilTheAnswer)
@@ -186,7 +186,7 @@ TEST_F(SmsDialogs, TheSentDialogSaysItIsLoadingUntilTheAnswer)
         Click(d, ui::IDOK);
     });
     dlg.DoModal();
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -424,7 +424,7 @@ TEST_F(ChartWindowAssembled, TheInstrumentFilterClosesTheChartsOfInstrumentsThat
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->FindChartDocument(vlzv) == nullptr; }, kWaitMs));
     EXPECT_NE(Doc(), nullptr);
 }

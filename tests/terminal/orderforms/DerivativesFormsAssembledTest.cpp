@@ -89,7 +89,7 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("FUTORDER").empty(); }, kWaitMs));
     const std::vector<std::string> sent = OrderTexts();
     ASSERT_EQ(sent.size(), 1u);
@@ -118,7 +118,7 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("FO_SHORDERS").empty(); }, kWaitMs));
     const std::vector<std::string> sent = OrderTexts();
     ASSERT_EQ(sent.size(), 1u);

@@ -57,7 +57,7 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_TRUE(QTest::qWaitFor([this] { return !DoubleRows("ZORDERS").empty(); }, kWaitMs));
 
     const std::vector<std::string> sent = OrderTexts();

@@ -277,7 +277,7 @@ TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
         ui::testing::Click(d, ui::IDOK);
     });
     ASSERT_TRUE(tw::ChooseGroupAndOpenPositions(*app, Store()));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     tw::CBrokerDoc* doc = tw::FindGroupPositionsDocument(*app, "G2");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), W("Позиции по общему счету - G2"));

@@ -92,7 +92,7 @@ TEST_F(FormsOnDouble, RtsOrderFromItsForm)
                                std::string(42, '0');
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(FormsOnDouble, FirmLimitChangeFromItsForm)
@@ -152,7 +152,7 @@ TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
                                "CETSUSD000TODTOM" + "000000150" + "0000000001" + "MC0000100000" + "        " + " ";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
@@ -202,7 +202,7 @@ TEST_F(FirmFormsOnDouble, AccountTransferFromItsForm)
                                std::string(20, ' ') + std::string(24, ' ') + " ";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // "Изменение ограничений фирмы..." of the running terminal opens the limit
@@ -225,7 +225,7 @@ TEST_F(FirmFormsOnDouble, FirmLimitCommandOpensItsForm)
     const std::string golden = "ooSET_LIMIT2 USD A   BA1         Y00000000000000250N";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

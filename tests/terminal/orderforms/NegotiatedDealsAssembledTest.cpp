@@ -92,7 +92,7 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     const std::string row = Rows("SENDNEGDEALS")[0];
     EXPECT_NE(row.find("^O^B^PTRC^SU26^MC0000200000^M23^Y1^^10^^650^100000000^7^^L01-00000F00"), std::string::npos)
         << row;
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(DealsOnDouble, AddressedDealFromItsForm)
@@ -125,7 +125,7 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SENDNEGDEALS").empty(); }, kWaitMs));
     const std::string row = Rows("SENDNEGDEALS")[0];
     EXPECT_NE(row.find("^O^S^PSEQ^SU26^MC0000200000^N16^Y1^10150^3^"), std::string::npos) << row;
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
@@ -159,7 +159,7 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     const std::string row = Rows("SENDREPORTS")[0];
     EXPECT_NE(row.find("^700001^20261211^TQOB^GRN02^10^10005.00^O^ ^L01-00000F00^MC0000200000^"), std::string::npos)
         << row;
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
     EXPECT_NE(row.find("^S^FBCB^GCOLLATERAL^MC0000200000^R1^Y1^725^150000050^14^L01-00000F00^GCEQ0001"),
               std::string::npos)
         << row;
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // The sum is typed, the lots estimated; the order goes out by its sum.
@@ -120,7 +120,7 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows("SHORDERS").empty(); }, kWaitMs));
     const std::string row = Rows("SHORDERS").back();
     EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(SubmitTest, CountdownHoldsTheButtonsThenMakesConfirmDefault)
     SubmitSettings settings;
     settings.submitTimeout = 3;
     EXPECT_EQ(RunSubmitDialog(o, true, true, settings), orders::ConfirmAnswer::Ok);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
@@ -203,7 +203,7 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
     EXPECT_EQ(script.Boxes()[0].text, W("Введенное количество не совпадает с количеством в заявке"));
     EXPECT_EQ(script.Boxes()[0].caption, W("Ошибка"));
     EXPECT_EQ(script.Boxes()[0].icon, ui::MbIcon::Warning);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(SubmitTest, RejectAnswersRejectAndCancelClearsTheDisplayList)
@@ -227,7 +227,7 @@ TEST_F(SubmitTest, RejectAnswersRejectAndCancelClearsTheDisplayList)
     EXPECT_EQ(RunSubmitDialog(o, false, true, {}), orders::ConfirmAnswer::Reject);
     EXPECT_TRUE(o.DisplayList().empty());
     EXPECT_EQ(RunSubmitDialog(o, false, false, {}), orders::ConfirmAnswer::Cancel);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(SubmitTest, HeadingNamesActionKindAndConfirmMark)
@@ -267,7 +267,7 @@ TEST_F(SubmitTest, RiskDialogByCount)
     one.code = 1;
     one.records.push_back({"", 1.0, 1.25, 0.25});
     EXPECT_TRUE(RunSubmitRisksDialog(one));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

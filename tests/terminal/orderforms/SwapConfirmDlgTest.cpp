@@ -36,7 +36,7 @@ TEST(SwapConfirm, ShowsTheCallersTextsAndConfirmsOnlyOnEnter)
     script.OnDialog(IDD_SWAP_CONFIRM, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDCANCEL); });
     EXPECT_TRUE(Confirm());
     EXPECT_FALSE(Confirm());
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(TestOrdersDlg, StartAsksTicksSendAndCloseStops)
     ASSERT_EQ(host.sent.size(), 6u);
     for (const std::string& s : host.sent)
         EXPECT_EQ(s, "B/L/250.5");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST(TestOrdersDlg, OutOfRangeInputStartsNothing)
@@ -102,7 +102,7 @@ TEST(TestOrdersDlg, OutOfRangeInputStartsNothing)
     DlgTestOrders dlg(order, host, 1);
     dlg.DoModal();
     EXPECT_TRUE(host.questions.empty());
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

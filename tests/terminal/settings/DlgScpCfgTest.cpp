@@ -59,7 +59,7 @@ TEST_F(ScpCfgDialog, LoadsOnOpeningAndDeletingLeavesANewProfile)
     CDlgScpCfg dlg(Services());
     dlg.m_strPath = file.string();
     EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(dlg.m_strPath.empty());
     ASSERT_EQ(boxes.calls.size(), 1u);

@@ -326,7 +326,7 @@ TEST_F(LoginDlgTest, MissingPasswordShowsTheDialogThroughTheRunner)
     LoginDialogData data{"DEMO", "", 1, "Main"};
     ASSERT_TRUE(runner.Run(MakeSetup(), data, true));
     EXPECT_EQ(data.password, "SECRET");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_EQ(script.Dialogs().size(), 1u);
 
     // Cancelled: nothing comes back.

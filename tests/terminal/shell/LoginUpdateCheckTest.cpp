@@ -75,7 +75,7 @@ TEST_F(UpdateCheckTest, AcceptedOfferOpensTheAddressAndKeepsTheReminder)
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(RunUpdateCheck(parts, Offer(false), true));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_EQ(urls, (std::vector<std::string>{"https://example.com/setup"}));
     EXPECT_EQ(settings.machine["Startup/NotifyAlways"], "0");
@@ -96,7 +96,7 @@ TEST_F(UpdateCheckTest, DeclinedMandatoryUpdateAsksThenClosesTheTerminal)
         ui::testing::Click(d, ui::IDCANCEL);
     });
     EXPECT_TRUE(RunUpdateCheck(parts, Offer(true), true));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_EQ(boxes.calls.size(), 2u);
     EXPECT_EQ(boxes.calls[0].text, kestra::update_text::MandatoryCancelQuestion());
     EXPECT_EQ(boxes.calls[0].caption, kestra::update_text::WarningCaption());
@@ -119,7 +119,7 @@ TEST_F(UpdateCheckTest, OnlyAWebAddressBecomesALink)
         ui::testing::Click(d, ui::IDCANCEL);
     });
     EXPECT_TRUE(RunUpdateCheck(parts, offer, false));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(urls.empty());
 }
 

@@ -375,7 +375,7 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(OrderCommands().size(), 1u);
     EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(SendOnDouble, UnbuildableOrderSendsNothingAndSaysSo)
@@ -419,7 +419,7 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33044));
     ASSERT_EQ(files.calls.size(), 1u);
     EXPECT_EQ(files.calls[0].defaultExt, "txt");
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // The data store's pocket as the settings store sees it.
@@ -463,7 +463,7 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
     // The one that could not go stays in the pocket and in the list.
     EXPECT_EQ(pocket.texts.size(), 1u);
     EXPECT_EQ(grid.RowCount(), 1);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     settings->Config().Services().data = nullptr;
 }
 
@@ -512,7 +512,7 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
     // The order is confirmed as "SubmitFlag" asks by default.
     script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, 1377);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_TRUE(WaitForJournal(1));
     const std::vector<std::string> sent = OrderCommands();
     ASSERT_EQ(sent.size(), 1u);

@@ -124,7 +124,7 @@ TEST(ChangePassword, AskedThroughTheRunnerWithUserAndOldPasswordFilled)
     shell::ChangePasswordDialog ask(boxes);
     EXPECT_EQ(ask.Ask("USER01", "OLD12345"), std::optional<std::string>("ABCD1234"));
     EXPECT_EQ(ask.Ask("USER01", "OLD12345"), std::nullopt);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(boxes.calls.empty());
 }
 
@@ -248,7 +248,7 @@ TEST(DownloadProgress, CompleteBodyFinishes)
         script.OnDialog(IDD_DOWNLOAD_PROGRESS,
                         [](ui::Dialog& d) { EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); })); });
         EXPECT_EQ(dlg.DoModal(), ui::IDOK);
-        EXPECT_TRUE(script.Problems().empty());
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
         EXPECT_TRUE(dlg.Finished());
         EXPECT_EQ(dlg.Total(), 300000);
         EXPECT_EQ(LabelText(&dlg, IDC_DOWNLOAD_LABEL), W("Загружено 100%"));
@@ -287,7 +287,7 @@ TEST(DownloadProgress, CancelledWhileReceiving)
             ui::testing::Click(dlg, ui::IDCANCEL);
         });
         EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
-        EXPECT_TRUE(script.Problems().empty());
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_FALSE(dlg.Finished());
     }

@@ -286,7 +286,7 @@ TEST_F(WiredApp, ChatDialogSendsCommand12ThroughTheSessionsSender)
     data->sending->canSend = false;
     frame->ExecuteCommand(cmd::kChatMessage);
     EXPECT_EQ(script.Dialogs().size(), 1u);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(WiredApp, AboutBoxOpensFromItsCommandAndClosesWithOk)
@@ -298,7 +298,7 @@ TEST_F(WiredApp, AboutBoxOpensFromItsCommandAndClosesWithOk)
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kAbout));
     ASSERT_EQ(script.Dialogs().size(), 1u);
     EXPECT_EQ(script.Dialogs()[0].result, ui::IDOK);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(WiredApp, NewsTextOpensTheNewsViewerOnce)

@@ -43,7 +43,7 @@ TEST(TokenPassword, TheDialogHidesWhatIsTypedAndGivesItBack)
     TokenPasswordPrompt prompt;
     EXPECT_EQ(prompt.AskTokenPassword(), std::optional<std::string>("s3cret"));
     EXPECT_EQ(prompt.AskTokenPassword(), std::nullopt);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST(TokenPassword, AskedOffTheWindowThreadItAnswersAsCancelledWithoutAWindow)

@@ -127,7 +127,7 @@ TEST_F(AssembledFilters, TheAccountFilterLeavesOnlyTheChosenClientsRows)
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     const std::multiset<std::string> two{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return Column("SHORDERS", account) == two; }, kWaitMs))
@@ -167,7 +167,7 @@ TEST_F(AssembledFilters, TheInstrumentFilterLimitsSecuritiesAndClosesTheBooksTha
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     // The book of an instrument that left the filter is closed, the other stays.
     EXPECT_EQ(Doc(vlzvBook), nullptr);
@@ -202,7 +202,7 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, W("Общий счет с именем 'G2' уже существует"));
 
@@ -309,7 +309,7 @@ TEST_F(BrokerFilters, TheBrokersFilterNarrowsTheTablesAndKeepsTheExtraAccountsCl
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     // The server sends the two clients' rows; the window shows the second's.
     const std::multiset<std::string> two{"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01"};

@@ -117,7 +117,7 @@ TEST_F(AssembledInstruments, TheOpenTableDialogOpensATableChosenByItsDescription
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_NE(Doc("SHORDERS"), nullptr);
     EXPECT_EQ(Doc("DEALS_TIME"), nullptr);
 }
@@ -143,7 +143,7 @@ TEST_F(AssembledInstruments, TheOtherTableWindowsCloseFirstWhenAsked)
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
     EXPECT_NE(Doc("SHORDERS"), nullptr);
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_EQ(Doc("SHORDERS"), nullptr);
     EXPECT_EQ(Doc("MEMBERSPOSITIONS"), nullptr);
     EXPECT_NE(Doc("ALL_DEALS"), nullptr);
@@ -178,7 +178,7 @@ TEST_F(AssembledInstruments, ANewSecuritiesWindowShowsOnlyTheInstrumentsChosenFo
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTablesCommand));
     // The instrument choice comes up as the new window's own command.
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Dialogs().size() == 2; }, kWaitMs));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     CBrokerDoc* copy = CopyOf("SECURITIES");
     ASSERT_NE(copy, nullptr);
@@ -217,7 +217,7 @@ TEST_F(AssembledInstruments, AQuickActionFindsTheInstrumentsRowInTheOrdersTable)
     shell::CMainFrame* frame = app->GetMainFrame();
     frame->Panels().SearchBox().SetSearchText(W("Кедр"));
     EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     CBrokerDoc* orders = Doc("SHORDERS");
     ASSERT_NE(orders, nullptr);
@@ -276,7 +276,7 @@ TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindo
     shell::CMainFrame* frame = app->GetMainFrame();
     frame->Panels().SearchBox().SetSearchText(W("Кедр"));
     EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_EQ(kdreMark(), 1);
     // The instrument filter goes to the server again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Store().IsFilterAccepted(CDataStorage::kSecuritiesFilter); }, kWaitMs));

@@ -226,7 +226,7 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
               "C\xED\xFF\xF2\xFC \xE7\xE0\xFF\xE2\xEA\xF3 c \xF6\xE5\xED\xEE\xE9 " + lowerPrice + "?");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 1u);
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)

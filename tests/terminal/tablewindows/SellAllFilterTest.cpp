@@ -76,7 +76,7 @@ TEST_F(SellAll, TheChoiceOfClientAndAccount)
         EXPECT_EQ(dialog.DoModal(), ui::IDOK);
         EXPECT_EQ(dialog.Client(), c.client);
         EXPECT_EQ(dialog.Account(), c.account);
-        EXPECT_TRUE(script.Problems().empty());
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     }
 }
 

@@ -93,7 +93,7 @@ struct AssembledTables : AssembledTerminal {
             ui::testing::Click(d, ui::IDOK);
         });
         EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOpenTables));
-        EXPECT_TRUE(script.Problems().empty());
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     }
 
     // The saved layout the user's settings file starts with ("Docs" of "MF").

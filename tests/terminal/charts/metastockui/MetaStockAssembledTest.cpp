@@ -281,7 +281,7 @@ TEST_F(AssembledMetaStock, AnInstrumentAddedThroughTheMenuSendsTheDoublesTradesT
         uit::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(Run(shell::cmd::kExportAdd));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 
     const MetaStockExportEntry* entry = Config().FindExportItem(kKedr);
     ASSERT_NE(entry, nullptr);
@@ -365,7 +365,7 @@ TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTh
     boxes.Script(ui::IDNO);
     boxes.Script(ui::IDNO);
     EXPECT_TRUE(Run(shell::cmd::kExportList));
-    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     auto chart = Chart(kKedr);
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(metastock::MetaStockExportControl::IsMetaStockExportOn(*chart));
