@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -158,10 +159,15 @@ TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenT
     EXPECT_EQ(back.filter, made.filter);
     EXPECT_TRUE(back.enabled);
     EXPECT_EQ(back.rowKeys, SpectatorKeys{kKey});
-    const std::size_t unread = Panel().Unread().size();
+    // The row was below 140 at the log-out. Whether it notifies once more
+    // depends on whether its first merge came before or after the stored
+    // rules were read back; what counts is the crossing after that.
     MovePrice(14600);
+    QCoreApplication::processEvents();  // a notice posted before the move reaches the panel
+    const std::size_t unread = Panel().Unread().size();
     MovePrice(15400);
-    ASSERT_TRUE(ui::test::WaitFor([&] { return Panel().Unread().size() == unread + 1; }, kWait));
+    ASSERT_TRUE(ui::test::WaitFor([&] { return Panel().Unread().size() == unread + 1; }, kWait))
+        << Panel().Unread().size() << " notices, " << unread << " before the crossing";
 
     // Changed from the rules list: the detailed editor switches to the
     // standard one after its question (Yes), which starts without the

@@ -466,9 +466,11 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     });
     flow->OnLogin();
     ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
-    EXPECT_EQ(config.GetRefreshTime(), 2500);
-    EXPECT_EQ(config.Main().speedIndMax, 40);
-    EXPECT_EQ(config.Main().showTableWindow, !showTable);
+    // The login made the settings store anew: the old one's settings are gone.
+    const CConfig& reloaded = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    EXPECT_EQ(reloaded.GetRefreshTime(), 2500);
+    EXPECT_EQ(reloaded.Main().speedIndMax, 40);
+    EXPECT_EQ(reloaded.Main().showTableWindow, !showTable);
 
     page = openPage();
     ASSERT_NE(page, nullptr);
