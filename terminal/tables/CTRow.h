@@ -49,11 +49,11 @@ public:
     void SetTextLength(int index, const char* data, int length);
     void SetTextString(int index, const std::string& text) { SetText(index, text); }
     // For a merge storing many cells of the row: PrepareFields makes the cells
-    // of every column the header has (columns, which the caller read from
-    // it) and gives the first (valid until the header gains columns), then
-    // StoreCleaned stores a column's text
-    // cleaned by the kind passed (the column's own) with no further checks,
-    // marking the cell changed; the caller marks the row changed once after.
+    // of every column the header has (columns, which the caller read from it)
+    // and gives the first (valid until the header gains columns), then
+    // StoreCleaned stores a column's text cleaned by the kind passed (the
+    // column's own) with no further checks, marking the cell changed; the
+    // caller marks the row changed once after.
     CTField* PrepareFields(int columns)
     {
         if (static_cast<int>(m_fields.size()) < columns) GrowFields();

@@ -52,10 +52,6 @@ uint32_t CTRowSet::InsertKeyed(uint32_t slot)
     return rank;
 }
 
-namespace {
-size_t HashOf(std::string_view key) { return CTRowSet::KeyHash(key); }
-}  // namespace
-
 size_t CTRowSet::KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 uint32_t CTRowSet::HashFind(std::string_view key, size_t hash) const
@@ -106,7 +102,7 @@ void CTRowSet::HashInsert(uint32_t slot)
     // At most three quarters used, removed entries included, so probes end.
     if ((m_hashUsed + 1) * 4 > m_hash.size() * 3) HashRebuild(m_hashLive + 1);
     const size_t mask = m_hash.size() - 1;
-    size_t i = HashOf(key) & mask;
+    size_t i = KeyHash(key) & mask;
     while (m_hash[i] != RankTree::kNil && m_hash[i] != kGone)
         i = (i + 1) & mask;
     if (m_hash[i] == RankTree::kNil) ++m_hashUsed;
@@ -119,7 +115,7 @@ void CTRowSet::HashRemoving(uint32_t slot)
     if (m_hash.empty()) return;
     const std::string& key = m_keys[slot];
     const size_t mask = m_hash.size() - 1;
-    for (size_t i = HashOf(key) & mask; m_hash[i] != RankTree::kNil; i = (i + 1) & mask) {
+    for (size_t i = KeyHash(key) & mask; m_hash[i] != RankTree::kNil; i = (i + 1) & mask) {
         if (m_hash[i] != slot) continue;
         // The next row holding the same key becomes the first.
         const uint32_t next = m_keyIndex.Next(slot);
@@ -143,7 +139,7 @@ void CTRowSet::HashRebuild(size_t live)
     const size_t mask = size - 1;
     for (const uint32_t slot : old) {
         if (slot == RankTree::kNil || slot == kGone) continue;
-        size_t i = HashOf(m_keys[slot]) & mask;
+        size_t i = KeyHash(m_keys[slot]) & mask;
         while (m_hash[i] != RankTree::kNil)
             i = (i + 1) & mask;
         m_hash[i] = slot;

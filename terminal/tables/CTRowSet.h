@@ -59,9 +59,10 @@ public:
     static size_t KeyHash(std::string_view key);
     // Asks for the memory a look-up of the key and a store into the row found
     // will read, for a caller that looks keys up one after another and knows
-    // the next ones. Each stage reads what the one before asked for: stage 0
-    // (far ahead) the hash's entry, 1 the key and row it names, 2 (the next
-    // key) the row's cells. Changes nothing; no result depends on it.
+    // the next ones, hashed (KeyHash). Each stage reads what the one before
+    // asked for: stage 0 (far ahead) the hash's entry, 1 the key and row it
+    // names, 2 (nearest) the row's cells. Changes nothing; no result depends
+    // on it.
     void PrefetchKey(size_t hash, int stage) const;
     // The key of a row as the key index holds it; throws outside the rows.
     const std::string& GetKeyText(int index) const;
