@@ -102,31 +102,7 @@ void NoteFolder(std::vector<std::filesystem::path>& folders, const std::filesyst
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
 }
 
-bool SyncFolders(const std::vector<std::filesystem::path>& folders)
-{
-    bool ok = true;
-    for (const auto& folder : folders)
-        ok = SyncFolder(folder) && ok;
-    return ok;
-}
-
 }  // namespace
-
-bool FlushFiles(const std::vector<std::filesystem::path>& files)
-{
-    // The files' bytes are waited for one by one, without a disk flush each
-    // (a flush per file costs milliseconds apiece); then one flush of each
-    // folder commits their names and sizes, and with them, in the journal's
-    // order, the bytes already written. A file-system-wide sync would wait
-    // for whatever else the machine has pending too.
-    bool ok = true;
-    std::vector<std::filesystem::path> folders;
-    for (const auto& file : files) {
-        ok = WaitForBytes(file) && ok;
-        NoteFolder(folders, file);
-    }
-    return SyncFolders(folders) && ok;
-}
 
 FileFlusher::FileFlusher() : worker_([this] { Run(); }) {}
 
@@ -151,8 +127,11 @@ void FileFlusher::Add(std::filesystem::path file)
 
 void FileFlusher::Run()
 {
-    // Each file's bytes are written as it comes, the way FlushFiles does at
-    // the end, so that by then little is left to wait for.
+    // Each file's bytes are written and waited for as it comes, without a
+    // disk flush each (a flush per file costs milliseconds apiece); Finish
+    // then flushes each folder once, which commits the names and sizes and,
+    // in the journal's order, the bytes already written. A file-system-wide
+    // sync would wait for whatever else the machine has pending too.
     std::unique_lock lock(lock_);
     for (;;) {
         wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
@@ -176,7 +155,8 @@ bool FileFlusher::Finish()
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();
     std::lock_guard guard(lock_);
-    ok_ = SyncFolders(folders_) && ok_;
+    for (const auto& folder : folders_)
+        ok_ = SyncFolder(folder) && ok_;
     folders_.clear();
     return ok_;
 }

@@ -24,14 +24,9 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 // *ec) when any step fails; the old file is then untouched and no temporary
 // file is left behind. Unless `flush` is false, the bytes and the rename are
 // on disk before it returns; a caller writing many files may leave that out
-// and flush them all at once when it is done (FlushFiles, FileFlusher).
+// and hand them to a FileFlusher instead.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
                          std::error_code* ec = nullptr, bool flush = true);
-
-// Puts the given files and their names in their folders on disk; false when
-// one of them cannot be. Only these files are waited for, not whatever else
-// the machine has yet to write.
-bool FlushFiles(const std::vector<std::filesystem::path>& files);
 
 // Puts files on disk on a thread of its own as they are handed over, so the
 // writer goes on while the disk works; Finish waits for the rest and commits

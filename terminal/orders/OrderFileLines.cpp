@@ -323,15 +323,13 @@ bool KeyValueReader::Rest(int entry)
             if (s.SessionParameter("MicexMarket") == "2") instrumentClass = s.InstrumentClass(*row);
         }
     }
-    if (found) {
-        o.CompleteSecurityInfo();
-        if (instrumentClass == 1) o.SetKind(42);
-        if (instrumentClass == 2) o.SetKind(41);
-        if (instrumentClass == 4) o.SetKind(43);
-    }
     if (!found)
         return Fail(
             FormatStr(W("Инструмент '%s' неизвестен (сектор рынка '%s')").c_str(), code.c_str(), classCode_.c_str()));
+    o.CompleteSecurityInfo();
+    if (instrumentClass == 1) o.SetKind(42);
+    if (instrumentClass == 2) o.SetKind(41);
+    if (instrumentClass == 4) o.SetKind(43);
 
     if (!Required("ACCOUNT", "FirmAccount") || !Required("CLIENT_CODE", "Account")) return false;
     const int kind = o.GetKind();
@@ -736,8 +734,8 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
             TakeSecurityRow(row);
         }
     }
-    if (found) CompleteSecurityInfo();
     if (!found) return fail(FormatStr(W("Инструмент '%s' неизвестен").c_str(), shortName.c_str()));
+    CompleteSecurityInfo();
     SetQuotedInPercentFlag(IsQuotedInPercent());
     SetParam("FirmAccount", AlignLeft(field(), 12));
     SetParam("BuySell", Upper(AlignLeft(field(), 1)));

@@ -83,9 +83,15 @@ TEST(AtomicFile, BatchWrittenFilesFlushTogether)
         ASSERT_TRUE(platform::WriteFileAtomically(file, file.filename().string() + "-bytes", platform::kNormalFileMode,
                                                   nullptr, false));
     EXPECT_EQ(ReadFile(dir / "sub" / "b"), "b-bytes");
-    EXPECT_TRUE(platform::FlushFiles(files));
-    EXPECT_TRUE(platform::FlushFiles({}));
-    EXPECT_FALSE(platform::FlushFiles({dir / "a", dir / "missing"}));
+    const auto flush = [](const std::vector<std::filesystem::path>& batch) {
+        platform::FileFlusher flusher;
+        for (const auto& file : batch)
+            flusher.Add(file);
+        return flusher.Finish();
+    };
+    EXPECT_TRUE(flush(files));
+    EXPECT_TRUE(flush({}));
+    EXPECT_FALSE(flush({dir / "a", dir / "missing"}));
 }
 
 // The flusher reports a file it could not put on disk, whether it was handed
