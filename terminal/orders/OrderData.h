@@ -166,10 +166,13 @@ public:
     // when the line holds no pair at all).
     bool ImportKeyValueLine(std::string_view line, std::string& error);
     // Reads a line of an order file: the "NAME=value" form, or else the
-    // older positional record. False with the reason.
+    // older positional record. False with the reason, also for a line whose
+    // values the order's transaction could not carry as given (a price
+    // "+12.5", a quantity "1.5").
     bool ImportLine(std::string_view line, std::string& error);
 
 private:
+    bool ReadImportLine(std::string_view line, std::string& error);
     friend class TransactionBuilder;
 
     OrderServices* m_services;

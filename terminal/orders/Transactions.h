@@ -22,6 +22,9 @@ struct TransactionBuild {
     std::string name;
     std::string aspect;
     std::string error;
+    // The build failed on a value the order carries (one that does not fit
+    // its field or is no number of it), not on the kind or the tables.
+    bool badValue = false;
     // The transactions: the text cut at each 0x01 (a text without one is one
     // transaction; an empty text none).
     std::vector<std::string> Split() const;

@@ -406,6 +406,14 @@ TEST(ImportLine, OneRowPerRefusal)
         {order + ";TYPE=L;COMMENT=a\x01"
                  "b",
          "Строка содержит недопустимые управляющие символы"},
+        // Values the order's transaction could not carry as given.
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=S;PRICE=+12.5;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Недопустимое значение \"+12.5\" в поле \"Price\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1.5;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Недопустимое значение \"1.5\" в поле \"Volume\""},
+        {stop, "Недопустимое значение \"1\" в поле \"StopDate\""},
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
