@@ -72,9 +72,10 @@ public:
     void PutValue(const Field& f, const std::string& value)
     {
         if (f.kind != Kind::Text && m_error.empty()) {
-            if (!Fits(f.kind, value))
+            if (!Fits(f.kind, value)) {
                 m_error = FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), f.param);
-            else if (static_cast<int>(value.size()) > f.width)
+                m_malformed = true;
+            } else if (static_cast<int>(value.size()) > f.width)
                 m_error = FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
                                     f.param, f.width);
         }
@@ -97,6 +98,7 @@ public:
 
     std::string m_text;
     std::string m_error;
+    bool m_malformed = false;
 
 private:
     const OrderParamsProvider& m_order;
@@ -105,7 +107,7 @@ private:
 }  // namespace
 
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
-                          std::string* error)
+                          std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
     Writer w(order);
@@ -157,6 +159,7 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
     }
     text = std::move(w.m_text);
     if (error) *error = std::move(w.m_error);
+    if (malformed) *malformed = w.m_malformed;
     return kind != 37 && kind != 38;
 }
 

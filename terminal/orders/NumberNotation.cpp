@@ -17,7 +17,7 @@ int TwoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') *
 
 }  // namespace
 
-bool FitsNotation(std::string_view text, NumberNotation notation)
+bool StartsNotation(std::string_view text, NumberNotation notation)
 {
     if (notation.minus && !text.empty() && text[0] == '-') text.remove_prefix(1);
     const std::size_t separator = text.find_first_of(".,");
@@ -26,7 +26,18 @@ bool FitsNotation(std::string_view text, NumberNotation notation)
         separator == std::string_view::npos ? std::string_view() : text.substr(separator + 1);
     if (separator != std::string_view::npos && notation.decimals <= 0) return false;
     if (static_cast<int>(fraction.size()) > notation.decimals) return false;
-    return AllDigits(whole) && AllDigits(fraction) && whole.size() + fraction.size() > 0;
+    if (notation.digits > 0 &&
+        static_cast<int>(whole.size()) + (notation.decimals > 0 ? notation.decimals : 0) > notation.digits)
+        return false;
+    return AllDigits(whole) && AllDigits(fraction);
+}
+
+bool FitsNotation(std::string_view text, NumberNotation notation)
+{
+    if (!StartsNotation(text, notation)) return false;
+    for (char c : text)
+        if (IsDigit(c)) return true;
+    return false;
 }
 
 bool IsNumberShape(std::string_view unsignedText, bool wholeOnly)

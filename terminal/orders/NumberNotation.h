@@ -12,12 +12,18 @@ namespace kestra::orders {
 struct NumberNotation {
     int decimals = 0;    // digits allowed after the separator; 0: a whole number
     bool minus = false;  // a leading "-" allowed
+    // At most this many whole digits plus `decimals` (0: no limit but the
+    // field's length), as a number edit counts them.
+    int digits = 0;
     friend bool operator==(const NumberNotation&, const NumberNotation&) = default;
 };
 
 // True when `text` is a number of the notation (at least one digit; no
 // blanks, no "+"). An empty text is not a number.
 bool FitsNotation(std::string_view text, NumberNotation notation);
+// True when more typing can make `text` a number of the notation: it is one
+// already, or its start ("", "-", "12.").
+bool StartsNotation(std::string_view text, NumberNotation notation);
 
 // The shape of a number in a transaction text once its blanks and
 // apostrophes are gone and its leading "-" is taken: digits with at most one

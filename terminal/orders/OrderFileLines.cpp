@@ -677,7 +677,7 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
     trial.CopyFrom(*this);
     if (m_kind == 3 || m_kind == 4) trial.SetKind(m_kind == 3 ? 0 : 22);
     const TransactionBuild built = trial.BuildTransaction();
-    if (!built.ok && built.badValue) {
+    if (!built.ok && built.malformed) {
         error = built.error;
         return false;
     }

@@ -110,7 +110,7 @@ public:
         const bool built = Build(result.text, result.name, result.aspect);
         if (!m_error.empty()) {
             result.error = m_error;
-            result.badValue = m_badValue;
+            result.malformed = m_malformed;
         } else if (!built) {
             result.error = Msg("Заявка не может быть составлена");
         } else if (result.name.empty()) {
@@ -137,22 +137,18 @@ private:
     {
         if (m_error.empty()) m_error = text;
     }
-    void FailValue(const std::string& text)
-    {
-        if (m_error.empty()) m_badValue = true;
-        Fail(text);
-    }
     void Overflow(std::string_view what, const std::string& value, int width)
     {
-        FailValue(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                            std::string(what).c_str(), width));
+        Fail(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
+                       std::string(what).c_str(), width));
     }
     // A value that is no number of its field: sending it would send another
     // number than the one entered, or none.
     void Malformed(std::string_view what, const std::string& value)
     {
-        FailValue(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(),
-                            std::string(what).c_str()));
+        if (m_error.empty()) m_malformed = true;
+        Fail(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(),
+                       std::string(what).c_str()));
     }
 
     // ---- the field notation
@@ -169,6 +165,19 @@ private:
     {
         const std::string v = P(name);
         if (v.find_first_not_of("0123456789") != std::string::npos) {
+            Malformed(name, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
+        R(t, name, v, n);
+    }
+    // R n of a number with a fraction and a sign where it has them, written
+    // as the form holds it (a transfer's amount); empty gives zeros.
+    void Amount(std::string& t, std::string_view name, int n)
+    {
+        const std::string v = P(name);
+        const std::string_view unsignedText = !v.empty() && v[0] == '-' ? std::string_view(v).substr(1) : v;
+        if (!IsNumberShape(unsignedText, false) || (unsignedText.empty() && !v.empty())) {
             Malformed(name, v);
             t.append(static_cast<std::size_t>(n), '0');
             return;
@@ -397,8 +406,10 @@ private:
         case 39:
         case 40: {
             std::string text, fortsName, error;
-            FortsTransactionText(o, kind, text, fortsName, &error);
-            if (!error.empty()) FailValue(error);
+            bool malformed = false;
+            FortsTransactionText(o, kind, text, fortsName, &error, &malformed);
+            if (!error.empty() && m_error.empty()) m_malformed = malformed;
+            Fail(error);
             t += text;
             name = fortsName;
             break;
@@ -933,7 +944,7 @@ private:
         t += P("SecurityKey");
         const std::string partner = P("Partner");
         L(t, partner.empty() ? LoginFirmCode() : partner, 12);
-        Whole(t, "Qty", 10);
+        Amount(t, "Qty", 10);
         const bool v24 = Version() >= SVersion(24);
         if (v24) L(t, P("Remark"), 20);
         L(t, P("PartnerAccount"), 12);
@@ -1362,7 +1373,7 @@ private:
     COrderData& o;
     OrderServices& s;
     std::string m_error;
-    bool m_badValue = false;  // the error is about a value the order carries
+    bool m_malformed = false;  // the error is a value that is no number of its field
 };
 
 TransactionBuild COrderData::BuildTransaction()

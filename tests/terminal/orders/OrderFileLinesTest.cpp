@@ -440,6 +440,8 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         "SBER;Nowhere;L01;S;LSWP;100;5;0;0;C1;C1",
         "GAZP;T+ Shares;L01;S;LSWP;100;5;0;0;C1;C1",
         "SBER;T+ Shares;L01;S;LSWP;100;5;0;0;C2;C2",
+        "SBER;T+ Shares;L01;S;LSWP;+100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LSWP;100;1O;0;0;C1;C1",
         "SBER;Negotiated;L01;B;MC0002;100;5;C1/ref;M1;T0 ;1 5",
     };
     std::string bytes;
@@ -464,6 +466,8 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         {"Сектор рынка 'Nowhere' неизвестен"},
         {"Инструмент 'GAZP' неизвестен"},
         {"Неправильный код клиента или поручение"},
+        {"Недопустимое значение \"+100\" в поле \"Price\""},
+        {"Недопустимое значение \"1O\" в поле \"Volume\""},
         {"Нет полномочий в режиме РПС"},
     };
     FakeOrderServices services;

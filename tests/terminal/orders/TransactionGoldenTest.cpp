@@ -492,6 +492,9 @@ const std::vector<Case>& Cases()
          "SET_RM_PRICERANGE_FIRM", "order", kFirm + Lf("SBER", 12)},
         {"kind 41 transfer on interface 23", 41, 0, With({{"Qty", "10"}, {"PartnerAccount", "L02"}}), "TRANSFER",
          "transfer", kFirm + kGoldenKey + "TRADER100000" + "0000000010" + "L02         "},
+        {"kind 41 transfer of an amount with decimals, as the form holds it", 41, 0,
+         With({{"Qty", "1500.5"}, {"PartnerAccount", "L02"}}), "TRANSFER", "transfer",
+         kFirm + kGoldenKey + "TRADER100000" + "00001500.5" + "L02         "},
         {"kind 41 transfer on interface 24", 41, 0,
          [](COrderData& o, FakeOrderServices& s) {
              s.session["MicexInterface"] = "24.0";
@@ -684,7 +687,7 @@ TEST_P(TransactionMalformed, FailsNamingTheField)
     const TransactionBuild built = order.BuildTransaction();
     SCOPED_TRACE(m.title);
     EXPECT_FALSE(built.ok);
-    EXPECT_TRUE(built.badValue);
+    EXPECT_TRUE(built.malformed);
     EXPECT_TRUE(built.text.empty());
     EXPECT_NE(built.error.find(std::string("\"") + m.field + "\""), std::string::npos) << built.error;
 }
@@ -718,7 +721,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"a FORTS date written with points", 34, With({{"StopDate", "31.12.99"}}, Forts), "StopDate"},
         Malformed{"a FORTS money limit with a letter", 39,
                   With({{"FutMoneyOper", "12"}, {"FutAmountMn", "1O00.5"}}, Forts), "FutAmountMn"},
-        Malformed{"a grain volume with a letter", 31, With({{"Volume", "5t"}}), "Volume"}),
+        Malformed{"a grain volume with a letter", 31, With({{"Volume", "5t"}}), "Volume"},
+        Malformed{"a transfer amount with a letter", 41, With({{"Qty", "15x"}}), "Qty"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(TransactionNotation, NegativeVolumeTakesTheSignAfterBlanks)
