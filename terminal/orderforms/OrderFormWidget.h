@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 
 namespace kestra::orderforms {
 
@@ -30,6 +31,7 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return m_editing; }
+    void SetFocus(int id) override;
     void MoveButton(int id, int x, int grow) override;
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
@@ -64,6 +66,11 @@ protected:
     int AddCompactHead();
     // The send, withdraw and pocket buttons on the two rows after `row`.
     void AddSendButtons(int& row);
+    // The button that Enter presses (the send button of the forms that have one).
+    void SetDefaultButton(int id);
+    // Enter presses the focused button or else the default button; Esc is
+    // the form's cancel command.
+    void keyPressEvent(QKeyEvent* event) override;
 
     IOrderFormHost& m_host;
 
@@ -77,6 +84,7 @@ private:
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;
     int m_editing = 0;
+    int m_defaultButton = 0;
 };
 
 }  // namespace kestra::orderforms

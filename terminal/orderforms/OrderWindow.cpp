@@ -138,8 +138,7 @@ void COrderFrame::ReloadForm()
 {
     if (!order_) return;
     // What the form holds goes into the order before the form goes.
-    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_)
-        form->Presenter().SaveToOrder();
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_) form->Presenter().Destroy();
     ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 
@@ -165,8 +164,9 @@ void COrderFrame::OnChangeKind(unsigned argument)
     if (!order_) return;
     const int kind = static_cast<int>(argument & 0xFFFF);
     if (kind == order_->GetKind()) return;
-    // The values entered so far go into the order before its kind changes.
-    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm())) form->Presenter().SaveToOrder();
+    // The values entered so far go into the order before its kind changes,
+    // in the forms that hand them on when they go.
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_) form->Presenter().Destroy();
     DetachForm();
     if (!(argument & 0x10000)) order_->ClearParams();
     order_->SetAction(0);
@@ -185,8 +185,16 @@ void COrderFrame::HideWindow()
 
 void COrderFrame::CloseAfterSend()
 {
+    // A window hidden for the send of a validated order closes whatever the
+    // setting: it was never shown, and nothing would show it again.
     ui::ChildFrame* frame = GetParentFrame();
-    if (frame ? frame->isHidden() : isHidden()) CloseWindow();
+    if (send_.AutoCloseOrder() || (frame ? frame->isHidden() : isHidden())) CloseWindow();
+}
+
+orders::COrderData* COrderFrame::PrepareTestOrders()
+{
+    auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm());
+    return form && host_ ? form->Presenter().PrepareTestOrders() : nullptr;
 }
 
 void COrderFrame::CloseWindow()

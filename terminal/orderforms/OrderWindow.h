@@ -47,8 +47,12 @@ public:
 
     // What the forms ask of the window.
     void HideWindow();
-    // After a send: a window hidden for it closes.
+    // After a send: the window closes when "AutoCloseOrder" is on, and a
+    // window hidden for the send closes in any case.
     void CloseAfterSend();
+    // The order of the form on screen as the test-order generator takes it
+    // (the form's values saved into it); null when the form has no such command.
+    orders::COrderData* PrepareTestOrders();
     void CloseWindow();
 
 private:

@@ -102,12 +102,6 @@ RepoCcpForm::RepoCcpForm(IOrderFormHost& host) : OrderFormWidget(kRepoCcpFormId,
     SetPresenter(std::make_unique<RepoCcpPresenter>(*this, m_host, *this));
 }
 
-RepoCcpForm::~RepoCcpForm()
-{
-    // This form keeps nothing of what was typed when it goes away.
-    SetPresenter(nullptr);
-}
-
 void RepoCcpForm::SetRateRule(int digits, int decimals) { AcceptRate(Control<QLineEdit>(r::kRate), digits, decimals); }
 
 void RepoCcpForm::SetReadOnly(int id, bool on) { ReadOnly(Control<QLineEdit>(id), on); }

@@ -248,9 +248,12 @@ void ShellOrderForms::ImportOrders(const std::string& path)
 
 void ShellOrderForms::ShowTestOrders()
 {
-    // The generator copies the order of the form on screen.
+    // The generator copies the order as the form on screen shows it, and
+    // only from a form that has the command.
     auto* shellServices = dynamic_cast<ShellOrderServices*>(&services_);
-    orders::COrderData* order = window_.CurrentOrder();
+    auto* shown = dynamic_cast<ShellOrderWindow*>(&window_);
+    orderforms::COrderFrame* frame = shown ? shown->Window() : nullptr;
+    orders::COrderData* order = frame ? frame->PrepareTestOrders() : nullptr;
     if (!order || !sender_ || !shellServices) return;
     RunTestOrders(shellServices->App(), services_, *sender_, *order);
 }

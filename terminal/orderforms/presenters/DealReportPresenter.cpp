@@ -62,6 +62,7 @@ void DealReportPresenter::Start()
     m_view.SetChecked(rp::kPay, true);
     m_view.SetChecked(rp::kReceive, false);
     LoadFromOrder();
+    m_view.SetFocus(Traits().initialFocus);
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     clearing.Clear();
     clearing.Select(clearing.AddItem("", 0));

@@ -67,6 +67,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 18 || kind == 19; }
+    // A marked order is not sent when the form opens, only hidden for its send.
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }
 
     // Rebuilds the grid from the source table and the filters; the tables'
     // refresh asks it of every open form.

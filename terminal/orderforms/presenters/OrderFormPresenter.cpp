@@ -9,16 +9,27 @@ using orders::SendResult;
 
 void OrderFormPresenter::InitialUpdate()
 {
+    const FormTraits traits = Traits();
     LoadFromOrder();
+    m_view.SetFocus(traits.initialFocus);
     std::string link = m_host.TariffsLink();
     m_view.Show(ids::kTariffs, !link.empty());
     if (!link.empty()) m_view.SetText(ids::kTariffs, link);
-    if (Order() && Order()->HasValidatedMark()) Send();
+    if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
 }
 
 void OrderFormPresenter::Destroy()
 {
-    if (Order()) SaveToOrder();
+    if (Order() && Traits().savesOnDestruction) SaveToOrder();
+}
+
+orders::COrderData* OrderFormPresenter::PrepareTestOrders()
+{
+    COrderData* order = Order();
+    if (!order || !Traits().testOrders) return nullptr;
+    SaveToOrder();
+    if (order->GetParamValue("Volume").empty()) order->SetValue("Volume", "1");
+    return order;
 }
 
 void OrderFormPresenter::OnCommand(int id)
@@ -33,7 +44,9 @@ void OrderFormPresenter::OnCommand(int id)
     case ids::kSend: Send(); break;
     case ids::kWithdraw: Withdraw(); break;
     case ids::kPocket: Pocket(); break;
-    case ids::kCancelCommand: m_host.Close(); break;
+    case ids::kCancelCommand:
+        if (Traits().closesOnCancel) m_host.Close();
+        break;
     default: break;
     }
 }
@@ -73,7 +86,7 @@ SendResult OrderFormPresenter::Send()
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     SaveToOrder();
-    bool validated = order->HasValidatedMark();
+    const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
     SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
     if (result == SendResult::Sent) {

@@ -6,6 +6,7 @@
 #include "tests/common/PocketDataStore.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -26,6 +28,8 @@ public:
     bool IsLoggedIn() const override { return false; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return false; }
+    bool AutoCloseOrder() const override { return autoClose; }
+    bool autoClose = true;
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { std::abort(); }
     orders::IRiskConfirmation& RiskConfirmation() override { std::abort(); }
@@ -154,6 +158,67 @@ TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame.Order()->GetKind(), 2);
     EXPECT_EQ(frame.Order()->GetParamValue("Volume"), "3");
+}
+
+// A form whose own description drops the save at its destruction hands
+// nothing on to the next kind's form; one that keeps it does.
+TEST(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes)
+{
+    orders::test::FakeOrderServices services;
+    NoPocket pocket;
+    NoSend send;
+    ui::testing::FakeFileDialogService files;
+    OrderFormRegistry forms;
+    RegisterRepoOrderForms(forms);
+    RegisterStockOrderForm(forms);
+    COrderFrame frame{forms, pocket, services, send, files};
+    // kind: the REPO form with the central counterparty (22) keeps nothing,
+    // the REPO form with a basket (24) keeps what was typed.
+    for (auto [kind, kept] : {std::pair{22, false}, std::pair{24, true}}) {
+        SCOPED_TRACE(kind);
+        auto order = std::make_unique<orders::COrderData>(services);
+        order->SetKind(kind);
+        order->SetParam("BrokerRef", std::string_view("before"));
+        frame.ShowOrder(std::move(order), orders::OrderFormClassForKind(kind, services));
+        ui::Form* form = frame.GetFormView()->GetForm();
+        ui::testing::Type(*form, ids::kComment, "typed");
+        frame.OnChangeKind(0 | 0x10000);
+        EXPECT_EQ(frame.Order()->GetKind(), 0);
+        EXPECT_EQ(frame.Order()->GetParamValue("BrokerRef"), kept ? "typed" : "before");
+    }
+}
+
+// Counts the close events a window gets.
+struct CloseCounter : QObject {
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+// After a successful send the window closes when "AutoCloseOrder" is on and
+// stays when it is off; a window hidden for the send closes either way.
+TEST_F(OrderWindowTest, AfterASendTheWindowClosesAsAutoCloseOrderSays)
+{
+    CloseCounter counter;
+    frame.installEventFilter(&counter);
+    frame.ShowOrder(Limit(), "CFormOrderOrder");
+    frame.show();
+    send.autoClose = false;
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 0);
+    EXPECT_TRUE(frame.isVisible());
+    send.autoClose = true;
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 1);
+
+    frame.show();
+    send.autoClose = false;
+    frame.HideWindow();
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 2);
 }
 
 }  // namespace

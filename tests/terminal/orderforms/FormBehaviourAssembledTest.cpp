@@ -1,0 +1,103 @@
+// The common behaviour of the order forms in the terminal as main puts it
+// together, logged in to the trading-server double: the focus when the form
+// opens, Enter sending through "ВВОД", the window closed after the send as
+// "AutoCloseOrder" says, and Esc closing the window.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui/Controls.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+struct FormBehaviourAssembled : OrdersOnDouble {
+    // The stock form of a new order (F2) on KDRE of the demo client's account.
+    ui::Form* StockForm()
+    {
+        COrderFrame* window = NewOrder();
+        if (!window) return nullptr;
+        orders::COrderData* order = window->Order();
+        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+        order->SetParam("Account", std::string_view("MC0000100000"));
+        window->ReloadForm();
+        return window->GetFormView()->GetForm();
+    }
+    void SetAutoClose(bool on)
+    {
+        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+        ASSERT_NE(settings, nullptr);
+        settings->Config().Main().autoCloseOrder = on;
+    }
+    // A limit buy of `lots` at the last price typed into the form, sent by
+    // Enter in the quantity edit and confirmed.
+    void BuyWithEnter(ui::Form& form, const char* lots)
+    {
+        ui::testing::Click(form, ids::kBuy);
+        ui::testing::Type(form, ids::kPrice, PriceText(Last("KDRE")));
+        ui::testing::Type(form, ids::kQuantity, lots);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        auto* quantity = form.Control<QLineEdit>(ids::kQuantity);
+        ASSERT_NE(quantity, nullptr);
+        quantity->setFocus();
+        QTest::keyClick(quantity, Qt::Key_Return);
+    }
+};
+
+TEST_F(FormBehaviourAssembled, TheNewOrderFormOpensWithTheFocusOnTheKindList)
+{
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kStockOrderFormId);
+    EXPECT_EQ(form->focusWidget(), form->Control(ids::kKind));
+    EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isDefault());
+}
+
+TEST_F(FormBehaviourAssembled, AfterASendTheWindowClosesOnlyWhileAutoCloseOrderIsOn)
+{
+    // Off: the window stays and the form shows the order again as a new entry.
+    SetAutoClose(false);
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    std::size_t before = OwnOrders().size();
+    BuyWithEnter(*form, "2");
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs)) << "Enter sent the order";
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(Last("KDRE")) + "^2^"), std::string::npos)
+        << OwnOrders().back();
+    QApplication::processEvents();
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->GetParentFrame()->isVisible());
+    EXPECT_EQ(window->Order()->GetAction(), 0);
+
+    // On (the setting's default): the window closes after the send.
+    SetAutoClose(true);
+    form = StockForm();
+    ASSERT_NE(form, nullptr);
+    before = OwnOrders().size();
+    BuyWithEnter(*form, "3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+TEST_F(FormBehaviourAssembled, EscInTheFormClosesTheOrderWindow)
+{
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kQuantity, "5");
+    auto* quantity = form->Control<QLineEdit>(ids::kQuantity);
+    quantity->setFocus();
+    QTest::keyClick(quantity, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
+    EXPECT_TRUE(OrderCommands().empty());
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
