@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -21,6 +22,35 @@ namespace kestra::orderforms {
 namespace {
 using kestra::ui::Q;
 using kestra::ui::S;
+}  // namespace
+
+namespace {
+
+// A caption clicked like a button: the address it opens is the form's business.
+class LinkLabel final : public QLabel {
+public:
+    LinkLabel(const QString& caption, std::function<void()> clicked) : QLabel(caption), clicked_(std::move(clicked))
+    {
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        setPalette(p);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) clicked_();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
@@ -183,6 +213,11 @@ void OrderFormWidget::AddSendButtons(int& row)
     AddButton(ids::kSend, "ВВОД", ++row, 0);
     AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
     AddButton(ids::kPocket, "В карман >>", ++row, 1);
+}
+
+void OrderFormWidget::AddLink(int id, const char* utf8, int row, int column)
+{
+    Track(id, new LinkLabel(QString::fromUtf8(utf8), [this, id] { ControlCommand(id); }), row, column);
 }
 
 void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)

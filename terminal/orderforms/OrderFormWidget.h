@@ -54,6 +54,8 @@ protected:
     void AddButton(int id, const char* utf8, int row, int column);
     void AddRadio(int id, const char* utf8, int row, int column);
     void AddCheck(int id, const char* utf8, int row, int column);
+    // A caption that is clicked like a button: underlined, with a pointing hand.
+    void AddLink(int id, const char* utf8, int row, int column);
     // A control of a form's own kind, placed and numbered like the others.
     void AddControl(int id, QWidget* widget, int row, int column) { Track(id, widget, row, column); }
     // The rows most forms open with, after `row`: the order number, the

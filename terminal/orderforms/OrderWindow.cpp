@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/Services.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 
 namespace kestra::orderforms {
@@ -50,7 +51,13 @@ public:
     }
     std::string TariffsLink() const override
     {
-        return frame_ ? frame_->services_.SessionParameter("tariffs_link") : std::string();
+        // Only a web address is offered: the server names it, and nothing else may be started from it.
+        const std::string link = frame_ ? frame_->services_.SessionParameter("tariffs_link") : std::string();
+        return ui::IsWebAddress(link) ? link : std::string();
+    }
+    bool OpenAddress(const std::string& address) override
+    {
+        return frame_ && ui::IsWebAddress(address) && frame_->shell_.OpenUrl(address);
     }
 
 private:
@@ -67,8 +74,10 @@ private:
 };
 
 COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocket, orders::OrderServices& services,
-                         orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
-    : View(parent), forms_(forms), services_(services), send_(send), splitter_(new QSplitter(Qt::Horizontal, this))
+                         orders::OrderSendServices& send, ui::FileDialogService& files, ui::ShellService& shell,
+                         QWidget* parent)
+    : View(parent), forms_(forms), services_(services), send_(send), shell_(shell),
+      splitter_(new QSplitter(Qt::Horizontal, this))
 {
     formView_ = new ui::FormView;
     formView_->setMinimumWidth(150);

@@ -19,12 +19,17 @@
 
 class QSplitter;
 
+namespace kestra::ui {
+class ShellService;
+}
+
 namespace kestra::orderforms {
 
 class COrderFrame : public ui::View, public orders::IOrderWindowOpener, public orders::IOrderWindowCommands {
 public:
     COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocket, orders::OrderServices& services,
-                orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent = nullptr);
+                orders::OrderSendServices& send, ui::FileDialogService& files, ui::ShellService& shell,
+                QWidget* parent = nullptr);
     ~COrderFrame() override;
 
     ui::FormView* GetFormView() const { return formView_; }
@@ -66,6 +71,7 @@ private:
     const OrderFormRegistry& forms_;
     orders::OrderServices& services_;
     orders::OrderSendServices& send_;
+    ui::ShellService& shell_;  // opens the forms' web addresses
     QSplitter* splitter_;
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;

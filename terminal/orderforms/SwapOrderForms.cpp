@@ -53,7 +53,7 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     AddLabel(1813, "Курс:", ++row, 0);
     AddEdit(s::kFinalRate, 20, row, 1);
     AddSendButtons(row);
-    if (!addressed) AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    if (!addressed) AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2, s::kFinalRate})
         Enable(id, false);
     if (!addressed) Enable(s::kBaseRate, false);

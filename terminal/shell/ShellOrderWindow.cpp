@@ -27,7 +27,7 @@ orderforms::COrderFrame* ShellOrderWindow::Open()
     CMainFrame* main = app_.GetMainFrame();
     kestra::IConfigDataStore* pocket = settings ? settings->Config().Services().data : nullptr;
     if (!pocket || !main) return nullptr;
-    auto* view = new orderforms::COrderFrame(forms_, *pocket, services_, send_, app_.FileDialogs());
+    auto* view = new orderforms::COrderFrame(forms_, *pocket, services_, send_, app_.FileDialogs(), app_.Shell());
     auto* frame = new CChildFrame;
     frame->setMinimumSize(200, 100);
     // The document of the order-window template keys the window's layout.

@@ -12,9 +12,8 @@ void OrderFormPresenter::InitialUpdate()
     const FormTraits traits = Traits();
     LoadFromOrder();
     m_view.SetFocus(traits.initialFocus);
-    std::string link = m_host.TariffsLink();
-    m_view.Show(ids::kTariffs, !link.empty());
-    if (!link.empty()) m_view.SetText(ids::kTariffs, link);
+    // The link keeps its caption and is there only with an address to open.
+    m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
     if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
 }
 
@@ -44,6 +43,9 @@ void OrderFormPresenter::OnCommand(int id)
     case ids::kSend: Send(); break;
     case ids::kWithdraw: Withdraw(); break;
     case ids::kPocket: Pocket(); break;
+    case ids::kTariffs:
+        if (const std::string link = m_host.TariffsLink(); !link.empty()) m_host.OpenAddress(link);
+        break;
     case ids::kCancelCommand:
         if (Traits().closesOnCancel) m_host.Close();
         break;

@@ -76,8 +76,10 @@ public:
     virtual void CloseAfterSend() = 0;
     // Closes the window (Esc).
     virtual void Close() = 0;
-    // The session's "tariffs_link".
+    // The session's "tariffs_link" when it is a web address, else empty.
     virtual std::string TariffsLink() const = 0;
+    // Opens a web address in the browser; false when it could not.
+    virtual bool OpenAddress(const std::string& address) = 0;
 };
 
 // What a form keeps of the common behaviour of the forms; the defaults are

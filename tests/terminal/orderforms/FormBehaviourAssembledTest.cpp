@@ -3,12 +3,15 @@
 // opens, Enter sending through "ВВОД", the window closed after the send as
 // "AutoCloseOrder" says, and Esc closing the window.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include "platform/ui/Controls.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
@@ -97,6 +100,54 @@ TEST_F(FormBehaviourAssembled, EscInTheFormClosesTheOrderWindow)
     QTest::keyClick(quantity, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
     EXPECT_TRUE(OrderCommands().empty());
+}
+
+// Ctrl+Alt+Shift+O takes the order as the stock form shows it, and the fast
+// form, which has no such command, opens nothing.
+TEST_F(FormBehaviourAssembled, TheTestOrderCommandTakesTheQuantityTypedInTheForm)
+{
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kQuantity, "4");
+    ui::testing::Type(*form, ids::kComment, "LOAD");
+    std::vector<std::string> params;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        auto* list = d.Control<QListWidget>(IDC_TEST_PARAMS);
+        for (int i = 0; list && i < list->count(); ++i)
+            params.push_back(list->item(i)->text().toStdString());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_NE(std::find(params.begin(), params.end(), "Quantity = 4"), params.end());
+    EXPECT_NE(std::find(params.begin(), params.end(), "Remark = 'LOAD'"), params.end());
+
+    orders->Window().Window()->OnChangeKind(2 | 0x10000);
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_EQ(script.Dialogs().size(), 1u) << "no generator from the fast form";
+}
+
+// The server names its page of tariffs: the link under the form keeps its
+// caption and opens the page in the browser.
+struct TariffsOnDouble : FormBehaviourAssembled {
+    static constexpr const char* kPage = "https://broker.example/tariffs";
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        config.group.parameters.emplace_back("tariffs_link", kPage);
+    }
+};
+
+TEST_F(TariffsOnDouble, TheTariffsCaptionOpensTheServersPage)
+{
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    auto* link = form->Control<QLabel>(ids::kTariffs);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->isVisible());
+    EXPECT_EQ(link->text(), QString::fromUtf8("Тарифы за обслуживание"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(shell.urls, std::vector<std::string>{kPage});
 }
 
 }  // namespace

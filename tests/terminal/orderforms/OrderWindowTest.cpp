@@ -63,9 +63,10 @@ struct OrderWindowTest : ::testing::Test {
     NoPocket pocket;
     NoSend send;
     ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
     OrderFormRegistry forms;
     orders::COrderData* madeFor = nullptr;
-    COrderFrame frame{forms, pocket, services, send, files};
+    COrderFrame frame{forms, pocket, services, send, files, shell};
 };
 
 TEST_F(OrderWindowTest, RegisteredFormShowsTheWindowsOrder)
@@ -135,10 +136,11 @@ TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
     NoPocket pocket;
     NoSend send;
     ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
     OrderFormRegistry forms;
     RegisterStockOrderForm(forms);
     RegisterFastOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files};
+    COrderFrame frame{forms, pocket, services, send, files, shell};
     auto order = std::make_unique<orders::COrderData>(services);
     order->SetKind(0);
     order->SetParam("SecurityKey", std::string_view("TQBRSBER        "));
@@ -168,10 +170,11 @@ TEST(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes
     NoPocket pocket;
     NoSend send;
     ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
     OrderFormRegistry forms;
     RegisterRepoOrderForms(forms);
     RegisterStockOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files};
+    COrderFrame frame{forms, pocket, services, send, files, shell};
     // kind: the REPO form with the central counterparty (22) keeps nothing,
     // the REPO form with a basket (24) keeps what was typed.
     for (auto [kind, kept] : {std::pair{22, false}, std::pair{24, true}}) {
@@ -185,6 +188,37 @@ TEST(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes
         frame.OnChangeKind(0 | 0x10000);
         EXPECT_EQ(frame.Order()->GetKind(), 0);
         EXPECT_EQ(frame.Order()->GetParamValue("BrokerRef"), kept ? "typed" : "before");
+    }
+}
+
+// The session's tariffs address is offered only when it is a web address:
+// the server names it, and nothing but the browser may be started from it.
+TEST(OrderWindowForms, OnlyAWebAddressBecomesTheTariffsLink)
+{
+    orders::test::FakeOrderServices services;
+    NoPocket pocket;
+    NoSend send;
+    ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
+    OrderFormRegistry forms;
+    RegisterStockOrderForm(forms);
+    COrderFrame frame{forms, pocket, services, send, files, shell};
+    struct Case {
+        const char* address;
+        bool offered;
+    };
+    for (const Case& c : {Case{"http://broker.example/t", true}, Case{"HTTPS://broker.example/t", true},
+                          Case{"file:///usr/bin/xterm", false}, Case{"/usr/bin/xterm", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.address);
+        services.session["tariffs_link"] = c.address;
+        auto order = std::make_unique<orders::COrderData>(services);
+        frame.ShowOrder(std::move(order), "CFormOrderOrder");
+        auto* form = dynamic_cast<OrderFormWidget*>(frame.GetFormView()->GetForm());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->IsVisible(ids::kTariffs), c.offered);
+        shell.urls.clear();
+        form->Presenter().OnCommand(ids::kTariffs);
+        EXPECT_EQ(shell.urls.size(), c.offered ? 1u : 0u);
     }
 }
 

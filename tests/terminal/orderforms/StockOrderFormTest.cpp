@@ -38,6 +38,7 @@ public:
     void CloseAfterSend() override {}
     void Close() override {}
     std::string TariffsLink() const override { return {}; }
+    bool OpenAddress(const std::string&) override { return false; }
     bool IsLoggedIn() const override { return true; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return false; }

@@ -136,7 +136,13 @@ public:
     void HideWindow() override { ++hidden; }
     void CloseAfterSend() override { ++closes; }
     void Close() override { ++cancels; }
-    std::string TariffsLink() const override { return {}; }
+    std::string tariffsLink;
+    std::string TariffsLink() const override { return tariffsLink; }
+    bool OpenAddress(const std::string& address) override
+    {
+        opened.push_back(address);
+        return true;
+    }
     bool IsLoggedIn() const override { return loggedIn; }
     bool DelayedOrders() const override { return false; }
     bool submitFlag = false;

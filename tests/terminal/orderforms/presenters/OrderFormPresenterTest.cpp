@@ -92,5 +92,23 @@ TEST(OrderFormCommon, OnlyAFormThatHandlesTheValidatedMarkSendsItAtOnce)
     EXPECT_TRUE(fast.host.sent.empty());
 }
 
+// The tariffs link keeps its caption; it is there only with an address,
+// and a click opens that address.
+TEST(OrderFormCommon, TheTariffsLinkOpensItsAddress)
+{
+    Form<StockOrderPresenter> none(0);
+    none.form.InitialUpdate();
+    EXPECT_FALSE(none.view.IsVisible(ids::kTariffs));
+
+    Form<StockOrderPresenter> f(0);
+    f.host.tariffsLink = "https://broker.example/tariffs";
+    f.view.texts[ids::kTariffs] = "caption";
+    f.form.InitialUpdate();
+    EXPECT_TRUE(f.view.IsVisible(ids::kTariffs));
+    EXPECT_EQ(f.view.texts[ids::kTariffs], "caption");
+    f.form.OnCommand(ids::kTariffs);
+    EXPECT_EQ(f.host.opened, std::vector<std::string>{"https://broker.example/tariffs"});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms
