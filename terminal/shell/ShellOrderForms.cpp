@@ -255,6 +255,11 @@ void ShellOrderForms::ImportOrders(const std::string& path)
     if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocketPane();
 }
 
+void ShellOrderForms::ShowOrderPocket()
+{
+    if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocket();
+}
+
 void ShellOrderForms::ShowTestOrders()
 {
     // The generator copies the order as the form on screen shows it, and

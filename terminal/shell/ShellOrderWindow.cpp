@@ -59,7 +59,20 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
     orderforms::COrderFrame* window = Open();
     if (!window) return;
     window->ShowOrder(std::move(order), formClass);
-    if (ui::ChildFrame* frame = window->GetParentFrame()) {
+    Present(*window);
+}
+
+void ShellOrderWindow::ShowPocket()
+{
+    orderforms::COrderFrame* window = Open();
+    if (!window) return;
+    Present(*window);
+    ShowPocketPane();
+}
+
+void ShellOrderWindow::Present(orderforms::COrderFrame& window)
+{
+    if (ui::ChildFrame* frame = window.GetParentFrame()) {
         // A new window takes the room its form and the pocket ask for, within the main window.
         if (!sized_ && !placed_) {
             QSize size = frame->sizeHint().expandedTo(QSize(760, 420));
@@ -72,7 +85,7 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
                 frame->move(std::clamp(frame->x(), 0, std::max(room.width(), 0)),
                             std::clamp(frame->y(), 0, std::max(room.height(), 0)));
             }
-            window->FitPanes();
+            window.FitPanes();
         }
         sized_ = true;
         // A window hidden for a send that then failed comes back.

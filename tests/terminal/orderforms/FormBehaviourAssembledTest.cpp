@@ -12,6 +12,8 @@
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
+#include "terminal/orders/OrderSend.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
@@ -126,6 +128,36 @@ TEST_F(FormBehaviourAssembled, TheTestOrderCommandTakesTheQuantityTypedInTheForm
     orders->Window().Window()->OnChangeKind(2 | 0x10000);
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
     EXPECT_EQ(script.Dialogs().size(), 1u) << "no generator from the fast form";
+}
+
+// "Файл > Открыть карман заявок" opens the order window on its pocket when
+// no order is being entered.
+TEST_F(FormBehaviourAssembled, TheFileMenusPocketCommandOpensThePocket)
+{
+    orders::COrderData kept(orders->Services());
+    kept.SetKind(0);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"FirmAccount", "L01-00000F00"},
+                        {"SecurityKey", "TQBRKDRE        "},
+                        {"BuySell", "B"},
+                        {"Volume", "3"}})
+        kept.SetParam(n, std::string_view(v));
+    ASSERT_TRUE(orders::PutToPocket(kept, orders->Sender()));
+    ASSERT_EQ(orders->Window().Window(), nullptr);
+
+    const auto menu = ui::CommandIds(app->GetMainFrame()->GetMenuDef());
+    ASSERT_NE(std::find(menu.begin(), menu.end(), shell::cmd::kOrderPocket), menu.end());
+    ASSERT_TRUE(app->GetMainFrame()->UpdateCommand(shell::cmd::kOrderPocket).enabled);
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetParentFrame()->isVisible());
+    EXPECT_EQ(window->GetPocketView()->Grid().RowCount(), 1);
+    EXPECT_GE(window->GetPocketView()->width(), 10);
+    EXPECT_EQ(window->Order(), nullptr) << "no order is being entered";
+
+    // Asked again, the same window comes to the top.
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
+    EXPECT_EQ(orders->Window().Window(), window);
 }
 
 // The server names its page of tariffs: the link under the form keeps its
