@@ -110,6 +110,11 @@ void GrainBidsForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
 }
 
+void GrainBidsForm::SetFocus(int id)
+{
+    if (QWidget* w = Control(id)) w->setFocus(Qt::OtherFocusReason);
+}
+
 void GrainBidsForm::Enable(int id, bool on)
 {
     if (QWidget* w = Control(id)) w->setEnabled(on);
@@ -248,6 +253,11 @@ bool GrainPurchaseForm::Checked(int id) const
 void GrainPurchaseForm::SetChecked(int id, bool on)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(on);
+}
+
+void GrainPurchaseForm::SetFocus(int id)
+{
+    if (QWidget* w = Control(id)) w->setFocus(Qt::OtherFocusReason);
 }
 
 void GrainPurchaseForm::Enable(int id, bool on)

@@ -33,6 +33,7 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
+    void SetFocus(int id) override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
@@ -73,6 +74,7 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
+    void SetFocus(int id) override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }

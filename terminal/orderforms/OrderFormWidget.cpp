@@ -1,13 +1,16 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -22,6 +25,35 @@ namespace kestra::orderforms {
 namespace {
 using kestra::ui::Q;
 using kestra::ui::S;
+}  // namespace
+
+namespace {
+
+// A caption clicked like a button: the address it opens is the form's business.
+class LinkLabel final : public QLabel {
+public:
+    LinkLabel(const QString& caption, std::function<void()> clicked) : QLabel(caption), clicked_(std::move(clicked))
+    {
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        setPalette(p);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) clicked_();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
@@ -135,6 +167,35 @@ void OrderFormWidget::AddButton(int id, const char* utf8, int row, int column)
     auto* button = new QPushButton(QString::fromUtf8(utf8));
     Track(id, button, row, column);
     connect(button, &QPushButton::clicked, this, [this, id] { ControlCommand(id); });
+    if (id == ids::kSend) SetDefaultButton(id);
+}
+
+void OrderFormWidget::SetDefaultButton(int id)
+{
+    if (auto* old = qobject_cast<QPushButton*>(Find(m_defaultButton))) old->setDefault(false);
+    m_defaultButton = id;
+    if (auto* button = qobject_cast<QPushButton*>(Find(id))) button->setDefault(true);
+}
+
+void OrderFormWidget::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // After the key's own handling: closing the window takes the form with it.
+        Post([this] { ControlCommand(static_cast<int>(ids::kCancelCommand)); });
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* focus = focusWidget();
+        // Lists and grids keep Enter for themselves.
+        if (!qobject_cast<QAbstractItemView*>(focus)) {
+            auto* button = qobject_cast<QPushButton*>(focus);
+            if (!button || !isAncestorOf(button)) button = qobject_cast<QPushButton*>(Find(m_defaultButton));
+            if (button && button->isVisible() && button->isEnabled()) button->click();
+            return;
+        }
+    }
+    ui::Form::keyPressEvent(event);
 }
 
 void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
@@ -189,6 +250,11 @@ void OrderFormWidget::AddSendButtons(int& row)
     AddButton(ids::kSend, "ВВОД", ++row, 0);
     AddButton(ids::kWithdraw, "&СНЯТЬ", row, 1);
     AddButton(ids::kPocket, "В карман >>", ++row, 1);
+}
+
+void OrderFormWidget::AddLink(int id, const char* utf8, int row, int column)
+{
+    Track(id, new LinkLabel(QString::fromUtf8(utf8), [this, id] { ControlCommand(id); }), row, column);
 }
 
 void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
@@ -263,6 +329,11 @@ bool OrderFormWidget::IsVisible(int id) const
     // Asked before the form is on screen too: what the form was told, not Qt's state.
     auto it = m_visible.find(id);
     return it != m_visible.end() && it->second;
+}
+
+void OrderFormWidget::SetFocus(int id)
+{
+    if (QWidget* w = Find(id)) w->setFocus(Qt::OtherFocusReason);
 }
 
 void OrderFormWidget::MoveButton(int id, int x, int grow)

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 
 namespace kestra::orderforms {
@@ -34,6 +35,7 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return m_editing; }
+    void SetFocus(int id) override;
     void MoveButton(int id, int x, int grow) override;
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
@@ -62,6 +64,8 @@ protected:
     void AddButton(int id, const char* utf8, int row, int column);
     void AddRadio(int id, const char* utf8, int row, int column);
     void AddCheck(int id, const char* utf8, int row, int column);
+    // A caption that is clicked like a button: underlined, with a pointing hand.
+    void AddLink(int id, const char* utf8, int row, int column);
     // A control of a form's own kind, placed and numbered like the others.
     void AddControl(int id, QWidget* widget, int row, int column) { Track(id, widget, row, column); }
     // The rows most forms open with, after `row`: the order number, the
@@ -74,6 +78,11 @@ protected:
     int AddCompactHead();
     // The send, withdraw and pocket buttons on the two rows after `row`.
     void AddSendButtons(int& row);
+    // The button that Enter presses (the send button of the forms that have one).
+    void SetDefaultButton(int id);
+    // Enter presses the focused button or else the default button; Esc is
+    // the form's cancel command.
+    void keyPressEvent(QKeyEvent* event) override;
 
     IOrderFormHost& m_host;
 
@@ -89,6 +98,7 @@ private:
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;
     int m_editing = 0;
+    int m_defaultButton = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -45,7 +45,7 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     AddLabel(1387, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);
     AddSendButtons(r);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
 }
 

@@ -7,7 +7,7 @@
 namespace kestra::orderforms {
 
 SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
-    : OrderFormWidget(addressed ? kSwapAddressedFormId : kSwapOrderFormId, host), m_addressed(addressed)
+    : OrderFormWidget(addressed ? kSwapAddressedFormId : kSwapOrderFormId, host)
 {
     namespace s = ids::swap;
     int row = 0;
@@ -53,7 +53,7 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     AddLabel(1813, "Курс:", ++row, 0);
     AddEdit(s::kFinalRate, 20, row, 1);
     AddSendButtons(row);
-    if (!addressed) AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    if (!addressed) AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2, s::kFinalRate})
         Enable(id, false);
     if (!addressed) Enable(s::kBaseRate, false);
@@ -64,12 +64,6 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     AcceptNumber(Control<QLineEdit>(ids::kPrice), 8, true);
     if (addressed) AcceptNumber(Control<QLineEdit>(s::kBaseRate), 8, false);
     SetPresenter(std::make_unique<SwapOrderPresenter>(*this, m_host, *this, addressed));
-}
-
-SwapOrderForm::~SwapOrderForm()
-{
-    // The addressed form hands its values to the order when it closes; the other does not.
-    if (!m_addressed) SetPresenter(nullptr);
 }
 
 bool SwapOrderForm::ConfirmSwap(const std::string& caption1, const std::string& line1, const std::string& caption2,

@@ -37,8 +37,6 @@ AccountTransferForm::AccountTransferForm(IOrderFormHost& host) : OrderFormWidget
     SetPresenter(std::make_unique<AccountTransferPresenter>(*this, m_host));
 }
 
-AccountTransferForm::~AccountTransferForm() { SetPresenter(nullptr); }
-
 PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidget(kPositionTransferFormId, host)
 {
     namespace t = ids::transfer;
@@ -72,8 +70,6 @@ PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidg
     AcceptNumber(Control<QLineEdit>(ids::kSum), 8, true);
     SetPresenter(std::make_unique<PositionTransferPresenter>(*this, m_host));
 }
-
-PositionTransferForm::~PositionTransferForm() { SetPresenter(nullptr); }
 
 void RegisterTransferForms(OrderFormRegistry& forms)
 {

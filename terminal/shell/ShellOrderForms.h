@@ -76,6 +76,7 @@ public:
     bool OpenOrderForm(std::unique_ptr<IOrderDraft>& order) override;
     void ImportOrders(const std::string& path) override;
     void ShowTestOrders() override;
+    void ShowOrderPocket() override;
 
 private:
     orders::OrderServices& services_;

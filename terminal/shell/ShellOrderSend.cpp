@@ -41,6 +41,13 @@ bool ShellOrderSender::SubmitFlag() const
     return !main || main->submitFlag;
 }
 
+bool ShellOrderSender::AutoCloseOrder() const
+{
+    // Without the main settings the window closes, as by default.
+    const SMainSettings* main = MainOf(app_);
+    return !main || main->autoCloseOrder;
+}
+
 const orders::RiskCheck* ShellOrderSender::Risk() const
 {
     auto* store = dynamic_cast<ConfigSettingsStore*>(app_.Settings());

@@ -111,6 +111,8 @@ public:
     // The test-order generator over a copy of the order in the order
     // window's form; nothing when no form is open.
     virtual void ShowTestOrders() = 0;
+    // The order window with its pocket, made when there is none and brought to the top.
+    virtual void ShowOrderPocket() = 0;
 };
 
 // The instrument chosen for a new chart.

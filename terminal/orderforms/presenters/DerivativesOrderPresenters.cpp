@@ -557,9 +557,8 @@ const CTRow* DerivativesDMCashTable::Find(const std::string& account, const std:
 void DerivativesLimitPresenter::OnCommand(int id)
 {
     if (!Order()) return;
-    // One action, nothing to withdraw, no pocket and no Esc of their own.
-    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket || id == static_cast<int>(ids::kCancelCommand))
-        return;
+    // One action, nothing to withdraw and no pocket.
+    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket) return;
     OrderFormPresenter::OnCommand(id);
 }
 

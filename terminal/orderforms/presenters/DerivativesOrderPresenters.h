@@ -60,6 +60,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
+    FormTraits Traits() const override { return {.testOrders = true}; }
 
 private:
     int Kind() const { return Order()->GetKind(); }
@@ -81,6 +82,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 45; }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
 private:
     void OnInstrumentChanged();
@@ -128,6 +130,11 @@ public:
     {
         (void)kind;
         return false;
+    }
+    // No validated mark and no Esc of their own.
+    FormTraits Traits() const override
+    {
+        return {.sendsMarkedAtOnce = false, .hidesForMarked = false, .closesOnCancel = false};
     }
 
 protected:

@@ -94,7 +94,6 @@ void FirmLimitPresenter::OnCommand(int id)
     case lim::kAllowBreach:
     case lim::kCoveredBuy:
     case lim::kCoveredSell: UpdateControls(); break;
-    case ids::kCancelCommand: break;  // Esc leaves these forms open
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }

@@ -52,6 +52,7 @@ public:
         (void)kind;
         return false;
     }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
 protected:
     // Lists the marked rows of "forts_accounts" (item data: the row index)
@@ -119,6 +120,7 @@ public:
         (void)kind;
         return false;
     }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
     // From now on refusals are silent (the form is being destroyed).
     void Quiet() { m_quiet = true; }
     // True when the form's values went into the order.

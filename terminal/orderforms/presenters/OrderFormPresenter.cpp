@@ -13,16 +13,26 @@ using orders::SendResult;
 
 void OrderFormPresenter::InitialUpdate()
 {
+    const FormTraits traits = Traits();
     LoadFromOrder();
-    std::string link = m_host.TariffsLink();
-    m_view.Show(ids::kTariffs, !link.empty());
-    if (!link.empty()) m_view.SetText(ids::kTariffs, link);
-    if (Order() && Order()->HasValidatedMark()) Send();
+    m_view.SetFocus(traits.initialFocus);
+    // The link keeps its caption and is there only with an address to open.
+    m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
+    if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
 }
 
 void OrderFormPresenter::Destroy()
 {
-    if (Order()) SaveToOrder();
+    if (Order() && Traits().savesOnDestruction) SaveToOrder();
+}
+
+orders::COrderData* OrderFormPresenter::PrepareTestOrders()
+{
+    COrderData* order = Order();
+    if (!order || !Traits().testOrders) return nullptr;
+    SaveToOrder();
+    if (order->GetParamValue("Volume").empty()) order->SetValue("Volume", "1");
+    return order;
 }
 
 void OrderFormPresenter::OnCommand(int id)
@@ -37,7 +47,12 @@ void OrderFormPresenter::OnCommand(int id)
     case ids::kSend: Send(); break;
     case ids::kWithdraw: Withdraw(); break;
     case ids::kPocket: Pocket(); break;
-    case ids::kCancelCommand: m_host.Close(); break;
+    case ids::kTariffs:
+        if (const std::string link = m_host.TariffsLink(); !link.empty()) m_host.OpenAddress(link);
+        break;
+    case ids::kCancelCommand:
+        if (Traits().closesOnCancel) m_host.Close();
+        break;
     default: break;
     }
 }
@@ -77,7 +92,7 @@ SendResult OrderFormPresenter::Send()
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     SaveToOrder();
-    bool validated = order->HasValidatedMark();
+    const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
     SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
     if (result == SendResult::Sent) {

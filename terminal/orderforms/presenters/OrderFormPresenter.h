@@ -55,6 +55,8 @@ public:
     virtual bool IsVisible(int id) const = 0;
     // The control that has the focus (0: none of the form's).
     virtual int Focused() const = 0;
+    // Puts the keyboard focus on a control.
+    virtual void SetFocus(int id) = 0;
     // Moves a button horizontally to x, widening it by `grow` on each side.
     virtual void MoveButton(int id, int x, int grow) = 0;
     virtual orders::IOrderCombo& Combo(int id) = 0;
@@ -82,8 +84,29 @@ public:
     virtual void CloseAfterSend() = 0;
     // Closes the window (Esc).
     virtual void Close() = 0;
-    // The session's "tariffs_link".
+    // The session's "tariffs_link" when it is a web address, else empty.
     virtual std::string TariffsLink() const = 0;
+    // Opens a web address in the browser; false when it could not.
+    virtual bool OpenAddress(const std::string& address) = 0;
+};
+
+// What a form keeps of the common behaviour of the forms; the defaults are
+// the common behaviour itself, and each form says where it departs from it.
+struct FormTraits {
+    // An order with the validated mark is sent as soon as the form shows it.
+    bool sendsMarkedAtOnce = true;
+    // A send of such an order hides the window first, and a failed one
+    // closes it as a successful one does.
+    bool hidesForMarked = true;
+    // The form's values go into the order when the form leaves the window
+    // (a change of kind, a reload, the window closing).
+    bool savesOnDestruction = true;
+    // Esc closes the order window.
+    bool closesOnCancel = true;
+    // The hidden test-order command opens the generator on the form's order.
+    bool testOrders = false;
+    // The control that has the keyboard focus when the form is shown.
+    int initialFocus = ids::kKind;
 };
 
 class OrderFormPresenter {
@@ -91,10 +114,18 @@ public:
     explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host) : m_view(view), m_host(host) {}
     virtual ~OrderFormPresenter() = default;
 
-    // The form is shown: the order is loaded, an order already validated is sent at once.
+    // What this form keeps of the common behaviour.
+    virtual FormTraits Traits() const { return {}; }
+
+    // The form is shown: the order is loaded, the focus set, and an order
+    // already validated is sent at once by the forms that do so.
     void InitialUpdate();
-    // The form goes away: the entered values go back into the order while the window holds it.
+    // The form goes away: the entered values go back into the order while
+    // the window holds it, in the forms that keep them.
     void Destroy();
+    // The test-order command: the order as the form shows it, a quantity of
+    // one when none is given; null when the form has no such command.
+    orders::COrderData* PrepareTestOrders();
     // A control's click or selection, or a command.
     virtual void OnCommand(int id);
     // An edit's text changed.

@@ -55,6 +55,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override;
+    FormTraits Traits() const override { return {.testOrders = true}; }
 
     // The kinds this form edits.
     static bool Edits(int kind) { return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12); }

@@ -45,7 +45,6 @@ void SwapOrderPresenter::OnCommand(int id)
         UpdateControls();
         break;
     case ids::kSend: SubmitSwap(); break;
-    case ids::kCancelCommand: break;  // Esc leaves the swap forms open
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }

@@ -193,5 +193,39 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     EXPECT_EQ(read[0].Field("Flag1"), "B");
 }
 
+// While the user picks deals for a report, the tables of deals and reports
+// change (here a report of another deal reaches the sent reports): the grid
+// is rebuilt, the chosen deal stays chosen and the report can still be sent.
+TEST_F(DealsOnDouble, AChosenDealStaysChosenWhileTheReportsChange)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs));
+    ASSERT_NE(app->ShowTableWindow("SENDREPORTS"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->ServerTable("SENDREPORTS") != nullptr; }, kWaitMs));
+    OrderFormWidget* form = Open(18);
+    ASSERT_NE(form, nullptr);
+    auto* grid = form->Control<QTableWidget>(rp::kGrid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->selectRow(1);
+    ASSERT_EQ(form->Text(rp::kTotalQuantity), "-5");
+    const QTableWidgetItem* shown = grid->item(0, 0);
+
+    const std::string answer =
+        group->WithMarket([](testing::Market& m) { return m.PlaceOrder("DEMO", "oREPORT 01 000000700004B"); });
+    ASSERT_EQ(answer.substr(0, 3), "OKK") << answer;
+    // The grid is built again once the terminal has the new report.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->item(0, 0) != shown; }, kWaitMs));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_FALSE(grid->item(0, 0)->isSelected());
+    EXPECT_TRUE(grid->item(1, 0)->isSelected());
+    EXPECT_EQ(form->Text(rp::kTotalQuantity), "-5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    EXPECT_EQ(OrderTexts()[0], std::string("ooREPORT ") + "01" + " " + "000000700002" + "S");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -38,9 +38,11 @@ public:
     void CloseAfterSend() override {}
     void Close() override {}
     std::string TariffsLink() const override { return {}; }
+    bool OpenAddress(const std::string&) override { return false; }
     bool IsLoggedIn() const override { return true; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return false; }
+    bool AutoCloseOrder() const override { return true; }
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }

@@ -182,7 +182,8 @@ public:
     }
     void ImportOrders(const std::string& path) override { imports.push_back(path); }
     void ShowTestOrders() override { ++testOrders; }
-    int testOrders = 0;
+    void ShowOrderPocket() override { ++pockets; }
+    int testOrders = 0, pockets = 0;
 
     std::set<int> forms;
     std::vector<int> opened;
@@ -577,6 +578,12 @@ TEST_F(CommandsApp, ImportAsksForAFileAndHandsItOn)
     session->rights[static_cast<std::size_t>(UserRight::OnlyConfirmRecv)] = 1;
     EXPECT_TRUE(Run(cmd::kImportOrders));
     EXPECT_EQ(files.calls.size(), 1u);
+}
+
+TEST_F(CommandsApp, OrderPocketCommandOpensThePocket)
+{
+    EXPECT_TRUE(Run(cmd::kOrderPocket));
+    EXPECT_EQ(orders.pockets, 1);
 }
 
 TEST_F(CommandsApp, TestOrdersOnlyByTheirKeysFromADocumentWindow)
