@@ -13,6 +13,8 @@
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/SubmitConfirm.h"
+#include "terminal/tables/CTColumn.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -237,6 +239,48 @@ TEST_F(SubmitTest, HeadingNamesActionKindAndConfirmMark)
     o.SetConfirmMark(true);
     const std::string heading = orders::ConfirmHeading(o);
     EXPECT_EQ(heading, std::string(o.GetActionName()) + " - " + o.GetKindName() + W(" (с подтверждением):"));
+}
+
+// Each parameter line shows its value as a column of its kind shows it:
+// numbers of kinds 3 to 5 as kept, dates and times written out, an
+// enumeration's code by its text, amounts with digit groups.
+TEST_F(SubmitTest, ParameterLinesShowValuesByTheirKind)
+{
+    services.enumerations["ClearTypes"].SetEntry("S", W("Простой"));
+    struct Case {
+        const char* name;
+        int kind;
+        const char* format;
+        const char* value;
+        const char* shown;  // UTF-8
+    };
+    const Case cases[] = {
+        {"StopDate", 6, "", "20261211", "11.12.2026"},
+        {"PostDate", 6, "", "00000000", ""},
+        {"ActivationTime", 7, "", "184000", "18:40:00"},
+        {"ClearingType", 12, "ClearTypes", "S", "Простой"},
+        {"SettleCode", 12, "ClearTypes", "M", "M"},
+        {"Price", 4, "", "101.5", "101.5"},
+        {"Sum", 3, "", "1234567.00", "1 234 567.00"},
+        {"Volume", 1, "", "1000", "1 000"},
+        {"Term", 1, "", " 30 ", "30"},
+        {"BrokerRef", 0, "", " note ", "note"},
+    };
+    orders::COrderData o(services);
+    o.SetKind(0);
+    o.SetDecimals(2);
+    o.BeginDisplayList(true);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        CTColumn column;
+        column.SetKind(c.kind);
+        column.SetText2(c.format);
+        const std::string value = c.value, caption = c.name;
+        o.SetParam(c.name, &value, &column, &caption);
+        expected.push_back(caption + "\t" + W(c.shown));
+    }
+    o.EndDisplayList();
+    EXPECT_EQ(orders::ConfirmParamLines(o, true, false), expected);
 }
 
 TEST_F(SubmitTest, RiskDialogByCount)
