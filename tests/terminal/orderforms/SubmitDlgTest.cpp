@@ -314,5 +314,39 @@ TEST_F(SubmitTest, RiskDialogByCount)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// A plug-in that failed is asked about in the same dialog: its records, then
+// the error on a line of its own; "Отмена" is the default, and only
+// "Отправить" sends.
+TEST_F(SubmitTest, RiskDialogShowsAFailedPluginsError)
+{
+    DialogScript script;
+    orders::RiskAnswer failed;
+    failed.code = -1;
+    failed.error = W("Ошибка модуля расчета рисков");
+    for (int button : {ui::IDCANCEL, ui::IDOK}) {
+        script.OnDialog(IDD_SUBMIT_RISKS, [button](ui::Dialog& d) {
+            auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+            ASSERT_EQ(list->RowCount(), 1);
+            EXPECT_EQ(list->Text(0, 0), W("Ошибка модуля расчета рисков"));
+            EXPECT_TRUE(d.Control<QPushButton>(ui::IDCANCEL)->isDefault());
+            EXPECT_FALSE(d.Control<QPushButton>(ui::IDOK)->isDefault());
+            Click(d, button);
+        });
+        EXPECT_EQ(RunSubmitRisksDialog(failed), button == ui::IDOK);
+    }
+    // An answer it could not read: the records it gave are not shown as read.
+    orders::RiskAnswer unreadable;
+    unreadable.code = 3;
+    unreadable.error = W("Модуль расчета рисков вернул неверный ответ");
+    script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0), W("Модуль расчета рисков вернул неверный ответ"));
+        Click(d, ui::IDCANCEL);
+    });
+    EXPECT_FALSE(RunSubmitRisksDialog(unreadable));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms
