@@ -10,7 +10,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
-#include "terminal/orderforms/NumberRules.h"
+#include "terminal/orderforms/FormEdit.h"
 
 namespace kestra::orderforms {
 
@@ -58,9 +58,9 @@ GrainBidsForm::GrainBidsForm(orders::OrderServices& services)
     AddCombo(b::kDirection, r);
     AddLabel("Цена на элеваторе:", ++r);
     AddCombo(b::kPriceOperator, r);
-    auto* price = new QLineEdit;
+    auto* price = new FormEdit;
     price->setMaxLength(10);
-    AcceptNumber(price, 8, false);
+    price->SetNotation({8, false, 0});
     ui::SetControlId(price, b::kPrice);
     m_grid->addWidget(price, r, 2);
     // Kept as the template has them: hidden, and not part of the condition.
@@ -149,6 +149,11 @@ orders::IOrderCombo& GrainBidsForm::Combo(int id)
     return *it->second;
 }
 
+void GrainBidsForm::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Control(id))) edit->SetNotation(notation);
+}
+
 void GrainBidsForm::PostToSelf(unsigned id)
 {
     Post([this, id] { m_presenter->OnCommand(static_cast<int>(id)); });
@@ -182,8 +187,8 @@ GrainPurchaseForm::GrainPurchaseForm(orders::OrderServices& services, std::funct
     AddEdit(ids::kClientCode, r);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
-    AcceptDigits(Control<QLineEdit>(p::kLots));
-    AcceptNumber(Control<QLineEdit>(p::kPrice), 2, false);
+    SetNotation(p::kLots, {});
+    SetNotation(p::kPrice, {2, false, 0});
     auto* apply = new QPushButton(QString::fromUtf8("Применить"));
     ui::SetControlId(apply, p::kApply);
     m_grid->addWidget(apply, ++r, 1);
@@ -211,7 +216,7 @@ void GrainPurchaseForm::AddCombo(int id, int row, int column)
 
 void GrainPurchaseForm::AddEdit(int id, int row)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new FormEdit;
     edit->setMaxLength(id == ids::kClientCode ? 5 : 10);
     ui::SetControlId(edit, id);
     m_grid->addWidget(edit, row, 1);
@@ -287,6 +292,16 @@ orders::IOrderCombo& GrainPurchaseForm::Combo(int id)
         it = m_combos.emplace(id, std::make_unique<QtCombo>(combo)).first;
     }
     return *it->second;
+}
+
+void GrainPurchaseForm::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Control(id))) edit->SetNotation(notation);
+}
+
+void GrainPurchaseForm::ShowProblem(const std::string& text)
+{
+    if (QWidget* apply = Control(ids::purchase::kApply)) apply->setToolTip(Q(text));
 }
 
 void GrainPurchaseForm::PostToSelf(unsigned id)

@@ -38,6 +38,9 @@ public:
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    // The window sends nothing: a wrong price just filters nothing.
+    void ShowProblem(const std::string&) override {}
     // IOrderText: the form has no client code edit.
     void SetText(const std::string&) override {}
     void Show(bool) override {}
@@ -76,6 +79,8 @@ public:
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    void ShowProblem(const std::string& text) override;
     // IOrderText: the hidden client code edit.
     void SetText(const std::string& text) override;
     void Show(bool on) override;

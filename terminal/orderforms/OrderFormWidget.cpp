@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
+#include "terminal/orderforms/FormEdit.h"
 
 namespace kestra::orderforms {
 
@@ -105,7 +108,7 @@ void OrderFormWidget::AddLabel(int id, const char* utf8, int row, int column)
 
 void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new FormEdit;
     edit->setMaxLength(maxLength);
     Track(id, edit, row, column);
     // Only the user's typing runs the form's arithmetic, never the texts
@@ -115,6 +118,40 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
         ControlTextChanged(id);
         m_editing = 0;
     });
+}
+
+void OrderFormWidget::AddDate(int id, int row, int column)
+{
+    auto* date = new QDateEdit(QDate::currentDate());
+    date->setCalendarPopup(true);
+    date->setDisplayFormat("dd.MM.yyyy");
+    Track(id, date, row, column);
+}
+
+void OrderFormWidget::AddTime(int id, int row, int column)
+{
+    auto* time = new QTimeEdit(QTime::currentTime());
+    time->setDisplayFormat("HH:mm:ss");
+    Track(id, time, row, column);
+}
+
+void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Find(id))) edit->SetNotation(notation);
+}
+
+void OrderFormWidget::ShowProblem(const std::string& text)
+{
+    if (!m_problem) {
+        if (text.empty()) return;
+        m_problem = new QLabel;
+        m_problem->setWordWrap(true);
+        ui::SetControlId(m_problem, kProblemLineId);
+        m_grid->addWidget(m_problem, m_grid->rowCount(), 0, 1, 2);
+    }
+    m_problem->setText(Q(text));
+    m_problem->setVisible(!text.empty());
+    if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
 }
 
 void OrderFormWidget::AddCombo(int id, int row, int column)
@@ -232,6 +269,8 @@ std::string OrderFormWidget::Text(int id) const
     QWidget* w = Find(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
     if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    if (auto* date = qobject_cast<QDateEdit*>(w)) return S(date->date().toString("yyyyMMdd"));
+    if (auto* time = qobject_cast<QTimeEdit*>(w)) return S(time->time().toString("HHmmss"));
     if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return S(button->text());
     return {};
@@ -240,9 +279,16 @@ std::string OrderFormWidget::Text(int id) const
 void OrderFormWidget::SetText(int id, const std::string& text)
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(Q(text));
-    else if (auto* label = qobject_cast<QLabel*>(w))
+    } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
+        // Only a date that exists: anything else leaves the picker as it is.
+        const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
+        if (d.isValid()) date->setDate(d);
+    } else if (auto* time = qobject_cast<QTimeEdit*>(w)) {
+        const QTime t = QTime::fromString(Q(text), "HHmmss");
+        if (t.isValid()) time->setTime(t);
+    } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(Q(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(Q(text));

@@ -11,8 +11,12 @@
 class QComboBox;
 class QGridLayout;
 class QKeyEvent;
+class QLabel;
 
 namespace kestra::orderforms {
+
+// The number of the line that tells what keeps "ВВОД" disabled.
+inline constexpr int kProblemLineId = 1699;
 
 class OrderFormWidget : public ui::Form, public IOrderFormView, public orders::IOrderText {
 public:
@@ -36,6 +40,8 @@ public:
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    void ShowProblem(const std::string& text) override;
     // IOrderText: the client code edit.
     void SetText(const std::string& text) override { SetText(ids::kClientCode, text); }
     void Show(bool on) override { Show(ids::kClientCode, on); }
@@ -50,6 +56,10 @@ protected:
     // The controls, placed row by row in two columns.
     void AddLabel(int id, const char* utf8, int row, int column);
     void AddEdit(int id, int maxLength, int row, int column);
+    // A date picker (its text "YYYYMMDD") and a time picker ("HHMMSS"): they
+    // hold only dates and times that exist.
+    void AddDate(int id, int row, int column);
+    void AddTime(int id, int row, int column);
     void AddCombo(int id, int row, int column);
     void AddButton(int id, const char* utf8, int row, int column);
     void AddRadio(int id, const char* utf8, int row, int column);
@@ -82,6 +92,8 @@ private:
     void Track(int id, QWidget* widget, int row, int column);
 
     QGridLayout* m_grid;
+    // Below the controls: what keeps "ВВОД" disabled, when anything does.
+    QLabel* m_problem = nullptr;
     std::unique_ptr<OrderFormPresenter> m_presenter;
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;

@@ -226,6 +226,8 @@ bool COrderData::IsBuy() const
     return GetParamValue(name) == "B";
 }
 
+bool COrderData::TakesTheOtherSide() const { return (m_kind == 37 || m_kind == 38) && m_action == kActionConfirm; }
+
 std::string COrderData::GetDirectionText() const
 {
     const std::string side = GetParamValue("BuySell");

@@ -66,7 +66,44 @@ std::string TransactionReference(const std::string& description, bool only, int 
     return description + FormatStr(W(" (№%d)").c_str(), counter);
 }
 
+namespace {
+
+// For the time of a send, a confirmation that takes the other side carries
+// the side it sends, wherever it is sent from (its form or the pocket). Once
+// sent, the order is no confirmation any more and keeps that side; otherwise
+// it gets the received side back.
+class SideSent {
+public:
+    explicit SideSent(COrderData& order) : order_(order), flipped_(order.TakesTheOtherSide())
+    {
+        if (flipped_) Flip();
+    }
+    ~SideSent()
+    {
+        if (flipped_ && order_.TakesTheOtherSide()) Flip();
+    }
+    SideSent(const SideSent&) = delete;
+    SideSent& operator=(const SideSent&) = delete;
+
+private:
+    void Flip() { order_.SetParam("BuySell", order_.GetParamValue("BuySell") == "S" ? "B" : "S"); }
+    COrderData& order_;
+    bool flipped_;
+};
+
+SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
+
+}  // namespace
+
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
+{
+    SideSent side(order);
+    return SendWithSide(order, send, confirm);
+}
+
+namespace {
+
+SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
     if (!send.IsLoggedIn() && !send.DelayedOrders()) {
@@ -129,6 +166,8 @@ SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
     }
     return SendResult::Sent;
 }
+
+}  // namespace
 
 bool PutToPocket(const COrderData& order, OrderSendServices& send)
 {

@@ -119,7 +119,13 @@ public:
     using OrderFormPresenter::OrderFormPresenter;
     void OnCommand(int id) override;
     void ApplyKindLayout(bool refill) override { (void)refill; }
-    void UpdateControls() override {}
+    // Nothing is checked before a send but that the limits are numbers.
+    void UpdateControls() override { m_view.Enable(ids::kSend, NumbersFit()); }
+    void OnTextChanged(int id) override
+    {
+        (void)id;
+        UpdateControls();
+    }
     bool ServesInPlace(int kind) const override
     {
         (void)kind;

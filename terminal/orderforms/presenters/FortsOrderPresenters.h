@@ -6,6 +6,7 @@
 #pragma once
 #include <vector>
 
+#include "terminal/orderforms/presenters/FormDates.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {
@@ -38,13 +39,6 @@ inline constexpr int kOptions = 1036;
 inline constexpr int kBuyOrders = 1353;
 inline constexpr int kSellOrders = 1354;
 }  // namespace ids::forts
-
-// Today's date as "YYYYMMDD" (local time).
-std::string TodayText();
-// A stored "StopDate" for a date control: trimmed, padded on the right with
-// '0' to 8 characters; empty when it is no date (month outside 1 to 12, day
-// outside 1 to 31, year before 1900).
-std::string StoredDateText(const std::string& stored);
 
 // What the FORTS order forms share: the accounts of "forts_accounts", the
 // counterparty and date handling, the side shown for a confirmation.
@@ -106,7 +100,6 @@ public:
 private:
     bool MultiLeg() const { return Order()->GetKind() == 38; }
     void OnInstrumentChosen();
-    void SendShownSide();
     bool m_reversed = false;
     std::vector<std::string> m_firmCodes;
     std::vector<std::string> m_legCodes;

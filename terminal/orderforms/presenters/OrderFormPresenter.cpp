@@ -1,6 +1,10 @@
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
 
 namespace kestra::orderforms {
 
@@ -173,6 +177,44 @@ void OrderFormPresenter::ConfirmationBecomesChange()
     order->SetAction(orders::kActionChange);
     orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     OnActionChanged();
+}
+
+void OrderFormPresenter::DefineNumber(int id, const char* utf8Caption, orders::NumberNotation notation)
+{
+    m_view.SetNotation(id, notation);
+    for (NumberField& field : m_numbers) {
+        if (field.id != id) continue;
+        field.notation = notation;
+        field.caption = W(utf8Caption);
+        return;
+    }
+    m_numbers.push_back({id, W(utf8Caption), notation});
+}
+
+bool OrderFormPresenter::NumbersFit()
+{
+    for (const NumberField& field : m_numbers) {
+        if (!m_view.IsEnabled(field.id) || !m_view.IsVisible(field.id)) continue;
+        // Digit groups are how the forms show sums; they are no part of the number.
+        std::string text = m_view.Text(field.id);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        // An estimate ("~3") is shown, never sent as typed.
+        if (text.empty() || text[0] == '~' || orders::FitsNotation(text, field.notation)) continue;
+        m_view.ShowProblem(WrongNumberText(field.caption));
+        return false;
+    }
+    m_view.ShowProblem({});
+    return true;
+}
+
+bool IsNumberText(const std::string& text)
+{
+    return text.empty() || orders::FitsNotation(text, {std::numeric_limits<int>::max(), false, 0});
+}
+
+std::string WrongNumberText(const std::string& caption)
+{
+    return FormatStr(W("Недопустимое значение в поле \"%s\"").c_str(), caption.c_str());
 }
 
 std::string OrderFormPresenter::DescriptionPrefix() const

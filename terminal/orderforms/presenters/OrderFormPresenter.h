@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 
+#include <vector>
+
+#include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderSend.h"
@@ -60,6 +63,11 @@ public:
     virtual orders::IOrderText& ClientCodeEdit() = 0;
     // Posts a command to the form itself (it runs after the current event).
     virtual void PostToSelf(unsigned id) = 0;
+    // The edit `id` is a number edit of the notation: the user can type or
+    // paste only such a number into it.
+    virtual void SetNotation(int id, const orders::NumberNotation& notation) = 0;
+    // Tells the user what keeps "ВВОД" disabled (empty: nothing does).
+    virtual void ShowProblem(const std::string& text) = 0;
 };
 
 // The order window as a form sees it.
@@ -152,11 +160,34 @@ protected:
     // confirmation makes it a change (the values written while loading do
     // not), and the action list shows it. Handlers call it first.
     void ConfirmationBecomesChange();
+    // A number edit of the form: the view takes only numbers of the
+    // notation, and the caption names the edit when its text is none (a
+    // value written by the form from the order, a table row or the pocket).
+    // Defined again when the notation changes (another instrument's decimals).
+    void DefineNumber(int id, const char* utf8Caption, orders::NumberNotation notation);
+    // True when every enabled number edit holds a number of its notation or
+    // nothing; otherwise the form names the first one that does not, and
+    // "ВВОД" is not to be enabled.
+    bool NumbersFit();
     // Set while the form writes the order's values into its controls.
     bool m_loading = false;
 
     IOrderFormView& m_view;
     IOrderFormHost& m_host;
+
+private:
+    struct NumberField {
+        int id;
+        std::string caption;
+        orders::NumberNotation notation;
+    };
+    std::vector<NumberField> m_numbers;
 };
+
+// The text that names a number edit holding no number of its notation.
+std::string WrongNumberText(const std::string& caption);
+// True for an empty text and for a number in any notation: what a form can
+// still compute from.
+bool IsNumberText(const std::string& text);
 
 }  // namespace kestra::orderforms

@@ -1,5 +1,6 @@
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -248,21 +249,23 @@ void PositionTransferPresenter::FillPositions()
     orders::OrderServices& services = Order()->Services();
     const CTRowSet* accounts = services.ReferenceSet("accounts");
     const CTRowSet* positions = services.ServerTable("MEMBERSPOSITIONS");
+    // The positions' descriptions first: a server table's lock comes before
+    // a reference set's.
+    std::map<std::string, std::string> descriptions;
+    if (positions) {
+        std::lock_guard held(positions->GetRowsLock());
+        for (int j = 0; j < positions->GetCount(); ++j)
+            descriptions.emplace(rows::Raw(*positions->GetRow(j), "TAG_SECCODE"),
+                                 rows::Raw(*positions->GetRow(j), "ETC_DESCRIPTION"));
+    }
     if (accounts) {
         std::lock_guard lock(accounts->GetRowsLock());
         for (int i = 0; i < accounts->GetCount(); ++i) {
             const CTRow& row = *accounts->GetRow(i);
             if (rows::Raw(row, "etc_type") != "C") continue;
             const std::string code = rows::Raw(row, "firmaccount");
-            std::string text = code;
-            if (positions) {
-                std::lock_guard held(positions->GetRowsLock());
-                for (int j = 0; j < positions->GetCount(); ++j)
-                    if (rows::Raw(*positions->GetRow(j), "TAG_SECCODE") == code) {
-                        text = rows::Raw(*positions->GetRow(j), "ETC_DESCRIPTION");
-                        break;
-                    }
-            }
+            const auto found = descriptions.find(code);
+            const std::string text = found == descriptions.end() ? code : found->second;
             const int index = static_cast<int>(m_codes.size());
             m_codes.push_back(code);
             from.AddItem(text, index);

@@ -26,6 +26,7 @@
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -71,6 +72,11 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     EXPECT_EQ(form->Text(deal::kPartner), cp1251::FromUtf8("Партнёр-банк (MC0000200000)"));
     EXPECT_FALSE(form->IsEnabled(d::kCompensation)) << "kind 21 only";
     ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
+    // Lots and days are whole numbers.
+    ui::testing::Type(*form, ids::kQuantity, "1O");
+    EXPECT_EQ(form->Text(ids::kQuantity), "1");
+    ui::testing::Type(*form, d::kTerm, "7.5");
+    EXPECT_EQ(form->Text(d::kTerm), "75");
     ui::testing::Type(*form, ids::kQuantity, "10");
     ui::testing::Type(*form, d::kRepoValue, "1000000");
     ui::testing::Type(*form, d::kTerm, "7");
@@ -93,6 +99,15 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     EXPECT_NE(row.find("^O^B^PTRC^SU26^MC0000200000^M23^Y1^^10^^650^100000000^7^^L01-00000F00"), std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("BuySell"), "B");
+    EXPECT_EQ(read[0].Field("Volume"), "0000000010");
+    EXPECT_EQ(read[0].Field("Rate"), "000000650");
+    EXPECT_EQ(read[0].Field("RepoValue"), "0000000100000000");
+    EXPECT_EQ(read[0].Field("Term"), "0007");
+    EXPECT_EQ(MalformedNumberField(read[0]), "");
 }
 
 TEST_F(DealsOnDouble, AddressedDealFromItsForm)
@@ -107,6 +122,8 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     EXPECT_FALSE(form->IsEnabled(d::kRate)) << "not a REPO board";
     ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
     ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, "101.5.0");
+    EXPECT_EQ(form->Text(ids::kPrice), "101.50");
     ui::testing::Type(*form, ids::kPrice, "101.5");
     ui::testing::Type(*form, ids::kQuantity, "3");
     EXPECT_EQ(form->Text(ids::kSum), "3045");
@@ -126,6 +143,14 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     const std::string row = Rows("SENDNEGDEALS")[0];
     EXPECT_NE(row.find("^O^S^PSEQ^SU26^MC0000200000^N16^Y1^10150^3^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("BuySell"), "S");
+    EXPECT_EQ(read[0].Field("Price"), "000010150");
+    EXPECT_EQ(read[0].Field("Volume"), "0000000003");
+    EXPECT_EQ(read[0].Trimmed("SettleCode2"), "Y1");
+    EXPECT_EQ(MalformedNumberField(read[0]), "");
 }
 
 TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
@@ -160,6 +185,12 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     EXPECT_NE(row.find("^700001^20261211^TQOB^GRN02^10^10005.00^O^ ^L01-00000F00^MC0000200000^"), std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("Count"), "01");
+    EXPECT_EQ(read[0].Field("Entry1"), "000000700001");
+    EXPECT_EQ(read[0].Field("Flag1"), "B");
 }
 
 // While the user picks deals for a report, the tables of deals and reports

@@ -18,6 +18,7 @@
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -90,6 +91,18 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
               std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    // As the double read it, field by field.
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    const testing::Transaction& t = read[0];
+    ASSERT_TRUE(t.ok) << t.text;
+    EXPECT_EQ(t.Field("BuySell"), "S");
+    EXPECT_EQ(t.Trimmed("Partner"), "MC0000200000");
+    EXPECT_EQ(t.Field("Rate"), "000000725");
+    EXPECT_EQ(t.Field("RepoValue"), "0000000150000050");
+    EXPECT_EQ(t.Field("Term"), "0014");
+    EXPECT_EQ(t.Trimmed("LSecCode"), "GCEQ0001");
+    EXPECT_EQ(MalformedNumberField(t), "");
 }
 
 // A new basket order comes with the first firm as its partner: the user
@@ -120,6 +133,11 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     ASSERT_GE(ofz, 0);
     ui::testing::Choose(*form, ids::kSecurity, ofz);
     EXPECT_EQ(form->Text(r::kBasePrice), "300");
+    // The sum takes two decimals and no sign; the rate a sign and the instrument's two decimals.
+    ui::testing::Type(*form, ids::kSum, "-1000.555");
+    EXPECT_EQ(form->Text(ids::kSum), "1000.55");
+    ui::testing::Type(*form, r::kRate, "-6.5x5");
+    EXPECT_EQ(form->Text(r::kRate), "-6.55");
     ui::testing::Type(*form, ids::kSum, "1000");
     EXPECT_EQ(form->Text(ids::kQuantity), "~3");
     ui::testing::Type(*form, r::kRate, "6.5");
@@ -139,6 +157,13 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     const std::string row = Rows("SHORDERS").back();
     EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("BuySell"), "B");
+    EXPECT_EQ(read[0].Field("Price"), "000000650");
+    EXPECT_EQ(read[0].Field("Sum"), "0000000000100000");
+    EXPECT_EQ(MalformedNumberField(read[0]), "");
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ public:
     void SetText(const std::string& text) override { texts[ids::kClientCode] = text; }
     void Show(bool on) override { Show(ids::kClientCode, on); }
     void PostToSelf(unsigned id) override { posted.push_back(id); }
+    void SetNotation(int id, const orders::NumberNotation& notation) override { notations[id] = notation; }
+    void ShowProblem(const std::string& text) override { problem = text; }
+    std::map<int, orders::NumberNotation> notations;
+    std::string problem;
 
     // The user types into an edit that has the focus.
     void Type(OrderFormPresenter& form, int id, const std::string& text)
