@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
+#include <QValidator>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
@@ -28,6 +29,17 @@ using kestra::ui::S;
 }  // namespace
 
 namespace {
+
+// Letters typed or pasted come out in capitals.
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
 
 // A caption clicked like a button: the address it opens is the form's business.
 class LinkLabel final : public QLabel {
@@ -329,6 +341,22 @@ bool OrderFormWidget::IsVisible(int id) const
     // Asked before the form is on screen too: what the form was told, not Qt's state.
     auto it = m_visible.find(id);
     return it != m_visible.end() && it->second;
+}
+
+void OrderFormWidget::SetReadOnly(int id, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setReadOnly(on);
+}
+
+bool OrderFormWidget::IsReadOnly(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Find(id));
+    return edit && edit->isReadOnly();
+}
+
+void OrderFormWidget::UpperCase(int id)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setValidator(new UpperCaseValidator(edit));
 }
 
 void OrderFormWidget::SetFocus(int id)

@@ -176,6 +176,22 @@ TEST_F(FormBehaviour, OnlyTheFormsThatSendAValidatedOrderAtOnceSendIt)
     }
 }
 
+// The swap forms' client code edit writes capitals; the other forms' edit
+// keeps what is typed.
+TEST_F(FormBehaviour, TheSwapFormsClientCodeIsInCapitals)
+{
+    for (auto [kind, shown] : {std::pair{42, "AB1C"}, std::pair{43, "AB1C"}, std::pair{0, "ab1C"}}) {
+        SCOPED_TRACE(kind);
+        OrderFormWidget* form = Show(kind);
+        ASSERT_NE(form, nullptr);
+        auto* code = form->Control<QLineEdit>(ids::kClientCode);
+        ASSERT_NE(code, nullptr);
+        code->clear();
+        QTest::keyClicks(code, "ab1C");
+        EXPECT_EQ(code->text().toStdString(), shown);
+    }
+}
+
 TEST_F(FormBehaviour, EnterInAnEditPressesTheSendButtonOnlyWhileItIsEnabled)
 {
     OrderFormWidget* form = Show(0);
