@@ -279,8 +279,14 @@ void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 std::string OrderFormWidget::Text(int id) const
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    // A pasted TAB or line break is no part of a value.
+    auto typed = [](const QString& text) {
+        std::string value = S(text);
+        std::erase_if(value, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        return value;
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return typed(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return typed(combo->currentText());
     if (auto* date = qobject_cast<QDateEdit*>(w)) return S(date->date().toString("yyyyMMdd"));
     if (auto* time = qobject_cast<QTimeEdit*>(w)) return S(time->time().toString("HHmmss"));
     if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());

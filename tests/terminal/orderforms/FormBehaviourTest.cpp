@@ -194,6 +194,16 @@ TEST_F(FormBehaviour, TheSwapFormsClientCodeIsInCapitals)
     }
 }
 
+// A TAB or line break pasted into an edit is no part of the value the order takes.
+TEST_F(FormBehaviour, PastedControlBytesAreNoPartOfAValue)
+{
+    OrderFormWidget* form = Show(0);
+    ASSERT_NE(form, nullptr);
+    form->Control<QLineEdit>(ids::kComment)->setText("a\tb\nc");
+    form->Presenter().SaveToOrder();
+    EXPECT_EQ(order->GetParamValue("BrokerRef"), "abc");
+}
+
 // The linked order's panel: Enter presses its default button "<<<", and Esc
 // closes it as it closes every pop-up.
 TEST_F(FormBehaviour, TheLinkPanelClosesByEnterAndEsc)
