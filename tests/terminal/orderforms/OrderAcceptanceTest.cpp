@@ -68,11 +68,18 @@ struct OrderAcceptance : OrderFormsOnDouble {
         ui::testing::Click(form, button);
         EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
     }
-    // The transactions the double read after `from`, once `n` arrived.
-    std::vector<testing::Transaction> Arrived(std::size_t from, std::size_t n = 1)
+    // Presses the button and gives the one transaction the double read then
+    // (an empty one when none arrived).
+    testing::Transaction SendAndRead(ui::Form& form, int button)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + n; }, kWaitMs));
-        return ParsedByDouble(*group, from);
+        const std::size_t from = ReceivedCount(*group);
+        Send(form, button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
+        const std::vector<testing::Transaction> got = ParsedByDouble(*group, from);
+        EXPECT_EQ(got.size(), 1u);
+        if (got.empty()) return {};
+        EXPECT_TRUE(got[0].ok) << got[0].text;
+        return got[0];
     }
     void ExpectNoMalformedNumber()
     {
@@ -98,12 +105,7 @@ TEST_F(OrderAcceptance, StockFormLimitOrderGoesOutAsTyped)
     ui::testing::Type(*form, ids::kQuantity, "12");
     ui::testing::Type(*form, ids::kPrice, PriceText(last));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    const std::size_t from = ReceivedCount(*group);
-    Send(*form, ids::kSend);
-    const std::vector<testing::Transaction> got = Arrived(from);
-    ASSERT_EQ(got.size(), 1u);
-    const testing::Transaction& t = got[0];
-    ASSERT_TRUE(t.ok) << t.text;
+    const testing::Transaction t = SendAndRead(*form, ids::kSend);
     EXPECT_EQ(t.name, "ORDER");
     EXPECT_EQ(t.Field("BuySell"), "S");
     EXPECT_EQ(t.Field("MarketLimit"), "L");
@@ -165,12 +167,7 @@ TEST_F(OrderAcceptance, StopOrderIsValidUntilTodayUnlessTheDateSaysOtherwise)
     ui::testing::Type(*form, ids::kPrice, PriceText(last));
     ui::testing::Click(*form, ids::kStopGreater);
     ui::testing::Type(*form, ids::kStopPrice, PriceText(last + 20));
-    const std::size_t from = ReceivedCount(*group);
-    Send(*form, ids::kSend);
-    const std::vector<testing::Transaction> got = Arrived(from);
-    ASSERT_EQ(got.size(), 1u);
-    const testing::Transaction& t = got[0];
-    ASSERT_TRUE(t.ok) << t.text;
+    const testing::Transaction t = SendAndRead(*form, ids::kSend);
     EXPECT_EQ(t.name, "STOP_ORDER");
     EXPECT_EQ(t.Field("BuySell"), "B");
     EXPECT_EQ(t.Field("Price"), D9(last));
@@ -197,12 +194,7 @@ TEST_F(OrderAcceptance, LinkedOrderCarriesItsPanelsValues)
     ui::testing::Type(*panel, ids::link::kVolume, "5");
     ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    const std::size_t from = ReceivedCount(*group);
-    Send(*form, ids::kSend);
-    const std::vector<testing::Transaction> got = Arrived(from);
-    ASSERT_EQ(got.size(), 1u);
-    const testing::Transaction& t = got[0];
-    ASSERT_TRUE(t.ok) << t.text;
+    const testing::Transaction t = SendAndRead(*form, ids::kSend);
     EXPECT_EQ(t.name, "BIND_ORDER");
     EXPECT_EQ(t.Field("BuySell"), "S");
     EXPECT_EQ(t.Field("StopCondition"), "L");
@@ -232,19 +224,13 @@ TEST_F(OrderAcceptance, FastFormTradesAtThePricesShownBesideItsButtons)
         return std::stoll(digits);
     };
     const std::int64_t bid = hundredths(form->Text(ids::kBestBid)), offer = hundredths(form->Text(ids::kBestOffer));
-    std::size_t from = ReceivedCount(*group);
-    Send(*form, ids::kBuyBest);
-    std::vector<testing::Transaction> got = Arrived(from);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].Field("BuySell"), "B");
-    EXPECT_EQ(got[0].Field("Price"), D9(bid));
-    EXPECT_EQ(got[0].Field("Volume"), N10(2));
-    from = ReceivedCount(*group);
-    Send(*form, ids::kSellBest);
-    got = Arrived(from);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].Field("BuySell"), "S");
-    EXPECT_EQ(got[0].Field("Price"), D9(offer));
+    const testing::Transaction buy = SendAndRead(*form, ids::kBuyBest);
+    EXPECT_EQ(buy.Field("BuySell"), "B");
+    EXPECT_EQ(buy.Field("Price"), D9(bid));
+    EXPECT_EQ(buy.Field("Volume"), N10(2));
+    const testing::Transaction sell = SendAndRead(*form, ids::kSellBest);
+    EXPECT_EQ(sell.Field("BuySell"), "S");
+    EXPECT_EQ(sell.Field("Price"), D9(offer));
     ExpectNoMalformedNumber();
 }
 

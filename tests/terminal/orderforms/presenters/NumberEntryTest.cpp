@@ -23,6 +23,16 @@ using orders::test::FakeOrderServices;
 using test::FakeHost;
 using test::FakeView;
 
+// The lists as the user would have chosen them (the fake model lists nothing).
+void ChooseLists(FakeView& view)
+{
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        test::FakeCombo& c = view.combos[id];
+        if (c.items.empty()) c.AddItem("SBER", 0);
+        c.selection = 0;
+    }
+}
+
 struct Stock {
     FakeOrderServices services;
     COrderData order{services};
@@ -39,11 +49,7 @@ struct Stock {
         for (auto [n, v] : params)
             order.SetParam(n, std::string_view(v));
         form.LoadFromOrder();
-        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
-            test::FakeCombo& c = view.combos[id];
-            if (c.items.empty()) c.AddItem("SBER", 0);
-            c.selection = 0;
-        }
+        ChooseLists(view);
         form.UpdateControls();
     }
     bool Ready() const { return view.IsEnabled(ids::kSend) && view.IsEnabled(ids::kPocket); }
@@ -201,11 +207,7 @@ TEST(NumberEntry, FastFormSendsNothingForAQuantityThatIsNoNumberOfLots)
     order.SetParam("Volume", std::string_view("1.5"));
     FastOrderPresenter form(view, host);
     form.LoadFromOrder();
-    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
-        test::FakeCombo& c = view.combos[id];
-        if (c.items.empty()) c.AddItem("SBER", 0);
-        c.selection = 0;
-    }
+    ChooseLists(view);
     form.UpdateControls();
     EXPECT_EQ(view.notations[ids::kQuantity], NumberNotation{});
     for (int id : {ids::kBuyBest, ids::kSellBest, ids::kBuyMarket, ids::kSellMarket})
