@@ -202,7 +202,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
     CConfigSettings::RegisterPage(page::kChartColors, [this]() -> std::unique_ptr<ui::SettingsPage> {
         const ChartWindow window = ChartWindowOf(CConfigSettings::SettingsObject());
         if (!window) return nullptr;
-        return std::make_unique<CFormCfgChColors>(std::make_unique<ChartWindowColors>(app_, window), *colors_);
+        return std::make_unique<CFormCfgChColors>(std::make_unique<ChartWindowColors>(app_, window), *colors_, *fonts_);
     });
     RegisterTablePages(
         app_, [this]() -> ui::ColorDialogService& { return *colors_; },
