@@ -63,6 +63,7 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     f.micexMarket = net->GetParameter("MicexMarket");
     if (shell::IDataStore* data = app.DataStore()) f.derivatives = data->RowCount("fo_secinfo") > 0;
     if (CConfig* config = StoreOf(app)) {
+        f.currencyInterface = config->GetAccountType() == "CURR";
         f.signingSupported = config->IsSigningAllowed();
         f.rts = config->IsRtsAvailable();
         f.forts = config->IsFortsAvailable();
