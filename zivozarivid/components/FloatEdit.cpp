@@ -58,6 +58,8 @@ TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
 
 void TFloatSpinEdit::Pull()
 {
+    // The line edit's own property may have been set (a form sets it).
+    model_.SetReadOnly(isReadOnly());
     if (hasSelectedText())
         model_.SetSelection(selectionStart(), static_cast<int>(selectedText().size()));
     else
