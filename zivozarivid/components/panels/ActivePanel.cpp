@@ -17,6 +17,7 @@
 #include "zivozarivid/components/TextPainter.h"
 #include "zivozarivid/components/panels/KestraTabControl.h"
 #include "zivozarivid/components/panels/PanelManager.h"
+#include "zivozarivid/components/panels/PanelMenuDraw.h"
 
 namespace kestra::components {
 
@@ -125,6 +126,7 @@ void TActivePanel::SetFrame(QWidget* frame, QMenu* popupMenu)
     if (popupMenu) {
         menu_ = popupMenu;
         tabSubmenu_ = popupMenu->addMenu(QString::fromUtf8("Переместить на вкладку"));
+        GiveOwnerDraw(popupMenu, tabSubmenu_->menuAction());
         connect(popupMenu, &QMenu::aboutToShow, this, [this] { OnPopupMenu(); });
         connect(tabSubmenu_, &QMenu::triggered, this, [this](QAction* item) { OnMenuClick(item); });
     }
@@ -580,7 +582,7 @@ void TActivePanel::OnPopupMenu()
     if (!tabSubmenu_) return;
     tabSubmenu_->clear();
     for (const std::string& c : TargetCaptions(PanelManager(), tab_))
-        tabSubmenu_->addAction(QString::fromStdString(cp1251::ToUtf8(c)));
+        GiveOwnerDraw(tabSubmenu_, tabSubmenu_->addAction(QString::fromStdString(cp1251::ToUtf8(c))));
     tabSubmenu_->setEnabled(!tabSubmenu_->actions().isEmpty());
 }
 
