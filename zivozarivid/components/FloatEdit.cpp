@@ -192,6 +192,20 @@ int TFloatSpinEdit::GetMinHeight() const
     return b * 4 + i / 4 + h + 2;
 }
 
+QSize TFloatSpinEdit::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    size.setHeight(std::max(size.height(), GetMinHeight()));
+    return size;
+}
+
+QSize TFloatSpinEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setHeight(std::max(size.height(), GetMinHeight()));
+    return size;
+}
+
 void TFloatSpinEdit::contextMenuEvent(QContextMenuEvent* e)
 {
     // The line edit's own menu, with cut and paste going through the model and

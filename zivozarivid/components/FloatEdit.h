@@ -94,6 +94,9 @@ public:
     QToolButton* UpButton() const { return up_; }
     QToolButton* DownButton() const { return down_; }
     int GetMinHeight() const;
+    // A layout gives the edit at least the height its resizing insists on.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Fired when the number changes, never for the same number shown again.
     std::function<void(TFloatSpinEdit*)> OnChange;
