@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/QtValues.h"
 
 namespace kestra::components {
 
@@ -19,9 +20,10 @@ constexpr int kMinPaneHeight = 50;
 
 Time64 NowTime() { return Time64(zivozarivid::Now()); }
 
-QColor QColorOfColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+// System colours are given as the colours they stand for.
+QColor QColorOfColor(TColor c) { return QColorOfRgb(ColorToRGB(c)); }
 
-TColor ColorOf(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+TColor ColorOf(const QColor& c) { return static_cast<TColor>(RgbOf(c)); }
 
 QFont QFontOf(const TFontDef& f)
 {
