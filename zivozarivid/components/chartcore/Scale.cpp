@@ -14,7 +14,7 @@ constexpr std::int32_t kMinHandles = 20;
 constexpr std::int32_t kGrab = 6;
 constexpr std::int32_t kBandScroll = 20;
 constexpr std::int32_t kWheelScroll = 6;
-// Hints stand this far above the time-scale strip.
+// Hints stand this far above the navigator band.
 constexpr std::int32_t kHintRise = 20;
 
 std::int32_t KeyYear(std::int32_t key) { return key / 10000; }
@@ -338,11 +338,11 @@ void TScale::ApplyHandles(bool final)
     AskRepaint();
 }
 
+std::int32_t TScale::BandTop() const { return View->ScaleTop() + View->HorizontalScaleHeight() / 2; }
+
 bool TScale::OnBand(int y) const
 {
-    if (!View) return false;
-    const std::int32_t top = View->ScaleTop(), height = View->HorizontalScaleHeight();
-    return y >= top + height / 2 && y <= top + height;
+    return View && y >= BandTop() && y <= View->ScaleTop() + View->HorizontalScaleHeight();
 }
 
 bool TScale::InSelection(int x, int y) const
@@ -367,12 +367,12 @@ bool TScale::OnHandle(int x, int y)
 void TScale::ShowRangeHint(bool repaint)
 {
     const std::string text = T0Text + " - " + T1Text;
-    View->ShowHint((LeftX + RightX) / 2 - View->HintTextWidth(text) / 2, View->ScaleTop() - kHintRise, text, repaint);
+    View->ShowHint((LeftX + RightX) / 2 - View->HintTextWidth(text) / 2, BandTop() - kHintRise, text, repaint);
 }
 
 void TScale::ShowHandleHint(bool repaint)
 {
-    View->ShowHint(Which == 1 ? LeftX : RightX, View->ScaleTop() - kHintRise, Which == 1 ? T0Text : T1Text, repaint);
+    View->ShowHint(Which == 1 ? LeftX : RightX, BandTop() - kHintRise, Which == 1 ? T0Text : T1Text, repaint);
 }
 
 void TScale::EndGesture()

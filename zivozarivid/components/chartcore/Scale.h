@@ -128,6 +128,8 @@ private:
     bool NormalizeHandles();
     std::int64_t HandleToPos(std::int32_t x);
     void ApplyHandles(bool final);
+    // The navigator band: the lower half of the time-scale strip.
+    std::int32_t BandTop() const;
     bool OnBand(int y) const;
     bool InSelection(int x, int y) const;
     bool OnHandle(int x, int y);

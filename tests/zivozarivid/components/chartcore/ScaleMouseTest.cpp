@@ -149,8 +149,9 @@ TEST_F(ScaleMouse, AHandleIsDraggedWithItsTimeAsTheHint)
     EXPECT_TRUE(view.hintShown);
     EXPECT_TRUE(view.hintRepaint);
     EXPECT_EQ(view.hint, "05.03.2024 10:19:00");
+    // At the handle, 20 pixels above the band.
     EXPECT_EQ(view.hintX, 123);
-    EXPECT_EQ(view.hintY, 237);
+    EXPECT_EQ(view.hintY, 257);
     // The range follows the left handle; the right end stays.
     Send(kWmMouseMove, 203, kMouseBand, kMkLButton);
     EXPECT_EQ(Range(), (std::pair<std::int64_t, std::int64_t>{2000000, kMouseAxis}));
