@@ -32,9 +32,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
-#include <QWheelEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
