@@ -3,10 +3,9 @@
 // The chart area's background pass: background and its text, grid, price
 // bars (bars, line or candles), volumes, indicator lines, SAR circles, the
 // MACD histogram, pauses between days, day separators and the bid and offer
-// lines, drawn with a
-// QPainter onto the area's cached picture. The caller holds the chart lock;
-// the pass also sets the value axes' ranges and records the time axis's pixel
-// parts in the days.
+// lines, drawn with a QPainter onto the area's cached picture. The caller
+// holds the chart lock; the pass also sets the value axes' ranges and records
+// the time axis's pixel parts in the days.
 
 #include "terminal/charts/ChartAreaRules.h"
 #include "terminal/charts/RAxe.h"
@@ -35,7 +34,7 @@ struct ChartRenderOptions {
     bool daySeparators = true;
     bool showBidOffer = false;  // the first visible day's bid and offer lines
     int decimals = 2;
-    int timeDivisions = 5;  // divisions of the bottom time axis, for the grid
+    int timeDivisions = 5;  // divisions of the time axes, for the grid
 };
 
 // One tooltip per drawn bar: its columns and text.
