@@ -110,6 +110,17 @@ void GrainBidsForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
 }
 
+void GrainBidsForm::SetReadOnly(int id, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setReadOnly(on);
+}
+
+bool GrainBidsForm::IsReadOnly(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return edit && edit->isReadOnly();
+}
+
 void GrainBidsForm::SetFocus(int id)
 {
     if (QWidget* w = Control(id)) w->setFocus(Qt::OtherFocusReason);
@@ -253,6 +264,17 @@ bool GrainPurchaseForm::Checked(int id) const
 void GrainPurchaseForm::SetChecked(int id, bool on)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(on);
+}
+
+void GrainPurchaseForm::SetReadOnly(int id, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setReadOnly(on);
+}
+
+bool GrainPurchaseForm::IsReadOnly(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return edit && edit->isReadOnly();
 }
 
 void GrainPurchaseForm::SetFocus(int id)

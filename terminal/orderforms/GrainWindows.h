@@ -34,6 +34,8 @@ public:
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
     void SetFocus(int id) override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
@@ -75,6 +77,8 @@ public:
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
     void SetFocus(int id) override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }

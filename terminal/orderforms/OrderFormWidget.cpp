@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
+#include <QValidator>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
@@ -28,6 +29,17 @@ using kestra::ui::S;
 }  // namespace
 
 namespace {
+
+// Letters typed or pasted come out in capitals.
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
 
 // A caption clicked like a button: the address it opens is the form's business.
 class LinkLabel final : public QLabel {
@@ -267,8 +279,14 @@ void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 std::string OrderFormWidget::Text(int id) const
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    // A pasted TAB or line break is no part of a value.
+    auto typed = [](const QString& text) {
+        std::string value = S(text);
+        std::erase_if(value, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        return value;
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return typed(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return typed(combo->currentText());
     if (auto* date = qobject_cast<QDateEdit*>(w)) return S(date->date().toString("yyyyMMdd"));
     if (auto* time = qobject_cast<QTimeEdit*>(w)) return S(time->time().toString("HHmmss"));
     if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());
@@ -329,6 +347,22 @@ bool OrderFormWidget::IsVisible(int id) const
     // Asked before the form is on screen too: what the form was told, not Qt's state.
     auto it = m_visible.find(id);
     return it != m_visible.end() && it->second;
+}
+
+void OrderFormWidget::SetReadOnly(int id, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setReadOnly(on);
+}
+
+bool OrderFormWidget::IsReadOnly(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Find(id));
+    return edit && edit->isReadOnly();
+}
+
+void OrderFormWidget::UpperCase(int id)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setValidator(new UpperCaseValidator(edit));
 }
 
 void OrderFormWidget::SetFocus(int id)

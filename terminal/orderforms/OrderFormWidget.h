@@ -34,6 +34,8 @@ public:
     bool IsEnabled(int id) const override;
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     int Focused() const override { return m_editing; }
     void SetFocus(int id) override;
     void MoveButton(int id, int x, int grow) override;
@@ -78,6 +80,8 @@ protected:
     int AddCompactHead();
     // The send, withdraw and pocket buttons on the two rows after `row`.
     void AddSendButtons(int& row);
+    // The edit upper-cases what is typed or pasted into it.
+    void UpperCase(int id);
     // The button that Enter presses (the send button of the forms that have one).
     void SetDefaultButton(int id);
     // Enter presses the focused button or else the default button; Esc is

@@ -1,6 +1,5 @@
 #include "terminal/orderforms/TransferForms.h"
 
-#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 
 namespace kestra::orderforms {
@@ -33,7 +32,6 @@ AccountTransferForm::AccountTransferForm(IOrderFormHost& host) : OrderFormWidget
     AddSendButtons(row);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
-    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     SetPresenter(std::make_unique<AccountTransferPresenter>(*this, m_host));
 }
 
@@ -67,7 +65,6 @@ PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidg
     AddButton(ids::kSend, "ВВОД", ++row, 0);
     Enable(t::kFromCode, false);
     Enable(t::kToCode, false);
-    AcceptNumber(Control<QLineEdit>(ids::kSum), 8, true);
     SetPresenter(std::make_unique<PositionTransferPresenter>(*this, m_host));
 }
 

@@ -100,6 +100,12 @@ void COrderData::SetTextParam(std::string_view name, std::string_view value, std
 
 void COrderData::ClearParams() { m_params.clear(); }
 
+void COrderData::DropControlBytes()
+{
+    for (auto& [name, item] : m_params)
+        if (name != "IdxTable") std::erase_if(item.value, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 void COrderData::BeginDisplayList(bool clear)
 {
     if (clear) m_displayList.clear();

@@ -64,6 +64,10 @@ public:
     void SetValue(std::string_view name, std::string_view value);
     void SetTextParam(std::string_view name, std::string_view value, std::string_view caption);
     void ClearParams();
+    // Drops the bytes below 0x20 from every value but the index basket's
+    // (whose records they separate): a table's cell may hold them, and no
+    // transaction or pocket text may.
+    void DropControlBytes();
     const std::map<std::string, COrderDataItem, std::less<>>& Params() const { return m_params; }
 
     // ---- the display list

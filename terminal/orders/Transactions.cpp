@@ -1136,7 +1136,8 @@ private:
             Fail(kind == 4 ? kRepoPriceError : kLastPriceError);
             return false;
         }
-        if (mode != 0 && lot <= 0) {
+        // A strategy's limit of a buy is counted in lots too.
+        if ((mode != 0 || (strategyLimit >= 0 && buy)) && lot <= 0) {
             const std::string text = Msg("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!");
             s.AddJournalRecord(1, text);
             Fail(text);
@@ -1212,7 +1213,6 @@ private:
                                   m.account.c_str()));
                     continue;
                 }
-                if (lot <= 0) continue;
                 const double allowed =
                     std::floor((strategyLimit * m.valuation / (last * 100) - current - orders) / lot);
                 if (allowed <= 0) {

@@ -10,6 +10,7 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orderforms {
 
@@ -26,12 +27,15 @@ using fields::SetWhole;
 ExactNumber LotOf(const COrderData& o) { return o.GetLotSize() < 1 ? 1 : o.GetLotSize(); }
 int PriceDecimals(const COrderData& o) { return std::max(0, o.GetDecimals() + o.GetPriceStepExponent()); }
 
+// The sum as a whole-number column shows it: digits in groups of three.
 std::string SumText(const std::string& typed)
 {
     std::string sum;
     for (char c : typed)
         if (c != ' ' && c != '\'') sum += c;
-    return sum;
+    std::string shown;
+    FormatValueByKind(tables::kKindInteger, shown, sum, 0);
+    return shown;
 }
 
 // Writes `value` under `name` without entering it in the display list.

@@ -203,13 +203,8 @@ void NegotiatedDealPresenter::OnInstrument()
                 if (const CTRow* row = table->FindRow(key))
                     if (const std::string* code = row->GetTextByName("ETC_SETTLECODE")) settle = TrimRight(*code);
             }
-            orders::IOrderCombo& codes = m_view.Combo(deal::kSettleCode);
-            if (!settle.empty())
-                for (int i = 0; i < codes.Count(); ++i) {
-                    codes.Select(i);
-                    if (m_view.Text(deal::kSettleCode) == settle) break;
-                    if (i + 1 == codes.Count()) codes.Select(-1);
-                }
+            // The instrument's own code when the list has it; else the choice stays.
+            if (!settle.empty()) deal::SelectSettleCode(o, m_view.Combo(deal::kSettleCode), settle);
             // Deals of this board are made with the clearing house itself.
             if (board == "OTCT") m_partners.Select(m_view.Combo(deal::kPartner), "NCC000100000");
         }

@@ -53,6 +53,9 @@ public:
     virtual bool IsEnabled(int id) const = 0;
     virtual void Show(int id, bool on) = 0;
     virtual bool IsVisible(int id) const = 0;
+    // An edit that shows its text and takes no typing (it stays enabled).
+    virtual void SetReadOnly(int id, bool on) = 0;
+    virtual bool IsReadOnly(int id) const = 0;
     // The control that has the focus (0: none of the form's).
     virtual int Focused() const = 0;
     // Puts the keyboard focus on a control.

@@ -63,8 +63,8 @@ void RepoBasketPresenter::LoadFromOrder()
     if (!order) return;
     COrderData& o = *order;
     m_loading = true;
-    // Any firm may be this deal's partner.
-    LoadHead(false, false);
+    // Any firm may be this deal's partner; the first is chosen when the order names none.
+    LoadHead(false, true);
     m_view.SetText(r::kRepoValue, o.GetParamValue("RepoOrderValue"));
     m_view.SetText(r::kRate, o.GetParamValue("Rate"));
     const std::string term = o.GetParamValue("Term");

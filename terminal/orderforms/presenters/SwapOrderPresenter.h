@@ -66,6 +66,8 @@ private:
     // +1 for "&Купить/Продать", -1 for "&Продать/Купить".
     int Direction() const { return m_view.Checked(ids::kSell) ? 1 : -1; }
     ExactNumber BaseRate() const;
+    // The notations of the number edits, which follow the instrument.
+    void DefineNumbers();
     int RateDecimals() const;
     void FillSettleCodes();
     void FillPartners();

@@ -154,8 +154,9 @@ void AccountTransferPresenter::UpdateControls()
     COrderData* order = Order();
     if (!order) return;
     m_view.Enable(ids::kComment, !(ServerVersion(*order) < SVersion(20)));
+    DefineNumber(ids::kQuantity, "Количество", {});
     const int debit = m_view.Combo(ids::kFirmAccount).Selection(), credit = m_view.Combo(tr::kCredit).Selection();
-    const bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) && debit >= 0 && credit >= 0 &&
+    const bool ok = NumbersFit() && IsPositiveNumber(m_view.Text(ids::kQuantity)) && debit >= 0 && credit >= 0 &&
                     m_view.Combo(ids::kSecurity).Selection() >= 0 && debit != credit;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
@@ -307,7 +308,9 @@ void PositionTransferPresenter::UpdateControls()
     m_view.Enable(tr::kClientCode, v24);
     m_view.Enable(tr::kPartnerRemark, v24 && partner);
     m_view.Enable(tr::kPartnerClientCode, v24 && partner);
-    const bool ok = m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+    // Sixteen characters, a sign and as many decimals as the instrument has.
+    DefineNumber(ids::kSum, "Сумма", {std::max(0, Order()->GetDecimals()), true, 16});
+    const bool ok = NumbersFit() && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
                     m_view.Combo(tr::kToPosition).Selection() >= 0 && IsPositiveNumber(m_view.Text(ids::kSum));
     m_view.Enable(ids::kSend, ok);
 }

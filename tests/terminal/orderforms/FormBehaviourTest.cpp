@@ -15,6 +15,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/orderforms/DealReportForm.h"
 #include "terminal/orderforms/DerivativesOrderForms.h"
@@ -24,6 +25,7 @@
 #include "terminal/orderforms/GrainOrderForm.h"
 #include "terminal/orderforms/GroupOrderForms.h"
 #include "terminal/orderforms/IndexOrderForm.h"
+#include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/NegotiatedDealForms.h"
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
@@ -173,6 +175,53 @@ TEST_F(FormBehaviour, OnlyTheFormsThatSendAValidatedOrderAtOnceSendIt)
         ASSERT_NE(Show(k.kind, true), nullptr);
         // A send at once hides the window first, whatever the send then comes to.
         EXPECT_EQ(host.hidden, k.sendsMarkedAtOnce ? 1 : 0);
+    }
+}
+
+// The swap forms' client code edit writes capitals; the other forms' edit
+// keeps what is typed.
+TEST_F(FormBehaviour, TheSwapFormsClientCodeIsInCapitals)
+{
+    for (auto [kind, shown] : {std::pair{42, "AB1C"}, std::pair{43, "AB1C"}, std::pair{0, "ab1C"}}) {
+        SCOPED_TRACE(kind);
+        OrderFormWidget* form = Show(kind);
+        ASSERT_NE(form, nullptr);
+        auto* code = form->Control<QLineEdit>(ids::kClientCode);
+        ASSERT_NE(code, nullptr);
+        code->clear();
+        QTest::keyClicks(code, "ab1C");
+        EXPECT_EQ(code->text().toStdString(), shown);
+    }
+}
+
+// A TAB or line break pasted into an edit is no part of the value the order takes.
+TEST_F(FormBehaviour, PastedControlBytesAreNoPartOfAValue)
+{
+    OrderFormWidget* form = Show(0);
+    ASSERT_NE(form, nullptr);
+    form->Control<QLineEdit>(ids::kComment)->setText("a\tb\nc");
+    form->Presenter().SaveToOrder();
+    EXPECT_EQ(order->GetParamValue("BrokerRef"), "abc");
+}
+
+// The linked order's panel: Enter presses its default button "<<<", and Esc
+// closes it as it closes every pop-up.
+TEST_F(FormBehaviour, TheLinkPanelClosesByEnterAndEsc)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        auto* form = dynamic_cast<StockOrderForm*>(Show(8));
+        ASSERT_NE(form, nullptr);
+        ui::testing::Click(*form, ids::kLink);
+        LinkPanelView* panel = form->OpenPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->Control<QPushButton>(ids::link::kClose)->isDefault());
+        auto* volume = panel->Control<QLineEdit>(ids::link::kVolume);
+        ASSERT_NE(volume, nullptr);
+        QTest::keyClick(volume, key);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form->OpenPanel(), nullptr) << key;
+        EXPECT_EQ(host.cancels, 0) << "the order window stays";
     }
 }
 

@@ -149,9 +149,11 @@ TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
     EXPECT_EQ(form->Text(ids::swap::kCurrency1), "USD");
     EXPECT_EQ(form->Text(ids::swap::kCurrency2), "RUB");
     ui::testing::Type(*form, ids::kQuantity, "0.5");
-    EXPECT_EQ(form->Text(ids::kQuantity), "05") << "whole lots";
+    // Whole lots: the point is refused and the number edit drops the leading zero.
+    EXPECT_EQ(form->Text(ids::kQuantity), "5") << "whole lots";
     ui::testing::Type(*form, ids::kQuantity, "1");
-    ui::testing::Type(*form, ids::kPrice, "0.0150");
+    ui::testing::Type(*form, ids::kPrice, "0.01501");
+    EXPECT_EQ(form->Text(ids::kPrice), "0.0150") << "the instrument's four decimals";
     EXPECT_EQ(form->Text(ids::swap::kFinalRate), "0.0300");
     std::string line1;
     script.OnDialog(IDD_SWAP_CONFIRM, [&](ui::Dialog& d) {
@@ -188,6 +190,8 @@ TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
     EXPECT_EQ(form->Text(ids::transfer::kToCode), "POS02");
     ui::testing::Type(*form, ids::kSum, "15O0");
     EXPECT_EQ(form->Text(ids::kSum), "150");
+    ui::testing::Type(*form, ids::kSum, "1500.255");
+    EXPECT_EQ(form->Text(ids::kSum), "1500.25") << "the instrument's two decimals";
     ui::testing::Type(*form, ids::kSum, "1500");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);

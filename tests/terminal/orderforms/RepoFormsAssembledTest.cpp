@@ -105,6 +105,24 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
     EXPECT_EQ(MalformedNumberField(t), "");
 }
 
+// A new basket order comes with the first firm as its partner: the user
+// need not pick one before "ВВОД" is enabled.
+TEST_F(RepoOnDouble, ANewBasketRepoHasThePartnerChosen)
+{
+    OrderFormWidget* form = Open(24);
+    ASSERT_NE(form, nullptr);
+    auto* partner = form->Control<QComboBox>(r::kPartner);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->currentText(), QString::fromUtf8("Partner bank (MC0000200000)"));
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "GC Bonds"));
+    ui::testing::Choose(*form, r::kBasket, IndexOf(*form, r::kBasket, "GC Shares"));
+    ui::testing::Choose(*form, r::kSettleCode, IndexOf(*form, r::kSettleCode, "Y1"));
+    ui::testing::Type(*form, r::kRepoValue, "1000");
+    ui::testing::Type(*form, r::kRate, "7");
+    ui::testing::Type(*form, r::kTerm, "7");
+    EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+}
+
 // The sum is typed, the lots estimated; the order goes out by its sum.
 TEST_F(RepoOnDouble, CcpRepoFromItsForm)
 {

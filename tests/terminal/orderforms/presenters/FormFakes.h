@@ -46,7 +46,7 @@ class FakeView : public IOrderFormView, public orders::IOrderText {
 public:
     std::map<int, std::string> texts;
     std::map<int, bool> checks;
-    std::set<int> disabled, hidden;
+    std::set<int> disabled, hidden, readOnly;
     std::map<int, FakeCombo> combos;
     std::vector<unsigned> posted;
     int focus = 0;
@@ -73,6 +73,8 @@ public:
     bool IsEnabled(int id) const override { return disabled.count(id) == 0; }
     void Show(int id, bool on) override { on ? (void)hidden.erase(id) : (void)hidden.insert(id); }
     bool IsVisible(int id) const override { return hidden.count(id) == 0; }
+    void SetReadOnly(int id, bool on) override { on ? (void)readOnly.insert(id) : (void)readOnly.erase(id); }
+    bool IsReadOnly(int id) const override { return readOnly.count(id) != 0; }
     int Focused() const override { return focus; }
     void SetFocus(int id) override { focusSet = id; }
     void MoveButton(int, int, int) override {}
