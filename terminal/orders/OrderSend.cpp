@@ -74,21 +74,23 @@ namespace {
 // it gets the received side back.
 class SideSent {
 public:
-    explicit SideSent(COrderData& order) : order_(order), flipped_(order.TakesTheOtherSide())
+    explicit SideSent(COrderData& order)
+        : order_(order), flipped_(order.TakesTheOtherSide()), received_(order.GetParamValue("BuySell"))
     {
-        if (flipped_) Flip();
+        // As the form reads the side: a sale received is a buy shown, anything else a sale.
+        if (flipped_) order_.SetParam("BuySell", received_ == "S" ? "B" : "S");
     }
     ~SideSent()
     {
-        if (flipped_ && order_.TakesTheOtherSide()) Flip();
+        if (flipped_ && order_.TakesTheOtherSide()) order_.SetParam("BuySell", std::string_view(received_));
     }
     SideSent(const SideSent&) = delete;
     SideSent& operator=(const SideSent&) = delete;
 
 private:
-    void Flip() { order_.SetParam("BuySell", order_.GetParamValue("BuySell") == "S" ? "B" : "S"); }
     COrderData& order_;
     bool flipped_;
+    std::string received_;
 };
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
