@@ -61,4 +61,20 @@ kestra::KeyOutcome FormEdit::OnChar(const kestra::EditState& before, char c)
     return kestra::NumEditKey(before, c, options);
 }
 
+void SetEditReadOnly(QWidget* control, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(on);
+}
+
+bool IsEditReadOnly(const QWidget* control)
+{
+    auto* edit = qobject_cast<const QLineEdit*>(control);
+    return edit && edit->isReadOnly();
+}
+
+void FocusControl(QWidget* control)
+{
+    if (control) control->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace kestra::orderforms

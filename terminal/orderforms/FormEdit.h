@@ -27,4 +27,10 @@ private:
     std::optional<orders::NumberNotation> m_notation;
 };
 
+// What the views of the forms do to a control of theirs by its number: an
+// edit made read-only (it shows its text and stays enabled), and the focus.
+void SetEditReadOnly(QWidget* control, bool on);
+bool IsEditReadOnly(const QWidget* control);
+void FocusControl(QWidget* control);
+
 }  // namespace kestra::orderforms

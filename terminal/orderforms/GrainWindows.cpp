@@ -110,21 +110,11 @@ void GrainBidsForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
 }
 
-void GrainBidsForm::SetReadOnly(int id, bool on)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setReadOnly(on);
-}
+void GrainBidsForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
 
-bool GrainBidsForm::IsReadOnly(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return edit && edit->isReadOnly();
-}
+bool GrainBidsForm::IsReadOnly(int id) const { return IsEditReadOnly(Control(id)); }
 
-void GrainBidsForm::SetFocus(int id)
-{
-    if (QWidget* w = Control(id)) w->setFocus(Qt::OtherFocusReason);
-}
+void GrainBidsForm::SetFocus(int id) { FocusControl(Control(id)); }
 
 void GrainBidsForm::Enable(int id, bool on)
 {
@@ -266,21 +256,11 @@ void GrainPurchaseForm::SetChecked(int id, bool on)
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(on);
 }
 
-void GrainPurchaseForm::SetReadOnly(int id, bool on)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setReadOnly(on);
-}
+void GrainPurchaseForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
 
-bool GrainPurchaseForm::IsReadOnly(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return edit && edit->isReadOnly();
-}
+bool GrainPurchaseForm::IsReadOnly(int id) const { return IsEditReadOnly(Control(id)); }
 
-void GrainPurchaseForm::SetFocus(int id)
-{
-    if (QWidget* w = Control(id)) w->setFocus(Qt::OtherFocusReason);
-}
+void GrainPurchaseForm::SetFocus(int id) { FocusControl(Control(id)); }
 
 void GrainPurchaseForm::Enable(int id, bool on)
 {

@@ -349,26 +349,16 @@ bool OrderFormWidget::IsVisible(int id) const
     return it != m_visible.end() && it->second;
 }
 
-void OrderFormWidget::SetReadOnly(int id, bool on)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setReadOnly(on);
-}
+void OrderFormWidget::SetReadOnly(int id, bool on) { SetEditReadOnly(Find(id), on); }
 
-bool OrderFormWidget::IsReadOnly(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Find(id));
-    return edit && edit->isReadOnly();
-}
+bool OrderFormWidget::IsReadOnly(int id) const { return IsEditReadOnly(Find(id)); }
 
 void OrderFormWidget::UpperCase(int id)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setValidator(new UpperCaseValidator(edit));
 }
 
-void OrderFormWidget::SetFocus(int id)
-{
-    if (QWidget* w = Find(id)) w->setFocus(Qt::OtherFocusReason);
-}
+void OrderFormWidget::SetFocus(int id) { FocusControl(Find(id)); }
 
 void OrderFormWidget::MoveButton(int id, int x, int grow)
 {

@@ -24,14 +24,8 @@ struct FormBehaviourAssembled : OrdersOnDouble {
     // The stock form of a new order (F2) on KDRE of the demo client's account.
     ui::Form* StockForm()
     {
-        COrderFrame* window = NewOrder();
-        if (!window) return nullptr;
-        orders::COrderData* order = window->Order();
-        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
-        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
-        order->SetParam("Account", std::string_view("MC0000100000"));
-        window->ReloadForm();
-        return window->GetFormView()->GetForm();
+        COrderFrame* window = NewOrderOnKdre();
+        return window ? window->GetFormView()->GetForm() : nullptr;
     }
     void SetAutoClose(bool on)
     {

@@ -25,13 +25,8 @@ struct OrderDefaultsAssembled : OrdersOnDouble {
 
 TEST_F(OrderDefaultsAssembled, ASentOrdersValuesAreKeptWithTheSettings)
 {
-    COrderFrame* window = NewOrder();
+    COrderFrame* window = NewOrderOnKdre();
     ASSERT_NE(window, nullptr);
-    orders::COrderData* order = window->Order();
-    order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
-    order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
-    order->SetParam("Account", std::string_view("MC0000100000"));
-    window->ReloadForm();
     ui::Form* form = window->GetFormView()->GetForm();
     ui::testing::Click(*form, ids::kSell);
     ui::testing::Type(*form, ids::kPrice, PriceText(Last("KDRE")));

@@ -41,7 +41,19 @@ public:
 
 constexpr int kLimitForm = 236;
 
-struct OrderWindowTest : ::testing::Test {
+// An order window over fakes of the program's services, with the forms a
+// test registers.
+struct WindowParts : ::testing::Test {
+    orders::test::FakeOrderServices services;
+    NoPocket pocket;
+    NoSend send;
+    ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
+    OrderFormRegistry forms;
+    COrderFrame frame{forms, pocket, services, send, files, shell};
+};
+
+struct OrderWindowTest : WindowParts {
     OrderWindowTest()
     {
         forms.Register("CFormOrderOrder", [this](IOrderFormHost& host) {
@@ -59,14 +71,7 @@ struct OrderWindowTest : ::testing::Test {
     }
     int ShownForm() const { return frame.GetFormView()->GetForm()->FormId(); }
 
-    orders::test::FakeOrderServices services;
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    ui::testing::FakeShellService shell;
-    OrderFormRegistry forms;
     orders::COrderData* madeFor = nullptr;
-    COrderFrame frame{forms, pocket, services, send, files, shell};
 };
 
 TEST_F(OrderWindowTest, RegisteredFormShowsTheWindowsOrder)
@@ -125,22 +130,23 @@ TEST_F(OrderWindowTest, OpenedPocketRowLeavesThePocketForTheForm)
     EXPECT_EQ(ShownForm(), kLimitForm);
 }
 
+// The order's own forms in a window of their own.
+struct OrderWindowForms : WindowParts {
+    OrderWindowForms()
+    {
+        RegisterStockOrderForm(forms);
+        RegisterFastOrderForm(forms);
+        RegisterRepoOrderForms(forms);
+    }
+};
+
 // The order's own forms in the window: what is typed into one goes with the
 // order to the form of the kind chosen next, and the replaced form, deleted
 // later, writes nothing more into the order.
-TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
+TEST_F(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
 {
-    orders::test::FakeOrderServices services;
     CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
     orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    ui::testing::FakeShellService shell;
-    OrderFormRegistry forms;
-    RegisterStockOrderForm(forms);
-    RegisterFastOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files, shell};
     auto order = std::make_unique<orders::COrderData>(services);
     order->SetKind(0);
     order->SetParam("SecurityKey", std::string_view("TQBRSBER        "));
@@ -164,17 +170,8 @@ TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
 
 // A form whose own description drops the save at its destruction hands
 // nothing on to the next kind's form; one that keeps it does.
-TEST(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes)
+TEST_F(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes)
 {
-    orders::test::FakeOrderServices services;
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    ui::testing::FakeShellService shell;
-    OrderFormRegistry forms;
-    RegisterRepoOrderForms(forms);
-    RegisterStockOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files, shell};
     // kind: the REPO form with the central counterparty (22) keeps nothing,
     // the REPO form with a basket (24) keeps what was typed.
     for (auto [kind, kept] : {std::pair{22, false}, std::pair{24, true}}) {
@@ -193,16 +190,8 @@ TEST(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes
 
 // The session's tariffs address is offered only when it is a web address:
 // the server names it, and nothing but the browser may be started from it.
-TEST(OrderWindowForms, OnlyAWebAddressBecomesTheTariffsLink)
+TEST_F(OrderWindowForms, OnlyAWebAddressBecomesTheTariffsLink)
 {
-    orders::test::FakeOrderServices services;
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    ui::testing::FakeShellService shell;
-    OrderFormRegistry forms;
-    RegisterStockOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files, shell};
     struct Case {
         const char* address;
         bool offered;
