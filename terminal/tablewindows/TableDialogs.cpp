@@ -64,7 +64,6 @@ bool DlgGridSearch::FindNext()
         boxes.Show(W("Строка не найдена в таблице"), W("Совпадений не найдено"), ui::MbIcon::Information);
         return false;
     }
-    if (found->row == 0) return true;  // the header row takes no focus
     const QModelIndex index = model->index(found->row - 1, found->column);
     grid_->setCurrentIndex(index);
     grid_->scrollTo(index, QAbstractItemView::PositionAtTop);

@@ -258,15 +258,17 @@ TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindo
     script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
         auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
         ASSERT_EQ(list->topLevelItemCount(), 2);
-        // Outside the filter: marked, and first as the search found it.
+        // Outside the filter: marked, and first as the search found it. The
+        // first column, "Код инструмента", shows the code; the third the board.
         QTreeWidgetItem* kdre = list->topLevelItem(0);
-        EXPECT_EQ(kdre->text(0), "* TQBR");
+        EXPECT_EQ(kdre->text(0), "* KDRE");
         EXPECT_EQ(kdre->text(1), QString::fromUtf8("Кедр-Энерго"));
-        EXPECT_EQ(list->topLevelItem(1)->text(0), "TQOB");
+        EXPECT_EQ(kdre->text(2), QString::fromUtf8("Акции"));
+        EXPECT_EQ(list->topLevelItem(1)->text(0), "KDR01");
         list->setCurrentItem(kdre);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(kdre).center());
         // Added to the filter: the item goes to the end without its mark.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(0) == "TQBR"; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(0) == "KDRE"; }, kWaitMs));
         EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("Кедр-Энерго"));
         QTreeWidgetItem* added = list->topLevelItem(1);
         list->setCurrentItem(added);
@@ -307,14 +309,13 @@ TEST_F(AssembledInstruments, AnOrdersWindowExportsToAWorkbookAndFollowsTheTable)
 
     const std::filesystem::path file = folder / "orders.xlsx";
     auto sheet = [&] { return Unzip(file, "xl/worksheets/sheet1.xml"); };
-    auto strings = [&] { return Unzip(file, "xl/sharedStrings.xml"); };
     // Captions in sheet row Y + 1 from column X + 1 (C4); three orders below.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().find("r=\"C7\"") != std::string::npos; }, kWaitMs)) << sheet();
-    EXPECT_NE(sheet().find("<c r=\"C4\" t=\"s\">"), std::string::npos);
+    EXPECT_NE(sheet().find("<c r=\"C4\" t=\"inlineStr\">"), std::string::npos);
     EXPECT_EQ(sheet().find("r=\"B4\""), std::string::npos);
     EXPECT_EQ(sheet().find("r=\"C8\""), std::string::npos);
-    EXPECT_NE(strings().find("<t>Номер</t>"), std::string::npos);
-    EXPECT_NE(strings().find("<t>900001</t>"), std::string::npos);
+    EXPECT_NE(sheet().find("<t>Номер</t>"), std::string::npos);
+    EXPECT_NE(sheet().find("<t>900001</t>"), std::string::npos);
     // The sheet is named after the table's caption.
     EXPECT_NE(Unzip(file, "xl/workbook.xml").find("name=\"Заявки\""), std::string::npos)
         << Unzip(file, "xl/workbook.xml");

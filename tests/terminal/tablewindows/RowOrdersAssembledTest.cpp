@@ -52,6 +52,7 @@ public:
     void ShowAlertRules() override {}
     void ShowSmsNotifications() override {}
     bool IsSpectatorTable(std::string_view table) const override { return table == "SECURITIES"; }
+    void ForwardMerges(const std::shared_ptr<CTableData>&, const std::string&) override {}
     void AddAlertRule(std::string_view table, const std::vector<std::string>& keys) override
     {
         rules.emplace_back(std::string(table), keys);
