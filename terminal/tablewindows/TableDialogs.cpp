@@ -25,7 +25,7 @@ using kestra::ui::QUtf8;
 }  // namespace
 
 DlgGridSearch::DlgGridSearch(ui::GridView& grid, const std::string& title, QWidget* parent)
-    : ui::Dialog(parent), grid_(&grid)
+    : ui::Dialog(kDialogId, parent), grid_(&grid)
 {
     setWindowTitle(QUtf8("Поиск - ") + ui::FromCp1251(title));
     auto* layout = new QGridLayout(this);
