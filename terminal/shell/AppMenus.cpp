@@ -31,6 +31,7 @@ constexpr unsigned kConfirmOrder = 33194;
 constexpr unsigned kExecutionOrder = 32982;
 constexpr unsigned kWithdrawSelected = 33046;
 constexpr unsigned kRefresh = 32782;
+constexpr unsigned kOffSystemOrder = 32907;
 constexpr unsigned kCloseWindow = 32818;
 constexpr unsigned kShowQuotesTable = 32823;
 constexpr unsigned kTileVertically = 57652;
@@ -77,6 +78,7 @@ MenuDef ActionsMenu()
         Sep(),
         C(32918),
         C(32979),
+        C(kOffSystemOrder, "Ввести новую внесистемную заявку"),
         Sep(),
         C(33014),
         C(33057),
@@ -170,8 +172,9 @@ MenuDef WindowMenu(bool document)
 {
     MenuDef m = {C(cmd::kCascade), C(cmd::kTile)};
     if (document) m.push_back(C(kTileVertically, "Упорядочить окна вертикально"));
+    // The document windows' menu closes all with the frame's own command.
     for (MenuItem item :
-         {C(cmd::kCloseAll), Sep(), C(32952, "Переключиться в полноэкранный режим"),
+         {C(document ? cmd::kCloseAllToo : cmd::kCloseAll), Sep(), C(32952, "Переключиться в полноэкранный режим"),
           C(33079, "Панель кнопок - Графики"), C(33116, "Панель поиска"), C(33192, "Панель оповещения")})
         m.push_back(std::move(item));
     return m;
