@@ -4,23 +4,22 @@
 // (F8 withdraws the active order of the row at the trading double, a key
 // whose command is disabled does nothing).
 #include <QApplication>
-#include <QMdiArea>
 #include <QDialog>
+#include <QMdiArea>
 #include <QTimer>
 
 #include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
-#include "terminal/chartwindows/BuildChartDlg.h"
-#include "terminal/chartwindows/ChartDoc.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartTime.h"
+#include "terminal/chartwindows/BuildChartDlg.h"
+#include "terminal/chartwindows/ChartDoc.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/orders/OrderKinds.h"
-#include "terminal/tables/CTableData.h"
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/AppCommandRules.h"
@@ -29,6 +28,7 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/SelectAccountDlg.h"
 #include "terminal/tablewindows/TableDialogs.h"
