@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <optional>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -351,6 +353,54 @@ TEST_F(AssembledInstruments, AForeignWorkbookIsNotOverwrittenAndTheJournalSaysSo
     QTest::qWait(300);
     EXPECT_EQ(JournalLinesWith(told), 1);
     EXPECT_EQ(test::ReadFile(file), "the user's own workbook");
+}
+
+// The chart windows record the keys they are asked for.
+class ChartKeys : public shell::IChartWindows {
+public:
+    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
+    ui::Document* OpenChart(const std::string& key) override
+    {
+        keys.push_back(key);
+        return nullptr;
+    }
+    std::vector<std::string> keys;
+};
+
+TEST_F(AssembledInstruments, QuickActionsOpenTheBookAndTheChartNamedByBoardAndCode)
+{
+    ChartKeys charts;
+    shell::WindowOpeners openers = app->Openers();
+    openers.charts = &charts;
+    app->SetWindowOpeners(openers);
+    ui::testing::DialogScript script;
+    const auto chooseKdre = [](unsigned command, ui::testing::DialogScript& s) {
+        s.AnswerMenu(command);
+        s.OnDialog(DlgSecuritiesQuickAction::kDialogId, [](ui::Dialog& d) {
+            auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
+            QTreeWidgetItem* kdre = nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == "KDRE") kdre = list->topLevelItem(i);
+            ASSERT_NE(kdre, nullptr);
+            list->setCurrentItem(kdre);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(kdre).center());
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+    };
+    shell::CMainFrame* frame = app->GetMainFrame();
+    frame->Panels().SearchBox().SetSearchText(W("Кедр"));
+    // "Показать котировки": the book of board and code, with its rows.
+    chooseKdre(shell::ID_SEARCH_SHOW_QUOTES, script);
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    const std::string book = "BIDSTQBRKDRE        ";
+    ASSERT_NE(Doc(book), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Model(book) && Model(book)->rowCount() == 10; }, kWaitMs));
+    EXPECT_EQ(Doc("BIDSKDRE"), nullptr);
+    // "Построить график": the chart of the same key.
+    chooseKdre(shell::ID_SEARCH_BUILD_CHART, script);
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    EXPECT_EQ(charts.keys, std::vector<std::string>{"TQBRKDRE        "});
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace
