@@ -14,6 +14,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/OrderWindow.h"
@@ -23,7 +24,6 @@
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "terminal/core/Config.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/RowCharts.h"
@@ -389,10 +389,7 @@ TEST_F(RowOrdersAssembled, SellingEveryPositionNeedsTheRightToDoSo)
 }
 
 struct RowOrdersWithSellAllRight : RowOrdersAssembled {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        config.group.parameters.emplace_back("right_DU", "1");
-    }
+    void EditConfig(testing::TradingConfig& config) override { config.group.parameters.emplace_back("right_DU", "1"); }
 };
 
 TEST_F(RowOrdersWithSellAllRight, SellingEveryPositionIsOfferedToAUserWithTheRight)
