@@ -144,6 +144,14 @@ std::vector<QAction*> AcceleratorKeys::Actions() const
     return out;
 }
 
+QList<QAction*> AcceleratorKeys::ActionList() const
+{
+    QList<QAction*> out;
+    for (const auto& entry : keys_)
+        out.push_back(entry.first);
+    return out;
+}
+
 QKeySequence KeySequenceOf(const KeyChord& chord)
 {
     return QKeySequence::fromString(QString::fromStdString(KeyText(chord)), QKeySequence::PortableText);

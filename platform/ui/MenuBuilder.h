@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/ui/Commands.h"
 #include "platform/ui/MenuDef.h"
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <map>
@@ -69,6 +70,8 @@ public:
     // The command of a key, 0 when the table has none.
     unsigned CommandFor(const QKeySequence& keys) const;
     std::vector<QAction*> Actions() const;
+    // The same as a list, to give another window of the program the keys.
+    QList<QAction*> ActionList() const;
 
 private:
     QWidget* owner_;

@@ -7,10 +7,12 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
@@ -333,6 +335,8 @@ void TableWindowOpener::ShowExtraAccountWindow()
         app_.GetMainFrame());
     extraAccount_ = window;
     window->CreateModeless();
+    // The terminal's keys work while the window has the focus.
+    if (shell::CMainFrame* frame = app_.GetMainFrame()) window->addActions(frame->Keys().ActionList());
 }
 
 void TableWindowOpener::ResyncExtraAccountTables()

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/Cp1251.h"
@@ -245,8 +246,17 @@ TEST_F(TerminalKeys, MainWindowKeysRunTheirCommandsWhenTheirRulesAllowThem)
     // Ctrl+A: the extra-account window of a broker with two clients.
     Press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(tables->IsExtraAccountWindowOpen());
-    if (auto* window = Frame()->findChild<tablewindows::CDlgSelectAccount*>())
-        ui::testing::Click(*window, ui::IDCANCEL);
+    auto* extra = Frame()->findChild<tablewindows::CDlgSelectAccount*>();
+    ASSERT_NE(extra, nullptr);
+    // The terminal's keys work while that window has the focus.
+    script->Answer(IDD_CHAT_MESSAGE, ui::IDCANCEL);
+    QApplication::setActiveWindow(extra);
+    QTest::keyClick(extra, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(script->Dialogs().back().dialogId, IDD_CHAT_MESSAGE);
+    EXPECT_EQ(std::count_if(script->Dialogs().begin(), script->Dialogs().end(),
+                            [](const auto& d) { return d.dialogId == IDD_CHAT_MESSAGE; }),
+              2);
+    ui::testing::Click(*extra, ui::IDCANCEL);
     EXPECT_FALSE(tables->IsExtraAccountWindowOpen());
 
     // Ctrl+T: a money transfer (kind 25 on the stock market); Ctrl+S, a swap
