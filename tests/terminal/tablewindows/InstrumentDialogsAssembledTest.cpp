@@ -355,21 +355,9 @@ TEST_F(AssembledInstruments, AForeignWorkbookIsNotOverwrittenAndTheJournalSaysSo
     EXPECT_EQ(test::ReadFile(file), "the user's own workbook");
 }
 
-// The chart windows record the keys they are asked for.
-class ChartKeys : public shell::IChartWindows {
-public:
-    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
-    ui::Document* OpenChart(const std::string& key) override
-    {
-        keys.push_back(key);
-        return nullptr;
-    }
-    std::vector<std::string> keys;
-};
-
 TEST_F(AssembledInstruments, QuickActionsOpenTheBookAndTheChartNamedByBoardAndCode)
 {
-    ChartKeys charts;
+    ChartKeyLog charts;
     shell::WindowOpeners openers = app->Openers();
     openers.charts = &charts;
     app->SetWindowOpeners(openers);

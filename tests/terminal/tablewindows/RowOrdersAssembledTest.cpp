@@ -35,18 +35,6 @@ namespace {
 
 const std::string kBook = "BIDSTQBRVLZV        ";
 
-// The chart windows record the keys they are asked for.
-class ChartKeyLog : public shell::IChartWindows {
-public:
-    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
-    ui::Document* OpenChart(const std::string& key) override
-    {
-        keys.push_back(key);
-        return nullptr;
-    }
-    std::vector<std::string> keys;
-};
-
 // The alert rules record the rules they are asked to edit.
 class AlertRules : public shell::IAlertWindows {
 public:
