@@ -335,8 +335,8 @@ TEST_F(AssembledTablePages, ExportPathsAreTypedAsWellAsChosen)
     EXPECT_EQ(applied.excelDir, (dir / "typed").string() + "/");
     EXPECT_EQ(applied.excelBook, "book");
     EXPECT_TRUE(files.calls.empty()) << "no file dialog";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(text) && std::filesystem::exists(book); },
-                                kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(text) && std::filesystem::exists(book); }, kWaitMs));
 }
 
 TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSameKind)
