@@ -74,13 +74,18 @@ struct TerminalKeys : WholeTerminal {
         else
             app->TrackPopupMenu(shell::NewStopOrderPopup(), 20, 20);
     }
-    // The key pressed on the main window, after a pop-up came and went.
+    // The key pressed on the main window, after a pop-up came and went: on
+    // the widget with the keyboard focus (the active table's grid), as a
+    // keyboard sends it.
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         PopupComesAndGoes();
         QApplication::setActiveWindow(Frame());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
-        QTest::keyClick(Frame(), static_cast<Qt::Key>(key), modifiers);
+        ui::ChildFrame* active = Frame()->ActiveChild();
+        if (active && active->GetActiveView()) active->GetActiveView()->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == Frame() ? focus : Frame(), static_cast<Qt::Key>(key), modifiers);
     }
     void Activate(ui::Document* doc)
     {
