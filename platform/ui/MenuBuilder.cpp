@@ -136,15 +136,7 @@ unsigned AcceleratorKeys::CommandFor(const QKeySequence& keys) const
     return 0;
 }
 
-std::vector<QAction*> AcceleratorKeys::Actions() const
-{
-    std::vector<QAction*> out;
-    for (const auto& entry : keys_)
-        out.push_back(entry.first);
-    return out;
-}
-
-QList<QAction*> AcceleratorKeys::ActionList() const
+QList<QAction*> AcceleratorKeys::Actions() const
 {
     QList<QAction*> out;
     for (const auto& entry : keys_)

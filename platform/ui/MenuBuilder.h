@@ -69,9 +69,9 @@ public:
     std::vector<std::string> Install(const AcceleratorTable& table, Run run);
     // The command of a key, 0 when the table has none.
     unsigned CommandFor(const QKeySequence& keys) const;
-    std::vector<QAction*> Actions() const;
-    // The same as a list, to give another window of the program the keys.
-    QList<QAction*> ActionList() const;
+    // The keys' actions, to find a key's command or to give another window
+    // of the program the keys.
+    QList<QAction*> Actions() const;
 
 private:
     QWidget* owner_;

@@ -336,7 +336,7 @@ void TableWindowOpener::ShowExtraAccountWindow()
     extraAccount_ = window;
     window->CreateModeless();
     // The terminal's keys work while the window has the focus.
-    if (shell::CMainFrame* frame = app_.GetMainFrame()) window->addActions(frame->Keys().ActionList());
+    if (shell::CMainFrame* frame = app_.GetMainFrame()) window->addActions(frame->Keys().Actions());
 }
 
 void TableWindowOpener::ResyncExtraAccountTables()
