@@ -259,6 +259,14 @@ QTableView* FrozenPart(ui::GridView* grid, bool top)
     return nullptr;
 }
 
+// Scrolls to the end once the window is too small for its grid.
+bool ScrollToTheEnd(QScrollBar* bar)
+{
+    if (!QTest::qWaitFor([&] { return bar->maximum() > 0; }, AssembledTerminal::kWaitMs)) return false;
+    bar->setValue(bar->maximum());
+    return true;
+}
+
 TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStaysWhileItScrolls)
 {
     ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
@@ -293,8 +301,7 @@ TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStays
     EXPECT_EQ(bookGrid->FrozenRows(), 1);
     EXPECT_EQ(bookGrid->FrozenColumns(), 0);
     book->GetFrame()->resize(book->GetFrame()->width(), 140);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bookGrid->verticalScrollBar()->maximum() > 0; }, kWaitMs));
-    bookGrid->verticalScrollBar()->setValue(bookGrid->verticalScrollBar()->maximum());
+    ASSERT_TRUE(ScrollToTheEnd(bookGrid->verticalScrollBar()));
     QTableView* top = FrozenPart(bookGrid, true);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->rowAt(1), 0);
@@ -308,8 +315,7 @@ TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStays
     securities->GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->FrozenColumns() == 1; }, kWaitMs));
     securities->GetFrame()->resize(220, securities->GetFrame()->height());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->maximum() > 0; }, kWaitMs));
-    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    ASSERT_TRUE(ScrollToTheEnd(grid->horizontalScrollBar()));
     QTableView* left = FrozenPart(grid, false);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->columnAt(1), 0);
