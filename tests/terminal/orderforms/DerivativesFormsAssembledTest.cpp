@@ -108,15 +108,11 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
     const std::string row = DoubleRows("FUTORDER");
     EXPECT_NE(row.find("^O^KDZ4^D01^B^95000^3^1^^\n"), std::string::npos) << row;
     // What the double read, field by field.
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_TRUE(read[0].ok);
-    EXPECT_EQ(read[0].Trimmed("ISIN"), "KDZ4");
-    EXPECT_EQ(read[0].Field("Direction"), "0000000001");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000003");
-    EXPECT_EQ(read[0].Trimmed("Price"), "95000");
-    EXPECT_EQ(read[0].Field("StopDate"), "00000000");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"ISIN", "KDZ4"},
+                           {"Direction", "0000000001"},
+                           {"Volume", "0000000003"},
+                           {"Price", "95000"},
+                           {"StopDate", "00000000"}});
 }
 
 TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)
@@ -149,12 +145,7 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     EXPECT_EQ(sent[0].substr(0, 8), "odORDER ");
     const std::string row = DoubleRows("FO_SHORDERS");
     EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^L01-00000F00^"), std::string::npos) << row;
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    EXPECT_EQ(read[0].Field("BuySell"), "S");
-    EXPECT_EQ(read[0].Field("Price"), "000015025");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000002");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "S"}, {"Price", "000015025"}, {"Volume", "0000000002"}});
 }
 
 TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket)

@@ -71,14 +71,7 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
                            "000450000" + "0000000003" + "EL01        ");
     const std::string row = DoubleRows("ZORDERS");
     EXPECT_NE(row.find("^O^^B^WHT3^L01-00000F00^^EL01^4500.00^3^0^F^\n"), std::string::npos) << row;
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("BuySell"), "B");
-    EXPECT_EQ(read[0].Field("Price"), "000450000");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000003");
-    EXPECT_EQ(read[0].Trimmed("Elevator"), "EL01");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000450000"}, {"Volume", "0000000003"}, {"Elevator", "EL01"}});
 }
 
 // The bids window of the open grain order book, or null.

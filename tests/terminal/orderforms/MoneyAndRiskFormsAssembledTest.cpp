@@ -92,13 +92,7 @@ TEST_F(FormsOnDouble, RtsOrderFromItsForm)
                                std::string(20, ' ') + "0000000C01" + "S01    " + "001" + "001" + "  " + "001" + "000" +
                                std::string(42, '0');
     EXPECT_EQ(OrderTexts()[0], golden);
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("Type"), "B");
-    EXPECT_EQ(read[0].Field("Price"), "0000000001250000");
-    EXPECT_EQ(read[0].Field("Qty"), "0000000000000010");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"Type", "B"}, {"Price", "0000000001250000"}, {"Qty", "0000000000000010"}});
     EXPECT_EQ(Answer(golden), "OKK\n");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
@@ -169,13 +163,7 @@ TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
     const std::string golden = std::string("ooORDER ") + "L01-00000F00" + "B" + "L" + "S" + " " + "P" +
                                "CETSUSD000TODTOM" + "000000150" + "0000000001" + "MC0000100000" + "        " + " ";
     EXPECT_EQ(OrderTexts()[0], golden);
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("BuySell"), "B");
-    EXPECT_EQ(read[0].Field("Price"), "000000150");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000001");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000000150"}, {"Volume", "0000000001"}});
     EXPECT_EQ(Answer(golden), "OKK\n");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }

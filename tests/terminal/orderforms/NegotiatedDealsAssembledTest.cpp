@@ -99,15 +99,11 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     EXPECT_NE(row.find("^O^B^PTRC^SU26^MC0000200000^M23^Y1^^10^^650^100000000^7^^L01-00000F00"), std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("BuySell"), "B");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000010");
-    EXPECT_EQ(read[0].Field("Rate"), "000000650");
-    EXPECT_EQ(read[0].Field("RepoValue"), "0000000100000000");
-    EXPECT_EQ(read[0].Field("Term"), "0007");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "B"},
+                           {"Volume", "0000000010"},
+                           {"Rate", "000000650"},
+                           {"RepoValue", "0000000100000000"},
+                           {"Term", "0007"}});
 }
 
 TEST_F(DealsOnDouble, AddressedDealFromItsForm)
@@ -143,14 +139,7 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     const std::string row = Rows("SENDNEGDEALS")[0];
     EXPECT_NE(row.find("^O^S^PSEQ^SU26^MC0000200000^N16^Y1^10150^3^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("BuySell"), "S");
-    EXPECT_EQ(read[0].Field("Price"), "000010150");
-    EXPECT_EQ(read[0].Field("Volume"), "0000000003");
-    EXPECT_EQ(read[0].Trimmed("SettleCode2"), "Y1");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "S"}, {"Price", "000010150"}, {"Volume", "0000000003"}, {"SettleCode2", "Y1"}});
 }
 
 TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)

@@ -2,7 +2,11 @@
 // its own reader, field by field; and the check that every number field it
 // read holds a number and nothing else.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/core/StrUtils.h"
@@ -52,6 +56,25 @@ inline std::string MalformedNumberField(const testing::Transaction& t)
         if (!ok) return name;
     }
     return {};
+}
+
+// The one transaction the double read from `from` on, read whole, with the
+// fields given (blanks around a value aside) and no number field that holds
+// no number; it is returned for further checks (an empty one when there was
+// not exactly one).
+inline testing::Transaction ExpectReadOne(testing::TradingGroup& group,
+                                          std::initializer_list<std::pair<const char*, const char*>> fields,
+                                          std::size_t from = 0)
+{
+    const std::vector<testing::Transaction> read = ParsedByDouble(group, from);
+    EXPECT_EQ(read.size(), 1u);
+    if (read.size() != 1) return {};
+    const testing::Transaction& t = read[0];
+    EXPECT_TRUE(t.ok) << t.text;
+    for (const auto& [name, value] : fields)
+        EXPECT_EQ(t.Trimmed(name), value) << name << " in " << t.text;
+    EXPECT_EQ(MalformedNumberField(t), "") << t.text;
+    return t;
 }
 
 }  // namespace kestra::orderforms

@@ -92,17 +92,12 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     // As the double read it, field by field.
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    const testing::Transaction& t = read[0];
-    ASSERT_TRUE(t.ok) << t.text;
-    EXPECT_EQ(t.Field("BuySell"), "S");
-    EXPECT_EQ(t.Trimmed("Partner"), "MC0000200000");
-    EXPECT_EQ(t.Field("Rate"), "000000725");
-    EXPECT_EQ(t.Field("RepoValue"), "0000000150000050");
-    EXPECT_EQ(t.Field("Term"), "0014");
-    EXPECT_EQ(t.Trimmed("LSecCode"), "GCEQ0001");
-    EXPECT_EQ(MalformedNumberField(t), "");
+    ExpectReadOne(*group, {{"BuySell", "S"},
+                           {"Partner", "MC0000200000"},
+                           {"Rate", "000000725"},
+                           {"RepoValue", "0000000150000050"},
+                           {"Term", "0014"},
+                           {"LSecCode", "GCEQ0001"}});
 }
 
 // A new basket order comes with the first firm as its partner: the user
@@ -157,13 +152,7 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     const std::string row = Rows("SHORDERS").back();
     EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 1u);
-    ASSERT_TRUE(read[0].ok) << read[0].text;
-    EXPECT_EQ(read[0].Field("BuySell"), "B");
-    EXPECT_EQ(read[0].Field("Price"), "000000650");
-    EXPECT_EQ(read[0].Field("Sum"), "0000000000100000");
-    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000000650"}, {"Sum", "0000000000100000"}});
 }
 
 }  // namespace
