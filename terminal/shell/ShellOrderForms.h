@@ -79,6 +79,9 @@ public:
     void ShowOrderPocket() override;
 
 private:
+    // Without an order window, one opens on a new order; then its pocket pane.
+    void ShowWithPocket();
+
     orders::OrderServices& services_;
     orders::IOrderWindowOpener& window_;
     orders::OrderSendServices* sender_;
