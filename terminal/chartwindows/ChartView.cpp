@@ -32,6 +32,22 @@ using charts::CRAxe;
 
 namespace {
 
+// A row set of one row: the row's cells under its set's columns, to be read
+// after the set's lock is let go.
+std::unique_ptr<CTRowSet> CopyOfRow(const CTRowSet& rows, const CTRow& row)
+{
+    auto copy = std::make_unique<CTRowSet>();
+    copy->SetName(rows.GetName());
+    const CTHeader& header = rows.GetHeader();
+    for (int c = 0; c < header.GetColumnCount(); ++c)
+        copy->GetHeader().AddColumn(*header.GetColumn(c), header.GetColumnName(c));
+    auto cells = std::make_unique<CTRow>(copy.get());
+    for (int c = 0; c < header.GetColumnCount(); ++c)
+        cells->SetText(c, row.GetText(c));
+    copy->AddRow(row.GetKey(), std::move(cells));
+    return copy;
+}
+
 void Inform(std::string_view utf8)
 {
     if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) app->Boxes().Show(W(utf8), {}, ui::MbIcon::Information);
@@ -401,15 +417,18 @@ void CChartView::OrderCommand(unsigned command)
     if (!parts || !parts->Complete()) return;
     const tablewindows::RowOrderContext context = tablewindows::RowOrderContext::From(*parts->services);
     std::string table;
-    std::optional<tablewindows::RowOrderStep> step;
+    std::unique_ptr<CTRowSet> copy;
     {
         FindInstrumentRow(&table);
         const CTRowSet* rows = parts->services->ReferenceSet(table);
         std::unique_lock<CTRowSet::RowsMutex> lock;
         if (rows) lock = std::unique_lock<CTRowSet::RowsMutex>(rows->GetRowsLock());
-        step = tablewindows::PrepareOrderCommand(command, FindInstrumentRow(), table, table, false, false,
-                                                 *parts->services, context);
+        if (const CTRow* row = FindInstrumentRow(); rows && row) copy = CopyOfRow(*rows, *row);
     }
+    // The order is built from the copy: building it takes server tables'
+    // locks, never to be waited for while a reference set's is held.
+    std::optional<tablewindows::RowOrderStep> step = tablewindows::PrepareOrderCommand(
+        command, copy ? copy->GetRow(0) : nullptr, table, table, false, false, *parts->services, context);
     if (!step) return;
     tablewindows::PartsOrderSink sink(*parts);
     tablewindows::RunOrderStep(std::move(*step), sink);
