@@ -32,22 +32,6 @@ using charts::CRAxe;
 
 namespace {
 
-// A row set of one row: the row's cells under its set's columns, to be read
-// after the set's lock is let go.
-std::unique_ptr<CTRowSet> CopyOfRow(const CTRowSet& rows, const CTRow& row)
-{
-    auto copy = std::make_unique<CTRowSet>();
-    copy->SetName(rows.GetName());
-    const CTHeader& header = rows.GetHeader();
-    for (int c = 0; c < header.GetColumnCount(); ++c)
-        copy->GetHeader().AddColumn(*header.GetColumn(c), header.GetColumnName(c));
-    auto cells = std::make_unique<CTRow>(copy.get());
-    for (int c = 0; c < header.GetColumnCount(); ++c)
-        cells->SetText(c, row.GetText(c));
-    copy->AddRow(row.GetKey(), std::move(cells));
-    return copy;
-}
-
 void Inform(std::string_view utf8)
 {
     if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) app->Boxes().Show(W(utf8), {}, ui::MbIcon::Information);
@@ -417,18 +401,17 @@ void CChartView::OrderCommand(unsigned command)
     if (!parts || !parts->Complete()) return;
     const tablewindows::RowOrderContext context = tablewindows::RowOrderContext::From(*parts->services);
     std::string table;
-    std::unique_ptr<CTRowSet> copy;
-    {
-        FindInstrumentRow(&table);
-        const CTRowSet* rows = parts->services->ReferenceSet(table);
-        std::unique_lock<CTRowSet::RowsMutex> lock;
-        if (rows) lock = std::unique_lock<CTRowSet::RowsMutex>(rows->GetRowsLock());
-        if (const CTRow* row = FindInstrumentRow(); rows && row) copy = CopyOfRow(*rows, *row);
+    // The order is made from a copy of the instrument's row: making it takes
+    // server tables' locks, which may not be waited for under a reference
+    // set's.
+    std::unique_ptr<CTRow> row;
+    FindInstrumentRow(&table);
+    if (const CTRowSet* rows = parts->services->ReferenceSet(table)) {
+        std::lock_guard lock(rows->GetRowsLock());
+        if (const CTRow* found = FindInstrumentRow()) row = CTRow::CopyOutsideTheSet(*found);
     }
-    // The order is built from the copy: building it takes server tables'
-    // locks, never to be waited for while a reference set's is held.
-    std::optional<tablewindows::RowOrderStep> step = tablewindows::PrepareOrderCommand(
-        command, copy ? copy->GetRow(0) : nullptr, table, table, false, false, *parts->services, context);
+    std::optional<tablewindows::RowOrderStep> step =
+        tablewindows::PrepareOrderCommand(command, row.get(), table, table, false, false, *parts->services, context);
     if (!step) return;
     tablewindows::PartsOrderSink sink(*parts);
     tablewindows::RunOrderStep(std::move(*step), sink);

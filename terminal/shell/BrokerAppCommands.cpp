@@ -184,9 +184,6 @@ void CBrokerApp::RegisterAppCommands()
         if (openers_.alerts) openers_.alerts->ShowSmsNotifications();
     });
     OnCommand(cmd::kImportOrders, [this] { OnImportOrders(); });
-    OnCommand(cmd::kOrderPocket, [this] {
-        if (openers_.orders) openers_.orders->ShowOrderPocket();
-    });
     OnCommand(cmd::kTestOrders, [this] {
         if (openers_.orders && frame_ && frame_->ActiveChild()) openers_.orders->ShowTestOrders();
     });

@@ -461,6 +461,18 @@ const std::vector<Case>& Cases()
          "BKT_REPO_NEGDEAL", "order",
          kFirm + "B" + kGoldenKey + "MC0002      " + "BASKET-COMMENT-20CH " + Lf("M1", 10) + Lf("T0", 12) + B(12) +
              "000000750" + "0000000000100000" + "0007" + B(12) + "C1          " + "B1          "},
+        {"kind 24 of a firm's staff without a client code: the long comment too", 24, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Repo(o, s);
+             s.role = "FIRMA";
+             o.SetParam("Account", std::string_view(""));
+             o.SetParam("RepoOrderValue", std::string_view("1000"));
+             o.SetParam("LSecCode", std::string_view("B1"));
+             o.SetParam("BrokerRef", std::string_view("BASKET-COMMENT-20CH"));
+         },
+         "BKT_REPO_NEGDEAL", "order",
+         kFirm + "B" + kGoldenKey + "MC0002      " + "BASKET-COMMENT-20CH " + Lf("M1", 10) + Lf("T0", 12) + B(12) +
+             "000000750" + "0000000000100000" + "0007" + B(12) + B(12) + "B1          "},
         {"kind 24 withdrawal", 24, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
         // ---- transfers and limits
         {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "M"}}), "COMPLEX_TRANSFER",
