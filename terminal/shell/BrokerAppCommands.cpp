@@ -199,6 +199,9 @@ void CBrokerApp::RegisterAppCommands()
         for (std::string_view table : {"MEMBERSPOSITIONS", "SHORDERS", "DEALS_TIME"})
             ShowTableWindow(table);
     });
+    OnCommand(cmd::kOrderPocket, [this] {
+        if (openers_.orders) openers_.orders->ShowOrderPocket();
+    });
 
     RegisterNewOrderCommands();
 }
