@@ -138,6 +138,8 @@ void CConfigPanes::ShowPage(int pageId)
     // Fit the frame to the page's form, but never lower than it was.
     const QSize hint = frame->sizeHint();
     frame->resize(std::max(hint.width(), before.width()), std::max(hint.height(), before.height()));
+    // A larger page moves the window back inside the main window.
+    if (auto* child = qobject_cast<ui::ChildFrame*>(frame)) child->KeepInsideClientArea();
 }
 
 // ---- CConfigFrame

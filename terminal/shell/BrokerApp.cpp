@@ -97,6 +97,8 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         return false;
     }
     SetMainWnd(frame_.get());
+    // The window menu lists the open windows, as MDI programs do.
+    frame_->SetWindowMenu(W("&Окно"));
     // Until a session starts the menus are shown whole; an active child
     // window shows the document menu.
     mainMenu_ = MainMenu();
