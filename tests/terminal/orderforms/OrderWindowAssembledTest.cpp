@@ -148,6 +148,8 @@ std::unique_ptr<orders::COrderData> PocketOrder(orders::OrderServices& services,
 
 TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
 {
+    // Room in the main window for the widened order window.
+    app->GetMainFrame()->resize(1600, 1000);
     COrderFrame* window = NewOrder();
     ASSERT_NE(window, nullptr);
     for (const char* volume : {"1", "2"})
