@@ -124,9 +124,14 @@ private:
     int ApplyRowVisibility();
     void UpdateTitle();
     void AutoSize(int mode);
+    // The width that shows a column's caption whole, and its widest value.
+    int CaptionWidth(int column) const;
+    int DataWidth(int column, int rows) const;
     void AutoScroll();
     void FitColumns();
     void SizeNewOrderBookFrame();
+    // A window whose columns fill its width grows, once, to hold them whole.
+    void WidenFrameForColumns();
     void Search();
     void ChangeHistoryInterval();
     void Print();

@@ -1,0 +1,51 @@
+// What a table window's grid cuts: the texts of its first screenful of rows
+// that do not fit their cells, and the captions that do not fit their
+// sections, measured the way the toolkit paints them.
+#pragma once
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kestra::tablewindows {
+
+// "row,column: text" for each cut cell, "caption column: text" for each cut caption.
+inline std::vector<std::string> CutCells(QTableView& grid)
+{
+    std::vector<std::string> cut;
+    QAbstractItemModel* model = grid.model();
+    if (!model) return cut;
+    QStyle* style = grid.style();
+    // The item painter keeps the focus frame's margin and a pixel on each
+    // side of a cell's text; the header painter its margin on each side.
+    const int cellMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    QHeaderView* header = grid.horizontalHeader();
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // Captions of columns with selected cells show in bold.
+    QFont captionFont = header->font();
+    captionFont.setBold(true);
+    const QFontMetrics captions(captionFont);
+    const QFontMetrics cells(grid.font());
+    const int first = std::max(grid.rowAt(0), 0);
+    int last = grid.rowAt(grid.viewport()->height() - 1);
+    if (last < 0) last = model->rowCount() - 1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid.isColumnHidden(c)) continue;
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (captions.horizontalAdvance(caption) + 2 * headerMargin > header->sectionSize(c))
+            cut.push_back("caption " + std::to_string(c) + ": " + caption.toStdString());
+        for (int r = first; r <= last; ++r) {
+            if (grid.isRowHidden(r)) continue;
+            const QString text = model->data(model->index(r, c)).toString();
+            if (cells.horizontalAdvance(text) + 2 * cellMargin > grid.columnWidth(c))
+                cut.push_back(std::to_string(r) + "," + std::to_string(c) + ": " + text.toStdString());
+        }
+    }
+    return cut;
+}
+
+}  // namespace kestra::tablewindows
