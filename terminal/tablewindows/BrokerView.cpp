@@ -61,6 +61,12 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
     grid_->hide();
     layout->addWidget(grid_);
     setFocusProxy(grid_);
+    // A width given to a column (not one a fit to the window made) is what
+    // later fits start from.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (fitting_ || logical < 0 || logical >= static_cast<int>(fitBase_.size())) return;
+        fitBase_[static_cast<std::size_t>(logical)] = size;
+    });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(0, grid_->horizontalHeader()->visualIndex(logical));
     });
@@ -328,13 +334,24 @@ void CBrokerView::FitColumns()
 {
     QHeaderView* header = grid_->horizontalHeader();
     const int available = grid_->viewport()->width();
+    // Fitted from the widths the columns were given (sized, stored or
+    // dragged by the user), never from widths an earlier fit rounded: fits
+    // one after the other, as the window and its scroll bars change, would
+    // otherwise shrink the columns a little each time.
+    if (static_cast<int>(fitBase_.size()) != header->count()) {
+        fitBase_.clear();
+        for (int c = 0; c < header->count(); ++c)
+            fitBase_.push_back(header->sectionSize(c));
+    }
     int sum = 0;
     for (int c = 0; c < header->count(); ++c)
-        sum += header->sectionSize(c);
+        sum += fitBase_[static_cast<std::size_t>(c)];
     if (sum <= 0 || available <= 0) return;
+    fitting_ = true;
     for (int c = 0; c < header->count(); ++c)
-        grid_->setColumnWidth(
-            c, std::max(15, static_cast<int>(static_cast<double>(available) * header->sectionSize(c) / sum)));
+        grid_->setColumnWidth(c, std::max(15, static_cast<int>(static_cast<double>(available) *
+                                                               fitBase_[static_cast<std::size_t>(c)] / sum)));
+    fitting_ = false;
 }
 
 void CBrokerView::SizeNewOrderBookFrame()

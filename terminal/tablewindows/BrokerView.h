@@ -140,6 +140,9 @@ private:
     QLabel* waiting_ = nullptr;
     std::unique_ptr<TableGridBinding> binding_;
     bool ready_ = false;
+    // The column widths fits to the window start from; a fit is under way.
+    std::vector<int> fitBase_;
+    bool fitting_ = false;
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;

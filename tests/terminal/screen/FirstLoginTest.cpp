@@ -3,6 +3,9 @@
 // captions is cut.
 #include "tests/terminal/screen/ScreenTerminal.h"
 
+#include <algorithm>
+
+#include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 #include "terminal/tablewindows/BrokerDoc.h"
@@ -22,6 +25,13 @@ struct FirstLogin : ScreenTerminal {
         std::filesystem::copy_file(test::BinaryDir() / "terminal/Config/default.icf", "Config/default.icf");
     }
 
+    // The polls the double has answered.
+    std::size_t Polls() const
+    {
+        const std::vector<std::string> texts = server->CommandTexts();
+        return static_cast<std::size_t>(
+            std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with('x'); }));
+    }
     ui::GridView* Grid(std::string_view table)
     {
         auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(app->FindTableDocument(table));
@@ -68,6 +78,17 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
             },
             kWaitMs));
         const std::vector<std::string> cut = tablewindows::CutCells(*grid);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    }
+    // Nor later, as the market moves and the windows refresh again and again.
+    for (int i = 0; i < 4; ++i) {
+        group->Tick();
+        const std::size_t polls = Polls();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Polls() > polls; }, kWaitMs));
+    }
+    for (const char* table : {"SECURITIES", "BIDSTQBRKDRE        "}) {
+        SCOPED_TRACE(table);
+        const std::vector<std::string> cut = tablewindows::CutCells(*Grid(table));
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
 }

@@ -1,0 +1,118 @@
+// The terminal's child windows under the mouse, on a real display: the
+// "Окно" menu activates each window it lists, and a maximised window is
+// restored and closed with the buttons it has in the menu bar.
+#include "tests/terminal/screen/ScreenTerminal.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "platform/ui/Frames.h"
+#include "platform/ui/MdiWindows.h"
+#include "terminal/shell/AppCommandRules.h"
+
+namespace kestra::screen {
+namespace {
+
+struct WindowsTest : ScreenTerminal {
+    void SetUp() override
+    {
+        ScreenTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        Main().resize(1100, 800);
+        ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+        ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+        ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
+        ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kSettings));
+        QCoreApplication::processEvents();
+    }
+
+    // Opens "Окно" by clicking its title in the menu bar.
+    QMenu* OpenWindowMenu()
+    {
+        QMenuBar* bar = Main().menuBar();
+        for (QAction* a : bar->actions()) {
+            if (a->text() != QString::fromUtf8("&Окно")) continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+            QMenu* menu = a->menu();
+            return QTest::qWaitFor([menu] { return menu->isVisible(); }, kWaitMs) ? menu : nullptr;
+        }
+        return nullptr;
+    }
+    // The window list's items of an open menu.
+    static std::vector<QAction*> Listed(QMenu& menu)
+    {
+        std::vector<QAction*> items;
+        for (QAction* a : menu.actions())
+            if (QRegularExpression(QStringLiteral("^&?[0-9]+ ")).match(a->text()).hasMatch()) items.push_back(a);
+        return items;
+    }
+    QToolButton* MenuBarButton(const char* name)
+    {
+        return Main().menuBar()->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(WindowsTest, WindowMenuActivatesEachListedWindow)
+{
+    std::vector<ui::ChildFrame*> open;
+    for (ui::ChildFrame* f : Main().Children())
+        if (f->isVisible()) open.push_back(f);
+    ASSERT_GE(open.size(), 5u);  // the journal, two tables, the order window, the settings
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        QMenu* menu = OpenWindowMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<QAction*> items = Listed(*menu);
+        ASSERT_EQ(items.size(), open.size());
+        // The active window is the checked one.
+        int checked = 0;
+        for (QAction* a : items) {
+            checked += a->isChecked() ? 1 : 0;
+            if (a->isChecked()) {
+                ASSERT_NE(Area().activeSubWindow(), nullptr);
+                EXPECT_TRUE(a->text().endsWith(Area().activeSubWindow()->windowTitle().replace("&", "&&")))
+                    << a->text().toStdString();
+            }
+        }
+        EXPECT_EQ(checked, 1);
+        const QString title = items[i]->text().section(QLatin1Char(' '), 1).replace("&&", "&");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[i]).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, kWaitMs));
+        ASSERT_NE(Area().activeSubWindow(), nullptr);
+        EXPECT_EQ(Area().activeSubWindow()->windowTitle(), title) << i;
+    }
+}
+
+TEST_F(WindowsTest, MaximisedWindowIsRestoredAndClosedWithItsMenuBarButtons)
+{
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    ASSERT_NE(securities, nullptr);
+    Area().setActiveSubWindow(securities);
+    securities->showMaximized();
+    QToolButton* restore = MenuBarButton(ui::MdiWindows::kRestoreButton);
+    QToolButton* close = MenuBarButton(ui::MdiWindows::kCloseButton);
+    ASSERT_TRUE(restore && close);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+    // The buttons are on the screen, inside the menu bar.
+    const QRect bar(Main().menuBar()->mapToGlobal(QPoint(0, 0)), Main().menuBar()->size());
+    for (QToolButton* b : {restore, close, MenuBarButton(ui::MdiWindows::kMinimizeButton)})
+        EXPECT_TRUE(bar.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->objectName().toStdString();
+
+    QTest::mouseClick(restore, Qt::LeftButton);
+    EXPECT_FALSE(securities->isMaximized());
+    EXPECT_FALSE(restore->isVisible());
+
+    securities->showMaximized();
+    ASSERT_TRUE(close->isVisible());
+    QPointer<ui::ChildFrame> gone(securities);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, kWaitMs));
+    EXPECT_EQ(app->FindTableDocument("SECURITIES"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !close->isVisible(); }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace kestra::screen
