@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <set>
 
 #include "platform/ui/Frames.h"
 #include "platform/ui/MdiWindows.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/WindowRules.h"
 
 namespace kestra::screen {
 namespace {
@@ -112,6 +114,70 @@ TEST_F(WindowsTest, MaximisedWindowIsRestoredAndClosedWithItsMenuBarButtons)
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, kWaitMs));
     EXPECT_EQ(app->FindTableDocument("SECURITIES"), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !close->isVisible(); }, kWaitMs));
+}
+
+TEST_F(WindowsTest, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
+{
+    std::vector<QMdiSubWindow*> shown;
+    for (ui::ChildFrame* f : Main().Windows().ListedChildren())
+        shown.push_back(f);
+    ASSERT_GE(shown.size(), 5u);
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    std::set<QMdiSubWindow*> visited;
+    QMdiSubWindow* start = Area().activeSubWindow();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        QTest::keyClick(&Main(), Qt::Key_Tab, Qt::ControlModifier);
+        visited.insert(Area().activeSubWindow());
+    }
+    EXPECT_EQ(visited.size(), shown.size()) << "every window once";
+    EXPECT_EQ(Area().activeSubWindow(), start) << "and round to the first";
+    QTest::keyClick(&Main(), Qt::Key_Tab, Qt::ControlModifier);
+    QMdiSubWindow* next = Area().activeSubWindow();
+    QTest::keyClick(&Main(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Area().activeSubWindow(), start);
+    EXPECT_NE(next, start);
+}
+
+TEST_F(WindowsTest, AWindowBroughtForwardByTheProgramLeavesTheMaximisedOneAsItIs)
+{
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    Area().setActiveSubWindow(securities);
+    securities->showMaximized();
+    // The event journal comes forward, as it does after an order's answer.
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kEventLog));
+    QCoreApplication::processEvents();
+    ASSERT_NE(Area().activeSubWindow(), securities);
+    EXPECT_FALSE(Area().activeSubWindow()->isMaximized());
+    EXPECT_TRUE(securities->isMaximized());
+    EXPECT_EQ(Main().Windows().MaximizedChild(), securities);
+}
+
+TEST_F(WindowsTest, CascadeAndTileUseTheWholeClientArea)
+{
+    const QSize client = Main().ClientAreaSize();
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    securities->showMaximized();
+    std::vector<ui::ChildFrame*> tables;
+    for (ui::ChildFrame* f : Main().Children())
+        if (f->isVisible() && (f == securities || f == app->FindTableDocument("SHORDERS")->GetFrame() ||
+                               f->windowTitle().startsWith(QString::fromUtf8("Журнал"))))
+            tables.push_back(f);
+    ASSERT_EQ(tables.size(), 3u);
+
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kTile));
+    // Square cells of the size the client area gives three windows.
+    const int s = shell::TileCellSize(client.width() - 10, client.height() - 10, 3);
+    for (ui::ChildFrame* f : tables) {
+        EXPECT_FALSE(f->isMaximized());
+        EXPECT_EQ(f->size(), QSize(s, s));
+        EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(f->geometry())) << f->windowTitle().toStdString();
+    }
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kCascade));
+    for (ui::ChildFrame* f : tables) {
+        EXPECT_EQ(f->size(), QSize(300, 300));
+        EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(f->geometry())) << f->windowTitle().toStdString();
+    }
 }
 
 }  // namespace
