@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -24,6 +26,20 @@ QString ListText(int number, QString title)
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
     const QString prefix = number <= 9 ? QStringLiteral("&%1 ").arg(number) : QStringLiteral("%1 ").arg(number);
     return prefix + title;
+}
+
+// The child frames' system button: a triangle pointing right.
+QIcon SystemButtonIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const QPointF corners[] = {{5, 3}, {5, 13}, {12, 8}};
+    p.drawPolygon(corners, 3);
+    return QIcon(pixmap);
 }
 
 }  // namespace
@@ -54,6 +70,7 @@ MdiWindows::MdiWindows(QMdiArea& area, QWidget& window, QMenuBar& menuBar)
     auto* leftLayout = new QHBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     QToolButton* system = MakeButton(kSystemButton, QStyle::SP_TitleBarMenuButton, QString::fromUtf8("Системное меню"));
+    system->setIcon(SystemButtonIcon(window_.palette().color(QPalette::WindowText)));
     leftLayout->addWidget(system);
     connect(system, &QToolButton::clicked, this, [this, system] {
         if (ChildFrame* child = MaximizedChild())

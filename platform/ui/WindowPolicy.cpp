@@ -103,6 +103,8 @@ void ApplyLabelMnemonic(QLabel& label)
 
 void KeepOnScreen(QWidget& window)
 {
+    // A full-screen or maximised window covers what the system gives it.
+    if (window.isFullScreen() || window.isMaximized()) return;
     QScreen* screen = window.screen();
     if (!screen) return;
     const QRect room = screen->availableGeometry();

@@ -12,6 +12,8 @@
 #include "platform/ui/QtServices.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
 
 namespace kestra::screen {
 namespace {
@@ -70,6 +72,14 @@ TEST_F(PlacementTest, DialogsOpenedFromAWindowAtTheScreensRightEdgeLieOnTheScree
         Main().ExecuteCommand(command);
         EXPECT_GT(recorder.seen.size(), before) << "command " << command << " opened nothing";
     }
+    // A table window's own dialog: the search in its grid.
+    auto* securities = dynamic_cast<tablewindows::CBrokerDoc*>(app->ShowTableWindow("SECURITIES"));
+    ASSERT_NE(securities, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return securities->GetView()->GetGrid() != nullptr; }, kWaitMs));
+    app->ActivateDocument(securities);
+    const std::size_t before = recorder.seen.size();
+    Main().ExecuteCommand(tablewindows::ID_GRID_SEARCH);
+    EXPECT_GT(recorder.seen.size(), before) << "the grid search opened nothing";
     ASSERT_FALSE(recorder.seen.empty());
     for (const PlacementRecorder::Seen& s : recorder.seen)
         EXPECT_TRUE(screen.contains(s.frame)) << s.what << " at " << s.frame.x() << "," << s.frame.y() << " "
