@@ -35,8 +35,8 @@ TEST_F(OrderFormMnemonics, CaptionsShowNoMarkAndTheirKeysReachTheirFields)
     ASSERT_NE(qobject_cast<QLineEdit*>(note->buddy()), nullptr);
 
     // Once the data are in the splash has gone, and the main window takes the keys.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app->GetMainFrame()->IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->GetMainFrame()->IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
     app->GetMainFrame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->GetMainFrame()));
     const Qt::Key key = QKeySequence::mnemonic(note->text())[0].key();
