@@ -135,7 +135,7 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
         waiting_->hide();
         grid_->show();
         ApplyTableColors();
-        grid_->setFont(MakeFont(doc->font, grid_->font()));
+        ApplyFont();
     }
     const bool book = CTableProcess::IsBidTable(table->GetTableName());
     if (book) UpdateOwnOrdersColumn();
@@ -371,9 +371,13 @@ void CBrokerView::ApplyTableColors()
     if (!doc) return;
     STableWindowSettings s;
     s.colors = doc->Colors();
-    // The style sheet first: setting one polishes the grid again, which
-    // would put back the palette's earlier colours.
-    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
+    // The background goes into the style sheet with the grid lines: the grid
+    // paints its background through the viewport, which a style sheet gives a
+    // palette of its own, so the grid's palette never reaches it.
+    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; background-color: %2; }")
+                             .arg(ToQColor(s.colors[4]).name(), ToQColor(s.colors[1]).name()));
+    // The palette after the style sheet: setting one polishes the grid again,
+    // which would put back the palette's earlier colours.
     QPalette palette = grid_->palette();
     palette.setColor(QPalette::Text, ToQColor(s.colors[0]));
     palette.setColor(QPalette::Base, ToQColor(s.colors[1]));
@@ -386,13 +390,21 @@ void CBrokerView::ApplyTableColors()
         colours.selection = s.colors[7] < 0 ? ui::CLR_NONE : static_cast<ui::ColorRef>(s.colors[7]);
         model->SetColors(colours);
     }
+    // Polishing for the style sheet fixes the headers' fonts as they stand;
+    // they keep the table's font rather than whatever the polish found.
+    ApplyFont();
     grid_->viewport()->update();
 }
 
 void CBrokerView::ApplyFont()
 {
     CBrokerDoc* doc = GetBrokerDoc();
-    if (grid_ && ready_ && doc) grid_->setFont(MakeFont(doc->font, grid_->font()));
+    if (!grid_ || !ready_ || !doc) return;
+    const QFont font = MakeFont(doc->font, grid_->font());
+    grid_->setFont(font);
+    // The headers are the grid's fixed cells: one font for all of it.
+    grid_->horizontalHeader()->setFont(font);
+    grid_->verticalHeader()->setFont(font);
 }
 
 std::vector<int> CBrokerView::ColumnWidths() const
