@@ -52,6 +52,7 @@ public:
     std::optional<int> AskHistoryInterval() override { return std::nullopt; }
     void ShowOpenTables() override {}
     void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
+    bool OpenInstrumentWindow(std::string_view, std::string_view, int) override { return false; }
     void ShowAccountsFilter(int, bool) override {}
     void ShowSecuritiesFilter(int) override {}
     void ShowAccountGroups() override {}
