@@ -288,14 +288,12 @@ int CBrokerView::CaptionWidth(int column) const
 
 int CBrokerView::DataWidth(int column, int rows) const
 {
-    // The cell painter keeps the focus frame's margin and a pixel on each side.
-    const int margin = grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1;
-    const QFontMetrics metrics(grid_->font());
-    QAbstractItemModel* model = grid_->model();
+    // As the cell painter lays a cell out: a value with its change arrow
+    // beside it needs the arrow's room too.
     int widest = 0;
     for (int r = 0; r < rows; ++r)
-        widest = std::max(widest, metrics.horizontalAdvance(model->data(model->index(r, column)).toString()));
-    return widest + std::max(2 * margin, 10);
+        widest = std::max(widest, grid_->CellWidthHint(r, column));
+    return widest;
 }
 
 void CBrokerView::WidenFrameForColumns()

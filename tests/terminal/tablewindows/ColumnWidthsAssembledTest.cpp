@@ -53,12 +53,16 @@ TEST_F(ColumnWidths, AWindowOpenedBeforeItsRowsSizesItsColumnsWhenTheyCome)
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
-TEST_F(ColumnWidths, AFreshOrderBookShowsItsPricesAndCaptionsWhole)
+TEST_F(ColumnWidths, AFreshOrderBookOrSecuritiesTableShowsItsValuesAndCaptionsWhole)
 {
-    ASSERT_NE(app->ShowTableWindow("BIDSTQBRKDRE        "), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("BIDSTQBRKDRE        ") > 0; }, kWaitMs));
-    const std::vector<std::string> cut = CutCells(*Grid("BIDSTQBRKDRE        "));
-    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    // The securities' prices carry their change arrows beside them.
+    for (const char* table : {"BIDSTQBRKDRE        ", "SECURITIES"}) {
+        SCOPED_TRACE(table);
+        ASSERT_NE(app->ShowTableWindow(table), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(table) > 0; }, kWaitMs));
+        const std::vector<std::string> cut = CutCells(*Grid(table));
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    }
 }
 
 TEST_F(ColumnWidths, SavedWidthsWin)

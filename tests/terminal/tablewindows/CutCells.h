@@ -4,7 +4,9 @@
 #pragma once
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <algorithm>
@@ -12,6 +14,31 @@
 #include <vector>
 
 namespace kestra::tablewindows {
+
+// The width the item painter gives a cell's text, margins included: the
+// cell as the grid lays it out, less a picture shown beside the text.
+inline int TextRoom(QTableView& grid, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&grid);
+    option.widget = &grid;
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.rect = grid.visualRect(index);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = index.data().toString();
+    option.displayAlignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    const QVariant picture = index.data(Qt::DecorationRole);
+    if (picture.canConvert<QIcon>() && !picture.value<QIcon>().isNull()) {
+        const int side = grid.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &grid);
+        const QSize wanted = grid.iconSize().isValid() ? grid.iconSize() : QSize(side, side);
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.icon = picture.value<QIcon>();
+        option.decorationSize = option.icon.actualSize(wanted);
+    }
+    return grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid).width();
+}
 
 // "row,column: text" for each cut cell, "caption column: text" for each cut caption.
 inline std::vector<std::string> CutCells(QTableView& grid)
@@ -40,8 +67,9 @@ inline std::vector<std::string> CutCells(QTableView& grid)
             cut.push_back("caption " + std::to_string(c) + ": " + caption.toStdString());
         for (int r = first; r <= last; ++r) {
             if (grid.isRowHidden(r)) continue;
-            const QString text = model->data(model->index(r, c)).toString();
-            if (cells.horizontalAdvance(text) + 2 * cellMargin > grid.columnWidth(c))
+            const QModelIndex index = model->index(r, c);
+            const QString text = model->data(index).toString();
+            if (cells.horizontalAdvance(text) + 2 * cellMargin > TextRoom(grid, index))
                 cut.push_back(std::to_string(r) + "," + std::to_string(c) + ": " + text.toStdString());
         }
     }
