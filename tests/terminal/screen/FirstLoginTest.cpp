@@ -77,7 +77,7 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
                 return false;
             },
             kWaitMs));
-        const std::vector<std::string> cut = tablewindows::CutCells(*grid);
+        const std::vector<std::string> cut = tablewindows::CutCellsOnceSized(*grid, kWaitMs);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
     // Nor later, as the market moves and the windows refresh again and again.

@@ -49,7 +49,7 @@ TEST_F(ColumnWidths, AWindowOpenedBeforeItsRowsSizesItsColumnsWhenTheyCome)
             return rows > 0 && Doc("STOPORDERS")->GetTitle().ends_with("[" + std::to_string(rows) + "]");
         },
         kWaitMs));
-    const std::vector<std::string> cut = CutCells(*Grid("STOPORDERS"));
+    const std::vector<std::string> cut = CutCellsOnceSized(*Grid("STOPORDERS"), kWaitMs);
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
@@ -60,7 +60,7 @@ TEST_F(ColumnWidths, AFreshOrderBookOrSecuritiesTableShowsItsValuesAndCaptionsWh
         SCOPED_TRACE(table);
         ASSERT_NE(app->ShowTableWindow(table), nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(table) > 0; }, kWaitMs));
-        const std::vector<std::string> cut = CutCells(*Grid(table));
+        const std::vector<std::string> cut = CutCellsOnceSized(*Grid(table), kWaitMs);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
 }

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <string>
@@ -73,6 +74,21 @@ inline std::vector<std::string> CutCells(QTableView& grid)
                 cut.push_back(std::to_string(r) + "," + std::to_string(c) + ": " + text.toStdString());
         }
     }
+    return cut;
+}
+
+// What is cut once the window has sized its columns: a window takes new rows
+// into its grid at once and sizes its columns a moment later, so this waits
+// up to `ms` for nothing to be cut and returns what still is.
+inline std::vector<std::string> CutCellsOnceSized(QTableView& grid, int ms)
+{
+    std::vector<std::string> cut;
+    (void)QTest::qWaitFor(
+        [&] {
+            cut = CutCells(grid);
+            return cut.empty();
+        },
+        ms);
     return cut;
 }
 
