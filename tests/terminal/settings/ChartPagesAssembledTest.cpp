@@ -47,8 +47,9 @@ constexpr int kFifteenMinuteNumber = 30;  // the downloader's period number of 1
 
 struct ChartPages : test::DoublesTerminal {
     CChartDoc* Chart(const std::string& key) { return dynamic_cast<CChartDoc*>(app->FindChartDocument(key)); }
-    // The chart of the key open with its archive days.
-    CChartDoc* OpenChart(const std::string& key)
+    // The chart of the key open with its archive days (a currency market's
+    // chart asks for none: `days` 0).
+    CChartDoc* OpenChart(const std::string& key, int days = kArchiveDays)
     {
         for (int i = 0; i < 30; ++i)
             group->Tick();
@@ -57,7 +58,7 @@ struct ChartPages : test::DoublesTerminal {
             [&] {
                 CChartDoc* doc = Chart(key);
                 return doc && doc->GetChart() &&
-                       doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetDayCount(); }) >= kArchiveDays;
+                       doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetDayCount(); }) >= days;
             },
             kWaitMs);
         return loaded ? Chart(key) : nullptr;
@@ -394,7 +395,7 @@ struct CurrencyChartPages : ChartPages {
 
 TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheDoublesQuotes)
 {
-    CChartDoc* doc = OpenChart(kKey);
+    CChartDoc* doc = OpenChart(kKey, 0);
     ASSERT_NE(doc, nullptr);
     chartwindows::CChartView* view = doc->GetView();
     view->resize(800, 500);
