@@ -236,7 +236,9 @@ void CLoginFlow::Logout()
 {
     ISettingsStore* settings = app_.Settings();
     if (settings && settings->SaveOnClose() && app_.SaveAtLogout()) settings->SaveAtLogout();
-    if (services_.closeExtraAccount) services_.closeExtraAccount();
+    // The extra-account window works on this login's settings and tables.
+    if (ITableWindows* tables = app_.Openers().tables; tables && tables->IsExtraAccountWindowOpen())
+        tables->CloseExtraAccountWindow();
     app_.CloseAllDocuments();
     ISession* session = Session();
     if (session) session->SendLogout(services_.logoutWait);

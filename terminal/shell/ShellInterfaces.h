@@ -222,6 +222,9 @@ public:
     virtual void StartWorker() = 0;
     // The worker posts WM_USER+13 after the first complete load.
     virtual void SetReadyNotice() = 0;
+    // Whether the data-ready message with this wparam belongs to the login
+    // now (one taken after a log-out and a new login is not).
+    virtual bool IsCurrentReadyNotice(std::uintptr_t notice) const = 0;
     virtual void ResetHistoryTables() = 0;
     virtual void StopWorker() = 0;
     virtual void ReleaseAllTables() = 0;

@@ -57,6 +57,8 @@ public:
     void ShowAccountGroups() override {}
     bool IsExtraAccountWindowOpen() const override { return false; }
     void ShowExtraAccountWindow() override {}
+    void RefreshExtraAccountWindow() override {}
+    void CloseExtraAccountWindow() override {}
     void LinkWindows(ui::Document&, ui::Document&) override {}
     std::vector<std::string> opened;
 };

@@ -180,6 +180,7 @@ public:
     void ClearEnumerations() override {}
     void StartWorker() override {}
     void SetReadyNotice() override {}
+    bool IsCurrentReadyNotice(std::uintptr_t) const override { return true; }
     void ResetHistoryTables() override {}
     void StopWorker() override {}
     void ReleaseAllTables() override {}

@@ -214,7 +214,7 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
 
     ASSERT_TRUE(d.Settle());
     const auto posted = d.window->Take();
-    EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 0));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 1));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, CDataStorage::kPollHeaderRead));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerTime));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerMessages));
