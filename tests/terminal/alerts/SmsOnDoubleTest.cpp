@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <algorithm>
+#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -21,6 +23,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTRowSet.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -248,6 +251,83 @@ TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesT
     ASSERT_TRUE(ui::test::WaitFor([&] { return RequestsSeen() >= 4; }, kSmsWait));  // the seed and three reads
     ui::test::WaitFor([] { return false; }, 300ms);
     EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
+}
+
+// The instrument list of the alert editor holds the reference rows by key:
+// the server reloads its instruments (a reconnect) while the editor is open,
+// in another order: the alert goes out for the instrument chosen; reloaded
+// without it: the user is told and the editor stays open.
+TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReloaded)
+{
+    kestra::testing::ReferenceBlock served;
+    group->WithMarket([&](kestra::testing::Market& m) { served = *m.Data().FindReference("securities"); });
+    const auto serve = [&](std::vector<std::string> rows) {
+        ASSERT_TRUE(group->WithMarket(
+            [&](kestra::testing::Market& m) { return m.ReplaceReferenceRows("securities", std::move(rows)); }));
+    };
+    CDataStorage& store = dynamic_cast<ShellDataStore&>(*app->DataStore()).Store();
+    const auto firstCode = [&] {
+        const CTRowSet& set = *store.GetReferenceSet("securities");
+        std::lock_guard lock(set.GetRowsLock());
+        return set.GetCount() > 0 ? set.GetRow(0)->GetText(set.GetHeader().FindColumn("etc_seccode")) : std::string();
+    };
+    // The terminal connects anew and reloads the instruments the server sends now.
+    const auto reconnect = [&](const std::vector<std::string>& rows) {
+        std::string first = rows.front();  // "board^board name^code^..."
+        for (int field = 0; field < 2; ++field)
+            first.erase(0, first.find('^') + 1);
+        first.resize(first.find('^'));
+        app->GetMainFrame()->ExecuteCommand(cmd::kReconnect);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return firstCode() == first; }, kSmsWait)) << firstCode();
+    };
+    const auto chooseGranit = [](ui::Dialog& d) {
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
+        ASSERT_GE(granit, 0);
+        instruments->setCurrentIndex(granit);
+    };
+
+    ui::testing::DialogScript script;
+    int editors = 0;
+    bool stayed = false;
+    const auto editor = [&](ui::Dialog& d) {
+        Choose(d, IDC_SMS_TYPE, 0);
+        chooseGranit(d);
+        std::vector<std::string> rows = served.rows;
+        if (++editors == 1) {
+            std::reverse(rows.begin(), rows.end());
+            serve(rows);
+            reconnect(rows);
+            Click(d, ui::IDOK);
+            return;
+        }
+        std::erase_if(rows, [](const std::string& row) { return row.find("^GRAN^") != std::string::npos; });
+        serve(rows);
+        reconnect(rows);
+        Click(d, ui::IDOK);
+        stayed = d.isVisible();
+        Click(d, ui::IDCANCEL);
+    };
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, editor).OnDialog(IDD_SMS_NOTIFICATION_SETUP, editor);
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_ADD); }, kSmsWait));
+        Click(d, IDC_SMS_ADD);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 2; }, kSmsWait));
+        Click(d, IDC_SMS_ADD);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 2u) << "the second alert was not sent";
+    EXPECT_EQ(Value(stored[1], "secboard"), "TQBR");
+    EXPECT_EQ(Value(stored[1], "seccode"), "GRAN");
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
 
 }  // namespace
