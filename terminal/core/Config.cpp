@@ -106,6 +106,8 @@ CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), 
 
 CConfig::~CConfig()
 {
+    // The engine outlives the login: the next login's merges must not meet this one's rules.
+    if (alertRulesLoaded_ && services_.alerts) services_.alerts->LoadRules({});
     if (feedRunning_ && services_.feed) services_.feed->StopServer();
     feedRunning_ = false;
     riskPlugin_.reset();

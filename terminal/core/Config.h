@@ -226,6 +226,9 @@ public:
     void SaveQuoteColors();
     void ApplySpeedIndicator();
     void LoadExtraAccounts();
+    // Hands the stored alert rules to the alert engine: once per login, when
+    // the data is ready. From then on saving writes the engine's rules.
+    void LoadAlertRules();
 
     // ---- table, chart and news window settings
     void SetSystemLook(const SSystemLook& look) { look_ = look; }
@@ -320,6 +323,11 @@ private:
     std::unique_ptr<kestra::RiskPlugin> riskPlugin_;
     std::map<std::string, std::string> localIndexDefaults_;
     std::vector<MetaStockExportEntry> exportList_;
+    // Whether the alert engine holds this login's rules (LoadAlertRules ran):
+    // until then the engine may hold another login's, and the stored text is
+    // written back as it was.
+    bool alertRulesLoaded_ = false;
+    std::string alertRulesText_;  // "SecSpectator"/"Notifications" as last read
     std::string startupRect_;
     SSystemLook look_;
 

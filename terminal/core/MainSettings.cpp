@@ -213,7 +213,6 @@ void CConfig::LoadMainSettings(bool restorePlacement)
 
     const IniSection* ms = userFile_.FindSection(kMetaStock);
     exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
-    std::string rules;
     {
         auto lock = WriteLock();
         // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
@@ -231,7 +230,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
 
         const IniSection& spectator = userFile_.GetSection(kSpectator);
-        rules = ReadString(&spectator, nullptr, "Notifications");
+        alertRulesText_ = ReadString(&spectator, nullptr, "Notifications");
         for (const auto& f : kSpectatorFlags)
             main_.*f.member = ReadFlag(&spectator, f.key, f.def);
         main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
@@ -239,7 +238,6 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         LoadMap(m, "mapOD", main_.mapOD);
         LoadMap(m, "mapEmission", main_.mapEmission);
     }
-    if (services_.alerts) services_.alerts->LoadRules(rules);
 
     if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups)) LoadTableRows(*groups, kAccountGroups);
 
@@ -302,8 +300,8 @@ int CConfig::SaveMainSettings(bool closing)
             for (const auto& nick : lastNicks_)
                 nicks.append(nick).push_back('\t');
         }
-        std::optional<std::string> rules;
-        if (services_.alerts) rules = services_.alerts->GetRulesText();
+        std::optional<std::string> rules = alertRulesText_;
+        if (services_.alerts && alertRulesLoaded_) rules = services_.alerts->GetRulesText();
         {
             auto lock = WriteLock();
             IniSection& m = userFile_.GetSection(kMainWindow);
@@ -384,6 +382,17 @@ int CConfig::SaveMainSettings(bool closing)
 
     SaveDocsLayout(closing, false);
     return 1;
+}
+
+void CConfig::LoadAlertRules()
+{
+    {
+        auto lock = WriteLock();
+        alertRulesText_ = ReadString(&userFile_.GetSection(kSpectator), nullptr, "Notifications");
+    }
+    if (!services_.alerts) return;
+    services_.alerts->LoadRules(alertRulesText_);
+    alertRulesLoaded_ = true;
 }
 
 void CConfig::LoadExtraAccounts()

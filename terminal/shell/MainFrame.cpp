@@ -492,7 +492,7 @@ void CMainFrame::OnDataReady()
             settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
     }
     settings->StartMetaStockExports();
-    if (services_.alerts) services_.alerts->LoadRules(settings->GetUserString("SecSpectator", "Notifications"));
+    settings->LoadAlertRules();
 }
 
 void CMainFrame::OnMessageLines(int kind)

@@ -77,6 +77,8 @@ public:
     // Empties the user's settings and fills them from that file, when it opens.
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
     virtual void StartMetaStockExports() = 0;
+    // The stored alert rules go to the alert engine (once per login).
+    virtual void LoadAlertRules() = 0;
     virtual bool HasRiskPlugin() const = 0;
 
     // What the login flow and its dialog read and do.

@@ -218,6 +218,11 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
     const Json::Value& removed = alertDocs[2];
     EXPECT_EQ(removed["sms_id"], addedId);
     EXPECT_TRUE(removed["delete"].isBool() && removed["delete"].asBool());
+    // The codes come back as the server sent them, 0 included.
+    EXPECT_EQ(removed["alert_type"], "0");
+    EXPECT_EQ(removed["sub_type"], "4");
+    EXPECT_EQ(removed["clause"], "1");
+    EXPECT_EQ(removed["stat"], "0");
     const std::vector<RowValues> left = StoredAlerts();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(Value(left[0], "alert_type"), "1");

@@ -199,7 +199,32 @@ TEST(MainSettings, EveryKeyRoundTrips)
     for (const auto& kv : stored)
         EXPECT_EQ(config->GetString(kv.section, kv.key, "<absent>"), kv.value) << kv.section << "/" << kv.key;
     EXPECT_EQ(f.data.pocket, (std::vector<std::string>{"order one", "order two"}));
+}
+
+// The alert rules go to the engine once per login, when the data is ready
+// (not with the main settings): a second load would forget which rows have
+// notified. Until then the engine may hold another login's rules, so saving
+// writes the stored text back; afterwards it writes the engine's rules.
+TEST(MainSettings, AlertRulesReachTheEngineOnlyWhenTheDataIsReady)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("SecSpectator", "Notifications", "rule text");
+    f.alerts.rules = "another login's rules";
+    config->LoadMainSettings(false);
+    config->LoadMainSettings(false);  // a profile switch reads them again
+    EXPECT_EQ(f.alerts.rules, "another login's rules");
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("SecSpectator", "Notifications"), "rule text");
+
+    config->LoadAlertRules();
     EXPECT_EQ(f.alerts.rules, "rule text");
+    f.alerts.rules = "rule text, changed";
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("SecSpectator", "Notifications"), "rule text, changed");
+    // The next login's store finds the engine empty.
+    config.reset();
+    EXPECT_EQ(f.alerts.rules, "");
 }
 
 TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
