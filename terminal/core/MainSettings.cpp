@@ -268,15 +268,13 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     ApplySpeedIndicator();
 }
 
-// The first load after the program starts runs the feed server whatever
-// "MSDK" says; once the main frame's decision flag is set, "MSDK" decides.
+// "MSDK" decides at every load, the first after the program starts
+// included: a user who never switched the feed on is not told at each start
+// that it could not start. The main window's export-stop mark, which closing
+// an exporting chart writes, is set again.
 void CConfig::ApplyFeedDecision()
 {
-    if (!Shell().GetFeedDecisionFlag()) {
-        SetMetaStockFeed(true);
-    } else {
-        SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
-    }
+    SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
     Shell().SetFeedDecisionFlag(true);
 }
 

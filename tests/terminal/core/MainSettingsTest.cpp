@@ -297,11 +297,20 @@ TEST(MainSettings, LastNicksKeepsTheFirstTen)
     EXPECT_EQ(nicks.back(), "n9");
 }
 
-TEST(MainSettings, FeedStartsOnFirstLoadThenFollowsMsdk)
+TEST(MainSettings, TheFeedFollowsMsdkFromTheFirstLoadOn)
 {
+    {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("MainWindow", "MSDK", "0");
+        config->LoadMainSettings(false);
+        EXPECT_EQ(f.feed.starts, 0) << "the first load honours MSDK too";
+        EXPECT_FALSE(config->IsMetaStockFeedRunning());
+        EXPECT_TRUE(f.shell.feedDecision);
+    }
     ConfigFixture f;
     auto config = f.Make();
-    config->SetString("MainWindow", "MSDK", "0");
+    config->SetString("MainWindow", "MSDK", "1");
     config->LoadMainSettings(false);
     EXPECT_EQ(f.feed.starts, 1);
     EXPECT_TRUE(config->IsMetaStockFeedRunning());
