@@ -3,6 +3,7 @@
 #include "terminal/core/Config.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/TempFolder.h"
 #include "terminal/core/Log.h"
 #include "terminal/core/RiskPlugin.h"
@@ -119,7 +120,22 @@ kestra::IConfigDataStore& CConfig::Data() { return services_.data ? *services_.d
 
 std::filesystem::path CConfig::GetUserFilePath(int profileNumber) const
 {
-    return GetConfigFolder() / FormatStr("_%s_%d.icf", userName_.c_str(), profileNumber);
+    // The login name becomes part of the file's name only when it can name
+    // no other folder ("../x" would read and write a file elsewhere).
+    if (!kestra::platform::IsPlainName(userName_)) return {};
+    return GetConfigFolder() / kestra::platform::FilePath(FormatStr("_%s_%d.icf", userName_.c_str(), profileNumber));
+}
+
+bool CConfig::HasUserFile(int profileNumber)
+{
+    if (!GetUserFilePath(profileNumber).empty()) return true;
+    if (!userFileRefused_) {
+        userFileRefused_ = true;
+        Shell().ShowMessage(W("Имя пользователя \"") + userName_ +
+                            W("\" не может быть частью имени файла настроек: настройки этого пользователя не будут "
+                              "прочитаны и сохранены."));
+    }
+    return false;
 }
 
 std::string CConfig::GetTempFolderText() const
@@ -177,6 +193,11 @@ void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFil
 
 bool CConfig::LoadUserFile(int profileNumber)
 {
+    if (!HasUserFile(profileNumber)) {
+        auto lock = WriteLock();
+        userFile_ = CIniFile();
+        return false;
+    }
     const auto file = GetUserFilePath(profileNumber);
     // Read aside and swapped in at once: other threads read the user file meanwhile.
     CIniFile loaded;
@@ -194,6 +215,7 @@ bool CConfig::LoadUserFile(int profileNumber)
 // User files may hold passwords (database export), so only their owner reads them.
 bool CConfig::SaveUserFileForProfile(int profileNumber)
 {
+    if (!HasUserFile(profileNumber)) return false;
     return WriteSettings(GetUserFilePath(profileNumber), userFile_, kestra::kPrivateFileMode);
 }
 

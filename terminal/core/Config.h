@@ -75,6 +75,7 @@ public:
     std::filesystem::path GetLogsFolder() const { return programFolder_ / "Logs"; }
     std::filesystem::path GetArchiveFolder() const { return programFolder_ / "Archive"; }
     std::filesystem::path GetMachineFilePath() const { return GetConfigFolder() / "main.icfm"; }
+    // Empty when the login name cannot be part of a file name.
     std::filesystem::path GetUserFilePath(int profileNumber) const;
     CIniFile& GetUserFile() { return userFile_; }
     const CIniFile& GetUserFile() const { return userFile_; }
@@ -326,6 +327,11 @@ private:
     // Whether the alert engine holds this login's rules (LoadAlertRules ran):
     // until then the engine may hold another login's, and the stored text is
     // written back as it was.
+    // The login name could not name a settings file; the user was told once.
+    bool userFileRefused_ = false;
+    // False, with the user told once, when the login name cannot be part of
+    // the user file's name.
+    bool HasUserFile(int profileNumber);
     bool alertRulesLoaded_ = false;
     std::string alertRulesText_;  // "SecSpectator"/"Notifications" as last read
     std::string startupRect_;

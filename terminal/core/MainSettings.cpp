@@ -7,7 +7,9 @@
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -18,6 +20,19 @@ constexpr std::string_view kSpectator = "SecSpectator";
 constexpr std::string_view kAccountGroups = "AccountGroups";
 constexpr char kMapSeparator = '\x02';
 constexpr char kPocketSeparator = '\x01';
+
+// The refresh period's limits on the settings page, in milliseconds.
+constexpr double kMaxRefreshTimeMs = 300000;
+
+// A stored "RefreshTime" in seconds as the period in milliseconds (value x
+// 1000 + 0.5, truncated), held to the page's range: a stored "1e12" or
+// "-5" is no period the worker can wait for, and converting it unchecked is
+// undefined. A text that is no number at all keeps the default of 1 s.
+int RefreshTimeMs(double seconds)
+{
+    if (std::isnan(seconds)) return 1000;
+    return static_cast<int>(std::clamp(seconds * 1000 + 0.5, 0.0, kMaxRefreshTimeMs));
+}
 
 struct StampKey {
     kestra::MessageStamp which;
@@ -157,10 +172,19 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
             LoadWindowPlacement(*mainWindow, profileSection, kMainWindow);
     }
-    const IniSection* p = userFile_.FindSection(profileSection);
-    // Only this thread changes the user file, so it reads it unlocked; the
+    // The sections are read from copies: the calls to the shell below run
+    // dialogs (the certificate choice) with an event loop, during which the
+    // user file may be replaced, and a pointer into it would dangle. The
     // changes to the main settings are made under the state lock, which is
     // released before each call to the shell, the session or the data store.
+    const auto copyOf = [this](std::string_view name) {
+        const IniSection* found = userFile_.FindSection(name);
+        return found ? std::optional<IniSection>(*found) : std::nullopt;
+    };
+    const std::optional<IniSection> profileValues = copyOf(profileSection);
+    const std::optional<IniSection> mainValues = copyOf(kMainWindow);
+    const std::optional<IniSection> metaStockValues = copyOf(kMetaStock);
+    const IniSection* p = profileValues ? &*profileValues : nullptr;
     for (const auto& b : kBarKeys) {
         const bool shown = ReadFlag(p, b.key, true);
         WriteMain(b.member, shown);
@@ -168,7 +192,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     }
     Shell().RecalcMainLayout();
 
-    const IniSection* m = userFile_.FindSection(kMainWindow);
+    const IniSection* m = mainValues ? &*mainValues : nullptr;
     {
         auto lock = WriteLock();
         for (const auto& f : kDecodeFlags)
@@ -211,13 +235,12 @@ void CConfig::LoadMainSettings(bool restorePlacement)
 
     LoadQuoteColors(false);
 
-    const IniSection* ms = userFile_.FindSection(kMetaStock);
+    const IniSection* ms = metaStockValues ? &*metaStockValues : nullptr;
     exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
     {
         auto lock = WriteLock();
         // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
-        const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
-        main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
+        main_.refreshTimeMs = RefreshTimeMs(kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1")));
         main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
         main_.autoLog = ReadFlag(m, "AutoLog", true);
         main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));

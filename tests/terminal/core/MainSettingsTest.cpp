@@ -229,7 +229,11 @@ TEST(MainSettings, AlertRulesReachTheEngineOnlyWhenTheDataIsReady)
 
 TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
 {
-    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000}, {"2", 2000}, {"0.0004", 0}, {"x", 0}};
+    // Values outside the settings page's 0 to 300000 ms are held to it; a
+    // text that is no number keeps the default second.
+    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000},   {"2", 2000},      {"0.0004", 0},
+                                                 {"x", 0},      {"300", 300000}, {"1e12", 300000}, {"1e999", 300000},
+                                                 {"-5", 0},     {"-1e12", 0},    {"nan", 1000},    {"299.9", 299900}};
     for (const auto& [text, ms] : cases) {
         ConfigFixture f;
         auto config = f.Make();
@@ -280,6 +284,30 @@ TEST(MainSettings, ExportListEntriesNeedTwoColons)
     EXPECT_EQ(list[1].chartName, "LKOH");
     EXPECT_EQ(list[1].exportOn, 0);
     EXPECT_EQ(FormatExportList(list), "GAZP:GZ:1;LKOH:LK:0;");
+}
+
+// The certificate choice runs a dialog, and other work of the window thread
+// may replace the user's settings meanwhile: the values read after it are
+// those the load began with, and nothing reads the replaced file's memory.
+TEST(MainSettings, TheSettingsReadAfterTheCertificateChoiceAreThoseTheLoadBeganWith)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow", "SignTrans", "1");
+    config->SetString("MainWindow", "SubmitTimeout", "7");
+    config->SetString("MainWindow1", "SaveOnClose", "0");
+    config->SetString("MetaStock", "ChartCloseAction", "1");
+    f.shell.certificate = 1;
+    f.shell.duringCertificateChoice = [&] {
+        CIniFile other;
+        other.SetValue("MainWindow", "SubmitTimeout", "99");
+        config->GetUserFile() = std::move(other);
+    };
+    config->SetProfileId("1");
+    config->LoadMainSettings(false);
+    EXPECT_EQ(config->Main().submitTimeout, 7);
+    EXPECT_FALSE(config->Main().saveOnClose);
+    EXPECT_EQ(config->Main().chartCloseAction, 1);
 }
 
 TEST(MainSettings, LastNicksKeepsTheFirstTen)
