@@ -77,7 +77,7 @@ kestra::IConfigDataStore& NullData()
 std::string DefaultExportFolder(const std::filesystem::path& programFolder)
 {
     const char* home = std::getenv("HOME");
-    std::string folder = home && *home ? std::string(home) : programFolder.string();
+    std::string folder = kestra::platform::PathText(home && *home ? std::filesystem::path(home) : programFolder);
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
@@ -93,7 +93,7 @@ CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), 
     std::error_code ec;
     programFolder_ = env.programFolder.empty() ? std::filesystem::current_path(ec)
                                                : std::filesystem::absolute(env.programFolder, ec);
-    main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+    main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
     main_.saveFilePath = DefaultExportFolder(programFolder_);
 
     if (env.loadRiskPlugin)
@@ -165,7 +165,7 @@ bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bo
         // The file is there but would not open: its settings are not lost,
         // so it must not be replaced by the defaults this run works with.
         unreadable_.insert(file);
-        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + file.string() +
+        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + kestra::platform::PathText(file) +
                             W(".\nИзменения настроек не будут в него записаны."));
     }
     return false;
@@ -175,7 +175,7 @@ bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& f
 {
     if (unreadable_.contains(file)) return false;
     if (kestra::WriteSettingsFile(*files_, file, from.SaveText(), mode) == kestra::FileAccessResult::Ok) return true;
-    Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + file.string());
+    Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + kestra::platform::PathText(file));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "terminal/core/MainSettings.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 
@@ -214,7 +215,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
             main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
             if (main_.certificateAuthorityFolder.empty())
-                main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+                main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
             main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
             main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
         }

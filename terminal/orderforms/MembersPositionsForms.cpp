@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/QtConvert.h"
@@ -151,7 +152,7 @@ void DlgUploadMembersPositions::OnOk()
 {
     if (state_ == kUploadChoosing) {
         const std::string path = Text(Control<QLineEdit>(IDC_UPLOAD_FILE));
-        std::ifstream file(cp1251::ToUtf8(path));
+        std::ifstream file(platform::FilePath(path));
         if (path.empty() || !file) {
             host_.Boxes().Show(W("Невозможно открыть файл \"") + path + "\"", "", ui::MbIcon::Error);
             return;

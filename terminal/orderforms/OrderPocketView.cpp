@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -205,12 +206,13 @@ void COrderPortfolioView::SaveToFile()
     const std::optional<std::string> path = files_.Choose(request, this);
     if (!path) return;
     std::error_code ec;
+    const std::filesystem::path file = platform::FilePath(*path);
     // Writing over a file the user already has needs a yes.
-    if (std::filesystem::exists(*path, ec) &&
+    if (std::filesystem::exists(file, ec) &&
         ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), path->c_str()),
                 ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
         return;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) {
         ShowBox(this, W("Ошибка при открытии файла."), ui::MbIcon::Error);
         return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ChangePwdDlg.h"
@@ -150,7 +151,7 @@ void CLoginFlow::LoginLoop()
             settings->SetLastNetProfile(data.netProfile);
             settings->OnSessionStart();
             SNetProfile profile;
-            if (!settings->LoadNetProfile(data.netProfile, profile)) {
+            if (!settings->LoadNetProfile(platform::FilePath(data.netProfile), profile)) {
                 wait.reset();
                 Boxes().Show(NetProfileErrorText(data.netProfile), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
                 continue;
