@@ -327,5 +327,21 @@ TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
     ASSERT_TRUE(d.Settle());
 }
 
+// A new server session: of the server's message lines only the newest stays,
+// and the user's message lines are emptied.
+TEST(DataStoreOnDouble, ANewServerSessionKeepsTheNewestServerLineAndNoUserLines)
+{
+    OnDouble d;
+    for (const char* line : {"first", "second", "newest"})
+        d.session->AddMessageLine(kestra::MessageQueueKind::General, line);
+    d.session->AddMessageLine(kestra::MessageQueueKind::User, "mine");
+    d.bridge->TrimMessageLines();
+    std::deque<std::string> server, user;
+    d.bridge->WithMessageLines(MessageLines::kServer, [&](std::deque<std::string>& lines) { server = lines; });
+    d.bridge->WithMessageLines(MessageLines::kUser, [&](std::deque<std::string>& lines) { user = lines; });
+    EXPECT_EQ(server, std::deque<std::string>{"newest"});
+    EXPECT_TRUE(user.empty());
+}
+
 }  // namespace
 }  // namespace kestra::tables::test
