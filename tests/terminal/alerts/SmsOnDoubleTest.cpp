@@ -271,19 +271,26 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
             [&](kestra::testing::Market& m) { return m.ReplaceReferenceRows("securities", std::move(rows)); }));
     };
     CDataStorage& store = dynamic_cast<ShellDataStore&>(*app->DataStore()).Store();
-    const auto firstCode = [&] {
+    const auto codes = [&] {
         const CTRowSet& set = *store.GetReferenceSet("securities");
         std::lock_guard lock(set.GetRowsLock());
-        return set.GetCount() > 0 ? set.GetRow(0)->GetText(set.GetHeader().FindColumn("etc_seccode")) : std::string();
+        std::vector<std::string> out;
+        for (int i = 0; i < set.GetCount(); ++i)
+            out.push_back(set.GetRow(i)->GetText(set.GetHeader().FindColumn("etc_seccode")));
+        return out;
     };
-    // The terminal connects anew and reloads the instruments the server sends now.
+    // The terminal connects anew and reloads the instruments the server sends
+    // now: all of them, in the server's order.
     const auto reconnect = [&](const std::vector<std::string>& rows) {
-        std::string first = rows.front();  // "board^board name^code^..."
-        for (int field = 0; field < 2; ++field)
-            first.erase(0, first.find('^') + 1);
-        first.resize(first.find('^'));
+        std::vector<std::string> expected;
+        for (std::string row : rows) {  // "board^board name^code^..."
+            for (int field = 0; field < 2; ++field)
+                row.erase(0, row.find('^') + 1);
+            row.resize(row.find('^'));
+            expected.push_back(row);
+        }
         app->GetMainFrame()->ExecuteCommand(cmd::kReconnect);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return firstCode() == first; }, kSmsWait)) << firstCode();
+        ASSERT_TRUE(ui::test::WaitFor([&] { return codes() == expected; }, kSmsWait)) << codes().size();
     };
     const auto chooseGranit = [](ui::Dialog& d) {
         auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
