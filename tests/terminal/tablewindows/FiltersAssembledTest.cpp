@@ -408,6 +408,8 @@ TEST_F(AssembledFilters, TheExtraAccountWindowOpensWhereItWasClosed)
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
     CDlgSelectAccount* window = ExtraAccountWindow();
     ASSERT_NE(window, nullptr);
+    // The size it is made with, once shown and laid out.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QSize size = window->size();
     window->setGeometry(QRect(QPoint(131, 97), size));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry().topLeft() == QPoint(131, 97); }, kWaitMs));
