@@ -222,13 +222,20 @@ endfunction()
 function(kestra_test name)
   cmake_parse_arguments(ARG "GUI;XSERVER" "PREFIX" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # Under ThreadSanitizer only the tests of the threaded code, and under
+  # AddressSanitizer only the window tests among the window programs' files,
+  # are built and run (both lists in tests/CMakeLists.txt).
+  set(listed)
   if(KESTRA_SANITIZE STREQUAL "thread")
-    # Under ThreadSanitizer only the tests of the threaded code (listed in
-    # tests/CMakeLists.txt) are built and run.
+    set(listed KESTRA_TSAN_TESTS)
+  elseif(KESTRA_SANITIZE STREQUAL "address" AND ARG_GUI)
+    set(listed KESTRA_ASAN_GUI_TESTS)
+  endif()
+  if(listed)
     set(kept)
     foreach(f IN LISTS srcs)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${f})
-      if(rel IN_LIST KESTRA_TSAN_TESTS)
+      if(rel IN_LIST ${listed})
         list(APPEND kept ${f})
       endif()
     endforeach()

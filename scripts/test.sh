@@ -33,8 +33,9 @@ stage tests ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 || statu
 if [ "${KESTRA_SKIP_SANITIZERS:-}" != 1 ]; then
   stage tsan-build build tsan
   stage tsan-tests ctest --preset tsan -j "$(jobs)" --repeat until-pass:2 || status=$?
-  # The same once more under AddressSanitizer and UndefinedBehaviorSanitizer:
-  # a read of freed memory or an overflow fails the test that makes it.
+  # The tests without windows and the listed window tests once more under
+  # AddressSanitizer and UndefinedBehaviorSanitizer: a read of freed memory or
+  # an overflow fails the test that makes it.
   stage asan-build build asan
   stage asan-tests ctest --preset asan -j "$(jobs)" --repeat until-pass:2 || status=$?
 fi

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/ui/Failures.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/charts/metastock/MetaStockKit.h"
 #include "terminal/charts/metastockui/MetaStockInstall.h"
@@ -17,7 +18,9 @@
 
 int main(int argc, char** argv)
 {
-    QApplication qt(argc, argv);
+    // Every event handler of the program runs under the window layer's
+    // guard: an exception costs its event, not the program.
+    kestra::ui::GuardedApplication qt(argc, argv);
     kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
     kestra::tablewindows::InstallTableWindows(parts);
     kestra::chartwindows::InstallChartWindows(parts);

@@ -1,5 +1,7 @@
 #include "platform/ui/Commands.h"
 
+#include "platform/ui/Failures.h"
+
 namespace kestra::ui {
 
 bool CommandTarget::OnCmdMsg(unsigned id)
@@ -56,9 +58,17 @@ void CommandTarget::OnUpdateRange(unsigned first, unsigned last, UpdateRule rule
 
 bool RouteCommand(CommandChain chain, unsigned id)
 {
-    for (CommandTarget* t : chain)
-        if (t && t->OnCmdMsg(id)) return true;
-    return false;
+    // A handler that throws has still taken the command: the failure is
+    // reported and no other target runs it.
+    bool handled = false;
+    const bool finished = RunGuarded({DispatchPoint::Kind::Command, id}, [&] {
+        for (CommandTarget* t : chain)
+            if (t && t->OnCmdMsg(id)) {
+                handled = true;
+                return;
+            }
+    });
+    return handled || !finished;
 }
 
 CmdUI UpdateCommand(CommandChain chain, unsigned id)

@@ -1,5 +1,7 @@
 #include "platform/ui/MessageSink.h"
 
+#include "platform/ui/Failures.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <mutex>
@@ -71,7 +73,8 @@ void MessageSink::Send(Message& message)
 bool MessageSink::event(QEvent* e)
 {
     if (e->type() != kMessageEvent) return QObject::event(e);
-    Send(static_cast<MessageEvent*>(e)->message);
+    Message& message = static_cast<MessageEvent*>(e)->message;
+    RunGuarded({DispatchPoint::Kind::Message, message.id}, [&] { Send(message); });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/QtServices.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
@@ -21,12 +22,17 @@
 namespace kestra::ui {
 namespace {
 
-// Paths are bytes of the file system, not Windows-1251.
-QString QPath(std::string_view path)
+// The program's path texts as Qt's file names and back, through the one
+// conversion between the program's text and the file system.
+QString QPath(std::string_view text)
 {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    const std::string native = platform::FilePath(text).native();
+    return QFile::decodeName(QByteArray(native.data(), static_cast<qsizetype>(native.size())));
 }
-std::string SPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string SPath(const QString& path)
+{
+    return platform::PathText(std::filesystem::path(QFile::encodeName(path).toStdString()));
+}
 
 const char* const kResultProperty = "kestraResult";
 
@@ -196,7 +202,7 @@ std::optional<std::int64_t> QtShellService::StartProcess(std::string_view progra
 {
     QStringList list;
     for (auto& a : args)
-        list << QPath(a);
+        list << Q(a);
     qint64 pid = 0;
     if (!QProcess::startDetached(QPath(program), list, QPath(workingDir), &pid)) return std::nullopt;
     return pid;

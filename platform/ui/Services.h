@@ -46,16 +46,17 @@ public:
 
 struct FileDialogRequest {
     bool save = false;
-    std::string title;       // Windows-1251; empty: the toolkit's own
-    std::string filter;      // "Описание|*.txt;*.tri|Все файлы|*.*||" (Windows-1251)
-    std::string defaultExt;  // without the dot, added when the name has none
-    std::string initialPath;
+    std::string title;        // Windows-1251; empty: the toolkit's own
+    std::string filter;       // "Описание|*.txt;*.tri|Все файлы|*.*||" (Windows-1251)
+    std::string defaultExt;   // without the dot, added when the name has none
+    std::string initialPath;  // Windows-1251, as the program keeps paths (platform/FilePath.h)
 };
 
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
-    // The chosen path; nullopt when cancelled.
+    // The chosen path as Windows-1251 text, as a typed or stored path is;
+    // nullopt when cancelled. Open it through platform::FilePath.
     virtual std::optional<std::string> Choose(const FileDialogRequest& request, QWidget* parent = nullptr) = 0;
 };
 
@@ -97,9 +98,11 @@ public:
     // Opens a web address in the browser; only http and https are opened.
     virtual bool OpenUrl(std::string_view url) = 0;
     // Opens a local file with its usual program.
+    // `path`: Windows-1251 text, as the program keeps paths.
     virtual bool OpenFile(std::string_view path) = 0;
     // Starts a program with an argument vector (no shell); its process id or
-    // nullopt when it could not start.
+    // nullopt when it could not start. Paths and arguments are Windows-1251
+    // text.
     virtual std::optional<std::int64_t> StartProcess(std::string_view program, const std::vector<std::string>& args,
                                                      std::string_view workingDir) = 0;
 };
@@ -107,8 +110,9 @@ public:
 class SoundService {
 public:
     virtual ~SoundService() = default;
-    // Plays a sound file (WAV or MP3) to its end or until *stop turns true.
-    // False when it could not play or too many sounds are already playing.
+    // Plays a sound file (WAV or MP3; `path` Windows-1251 text, as typed or
+    // stored) to its end or until *stop turns true. False when it could not
+    // play or too many sounds are already playing.
     virtual bool PlayFile(std::string_view path, const std::atomic<bool>* stop = nullptr) = 0;
     // The same for a sound held in memory (a built-in wave).
     virtual bool PlayMemory(std::span<const std::uint8_t> data, const std::atomic<bool>* stop = nullptr) = 0;

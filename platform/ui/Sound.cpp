@@ -1,4 +1,5 @@
 #include "platform/ui/Sound.h"
+#include "platform/FilePath.h"
 
 #include <QApplication>
 #include <SDL.h>
@@ -84,7 +85,7 @@ bool SdlSoundService::PlayFile(std::string_view path, const std::atomic<bool>* s
     SoundLimiter::Slot slot = limiter_.TryAcquire();
     if (!slot || !OpenDevice()) return false;
     Chunk c;
-    c.chunk = Mix_LoadWAV(std::string(path).c_str());
+    c.chunk = Mix_LoadWAV(platform::FilePath(path).c_str());
     return Play(c, stop);
 }
 

@@ -149,6 +149,7 @@ void DlgSmsNotifications::OnSmsTablesReply(JsonAnswer answer)
 {
     pending_.reset();
     if (!answer) return;
+    ++loads_;
     if (LoadSmsTables(*answer, phones_, alerts_)) SetButtons();
     ShowAlerts();
 }
@@ -187,11 +188,24 @@ void DlgSmsNotifications::Add()
 
 void DlgSmsNotifications::Change()
 {
-    const int row = SelectedRow();
+    int row = SelectedRow();
     if (row < 0) return;
+    // A reply may replace the rows while the alert is edited: the alert is
+    // found again by its server id.
+    const std::string id = alerts_.smsId.GetDisplayText(*alerts_.GetRow(row));
+    const int loads = loads_;
     DlgSmsNotificationSetup dlg(phones_, services_, this);
     dlg.LoadFromRow(alerts_, row);
     if (dlg.DoModal() != ui::IDOK) return;
+    if (loads_ != loads) {
+        row = -1;
+        for (int r = 0; !id.empty() && r < alerts_.GetCount() && row < 0; ++r)
+            if (alerts_.smsId.GetDisplayText(*alerts_.GetRow(r)) == id) row = r;
+        if (row < 0) {
+            services_.Tell(SmsAlertGoneText());
+            return;
+        }
+    }
     dlg.StoreToRow(alerts_, row);
     ShowAlerts();
     SendAndReread(BuildSmsAlertRequest(alerts_, row));
@@ -321,28 +335,44 @@ bool DlgSmsNotificationSetup::OnInitDialog()
     return true;
 }
 
+std::string SmsAlertGoneText()
+{
+    return W("Уведомления больше нет в списке сервера: список обновился, пока было открыто окно. Изменения не "
+             "сохранены.");
+}
+
+std::string SmsInstrumentGoneText(const std::string& instrument)
+{
+    return W("Инструмента ") + instrument +
+           W(" больше нет в справочнике: справочник обновился с сервера. Выберите инструмент снова.");
+}
+
 void DlgSmsNotificationSetup::FillInstruments()
 {
+    instrument_->clear();
     const std::shared_ptr<CTableProcess> table = services_.FindTable("SECURITIES");
     const CTRowSet* reference = services_.ReferenceSecurities();
     if (!table || !table->GetRowSet() || !reference) return;
+    // An item holds its reference row's key: the reference set may be
+    // reloaded while the dialog is open.
     struct Item {
         std::string text;
-        int referenceRow;
+        std::string key;
         bool current;
     };
     std::vector<Item> items;
     {
         const CTRowSet& rows = *table->GetRowSet();
+        // The order of a merge: the server table's rows, then the reference set's.
         std::lock_guard lock(rows.GetRowsLock());
+        std::lock_guard referenceLock(reference->GetRowsLock());
         for (int i = 0; i < rows.GetCount(); ++i) {
             const CTRow& row = *rows.GetRow(i);
             if (Cell(row, "ETC_MARKETCODE") != "FOND" || Cell(row, "ETC_SECBOARD") == "EQCC") continue;
-            const int found = reference->FindRowIndex(row.GetKey());
-            if (found < 0) continue;
-            const CTRow& ref = *reference->GetRow(found);
+            const CTRow* ref = reference->FindRow(row.GetKey());
+            if (!ref) continue;
             items.push_back(
-                {Cell(ref, "etc_shortname") + " - " + Cell(ref, "etc_boardname"), found,
+                {Cell(*ref, "etc_shortname") + " - " + Cell(*ref, "etc_boardname"), row.GetKey(),
                  Cell(row, "ETC_SECBOARD") == values_.secboard && Cell(row, "ETC_SECCODE") == values_.seccode});
         }
     }
@@ -350,7 +380,7 @@ void DlgSmsNotificationSetup::FillInstruments()
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.text < b.text; });
     int selected = -1;
     for (const Item& item : items) {
-        instrument_->addItem(Q(item.text), item.referenceRow);
+        instrument_->addItem(Q(item.text), QByteArray(item.key.data(), static_cast<qsizetype>(item.key.size())));
         if (item.current && selected < 0) selected = instrument_->count() - 1;
     }
     instrument_->setCurrentIndex(selected);
@@ -440,11 +470,21 @@ void DlgSmsNotificationSetup::OnOK()
         }
     const CTRowSet* reference = services_.ReferenceSecurities();
     if (v.type == 0 && instrument_->currentIndex() >= 0 && reference) {
-        const int found = instrument_->currentData().toInt();
-        if (found >= 0 && found < reference->GetCount()) {
-            const CTRow& ref = *reference->GetRow(found);
-            v.secboard = Cell(ref, "etc_secboard");
-            v.seccode = Cell(ref, "etc_seccode");
+        const std::string key = instrument_->currentData().toByteArray().toStdString();
+        bool gone = false;
+        {
+            std::lock_guard lock(reference->GetRowsLock());
+            if (const CTRow* ref = reference->FindRow(key)) {
+                v.secboard = Cell(*ref, "etc_secboard");
+                v.seccode = Cell(*ref, "etc_seccode");
+            } else {
+                gone = true;
+            }
+        }
+        if (gone) {
+            services_.Tell(SmsInstrumentGoneText(S(instrument_->currentText())));
+            FillInstruments();
+            return;
         }
     }
     const auto points = [](std::string text) {

@@ -64,7 +64,15 @@ public:
     virtual std::shared_ptr<CTableProcess> FindTable(std::string_view name) const = 0;
     // The reference set of instruments; null when there is none.
     virtual const CTRowSet* ReferenceSecurities() const = 0;
+    // A message to the user.
+    virtual void Tell(const std::string& text) = 0;
 };
+
+// The user's messages for rows that went while a dialog held them: an alert
+// the server's reply no longer lists, an instrument the reloaded reference
+// set no longer holds.
+std::string SmsAlertGoneText();
+std::string SmsInstrumentGoneText(const std::string& instrument);
 
 // "СМС уведомления".
 class DlgSmsNotifications : public ui::Dialog {
@@ -101,6 +109,9 @@ private:
     SmsServices& services_;
     SmsPhonesTable phones_;
     SmsAlertsTable alerts_;
+    // Counts the replies loaded: rows of the alerts table are replaced by
+    // each, so a row index held across a dialog is checked against it.
+    int loads_ = 0;
     std::shared_ptr<JsonTask> pending_;
     ui::ListView* list_ = nullptr;
 };

@@ -103,7 +103,18 @@ void CChartDoc::SaveChartKeys(CConfig& store, const std::string& section)
     charts::SaveChartSettings(*chart_, panes_, store.GetUserFile().GetSection(section));
 }
 
-bool CChartDoc::IsMetaStockExporting() const { return exportActive_; }
+bool CChartDoc::IsMetaStockExporting() const { return IsExportActive(); }
+
+bool CChartDoc::IsExportActive() const { return chart_ && chart_->IsMetaStockExportActive(); }
+
+void CChartDoc::Reload()
+{
+    if (!chart_) return;
+    chart_->SetResetOnNextUpdate(true);
+    chart_->SetParameterRefreshWanted(true);
+    if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
+        if (shell::IDataStore* data = app->DataStore()) data->WakeWorker();
+}
 
 int CChartDoc::GetDelta() const { return chart_ ? chart_->GetPeriod() : 0; }
 
@@ -164,7 +175,7 @@ void CChartDoc::OnMetaStock()
     metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
-    if (!exportActive_) {
+    if (!IsExportActive()) {
         ui::MessageBoxRequest question;
         question.text = W("Экспортировать в MetaStock уже загруженные данные?\n\n(нет - экспортирование по мере "
                           "загрузки, загруженные к данному моменту данные не экспортируются)");
@@ -173,21 +184,19 @@ void CChartDoc::OnMetaStock()
         const int answer = app->Boxes().Show(question, nullptr).button;
         if (answer != ui::IDYES && answer != ui::IDNO) return;
         if (exports) {
-            // The program's export: the feed takes the trades, and says whether it could start.
-            exportActive_ = exports->StartExport(*chart_, answer == ui::IDYES);
+            // The program's export: the feed takes the trades and keeps the
+            // model's state, which it leaves off when it could not start.
+            exports->StartExport(*chart_, answer == ui::IDYES);
+        } else if (answer == ui::IDYES) {
+            chart_->ExportBarsToMetaStock();
         } else {
-            if (answer == ui::IDYES)
-                chart_->ExportBarsToMetaStock();
-            else
-                chart_->SetMetaStockExport(true, true);
-            exportActive_ = true;
+            chart_->SetMetaStockExport(true, true);
         }
     } else if (AskYesNo(W("Прекратить экспорт?\n\n(возобновить экспорт с места прерывания будет невозможно)"))) {
         if (exports)
             exports->StopExport(*chart_);
         else
             chart_->SetMetaStockExport(true, false);
-        exportActive_ = false;
     }
 }
 
@@ -196,15 +205,18 @@ void CChartDoc::OnCloseDocument()
     ui::WaitCursor wait;
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     const bool mainClosing = app && app->GetMainFrame() && app->GetMainFrame()->IsClosing();
-    const charts::CloseExportDecision decision = charts::DecideCloseExport(
-        exportActive_, mainClosing, ChartCloseAction(), [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
+    const charts::CloseExportDecision decision =
+        charts::DecideCloseExport(IsExportActive(), mainClosing, ChartCloseAction(),
+                                  [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
     if (decision.stop && chart_) {
         if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
             exports->StopExport(*chart_);
         else
             chart_->SetMetaStockExport(chart_->IsMetaStockExportEnabled(), false);
-        exportActive_ = false;
     }
+    // The main window's export-stop mark, which the next load of the main
+    // settings reads.
+    if (decision.touched && app && app->GetMainFrame()) app->GetMainFrame()->SetFeedDecision(decision.markStop);
     if (CChartView* view = GetView()) {
         if (chart_) chart_->UnsubscribeDocument(view->Target());
         view->DetachChart();
@@ -238,12 +250,7 @@ void CChartDoc::RegisterCommands()
         ui.Enable();
         ui.SetCheck(panes_.upper.grid);
     });
-    OnCommand(ID_CHART_RELOAD, [this] {
-        if (!chart_) return;
-        // The days go and the history of the current period comes again.
-        chart_->PruneDaysBefore(std::numeric_limits<std::time_t>::max());
-        chart_->ChangePeriod(chart_->GetPeriod());
-    });
+    OnCommand(ID_CHART_RELOAD, [this] { Reload(); });
     OnCommand(ID_CHART_DOWNLOAD_AGAIN, [this] {
         if (!chart_ || !AskYesNo(W("Вы действительно хотите перезакачать данные ") + GetTitle())) return;
         chart_->ClearArchiveRequested();
@@ -252,7 +259,7 @@ void CChartDoc::RegisterCommands()
     OnCommand(ID_CHART_METASTOCK, [this] { OnMetaStock(); });
     OnUpdate(ID_CHART_METASTOCK, [this](ui::CmdUI& ui) {
         ui.Enable(GetMetaStockExport());
-        ui.SetCheck(exportActive_);
+        ui.SetCheck(IsExportActive());
     });
 }
 

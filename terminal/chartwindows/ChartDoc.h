@@ -96,7 +96,13 @@ public:
 
     // "Разрешить экспорт в MetaStock": starts or stops this chart's export.
     void OnMetaStock();
-    bool IsExportActive() const { return exportActive_; }
+    // The model's export state: an export started from the export list, by
+    // command 33157 or at start-up is this window's too.
+    bool IsExportActive() const;
+    // "Перезагрузить актиный график": the model drops its days at its next
+    // update and asks for history again; the server sends the live table
+    // again from its start.
+    void Reload();
 
 private:
     void RegisterCommands();
@@ -106,7 +112,6 @@ private:
     std::string key_;
     charts::ChartPanes panes_;
     charts::ChartAreaShared shared_;
-    bool exportActive_ = false;
     const tablewindows::RowOrderParts* rowOrders_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "terminal/core/Config.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/TempFolder.h"
 #include "terminal/core/Log.h"
 #include "terminal/core/RiskPlugin.h"
@@ -76,7 +77,7 @@ kestra::IConfigDataStore& NullData()
 std::string DefaultExportFolder(const std::filesystem::path& programFolder)
 {
     const char* home = std::getenv("HOME");
-    std::string folder = home && *home ? std::string(home) : programFolder.string();
+    std::string folder = kestra::platform::PathText(home && *home ? std::filesystem::path(home) : programFolder);
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }
@@ -92,7 +93,7 @@ CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), 
     std::error_code ec;
     programFolder_ = env.programFolder.empty() ? std::filesystem::current_path(ec)
                                                : std::filesystem::absolute(env.programFolder, ec);
-    main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+    main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
     main_.saveFilePath = DefaultExportFolder(programFolder_);
 
     if (env.loadRiskPlugin)
@@ -106,6 +107,8 @@ CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), 
 
 CConfig::~CConfig()
 {
+    // The engine outlives the login: the next login's merges must not meet this one's rules.
+    if (alertRulesLoaded_ && services_.alerts) services_.alerts->LoadRules({});
     if (feedRunning_ && services_.feed) services_.feed->StopServer();
     feedRunning_ = false;
     riskPlugin_.reset();
@@ -117,7 +120,22 @@ kestra::IConfigDataStore& CConfig::Data() { return services_.data ? *services_.d
 
 std::filesystem::path CConfig::GetUserFilePath(int profileNumber) const
 {
-    return GetConfigFolder() / FormatStr("_%s_%d.icf", userName_.c_str(), profileNumber);
+    // The login name becomes part of the file's name only when it can name
+    // no other folder ("../x" would read and write a file elsewhere).
+    if (!kestra::platform::IsPlainName(userName_)) return {};
+    return GetConfigFolder() / kestra::platform::FilePath(FormatStr("_%s_%d.icf", userName_.c_str(), profileNumber));
+}
+
+bool CConfig::HasUserFile(int profileNumber)
+{
+    if (!GetUserFilePath(profileNumber).empty()) return true;
+    if (!userFileRefused_) {
+        userFileRefused_ = true;
+        Shell().ShowMessage(W("Имя пользователя \"") + userName_ +
+                            W("\" не может быть частью имени файла настроек: настройки этого пользователя не будут "
+                              "прочитаны и сохранены."));
+    }
+    return false;
 }
 
 std::string CConfig::GetTempFolderText() const
@@ -147,7 +165,7 @@ bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bo
         // The file is there but would not open: its settings are not lost,
         // so it must not be replaced by the defaults this run works with.
         unreadable_.insert(file);
-        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + file.string() +
+        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + kestra::platform::PathText(file) +
                             W(".\nИзменения настроек не будут в него записаны."));
     }
     return false;
@@ -157,7 +175,7 @@ bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& f
 {
     if (unreadable_.contains(file)) return false;
     if (kestra::WriteSettingsFile(*files_, file, from.SaveText(), mode) == kestra::FileAccessResult::Ok) return true;
-    Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + file.string());
+    Shell().ShowMessage(W("Не удалось сохранить файл настроек ") + kestra::platform::PathText(file));
     return false;
 }
 
@@ -175,6 +193,11 @@ void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFil
 
 bool CConfig::LoadUserFile(int profileNumber)
 {
+    if (!HasUserFile(profileNumber)) {
+        auto lock = WriteLock();
+        userFile_ = CIniFile();
+        return false;
+    }
     const auto file = GetUserFilePath(profileNumber);
     // Read aside and swapped in at once: other threads read the user file meanwhile.
     CIniFile loaded;
@@ -192,6 +215,7 @@ bool CConfig::LoadUserFile(int profileNumber)
 // User files may hold passwords (database export), so only their owner reads them.
 bool CConfig::SaveUserFileForProfile(int profileNumber)
 {
+    if (!HasUserFile(profileNumber)) return false;
     return WriteSettings(GetUserFilePath(profileNumber), userFile_, kestra::kPrivateFileMode);
 }
 

@@ -75,6 +75,7 @@ public:
     std::filesystem::path GetLogsFolder() const { return programFolder_ / "Logs"; }
     std::filesystem::path GetArchiveFolder() const { return programFolder_ / "Archive"; }
     std::filesystem::path GetMachineFilePath() const { return GetConfigFolder() / "main.icfm"; }
+    // Empty when the login name cannot be part of a file name.
     std::filesystem::path GetUserFilePath(int profileNumber) const;
     CIniFile& GetUserFile() { return userFile_; }
     const CIniFile& GetUserFile() const { return userFile_; }
@@ -226,6 +227,9 @@ public:
     void SaveQuoteColors();
     void ApplySpeedIndicator();
     void LoadExtraAccounts();
+    // Hands the stored alert rules to the alert engine: once per login, when
+    // the data is ready. From then on saving writes the engine's rules.
+    void LoadAlertRules();
 
     // ---- table, chart and news window settings
     void SetSystemLook(const SSystemLook& look) { look_ = look; }
@@ -320,6 +324,16 @@ private:
     std::unique_ptr<kestra::RiskPlugin> riskPlugin_;
     std::map<std::string, std::string> localIndexDefaults_;
     std::vector<MetaStockExportEntry> exportList_;
+    // Whether the alert engine holds this login's rules (LoadAlertRules ran):
+    // until then the engine may hold another login's, and the stored text is
+    // written back as it was.
+    // The login name could not name a settings file; the user was told once.
+    bool userFileRefused_ = false;
+    // False, with the user told once, when the login name cannot be part of
+    // the user file's name.
+    bool HasUserFile(int profileNumber);
+    bool alertRulesLoaded_ = false;
+    std::string alertRulesText_;  // "SecSpectator"/"Notifications" as last read
     std::string startupRect_;
     SSystemLook look_;
 

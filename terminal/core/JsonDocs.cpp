@@ -167,8 +167,9 @@ std::string FormatJsonRequest(const Json::Value& document)
 
 std::optional<Json::Value> ParseJsonText(std::string_view text)
 {
+    // The reader's ordinary rules, not its strict ones: comments are allowed,
+    // so are a comma before a closing bracket and text after the document.
     Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;

@@ -1,5 +1,4 @@
 #include "terminal/core/JsonTask.h"
-#include "terminal/core/Log.h"
 
 #include <algorithm>
 
@@ -125,17 +124,18 @@ std::shared_ptr<JsonTask> JsonRequester::RequestJsonAsync(const Json::Value& doc
     Waiter waiter{task, {}, finished};
     waiter.thread = std::thread([task, finished, this] {
         task->Slot()->Wait(task->WaitTime());
+        bool post = false;
+        {
+            std::lock_guard lock(mutex_);
+            // A requester going away (end of the session) posts nothing more.
+            post = !stopping_ && task->TakeAnswerAndQueue(task->Slot()->Answer());
+        }
+        // Posted with no lock held: a context that runs the handler at once
+        // may have it make another request. The destructor joins this thread
+        // before the context can go. A handler that throws leaves its task
+        // failed, and the context that runs it reports the exception.
+        if (post) ui_.Post([task] { task->Run(); });
         std::lock_guard lock(mutex_);
-        // A requester going away (end of the session) posts nothing more.
-        if (!stopping_ && task->TakeAnswerAndQueue(task->Slot()->Answer()))
-            ui_.Post([task] {
-                // A throwing handler leaves its task failed; the UI thread goes on.
-                try {
-                    task->Run();
-                } catch (...) {
-                    LogSwallowedException("JSON answer handler");
-                }
-            });
         *finished = true;
     });
     waiters_.push_back(std::move(waiter));

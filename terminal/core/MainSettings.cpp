@@ -4,10 +4,13 @@
 #include "terminal/core/MainSettings.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -18,6 +21,19 @@ constexpr std::string_view kSpectator = "SecSpectator";
 constexpr std::string_view kAccountGroups = "AccountGroups";
 constexpr char kMapSeparator = '\x02';
 constexpr char kPocketSeparator = '\x01';
+
+// The refresh period's limits on the settings page, in milliseconds.
+constexpr double kMaxRefreshTimeMs = 300000;
+
+// A stored "RefreshTime" in seconds as the period in milliseconds (value x
+// 1000 + 0.5, truncated), held to the page's range: a stored "1e12" or
+// "-5" is no period the worker can wait for, and converting it unchecked is
+// undefined. A text that is no number at all keeps the default of 1 s.
+int RefreshTimeMs(double seconds)
+{
+    if (std::isnan(seconds)) return 1000;
+    return static_cast<int>(std::clamp(seconds * 1000 + 0.5, 0.0, kMaxRefreshTimeMs));
+}
 
 struct StampKey {
     kestra::MessageStamp which;
@@ -157,10 +173,19 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         if (IPlacementWindow* mainWindow = Shell().GetMainWindow())
             LoadWindowPlacement(*mainWindow, profileSection, kMainWindow);
     }
-    const IniSection* p = userFile_.FindSection(profileSection);
-    // Only this thread changes the user file, so it reads it unlocked; the
+    // The sections are read from copies: the calls to the shell below run
+    // dialogs (the certificate choice) with an event loop, during which the
+    // user file may be replaced, and a pointer into it would dangle. The
     // changes to the main settings are made under the state lock, which is
     // released before each call to the shell, the session or the data store.
+    const auto copyOf = [this](std::string_view name) {
+        const IniSection* found = userFile_.FindSection(name);
+        return found ? std::optional<IniSection>(*found) : std::nullopt;
+    };
+    const std::optional<IniSection> profileValues = copyOf(profileSection);
+    const std::optional<IniSection> mainValues = copyOf(kMainWindow);
+    const std::optional<IniSection> metaStockValues = copyOf(kMetaStock);
+    const IniSection* p = profileValues ? &*profileValues : nullptr;
     for (const auto& b : kBarKeys) {
         const bool shown = ReadFlag(p, b.key, true);
         WriteMain(b.member, shown);
@@ -168,7 +193,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     }
     Shell().RecalcMainLayout();
 
-    const IniSection* m = userFile_.FindSection(kMainWindow);
+    const IniSection* m = mainValues ? &*mainValues : nullptr;
     {
         auto lock = WriteLock();
         for (const auto& f : kDecodeFlags)
@@ -190,7 +215,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
             main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
             if (main_.certificateAuthorityFolder.empty())
-                main_.certificateAuthorityFolder = (programFolder_ / "CA").string();
+                main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
             main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
             main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
         }
@@ -211,14 +236,12 @@ void CConfig::LoadMainSettings(bool restorePlacement)
 
     LoadQuoteColors(false);
 
-    const IniSection* ms = userFile_.FindSection(kMetaStock);
+    const IniSection* ms = metaStockValues ? &*metaStockValues : nullptr;
     exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
-    std::string rules;
     {
         auto lock = WriteLock();
         // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
-        const double seconds = kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1"));
-        main_.refreshTimeMs = static_cast<int>(seconds * 1000 + 0.5);
+        main_.refreshTimeMs = RefreshTimeMs(kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1")));
         main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
         main_.autoLog = ReadFlag(m, "AutoLog", true);
         main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
@@ -231,7 +254,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
 
         const IniSection& spectator = userFile_.GetSection(kSpectator);
-        rules = ReadString(&spectator, nullptr, "Notifications");
+        alertRulesText_ = ReadString(&spectator, nullptr, "Notifications");
         for (const auto& f : kSpectatorFlags)
             main_.*f.member = ReadFlag(&spectator, f.key, f.def);
         main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
@@ -239,7 +262,6 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         LoadMap(m, "mapOD", main_.mapOD);
         LoadMap(m, "mapEmission", main_.mapEmission);
     }
-    if (services_.alerts) services_.alerts->LoadRules(rules);
 
     if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups)) LoadTableRows(*groups, kAccountGroups);
 
@@ -270,15 +292,13 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     ApplySpeedIndicator();
 }
 
-// The first load after the program starts runs the feed server whatever
-// "MSDK" says; once the main frame's decision flag is set, "MSDK" decides.
+// "MSDK" decides at every load, the first after the program starts
+// included: a user who never switched the feed on is not told at each start
+// that it could not start. The main window's export-stop mark, which closing
+// an exporting chart writes, is set again.
 void CConfig::ApplyFeedDecision()
 {
-    if (!Shell().GetFeedDecisionFlag()) {
-        SetMetaStockFeed(true);
-    } else {
-        SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
-    }
+    SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
     Shell().SetFeedDecisionFlag(true);
 }
 
@@ -302,8 +322,8 @@ int CConfig::SaveMainSettings(bool closing)
             for (const auto& nick : lastNicks_)
                 nicks.append(nick).push_back('\t');
         }
-        std::optional<std::string> rules;
-        if (services_.alerts) rules = services_.alerts->GetRulesText();
+        std::optional<std::string> rules = alertRulesText_;
+        if (services_.alerts && alertRulesLoaded_) rules = services_.alerts->GetRulesText();
         {
             auto lock = WriteLock();
             IniSection& m = userFile_.GetSection(kMainWindow);
@@ -384,6 +404,17 @@ int CConfig::SaveMainSettings(bool closing)
 
     SaveDocsLayout(closing, false);
     return 1;
+}
+
+void CConfig::LoadAlertRules()
+{
+    {
+        auto lock = WriteLock();
+        alertRulesText_ = ReadString(&userFile_.GetSection(kSpectator), nullptr, "Notifications");
+    }
+    if (!services_.alerts) return;
+    services_.alerts->LoadRules(alertRulesText_);
+    alertRulesLoaded_ = true;
 }
 
 void CConfig::LoadExtraAccounts()

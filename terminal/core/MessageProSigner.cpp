@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/SignerErrors.h"
 
 namespace kestra {
@@ -81,7 +82,7 @@ int CMessageProSigner::DoSetup(std::string_view keyPath, std::string_view certif
 
     // The private key; a token's key and certificate come from its file.
     const std::optional<std::string> keyName = MessageProKeyName(keyPath);
-    const fs::path keySource = keyName ? environment_.tokenFile : fs::path(std::string(keyPath));
+    const fs::path keySource = keyName ? environment_.tokenFile : platform::FilePath(keyPath);
     UniqueX509 bundled;
     if (const int code = LoadPrivateKey(keySource, prompt, identity->key, &bundled); code != se::kOk) {
         error = W("Загрузка ключа: ") + GetMessageProErrorText(code);
@@ -106,7 +107,7 @@ int CMessageProSigner::DoSetup(std::string_view keyPath, std::string_view certif
         else
             code = certificatePath.empty() ? se::kCertificateNotGiven : se::kCertificateRead;
     } else {
-        code = LoadCertificate(fs::path(std::string(certificatePath)), identity->certificate);
+        code = LoadCertificate(platform::FilePath(certificatePath), identity->certificate);
     }
     if (code == se::kOk && X509_check_private_key(identity->certificate.get(), identity->key.get()) != 1)
         code = se::kKeyDoesNotMatch;

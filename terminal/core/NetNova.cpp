@@ -11,10 +11,18 @@ namespace kestra {
 
 namespace {
 
-// Reply handlers of a session without a UI context run on their waiting thread.
+// Reply handlers of a session without a UI context run on their waiting
+// thread; one that throws leaves a log line, and the thread goes on.
 class InlineUi final : public UiExecutor {
 public:
-    void Post(std::function<void()> work) override { work(); }
+    void Post(std::function<void()> work) override
+    {
+        try {
+            work();
+        } catch (...) {
+            LogSwallowedException("JSON answer handler");
+        }
+    }
 };
 
 std::mutex& ProcessMutex()

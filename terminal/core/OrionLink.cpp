@@ -246,15 +246,18 @@ std::uint64_t CROrionLink::DisconnectLocked()
     return context_->GetGeneration();
 }
 
-void CROrionLink::Send(OrionReqPtr frame)
+bool CROrionLink::Send(OrionReqPtr frame)
 {
-    frame->Pack();
+    // A frame that will not pack (sent before, or too long for its header)
+    // would put bytes on the wire that the server cannot read.
+    if (!frame->Pack()) return false;
     context_->QueueSend(std::move(frame));
+    return true;
 }
 
 bool CROrionLink::SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued)
 {
-    frame->Pack();
+    if (!frame->Pack()) return false;
     return context_->QueueIfConnected(std::move(frame), queued);
 }
 

@@ -140,11 +140,13 @@ public:
     std::uint64_t Disconnect();
 
     // Packs the frame on the caller's thread and queues it, whatever the state.
-    void Send(OrionReqPtr frame);
+    // False when the frame does not pack (nothing queued).
+    bool Send(OrionReqPtr frame);
     // Packs the frame, then queues it only while connected, calling `queued`
     // with the connection's generation under the context lock (keep it short:
     // record the command, take no other lock than a pending list's). False
-    // when not connected (nothing queued or called).
+    // when the frame does not pack or the link is not connected (nothing
+    // queued or called).
     bool SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued);
 
     bool IsConnected() const { return context_->GetState() == OrionLinkState::Connected; }

@@ -225,7 +225,16 @@ double AtoF(std::string_view text)
     const char* first = text.data() + i;
     const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value);
     if (ptr == first) return 0;
-    if (ec == std::errc::result_out_of_range) value = std::fabs(value) < 1 ? 0.0 : HUGE_VAL;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value unset then: the text says which way it
+        // went (atof gives HUGE_VAL for "1e999" and 0 for "1e-999").
+        const std::string_view read(first, static_cast<std::size_t>(ptr - first));
+        const std::size_t exponent = read.find_first_of("eE");
+        const std::string_view whole = read.substr(0, std::min(read.find('.'), exponent));
+        const bool tiny = exponent != std::string_view::npos ? exponent + 1 < read.size() && read[exponent + 1] == '-'
+                                                             : whole.find_first_not_of('0') == std::string_view::npos;
+        value = tiny ? 0.0 : HUGE_VAL;
+    }
     return negative ? -value : value;
 }
 

@@ -80,7 +80,6 @@ std::string FormatColumnEntry(const SColumnLayout& column)
 void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries)
 {
     const int count = static_cast<int>(columns.size());
-    std::vector<bool> placeholder(columns.size(), false);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         SColumnLayout& c = columns[i];
         const std::string* entry = i < entries.size() ? entries[i] : nullptr;
@@ -88,7 +87,6 @@ void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<c
             c.shown = c.shownByDefault;
             c.width = c.shown ? 50 : -1;
             c.position = c.shown ? count + 1 : -1;
-            placeholder[i] = c.shown;
             continue;
         }
         std::string rest(*entry);
@@ -98,14 +96,13 @@ void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<c
         c.width = c.shown ? width : -1;
         c.position = c.shown ? position : -1;
     }
-    // Shown columns in position order, those without a stored entry last,
-    // then numbered from 0 so gaps close up.
+    // Shown columns in position order (one without a stored entry stands at
+    // the column count plus one, so a stored position beyond that comes
+    // after it), then numbered from 0 so gaps close up.
     std::vector<std::size_t> order(columns.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (placeholder[a] != placeholder[b]) return !placeholder[a];
-        return columns[a].position < columns[b].position;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return columns[a].position < columns[b].position; });
     int next = 0;
     for (const std::size_t i : order) {
         if (columns[i].position >= 0) columns[i].position = next++;

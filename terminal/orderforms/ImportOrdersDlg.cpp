@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
@@ -56,7 +57,7 @@ bool CDlgImportOrdRes::OnInitDialog()
 {
     Dialog::OnInitDialog();
     auto* result = Control<QLabel>(IDC_IMPORT_RESULT);
-    const auto lines = orders::ReadOrderFileLines(path_);
+    const auto lines = orders::ReadOrderFileLines(platform::FilePath(path_));
     if (!lines) {
         result->setText(Q(W("Ошибка при открытии файла.")));
         return true;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/QtConvert.h"
@@ -27,6 +28,14 @@ namespace kestra::orderforms {
 namespace {
 
 using kestra::ui::QUtf8;
+
+// A client's code ("memberid", Windows-1251) as a combo item's data and back.
+QVariant MemberData(const std::string& member)
+{
+    return QByteArray(member.data(), static_cast<qsizetype>(member.size()));
+}
+std::string MemberOf(const QVariant& data) { return data.toByteArray().toStdString(); }
+
 std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
 void SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
@@ -143,7 +152,7 @@ void DlgUploadMembersPositions::OnOk()
 {
     if (state_ == kUploadChoosing) {
         const std::string path = Text(Control<QLineEdit>(IDC_UPLOAD_FILE));
-        std::ifstream file(cp1251::ToUtf8(path));
+        std::ifstream file(platform::FilePath(path));
         if (path.empty() || !file) {
             host_.Boxes().Show(W("Невозможно открыть файл \"") + path + "\"", "", ui::MbIcon::Error);
             return;
@@ -248,7 +257,7 @@ FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFor
     cancel->setText(QUtf8("Отмена"));
 
     connect(Control<QComboBox>(IDC_SETUP_CLIENT), &QComboBox::activated, this, [this](int index) {
-        FillAccounts(Control<QComboBox>(IDC_SETUP_CLIENT)->itemData(index).toInt());
+        FillAccounts(MemberOf(Control<QComboBox>(IDC_SETUP_CLIENT)->itemData(index)));
         ShowChosenPosition();
     });
     for (int id : {IDC_SETUP_ROUBLES, IDC_SETUP_DOLLARS, IDC_SETUP_BY_INSTRUMENT})
@@ -268,20 +277,22 @@ void FormSetupMembersPositions::OnInitialUpdate()
     auto* instruments = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
     if (CTRowSet* accounts = services.ReferenceSet("accounts")) {
         std::lock_guard lock(accounts->GetRowsLock());
-        std::vector<std::pair<std::string, int>> entries;
+        // A client is held by its code, not its row: the table may be
+        // reloaded from the server while the form is open.
+        std::vector<std::pair<std::string, std::string>> entries;
         std::vector<std::string> listed;
         for (int i = 0; i < accounts->GetCount(); ++i) {
             const CTRow& row = *accounts->GetRow(i);
             const std::string member = Cell(row, "memberid");
             if (std::find(listed.begin(), listed.end(), member) != listed.end()) continue;
             listed.push_back(member);
-            entries.emplace_back(Cell(row, "membername") + " - (" + member + ")", i);
+            entries.emplace_back(Cell(row, "membername") + " - (" + member + ")", member);
         }
         // The list sorts its entries.
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [text, index] : entries)
-            clients->addItem(QString::fromStdString(cp1251::ToUtf8(text)), index);
+        for (const auto& [text, member] : entries)
+            clients->addItem(QString::fromStdString(cp1251::ToUtf8(text)), MemberData(member));
     }
     if (CTRowSet* securities = services.ReferenceSet("securities")) {
         std::lock_guard lock(securities->GetRowsLock());
@@ -303,15 +314,13 @@ void FormSetupMembersPositions::OnInitialUpdate()
     UpdateControls();
 }
 
-void FormSetupMembersPositions::FillAccounts(int accountsRow)
+void FormSetupMembersPositions::FillAccounts(const std::string& member)
 {
     auto* combo = Control<QComboBox>(IDC_SETUP_ACCOUNT);
     combo->clear();
     CTRowSet* accounts = host_.Services().ReferenceSet("accounts");
-    if (!accounts) return;
+    if (!accounts || member.empty()) return;
     std::lock_guard lock(accounts->GetRowsLock());
-    if (accountsRow < 0 || accountsRow >= accounts->GetCount()) return;
-    const std::string member = Cell(*accounts->GetRow(accountsRow), "memberid");
     const std::string column = accounts->GetHeader().FindColumn("firmaccount") >= 0 ? "firmaccount" : "member_account";
     for (int i = 0; i < accounts->GetCount(); ++i) {
         const CTRow& row = *accounts->GetRow(i);
@@ -325,11 +334,7 @@ PositionChoice FormSetupMembersPositions::Choice() const
 {
     PositionChoice choice;
     auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
-    if (CTRowSet* accounts = host_.Services().ReferenceSet("accounts"); accounts && clients->currentIndex() >= 0) {
-        std::lock_guard lock(accounts->GetRowsLock());
-        const int row = clients->currentData().toInt();
-        if (row >= 0 && row < accounts->GetCount()) choice.client = Cell(*accounts->GetRow(row), "memberid");
-    }
+    if (clients->currentIndex() >= 0) choice.client = MemberOf(clients->currentData());
     choice.byInstrument = Control<QRadioButton>(IDC_SETUP_BY_INSTRUMENT)->isChecked();
     if (!choice.byInstrument) {
         choice.currency = std::string(kSetupMoneyCurrency);
@@ -399,17 +404,8 @@ void FormSetupMembersPositions::SetPositionRow(const CTRow* row)
     const std::string currency = Cell(*row, "CURRCODE");
     const std::string security = Cell(*row, "ETC_SECCODE");
     auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
-    clients->setCurrentIndex(-1);
-    if (CTRowSet* accounts = host_.Services().ReferenceSet("accounts")) {
-        std::unique_lock lock(accounts->GetRowsLock());
-        for (int i = 0; i < clients->count() && clients->currentIndex() < 0; ++i) {
-            const int index = clients->itemData(i).toInt();
-            if (index < accounts->GetCount() && Cell(*accounts->GetRow(index), "memberid") == member)
-                clients->setCurrentIndex(i);
-        }
-        lock.unlock();
-        FillAccounts(clients->currentIndex() >= 0 ? clients->currentData().toInt() : -1);
-    }
+    clients->setCurrentIndex(clients->findData(MemberData(member)));
+    FillAccounts(clients->currentIndex() >= 0 ? MemberOf(clients->currentData()) : std::string());
     auto* instruments = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
     auto* accounts = Control<QComboBox>(IDC_SETUP_ACCOUNT);
     if (currency == kSetupMoneyCurrency && (security == kSetupRoubles || security == kSetupDollars)) {

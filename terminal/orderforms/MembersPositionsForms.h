@@ -106,7 +106,8 @@ public:
     void OnSend();
 
 private:
-    void FillAccounts(int accountsRow);
+    // The trading accounts of the client with this "memberid" ("" for none).
+    void FillAccounts(const std::string& member);
     void ShowPosition(const CTRow* row);
     void ShowChosenPosition();
     void OpeningEdited();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -206,10 +207,10 @@ void COrderPortfolioView::SaveToFile()
     const std::optional<std::string> path = files_.Choose(request, this);
     if (!path) return;
     std::error_code ec;
-    // Writing over a file the user already has needs a yes. The path is in
-    // the file system's encoding; the question is in the terminal's.
-    if (std::filesystem::exists(*path, ec) &&
-        ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), cp1251::FromUtf8(*path).c_str()),
+    const std::filesystem::path file = platform::FilePath(*path);
+    // Writing over a file the user already has needs a yes.
+    if (std::filesystem::exists(file, ec) &&
+        ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), path->c_str()),
                 ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
         return;
     const std::vector<std::string> texts = pocket_.GetPocketTexts();
@@ -223,7 +224,7 @@ void COrderPortfolioView::SaveToFile()
     }
     // Written whole beside the old file and put in its place, with the line
     // ends of every order file: a failed save leaves the old file as it was.
-    if (!orders::WriteOrderFileLines(*path, lines)) {
+    if (!orders::WriteOrderFileLines(file, lines)) {
         ShowBox(this, W("Ошибка при открытии файла."), ui::MbIcon::Error);
         return;
     }

@@ -1,6 +1,7 @@
 #include "terminal/settings/DlgScpCfg.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Net.h"
 
@@ -178,7 +179,7 @@ bool CDlgScpCfg::ReadNetProfile()
 {
     UpdateData(true);
     SNetProfileFields read = m_fields;
-    switch (LoadNetProfileFile(m_strPath, SessionTimeout(), read)) {
+    switch (LoadNetProfileFile(platform::FilePath(m_strPath), SessionTimeout(), read)) {
     case NetProfileIo::CannotOpen: Error(W("Ошибка при открытии файла для чтения.")); return false;
     case NetProfileIo::CannotLoad:
         setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption(m_strPath))));
@@ -196,7 +197,7 @@ bool CDlgScpCfg::ReadNetProfile()
 bool CDlgScpCfg::WriteNetProfile()
 {
     UpdateData(true);
-    if (SaveNetProfileFile(m_strPath, m_fields) != NetProfileIo::Ok) {
+    if (SaveNetProfileFile(platform::FilePath(m_strPath), m_fields) != NetProfileIo::Ok) {
         Error(W("Ошибка при открытии файла для записи."));
         return false;
     }
@@ -228,7 +229,7 @@ void CDlgScpCfg::OnSaveAs()
     request.filter = kNetProfileFilter;
     request.defaultExt = "netprof";
     request.initialPath = m_strPath.empty()
-                              ? (services_.programFolder / "NetProfiles" / cp1251::ToUtf8(W("Новый.netprof"))).string()
+                              ? platform::PathText(services_.programFolder / "NetProfiles") + W("/Новый.netprof")
                               : m_strPath;
     std::optional<std::string> chosen = services_.files->Choose(request, this);
     if (!chosen) return;
@@ -257,7 +258,7 @@ void CDlgScpCfg::OnDelete()
                                                   ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
         return;
     std::error_code ec;
-    if (std::filesystem::remove(m_strPath, ec) && !ec)
+    if (std::filesystem::remove(platform::FilePath(m_strPath), ec) && !ec)
         StartNew();
     else
         Error(W("Ошибка при попытке удаления файла."));

@@ -1,6 +1,7 @@
 #include "terminal/settings/InterfacePage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
@@ -301,7 +302,7 @@ void CFormCfgUI::OnLoadEmissions()
     request.defaultExt = "txt";
     const std::optional<std::string> path = files_.Choose(request, this);
     if (!path) return;
-    std::ifstream in(std::filesystem::path(cp1251::ToUtf8(*path)), std::ios::binary);
+    std::ifstream in(platform::FilePath(*path), std::ios::binary);
     if (!in) {
         boxes_.Show(W("Ошибка при открытии файла."), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
         return;

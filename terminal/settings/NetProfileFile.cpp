@@ -88,8 +88,8 @@ std::string NetProfileCaption(std::string_view path)
         name = W("<новый>");
     } else {
         const std::size_t slash = path.find_last_of("/\\");
-        // File names are UTF-8 on disk; the caption is Windows-1251 text.
-        name = cp1251::FromUtf8(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        // The path is text, as the program keeps paths (platform/FilePath.h).
+        name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
         const std::size_t dot = name.find('.');
         if (dot != std::string::npos && dot != 0) name.resize(dot);
     }

@@ -1,6 +1,7 @@
 #include "terminal/settings/SchemesPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
@@ -197,7 +198,7 @@ void CFormSchemes::OnInitialUpdate()
     UpdateProfileControls();
 
     const std::string& remembered = RememberedFile();
-    config_.SetExplicitFile(std::filesystem::path(cp1251::ToUtf8(remembered)));
+    config_.SetExplicitFile(platform::FilePath(remembered));
     Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(Q(remembered));
     Control<QCheckBox>(IDC_SETTINGS_IN_FILE)->setChecked(!remembered.empty());
     EnablePath();
@@ -315,7 +316,7 @@ void CFormSchemes::OnInFile(bool on)
         if (path.empty())
             OnBrowse();
         else
-            config_.SetExplicitFile(std::filesystem::path(cp1251::ToUtf8(path)));
+            config_.SetExplicitFile(platform::FilePath(path));
     } else {
         config_.SetExplicitFile({});
         RememberedFile().clear();
@@ -333,7 +334,7 @@ void CFormSchemes::OnBrowse()
         auto* path = Control<QLineEdit>(IDC_SETTINGS_PATH);
         path->setText(Q(*chosen));
         path->setCursorPosition(static_cast<int>(path->text().size()));
-        config_.SetExplicitFile(std::filesystem::path(cp1251::ToUtf8(*chosen)));
+        config_.SetExplicitFile(platform::FilePath(*chosen));
         RememberedFile() = *chosen;
     }
     EnablePath();
@@ -342,7 +343,7 @@ void CFormSchemes::OnBrowse()
 void CFormSchemes::OnSaveFile()
 {
     WaitCursor wait;
-    config_.SetExplicitFile(std::filesystem::path(Control<QLineEdit>(IDC_SETTINGS_PATH)->text().toStdString()));
+    config_.SetExplicitFile(platform::FilePath(Text(Control<QLineEdit>(IDC_SETTINGS_PATH)->text())));
     config_.SaveMainSettings(false);
     config_.SaveUserFile();
     config_.SetExplicitFile({});
@@ -352,7 +353,7 @@ void CFormSchemes::OnLoadFile()
 {
     {
         WaitCursor wait;
-        config_.SetExplicitFile(std::filesystem::path(Control<QLineEdit>(IDC_SETTINGS_PATH)->text().toStdString()));
+        config_.SetExplicitFile(platform::FilePath(Text(Control<QLineEdit>(IDC_SETTINGS_PATH)->text())));
         config_.ReloadUserFile(true);
         config_.SetExplicitFile({});
     }

@@ -50,10 +50,12 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
     // Windows closed by a profile switch or by closing the program keep
     // their saved layout.
     CDocumentBase::SetKeepLayoutQuery([this] { return profileSwitch_ || exiting_ || (frame_ && frame_->IsClosing()); });
+    failures_ = std::make_unique<ui::ScopedFailureSink>([this](const std::string& text) { AddMessage(text); });
 }
 
 CBrokerApp::~CBrokerApp()
 {
+    failures_.reset();
     // The frame refers to the stores: it goes first.
     frame_.reset();
     dataStore_.reset();

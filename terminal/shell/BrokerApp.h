@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Failures.h"
 #include "platform/ui/MenuDef.h"
 #include "platform/ui/Services.h"
 #include "terminal/shell/AppCommandRules.h"
@@ -234,6 +235,9 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     ILoginFlow* loginFlow_ = nullptr;
     std::function<void()> rebuildMenus_;
+    // A failure stopped at the window layer's dispatch shows on the message
+    // line (last member: it goes first, before what it reports to).
+    std::unique_ptr<ui::ScopedFailureSink> failures_;
 };
 
 // The session of the app's data store; null before the first login.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MenuBuilder.h"
@@ -309,10 +310,11 @@ void CBrokerApp::OnHelp()
     std::filesystem::path path = programFolder_ / std::string(kHelpFileName);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        Boxes().Show(FormatStr(W("Файл справки %s не найден").c_str(), path.string().c_str()), {}, ui::MbIcon::Error);
+        Boxes().Show(FormatStr(W("Файл справки %s не найден").c_str(), platform::PathText(path).c_str()), {},
+                     ui::MbIcon::Error);
         return;
     }
-    Shell().OpenFile(path.string());
+    Shell().OpenFile(platform::PathText(path));
 }
 
 void CBrokerApp::OnUpdatePage()

@@ -38,7 +38,10 @@ void CBrokerCommandLine::Parse(int argc, char** argv)
         if (!arg) continue;
         bool isSwitch = arg[0] == '/' || arg[0] == '-';
         bool takesPassword = !isSwitch && pending_ == &m_strPassword;
-        ParseParam(isSwitch ? std::string_view(arg + 1) : std::string_view(arg), isSwitch, i + 1 == argc);
+        // The system hands the arguments over in its own encoding (UTF-8); the
+        // program's texts, a name or a path among them, are Windows-1251.
+        const std::string text = kestra::cp1251::FromUtf8(isSwitch ? arg + 1 : arg);
+        ParseParam(text, isSwitch, i + 1 == argc);
         if (takesPassword) std::memset(arg, 'x', std::strlen(arg));  // keep the length: the argument area stays intact
     }
 }

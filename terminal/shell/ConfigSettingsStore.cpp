@@ -50,6 +50,7 @@ std::string ConfigSettingsStore::TakePendingNormalRect()
 }
 
 void ConfigSettingsStore::LoadExtraAccounts() { config_->LoadExtraAccounts(); }
+void ConfigSettingsStore::LoadAlertRules() { config_->LoadAlertRules(); }
 
 bool ConfigSettingsStore::IsFirstStart() const { return config_->IsFirstStart(); }
 

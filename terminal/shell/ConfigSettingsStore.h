@@ -33,6 +33,7 @@ public:
     bool LoadServerProfile(const std::string& id) override;
     void LoadUserDefaults(const std::filesystem::path& file) override;
     void StartMetaStockExports() override;
+    void LoadAlertRules() override;
     bool HasRiskPlugin() const override;
     bool HasRepoAccess() const override { return config_->HasRepoAccess(); }
     bool IsRtsAvailable() const override { return config_->IsRtsAvailable(); }

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Version.h"
 
@@ -239,7 +240,7 @@ std::optional<std::string> TakeNotice()
 std::optional<std::filesystem::path> SendableReport(const std::filesystem::path& programFolder, std::string_view named)
 {
     namespace fs = std::filesystem;
-    fs::path path(named);
+    fs::path path = platform::FilePath(named);
     std::string name = path.filename().string();
     constexpr std::string_view prefix = "broker_crash_", suffix = ".dmp";
     if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||

@@ -77,6 +77,9 @@ CDiaMDIChild::CDiaMDIChild(bool resizable, QWidget* parent)
 
 CDiaMDIChild::~CDiaMDIChild()
 {
+    // The sub-window's own destructor still reports a state change: by then
+    // this part of the object is gone, so it must not reach OnStateChanged.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &CDiaMDIChild::OnStateChanged);
     // Partners still around drop this frame before it goes.
     std::vector<Follower> followers;
     followers.swap(followers_);

@@ -122,15 +122,20 @@ bool FrameConfigShell::IsExtraAccountWindowOpen() const
 
 void FrameConfigShell::RefreshExtraAccountWindow()
 {
-    // The window reads the store's account texts as it is shown: showing it
-    // again brings it up to date.
-    OpenExtraAccountWindow();
+    CBrokerApp* app = App();
+    if (app && app->Openers().tables) app->Openers().tables->RefreshExtraAccountWindow();
 }
 
 void FrameConfigShell::OpenExtraAccountWindow()
 {
     CBrokerApp* app = App();
-    if (app && app->Openers().tables) app->Openers().tables->ShowExtraAccountWindow();
+    ITableWindows* tables = app ? app->Openers().tables : nullptr;
+    if (!tables) return;
+    // A window left open by a profile switch follows the new profile's accounts.
+    if (tables->IsExtraAccountWindowOpen())
+        tables->RefreshExtraAccountWindow();
+    else
+        tables->ShowExtraAccountWindow();
 }
 
 void FrameConfigShell::RefreshWindowMenu()

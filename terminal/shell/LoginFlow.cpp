@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ChangePwdDlg.h"
@@ -150,7 +151,7 @@ void CLoginFlow::LoginLoop()
             settings->SetLastNetProfile(data.netProfile);
             settings->OnSessionStart();
             SNetProfile profile;
-            if (!settings->LoadNetProfile(data.netProfile, profile)) {
+            if (!settings->LoadNetProfile(platform::FilePath(data.netProfile), profile)) {
                 wait.reset();
                 Boxes().Show(NetProfileErrorText(data.netProfile), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
                 continue;
@@ -236,7 +237,9 @@ void CLoginFlow::Logout()
 {
     ISettingsStore* settings = app_.Settings();
     if (settings && settings->SaveOnClose() && app_.SaveAtLogout()) settings->SaveAtLogout();
-    if (services_.closeExtraAccount) services_.closeExtraAccount();
+    // The extra-account window works on this login's settings and tables.
+    if (ITableWindows* tables = app_.Openers().tables; tables && tables->IsExtraAccountWindowOpen())
+        tables->CloseExtraAccountWindow();
     app_.CloseAllDocuments();
     ISession* session = Session();
     if (session) session->SendLogout(services_.logoutWait);

@@ -65,8 +65,7 @@ struct LoginFlowServices {
     INetProfileEditor* netProfileEditor = nullptr;
     ui::MessageBoxService* boxes = nullptr;
     std::function<void(unsigned id, std::uintptr_t wparam)> post;
-    std::function<void()> selectServer;       // the server-choice dialog (command 33119)
-    std::function<void()> closeExtraAccount;  // log-out, when that window is open
+    std::function<void()> selectServer;  // the server-choice dialog (command 33119)
     // Log-out: the frame's message lists and alert panel emptied, its search
     // panel cleared (null: the main frame's own).
     std::function<void()> clearFrame;

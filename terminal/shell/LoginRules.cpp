@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/StrUtils.h"
 
 namespace kestra::shell {
@@ -28,7 +29,7 @@ std::filesystem::path NetProfileFolder(const std::filesystem::path& programFolde
 {
     if (lastDir.empty()) return programFolder / "NetProfiles";
     const std::size_t cut = lastDir.find_last_of("/\\");
-    return std::filesystem::path(std::string(lastDir.substr(0, cut == std::string_view::npos ? 0 : cut)));
+    return platform::FilePath(lastDir.substr(0, cut == std::string_view::npos ? 0 : cut));
 }
 
 std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder)
@@ -37,7 +38,7 @@ std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = platform::PathText(it->path().filename());
         if (name.size() < kExtension.size() ||
             cp1251::CompareNoCase(std::string_view(name).substr(name.size() - kExtension.size()), kExtension) != 0)
             continue;
@@ -47,7 +48,7 @@ std::vector<NetProfileEntry> ListNetProfiles(const std::filesystem::path& folder
     std::vector<NetProfileEntry> out;
     out.reserve(names.size());
     for (const std::string& name : names)
-        out.push_back({(folder / name).string(), NetProfileListText(name)});
+        out.push_back({platform::PathText(folder) + "/" + name, NetProfileListText(name)});
     return out;
 }
 

@@ -121,7 +121,12 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     if (!services_.wallNow) services_.wallNow = [] { return std::chrono::system_clock::now(); };
     if (!services_.steadyNow) services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
 
-    Messages().On(kMsgDataReady, [this](ui::Message&) { OnDataReady(); });
+    Messages().On(kMsgDataReady, [this](ui::Message& m) {
+        // The notice of a login that has ended (the user logged out before it
+        // came) must not load the next login's extra accounts or settings.
+        IDataStore* data = owner_.DataStore();
+        if (!data || data->IsCurrentReadyNotice(m.wparam)) OnDataReady();
+    });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
@@ -494,7 +499,7 @@ void CMainFrame::OnDataReady()
             settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
     }
     settings->StartMetaStockExports();
-    if (services_.alerts) services_.alerts->LoadRules(settings->GetUserString("SecSpectator", "Notifications"));
+    settings->LoadAlertRules();
 }
 
 void CMainFrame::OnMessageLines(int kind)

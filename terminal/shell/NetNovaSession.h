@@ -43,7 +43,8 @@ public:
     int ConnectServer() override { return net_.ConnectServer(-1, -1); }
     std::string GetLoginErrorText(int result) const override { return net_.GetLoginErrorText(result); }
     void SendSystemInfo() override { net_.SendSystemInfo(services_.screens); }
-    bool SendCrashReport(const std::filesystem::path& file) override { return net_.SendCrashReport(file, false); }
+    // The report named on the command line goes once: it is deleted after it was sent.
+    bool SendCrashReport(const std::filesystem::path& file) override { return net_.SendCrashReport(file, true); }
     void CheckForUpdateAtLogin() override;
     bool IsPasswordExpired() const override;
     void ClearPasswordExpired() override;

@@ -52,6 +52,7 @@ public:
     void ClearEnumerations() override;
     void StartWorker() override;
     void SetReadyNotice() override { store_->SetReadyNotice(); }
+    bool IsCurrentReadyNotice(std::uintptr_t notice) const override { return store_->IsCurrentReadyNotice(notice); }
     void ResetHistoryTables() override { store_->ResetHistoryTables(); }
     void StopWorker() override { store_->StopWorker(); }
     void ReleaseAllTables() override { store_->ReleaseAllTables(); }

@@ -78,6 +78,8 @@ public:
     // opens; its main settings and windows then take effect.
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
     virtual void StartMetaStockExports() = 0;
+    // The stored alert rules go to the alert engine (once per login).
+    virtual void LoadAlertRules() = 0;
     virtual bool HasRiskPlugin() const = 0;
 
     // What the login flow and its dialog read and do.
@@ -223,6 +225,9 @@ public:
     virtual void StartWorker() = 0;
     // The worker posts WM_USER+13 after the first complete load.
     virtual void SetReadyNotice() = 0;
+    // Whether the data-ready message with this wparam belongs to the login
+    // now (one taken after a log-out and a new login is not).
+    virtual bool IsCurrentReadyNotice(std::uintptr_t notice) const = 0;
     virtual void ResetHistoryTables() = 0;
     virtual void StopWorker() = 0;
     virtual void ReleaseAllTables() = 0;

@@ -89,6 +89,11 @@ public:
     virtual bool IsExtraAccountWindowOpen() const = 0;
     // Creates and shows the modeless extra-account window with its saved placement.
     virtual void ShowExtraAccountWindow() = 0;
+    // An open window takes the stored extra accounts afresh (a profile switch).
+    virtual void RefreshExtraAccountWindow() = 0;
+    // Closes an open window: its placement saved, "ExtraAccount" cleared, the
+    // tables filtered again (log-out, the account filter, the window itself).
+    virtual void CloseExtraAccountWindow() = 0;
     // Glues a new table window to its grain-market companion.
     virtual void LinkWindows(ui::Document& table, ui::Document& companion) = 0;
 };

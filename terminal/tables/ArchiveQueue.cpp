@@ -1,6 +1,7 @@
 #include "terminal/tables/ArchiveQueue.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/AtomicFile.h"
 #include "terminal/tables/ArchiveNames.h"
 
@@ -118,8 +119,8 @@ bool ArchiveQueue::StartJob(CArcLoader& job)
     std::error_code ec;
     std::filesystem::create_directories(workingFolder_, ec);
     if (const auto error = job.Start(*argv, workingFolder_)) {
-        journal_.AddJournalLine(W("Не удалось запустить программу загрузки архива ") +
-                                cp1251::FromUtf8(program_.string()) + ": " + error.message());
+        journal_.AddJournalLine(W("Не удалось запустить программу загрузки архива ") + platform::PathText(program_) +
+                                ": " + error.message());
         return false;
     }
     return true;

@@ -83,6 +83,9 @@ int CDataStorage::StartWorker()
 
 void CDataStorage::StopWorker()
 {
+    // A ready message of this run still on its way finds itself stale.
+    m_readyNotice.store(0);
+    ++m_readyGeneration;
     if (!m_worker.joinable()) {
         if (auto* session = Session()) session->Reset();
         return;
@@ -127,7 +130,7 @@ void CDataStorage::RequestFullReset()
     m_sessionMarker.clear();
 }
 
-void CDataStorage::SetReadyNotice() { m_readyNotice.store(true); }
+void CDataStorage::SetReadyNotice() { m_readyNotice.store(++m_readyGeneration); }
 
 void CDataStorage::SetFastCycles(int count) { m_boostCounter.store(std::max(count, 0)); }
 
@@ -172,7 +175,7 @@ void CDataStorage::RunRefreshCycle()
     if (!polling) return;
     if (!m_referenceLoaded.load() && !LoadReferenceData()) return;
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
-    if (m_readyNotice.exchange(false)) PostToMainWindow(kReadyMessage, 0);
+    if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);
     SendRefreshPeriod();
     SendPoll();
     SyncTableSubscriptions();

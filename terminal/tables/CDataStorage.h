@@ -133,8 +133,12 @@ public:
     // The server session is new (or the login is): the next cycle resets every
     // subscription, and the next poll answer's marker is taken as it comes.
     void RequestFullReset() override;
-    // The next cycle past the filters posts the ready message to the main window.
+    // The next cycle past the filters posts the ready message to the main
+    // window, its wparam numbering this notice among the run's logins.
     void SetReadyNotice();
+    // Whether a ready message is of the notice set last: one posted for an
+    // earlier login (or a run since stopped) and taken late is stale.
+    bool IsCurrentReadyNotice(std::uint64_t notice) const { return notice == m_readyGeneration.load(); }
     // One refresh cycle (what the worker runs when its wait ends).
     void RunRefreshCycle();
     // Cycles the worker has begun (waits included).
@@ -342,7 +346,8 @@ private:
 
     std::array<std::atomic<bool>, kFilterCount> m_filters{};
     std::atomic<bool> m_referenceLoaded{false};
-    std::atomic<bool> m_readyNotice{false};
+    std::atomic<std::uint64_t> m_readyNotice{0};  // the notice to post; 0: none
+    std::atomic<std::uint64_t> m_readyGeneration{0};
     std::atomic<bool> m_rtsPresent{false};
     std::atomic<bool> m_fortsPresent{false};
     std::atomic<bool> m_portfolioPresent{false};

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/ValueKinds.h"
@@ -82,9 +83,6 @@ std::vector<int> DefaultDatabaseColumns(const CTHeader& header, std::string_view
     return columns;
 }
 
-std::filesystem::path ExportPath(std::string_view cp1251Name)
-{
-    return std::filesystem::path(kestra::cp1251::ToUtf8(cp1251Name));
-}
+std::filesystem::path ExportPath(std::string_view cp1251Name) { return kestra::platform::FilePath(cp1251Name); }
 
 }  // namespace kestra::tables

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/TempFolder.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRowSet.h"
@@ -47,7 +48,7 @@ void CTableExport::ApplySettings(const STableExportSettings& s)
     m_excel.folder = s.excelDir;
     if (m_excel.folder.empty()) {
         const auto temp = kestra::platform::TempFolder();
-        m_excel.folder = temp ? kestra::cp1251::FromUtf8(temp->string()) + "/" : "/";
+        m_excel.folder = temp ? kestra::platform::PathText(*temp) + "/" : "/";
     }
     m_excel.x = s.excelX;
     m_excel.y = s.excelY;

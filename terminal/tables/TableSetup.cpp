@@ -65,8 +65,9 @@ void DefineOrderBookColumns(CTHeader& header, bool repo, bool counterpartyCaptio
                            {"FirmId", W("Фирма"), 12, kKindText, repo},
                            {"SettleCode", W("Код расчетов"), 8, kKindText, repo},
                            {"RepoRate", W("Ставка РЕПО"), 10, kKindDecimal, repo},
-                           {"BuyRepoSum", sell + repoSum, 16, kKindDecimal, repo},
-                           {"SellRepoSum", buy + repoSum, 16, kKindDecimal, repo},
+                           // The REPO sums are computed: numbers with two decimals.
+                           {"BuyRepoSum", sell + repoSum, 16, kKindTwoDecimals, repo},
+                           {"SellRepoSum", buy + repoSum, 16, kKindTwoDecimals, repo},
                            {"OWN_BIDS", W("Свои заявки"), 10, kKindText, true},
                        });
 }

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/AtomicFile.h"
 #include "terminal/tables/ExcelWorkbook.h"
 #include "terminal/tables/XlsxPackage.h"
@@ -233,7 +234,7 @@ public:
     {
         if (!m_open || m_path.empty()) return ExcelResult::Failed;
         if (!m_dirty) return ExcelResult::Ok;
-        const std::filesystem::path file(kestra::cp1251::ToUtf8(m_path));
+        const std::filesystem::path file = kestra::platform::FilePath(m_path);
         std::error_code ec;
         // Never write over a file that this terminal did not write.
         if (std::filesystem::exists(file, ec) && !IsOwnWorkbookFile(file.string())) return ExcelResult::ForeignFile;

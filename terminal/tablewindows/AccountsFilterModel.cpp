@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/Cp1251.h"
+
 #include "terminal/tables/CTRowSet.h"
 
 namespace kestra::tablewindows {
@@ -14,6 +16,15 @@ ClientFilterTables ClientTablesOf(FilterMarket market)
     case FilterMarket::Stock: break;
     }
     return {"accounts", "firmaccount", "Clients"};
+}
+
+std::string FilterRowsGoneText(const std::vector<std::string>& gone)
+{
+    std::string names;
+    for (const std::string& name : gone)
+        names += (names.empty() ? "" : ", ") + name;
+    return W("Список обновился с сервера, пока было открыто окно, и в нём больше нет: ") + names +
+           W(".\nФильтр не применён: закройте окно и откройте его снова.");
 }
 
 void AccountsFilterModel::Load(const CTRowSet& set, FilterMarket market)
@@ -32,6 +43,7 @@ void AccountsFilterModel::Load(const CTRowSet& set, FilterMarket market)
         const CTRow* row = set.GetRow(r);
         const std::string account = cell(row, accountColumn);
         clientTexts_.push_back(cell(row, codeColumn) + " - " + account + " - " + cell(row, nameColumn));
+        rowKeys_.push_back(set.GetKeyText(r));
         int position = -1;
         for (int a = 0; a < AccountCount(); ++a)
             if (accounts_[a] == account) position = a;
@@ -83,19 +95,25 @@ void AccountsFilterModel::GiveUpClients(const std::vector<int>& rows)
     changed_ = true;
 }
 
-bool AccountsFilterModel::ApplyMarks(CTRowSet& set, std::string_view extraAccount) const
+FilterMarks AccountsFilterModel::ApplyMarks(CTRowSet& set, std::string_view extraAccount) const
 {
     std::lock_guard lock(set.GetRowsLock());
+    FilterMarks out;
+    std::vector<CTRow*> rows;
+    for (int r : chosenRows_) {
+        if (CTRow* row = set.FindRow(rowKeys_[r]))
+            rows.push_back(row);
+        else
+            out.gone.push_back(clientTexts_[r]);
+    }
+    if (!out.Applied()) return out;
     set.SetMarkAll(0, false);
     const int codeColumn = set.GetHeader().FindColumn("memberid");
-    bool extraFound = false;
-    for (int r : chosenRows_) {
-        CTRow* row = set.GetRow(r);
-        if (!row) continue;
+    for (CTRow* row : rows) {
         row->SetMark(1);
-        if (!extraAccount.empty() && codeColumn >= 0 && row->GetText(codeColumn) == extraAccount) extraFound = true;
+        if (!extraAccount.empty() && codeColumn >= 0 && row->GetText(codeColumn) == extraAccount) out.extraKept = true;
     }
-    return extraFound;
+    return out;
 }
 
 }  // namespace kestra::tablewindows

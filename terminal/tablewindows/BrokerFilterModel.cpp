@@ -68,6 +68,7 @@ void BrokerFilterModel::Load(const CTRowSet& set)
         client.contractDateText = ContractDateText(client.contractDate);
         client.index = r;
         client.parentIndex = it->second;
+        client.rowKey = set.GetKeyText(r);
         client.selected = marked;
         clients_.push_back(std::move(client));
     }
@@ -114,19 +115,26 @@ void BrokerFilterModel::SetClientsChosen(const std::vector<int>& positions, bool
     changed_ = true;
 }
 
-bool BrokerFilterModel::ApplyMarks(CTRowSet& set, std::string_view extraAccount) const
+FilterMarks BrokerFilterModel::ApplyMarks(CTRowSet& set, std::string_view extraAccount) const
 {
     std::lock_guard lock(set.GetRowsLock());
+    FilterMarks out;
+    std::vector<CTRow*> rows;
+    for (const BrokerFilterItem& client : clients_) {
+        if (!client.selected || !IsClientShown(client)) continue;
+        if (CTRow* row = set.FindRow(client.rowKey))
+            rows.push_back(row);
+        else
+            out.gone.push_back(client.code + " - " + client.account + " - " + client.name);
+    }
+    if (!out.Applied()) return out;
     set.SetMarkAll(0, false);
     const int codeColumn = set.GetHeader().FindColumn("memberid");
-    bool extraFound = false;
-    for (const BrokerFilterItem& client : clients_) {
-        if (!client.selected || !IsClientShown(client) || client.index >= set.GetCount()) continue;
-        CTRow* row = set.GetRow(client.index);
+    for (CTRow* row : rows) {
         row->SetMark(1);
-        if (!extraAccount.empty() && codeColumn >= 0 && row->GetText(codeColumn) == extraAccount) extraFound = true;
+        if (!extraAccount.empty() && codeColumn >= 0 && row->GetText(codeColumn) == extraAccount) out.extraKept = true;
     }
-    return extraFound;
+    return out;
 }
 
 }  // namespace kestra::tablewindows

@@ -2,7 +2,8 @@
 // and contract columns) edits: one item per trading account and one per
 // client row of the stock market's accounts table, each with its choice.
 // A client's choice is kept while its account is given up, so choosing the
-// account again brings its clients back as they were.
+// account again brings its clients back as they were. A client is held by
+// its row's key, as the table may be reloaded while the dialog is open.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,8 +23,9 @@ struct BrokerFilterItem {
     std::string contract, contractUpper;
     std::string contractDateText;   // DD.MM.YYYY
     std::string contractDate;       // as stored
-    std::int32_t index = 0;         // client: row index; account: position
+    std::int32_t index = 0;         // client: row index when read; account: position
     std::int32_t parentIndex = -1;  // client: position of its account
+    std::string rowKey;             // client: its row's key, by which Apply finds the row
     bool selected = false;
 
     FilterItemTexts Texts() const { return {codeUpper, nameUpper, account, contractUpper, contractDate}; }
@@ -56,10 +58,10 @@ public:
     bool IsChanged() const { return changed_; }
     void ClearChanged() { changed_ = false; }
 
-    // Under the table's rows lock: every mark cleared, then the row of each
-    // chosen client of a chosen account marked. True when a marked row's
-    // "memberid" is `extraAccount` (non-empty).
-    bool ApplyMarks(CTRowSet& accounts, std::string_view extraAccount) const;
+    // Under the table's rows lock, the row of each chosen client of a chosen
+    // account found by its key; when all are found, every mark is cleared,
+    // then each of them marked.
+    FilterMarks ApplyMarks(CTRowSet& accounts, std::string_view extraAccount) const;
 
 private:
     bool IsClientShown(const BrokerFilterItem& client) const;

@@ -115,17 +115,17 @@ std::string FilterPairsDialog::Search(int list) const
     return {};
 }
 
-void FilterPairsDialog::Apply()
+bool FilterPairsDialog::Apply()
 {
-    if (!Confirmable()) return;
+    if (!Confirmable()) return false;
     WaitCursor wait;
-    HandOver();
+    return HandOver();
 }
 
 void FilterPairsDialog::OnOK()
 {
     if (!Confirmable()) return;
-    if (Changed()) Apply();
+    if (Changed() && !Apply()) return;
     EndDialog(ui::IDOK);
 }
 

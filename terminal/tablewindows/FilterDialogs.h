@@ -18,13 +18,16 @@ namespace kestra::tablewindows {
 // What the filter dialogs share: pairs of an "available" and a "chosen" list
 // with a button moving the selection each way, search edits under the lists
 // of some, and OK, Apply and Cancel; Apply hands the edited model to the
-// filter's owner at once, OK hands it over only when it changed.
+// filter's owner at once, OK hands it over only when it changed. An owner
+// that could not take it (the table was reloaded under the dialog) has told
+// the user; the model stays changed and OK does not close the dialog.
 class FilterPairsDialog : public ui::Dialog {
     Q_OBJECT
 public:
     static constexpr int kApply = 3;
 
-    void Apply();
+    // False when the owner did not take the model.
+    bool Apply();
     void OnOK() override;
 
 protected:
@@ -55,18 +58,19 @@ protected:
     // Whether the filter may be confirmed as it stands.
     virtual bool Confirmable() const = 0;
     virtual bool Changed() const = 0;
-    // Marks the model unchanged and gives it to the owner.
-    virtual void HandOver() = 0;
+    // Gives the model to the owner and, when taken, marks it unchanged.
+    virtual bool HandOver() = 0;
 
 private:
     std::vector<ListPair> pairs_;
 };
 
-// A filter dialog of its model; Apply gives the model to the function.
+// A filter dialog of its model; Apply gives the model to the function,
+// which tells whether the marks were written.
 template <class M>
 class ModelFilterDialog : public FilterPairsDialog {
 public:
-    using ApplyFn = std::function<void(const M&)>;
+    using ApplyFn = std::function<bool(const M&)>;
 
     const M& Model() const { return model_; }
 
@@ -76,11 +80,12 @@ protected:
     {
     }
     bool Changed() const override { return model_.IsChanged(); }
-    void HandOver() override
+    bool HandOver() override
     {
-        model_.ClearChanged();
+        const bool taken = !apply_ || apply_(model_);
+        if (taken) model_.ClearChanged();
         UpdateButtons();
-        if (apply_) apply_(model_);
+        return taken;
     }
 
     M model_;

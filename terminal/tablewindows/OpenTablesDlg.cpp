@@ -23,11 +23,19 @@ using kestra::ui::QUtf8;
 
 }  // namespace
 
+std::string OpenTablesGoneText(const std::vector<std::string>& gone)
+{
+    std::string names;
+    for (const std::string& name : gone)
+        names += (names.empty() ? "" : ", ") + name;
+    return W("Сервер больше не предлагает таблицы: ") + names + W(". Ничего не открыто; выберите таблицы снова.");
+}
+
 CDlgOpenTables::CDlgOpenTables(const CEnumData* tablesDef, const CTRowSet* tables, bool groupEntries,
                                OpenTablesActions& actions, QWidget* parent)
-    : ui::Dialog(kDialogId, parent), tablesDef_(tablesDef), tables_(tables), groupEntries_(groupEntries),
-      actions_(actions)
+    : ui::Dialog(kDialogId, parent), tables_(tables), groupEntries_(groupEntries), actions_(actions)
 {
+    if (tablesDef) tablesDef_ = *tablesDef;
     setWindowTitle(QUtf8("Открыть таблицы"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QUtf8("Группы:"), this), 0, 0);
@@ -69,7 +77,7 @@ CDlgOpenTables::CDlgOpenTables(const CEnumData* tablesDef, const CTRowSet* table
         if (Control<QPushButton>(ui::IDOK)->isEnabled()) OnOK();
     });
 
-    groups_ = OpenTableGroups(tablesDef_);
+    groups_ = OpenTableGroups(tablesDef_ ? &*tablesDef_ : nullptr);
     for (size_t i = 0; i < groups_.size(); ++i)
         groups->AddRow({groups_[i]}, static_cast<std::int64_t>(i));
     if (!groups_.empty()) groups->SelectRows({0});
@@ -86,15 +94,16 @@ void CDlgOpenTables::FillTables()
     std::vector<OpenTableEntry> entries;
     if (tables_) {
         std::lock_guard lock(tables_->GetRowsLock());
-        entries = BuildOpenTableEntries(tablesDef_, selected, *tables_, groupEntries_);
+        entries = BuildOpenTableEntries(tablesDef_ ? &*tablesDef_ : nullptr, selected, *tables_, groupEntries_);
     }
     // The list keeps its entries sorted.
     std::stable_sort(entries.begin(), entries.end(), [](const OpenTableEntry& a, const OpenTableEntry& b) {
         return cp1251::CompareNoCase(a.text, b.text) < 0;
     });
     list->Clear();
-    for (const OpenTableEntry& entry : entries)
-        list->AddRow({entry.text}, entry.data);
+    entries_ = std::move(entries);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        list->AddRow({entries_[i].text}, static_cast<std::int64_t>(i));
     UpdateOpen();
 }
 
@@ -109,22 +118,34 @@ void CDlgOpenTables::OnOK()
     ui::ListView* list = Control<ui::ListView>(kTables);
     std::vector<OpenTableEntry> chosen;
     for (int row : list->SelectedRows())
-        chosen.push_back({list->Text(row, 0), static_cast<std::uint32_t>(list->RowData(row))});
+        if (const auto at = static_cast<std::size_t>(list->RowData(row)); at < entries_.size())
+            chosen.push_back(entries_[at]);
     if (chosen.empty()) {
         ui::Dialog::OnOK();
         return;
     }
     // The names first: closing windows or opening tables may change "tables".
-    std::vector<std::string> names;
-    if (tables_) {
-        std::lock_guard lock(tables_->GetRowsLock());
-        const int nameColumn = std::max(tables_->GetHeader().FindColumn("mtes_Name"), 0);
+    // A table the server no longer lists is not opened.
+    std::vector<std::string> names, gone;
+    {
+        std::optional<std::lock_guard<CTRowSet::RowsMutex>> lock;
+        if (tables_) lock.emplace(tables_->GetRowsLock());
+        const int nameColumn = tables_ ? std::max(tables_->GetHeader().FindColumn("mtes_Name"), 0) : 0;
+        const auto listed = [&](const std::string& name) {
+            for (int r = 0; tables_ && r < tables_->GetCount(); ++r)
+                if (Trim(tables_->GetRow(r)->GetText(nameColumn)) == name) return true;
+            return false;
+        };
         for (const OpenTableEntry& entry : chosen) {
-            const CTRow* row = entry.Row() < tables_->GetCount() ? tables_->GetRow(entry.Row()) : nullptr;
-            names.push_back(row ? Trim(row->GetText(nameColumn)) : std::string());
+            const bool byName = entry.Kind() == kOpenTable || entry.Kind() == kOpenNewWindow;
+            if (byName && !listed(entry.table)) gone.push_back(entry.text);
+            names.push_back(entry.table);
         }
-    } else {
-        names.resize(chosen.size());
+    }
+    if (!gone.empty()) {
+        actions_.Tell(OpenTablesGoneText(gone));
+        FillTables();
+        return;
     }
     if (closeOthers) actions_.CloseTableWindows();
     for (size_t i = 0; i < chosen.size(); ++i) {

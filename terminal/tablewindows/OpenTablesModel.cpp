@@ -72,13 +72,15 @@ std::vector<OpenTableEntry> BuildOpenTableEntries(const CEnumData* tablesDef,
         const CTRow& row = *tables.GetRow(r);
         const std::string description = descriptionColumn >= 0 ? row.GetDisplayText(descriptionColumn) : "";
         const std::string text = OpenTableEntryText(selectedGroups[*group], description);
-        entries.push_back({text, (kOpenTable << 16) | static_cast<std::uint32_t>(r)});
-        if (Trim(row.GetText(nameColumn)) == "SECURITIES")
-            entries.push_back({text + W(" (Новое окно)"), (kOpenNewWindow << 16) | static_cast<std::uint32_t>(r)});
+        const std::string name = Trim(row.GetText(nameColumn));
+        entries.push_back({text, (kOpenTable << 16) | static_cast<std::uint32_t>(r), name});
+        if (name == "SECURITIES")
+            entries.push_back(
+                {text + W(" (Новое окно)"), (kOpenNewWindow << 16) | static_cast<std::uint32_t>(r), name});
     }
     if (others && groupEntries) {
-        entries.push_back({W("Прочие - Позиции клиентов по общему счету"), kOpenGroupPositions << 16});
-        entries.push_back({W("Прочие - Суммарные позиции по общим счетам"), kOpenGroupSums << 16});
+        entries.push_back({W("Прочие - Позиции клиентов по общему счету"), kOpenGroupPositions << 16, {}});
+        entries.push_back({W("Прочие - Суммарные позиции по общим счетам"), kOpenGroupSums << 16, {}});
     }
     return entries;
 }

@@ -23,6 +23,9 @@ enum OpenTableEntryKind : std::uint32_t {
 struct OpenTableEntry {
     std::string text;
     std::uint32_t data = 0;  // kind << 16 | row of "tables"
+    // The name of that row's table: "tables" may be reloaded while the
+    // dialog is open, and its rows are found again by their names.
+    std::string table;
     OpenTableEntryKind Kind() const { return static_cast<OpenTableEntryKind>(data >> 16); }
     int Row() const { return static_cast<int>(data & 0xFFFF); }
 };

@@ -34,9 +34,9 @@ std::string BoardLabel(std::string name, FilterMarket market)
 
 namespace {
 
-FilterItem MakeItem(std::string key, std::string label, int index, int parent, bool selected)
+FilterItem MakeItem(std::string key, std::string label, int index, int parent, bool selected, std::string rowKey)
 {
-    FilterItem item{std::move(key), std::move(label), {}, index, parent, selected};
+    FilterItem item{std::move(key), std::move(label), {}, index, parent, selected, std::move(rowKey)};
     item.labelUpper = cp1251::Upper(item.label);
     return item;
 }
@@ -58,7 +58,7 @@ void SecuritiesFilterModel::Load(const CTRowSet& boards, const CTRowSet& instrum
             const std::string key = Cell(row, id);
             boardPosition.emplace(key, static_cast<int>(boards_.size()));
             boards_.push_back(MakeItem(key, BoardLabel(name >= 0 ? Cell(row, name) : key, market), r, -1,
-                                       row && row->GetMark() != 0));
+                                       row && row->GetMark() != 0, boards.GetKeyText(r)));
         }
     }
     std::lock_guard lock(instruments.GetRowsLock());
@@ -83,7 +83,8 @@ void SecuritiesFilterModel::Load(const CTRowSet& boards, const CTRowSet& instrum
             break;
         }
         }
-        instruments_.push_back(MakeItem(std::move(key), std::move(label), r, parent, row && row->GetMark() != 0));
+        instruments_.push_back(MakeItem(std::move(key), std::move(label), r, parent, row && row->GetMark() != 0,
+                                        instruments.GetKeyText(r)));
     }
 }
 
@@ -118,25 +119,37 @@ void SecuritiesFilterModel::MarkInstruments(const std::vector<int>& items, bool 
     changed_ = true;
 }
 
-void SecuritiesFilterModel::ApplyMarks(CTRowSet& boards, CTRowSet& instruments) const
+FilterMarks SecuritiesFilterModel::ApplyMarks(CTRowSet& boards, CTRowSet& instruments) const
 {
     // Lock order of the store: the boards table before the instruments table.
     std::lock_guard boardsLock(boards.GetRowsLock());
     std::lock_guard instrumentsLock(instruments.GetRowsLock());
-    boards.SetMarkAll(0, false);
-    instruments.SetMarkAll(0, false);
+    FilterMarks out;
+    std::vector<CTRow*> marked;
     for (int b = 0; b < static_cast<int>(boards_.size()); ++b) {
         if (!boards_[b].selected) continue;
         bool any = false;
         for (const FilterItem& item : instruments_) {
             if (item.parentIndex != b || !item.selected) continue;
-            if (CTRow* row = instruments.GetRow(item.index)) {
-                row->SetMark(1);
+            if (CTRow* row = instruments.FindRow(item.rowKey)) {
+                marked.push_back(row);
                 any = true;
+            } else {
+                out.gone.push_back(item.label);
             }
         }
-        if (CTRow* row = boards.GetRow(boards_[b].index); row && any) row->SetMark(1);
+        if (!any) continue;
+        if (CTRow* row = boards.FindRow(boards_[b].rowKey))
+            marked.push_back(row);
+        else
+            out.gone.push_back(boards_[b].label);
     }
+    if (!out.Applied()) return out;
+    boards.SetMarkAll(0, false);
+    instruments.SetMarkAll(0, false);
+    for (CTRow* row : marked)
+        row->SetMark(1);
+    return out;
 }
 
 }  // namespace kestra::tablewindows

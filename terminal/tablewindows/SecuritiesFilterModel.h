@@ -1,5 +1,7 @@
 // What the instrument filter dialog edits: the market's boards and, within
 // them, instruments, each chosen or not, and the marks that Apply writes.
+// Rows are held by their keys: the tables can be reloaded from the server
+// while the dialog is open.
 #pragma once
 #include <string>
 #include <string_view>
@@ -22,9 +24,10 @@ struct FilterItem {
     std::string key;
     std::string label;
     std::string labelUpper;
-    int index = -1;
+    int index = -1;  // the row when the table was read
     int parentIndex = -1;
     bool selected = false;
+    std::string rowKey;  // the row's key, by which Apply finds it again
 };
 
 // A board's label: its name; FORTS names lose "Фьючерсный контракт на ".
@@ -48,9 +51,11 @@ public:
     bool IsChanged() const { return changed_; }
     void ClearChanged() { changed_ = false; }
 
-    // Clears every mark of both tables, then marks each chosen instrument of a
-    // chosen board and each board that got an instrument marked.
-    void ApplyMarks(CTRowSet& boards, CTRowSet& instruments) const;
+    // Finds the rows of the chosen boards and instruments by their keys; when
+    // all are found, clears every mark of both tables, then marks each chosen
+    // instrument of a chosen board and each board that got an instrument
+    // marked.
+    FilterMarks ApplyMarks(CTRowSet& boards, CTRowSet& instruments) const;
 
 private:
     std::vector<FilterItem> boards_;

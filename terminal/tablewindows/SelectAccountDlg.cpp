@@ -11,14 +11,15 @@
 #include <QTabBar>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
-#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/DialogWidgets.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -33,16 +34,6 @@ const char* ValueColumn(CDlgSelectAccount::Market market)
     case CDlgSelectAccount::Market::Forts: return "member_account";
     }
     return "";
-}
-
-std::string SettingOf(const CConfig& config, CDlgSelectAccount::Market market)
-{
-    switch (market) {
-    case CDlgSelectAccount::Market::Stock: return config.ReadMain(&SMainSettings::extraAccount);
-    case CDlgSelectAccount::Market::Rts: return config.ReadMain(&SMainSettings::extraAccountRts);
-    case CDlgSelectAccount::Market::Forts: return config.ReadMain(&SMainSettings::extraAccountForts);
-    }
-    return {};
 }
 
 bool HasRows(const CTRowSet* set)
@@ -69,26 +60,30 @@ std::vector<CDlgSelectAccount::Item> CDlgSelectAccount::CollectItems(const CTRow
     for (int r = 0; r < accounts.GetCount(); ++r) {
         const CTRow* row = accounts.GetRow(r);
         if (!row || row->GetMark() == 0) continue;
+        const std::string value = key >= 0 ? row->GetText(key) : std::string();
         if (market == Market::Forts) {
-            out.push_back({row->GetText(key), r});
+            out.push_back({value, r, accounts.GetKeyText(r), value});
             continue;
         }
         // Several trading accounts of one client give one entry.
-        const std::string client = key >= 0 ? row->GetText(key) : std::string();
-        if (std::find(seen.begin(), seen.end(), client) != seen.end()) continue;
-        seen.push_back(client);
+        if (std::find(seen.begin(), seen.end(), value) != seen.end()) continue;
+        seen.push_back(value);
         std::string text = (member >= 0 ? row->GetText(member) : std::string()) + " - " +
                            (name >= 0 ? row->GetText(name) : std::string());
         if (market == Market::Stock) text = kestra::Trim(text);
-        out.push_back({std::move(text), r});
+        out.push_back({std::move(text), r, accounts.GetKeyText(r), value});
     }
     return out;
 }
 
-CDlgSelectAccount::CDlgSelectAccount(Tables tables, CConfig& config, std::function<void()> resync,
-                                     std::function<void()> closed, QWidget* parent)
-    : ui::Dialog(kDialogId, parent), tables_(tables), config_(config), resync_(std::move(resync)),
-      closed_(std::move(closed))
+std::string CDlgSelectAccount::ClientGoneText(const std::string& client)
+{
+    return W("Клиента ") + client +
+           W(" больше нет в списке: список обновился с сервера. Клиент не выбран; выберите его снова.");
+}
+
+CDlgSelectAccount::CDlgSelectAccount(ExtraAccountHost& host, QWidget* parent)
+    : ui::Dialog(kDialogId, parent), host_(host)
 {
     setWindowTitle(QUtf8("Выбор клиента"));
     setModal(false);
@@ -117,11 +112,11 @@ CDlgSelectAccount::CDlgSelectAccount(Tables tables, CConfig& config, std::functi
     // The first tab always; the others only for markets the user has.
     markets_.push_back(Market::Stock);
     tabs_->addTab(QUtf8("ММВБ"));
-    if (HasRows(tables_.rtsAccounts)) {
+    if (HasRows(host_.AccountsTable(Market::Rts))) {
         markets_.push_back(Market::Rts);
         tabs_->addTab(QUtf8("РТС"));
     }
-    if (HasRows(tables_.fortsAccounts)) {
+    if (HasRows(host_.AccountsTable(Market::Forts))) {
         markets_.push_back(Market::Forts);
         tabs_->addTab(QUtf8("ФОРТС"));
     }
@@ -141,46 +136,23 @@ CDlgSelectAccount::Market CDlgSelectAccount::CurrentMarket() const
     return tab >= 0 && tab < static_cast<int>(markets_.size()) ? markets_[tab] : Market::Stock;
 }
 
-const CTRowSet* CDlgSelectAccount::TableOf(Market market) const
-{
-    switch (market) {
-    case Market::Stock: return tables_.accounts;
-    case Market::Rts: return tables_.rtsAccounts;
-    case Market::Forts: return tables_.fortsAccounts;
-    }
-    return nullptr;
-}
-
-std::string CDlgSelectAccount::Stored(Market market) const { return SettingOf(config_, market); }
-
-void CDlgSelectAccount::Store(Market market, std::string value)
-{
-    switch (market) {
-    case Market::Stock: config_.WriteMain(&SMainSettings::extraAccount, std::move(value)); break;
-    case Market::Rts: config_.WriteMain(&SMainSettings::extraAccountRts, std::move(value)); break;
-    case Market::Forts: config_.WriteMain(&SMainSettings::extraAccountForts, std::move(value)); break;
-    }
-}
+void CDlgSelectAccount::Refresh() { Fill(); }
 
 void CDlgSelectAccount::Fill()
 {
     clients_->clear();
+    items_.clear();
     selection_ = appliedSelection_ = -1;
     const Market market = CurrentMarket();
-    const CTRowSet* table = TableOf(market);
+    const CTRowSet* table = host_.AccountsTable(market);
     if (!table) return;
-    const std::vector<Item> items = CollectItems(*table, market);
-    if (items.empty() && market != Market::Rts) return;
-    const std::string stored = Stored(market);
+    items_ = CollectItems(*table, market);
+    if (items_.empty() && market != Market::Rts) return;
+    const std::string stored = host_.StoredAccount(market);
     int chosen = -1;
-    {
-        std::lock_guard lock(table->GetRowsLock());
-        const int key = table->GetHeader().FindColumn(ValueColumn(market));
-        for (const Item& item : items) {
-            clients_->addItem(ui::FromCp1251(item.text), item.row);
-            const CTRow* row = table->GetRow(item.row);
-            if (chosen < 0 && key >= 0 && row && row->GetText(key) == stored) chosen = clients_->count() - 1;
-        }
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+        clients_->addItem(ui::FromCp1251(items_[i].text), i);
+        if (chosen < 0 && !items_[i].key.empty() && items_[i].value == stored) chosen = i;
     }
     clients_->setCurrentIndex(chosen);
     selection_ = appliedSelection_ = chosen;
@@ -195,34 +167,41 @@ void CDlgSelectAccount::Taken()
 
 void CDlgSelectAccount::Apply()
 {
-    if (selection_ < 0) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int at = selection_ >= 0 ? clients_->itemData(selection_).toInt() : -1;
+    if (at < 0 || at >= static_cast<int>(items_.size())) return;
+    const Item& item = items_[static_cast<std::size_t>(at)];
     const Market market = CurrentMarket();
-    const CTRowSet* table = TableOf(market);
-    std::string value;
-    bool found = false;
-    if (table) {
-        std::lock_guard lock(table->GetRowsLock());
-        const int key = table->GetHeader().FindColumn(ValueColumn(market));
-        const CTRow* row = table->GetRow(clients_->itemData(selection_).toInt());
-        if (key >= 0 && row) {
-            value = row->GetText(key);
-            found = true;
+    std::optional<std::string> value;
+    bool gone = false;
+    {
+        WaitCursor wait;
+        if (const CTRowSet* table = host_.AccountsTable(market)) {
+            // The table may have been reloaded since the combo was filled:
+            // the client's row is found again by its key.
+            std::lock_guard lock(table->GetRowsLock());
+            const int key = table->GetHeader().FindColumn(ValueColumn(market));
+            const CTRow* row = table->FindRow(item.key);
+            gone = !row;
+            if (row && key >= 0) value = row->GetText(key);
         }
     }
-    if (found) {
-        Store(market, std::move(value));
-        appliedSelection_ = selection_;
-        if (resync_) resync_();
-        client_->setChecked(true);
+    if (gone) {
+        const std::string text = item.text;
+        host_.Tell(ClientGoneText(text));
+        Fill();
+        return;
     }
-    QApplication::restoreOverrideCursor();
+    if (!value) return;
+    host_.StoreAccount(market, std::move(*value));
+    appliedSelection_ = selection_;
+    host_.Resync();
+    client_->setChecked(true);
 }
 
 void CDlgSelectAccount::AllClients()
 {
-    Store(CurrentMarket(), {});
-    if (resync_) resync_();
+    host_.StoreAccount(CurrentMarket(), {});
+    host_.Resync();
 }
 
 void CDlgSelectAccount::LeaveCombo()
@@ -252,10 +231,10 @@ void CDlgSelectAccount::CloseWindow()
 {
     if (closing_) return;
     closing_ = true;
-    Store(Market::Stock, {});
-    if (resync_) resync_();
+    host_.Closing(*this);
+    host_.StoreAccount(Market::Stock, {});
+    host_.Resync();
     hide();
-    if (closed_) closed_();
     deleteLater();
 }
 

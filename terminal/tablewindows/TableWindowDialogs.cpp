@@ -58,6 +58,8 @@ public:
 
     void ShowGroupSums() override { app_.ShowTableWindow(shell::kGroupPositionsTable); }
 
+    void Tell(const std::string& text) override { app_.Boxes().Show(text, W("Открыть таблицы"), ui::MbIcon::Warning); }
+
 private:
     shell::CBrokerApp& app_;
     CDataStorage& store_;

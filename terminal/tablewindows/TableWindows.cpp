@@ -9,12 +9,15 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/WindowLayout.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/WindowRules.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/GroupPositions.h"
@@ -32,6 +35,46 @@ namespace kestra::tablewindows {
 namespace {
 
 constexpr std::string_view kPositionsTable = "MEMBERSPOSITIONS";
+
+// The section of the extra accounts and the window's placement (with the
+// profile's suffix).
+constexpr std::string_view kExtraAccountSection = "ExtraAccount";
+
+std::string SMainSettings::*ExtraAccountSetting(AccountMarket market)
+{
+    switch (market) {
+    case AccountMarket::Rts: return &SMainSettings::extraAccountRts;
+    case AccountMarket::Forts: return &SMainSettings::extraAccountForts;
+    case AccountMarket::Stock: break;
+    }
+    return &SMainSettings::extraAccount;
+}
+
+// The extra-account window as the settings store places it: a saved
+// rectangle gives its position, the window keeps the size it was made with.
+class ExtraAccountWindowPlacement final : public IPlacementWindow {
+public:
+    explicit ExtraAccountWindowPlacement(QWidget& window) : window_(window) {}
+    WindowRole GetRole() const override { return WindowRole::ExtraAccount; }
+    SWindowPlacement GetPlacement() const override
+    {
+        const QRect r = window_.geometry();
+        SWindowPlacement p;
+        p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        return p;
+    }
+    void SetPlacement(const SWindowPlacement& placement) override
+    {
+        const QRect now = window_.geometry();
+        const SRect& r = placement.normal;
+        const shell::WinRect at = shell::ExtraAccountPlacement({now.x(), now.y(), now.width(), now.height()},
+                                                               {r.left, r.top, r.Width(), r.Height()});
+        window_.setGeometry(at.x, at.y, at.width, at.height);
+    }
+
+private:
+    QWidget& window_;
+};
 
 }  // namespace
 
@@ -187,7 +230,7 @@ void TableWindowOpener::ShowAccountsFilter(int market, bool brokerDialog)
         CDlgAccountsFilterBroker dialog(
             std::move(model),
             [this, which](const BrokerFilterModel& chosen) {
-                ApplyAccountsFilter(which, [&chosen](CTRowSet& rows, std::string_view extra) {
+                return ApplyAccountsFilter(which, [&chosen](CTRowSet& rows, std::string_view extra) {
                     return chosen.ApplyMarks(rows, extra);
                 });
             },
@@ -203,25 +246,35 @@ void TableWindowOpener::ShowAccountsFilter(int market, bool brokerDialog)
     CDlgAccountsFilter dialog(
         std::move(model),
         [this, which](const AccountsFilterModel& chosen) {
-            ApplyAccountsFilter(
+            return ApplyAccountsFilter(
                 which, [&chosen](CTRowSet& rows, std::string_view extra) { return chosen.ApplyMarks(rows, extra); });
         },
         app_.GetMainFrame());
     dialog.DoModal();
 }
 
-void TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
-                                            const std::function<bool(CTRowSet&, std::string_view)>& mark)
+void TableWindowOpener::RowsGone(const FilterMarks& marks)
+{
+    app_.Boxes().Show(FilterRowsGoneText(marks.gone), {}, ui::MbIcon::Warning);
+}
+
+bool TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
+                                            const std::function<FilterMarks(CTRowSet&, std::string_view)>& mark)
 {
     CDataStorage* store = Store();
     CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(market).accounts) : nullptr;
-    if (!set) return;
+    if (!set) return false;
     auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
     // The extra-account window offers only clients of the filter: it is
     // opened afresh, keeping its client when that client is still chosen.
     const bool reopenExtra = IsExtraAccountWindowOpen() && market == FilterMarket::Stock && settings;
     const std::string extra = reopenExtra ? settings->Config().ReadMain(&SMainSettings::extraAccount) : std::string();
-    const bool extraKept = mark(*set, extra);
+    const FilterMarks marks = mark(*set, extra);
+    if (!marks.Applied()) {
+        RowsGone(marks);
+        return false;
+    }
+    const bool extraKept = marks.extraKept;
     if (settings) settings->Config().SaveLocalTables();
     // Cleared only once every mark is written: the worker reads the marks
     // when it finds the flag cleared.
@@ -240,6 +293,7 @@ void TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
     }
     // The order form's account choices follow the filter.
     shell::ReloadOrderForm(app_);
+    return true;
 }
 
 void TableWindowOpener::ShowSecuritiesFilter(int market)
@@ -257,19 +311,22 @@ void TableWindowOpener::ShowSecuritiesFilter(int market)
     }
     CDlgSecuritiesFilter dialog(
         std::move(model), which,
-        [this, which](const SecuritiesFilterModel& chosen) { ApplySecuritiesFilter(chosen, which); },
+        [this, which](const SecuritiesFilterModel& chosen) { return ApplySecuritiesFilter(chosen, which); },
         market == 0 ? nullptr : app_.GetMainFrame());
     dialog.DoModal();
 }
 
-void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market)
+bool TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market)
 {
     CDataStorage* store = Store();
     const SecuritiesFilterTables names = SecuritiesTablesOf(market);
     CTRowSet* boards = store ? store->GetReferenceSet(names.boards) : nullptr;
     CTRowSet* instruments = store ? store->GetReferenceSet(names.instruments) : nullptr;
-    if (!boards || !instruments) return;
-    model.ApplyMarks(*boards, *instruments);
+    if (!boards || !instruments) return false;
+    if (const FilterMarks marks = model.ApplyMarks(*boards, *instruments); !marks.Applied()) {
+        RowsGone(marks);
+        return false;
+    }
     // The order books of instruments that left the filter would get no more
     // data: their windows close.
     std::vector<ui::Document*> gone;
@@ -309,6 +366,7 @@ void TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
     store->WakeWorker();
     // The order form's instrument lists follow the filter.
     shell::ReloadOrderForm(app_);
+    return true;
 }
 
 void TableWindowOpener::ShowAccountGroups()
@@ -322,21 +380,72 @@ void TableWindowOpener::ShowAccountGroups()
     // The groups' positions windows and their summary follow the groups.
     RefreshOpenGroupPositionsWindows(app_, *store);
 }
+CConfig* TableWindowOpener::Config() const
+{
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
+    return settings ? &settings->Config() : nullptr;
+}
+
 void TableWindowOpener::ShowExtraAccountWindow()
 {
     if (extraAccount_) return;
-    CDataStorage* store = Store();
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
-    if (!store || !settings) return;
-    CDlgSelectAccount::Tables tables{store->GetReferenceSet("accounts"), store->GetReferenceSet("rts_accounts"),
-                                     store->GetReferenceSet("forts_accounts")};
-    auto* window = new CDlgSelectAccount(
-        tables, settings->Config(), [this] { ResyncExtraAccountTables(); }, [this] { extraAccount_.clear(); },
-        app_.GetMainFrame());
+    CConfig* config = Config();
+    if (!Store() || !config) return;
+    auto* window = new CDlgSelectAccount(*this, app_.GetMainFrame());
     extraAccount_ = window;
     window->CreateModeless();
     // The terminal's keys work while the window has the focus.
     if (shell::CMainFrame* frame = app_.GetMainFrame()) window->addActions(frame->Keys().Actions());
+    // The saved position, with the size the window was made with.
+    ExtraAccountWindowPlacement placement(*window);
+    config->LoadWindowPlacement(placement, config->AddProfileSuffix(kExtraAccountSection), {});
+}
+
+void TableWindowOpener::RefreshExtraAccountWindow()
+{
+    if (extraAccount_) extraAccount_->Refresh();
+}
+
+void TableWindowOpener::CloseExtraAccountWindow()
+{
+    if (extraAccount_) extraAccount_->CloseWindow();
+}
+
+void TableWindowOpener::Closing(CDlgSelectAccount& window)
+{
+    if (extraAccount_ == &window) extraAccount_.clear();
+    CConfig* config = Config();
+    if (!config || !config->CanSaveProfile(false, false)) return;
+    ExtraAccountWindowPlacement placement(window);
+    config->SaveWindowPlacement(placement, config->AddProfileSuffix(kExtraAccountSection));
+}
+
+const CTRowSet* TableWindowOpener::AccountsTable(AccountMarket market) const
+{
+    CDataStorage* store = Store();
+    if (!store) return nullptr;
+    switch (market) {
+    case AccountMarket::Stock: return store->GetReferenceSet("accounts");
+    case AccountMarket::Rts: return store->GetReferenceSet("rts_accounts");
+    case AccountMarket::Forts: return store->GetReferenceSet("forts_accounts");
+    }
+    return nullptr;
+}
+
+std::string TableWindowOpener::StoredAccount(AccountMarket market) const
+{
+    const CConfig* config = Config();
+    return config ? config->ReadMain(ExtraAccountSetting(market)) : std::string();
+}
+
+void TableWindowOpener::StoreAccount(AccountMarket market, std::string value)
+{
+    if (CConfig* config = Config()) config->WriteMain(ExtraAccountSetting(market), std::move(value));
+}
+
+void TableWindowOpener::Tell(const std::string& text)
+{
+    app_.Boxes().Show(text, W("Выбор клиента"), ui::MbIcon::Warning);
 }
 
 void TableWindowOpener::ResyncExtraAccountTables()

@@ -34,7 +34,7 @@ void OpenChartTarget(shell::CBrokerApp& app, const ChartTarget& target, int mode
 // The settings that let rows show names in place of codes.
 ChartLookupSettings CurrentChartLookup(shell::CBrokerApp& app, int marketMode);
 
-class TableWindowOpener final : public shell::ITableWindows {
+class TableWindowOpener final : public shell::ITableWindows, private ExtraAccountHost {
 public:
     explicit TableWindowOpener(shell::CBrokerApp& app) : app_(app) {}
 
@@ -51,6 +51,8 @@ public:
     void ShowAccountGroups() override;
     bool IsExtraAccountWindowOpen() const override { return !extraAccount_.isNull(); }
     void ShowExtraAccountWindow() override;
+    void RefreshExtraAccountWindow() override;
+    void CloseExtraAccountWindow() override;
     void LinkWindows(ui::Document& table, ui::Document& companion) override;
     // The order services the rows of table windows make orders with.
     void SetRowOrders(const RowOrderParts& parts) { rowOrders_ = parts; }
@@ -68,14 +70,27 @@ private:
     // sent flag cleared and the worker woken to send it.
     // The shared Apply of both account filter dialogs: `mark` writes the
     // marks into the accounts table and tells whether the given extra
-    // account's client stays among them.
-    void ApplyAccountsFilter(FilterMarket market, const std::function<bool(CTRowSet&, std::string_view)>& mark);
-    void ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market);
+    // account's client stays among them. False, with the user told, when the
+    // rows the user chose are no longer all in the table.
+    bool ApplyAccountsFilter(FilterMarket market, const std::function<FilterMarks(CTRowSet&, std::string_view)>& mark);
+    bool ApplySecuritiesFilter(const SecuritiesFilterModel& model, FilterMarket market);
+    // Tells the user that the marks were not written, and why.
+    void RowsGone(const FilterMarks& marks);
     // A window kind of another part that is not in this program yet.
     void NotAvailable();
     // Every open server table but the order books applies its filter again,
     // which re-runs the client filter with the current extra accounts.
     void ResyncExtraAccountTables();
+    // The settings store of the login now; null between logins.
+    CConfig* Config() const;
+
+    // ExtraAccountHost: the window's tables and settings, looked up at each use.
+    const CTRowSet* AccountsTable(AccountMarket market) const override;
+    std::string StoredAccount(AccountMarket market) const override;
+    void StoreAccount(AccountMarket market, std::string value) override;
+    void Resync() override { ResyncExtraAccountTables(); }
+    void Closing(CDlgSelectAccount& window) override;
+    void Tell(const std::string& text) override;
 
     shell::CBrokerApp& app_;
     QPointer<CDlgSelectAccount> extraAccount_;

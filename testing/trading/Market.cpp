@@ -125,6 +125,17 @@ Market::Market(MarketData data, std::uint32_t seed)
     }
 }
 
+bool Market::ReplaceReferenceRows(std::string_view block, std::vector<std::string> rows)
+{
+    for (ReferenceBlock& ref : data_.references)
+        if (ref.name == block) {
+            ref.rows = std::move(rows);
+            reference_ = BuildReferenceAnswer(data_);
+            return true;
+        }
+    return false;
+}
+
 LiveTable* Market::FindTable(std::string_view name)
 {
     for (auto& t : tables_)

@@ -50,8 +50,13 @@ public:
     Market(MarketData data, std::uint32_t seed);
 
     const MarketData& Data() const { return data_; }
-    // The answer of the reference request, built once.
+    // The answer of the reference request, built once and again when a
+    // block's rows are replaced.
     const std::string& ReferenceAnswer() const { return reference_; }
+    // The server's reference block gets these rows ('^'-joined fields): the
+    // next reference request (a login, a reconnect) sends them. False when
+    // the market has no such block.
+    bool ReplaceReferenceRows(std::string_view block, std::vector<std::string> rows);
 
     LiveTable* FindTable(std::string_view name);
     // Every trade, for the charts' subscriptions.

@@ -1,13 +1,41 @@
-// Test main for window tests: a QApplication on the offscreen platform, so the
-// tests need no display.
-#include <QApplication>
-#include <cstdlib>
+// Test main for window tests: the program's guarded application on the
+// offscreen platform, so the tests need no display. An exception that reaches
+// the window layer's dispatch fails the running test unless it expects it.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Failures.h"
+#include "tests/common/DispatchFailures.h"
+
+namespace kestra::test {
+namespace {
+
+std::atomic<int> expected{0};
+std::atomic<int> seen{0};
+
+}  // namespace
+
+ExpectDispatchFailures::ExpectDispatchFailures(int count) : before_(seen.load()) { expected += count; }
+
+ExpectDispatchFailures::~ExpectDispatchFailures() { expected.store(0); }
+
+int ExpectDispatchFailures::Seen() const { return seen.load() - before_; }
+
+}  // namespace kestra::test
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    kestra::ui::GuardedApplication app(argc, argv);
+    kestra::ui::ScopedFailureSink failTest([](const std::string& text) {
+        ++kestra::test::seen;
+        if (kestra::test::expected.fetch_sub(1) > 0) return;
+        kestra::test::expected.store(0);
+        ADD_FAILURE() << "An exception reached the window layer: " << kestra::cp1251::ToUtf8(text);
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -32,7 +32,8 @@ private:
 // object the way its command line does.
 class CommandLine {
 public:
-    CommandLine(std::initializer_list<std::string> args) : args_(args)
+    CommandLine(std::initializer_list<std::string> args) : CommandLine(std::vector<std::string>(args)) {}
+    explicit CommandLine(std::vector<std::string> args) : args_(std::move(args))
     {
         for (std::string& a : args_)
             argv_.push_back(a.data());

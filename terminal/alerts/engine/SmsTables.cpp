@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/JsonDocs.h"
@@ -36,12 +38,46 @@ std::string HoursMinutesOf(std::string_view time)
     return std::string(hours) + ":" + std::string(minutes);
 }
 
+// The numbers of the server's text as it sent them. Loading cleans numbers
+// as the server tables do, which leaves a "0" empty; a document built from
+// the row would then leave out the alert's type, sub-type, clause or status,
+// of which 0 is a value. The rows of the emptied table are the text's lines
+// in order.
+void KeepNumbersAsSent(VirtualTable& table, std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line == "\x01") break;
+        if (!line.empty()) lines.push_back(line);
+    }
+    CTRowSet& rows = *table.GetRowSet();
+    if (static_cast<int>(lines.size()) != rows.GetCount()) return;
+    const CTHeader& header = rows.GetHeader();
+    for (int r = 0; r < rows.GetCount(); ++r) {
+        CTRow& row = *rows.GetRow(r);
+        std::string_view rest = lines[static_cast<std::size_t>(r)];
+        for (int c = 0; c < header.GetColumnCount() && !rest.empty(); ++c) {
+            const std::size_t caret = rest.find('^');
+            const std::string_view token = rest.substr(0, caret);
+            rest.remove_prefix(caret == std::string_view::npos ? rest.size() : caret + 1);
+            if (tables::IsNumericKind(header.GetColumn(c)->GetKind()) && !token.empty() && row.GetText(c).empty())
+                row.GetField(c)->SetText(token, false);
+        }
+    }
+}
+
 // Loads a data text of an answer (UTF-8) into the emptied table.
 void Reload(VirtualTable& table, const std::string& utf8)
 {
     table.GetRowSet()->Clear();
     const std::string text = cp1251::FromUtf8(utf8);
-    if (!text.empty()) table.LoadFromText(text);
+    if (text.empty()) return;
+    table.LoadFromText(text);
+    KeepNumbersAsSent(table, text);
 }
 
 std::string StringMember(const Json::Value& object, const char* name)

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 
 namespace kestra::orderforms {
 
@@ -19,7 +20,7 @@ unsigned Byte(const std::string& s, std::size_t at) { return static_cast<unsigne
 
 bool DbfTable::Load(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::FilePath(path), std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
         return false;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "tests/common/TestSupport.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -197,6 +199,32 @@ TEST(SdlSound, UnplayableSoundsFailWithoutBlocking)
     const std::uint8_t junk[] = {1, 2, 3, 4};
     EXPECT_FALSE(sound.PlayMemory(junk));
     EXPECT_FALSE(sound.PlayFile("/nonexistent/alert.wav"));
+}
+
+// A 16-bit mono PCM wave of a few silent samples.
+std::string SilentWave()
+{
+    const auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::string samples(64, '\0');
+    return "RIFF" + le(36 + static_cast<std::uint32_t>(samples.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+           le(1, 2) + le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2) + "data" +
+           le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+}
+
+// The sound path is text, as the settings page stores it: a file in a
+// folder named in Cyrillic plays.
+TEST(SdlSound, AFileOfACyrillicFolderPlays)
+{
+    kestra::test::TempDir dir;
+    std::filesystem::create_directories(dir / "Документы");
+    kestra::test::WriteFile(dir / "Документы" / "звук.wav", SilentWave());
+    SdlSoundService sound;
+    EXPECT_TRUE(sound.PlayFile(kestra::platform::PathText(dir.path()) + W("/Документы/звук.wav")));
 }
 
 TEST(SoundLimiter, SlotsAreCountedAndReturned)

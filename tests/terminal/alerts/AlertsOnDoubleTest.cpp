@@ -58,6 +58,8 @@ public:
     void ShowAccountGroups() override {}
     bool IsExtraAccountWindowOpen() const override { return false; }
     void ShowExtraAccountWindow() override {}
+    void RefreshExtraAccountWindow() override {}
+    void CloseExtraAccountWindow() override {}
     void LinkWindows(ui::Document&, ui::Document&) override {}
     std::vector<std::string> opened;
 };
@@ -165,6 +167,45 @@ TEST_F(AlertsOnDouble, PriceAboveRuleNotifiesOncePerCrossingAndTheViewerShowsIt)
     app.reset();
     const std::string file = kestra::test::ReadFile(folder.path() / "Config/_DEMO_0.icf");
     EXPECT_NE(file.find("Notifications=" + stored), std::string::npos) << file;
+}
+
+// A rule every row of the instruments meets, stored with the user's
+// settings: while the market trades, each row notifies once, at its first
+// match after the login; the login's data-ready does not make the rows that
+// have notified notify again.
+struct EveryRowOnDouble : AlertsOnDoubleBase {
+    void SetUp() override
+    {
+        CTHeader header;
+        std::string value = "0";
+        header.AddColumn("ETC_LAST", "", 10, kestra::tables::kKindPrice, true, -1)->FormatValue(value, true, 2);
+        StartDouble("[SecSpectator]\r\nNotifications=SECURITIES*7 > \x03" + value + "\x03*" + W(" [Цена] > \"0\" ") +
+                    "*1*0**1**1*0*\r\n");
+        app = std::make_unique<CBrokerApp>(Parts());
+        login = std::make_unique<CLoginFlow>(*app);
+        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+    }
+};
+
+TEST_F(EveryRowOnDouble, EachRowNotifiesOnceWhileItKeepsMatching)
+{
+    ASSERT_TRUE(ui::test::WaitFor(
+        [&] { return JournalHas(W("Соединение установлено.")) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
+    const int id = alerts->Engine().GetAllRules()[0].id;
+    // Every instrument trades, in polls of their own, three times over.
+    const auto count =
+        static_cast<int>(group->WithMarket([](kestra::testing::Market& m) { return m.InstrumentCount(); }));
+    for (int step = 0; step < 3; ++step) {
+        group->Tick(count);
+        MovePrice(14000 + step);  // arrives after the step's trades
+    }
+    const std::size_t rows = group->WithMarket([](kestra::testing::Market& m) { return m.InstrumentCount(); });
+    ASSERT_TRUE(ui::test::WaitFor([&] { return alerts->Engine().MatchedKeys(id).size() == rows; }, kWait))
+        << alerts->Engine().MatchedKeys(id).size() << " of " << rows;
+    ui::test::WaitFor([] { return false; }, 300ms);  // notices of the last merges reach the panel
+    EXPECT_EQ(Panel().Unread().size(), rows);
+    EXPECT_EQ(JournalLines(W("[Цена] > \"0\"")), static_cast<int>(rows));
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ public:
     void SendJson(const Json::Value& document) override { sent.push_back(document); }
     std::shared_ptr<CTableProcess> FindTable(std::string_view) const override { return nullptr; }
     const CTRowSet* ReferenceSecurities() const override { return nullptr; }
+    void Tell(const std::string& text) override { told.push_back(text); }
 
     std::vector<std::string> texts;
+    std::vector<std::string> told;
     std::vector<Json::Value> sent;
 };
 
@@ -171,6 +173,50 @@ TEST_F(SmsDialogs, AnswersWithoutTablesOrWithoutADocumentLeaveTheButtons)
     });
     dlg.DoModal();
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A tables reply replaces the rows while an alert is edited: the change goes
+// to the alert the user opened, found by its server id; when the reply no
+// longer lists it, the user is told and nothing is sent.
+TEST_F(SmsDialogs, AnAlertEditedWhileAReplyMovedItGoesOutForItsOwnId)
+{
+    const char* tables = R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)";
+    const std::string both =
+        std::string(tables) +
+        R"({"table":"SMS_ALERTS","data":"9^DEMO^1^^^^0^^+7911^^^0\n10^DEMO^1^^^^1^^+7911^^^0\n\u0001\n"}]})";
+    const std::string reversed =
+        std::string(tables) +
+        R"({"table":"SMS_ALERTS","data":"10^DEMO^1^^^^1^^+7911^^^0\n9^DEMO^1^^^^0^^+7911^^^0\n\u0001\n"}]})";
+    const std::string without =
+        std::string(tables) + R"({"table":"SMS_ALERTS","data":"9^DEMO^1^^^^0^^+7911^^^0\n\u0001\n"}]})";
+    DlgSmsNotifications dlg(sms);
+    ui::testing::DialogScript script;
+    const auto change = [&](const std::string& reply) {
+        return [&dlg, reply](ui::Dialog& d) {
+            dlg.OnSmsTablesReply(Answer(reply.c_str()));
+            Choose(d, IDC_SMS_PHONE, 1);
+            Click(d, ui::IDOK);
+        };
+    };
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, change(reversed)).OnDialog(IDD_SMS_NOTIFICATION_SETUP, change(without));
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        dlg.OnSmsTablesReply(Answer(both.c_str()));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        list->SelectRows({1});  // the alert numbered 10
+        Click(d, IDC_SMS_CHANGE);
+        ASSERT_EQ(sms.sent.size(), 1u);
+        EXPECT_EQ(sms.sent[0]["sms_id"].asString(), "10");
+        EXPECT_EQ(sms.sent[0]["phone"].asString(), "+7922");
+        EXPECT_EQ(sms.sent[0]["sub_type"].asString(), "1");
+        dlg.OnSmsTablesReply(Answer(both.c_str()));
+        list->SelectRows({1});
+        Click(d, IDC_SMS_CHANGE);
+        EXPECT_EQ(sms.sent.size(), 1u) << "nothing is sent for an alert no longer listed";
+        Click(d, ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(sms.told, std::vector<std::string>{SmsAlertGoneText()});
 }
 
 TEST_F(SmsDialogs, TheSentDialogSaysItIsLoadingUntilTheAnswer)

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <algorithm>
+#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -21,6 +23,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTRowSet.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -215,6 +218,11 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
     const Json::Value& removed = alertDocs[2];
     EXPECT_EQ(removed["sms_id"], addedId);
     EXPECT_TRUE(removed["delete"].isBool() && removed["delete"].asBool());
+    // The codes come back as the server sent them, 0 included.
+    EXPECT_EQ(removed["alert_type"], "0");
+    EXPECT_EQ(removed["sub_type"], "4");
+    EXPECT_EQ(removed["clause"], "1");
+    EXPECT_EQ(removed["stat"], "0");
     const std::vector<RowValues> left = StoredAlerts();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(Value(left[0], "alert_type"), "1");
@@ -248,6 +256,90 @@ TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesT
     ASSERT_TRUE(ui::test::WaitFor([&] { return RequestsSeen() >= 4; }, kSmsWait));  // the seed and three reads
     ui::test::WaitFor([] { return false; }, 300ms);
     EXPECT_EQ(closed->GetState(), kestra::TaskState::Cancelled);
+}
+
+// The instrument list of the alert editor holds the reference rows by key:
+// the server reloads its instruments (a reconnect) while the editor is open,
+// in another order: the alert goes out for the instrument chosen; reloaded
+// without it: the user is told and the editor stays open.
+TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReloaded)
+{
+    kestra::testing::ReferenceBlock served;
+    group->WithMarket([&](kestra::testing::Market& m) { served = *m.Data().FindReference("securities"); });
+    const auto serve = [&](std::vector<std::string> rows) {
+        ASSERT_TRUE(group->WithMarket(
+            [&](kestra::testing::Market& m) { return m.ReplaceReferenceRows("securities", std::move(rows)); }));
+    };
+    CDataStorage& store = dynamic_cast<ShellDataStore&>(*app->DataStore()).Store();
+    const auto codes = [&] {
+        const CTRowSet& set = *store.GetReferenceSet("securities");
+        std::lock_guard lock(set.GetRowsLock());
+        std::vector<std::string> out;
+        for (int i = 0; i < set.GetCount(); ++i)
+            out.push_back(set.GetRow(i)->GetText(set.GetHeader().FindColumn("etc_seccode")));
+        return out;
+    };
+    // The terminal connects anew and reloads the instruments the server sends
+    // now: all of them, in the server's order.
+    const auto reconnect = [&](const std::vector<std::string>& rows) {
+        std::vector<std::string> expected;
+        for (std::string row : rows) {  // "board^board name^code^..."
+            for (int field = 0; field < 2; ++field)
+                row.erase(0, row.find('^') + 1);
+            row.resize(row.find('^'));
+            expected.push_back(row);
+        }
+        app->GetMainFrame()->ExecuteCommand(cmd::kReconnect);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return codes() == expected; }, kSmsWait)) << codes().size();
+    };
+    const auto chooseGranit = [](ui::Dialog& d) {
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
+        ASSERT_GE(granit, 0);
+        instruments->setCurrentIndex(granit);
+    };
+
+    ui::testing::DialogScript script;
+    int editors = 0;
+    bool stayed = false;
+    const auto editor = [&](ui::Dialog& d) {
+        Choose(d, IDC_SMS_TYPE, 0);
+        chooseGranit(d);
+        std::vector<std::string> rows = served.rows;
+        if (++editors == 1) {
+            std::reverse(rows.begin(), rows.end());
+            serve(rows);
+            reconnect(rows);
+            Click(d, ui::IDOK);
+            return;
+        }
+        std::erase_if(rows, [](const std::string& row) { return row.find("^GRAN^") != std::string::npos; });
+        serve(rows);
+        reconnect(rows);
+        Click(d, ui::IDOK);
+        stayed = d.isVisible();
+        Click(d, ui::IDCANCEL);
+    };
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, editor).OnDialog(IDD_SMS_NOTIFICATION_SETUP, editor);
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_ADD); }, kSmsWait));
+        Click(d, IDC_SMS_ADD);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 2; }, kSmsWait));
+        Click(d, IDC_SMS_ADD);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 2u) << "the second alert was not sent";
+    EXPECT_EQ(Value(stored[1], "secboard"), "TQBR");
+    EXPECT_EQ(Value(stored[1], "seccode"), "GRAN");
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
 
 }  // namespace

@@ -416,6 +416,43 @@ TEST_F(ChartBeforeTheOpening, TheHistoryShowsBeforeTheOpeningAndTodaysBarsOnceTr
     EXPECT_TRUE(QTest::qWaitFor([&] { return BarsDrawn() > 0 && TimeAxisEnd() == LastEnd(); }, kWaitMs));
 }
 
+// "Перезагрузить актиный график": the model starts over at its next update,
+// the server is asked to send the live table whole again, and the chart ends
+// with its history and every bar of today, the earliest trades included.
+TEST_F(ChartWindowAssembled, ReloadingTheActiveChartKeepsTodaysBarsAndItsHistory)
+{
+    for (int i = 0; i < 30; ++i)
+        group->Tick();
+    ASSERT_NE(app->ShowChart(kKey), nullptr);
+    ASSERT_TRUE(WaitForChart()) << Describe();
+    const auto firstToday = [this] {
+        return Doc()->GetChart()->WithDays([](CChartDays& d) {
+            std::int64_t first = 0;
+            if (d.GetDayCount() > 0)
+                for (const auto& bar : d.Days().back()->display.Points())
+                    if (bar.firstTrade > 0 && (first == 0 || bar.firstTrade < first)) first = bar.firstTrade;
+            return first;
+        });
+    };
+    const std::int64_t first = firstToday();
+    ASSERT_GT(first, 0);
+    const auto refreshes = [this] {
+        std::size_t n = 0;
+        for (const std::string& text : server->CommandTexts())
+            if (text == "z" + kKey + "C") ++n;
+        return n;
+    };
+    const std::size_t before = refreshes();
+
+    ASSERT_TRUE(Doc()->OnCmdMsg(ID_CHART_RELOAD));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes() > before; }, kWaitMs)) << "the server was not asked again";
+    for (int i = 0; i < 5; ++i)
+        group->Tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Doc()->GetChart()->IsResetOnNextUpdate(); }, kWaitMs));
+    ASSERT_TRUE(WaitForChart()) << Describe();
+    EXPECT_EQ(firstToday(), first) << "today's earlier bars were lost";
+}
+
 TEST_F(ChartWindowAssembled, TheInstrumentsNameIsWrittenBehindTheUpperPaneOnly)
 {
     OpenChart();

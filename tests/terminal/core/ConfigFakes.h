@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -78,6 +79,8 @@ public:
     int SelectCertificate() override
     {
         log_.Add("SelectCertificate");
+        // The dialog's event loop runs whatever else was posted meanwhile.
+        if (duringCertificateChoice) duringCertificateChoice();
         return certificate;
     }
     bool GetFeedDecisionFlag() const override { return feedDecision; }
@@ -98,6 +101,7 @@ public:
     std::map<int, bool> bars;
     std::array<int, 3> speed{};
     int certificate = 0;
+    std::function<void()> duringCertificateChoice;
     bool feedDecision = false;
     std::vector<ILayoutDocument*> children;
     IPlacementWindow* mainWindow = nullptr;

@@ -131,6 +131,42 @@ TEST(ConfigStore, BusyUserFileSaveIsRetriedAndReported)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The login name is part of the file's name: a Cyrillic name names the file
+// in the file system's letters; a name that could name another folder names
+// no file at all, and the user is told once.
+TEST(ConfigStore, TheLoginNameNamesTheUserFileOnlyWhenItNamesNoOtherFolder)
+{
+    {
+        ConfigFixture f;
+        auto config = f.Make(true, W("ИВАН"));
+        config->SetProfileNumber(1);
+        config->SetString("Startup", "cfg", "2");
+        ASSERT_TRUE(config->SaveUserFile());
+        EXPECT_EQ(ReadFile(f.dir / "Config/_ИВАН_1.icf"), "[Startup]\ncfg=2\n\n");
+        EXPECT_TRUE(config->LoadUserFile(1));
+    }
+    for (const std::string name : {"../EVIL", "A/B", "..", "A\\B"}) {
+        ConfigFixture f;
+        WriteNew(f.dir / "EVIL_1.icf", "[Startup]\ncfg=A\n");
+        auto config = f.Make(true, name);
+        config->SetProfileNumber(1);
+        EXPECT_FALSE(config->LoadUserFile(1)) << name;
+        EXPECT_EQ(config->GetStartupCfg(), "1") << "nothing was read from elsewhere: " << name;
+        config->SetString("Startup", "cfg", "2");
+        EXPECT_FALSE(config->SaveUserFile()) << name;
+        EXPECT_EQ(ReadFile(f.dir / "EVIL_1.icf"), "[Startup]\ncfg=A\n") << name;
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "_.._EVIL_1.icf")) << name;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(f.dir.path()))
+            files += entry.is_regular_file() && entry.path().extension() == ".icf";
+        EXPECT_EQ(files, 1u) << name;
+        ASSERT_EQ(f.shell.messages.size(), 1u) << name;
+        EXPECT_EQ(f.shell.messages[0], W("Имя пользователя \"") + name +
+                                           W("\" не может быть частью имени файла настроек: настройки этого "
+                                             "пользователя не будут прочитаны и сохранены."));
+    }
+}
+
 TEST(ConfigStore, UserFileIsSavedPrivately)
 {
     ConfigFixture f;

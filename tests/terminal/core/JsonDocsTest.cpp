@@ -102,10 +102,17 @@ TEST(JsonRequestText, CountsTheBytesOfTheUtf8Text)
     EXPECT_EQ(WriteJsonText(Json::Value(Json::objectValue)), "{}");
 }
 
-TEST(JsonRequestText, StrictParseRefusesBrokenDocuments)
+// The answers are read by the reader's ordinary rules, comments included;
+// a document that is not JSON at all is refused.
+TEST(JsonRequestText, OrdinaryParseReadsCommentsAndRefusesBrokenDocuments)
 {
-    EXPECT_TRUE(ParseJsonText("{\"get\":\"SMS_SENT\"}").has_value());
-    for (const char* bad : {"{'get':'x'}", "{\"a\":1", "", "{\"a\":1} trailing", "{\"a\":1,}"})
+    for (const char* good : {"{\"get\":\"SMS_SENT\"}", "{/* c */ \"get\": \"SMS_SENT\" // c\n}",
+                             "{\"get\":\"SMS_SENT\",}", "{\"get\":\"SMS_SENT\"} trailing"}) {
+        const auto value = ParseJsonText(good);
+        ASSERT_TRUE(value.has_value()) << good;
+        EXPECT_EQ((*value)["get"].asString(), "SMS_SENT") << good;
+    }
+    for (const char* bad : {"{'get':'x'}", "{\"a\":1", "", "get"})
         EXPECT_FALSE(ParseJsonText(bad).has_value()) << bad;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <thread>
 
 #include <json/value.h>
@@ -237,6 +238,35 @@ TEST(JsonRequester, NoAnswerGivesTheHandlerAnEmptyAnswer)
     WaitUntilNoWaiters(requester);
     ui.RunAll();
     EXPECT_EQ(gotAnswer, (std::vector<bool>{false, false, false}));
+}
+
+// A UI context that runs the work at once on the posting thread.
+class InlineUi : public UiExecutor {
+public:
+    void Post(std::function<void()> work) override { work(); }
+};
+
+TEST(JsonRequester, AHandlerRunAtOnceMayMakeAnotherRequest)
+{
+    FakeSession session;
+    InlineUi ui;
+    JsonRequester requester(session, ui);
+    std::promise<std::string> second;
+    requester.RequestJsonAsync(
+        Request("first"),
+        [&](JsonAnswer) {
+            // The waiting thread runs this: it holds none of the requester's locks.
+            requester.RequestJsonAsync(
+                Request("second"), [&](JsonAnswer a) { second.set_value(a ? (*a)["name"].asString() : "<none>"); },
+                kJsonNoLimit);
+        },
+        kJsonNoLimit);
+    session.Answer(Doc("A"));
+    session.WaitSent(2);
+    session.Answer(Doc("B"));
+    auto reply = second.get_future();
+    ASSERT_EQ(reply.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(reply.get(), "B");
 }
 
 TEST(JsonRequester, EndingTheRequesterWakesItsWaiters)

@@ -199,12 +199,41 @@ TEST(MainSettings, EveryKeyRoundTrips)
     for (const auto& kv : stored)
         EXPECT_EQ(config->GetString(kv.section, kv.key, "<absent>"), kv.value) << kv.section << "/" << kv.key;
     EXPECT_EQ(f.data.pocket, (std::vector<std::string>{"order one", "order two"}));
+}
+
+// The alert rules go to the engine once per login, when the data is ready
+// (not with the main settings): a second load would forget which rows have
+// notified. Until then the engine may hold another login's rules, so saving
+// writes the stored text back; afterwards it writes the engine's rules.
+TEST(MainSettings, AlertRulesReachTheEngineOnlyWhenTheDataIsReady)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("SecSpectator", "Notifications", "rule text");
+    f.alerts.rules = "another login's rules";
+    config->LoadMainSettings(false);
+    config->LoadMainSettings(false);  // a profile switch reads them again
+    EXPECT_EQ(f.alerts.rules, "another login's rules");
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("SecSpectator", "Notifications"), "rule text");
+
+    config->LoadAlertRules();
     EXPECT_EQ(f.alerts.rules, "rule text");
+    f.alerts.rules = "rule text, changed";
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("SecSpectator", "Notifications"), "rule text, changed");
+    // The next login's store finds the engine empty.
+    config.reset();
+    EXPECT_EQ(f.alerts.rules, "");
 }
 
 TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
 {
-    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000}, {"2", 2000}, {"0.0004", 0}, {"x", 0}};
+    // Values outside the settings page's 0 to 300000 ms are held to it; a
+    // text that is no number keeps the default second.
+    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000},   {"2", 2000},      {"0.0004", 0},
+                                                 {"x", 0},      {"300", 300000}, {"1e12", 300000}, {"1e999", 300000},
+                                                 {"-5", 0},     {"-1e12", 0},    {"nan", 1000},    {"299.9", 299900}};
     for (const auto& [text, ms] : cases) {
         ConfigFixture f;
         auto config = f.Make();
@@ -257,6 +286,30 @@ TEST(MainSettings, ExportListEntriesNeedTwoColons)
     EXPECT_EQ(FormatExportList(list), "GAZP:GZ:1;LKOH:LK:0;");
 }
 
+// The certificate choice runs a dialog, and other work of the window thread
+// may replace the user's settings meanwhile: the values read after it are
+// those the load began with, and nothing reads the replaced file's memory.
+TEST(MainSettings, TheSettingsReadAfterTheCertificateChoiceAreThoseTheLoadBeganWith)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("MainWindow", "SignTrans", "1");
+    config->SetString("MainWindow", "SubmitTimeout", "7");
+    config->SetString("MainWindow1", "SaveOnClose", "0");
+    config->SetString("MetaStock", "ChartCloseAction", "1");
+    f.shell.certificate = 1;
+    f.shell.duringCertificateChoice = [&] {
+        CIniFile other;
+        other.SetValue("MainWindow", "SubmitTimeout", "99");
+        config->GetUserFile() = std::move(other);
+    };
+    config->SetProfileId("1");
+    config->LoadMainSettings(false);
+    EXPECT_EQ(config->Main().submitTimeout, 7);
+    EXPECT_FALSE(config->Main().saveOnClose);
+    EXPECT_EQ(config->Main().chartCloseAction, 1);
+}
+
 TEST(MainSettings, LastNicksKeepsTheFirstTen)
 {
     ConfigFixture f;
@@ -272,11 +325,20 @@ TEST(MainSettings, LastNicksKeepsTheFirstTen)
     EXPECT_EQ(nicks.back(), "n9");
 }
 
-TEST(MainSettings, FeedStartsOnFirstLoadThenFollowsMsdk)
+TEST(MainSettings, TheFeedFollowsMsdkFromTheFirstLoadOn)
 {
+    {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("MainWindow", "MSDK", "0");
+        config->LoadMainSettings(false);
+        EXPECT_EQ(f.feed.starts, 0) << "the first load honours MSDK too";
+        EXPECT_FALSE(config->IsMetaStockFeedRunning());
+        EXPECT_TRUE(f.shell.feedDecision);
+    }
     ConfigFixture f;
     auto config = f.Make();
-    config->SetString("MainWindow", "MSDK", "0");
+    config->SetString("MainWindow", "MSDK", "1");
     config->LoadMainSettings(false);
     EXPECT_EQ(f.feed.starts, 1);
     EXPECT_TRUE(config->IsMetaStockFeedRunning());

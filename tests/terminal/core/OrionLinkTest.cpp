@@ -176,6 +176,25 @@ TEST(OrionLink, FramesEchoBackAndTotalsAccumulateOverReconnections)
     EXPECT_EQ(rig.recorder->Events(), (std::vector<Recorder::Event>{{"connected", 0, 1}, {"connected", 0, 2}}));
 }
 
+// A frame that does not pack is refused, not put on the wire: here one that
+// was sent already.
+TEST(OrionLink, AFrameThatDoesNotPackIsRefused)
+{
+    LoopbackEchoPeer echo;
+    ASSERT_TRUE(echo.Start());
+    LinkRig rig;
+    ASSERT_TRUE(rig.link->Connect("127.0.0.1", echo.Port(), 10s));
+    auto frame = rig.Frame("once");
+    ASSERT_TRUE(rig.link->Send(frame));
+    EXPECT_FALSE(rig.link->Send(frame));
+    bool called = false;
+    EXPECT_FALSE(rig.link->SendIfConnected(frame, [&](std::uint64_t) { called = true; }));
+    EXPECT_FALSE(called);
+    ASSERT_TRUE(rig.link->Send(rig.Frame("next")));
+    ASSERT_TRUE(WaitFor([&] { return rig.recorder->Payloads().size() == 2; }));
+    EXPECT_EQ(rig.recorder->Payloads(), (std::vector<std::string>{"once", "next"}));
+}
+
 TEST(OrionLink, IdleWriterWakesWhenAFrameIsQueued)
 {
     LoopbackEchoPeer echo;

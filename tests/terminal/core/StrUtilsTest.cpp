@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <clocale>
 #include <map>
 #include <unordered_map>
@@ -107,6 +109,21 @@ TEST(StrUtils, ParseDoubleReadsCommaAndIgnoresLocale)
     EXPECT_DOUBLE_EQ(ParseDouble(""), 0.0);
     EXPECT_EQ(FormatStr("%.3lf", 1.5), "1.500");
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(StrUtils, AtoFFollowsAtofBeyondTheRangeOfADouble)
+{
+    const std::pair<std::string, double> cases[] = {{"1e999", HUGE_VAL},
+                                                    {"-1e999", -HUGE_VAL},
+                                                    {"1e-999", 0.0},
+                                                    {"-1e-999", 0.0},
+                                                    {std::string(400, '9'), HUGE_VAL},
+                                                    {"2.5", 2.5},
+                                                    {"1,5", 1.0},
+                                                    {"x", 0.0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(kestra::AtoF(text), value) << text;
+    EXPECT_EQ(kestra::AtoF("0." + std::string(400, '0') + "1"), 0.0);
 }
 
 TEST(StrUtils, AtoIFollowsAtoiAndSaturates)

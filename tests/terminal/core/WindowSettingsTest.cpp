@@ -45,12 +45,14 @@ private:
     std::vector<SColumnLayout> columns_;
 };
 
-TEST(WindowSettings, ColumnLayoutIsRenumberedWithUnstoredColumnsLast)
+// A shown column without an entry stands at the column count plus one (here
+// 6): before A's stored 9, after B's stored 2; then all close up from 0.
+TEST(WindowSettings, ColumnLayoutIsRenumberedInPositionOrderWithUnstoredColumnsAtCountPlusOne)
 {
     ConfigFixture f;
     auto config = f.Make();
     config->SetProfileId("1");
-    config->SetString("T_SEC1", "A", "1\t80\t5");
+    config->SetString("T_SEC1", "A", "1\t80\t9");
     config->SetString("T_SEC1", "B", "1\t60\t2");
     config->SetString("TBL_TEMPLATE", "D", "0\t80\t5");
     FakeTableDoc doc("SECURITIES", Columns({{"A", false}, {"B", false}, {"C", true}, {"D", true}, {"E", false}}));
@@ -58,13 +60,13 @@ TEST(WindowSettings, ColumnLayoutIsRenumberedWithUnstoredColumnsLast)
     const auto& c = doc.applied.columns;
     ASSERT_EQ(c.size(), 5u);
     const std::tuple<bool, int, int> expected[] = {
-        {true, 80, 1}, {true, 60, 0}, {true, 50, 2}, {false, -1, -1}, {false, -1, -1}};
+        {true, 80, 2}, {true, 60, 0}, {true, 50, 1}, {false, -1, -1}, {false, -1, -1}};
     for (std::size_t i = 0; i < c.size(); ++i) {
         EXPECT_EQ(c[i].shown, std::get<0>(expected[i])) << c[i].name;
         EXPECT_EQ(c[i].width, std::get<1>(expected[i])) << c[i].name;
         EXPECT_EQ(c[i].position, std::get<2>(expected[i])) << c[i].name;
     }
-    EXPECT_EQ(FormatColumnEntry(c[0]), "1\t80\t1");
+    EXPECT_EQ(FormatColumnEntry(c[0]), "1\t80\t2");
     EXPECT_EQ(FormatColumnEntry(c[3]), "0\t-1\t-1");
 }
 

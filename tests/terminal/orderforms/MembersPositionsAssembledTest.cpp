@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -98,12 +99,15 @@ struct MembersOnDouble : tw::AssembledTerminal {
         auto* label = qobject_cast<QLabel*>(ui::FindControl(&form, id));
         return label ? cp1251::FromUtf8(label->text().toStdString()) : std::string();
     }
+    // The file in a folder named in Cyrillic, as the user types its path.
     std::string WritePositions()
     {
-        const std::filesystem::path file = dir / "positions.txt";
+        const std::filesystem::path folder = dir / "Документы";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / "positions.txt";
         kestra::test::WriteFile(file,
                                 std::string(kClient) + "^SUR^EUSD^77^5\r\n" + kClient + "^L01-00000F00^SBER^10^0\n");
-        return file.string();
+        return platform::PathText(file);
     }
 };
 

@@ -112,8 +112,7 @@ TEST(NetProfileFile, ReaderTolerance)
 
 TEST(NetProfileFile, CaptionFromTheFileName)
 {
-    std::string cyrillic = "/p/";
-    cyrillic.append(cp1251::ToUtf8(W("Новый.netprof")));
+    const std::string cyrillic = W("/p/Документы/Новый.netprof");
     const std::pair<std::string, std::string> cases[] = {
         {"/p/NetProfiles/my.profile.netprof", "my"},
         {"/p/.hidden.netprof", ".hidden.netprof"},

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
@@ -615,10 +616,12 @@ TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls.back().text, W("Возможно, потребуется перезапустить программу."));
 
-    // "&Загрузить файл эмиссий...".
-    const std::filesystem::path emissions = folder.path() / "emissions.txt";
+    // "&Загрузить файл эмиссий...", from a folder named in Cyrillic; the
+    // file dialog answers with the path as the program's text.
+    std::filesystem::create_directories(folder.path() / "Документы");
+    const std::filesystem::path emissions = folder.path() / "Документы" / "эмиссии.txt";
     kestra::test::WriteFile(emissions, "KDRE\t12 345\n\nGRAN\t7\n");
-    files.Script(emissions.string());
+    files.Script(platform::PathText(emissions));
     page->Control<QPushButton>(IDC_UI_LOAD_EMISSIONS)->click();
     EXPECT_EQ(config.ReadMain(&SMainSettings::mapEmission),
               (std::map<std::string, std::string>{{"GRAN", "7"}, {"KDRE", "12345"}}));
@@ -781,6 +784,17 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     page->Control<QPushButton>(IDC_SCREEN_COPY)->click();
     EXPECT_EQ(config.GetProfileId(), "1");
     EXPECT_NE(config.GetUserFile().FindSection("MF2"), nullptr);
+
+    // The settings saved to a file of a folder named in Cyrillic, typed as
+    // text, and loaded back from it.
+    std::filesystem::create_directories(folder.path() / "Документы");
+    const std::filesystem::path file = folder.path() / "Документы" / "экран.icf";
+    page->Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(ui::Q(platform::PathText(file)));
+    page->Control<QPushButton>(IDC_SETTINGS_SAVE)->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    config.WriteMain(&SMainSettings::revertBids, false);
+    page->Control<QPushButton>(IDC_SETTINGS_LOAD)->click();
+    EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ public:
         ++extraShown;
         extraOpen = true;
     }
+    void RefreshExtraAccountWindow() override {}
+    void CloseExtraAccountWindow() override { extraOpen = false; }
     void LinkWindows(ui::Document&, ui::Document&) override { ++links; }
 
     ui::Document* Open(const std::string& name)

@@ -96,7 +96,9 @@ protected:
         parts.shell = &shell_;
         app_ = std::make_unique<CBrokerApp>(std::move(parts));
         login_ = std::make_unique<CLoginFlow>(*app_);
-        kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
+        kestra::test::CommandLine line(std::move(args));
         ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return app_->IsLoggedIn(); }, kLoginWait)) << Boxes();
         ASSERT_TRUE(WaitForReady());
@@ -151,6 +153,8 @@ protected:
 
     // Runs in the program folder before the terminal starts.
     std::function<void()> beforeLogin_;
+    // Arguments of the terminal's command line after the login switches.
+    std::vector<std::string> extraArgs_;
     // Answers the dialogs of a fixture as a user would; stopped first when the test ends.
     QTimer answerer_;
     kestra::test::TempDir dir_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp1251.h"
+
 namespace {
 
 struct Parsed {
@@ -44,6 +46,9 @@ TEST(BrokerCommandLine, SwitchTable)
         {{"/password", "pw"}, {false, false, "", "pw", "", "", ""}},
         // Unknown switches only forget the pending value.
         {{"/user", "/other", "name"}, {false, false, "", "", "", "", "name"}},
+        // The system's UTF-8 arguments are the program's Windows-1251 texts.
+        {{"/user", "ИВАН", "/netprofile", "Документы/офис.netprof"},
+         {false, false, W("ИВАН"), "", W("Документы/офис.netprof"), "", ""}},
     };
     for (auto& c : cases)
         EXPECT_EQ(ParseArgs(c.args), c.expected) << c.args.front();

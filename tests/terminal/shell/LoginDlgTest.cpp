@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -88,6 +89,21 @@ TEST(LoginDlgRulesTest, ProfileFilesAreListedByNameUpToTheFirstDot)
     EXPECT_TRUE(ListNetProfiles(folder.Profiles() / "missing").empty());
 }
 
+// A profile in a Cyrillic folder, itself named in Cyrillic: listed in the
+// program's text, and its path names the file.
+TEST(LoginDlgRulesTest, AProfileOfACyrillicFolderIsListedAndNamedAsText)
+{
+    kestra::test::TempDir dir;
+    const std::filesystem::path folder = dir / "Документы";
+    std::filesystem::create_directories(folder);
+    kestra::test::WriteFile(folder / "Офис.netprof", "[Network]\n");
+    const auto entries = ListNetProfiles(folder);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, W("Офис"));
+    EXPECT_EQ(entries[0].path, kestra::platform::PathText(dir.path()) + W("/Документы/Офис.netprof"));
+    EXPECT_TRUE(std::filesystem::exists(kestra::platform::FilePath(entries[0].path)));
+}
+
 TEST(LoginDlgRulesTest, ChosenProfileBySamePathIgnoringCaseElseByListText)
 {
     std::vector<NetProfileEntry> entries{{"/p/NetProfiles/Main.netprof", "Main"},
@@ -112,7 +128,11 @@ TEST(LoginDlgRulesTest, ProfileFolderIsTheLastFolderSettingUpToItsLastSeparator)
 {
     EXPECT_EQ(NetProfileFolder("/opt/ruzore", ""), std::filesystem::path("/opt/ruzore/NetProfiles"));
     EXPECT_EQ(NetProfileFolder("/opt/ruzore", "/home/u/profiles/x.netprof"), std::filesystem::path("/home/u/profiles"));
-    EXPECT_EQ(NetProfileFolder("/opt/ruzore", "C:\\Prog\\Net\\"), std::filesystem::path("C:\\Prog\\Net"));
+    // A stored folder written with "\\" separators names the same folder with "/".
+    EXPECT_EQ(NetProfileFolder("/opt/ruzore", "C:\\Prog\\Net\\"), std::filesystem::path("C:/Prog/Net"));
+    // A stored folder is text: a Cyrillic one names the file system's folder.
+    EXPECT_EQ(NetProfileFolder("/opt/ruzore", W("/home/ivan/Документы/x.netprof")),
+              std::filesystem::path("/home/ivan/Документы"));
 }
 
 TEST(LoginDlgRulesTest, SettingsNamesFromTheStoredListOrTheDefaults)

@@ -240,7 +240,7 @@ TEST(DownloadProgress, CompleteBodyFinishes)
 {
     const std::string body = Body(300000);
     HttpDouble http(body, body.size(), body.size());
-    test::TempDir dir;
+    kestra::test::TempDir dir;
     const auto target = dir / "setup.bin";
     {
         DlgDownloadProgress dlg(http.Url(), target.string());
@@ -253,14 +253,14 @@ TEST(DownloadProgress, CompleteBodyFinishes)
         EXPECT_EQ(dlg.Total(), 300000);
         EXPECT_EQ(LabelText(&dlg, IDC_DOWNLOAD_LABEL), W("Загружено 100%"));
     }
-    EXPECT_EQ(test::ReadFile(target), body);
+    EXPECT_EQ(kestra::test::ReadFile(target), body);
 }
 
 TEST(DownloadProgress, CutOffTransferFails)
 {
     const std::string body = Body(100000);
     HttpDouble http(body, 200000, body.size());
-    test::TempDir dir;
+    kestra::test::TempDir dir;
     {
         DlgDownloadProgress dlg(http.Url(), (dir / "setup.bin").string());
         ui::testing::DialogScript script;
@@ -277,7 +277,7 @@ TEST(DownloadProgress, CancelledWhileReceiving)
     const std::string body = Body(50000);
     HttpDouble http(body, 1000000, body.size());
     http.hold = true;
-    test::TempDir dir;
+    kestra::test::TempDir dir;
     {
         DlgDownloadProgress dlg(http.Url(), (dir / "setup.bin").string());
         ui::testing::DialogScript script;
@@ -296,7 +296,7 @@ TEST(DownloadProgress, CancelledWhileReceiving)
 
 TEST(DownloadProgress, UnusableAddressOrAnswerFails)
 {
-    test::TempDir dir;
+    kestra::test::TempDir dir;
     HttpDouble missing("gone", 4, 4);
     missing.status = "404 Not Found";
     for (const std::string& url : {std::string("file:///etc/hostname"), missing.Url()}) {

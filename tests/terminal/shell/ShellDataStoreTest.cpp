@@ -81,19 +81,23 @@ public:
     bool Post(platform::Message message) override
     {
         std::lock_guard lock(mutex_);
-        posted_.push_back(message.id);
+        posted_.emplace_back(message.id, message.wparam);
         return true;
     }
     bool IsOwningThread() const override { return false; }
-    bool Got(unsigned id) const
+    bool Got(unsigned id) const { return WparamsOf(id).size() > 0; }
+    std::vector<std::uintptr_t> WparamsOf(unsigned id) const
     {
         std::lock_guard lock(mutex_);
-        return std::find(posted_.begin(), posted_.end(), id) != posted_.end();
+        std::vector<std::uintptr_t> out;
+        for (const auto& [posted, wparam] : posted_)
+            if (posted == id) out.push_back(wparam);
+        return out;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::vector<unsigned> posted_;
+    std::vector<std::pair<unsigned, std::uintptr_t>> posted_;
 };
 
 // Leaves its name in the log when it goes.
@@ -138,6 +142,39 @@ TEST(ShellDataStore, WorkerStartTellsTheMainWindowOfReadyDataAndTheSessionGoesBe
         EXPECT_EQ(session.Texts().at(0), "i");
     }
     EXPECT_EQ(gone, (std::vector<std::string>{"session", "services"}));
+}
+
+// A log-out before the data-ready message was taken, then a new login: the
+// old login's message is stale and only the new one's counts.
+TEST(ShellDataStore, TheDataReadyMessageOfAnEndedLoginIsStale)
+{
+    auto window = std::make_shared<Recorder>();
+    DataStoreSetup setup;
+    setup.waitSlice = std::chrono::milliseconds(1);
+    auto storage = std::make_unique<CDataStorage>(setup);
+    tables::test::FakeSession session(*storage);
+    storage->SetSession(&session);
+    ShellStoreParts parts;
+    parts.mainWindow = [&]() -> std::weak_ptr<platform::MessageTarget> { return window; };
+    ShellDataStore data(std::move(storage), nullptr, std::move(parts));
+    const auto readyMessages = [&] { return window->WparamsOf(CDataStorage::kReadyMessage); };
+
+    data.SetReadyNotice();
+    data.StartWorker();
+    data.WakeWorker();
+    ASSERT_TRUE(tables::test::WaitFor([&] { return readyMessages().size() == 1; }));
+    const std::uintptr_t first = readyMessages()[0];
+    EXPECT_TRUE(data.IsCurrentReadyNotice(first));
+    data.StopWorker();
+    EXPECT_FALSE(data.IsCurrentReadyNotice(first)) << "logged out";
+
+    data.SetReadyNotice();
+    data.StartWorker();
+    data.WakeWorker();
+    ASSERT_TRUE(tables::test::WaitFor([&] { return readyMessages().size() == 2; }));
+    EXPECT_FALSE(data.IsCurrentReadyNotice(first));
+    EXPECT_TRUE(data.IsCurrentReadyNotice(readyMessages()[1]));
+    data.StopWorker();
 }
 
 }  // namespace

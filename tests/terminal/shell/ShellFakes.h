@@ -48,6 +48,7 @@ public:
     }
     void LoadUserDefaults(const std::filesystem::path& file) override { Note("defaults " + file.filename().string()); }
     void StartMetaStockExports() override { Note("exports"); }
+    void LoadAlertRules() override { Note("alert rules"); }
     bool HasRiskPlugin() const override { return riskPlugin; }
     // What the fake does unless a test says otherwise.
     void SetUserName(const std::string& user) override {}
@@ -180,6 +181,7 @@ public:
     void ClearEnumerations() override {}
     void StartWorker() override {}
     void SetReadyNotice() override {}
+    bool IsCurrentReadyNotice(std::uintptr_t) const override { return true; }
     void ResetHistoryTables() override {}
     void StopWorker() override {}
     void ReleaseAllTables() override {}

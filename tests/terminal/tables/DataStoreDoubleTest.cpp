@@ -214,7 +214,7 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
 
     ASSERT_TRUE(d.Settle());
     const auto posted = d.window->Take();
-    EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 0));
+    EXPECT_TRUE(Contains(posted, CDataStorage::kReadyMessage, 1));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, CDataStorage::kPollHeaderRead));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerTime));
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeServerMessages));
@@ -325,6 +325,22 @@ TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
     EXPECT_EQ(early->Answers(), (std::vector<std::string>{"OKK\n"}));
     ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));
     ASSERT_TRUE(d.Settle());
+}
+
+// A new server session: of the server's message lines only the newest stays,
+// and the user's message lines are emptied.
+TEST(DataStoreOnDouble, ANewServerSessionKeepsTheNewestServerLineAndNoUserLines)
+{
+    OnDouble d;
+    for (const char* line : {"first", "second", "newest"})
+        d.session->AddMessageLine(kestra::MessageQueueKind::General, line);
+    d.session->AddMessageLine(kestra::MessageQueueKind::User, "mine");
+    d.bridge->TrimMessageLines();
+    std::deque<std::string> server, user;
+    d.bridge->WithMessageLines(MessageLines::kServer, [&](std::deque<std::string>& lines) { server = lines; });
+    d.bridge->WithMessageLines(MessageLines::kUser, [&](std::deque<std::string>& lines) { user = lines; });
+    EXPECT_EQ(server, std::deque<std::string>{"newest"});
+    EXPECT_TRUE(user.empty());
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ TEST(TableSetupTest, OrderBooksTakeColumnsCaptionsAndStepsOfTheirInstrument)
         EXPECT_EQ(Caption(book, "RepoRate"), W("Ставка РЕПО"));
         EXPECT_EQ(Caption(book, "BuyRepoSum"), c.buyRepoSum);
         EXPECT_EQ(Caption(book, "SellRepoSum"), c.sellRepoSum);
+        // The computed REPO sums hold numbers with two decimals (kind 3).
+        for (const char* sum : {"BuyRepoSum", "SellRepoSum"})
+            EXPECT_EQ(header.GetColumn(header.FindColumn(sum))->GetKind(), 3) << sum;
         EXPECT_EQ(Caption(book, "OWN_BIDS"), W("Свои заявки"));
         EXPECT_EQ(header.GetColumn(header.FindColumn("RepoRate"))->IsVisible(), c.repoColumnsShown);
         // The shown columns sit side by side from position 0.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "ExportTestTable.h"
+#include "platform/FilePath.h"
+#include "terminal/tables/ExcelExportQueue.h"
 #include "terminal/tables/ExportValues.h"
+#include "terminal/tables/TableExport.h"
 #include "terminal/tables/TextFileExport.h"
 #include "tests/common/TestSupport.h"
 
@@ -70,6 +75,46 @@ TEST_F(TextFileExportTest, AFileThatCannotBeOpenedIsSkipped)
     std::string error;
     EXPECT_EQ(ExportRowsToFile(set, dir / "missing" / "out.txt", true, "s", &error), FileExportResult::NotOpened);
     EXPECT_FALSE(error.empty());
+}
+
+// The table's text export as its settings name the file: Windows-1251 text.
+class FileHost final : public TableExportHost {
+public:
+    bool HasExportRight() const override { return true; }
+    std::string GetCaption() const override { return "T"; }
+    void ReportExportStopped(const std::string&) override {}
+    void ShowFileError(const std::string& text) override { errors.push_back(text); }
+    std::time_t Now() const override { return 0; }
+    std::vector<std::string> errors;
+};
+
+TEST_F(TextFileExportTest, TheTablesExportWritesToACyrillicFolderAndTellsOnlyAWriteFailure)
+{
+    std::filesystem::create_directories(dir / "Документы");
+    FileHost host;
+    std::mutex lock;
+    ExcelExportQueue queue([] { return std::unique_ptr<ExcelWorkbook>(); });
+    CTableExport table(set, {&host, &queue, &lock, {}});
+    const auto exportTo = [&](const std::string& name) {
+        STableExportSettings settings;
+        settings.fileExport = true;
+        settings.fileName = name;
+        settings.fileTruncate = true;
+        table.ApplySettings(settings);
+        set.SetChangedAll(true);
+        table.RunExport();
+    };
+    const std::string folderText = kestra::platform::PathText(dir.path()) + W("/Документы");
+    exportTo(folderText + W("/выгрузка.txt"));
+    EXPECT_EQ(kestra::test::ReadFile(dir / "Документы" / "выгрузка.txt"), kHeading + Lines(FormatExportTimeStamp(0)));
+    EXPECT_TRUE(host.errors.empty());
+    // A file that cannot be opened is skipped without a message.
+    exportTo(folderText + "/missing/out.txt");
+    EXPECT_TRUE(host.errors.empty());
+    // A failure while writing is shown, naming the file.
+    exportTo("/dev/full");
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find("/dev/full"), std::string::npos) << host.errors[0];
 }
 
 TEST(ExportValuesTest, TimeStampIsDayMonthYearAndTime)

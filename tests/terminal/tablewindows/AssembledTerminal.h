@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,33 @@ struct AssembledTerminal : ::testing::Test {
         return grid ? grid->GetGridModel() : nullptr;
     }
 
+    // The texts of one column of a table window, by its caption.
+    std::multiset<std::string> Column(std::string_view table, std::string_view caption)
+    {
+        std::multiset<std::string> out;
+        ui::GridModel* model = Model(table);
+        int column = -1;
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) column = c;
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            out.insert(model->Cell(r, column).text);
+        return out;
+    }
+    // The same for the rows the window shows: rows outside the window's
+    // client filter stay in the grid, hidden.
+    std::multiset<std::string> Shown(std::string_view table, std::string_view caption)
+    {
+        std::multiset<std::string> out;
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        ui::GridModel* model = grid ? grid->GetGridModel() : nullptr;
+        int column = -1;
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) column = c;
+        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
+            if (!grid->isRowHidden(r)) out.insert(model->Cell(r, column).text);
+        return out;
+    }
     // The user's rows of one of the double's tables, a line each as the double sends them.
     std::string DoubleRows(std::string_view table)
     {

@@ -88,7 +88,7 @@ TEST_F(BrokerFilter, GivingUpAnAccountKeepsItsClientsChoicesAndLeavesThemUnmarke
     EXPECT_TRUE(model.IsChanged());
     EXPECT_EQ(Codes(model, model.ListClients(true, "", 1, false)), std::vector<std::string>{"C4"});
 
-    EXPECT_FALSE(model.ApplyMarks(set, "C1"));
+    EXPECT_FALSE(model.ApplyMarks(set, "C1").extraKept);
     const int marks[] = {0, 0, 0, 1};
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(set.GetRow(r)->GetMark(), marks[r]) << r;
@@ -96,8 +96,39 @@ TEST_F(BrokerFilter, GivingUpAnAccountKeepsItsClientsChoicesAndLeavesThemUnmarke
     // Chosen again, the account brings back its client as it was.
     model.SetAccountsChosen({0}, true);
     EXPECT_EQ(Codes(model, model.ListClients(true, "", 1, false)), (std::vector<std::string>{"C1", "C4"}));
-    EXPECT_TRUE(model.ApplyMarks(set, "C1"));
+    EXPECT_TRUE(model.ApplyMarks(set, "C1").extraKept);
     EXPECT_EQ(set.GetRow(0)->GetMark(), 1);
+}
+
+// The server reloads the table while the dialog is open: the chosen clients
+// are found again by their rows' keys, or nothing is marked.
+TEST(BrokerFilterModel, AReloadedTableMarksTheChosenClientsByKeyOrNothing)
+{
+    const std::vector<std::string> c1{"C1", "Alpha", "A1", "", "", "0"}, c2{"C2", "Beta", "A1", "", "", "0"},
+        c3{"C3", "Gamma", "A1", "", "", "0"};
+    CTRowSet before;
+    Fill(before, {{"C1", "Alpha", "A1", "", "", "1"}, c2, c3});
+    BrokerFilterModel model;
+    model.Load(before);
+    model.SetClientsChosen({0}, false);
+    model.SetClientsChosen({1}, true);  // the user chooses C2 of [C1, C2, C3]
+
+    CTRowSet reordered;
+    Fill(reordered, {c2, c3, c1});
+    const FilterMarks marks = model.ApplyMarks(reordered, "C2");
+    EXPECT_TRUE(marks.Applied());
+    EXPECT_TRUE(marks.extraKept);
+    const int expected[] = {1, 0, 0};  // C2 is the first row now
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(reordered.GetRow(r)->GetMark(), expected[r]) << r;
+
+    CTRowSet fewer;
+    Fill(fewer, {{"C1", "Alpha", "A1", "", "", "1"}, {"C3", "Gamma", "A1", "", "", "1"}});
+    const FilterMarks refused = model.ApplyMarks(fewer, "");
+    EXPECT_FALSE(refused.Applied());
+    EXPECT_EQ(refused.gone, std::vector<std::string>{"C2 - A1 - Beta"});
+    EXPECT_EQ(fewer.GetRow(0)->GetMark(), 1) << "nothing is changed";
+    EXPECT_EQ(fewer.GetRow(1)->GetMark(), 1);
 }
 
 TEST(BrokerFilterModel, ATableWithoutAccountsGivesNoItems)

@@ -45,10 +45,63 @@ TEST(AccountsFilterModel, AccountsGroupTheirClientsAndChoosingStartsThemUnchosen
     EXPECT_TRUE(model.CanConfirm());
     EXPECT_FALSE(model.IsClientChosen(3));
 
-    EXPECT_TRUE(model.ApplyMarks(set, "C2"));
+    EXPECT_TRUE(model.ApplyMarks(set, "C2").extraKept);
     EXPECT_EQ(set.GetRow(0)->GetMark(), 0);
     EXPECT_EQ(set.GetRow(1)->GetMark(), 1);
-    EXPECT_FALSE(model.ApplyMarks(set, ""));
+    EXPECT_FALSE(model.ApplyMarks(set, "").extraKept);
+}
+
+// The table is reloaded from the server while the dialog is open (a
+// reconnect): the rows the user chose are found again by their keys.
+TEST(AccountsFilterModel, AReloadedTableMarksTheChosenClientsByKeyOrNothing)
+{
+    const std::vector<std::string> columns{"memberid", "membername", "firmaccount", "mark"};
+    CTRowSet before;
+    Fill(before, columns, {{"C1", "One", "A1", "1"}, {"C2", "Two", "A1", "1"}, {"C3", "Three", "A1", "1"}});
+    AccountsFilterModel model;
+    model.Load(before, FilterMarket::Stock);
+    model.GiveUpClients({0, 2});  // C2 of [C1, C2, C3] stays chosen
+
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> rows;
+        bool applied;
+        std::vector<int> marks;  // afterwards, by row
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"another order",
+         {{"C2", "Two", "A1", "0"}, {"C3", "Three", "A1", "1"}, {"C1", "One", "A1", "1"}},
+         true,
+         {1, 0, 0},
+         {}},
+        {"more rows",
+         {{"C0", "Zero", "A1", "1"}, {"C1", "One", "A1", "1"}, {"C2", "Two", "A1", "0"}, {"C3", "Three", "A1", "1"}},
+         true,
+         {0, 0, 1, 0},
+         {}},
+        {"the chosen row gone",
+         {{"C3", "Three", "A1", "1"}, {"C1", "One", "A1", "0"}},
+         false,
+         {1, 0},
+         {"C2 - A1 - Two"}},
+    };
+    for (const Case& c : cases) {
+        CTRowSet reloaded;
+        Fill(reloaded, columns, c.rows);
+        const FilterMarks marks = model.ApplyMarks(reloaded, "C2");
+        EXPECT_EQ(marks.Applied(), c.applied) << c.name;
+        EXPECT_EQ(marks.extraKept, c.applied) << c.name;
+        EXPECT_EQ(marks.gone, c.gone) << c.name;
+        for (std::size_t r = 0; r < c.marks.size(); ++r)
+            EXPECT_EQ(reloaded.GetRow(static_cast<int>(r))->GetMark(), c.marks[r]) << c.name << " row " << r;
+    }
+}
+
+TEST(FilterRowsGoneText, NamesWhatIsMissingAndThatNothingWasApplied)
+{
+    EXPECT_EQ(FilterRowsGoneText({"C2 - A1 - Two", "C3 - A1 - Three"}),
+              W("Список обновился с сервера, пока было открыто окно, и в нём больше нет: C2 - A1 - Two, "
+                "C3 - A1 - Three.\nФильтр не применён: закройте окно и откройте его снова."));
 }
 
 TEST(SecuritiesFilterModel, InstrumentsFollowTheirBoardsAndApplyMarksBoardsWithInstruments)
@@ -70,12 +123,39 @@ TEST(SecuritiesFilterModel, InstrumentsFollowTheirBoardsAndApplyMarksBoardsWithI
     model.MarkInstruments({0}, false);
     EXPECT_FALSE(model.CanConfirm());
     model.MarkInstruments({1}, true);
-    model.ApplyMarks(boards, instruments);
+    EXPECT_TRUE(model.ApplyMarks(boards, instruments).Applied());
     EXPECT_EQ(boards.GetRow(0)->GetMark(), 1);
     EXPECT_EQ(boards.GetRow(1)->GetMark(), 0);
     EXPECT_EQ(instruments.GetRow(1)->GetMark(), 1);
     EXPECT_EQ(instruments.GetRow(2)->GetMark(), 0) << "its board is given up";
     EXPECT_EQ(instruments.GetRow(3)->GetMark(), 0);
+}
+
+TEST(SecuritiesFilterModel, AReloadedTableMarksTheChosenInstrumentsByKeyOrNothing)
+{
+    CTRowSet boards, instruments;
+    Fill(boards, {"etc_boardid", "etc_boardname", "mark"}, {{"TQBR", "Shares", "1"}});
+    Fill(
+        instruments, {"key", "etc_secboard", "etc_seccode", "etc_shortname", "mark"},
+        {{"K1", "TQBR", "AAA", "Alpha", "1"}, {"K2", "TQBR", "BBB", "Beta", "1"}, {"K3", "TQBR", "CCC", "Gamma", "1"}});
+    SecuritiesFilterModel model;
+    model.Load(boards, instruments, FilterMarket::Stock);
+    model.MarkInstruments({0, 2}, false);  // Beta stays chosen
+
+    CTRowSet reordered;
+    Fill(
+        reordered, {"key", "etc_secboard", "etc_seccode", "etc_shortname", "mark"},
+        {{"K3", "TQBR", "CCC", "Gamma", "1"}, {"K2", "TQBR", "BBB", "Beta", "0"}, {"K1", "TQBR", "AAA", "Alpha", "1"}});
+    EXPECT_TRUE(model.ApplyMarks(boards, reordered).Applied());
+    const int marks[] = {0, 1, 0};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(reordered.GetRow(r)->GetMark(), marks[r]) << r;
+
+    CTRowSet fewer;
+    Fill(fewer, {"key", "etc_secboard", "etc_seccode", "etc_shortname", "mark"}, {{"K1", "TQBR", "AAA", "Alpha", "1"}});
+    const FilterMarks refused = model.ApplyMarks(boards, fewer);
+    EXPECT_EQ(refused.gone, std::vector<std::string>{"Beta"});
+    EXPECT_EQ(fewer.GetRow(0)->GetMark(), 1) << "nothing is changed";
 }
 
 TEST(SecuritiesFilterModel, BoardAndInstrumentLabels)

@@ -16,6 +16,7 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/Config.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
@@ -55,33 +56,6 @@ struct AssembledFilters : AssembledTerminal {
             }
     }
 
-    // The texts of one column of a table window, by its caption.
-    std::multiset<std::string> Column(std::string_view table, std::string_view caption)
-    {
-        std::multiset<std::string> out;
-        ui::GridModel* model = Model(table);
-        int column = -1;
-        for (int c = 0; model && c < model->columnCount(); ++c)
-            if (model->Header(c) == caption) column = c;
-        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
-            out.insert(model->Cell(r, column).text);
-        return out;
-    }
-    // The same for the rows the window shows: rows outside the window's
-    // client filter stay in the grid, hidden.
-    std::multiset<std::string> Shown(std::string_view table, std::string_view caption)
-    {
-        std::multiset<std::string> out;
-        CBrokerDoc* doc = Doc(table);
-        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
-        ui::GridModel* model = grid ? grid->GetGridModel() : nullptr;
-        int column = -1;
-        for (int c = 0; model && c < model->columnCount(); ++c)
-            if (model->Header(c) == caption) column = c;
-        for (int r = 0; model && column >= 0 && r < model->rowCount(); ++r)
-            if (!grid->isRowHidden(r)) out.insert(model->Cell(r, column).text);
-        return out;
-    }
     // An order of each of the other two clients beside the demo's own.
     bool BookOtherClientsOrders()
     {
@@ -94,6 +68,73 @@ struct AssembledFilters : AssembledTerminal {
     static std::multiset<std::string> AllAccounts()
     {
         return {"L01-00000F00", "L01-00000F00", "L01-00000F00", "L01-00000F01", "L01-00000F02"};
+    }
+    // The "accounts" rows of the double's demo client and the two others.
+    static std::string Account(int client)
+    {
+        switch (client) {
+        case 1: return W("MC0000100000^Демонстрационный клиент^L01-00000F00^1^^Д-001^20240102");
+        case 2: return W("MC0000200000^Второй клиент^L01-00000F01^1^^Д-002^20240103");
+        default: return W("MC0000300000^Третий клиент^L01-00000F02^1^^Д-003^20240104");
+        }
+    }
+    static std::string Member(int client) { return "MC0000" + std::to_string(client) + "00000"; }
+    // The server sends these clients' rows from the next reference request on.
+    void ServeAccounts(const std::vector<int>& clients)
+    {
+        std::vector<std::string> rows;
+        for (int c : clients)
+            rows.push_back(Account(c));
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("accounts", rows); }));
+    }
+    // The client codes of the terminal's "accounts" table, in its order.
+    std::vector<std::string> StoredMembers()
+    {
+        const CTRowSet& accounts = *Store().GetReferenceSet("accounts");
+        std::lock_guard lock(accounts.GetRowsLock());
+        const int column = accounts.GetHeader().FindColumn("memberid");
+        std::vector<std::string> out;
+        for (int r = 0; r < accounts.GetCount(); ++r)
+            out.push_back(accounts.GetRow(r)->GetText(column));
+        return out;
+    }
+    std::vector<std::string> Members(const std::vector<int>& clients)
+    {
+        std::vector<std::string> out;
+        for (int c : clients)
+            out.push_back(Member(c));
+        return out;
+    }
+    // The client codes whose rows are marked (chosen in the account filter).
+    std::set<std::string> MarkedMembers()
+    {
+        const CTRowSet& accounts = *Store().GetReferenceSet("accounts");
+        std::lock_guard lock(accounts.GetRowsLock());
+        const int column = accounts.GetHeader().FindColumn("memberid");
+        std::set<std::string> out;
+        for (int r = 0; r < accounts.GetCount(); ++r)
+            if (accounts.GetRow(r)->GetMark() != 0) out.insert(accounts.GetRow(r)->GetText(column));
+        return out;
+    }
+    // The user logs out and in again with the same switches.
+    void LogOutAndIn()
+    {
+        app->Logout();
+        app->CommandLine().m_bLogin = true;
+        app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    }
+    // The terminal connects anew ("Переподключиться") and reloads the reference tables.
+    void Reconnect() { app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect); }
+    CDlgSelectAccount* ExtraAccountWindow()
+    {
+        for (auto* shown : app->GetMainFrame()->findChildren<CDlgSelectAccount*>())
+            if (shown->isVisible()) return shown;
+        return nullptr;
+    }
+    CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
+    static int ItemWith(QComboBox* combo, int client)
+    {
+        return combo->findText(QString::fromStdString(Member(client)), Qt::MatchStartsWith);
     }
     static int RowWith(ui::Dialog& d, int list, std::string_view prefix)
     {
@@ -254,6 +295,153 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == all; }, kWaitMs))
         << Shown("SHORDERS", account).size();
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The account filter stays open while the user logs out and in again and the
+// server sends its clients in another order: OK marks the client the user
+// chose, found again by its row's key.
+TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReloadedTheAccountsInAnotherOrder)
+{
+    ASSERT_TRUE(BookOtherClientsOrders());
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        chosen->SelectRows({RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(1)),
+                            RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(3))});
+        ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
+        ASSERT_EQ(chosen->RowCount(), 1);
+        ServeAccounts({3, 2, 1});
+        LogOutAndIn();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app->IsLoggedIn() && StoredMembers() == Members({3, 2, 1});
+            },
+            kWaitMs));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(MarkedMembers(), std::set<std::string>{Member(2)});
+    EXPECT_TRUE(boxes.calls.empty());
+    // The server now sends only that client's orders.
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Column("SHORDERS", W("Счёт")) == std::multiset<std::string>{"L01-00000F01"}; }, kWaitMs))
+        << Column("SHORDERS", W("Счёт")).size();
+}
+
+// A reconnect reloads the accounts without the client the user chose in the
+// open filter: OK tells the user and changes nothing; the dialog stays.
+TEST_F(AssembledFilters, TheAccountFilterChangesNothingWhenTheChosenClientLeftTheReloadedAccounts)
+{
+    ui::testing::DialogScript script;
+    bool stayed = false;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        chosen->SelectRows({RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(1)),
+                            RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(3))});
+        ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
+        ServeAccounts({3, 1});
+        Reconnect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({3, 1}); }, kWaitMs));
+        ui::testing::Click(d, ui::IDOK);
+        stayed = d.isVisible();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, FilterRowsGoneText({Member(2) + W(" - L01-00000F01 - Второй клиент")}));
+    // The reloaded clients keep the marks they had.
+    EXPECT_EQ(MarkedMembers(), (std::set<std::string>{Member(1), Member(3)}));
+}
+
+// The extra-account window closes at log-out and opens again by itself at the
+// next login with its client; after the server sent the clients in another
+// order and then fewer of them, a choice gives the right client or a message.
+TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClientsKeys)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    CDlgSelectAccount* window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    auto* clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 2));
+    ui::testing::Click(*window, CDlgSelectAccount::kClient);
+    ASSERT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(2));
+
+    // Logging out closes it: it works on this login's settings.
+    app->Logout();
+    EXPECT_FALSE(opener->IsExtraAccountWindowOpen());
+    EXPECT_EQ(ExtraAccountWindow(), nullptr);
+
+    ServeAccounts({3, 2, 1});
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ExtraAccountWindow(); }, kWaitMs));
+    window = ExtraAccountWindow();
+    clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
+    EXPECT_TRUE(clients->currentText().startsWith(QString::fromStdString(Member(2))));
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(2));
+    // The third client, wherever the reload put its row.
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 3));
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(3));
+
+    // The second client leaves the server's list while the window lists it.
+    ServeAccounts({1, 3});
+    Reconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({1, 3}); }, kWaitMs));
+    ASSERT_EQ(clients->count(), 3);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 2));
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(3)) << "nothing is applied";
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, CDlgSelectAccount::ClientGoneText(Member(2) + W(" - Второй клиент")));
+    EXPECT_EQ(clients->count(), 2) << "the list shows the clients the server sends now";
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 1));
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(1));
+}
+
+// The window opens where the user last closed it, also after logging in again.
+TEST_F(AssembledFilters, TheExtraAccountWindowOpensWhereItWasClosed)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    CDlgSelectAccount* window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    // The size it is made with, once shown and laid out.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize size = window->size();
+    window->setGeometry(QRect(QPoint(131, 97), size));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry().topLeft() == QPoint(131, 97); }, kWaitMs));
+    ui::testing::Click(*window, ui::IDCANCEL);
+    ASSERT_FALSE(opener->IsExtraAccountWindowOpen());
+
+    LogOutAndIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(131, 97));
+    EXPECT_EQ(window->size(), size) << "the window keeps the size it is made with";
+}
+
+// A profile switch leaves the window open on the new profile's client: for
+// profile "A", the first client of the accounts table.
+TEST_F(AssembledFilters, TheExtraAccountWindowFollowsAProfileSwitch)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    CDlgSelectAccount* window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    auto* clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 3));
+    ui::testing::Click(*window, CDlgSelectAccount::kClient);
+    ASSERT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(3));
+
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kProfileA));
+    ASSERT_EQ(ExtraAccountWindow(), window);
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(1));
+    EXPECT_TRUE(clients->currentText().startsWith(QString::fromStdString(Member(1))));
+    EXPECT_TRUE(window->Control<QRadioButton>(CDlgSelectAccount::kClient)->isChecked());
 }
 
 // A broker: the stock-market account filter is the dialog that searches and sorts.

@@ -2,9 +2,12 @@
 // description, the groups' tables and the extra entries.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "platform/Cp1251.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/OpenTablesModel.h"
 #include "terminal/tablewindows/QuickActionModel.h"
 
@@ -129,6 +132,58 @@ TEST(QuickActionPairsTest, TheFindTargetsAndColumnPairsOfEachMarket)
     row->SetText(1, "KDRE");
     const std::vector<std::pair<std::string, std::string>> pairs{{"ETC_SECBOARD", "TQBR"}, {"ETC_SECCODE", "KDRE"}};
     EXPECT_EQ(FindPairs(*FindInTableOf("securities", 33102), set, *row), pairs);
+}
+
+// What the dialog's OK asked for.
+struct RecordedActions : OpenTablesActions {
+    void CloseTableWindows() override { done.push_back("close"); }
+    void ShowTable(const std::string& name) override { done.push_back("show " + name); }
+    void OpenCopyWithInstrumentChoice(const std::string& name) override { done.push_back("copy " + name); }
+    bool ChooseGroupAndOpenPositions() override { return true; }
+    void ShowGroupSums() override {}
+    void Tell(const std::string& text) override { told.push_back(text); }
+    std::vector<std::string> done, told;
+};
+
+// "tables" is reloaded while the dialog is open: the chosen entries open the
+// tables they named, found by name; a table no longer listed is refused with
+// a message, and nothing is opened.
+TEST_F(OpenTablesFixture, TheDialogOpensTheChosenTablesByNameAfterTablesReloaded)
+{
+    RecordedActions actions;
+    const auto reload = [this](const std::vector<std::pair<const char*, const char*>>& rows) {
+        std::lock_guard lock(tables.GetRowsLock());
+        tables.Clear();
+        for (const auto& [name, description] : rows) {
+            CTRow* row = tables.GetRow(tables.AddRow(name));
+            row->SetText(0, name);
+            row->SetText(1, W(description));
+        }
+    };
+    const auto chooseAllDeals = [](CDlgOpenTables& dialog) {
+        auto* list = dialog.Control<ui::ListView>(CDlgOpenTables::kTables);
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->Text(r, 0) == W("Торги - Все сделки")) list->SelectRows({r});
+    };
+    {
+        CDlgOpenTables dialog(&def, &tables, false, actions);
+        chooseAllDeals(dialog);
+        reload({{"NEWS", "Новости"}, {"ALL_DEALS", "Все сделки"}, {"SECURITIES", "Инструменты"}});
+        dialog.OnOK();
+        EXPECT_EQ(actions.done, std::vector<std::string>{"show ALL_DEALS"});
+    }
+    actions.done.clear();
+    {
+        CDlgOpenTables dialog(&def, &tables, false, actions);
+        chooseAllDeals(dialog);
+        reload({{"NEWS", "Новости"}, {"SECURITIES", "Инструменты"}});
+        dialog.OnOK();
+        EXPECT_TRUE(actions.done.empty());
+        EXPECT_EQ(actions.told, std::vector<std::string>{OpenTablesGoneText({W("Торги - Все сделки")})});
+        EXPECT_EQ(OpenTablesGoneText({W("Торги - Все сделки")}),
+                  W("Сервер больше не предлагает таблицы: Торги - Все сделки. Ничего не открыто; выберите таблицы "
+                    "снова."));
+    }
 }
 
 }  // namespace

@@ -168,6 +168,24 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// "Только активные заявки" re-filters the open orders window at once: of the
+// double's three orders only the active one ("O") stays, and switching it
+// off again shows all three.
+TEST_F(AssembledTables, OnlyActiveOrdersRefiltersTheOpenOrdersWindow)
+{
+    OpenFromTheTablesList("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SHORDERS") == 3; }, kWaitMs)) << Rows("SHORDERS");
+    const auto shown = [this] { return Shown("SHORDERS", W("Номер")); };
+    // Order numbers are integers, shown grouped by three.
+    const std::multiset<std::string> all{"900 001", "900 002", "900 003"}, active{"900 001"};
+    EXPECT_EQ(shown(), all);
+    constexpr unsigned kOnlyActiveOrders = 32896;
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOnlyActiveOrders));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == active; }, kWaitMs)) << shown().size();
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kOnlyActiveOrders));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == all; }, kWaitMs)) << shown().size();
+}
+
 struct AssembledTablesWithLayout : AssembledTables {
     void SetUp() override
     {

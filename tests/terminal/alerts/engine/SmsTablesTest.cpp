@@ -197,6 +197,35 @@ TEST(SmsTables, ValuesLoadFromARowAndStoreBackKeepingTheServersColumns)
                          R"("ddate":"11.12.2009 09:00","dpause":"5400","sub_type":"3","phone":"+7922"})")));
 }
 
+// A reply's alert whose codes are 0 (type "Ценные бумаги", sub-type "Цена на
+// открытие торгов", clause "<=", status 0): its delete and change documents
+// carry them as the server sent them.
+TEST(SmsTables, CodesOfZeroInAReplyTravelBackInTheDocuments)
+{
+    SmsPhonesTable phones;
+    SmsAlertsTable alerts;
+    ASSERT_TRUE(LoadSmsTables(
+        Parse(R"({"tables":[{"table":"SMS_ALERTS","data":"6^DEMO^0^^^^0^0^+7922^TQBR^SBER^0\n\u0001\n"}]})"), phones,
+        alerts));
+    ASSERT_EQ(alerts.GetCount(), 1);
+    EXPECT_EQ(
+        Text(BuildSmsDeleteRequest(alerts, 0)),
+        Text(Parse(R"({"msg":"sms_alert","sms_id":"6","user_id":"DEMO","alert_type":"0","sub_type":"0",)"
+                   R"("clause":"0","phone":"+7922","secboard":"TQBR","seccode":"SBER","stat":"0","delete":true})")));
+    // Changed to the closing price as the editor's OK makes it: "stat" as
+    // the server sent it.
+    SmsAlertValues changed = SmsAlertValues::LoadFromRow(alerts, 0);
+    EXPECT_EQ(changed.type, 0);
+    EXPECT_EQ(changed.clause, 0);
+    changed.subType = 1;
+    changed.clause = -1;
+    changed.dpause = -1;
+    changed.StoreToRow(alerts, 0);
+    EXPECT_EQ(Text(BuildSmsAlertRequest(alerts, 0)),
+              Text(Parse(R"({"msg":"sms_alert","sms_id":"6","user_id":"DEMO","alert_type":"0","sub_type":"1",)"
+                         R"("phone":"+7922","secboard":"TQBR","seccode":"SBER","stat":"0"})")));
+}
+
 TEST(SmsTables, TablesAnswerReplacesOnlyTheNamedTables)
 {
     SmsPhonesTable phones;

@@ -93,6 +93,11 @@ public:
         std::lock_guard held(lock_);
         return stops_;
     }
+    void ClearTrades()
+    {
+        std::lock_guard held(lock_);
+        trades_.clear();
+    }
 
 private:
     mutable std::mutex lock_;
@@ -118,6 +123,9 @@ struct AssembledMetaStock : ::testing::Test {
     std::function<void(testing::MarketData&)> editMarket;
 
     RecordingKit& Kit() { return static_cast<RecordingKit&>(*kit); }
+    // The user's stored settings: the feed switched on ("MSDK"), as the
+    // global page leaves it; empty: a user who never touched it.
+    std::string userSettings = "[MainWindow]\r\nMSDK=1\r\n";
 
     void Start(std::shared_ptr<metastock::IMetaStockKit> useKit)
     {
@@ -137,6 +145,10 @@ struct AssembledMetaStock : ::testing::Test {
         std::filesystem::create_directories(dir / "NetProfiles");
         test::WriteFile(dir / "NetProfiles/demo.netprof",
                         "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+        std::filesystem::create_directories(dir / "Config");
+        if (!userSettings.empty()) test::WriteFile(dir / "Config/_DEMO_0.icf", userSettings);
+        // Not the user's first start, which would bring the default settings in.
+        test::WriteFile(dir / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
         std::filesystem::current_path(dir.path());
 
         // As main does it, with the kit of the test.
@@ -243,10 +255,26 @@ TEST_F(AssembledMetaStock, TheProgramsKitSaysMetaStockIsNotAvailable)
     EXPECT_TRUE(found);
 }
 
+// A user who never switched the feed on: the program's start neither starts
+// it nor says that MetaStock is not available.
+TEST_F(AssembledMetaStock, AUserWithoutTheFeedIsNotToldAtEveryStartThatItCannotStart)
+{
+    userSettings.clear();
+    Start(metastock::MakeProgramKit());
+    EXPECT_FALSE(Config().IsMetaStockFeedRunning());
+    CTRowSet& rows = Store().GetJournal().GetRows();
+    std::lock_guard lock(rows.GetRowsLock());
+    rows.ForEachRow([&](const CTRow& row) {
+        for (int c = 0; c < row.GetColumnCount(); ++c)
+            EXPECT_EQ(row.GetText(c).find("MetaStock"), std::string::npos) << row.GetText(c);
+    });
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST_F(AssembledMetaStock, AnInstrumentAddedThroughTheMenuSendsTheDoublesTradesToTheKit)
 {
     Start(std::make_shared<RecordingKit>());
-    EXPECT_EQ(Kit().Starts(), 1) << "the first load of the settings starts the feed server";
+    EXPECT_EQ(Kit().Starts(), 1) << "the user's settings switch the feed on";
     ASSERT_TRUE(Config().IsMetaStockFeedRunning());
 
     uit::DialogScript script;
@@ -507,6 +535,47 @@ TEST(MetaStockRules, ExportSymbolsRefuseTheListSeparatorsAndControlBytes)
     };
     for (const auto& [text, ok] : cases)
         EXPECT_EQ(metastock::IsValidExportSymbol(text), ok) << text;
+}
+
+// A chart window opened on an instrument that exports already shares the
+// chart model's export: opening it stops nothing and rewrites no symbol, its
+// 33040 mark shows the export, and its close rule acts on it and writes the
+// main window's export-stop mark.
+TEST_F(AssembledMetaStock, AChartWindowOnAnExportingInstrumentSharesItsExportAndItsCloseRuleActsOnIt)
+{
+    Start(std::make_shared<RecordingKit>());
+    std::optional<MetaStockContext> context = CurrentContext(*app);
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->Control().AddMetaStockExport(kKedr, "KEDR", true, false));
+    auto chart = Chart(kKedr);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->IsMetaStockExportActive());
+    ASSERT_TRUE(TradesReachTheKit("KEDR"));
+
+    for (const int closeAction : {0, 1}) {
+        Config().WriteMain(&SMainSettings::chartCloseAction, closeAction);
+        auto* doc = dynamic_cast<chartwindows::CChartDoc*>(app->ShowChart(kKedr));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->GetChart(), chart.get()) << "one model for the list and the window";
+        EXPECT_TRUE(chart->IsMetaStockExportEnabled());
+        EXPECT_TRUE(chart->IsMetaStockExportActive());
+        EXPECT_EQ(chart->GetMetaStockSymbol(), "KEDR");
+        EXPECT_TRUE(doc->IsMetaStockExporting());
+        ui::CmdUI mark;
+        mark.id = chartwindows::ID_CHART_METASTOCK;
+        ASSERT_TRUE(doc->OnUpdateCmdUI(mark));
+        EXPECT_TRUE(mark.enabled);
+        EXPECT_EQ(mark.checked, std::optional<bool>(true));
+        Kit().ClearTrades();
+        ASSERT_TRUE(TradesReachTheKit("KEDR")) << "the window's opening stopped the export";
+
+        doc->OnCloseDocument();
+        QTest::qWait(50);
+        const bool stopped = closeAction == 1;
+        EXPECT_EQ(chart->IsMetaStockExportActive(), !stopped) << closeAction;
+        EXPECT_EQ(app->GetMainFrame()->GetFeedDecision(), stopped) << "the export-stop mark, " << closeAction;
+        if (stopped) break;
+    }
 }
 
 }  // namespace

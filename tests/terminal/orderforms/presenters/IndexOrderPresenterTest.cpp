@@ -296,15 +296,17 @@ TEST(IndexWeightImport, TakesTheLatestDateBackwards)
 {
     InFolder folder;
     InFolder::Write("idxsec_assoc.txt", "\r\nCCC.X = CCC\r\nZZZ\r\n");
-    InFolder::Write("w.dbf", Dbf({{false, "20240101", "AAA", "0.1"},
-                                  {false, "20240102", "BBB", "0.2"},
-                                  {false, "20240102", "CCC.X", " 0, 5"},
-                                  {false, "20240102", "QQQ", "0.3"},
-                                  {false, "20240102", "BBB", "0,25"},
-                                  {true, "20240103", "AAA", "1"}}));
+    // In a folder named in Cyrillic, given as the program's text.
+    std::filesystem::create_directories("Документы");
+    InFolder::Write("Документы/w.dbf", Dbf({{false, "20240101", "AAA", "0.1"},
+                                            {false, "20240102", "BBB", "0.2"},
+                                            {false, "20240102", "CCC.X", " 0, 5"},
+                                            {false, "20240102", "QQQ", "0.3"},
+                                            {false, "20240102", "BBB", "0,25"},
+                                            {true, "20240103", "AAA", "1"}}));
     IndexFixture f;
     f.form.Start();
-    f.form.ImportWeights("w.dbf");
+    f.form.ImportWeights(W("Документы/w.dbf"));
     ASSERT_EQ(f.controls.informations.size(), 1u);
     EXPECT_EQ(f.controls.informations[0], W("Импортировано 2 из 4 строк."));
     ASSERT_EQ(f.form.Basket().Size(), 2);
