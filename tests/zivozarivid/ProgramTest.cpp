@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,21 +59,25 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::fi
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
 }
 
-TEST(ProgramTest, RefusedLineEndsWithExitCodeZero)
+// Exit codes: 0 only with every day of the job on disk, 75 when asking again
+// may bring what is missing, 64 for a refused command line.
+TEST(ProgramTest, RefusedLineEndsWithTheUsageExitCode)
 {
     TempDir temp;
-    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-period:20M"}), 0);
+    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-period:20M"}), 64);
     const std::string log = ReadFile(temp / "ArchiveLoader.log");
     EXPECT_NE(log.find(W("Командная строка: -code:SBER -board:TQBR -period:20M")), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
 }
 
+// The default settings name a port where no server listens: the day list
+// cannot be had, which asking again (with the terminal's settings) may mend.
 TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
 {
     TempDir temp;
     EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:1D", "-to:758592000000",
                                 "-from:0", "-caller:Kestra", ""}),
-              0);
+              75);
     EXPECT_TRUE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
     const std::string log = ReadFile(temp / "ArchiveLoader.log");
     EXPECT_NE(log.find(W("Запуск приложения")), std::string::npos) << log;
@@ -127,6 +132,49 @@ TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
     EXPECT_EQ(seen.front().SourceHid, 0);
     EXPECT_NE(ReadFile(temp / "ArchiveLoader.log").find(W("Получен список идентификаторов. Количество: 6")),
               std::string::npos);
+}
+
+// A day whose every request is lost with its connection is missing at the
+// end: the job says so with the exit code that has the terminal ask again,
+// and the next run fetches only that day.
+TEST(ProgramTest, AJobWithADayMissingDoesNotEndWithZero)
+{
+    TempDir temp, fixture, terminalArchive;
+    const auto served = testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5);
+    const auto days = testing::WriteDays(served, 5, 20240110, 3, 20);
+    testing::ArchiveServerOptions options;
+    options.Root = fixture.path();
+    testing::ArchiveServerDouble server(options);
+    std::atomic<bool> failing = true;
+    server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
+        return failing && r.DayId == days[1] ? testing::ArchiveAction::CutOff : testing::ArchiveAction::Answer;
+    });
+    kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
+                            "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                "\n[Output]\nDirectory=Archive\n");
+    const std::vector<std::string> job{"-code:SBER",
+                                       "-board:TQBR",
+                                       "-table:ALL_TRADES",
+                                       "-period:1M",
+                                       "-to:" + std::to_string(testing::DayStart(days[2]) + 1),
+                                       "-from:" + std::to_string(testing::DayStart(days[0])),
+                                       "-caller:Kestra",
+                                       ""};
+    const auto folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
+
+    EXPECT_EQ(RunProgram(temp, job, terminalArchive.path()), 75);
+    EXPECT_FALSE(std::filesystem::exists(folder / std::to_string(days[1])));
+    EXPECT_EQ(ReadFile(folder / std::to_string(days[2])), ReadFile(served / std::to_string(days[2])));
+    EXPECT_NE(ReadFile(temp / "ArchiveLoader.log").find(W("Не загружено дней: 1")), std::string::npos);
+
+    failing = false;
+    const std::size_t before = server.Requests().size();
+    EXPECT_EQ(RunProgram(temp, job, terminalArchive.path()), 0);
+    for (const std::int32_t day : days)
+        EXPECT_EQ(ReadFile(folder / std::to_string(day)), ReadFile(served / std::to_string(day))) << day;
+    const auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), before + 2);  // the list and the missing day
+    EXPECT_EQ(seen.back().DayId, days[1]);
 }
 
 }  // namespace
