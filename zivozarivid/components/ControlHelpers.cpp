@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "platform/Cp1251.h"
 
@@ -92,6 +93,23 @@ bool SelectDirectory(const std::string& caption, std::string* path)
     if (!chosen) return false;
     *path = *chosen;
     return true;
+}
+
+int VirtualKeyOf(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + (qtKey - Qt::Key_F1);
+    static constexpr std::pair<int, int> kKeys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},  {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
+        {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},
+        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},     {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},   {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},
+    };
+    for (const auto& [qt, vk] : kKeys)
+        if (qt == qtKey) return vk;
+    return 0;
 }
 
 }  // namespace kestra::components

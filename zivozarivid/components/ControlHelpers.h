@@ -22,6 +22,10 @@ void SetZOrderPosition(QWidget* control, int position);
 // Orders the controls by their place among their siblings, topmost first.
 void SortControls(std::vector<QWidget*>& controls);
 
+// The virtual-key code of a Qt key (letters and digits are their capital
+// characters), 0 for a key that has none.
+int VirtualKeyOf(int qtKey);
+
 // Asks the user for a folder (file-system folders only) with the caption as
 // its title. The path is cleared, then set when a folder was chosen.
 bool SelectDirectory(const std::string& caption, std::string* path);

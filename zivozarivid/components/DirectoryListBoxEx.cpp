@@ -1,5 +1,6 @@
 #include "zivozarivid/components/DirectoryListBoxEx.h"
 
+#include <QDir>
 #include <QFileSystemModel>
 
 namespace kestra::components {
@@ -13,13 +14,15 @@ TDirectoryListBoxEx::TDirectoryListBoxEx(QWidget* parent) : QTreeView(parent), m
     // Name only: size, kind and date say nothing about a folder here.
     for (int c = 1; c < model_->columnCount(); ++c)
         hideColumn(c);
-    SetBorderStyle(TBorderStyle::Single);
+    SetBorderStyle(TBorderStyle::bsSingle);
+    // Like the platform's folder list, it starts at the current folder.
+    SetDirectory(QDir::currentPath());
 }
 
 void TDirectoryListBoxEx::SetBorderStyle(TBorderStyle style)
 {
     borderStyle_ = style;
-    setFrameShape(style == TBorderStyle::Single ? QFrame::StyledPanel : QFrame::NoFrame);
+    setFrameShape(style == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
 void TDirectoryListBoxEx::SetDirectory(const QString& path)

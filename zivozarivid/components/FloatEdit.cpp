@@ -58,6 +58,8 @@ TFloatSpinEdit::TFloatSpinEdit(QWidget* parent)
 
 void TFloatSpinEdit::Pull()
 {
+    // The line edit's own property may have been set (a form sets it).
+    model_.SetReadOnly(isReadOnly());
     if (hasSelectedText())
         model_.SetSelection(selectionStart(), static_cast<int>(selectedText().size()));
     else
@@ -188,6 +190,20 @@ int TFloatSpinEdit::GetMinHeight() const
     const int h = fontMetrics().height();
     const int i = std::min(h, QFontMetrics(QApplication::font()).height());
     return b * 4 + i / 4 + h + 2;
+}
+
+QSize TFloatSpinEdit::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    size.setHeight(std::max(size.height(), GetMinHeight()));
+    return size;
+}
+
+QSize TFloatSpinEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setHeight(std::max(size.height(), GetMinHeight()));
+    return size;
 }
 
 void TFloatSpinEdit::contextMenuEvent(QContextMenuEvent* e)

@@ -12,6 +12,22 @@ class QToolButton;
 namespace kestra::components {
 
 class TFloatSpinEdit : public QLineEdit {
+    Q_OBJECT
+    // The published properties for the form designer and forms (uic calls the
+    // set... functions). A form sets them in this order: the value comes
+    // last, so the decimals and limits it is shown with are in place and it
+    // comes back as it was kept.
+    Q_PROPERTY(int Digits READ Digits WRITE setDigits)
+    Q_PROPERTY(bool ZeroPart READ ZeroPart WRITE setZeroPart)
+    Q_PROPERTY(double Increment READ Increment WRITE setIncrement)
+    Q_PROPERTY(double MinValue READ MinValue WRITE setMinValue)
+    Q_PROPERTY(double MaxValue READ MaxValue WRITE setMaxValue)
+    Q_PROPERTY(bool UseMinValue READ UseMinValue WRITE setUseMinValue)
+    Q_PROPERTY(bool UseMaxValue READ UseMaxValue WRITE setUseMaxValue)
+    Q_PROPERTY(bool EditorEnabled READ EditorEnabled WRITE setEditorEnabled)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE setAutoSelect)
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+
 public:
     explicit TFloatSpinEdit(QWidget* parent = nullptr);
 
@@ -52,6 +68,22 @@ public:
     void SetReadOnly(bool on);
     bool AutoSelect() const { return autoSelect_; }
     void SetAutoSelect(bool on) { autoSelect_ = on; }
+    double MinValue() const { return model_.MinValue(); }
+    double MaxValue() const { return model_.MaxValue(); }
+    bool UseMinValue() const { return model_.UseMinValue(); }
+    bool UseMaxValue() const { return model_.UseMaxValue(); }
+
+    // The properties as forms set them.
+    void setDigits(int digits) { SetDigits(digits); }
+    void setZeroPart(bool on) { SetZeroPart(on); }
+    void setIncrement(double step) { SetIncrement(step); }
+    void setMinValue(double v) { SetMinValue(v); }
+    void setMaxValue(double v) { SetMaxValue(v); }
+    void setUseMinValue(bool on) { SetUseMinValue(on); }
+    void setUseMaxValue(bool on) { SetUseMaxValue(on); }
+    void setEditorEnabled(bool on) { SetEditorEnabled(on); }
+    void setAutoSelect(bool on) { SetAutoSelect(on); }
+    void setValue(double x) { SetValue(x); }
 
     void UpClick();
     void DownClick();
@@ -62,6 +94,9 @@ public:
     QToolButton* UpButton() const { return up_; }
     QToolButton* DownButton() const { return down_; }
     int GetMinHeight() const;
+    // A layout gives the edit at least the height its resizing insists on.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Fired when the number changes, never for the same number shown again.
     std::function<void(TFloatSpinEdit*)> OnChange;

@@ -13,6 +13,9 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/ControlHelpers.h"
+#include "zivozarivid/components/QtValues.h"
+#include "zivozarivid/components/panels/ActivePanel.h"
+#include "zivozarivid/components/panels/PanelManager.h"
 
 namespace kestra::components {
 
@@ -164,6 +167,25 @@ TInfoTableModel::TMouseButton ButtonOf(Qt::MouseButton b)
 
 void TInfoTable::FocusTable() { FocusControl(this); }
 
+void TInfoTable::LOG(const std::string& text)
+{
+    // A table on a frame of a panel reports through that panel.
+    QWidget* frame = parentWidget();
+    if (auto* panel = frame ? qobject_cast<TActivePanel*>(frame->parentWidget()) : nullptr) {
+        panel->LOG("InfoTable -> " + text);
+        return;
+    }
+    if (PanelUnitReady()) PanelManager().Log("InfoTable", text);
+}
+
+QColor TInfoTable::cursorBorderColor() const { return QColorOfRgb(CursorBorderColor); }
+
+void TInfoTable::setCursorBorderColor(const QColor& c) { CursorBorderColor = RgbOf(c); }
+
+QColor TInfoTable::granColor() const { return QColorOfRgb(GranColor); }
+
+void TInfoTable::setGranColor(const QColor& c) { GranColor = RgbOf(c); }
+
 void TInfoTable::SetControlCursor(int cursor)
 {
     switch (cursor) {
@@ -199,6 +221,7 @@ void TInfoTable::hideEvent(QHideEvent* event)
 
 void TInfoTable::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) clickPending_ = true;
     const QPoint p = event->position().toPoint();
     MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
 }
@@ -213,12 +236,17 @@ void TInfoTable::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
-    if (event->button() == Qt::LeftButton && rect().contains(p)) Click();
+    if (event->button() != Qt::LeftButton) return;
+    const bool click = clickPending_ && rect().contains(p);
+    clickPending_ = false;
+    if (click) Click();
 }
 
 void TInfoTable::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) DblClick();
+    if (event->button() != Qt::LeftButton) return;
+    clickPending_ = false;
+    DblClick();
 }
 
 void TInfoTable::wheelEvent(QWheelEvent* event)
@@ -231,24 +259,36 @@ void TInfoTable::wheelEvent(QWheelEvent* event)
 
 void TInfoTable::keyPressEvent(QKeyEvent* event)
 {
-    int key = 0;
-    switch (event->key()) {
-    case Qt::Key_PageUp: key = VK_PRIOR; break;
-    case Qt::Key_PageDown: key = VK_NEXT; break;
-    case Qt::Key_End: key = VK_END; break;
-    case Qt::Key_Home: key = VK_HOME; break;
-    case Qt::Key_Left: key = VK_LEFT; break;
-    case Qt::Key_Up: key = VK_UP; break;
-    case Qt::Key_Right: key = VK_RIGHT; break;
-    case Qt::Key_Down: key = VK_DOWN; break;
-    case Qt::Key_A: key = 'A'; break;
-    case Qt::Key_C: key = 'C'; break;
-    case Qt::Key_E: key = 'E'; break;
-    case Qt::Key_F: key = 'F'; break;
-    default: QWidget::keyPressEvent(event); return;
+    int key = VirtualKeyOf(event->key());
+    const int shift = ShiftOf(event->modifiers());
+    bool handled = false;
+    switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case 'A':
+    case 'C':
+    case 'E':
+    case 'F':
+        KeyDown(key, shift);
+        handled = true;
+        break;
+    default: break;
     }
-    KeyDown(key, ShiftOf(event->modifiers()));
-    event->accept();
+    // The host's handler sees every key after the table; one it sets to 0 is used up.
+    if (key != 0 && OnKeyDown) {
+        OnKeyDown(this, key, shift);
+        if (key == 0) handled = true;
+    }
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 }  // namespace kestra::components

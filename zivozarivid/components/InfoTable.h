@@ -1,6 +1,7 @@
 // The table component as a widget: the window of TInfoTableModel. Painting
 // shows the model's buffer; the scroll bars are the widget's own children.
 #pragma once
+#include <QColor>
 #include <QWidget>
 
 #include "zivozarivid/components/TextPainter.h"
@@ -12,6 +13,28 @@ class QTimer;
 namespace kestra::components {
 
 class TInfoTable : public QWidget, public TInfoTableModel {
+    Q_OBJECT
+    // The published properties in Qt's types, for the form designer and
+    // forms (uic calls the set... functions). The column count is not kept
+    // with a form.
+    Q_PROPERTY(int ColsCount READ GetColsCount WRITE setColsCount DESIGNABLE false STORED false)
+    Q_PROPERTY(int RowsCount READ GetRowsCount WRITE setRowsCount)
+    Q_PROPERTY(bool HasOwnRowHeight READ GetHasOwnRowHeight WRITE setHasOwnRowHeight)
+    Q_PROPERTY(bool ShowCursor READ showCursor WRITE setShowCursor)
+    Q_PROPERTY(bool ShowCursorBorders READ showCursorBorders WRITE setShowCursorBorders)
+    Q_PROPERTY(bool ShowSelecting READ showSelecting WRITE setShowSelecting)
+    Q_PROPERTY(bool FixFirstColumn READ fixFirstColumn WRITE setFixFirstColumn)
+    Q_PROPERTY(int DefRowHeight READ GetDefRowHeight WRITE setDefRowHeight)
+    Q_PROPERTY(int TitleHeight READ GetTitleHeight WRITE setTitleHeight)
+    Q_PROPERTY(bool RightAlign READ GetRightAlign WRITE setRightAlign)
+    Q_PROPERTY(bool ShowEndLine READ GetShowEndLine WRITE setShowEndLine)
+    Q_PROPERTY(int AlphaBlendCol READ GetAlphaBlend WRITE setAlphaBlendCol)
+    Q_PROPERTY(QColor CursorBorderColor READ cursorBorderColor WRITE setCursorBorderColor)
+    Q_PROPERTY(QColor GranColor READ granColor WRITE setGranColor)
+    Q_PROPERTY(bool VisibleHScroll READ GetVisibleHScroll WRITE setVisibleHScroll)
+    Q_PROPERTY(bool VisibleVScroll READ GetVisibleVScroll WRITE setVisibleVScroll)
+    Q_PROPERTY(bool LastColumnResized READ lastColumnResized WRITE setLastColumnResized)
+
 public:
     explicit TInfoTable(QWidget* parent = nullptr);
     ~TInfoTable() override;
@@ -28,6 +51,33 @@ public:
     void SetClipboardText(const std::string& text) override;
     void StartAutoScrollTimer(int periodMs) override;
     void StopAutoScrollTimer() override;
+    void LOG(const std::string& text) override;
+
+    // The properties as forms set them.
+    void setColsCount(int n) { SetColsCount(n); }
+    void setRowsCount(int n) { SetRowsCount(n); }
+    void setHasOwnRowHeight(bool b) { SetHasOwnRowHeight(b); }
+    bool showCursor() const { return ShowCursor; }
+    void setShowCursor(bool b) { ShowCursor = b; }
+    bool showCursorBorders() const { return ShowCursorBorders; }
+    void setShowCursorBorders(bool b) { ShowCursorBorders = b; }
+    bool showSelecting() const { return ShowSelecting; }
+    void setShowSelecting(bool b) { ShowSelecting = b; }
+    bool fixFirstColumn() const { return FixFirstColumn; }
+    void setFixFirstColumn(bool b) { FixFirstColumn = b; }
+    void setDefRowHeight(int n) { SetDefRowHeight(n); }
+    void setTitleHeight(int n) { SetTitleHeight(n); }
+    void setRightAlign(bool b) { SetRightAlign(b); }
+    void setShowEndLine(bool b) { SetShowEndLine(b); }
+    void setAlphaBlendCol(int a) { SetAlphaBlend(a); }
+    QColor cursorBorderColor() const;
+    void setCursorBorderColor(const QColor& c);
+    QColor granColor() const;
+    void setGranColor(const QColor& c);
+    void setVisibleHScroll(bool b) { SetVisibleHScroll(b); }
+    void setVisibleVScroll(bool b) { SetVisibleVScroll(b); }
+    bool lastColumnResized() const { return LastColumnResized; }
+    void setLastColumnResized(bool b) { LastColumnResized = b; }
 
     // Shows error texts instead of a message box (tests).
     std::function<void(const std::string&)> ErrorSink;
@@ -56,6 +106,9 @@ private:
     QTimer* autoScrollTimer_;
     bool inPaintEvent_ = false;
     bool applyingBar_ = false;
+    // A left press not yet ended by its release: the release is a click. The
+    // second press of a double click is a double click, so its release is not.
+    bool clickPending_ = false;
 };
 
 }  // namespace kestra::components

@@ -29,6 +29,16 @@ private:
 };
 
 class TKestraIpEdit : public QFrame {
+    Q_OBJECT
+    // The owned fields; a form reaches them, it cannot replace them.
+    Q_PROPERTY(QLineEdit* IPfield1 READ IPfield1 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* IPfield2 READ IPfield2 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* IPfield3 READ IPfield3 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* IPfield4 READ IPfield4 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* Dot1 READ Dot1 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* Dot2 READ Dot2 DESIGNABLE false STORED false)
+    Q_PROPERTY(QLineEdit* Dot3 READ Dot3 DESIGNABLE false STORED false)
+
 public:
     explicit TKestraIpEdit(QWidget* parent = nullptr);
 

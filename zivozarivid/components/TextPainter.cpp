@@ -4,8 +4,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/QtValues.h"
 
 namespace kestra::components {
 
@@ -17,6 +19,26 @@ QFont ToQFont(const TKestraFont& font)
     f.setItalic(font.Style & fsItalic);
     f.setUnderline(font.Style & fsUnderline);
     f.setStrikeOut(font.Style & fsStrikeOut);
+    return f;
+}
+
+QFont QFontOfKestraFont(const TKestraFont& font)
+{
+    QFont f = ToQFont(font);
+    f.setPointSizeF(std::max(1, font.Height < 0 ? -font.Height : font.Height) * 72.0 / 96.0);
+    return f;
+}
+
+TKestraFont KestraFontOf(const QFont& font, TRgb color)
+{
+    TKestraFont f;
+    f.Name = cp1251::FromUtf8(font.family().toStdString());
+    const int pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    f.Height = -std::max(1, pixels);
+    f.Color = color;
+    f.Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0) |
+              (font.strikeOut() ? fsStrikeOut : 0);
     return f;
 }
 

@@ -131,6 +131,8 @@ protected:
 // The container. Its seven editors are created with it and go with it; the
 // grids it lists are not its own.
 class TUniversalFilterEditor : public QScrollArea {
+    Q_OBJECT
+
 public:
     // The owner is the parent too.
     explicit TUniversalFilterEditor(QWidget* owner);

@@ -165,6 +165,70 @@ TEST_F(InfoTableInput, TitleDoubleClickSortsAndDraggingATitleMovesTheColumn)
     EXPECT_EQ(table.SortList(), (std::vector<int>{1}));
 }
 
+// A double click is one click and one double click: press, release, the
+// second press arriving as the double click, and its release.
+TEST_F(InfoTableInput, ADoubleClickRaisesOneClick)
+{
+    int downs = 0, clicks = 0, doubles = 0;
+    table.OnCellDown = [&](TInfoTableModel*, int, int, int) { ++downs; };
+    table.OnCellClick = [&](TInfoTableModel*, int, int column, int row) {
+        ++clicks;
+        EXPECT_EQ(column, 0);
+        EXPECT_EQ(row, 3);
+    };
+    table.OnCellDblClick = [&](TInfoTableModel*, int, int, int row) {
+        ++doubles;
+        EXPECT_EQ(row, 3);
+    };
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, Row(3), table.mapToGlobal(QPointF(Row(3))), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&table, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubles, 1);
+    // The next plain click is a click again.
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(clicks, 2);
+}
+
+// The host's key handler sees every key with its virtual-key code, after the
+// table's own handling; the mouse-move handler the pointer's client point.
+TEST_F(InfoTableInput, KeyDownAndMouseMoveReachTheHost)
+{
+    std::vector<std::pair<int, int>> keys;
+    table.OnKeyDown = [&](TInfoTableModel* sender, int& key, int shift) {
+        EXPECT_EQ(sender, &table);
+        keys.emplace_back(key, shift);
+        // Down has already moved the cursor when the host hears of it.
+        if (key == 40) {
+            EXPECT_EQ(table.GetItemIndex(), 1);
+        }
+    };
+    QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, Row(0));
+    QTest::keyClick(&table, Qt::Key_Down);
+    QTest::keyClick(&table, Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyClick(&table, Qt::Key_Escape);
+    QTest::keyClick(&table, Qt::Key_Q, Qt::ControlModifier);
+    // Shift (16) and Ctrl (17) are keys of their own, pressed first.
+    const std::vector<std::pair<int, int>> expected = {
+        {40, 0}, {16, TInfoTableModel::ssShift}, {0x74, TInfoTableModel::ssShift},
+        {27, 0}, {17, TInfoTableModel::ssCtrl},  {'Q', TInfoTableModel::ssCtrl}};
+    EXPECT_EQ(keys, expected);
+
+    std::vector<std::pair<int, int>> moves;
+    table.OnMouseMove = [&](TInfoTableModel*, int, int x, int y) { moves.emplace_back(x, y); };
+    QMouseEvent move(QEvent::MouseMove, QPointF(45, 70), table.mapToGlobal(QPointF(45, 70)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&table, &move);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{45, 70}}));
+}
+
 }  // namespace
 }  // namespace kestra::components
 

@@ -11,6 +11,11 @@ constexpr std::int64_t kMargin = 60000;
 constexpr std::int64_t kDayMs = 86400000;
 constexpr std::int32_t kMinLabel = 80;
 constexpr std::int32_t kMinHandles = 20;
+constexpr std::int32_t kGrab = 6;
+constexpr std::int32_t kBandScroll = 20;
+constexpr std::int32_t kWheelScroll = 6;
+// Hints stand this far above the navigator band.
+constexpr std::int32_t kHintRise = 20;
 
 std::int32_t KeyYear(std::int32_t key) { return key / 10000; }
 std::int32_t KeyMonth(std::int32_t key) { return key / 100 % 100; }
@@ -268,19 +273,195 @@ std::int32_t TScale::TimeToX(Time64 time, const TScaleDay* day)
     return DayTimeToX(*day, time, P0, MsPerPixel);
 }
 
+void TScale::SetLeftX(std::int32_t x) { LeftX = std::clamp(x, ScaleLeft(), ScaleRight()); }
+
+void TScale::SetRightX(std::int32_t x) { RightX = std::clamp(x, ScaleLeft(), ScaleRight()); }
+
+bool TScale::NormalizeHandles()
+{
+    bool swapped = false;
+    if (RightX < LeftX) {
+        std::swap(LeftX, RightX);
+        swapped = true;
+    }
+    if (RightX - LeftX >= kMinHandles) return swapped;
+    if (Mode != kModeHandle) {
+        const std::int32_t middle = (LeftX + RightX) / 2;
+        SetLeftX(middle - kMinHandles / 2);
+        SetRightX(middle + kMinHandles / 2);
+    } else if (Which == 1) {
+        if (RightX - kMinHandles < ScaleLeft()) {
+            SetLeftX(ScaleLeft());
+            SetRightX(LeftX + kMinHandles);
+        } else {
+            SetLeftX(RightX - kMinHandles);
+        }
+    } else {
+        if (LeftX + kMinHandles > ScaleRight()) {
+            SetRightX(ScaleRight());
+            SetLeftX(RightX - kMinHandles);
+        } else {
+            SetRightX(LeftX + kMinHandles);
+        }
+    }
+    return swapped;
+}
+
 void TScale::GetHandles(std::int32_t& left, std::int32_t& right)
 {
-    const std::int64_t length = std::max<std::int64_t>(Length(), 1);
-    LeftX = static_cast<std::int32_t>(P0 * Width / length);
-    RightX = static_cast<std::int32_t>(P1 * Width / length);
-    if (RightX < LeftX) std::swap(LeftX, RightX);
-    if (RightX - LeftX < kMinHandles) {
-        const std::int32_t middle = (LeftX + RightX) / 2;
-        LeftX = std::clamp(middle - kMinHandles / 2, 0, Width);
-        RightX = std::clamp(middle + kMinHandles / 2, 0, Width);
+    if (Mode != kModeHandle && Mode != kModeSelection) {
+        // An axis of no length yet counts as one position long.
+        const std::int64_t length = std::max<std::int64_t>(Length(), 1);
+        LeftX = ScaleLeft() + static_cast<std::int32_t>(P0 * Width / length);
+        RightX = ScaleLeft() + static_cast<std::int32_t>(P1 * Width / length);
     }
+    NormalizeHandles();
     left = LeftX;
     right = RightX;
+}
+
+std::int64_t TScale::HandleToPos(std::int32_t x) { return Length() * (x - ScaleLeft()) / std::max(Width, 1); }
+
+void TScale::ApplyHandles(bool final)
+{
+    const bool swapped = NormalizeHandles();
+    if (final && RightX - LeftX <= kMinHandles) {
+        const std::int64_t c = HandleToPos((LeftX + RightX) / 2);
+        SetPositions(c - SavedSpan / 2, c + SavedSpan / 2);
+    } else {
+        const std::int64_t p1 = swapped || final ? HandleToPos(RightX) : P1;
+        if (!final && !swapped && Mode == kModeHandle && Which == 0)
+            SetPositions(P0, HandleToPos(RightX));
+        else
+            SetPositions(HandleToPos(LeftX), p1);
+    }
+    AskRepaint();
+}
+
+std::int32_t TScale::BandTop() const { return View->ScaleTop() + View->HorizontalScaleHeight() / 2; }
+
+bool TScale::OnBand(int y) const
+{
+    return View && y >= BandTop() && y <= View->ScaleTop() + View->HorizontalScaleHeight();
+}
+
+bool TScale::InSelection(int x, int y) const
+{
+    return OnBand(y) && std::min(LeftX, RightX) + kGrab <= x && x <= std::max(LeftX, RightX) - kGrab;
+}
+
+bool TScale::OnHandle(int x, int y)
+{
+    if (!OnBand(y)) return false;
+    if (std::abs(x - LeftX) <= kGrab) {
+        Which = 1;
+        return true;
+    }
+    if (std::abs(x - RightX) <= kGrab) {
+        Which = 0;
+        return true;
+    }
+    return false;
+}
+
+void TScale::ShowRangeHint(bool repaint)
+{
+    const std::string text = T0Text + " - " + T1Text;
+    View->ShowHint((LeftX + RightX) / 2 - View->HintTextWidth(text) / 2, BandTop() - kHintRise, text, repaint);
+}
+
+void TScale::ShowHandleHint(bool repaint)
+{
+    View->ShowHint(Which == 1 ? LeftX : RightX, BandTop() - kHintRise, Which == 1 ? T0Text : T1Text, repaint);
+}
+
+void TScale::EndGesture()
+{
+    Mode = kModeNone;
+    View->SetScaleCursor(kCrDefault);
+    View->HideHint(false);
+    AskRepaint();
+}
+
+void TScale::MouseMessage(TChartMessage& m)
+{
+    if (!View) return;
+    const int x = m.X, y = m.Y;
+    switch (m.Msg) {
+    case kWmLButtonDown: {
+        std::int32_t left = 0, right = 0;
+        GetHandles(left, right);
+        DownX = static_cast<std::int16_t>(x);
+        DownY = static_cast<std::int16_t>(y);
+        LastX = x;
+        SavedSpan = P1 - P0;
+        if (InSelection(x, y)) {
+            Mode = kModeSelection;
+            GrabOffset = x - LeftX;
+            GrabWidth = RightX - LeftX;
+            ShowRangeHint(true);
+        } else if (OnHandle(x, y)) {
+            Mode = kModeHandle;
+            ShowHandleHint(true);
+        } else if (OnBand(y) && x >= ScaleLeft() && x <= ScaleRight()) {
+            Scroll(x > LeftX ? kBandScroll : -kBandScroll);
+        } else if (y < View->ViewHeight() - View->HorizontalScaleHeight()) {
+            Mode = kModePan;
+        }
+        m.Result = 0;
+        break;
+    }
+    case kWmMouseMove:
+        MoveX = static_cast<std::int16_t>(x);
+        MoveY = static_cast<std::int16_t>(y);
+        if (Mode == kModeHandle) {
+            if (Which == 1)
+                SetLeftX(x);
+            else
+                SetRightX(x);
+            ShowHandleHint(false);
+            ApplyHandles(false);
+            m.Result = 0;
+        } else if (Mode == kModeSelection) {
+            ShowRangeHint(false);
+            const std::int32_t at = std::clamp(
+                x, ScaleLeft() + GrabOffset, std::max(ScaleRight() - GrabWidth + GrabOffset, ScaleLeft() + GrabOffset));
+            if (x > LastX) {
+                SetRightX(at - GrabOffset + GrabWidth);
+                SetLeftX(at - GrabOffset);
+            } else {
+                SetLeftX(at - GrabOffset);
+                SetRightX(LeftX + GrabWidth);
+            }
+            if (x != LastX) ApplyHandles(true);
+            m.Result = 0;
+        } else if (Mode == kModePan) {
+            Scroll(LastX - x);
+            m.Result = 0;
+        } else {
+            std::int32_t left = 0, right = 0;
+            GetHandles(left, right);
+            if (OnHandle(x, y))
+                View->SetScaleCursor(kCrHSplit);
+            else if (View->ScaleCursor() != kCrDefault)
+                View->SetScaleCursor(kCrDefault);
+        }
+        LastX = x;
+        break;
+    case kWmLButtonUp:
+        if (Mode == kModeSelection) ApplyHandles(true);
+        EndGesture();
+        m.Result = 0;
+        break;
+    case kWmMouseWheel:
+        if (m.Keys & kMkControl)
+            Zoom(m.WheelDelta);
+        else if (m.Keys == 0)
+            Scroll(m.WheelDelta > 0 ? kWheelScroll : -kWheelScroll);
+        m.Result = 0;
+        break;
+    default: break;
+    }
 }
 
 void TScale::AddMonth(TScaleMonth& month, std::vector<TSection>& list, const std::string& format, std::int64_t p0,

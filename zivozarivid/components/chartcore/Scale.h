@@ -1,9 +1,11 @@
 // The chart's horizontal time axis: the trading days of every shown data set
 // laid end to end, so the time between trading days takes no room. It keeps
 // the visible range, maps times to pixels, picks how finely the axis is
-// divided, zooms and pans, and computes the labelled sections for drawing.
+// divided, zooms and pans (by code and under the mouse), and computes the
+// labelled sections for drawing.
 #pragma once
 #include "zivozarivid/Time64.h"
+#include "zivozarivid/components/chartcore/ChartMessage.h"
 #include "zivozarivid/components/chartcore/ScaleDay.h"
 #include "zivozarivid/components/chartcore/ScaleLabels.h"
 
@@ -18,8 +20,34 @@ namespace kestra::components {
 using TScaleMonth = std::map<std::int32_t, TScaleDay>;   // by year*10000 + month*100 + day
 using TScaleYear = std::map<std::int32_t, TScaleMonth>;  // by month 1..12
 
+// What the scale needs of the control it belongs to: where the time-scale
+// strip lies (control pixels), the hint box and the mouse cursor.
+class TScaleView {
+public:
+    virtual ~TScaleView() = default;
+    virtual std::int32_t ScaleLeft() const = 0;
+    virtual std::int32_t ScaleTop() const = 0;
+    virtual std::int32_t HorizontalScaleHeight() const = 0;
+    virtual std::int32_t ViewHeight() const = 0;
+    // Width of a hint's text in pixels.
+    virtual std::int32_t HintTextWidth(const std::string& text) const = 0;
+    virtual void ShowHint(int x, int y, const std::string& text, bool repaint) = 0;
+    virtual void HideHint(bool repaint) = 0;
+    // 0 the default cursor, kCrHSplit over a handle.
+    virtual int ScaleCursor() const = 0;
+    virtual void SetScaleCursor(int cursor) = 0;
+};
+
 class TScale {
 public:
+    // Mouse gestures (Mode).
+    static constexpr std::uint8_t kModeNone = 255;
+    static constexpr std::uint8_t kModePan = 0;
+    static constexpr std::uint8_t kModeHandle = 1;
+    static constexpr std::uint8_t kModeSelection = 2;
+    static constexpr int kCrDefault = 0;
+    static constexpr int kCrHSplit = -14;
+
     // The empty axis stands around `now`: one minute either side.
     TScale(std::int32_t width, Time64 now);
     virtual ~TScale() = default;
@@ -41,8 +69,12 @@ public:
     void Zoom(std::int32_t pixels);
     void Scroll(std::int32_t pixels);
     std::int32_t TimeToX(Time64 time, const TScaleDay* day = nullptr);
-    // Navigator handles in strip coordinates, at least 20 pixels apart.
+    // Navigator handles in control coordinates, at least 20 pixels apart;
+    // while a handle or the selection is dragged, where the mouse put them.
     void GetHandles(std::int32_t& left, std::int32_t& right);
+    // The mouse and the wheel over the control: the navigator band, a drag
+    // across the panes, wheel scrolling and Ctrl+wheel zooming.
+    void MouseMessage(TChartMessage& message);
     void CalcPaint();
 
     TScaleDay* FirstDay();
@@ -58,7 +90,17 @@ public:
     std::uint8_t CurSplit = kNoSplit;
     std::uint8_t AllSplit = kNoSplit;
     TScaleLabels Labels;
+    std::uint8_t Mode = kModeNone;
+    std::uint8_t Which = 0;  // the handle dragged or hovered: 1 left, 0 right
+    std::int16_t DownX = 0, DownY = 0;
+    std::int16_t MoveX = 0, MoveY = 0;
+    std::int32_t LastX = 0;
+    // Selection drag: press x minus the left handle, right minus left handle.
+    std::int32_t GrabOffset = 0, GrabWidth = 0;
     std::int32_t LeftX = 0, RightX = 0;
+    // The owning control; without one the strip starts at 0 and the mouse is
+    // not handled.
+    TScaleView* View = nullptr;
     std::map<std::int32_t, TScaleYear> Years;
     TScaleDay EmptyDay;
     TScaleDay* ShortestDay = nullptr;
@@ -66,6 +108,8 @@ public:
     TScaleDay* LastVisible = nullptr;
     Time64 T0, T1;
     std::int64_t P0 = 0, P1 = 0;
+    // P1 - P0 at the last button press.
+    std::int64_t SavedSpan = 0;
     std::int32_t Width = 0;
     long double MsPerPixel = 0;
 
@@ -75,6 +119,23 @@ private:
     void SetT1(Time64 t);
     void Relink();
     void AskRepaint();
+    std::int32_t ScaleLeft() const { return View ? View->ScaleLeft() : 0; }
+    std::int32_t ScaleRight() const { return ScaleLeft() + Width; }
+    void SetLeftX(std::int32_t x);
+    void SetRightX(std::int32_t x);
+    // Puts the handles in order and at least 20 pixels apart; true when
+    // they were swapped.
+    bool NormalizeHandles();
+    std::int64_t HandleToPos(std::int32_t x);
+    void ApplyHandles(bool final);
+    // The navigator band: the lower half of the time-scale strip.
+    std::int32_t BandTop() const;
+    bool OnBand(int y) const;
+    bool InSelection(int x, int y) const;
+    bool OnHandle(int x, int y);
+    void ShowRangeHint(bool repaint);
+    void ShowHandleHint(bool repaint);
+    void EndGesture();
     void AddMonth(TScaleMonth& month, std::vector<TSection>& list, const std::string& format, std::int64_t p0,
                   long double msPerPixel);
     void AddYear(TScaleYear& year, std::vector<TSection>& list, const std::string& format, std::int64_t p0,

@@ -22,9 +22,20 @@ bool TInfoTableModel::DoMouseWheel(int, int wheelDelta)
     return true;
 }
 
+void TInfoTableModel::SetFocus()
+{
+    switch (scrolling_) {
+    case TScrolling::Vertical: LOG("VerticalScrolling...  SetFocus()"); break;
+    case TScrolling::Horizontal: LOG("HorizontalScrolling...  SetFocus()"); break;
+    case TScrolling::None: LOG("SetFocus"); break;
+    }
+    FocusTable();
+}
+
 void TInfoTableModel::MouseDown(TMouseButton button, int shift, int x, int y)
 {
     if (AutoScrolling() || ColumnDragging || dblGuard_) return;
+    LOG("MouseDown");
     bool cellEvent = true;
     if (button == mbLeft) {
         downButton_ = button;
@@ -71,7 +82,7 @@ void TInfoTableModel::MouseDown(TMouseButton button, int shift, int x, int y)
             }
         }
     }
-    FocusTable();
+    SetFocus();
     if (cellEvent && OnCellDown) {
         int column, right, left;
         CorrespondColumn(x, &column, &right, &left);
@@ -140,6 +151,7 @@ void TInfoTableModel::MouseMove(int shift, int x, int y)
         selExtended_ = true;
         KeepAutoScrolling(TAutoLoop::Selecting, SelectionScrollStep());
     }
+    if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
 // ---- scrolling on by itself at the edges ------------------------------------------------
@@ -244,6 +256,7 @@ void TInfoTableModel::MouseUp(TMouseButton button, int, int, int)
 {
     dblGuard_ = false;
     StopAutoScroll();
+    LOG("MouseUp");
     if (button != mbLeft) return;
     if (colResizing_) {
         if (OnColumnResize && resizedCol_ >= 0 && resizedCol_ < GetColsCount())
@@ -268,6 +281,7 @@ void TInfoTableModel::MouseUp(TMouseButton button, int, int, int)
 
 void TInfoTableModel::Click()
 {
+    LOG("OnClick");
     if (titleDown_) return;  // a title click only checks its column
     if (!OnCellClick || resizeTookPlace_) return;
     int column, right, left;
@@ -279,6 +293,7 @@ void TInfoTableModel::Click()
 void TInfoTableModel::DblClick()
 {
     dblGuard_ = true;
+    LOG("OnDblClick");
     if (RisizedLine() != -1) return;
     int column, right, left;
     CorrespondColumn(lastX_, &column, &right, &left);

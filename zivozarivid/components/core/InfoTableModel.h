@@ -86,6 +86,11 @@ public:
     std::function<void(TInfoTableModel*, KestraRowVector& rows)> OnConstExcelRows;
     std::function<void(TInfoTableModel*, int column, int width)> OnColumnResize;
     std::function<void(TInfoTableModel*)> OnSortColumnsChange;
+    // Raised after the table's own key handling, for every key (a virtual-key
+    // code; the handler may change it).
+    std::function<void(TInfoTableModel*, int& key, int shift)> OnKeyDown;
+    // The mouse moved over the table (client x and y) and no drag took it.
+    std::function<void(TInfoTableModel*, int shift, int x, int y)> OnMouseMove;
     // Shared by every table; nothing of the package sets them.
     static std::function<void(TInfoTableModel* sender, TInfoTableModel* table)> FindHandler;
     static std::function<void(TInfoTableModel* table)> ServiceSettingsHandler;
@@ -107,6 +112,9 @@ public:
     // Redraws the buffer when a redraw is due, then shows it.
     void Paint();
     void NullCurrentRowStyle() { rowState_ = 0; }
+    // Focuses the table, first logging why ("SetFocus", or the scroll bar
+    // being handled).
+    void SetFocus();
 
     // ---- properties ----
     int GetColsCount() const { return static_cast<int>(cols_.size()); }
@@ -298,6 +306,8 @@ public:
         VK_RIGHT = 39,
         VK_DOWN = 40
     };
+    // True while the thumb of either scroll bar is being dragged.
+    bool GetScrollingState() const { return vThumb_ || hThumb_; }
     bool DoMouseWheel(int shift, int wheelDelta);
     void MouseDown(TMouseButton button, int shift, int x, int y);
     void MouseMove(int shift, int x, int y);
@@ -369,6 +379,8 @@ public:
     // Shows a scroll bar with its range (hidden for 0), page and position.
     virtual void ApplyScrollBar(bool vertical, int range, int page, int position) = 0;
     virtual void FocusTable() = 0;
+    // The table's trace line: to the panel it sits in, or the panel manager.
+    virtual void LOG(const std::string& text) = 0;
     virtual void SetControlCursor(int cursor) = 0;
     // Windows-1251 text for the clipboard.
     virtual void SetClipboardText(const std::string& text) = 0;
@@ -465,6 +477,11 @@ private:
     int mouseX_ = 0;  // the last mouse position seen, read by the edge loops
     int mouseY_ = 0;
     bool exportSucceeded_ = false;
+    // The scroll bar whose message is being handled (for SetFocus's log).
+    enum class TScrolling { None, Vertical, Horizontal };
+    TScrolling scrolling_ = TScrolling::None;
+    bool vThumb_ = false;
+    bool hThumb_ = false;
 
     bool hasOwnRowHeight_ = false;
     int defRowHeight_ = 20;

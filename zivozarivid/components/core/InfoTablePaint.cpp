@@ -41,12 +41,20 @@ void TInfoTableModel::WMVScroll(int code, int position)
     const int max = std::max(totalRowsHeight_ - page + 1, 0);
     int cur = vPos_;
     bool resetSelection = true;
+    scrolling_ = TScrolling::Vertical;
+    const bool focus =
+        (code >= 0 && code <= 3) || code == 6 || (code == 7 && !inSetRowsCount_) || (code == 5 && !vThumb_);
+    if (focus) SetFocus();
     switch (code) {
     case 0: cur = std::max(0, cur - defRowHeight_); break;
     case 1: cur = std::min(max, cur + defRowHeight_); break;
     case 2: cur = std::max(0, cur - page); break;
     case 3: cur = std::min(max, cur + page); break;
-    case 5: cur = position; break;
+    case 4: vThumb_ = false; break;
+    case 5:
+        cur = position;
+        vThumb_ = true;
+        break;
     case 6: cur = 0; break;
     case 7: {
         cur = max;
@@ -65,6 +73,7 @@ void TInfoTableModel::WMVScroll(int code, int position)
         break;
     default: break;
     }
+    scrolling_ = TScrolling::None;
     vPos_ = std::max(std::min(cur, max), 0);
     ApplyScrollBar(true, visibleVScroll_ ? totalRowsHeight_ : 0, page, vPos_);
     if (resetSelection && selFirst_ > selLast_) selAnchor_ = selFirst_ = selLast_ = -1;
@@ -77,17 +86,24 @@ void TInfoTableModel::WMHScroll(int code, int position)
     const int page = ClientWidth() + 1;
     const int max = std::max(totalColsWidth_ - page + 1, 0);
     int cur = hPos_;
+    scrolling_ = TScrolling::Horizontal;
+    if ((code >= 0 && code <= 3) || code == 6 || code == 7 || (code == 5 && !hThumb_)) SetFocus();
     switch (code) {
     case 0: cur = std::max(0, cur - defRowHeight_); break;
     case 1: cur = std::min(max, cur + defRowHeight_); break;
     case 2: cur = std::max(0, cur - page); break;
     case 3: cur = std::min(max, cur + page); break;
-    case 5: cur = position; break;
+    case 4: hThumb_ = false; break;
+    case 5:
+        cur = position;
+        hThumb_ = true;
+        break;
     case 6: cur = 0; break;
     case 7: cur = max; break;
     case 80: cur = position != NoValue && position > 0 ? std::min(position, max) : 0; break;
     default: break;
     }
+    scrolling_ = TScrolling::None;
     hPos_ = std::clamp(cur, 0, max);
     ApplyScrollBar(false, visibleHScroll_ ? totalColsWidth_ : 0, page, hPos_);
     WMVScroll(80, vPos_);

@@ -112,8 +112,7 @@ namespace {
 // Sorts rows[start .. start + count) by keys made once per row.
 template <class K, class MakeKey>
 std::vector<std::pair<int, int>> SortSlice(std::vector<std::unique_ptr<TRow>>& rows, int start, int count,
-                                           bool ascending, const MakeKey& makeKey, std::vector<K>& keys,
-                                           std::vector<TSortItem<K>>& items)
+                                           bool ascending, const MakeKey& makeKey, std::vector<TSortItem<K>>& items)
 {
     items = AllocSortItems<K>(count);
     for (int k = 0; k < count; ++k) {
@@ -133,7 +132,6 @@ std::vector<std::pair<int, int>> SortSlice(std::vector<std::unique_ptr<TRow>>& r
         if (e - k > 1) runs.emplace_back(k, e - k);
         k = e;
     }
-    (void)keys;
     return runs;
 }
 
@@ -159,7 +157,7 @@ void TInfoTableModel::SortColumn(int position, int direction, int start, int cou
                 keys[static_cast<std::size_t>(k)].SetStr(row.Cell(position).Text.c_str());
                 return &keys[static_cast<std::size_t>(k)];
             },
-            keys, items);
+            items);
     };
     switch (col.Style) {
     case csFixed: typed(TKestraFixed{}); break;
@@ -169,11 +167,9 @@ void TInfoTableModel::SortColumn(int position, int direction, int start, int cou
     case csInteger: typed(TKestraInt{}); break;
     case csBOOL: typed(TKestraBool{}); break;
     default: {
-        std::vector<char> none;
         std::vector<TSortItem<char>> items;
         runs = SortSlice<char>(
-            rows_, start, count, ascending, [&](TRow& row, int) { return row.Cell(position).Text.c_str(); }, none,
-            items);
+            rows_, start, count, ascending, [&](TRow& row, int) { return row.Cell(position).Text.c_str(); }, items);
         break;
     }
     }

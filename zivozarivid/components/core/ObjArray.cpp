@@ -6,46 +6,6 @@
 
 namespace kestra::components {
 
-void* TObjArray::Add(void* p)
-{
-    items_.push_back(p);
-    return p;
-}
-
-void TObjArray::SetCount(int n)
-{
-    if (n >= 0) items_.resize(static_cast<std::size_t>(n), nullptr);
-}
-
-void TObjArray::Delete(int index)
-{
-    if (index < 0 || index >= Count()) return;
-    items_.erase(items_.begin() + index);
-}
-
-void TObjArray::Insert(int index, void* p)
-{
-    if (index < 0 || index > Count()) return;
-    items_.insert(items_.begin() + index, p);
-}
-
-int TObjArray::IndexOf(const void* p) const
-{
-    const auto it = std::find(items_.begin(), items_.end(), p);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
-}
-
-void SwapItems(void** items, int a, int b) { std::swap(items[a], items[b]); }
-
-void MoveItem(void** items, int from, int to)
-{
-    if (from < to) {
-        std::rotate(items + from, items + from + 1, items + to + 1);
-    } else if (to < from) {
-        std::rotate(items + to, items + from, items + from + 1);
-    }
-}
-
 void TVelmorTableIndexes::Fill(std::span<const void* const> rowObjects, const std::string& tableName)
 {
     pairs_.resize(rowObjects.size());

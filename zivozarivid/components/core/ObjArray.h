@@ -1,7 +1,7 @@
-// Small containers the components share: a growable array of pointers it does
-// not own, helpers that swap and move pointer entries, the sorted (key, row)
-// index of a table, a sorted set of integers, the column collection through
-// which columns are edited as properties, and the table's exception class.
+// Small containers the components share: the sorted (key, row) index of a
+// table, a sorted set of integers, the column collection through which
+// columns are edited as properties, and the table's exception class. (Rows,
+// columns and panels are held in standard vectors by their owners.)
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,30 +15,6 @@
 #include "zivozarivid/components/core/KestraTypes.h"
 
 namespace kestra::components {
-
-// Pointers to rows, columns or panels; the array never owns them.
-class TObjArray {
-public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    void** Items() { return items_.data(); }
-    void* operator[](int i) const { return items_[static_cast<std::size_t>(i)]; }
-    void*& operator[](int i) { return items_[static_cast<std::size_t>(i)]; }
-    void* Add(void* p);
-    // Entries added are null until the caller fills them; negative n is ignored.
-    void SetCount(int n);
-    void Delete(int index);
-    void Insert(int index, void* p);
-    int IndexOf(const void* p) const;
-
-private:
-    std::vector<void*> items_;
-};
-
-// No bounds checks: callers pass valid indexes.
-void SwapItems(void** items, int a, int b);
-// Takes the entry at from out and puts it at to; the entries between shift by
-// one towards from.
-void MoveItem(void** items, int from, int to);
 
 // (key, row index) pairs sorted by key, so a row can be found by its row
 // object. Row objects are keyed by their address (never negative as a 64-bit

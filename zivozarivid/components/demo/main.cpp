@@ -1,24 +1,40 @@
-// A window to look at the components with: two titled panels on a scrolling
-// host, one with the chart control and one with the table of trades. Two
-// securities are fed by a fake tick producer: the chart shows candles of
-// one, a line of the other, and the first one's volumes, each in a pane of
-// its own; the table lists every tick.
+// A window to look at the components with. On the tab "Рынок", two titled
+// panels on a scrolling host, one with the chart control and one with the
+// table of trades: two securities are fed by a fake tick producer, and the
+// chart shows candles of one, a line of the other, and the first one's
+// volumes, each in a pane of its own; the table lists every tick. The chart
+// follows the feed until the mouse or the wheel moves its time axis; a right
+// click brings up its panel's menu. On the tab "Компоненты", a panel holds a
+// form made with the form designer's palette (ComponentsFrame.ui): the
+// IP-address edit, the decimal spin edit, the folder list and the filter
+// editor with a filter grid whose cells its editors edit.
 // With "--snapshot <file.png>" the producer delivers a fixed trading session
 // at once, and the program saves the chart's image when it is drawn and ends;
-// "--panels <file.png>" saves the picture of the host with both panels too
-// and writes one line per panel to the standard output.
+// "--panels <file.png>" saves the picture of the host with the market panels
+// too and writes one line per panel to the standard output; "--components
+// <file.png>" then shows the second tab, saves its picture and writes the
+// components its panel holds.
 #include "platform/Calendar.h"
 #include "platform/Cp1251.h"
+#include "ui_ComponentsFrame.h"
+#include "zivozarivid/components/DirectoryListBoxEx.h"
+#include "zivozarivid/components/FloatEdit.h"
 #include "zivozarivid/components/InfoTable.h"
+#include "zivozarivid/components/KestraIpEdit.h"
+#include "zivozarivid/components/UniversalFilters.h"
 #include "zivozarivid/components/panels/ActivePanel.h"
 #include "zivozarivid/components/panels/KestraTabControl.h"
 #include "zivozarivid/components/panels/PanelManager.h"
 #include "zivozarivid/components/trend/TrendView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -111,26 +127,63 @@ void AddTrade(TInfoTable* table, const char* code, Time64 time, std::int64_t pri
     table->GetCells(3, row).Text = std::to_string(volume);
 }
 
+// One filter grid in the filter editor: a text, a decimal, a whole number and
+// a date column, each edited by the editor's own cell editor.
+void SetUpFilters(TUniversalFilterEditor* editor, QWidget* contents)
+{
+    auto* grid = new TUniversalFilterGrid(2, 4, contents);
+    grid->setHorizontalHeaderLabels({QString::fromUtf8("Бумага"), QString::fromUtf8("Цена от"),
+                                     QString::fromUtf8("Кол-во от"), QString::fromUtf8("Дата с")});
+    grid->setItemDelegateForColumn(0, editor->TextEditor());
+    grid->setItemDelegateForColumn(1, editor->FloatEditor());
+    grid->setItemDelegateForColumn(2, editor->SpinEditor());
+    grid->setItemDelegateForColumn(3, editor->DateEditor());
+    const char* rows[2][4] = {{"SBER", "280.5", "10", "05.03.2024"}, {"GAZP", "160", "1", "05.03.2024"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            grid->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
+    grid->horizontalHeader()->setStretchLastSection(true);
+    contents->layout()->addWidget(grid);
+    editor->Grids().push_back(grid);
+}
+
+// The chart follows the feed until the user moves its time axis.
+class TFollowFeed final : public QObject {
+public:
+    bool Following = true;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::Wheel) Following = false;
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QString snapshot, panelsPicture;
+    QString snapshot, panelsPicture, componentsPicture;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QString(argv[i]) == "--snapshot") snapshot = argv[i + 1];
         if (QString(argv[i]) == "--panels") panelsPicture = argv[i + 1];
+        if (QString(argv[i]) == "--components") componentsPicture = argv[i + 1];
     }
     const bool live = snapshot.isEmpty();
 
     InitPanelUnit();
     TPanelManager& panels = PanelManager();
+    // The chart frame's menu; the chart's panel adds its move-to-tab item.
+    QMenu chartMenu;
     QWidget window;
     window.setWindowTitle("Kestra components");
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel("SBER and GAZP, one-minute bars and trades from a fake tick feed", &window));
     auto* tabs = new TKestraTabControl(&window);
     tabs->AddCaption(W("Рынок"));
+    tabs->AddCaption(W("Компоненты"));
     layout->addWidget(tabs);
     auto* host = new TKestraScrollBox(&window);
     host->setFrameShape(QFrame::NoFrame);
@@ -147,8 +200,13 @@ int main(int argc, char** argv)
     auto* chartPanel = new TActivePanel(host->Client());
     chartPanel->Initialize();
     chartPanel->SetTitle(W("График SBER, GAZP"));
-    auto* chart = new TTrendView(chartPanel);
-    chartPanel->SetFrame(chart);
+    auto* chartFrame = new QWidget(chartPanel);
+    auto* chart = new TTrendView(chartFrame);
+    auto* chartLayout = new QVBoxLayout(chartFrame);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(chart);
+    chartMenu.addAction(QString::fromUtf8("Показать всё"), chart, [chart] { chart->ShowAll(); });
+    chartPanel->SetFrame(chartFrame, &chartMenu);
     chartPanel->ChangeBounds(0, 0, 650, 500);
     auto* tablePanel = new TActivePanel(host->Client());
     tablePanel->Initialize();
@@ -157,6 +215,18 @@ int main(int argc, char** argv)
     SetUpTradesTable(table);
     tablePanel->SetFrame(table);
     tablePanel->ChangeBounds(650, 0, 330, 500);
+
+    // The components' tab: a panel holding the form made with the palette.
+    auto* componentsPanel = new TActivePanel(host->Client());
+    componentsPanel->Initialize();
+    componentsPanel->SetTitle(W("Компоненты"));
+    auto* componentsFrame = new QWidget(componentsPanel);
+    Ui::ComponentsFrame form;
+    form.setupUi(componentsFrame);
+    SetUpFilters(form.filters, form.filtersContents);
+    componentsPanel->SetFrame(componentsFrame);
+    componentsPanel->ChangeBounds(0, 0, 480, 360);
+    componentsPanel->ChangeTab(panels.Tabs()[1].get());
     window.resize(1010, 600);
 
     int candles = -1, lines = -1, volumes = -1;
@@ -182,12 +252,14 @@ int main(int argc, char** argv)
     TickProducer sberFeed(sber, 28000, 7, live, kSessionTicks, trades("SBER"));
     TickProducer gazpFeed(gazp, 16000, 11, live, kSessionTicks, trades("GAZP"));
 
+    TFollowFeed follow;
+    chart->installEventFilter(&follow);
     QTimer timer;
     int waited = 0;
     int result = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (live) {
-            chart->ShowAll();
+            if (follow.Following) chart->ShowAll();
             table->RePaint();
             return;
         }
@@ -212,10 +284,26 @@ int main(int argc, char** argv)
                 result = host->grab().save(panelsPicture, "PNG") ? 0 : 2;
                 for (const TActivePanel* p : panels.Panels()) {
                     const bool holdsTable = p->Table() != nullptr;
-                    std::printf("panel %d %d %d %d %s %d %s\n", p->x(), p->y(), p->width(), p->height(),
-                                holdsTable ? "table" : "chart", holdsTable ? p->Table()->GetRowsCount() : 0,
+                    const char* kind = holdsTable ? "table" : p->findChild<TTrendView*>() ? "chart" : "form";
+                    std::printf("panel %d %d %d %d %s %d %s\n", p->x(), p->y(), p->width(), p->height(), kind,
+                                holdsTable ? p->Table()->GetRowsCount() : 0,
                                 kestra::cp1251::ToUtf8(p->Title()).c_str());
                 }
+                std::fflush(stdout);
+            }
+            if (result == 0 && !componentsPicture.isEmpty()) {
+                // The second tab shows the components' panel.
+                tabs->setCurrentIndex(1);
+                QApplication::processEvents();
+                result = componentsPanel->isVisible() && host->grab().save(componentsPicture, "PNG") ? 0 : 2;
+                QStringList names;
+                for (const QWidget* w : componentsPanel->findChildren<QWidget*>()) {
+                    const QString name = w->metaObject()->className();
+                    if (name.startsWith("kestra::components::")) names << name.mid(20);
+                }
+                names.removeDuplicates();
+                names.sort();
+                std::printf("components %s\n", names.join(' ').toUtf8().constData());
                 std::fflush(stdout);
             }
             app.exit(result);

@@ -1,5 +1,7 @@
 // The package's components as the form designer sees them: every component on
-// the palette page "Kestra", except the decimal spin edit on "KESTRA".
+// the palette page "Kestra", except the decimal spin edit on "KESTRA". The
+// designer learns each component's class and published properties from its
+// meta-object; the containers take children on a form.
 #pragma once
 #include <QObject>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -9,10 +11,14 @@
 
 namespace kestra::components {
 
-// One component: its class, its palette page, its header and how it is made.
+// One component: its class, its palette page, its header, whether it holds
+// other controls, the form text a new one is dropped with, and how it is made
+// (the flag tells a form being designed from one that runs: loaded by a
+// program, or the designer's preview).
 class TPaletteEntry : public QDesignerCustomWidgetInterface {
 public:
-    TPaletteEntry(QString name, QString group, QString include, std::function<QWidget*(QWidget*)> make);
+    using TMake = std::function<QWidget*(QWidget* parent, bool designing)>;
+    TPaletteEntry(QString name, QString group, QString include, bool container, QString domXml, TMake make);
 
     QString name() const override { return name_; }
     QString group() const override { return group_; }
@@ -20,14 +26,20 @@ public:
     QString whatsThis() const override { return {}; }
     QString includeFile() const override { return include_; }
     QIcon icon() const override { return {}; }
-    bool isContainer() const override { return false; }
-    QWidget* createWidget(QWidget* parent) override { return make_(parent); }
+    bool isContainer() const override { return container_; }
+    QString domXml() const override { return domXml_; }
+    void initialize(QDesignerFormEditorInterface*) override { initialized_ = true; }
+    bool isInitialized() const override { return initialized_; }
+    QWidget* createWidget(QWidget* parent) override;
 
 private:
     QString name_;
     QString group_;
     QString include_;
-    std::function<QWidget*(QWidget*)> make_;
+    bool container_;
+    QString domXml_;
+    TMake make_;
+    bool initialized_ = false;
 };
 
 class TKestraPalette : public QObject, public QDesignerCustomWidgetCollectionInterface {

@@ -13,9 +13,11 @@
 #include "platform/ui/QtConvert.h"
 #include "zivozarivid/components/ControlHelpers.h"
 #include "zivozarivid/components/InfoTable.h"
+#include "zivozarivid/components/QtValues.h"
 #include "zivozarivid/components/TextPainter.h"
 #include "zivozarivid/components/panels/KestraTabControl.h"
 #include "zivozarivid/components/panels/PanelManager.h"
+#include "zivozarivid/components/panels/PanelMenuDraw.h"
 
 namespace kestra::components {
 
@@ -62,6 +64,9 @@ TInfoTable* FirstTable(QWidget* root)
 
 void SetServiceSettingsHook(TPanelHook hook) { ServiceHook() = std::move(hook); }
 
+static_assert(int{TActivePanel::crLeft} == int{crLeft} && int{TActivePanel::crRight} == int{crRight} &&
+              int{TActivePanel::crTop} == int{crTop} && int{TActivePanel::crBottom} == int{crBottom});
+
 TActivePanel::TActivePanel(QWidget* parent)
     : QWidget(parent), title_(W("Заголовок")), colorActive1_(0x00C2BF79), colorActive2_(0x00867E30),
       colorInactive1_(0x00867E30), colorInactive2_(0x00564E10), color1_(colorInactive1_), color2_(colorInactive2_)
@@ -72,7 +77,15 @@ TActivePanel::TActivePanel(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(80, 50);
     titleBitmap_.CreateDIB(80, titleHeight_);
+    // The unit is set up before its first panel (a form may hold the first).
+    InitPanelUnit();
     PanelManager().AddPanel(this);
+}
+
+bool TActivePanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && !initialized_) Initialize();
+    return QWidget::event(event);
 }
 
 TActivePanel::~TActivePanel()
@@ -84,6 +97,7 @@ TPanelManager* TActivePanel::Manager() const { return PanelUnitReady() ? &PanelM
 
 void TActivePanel::Initialize()
 {
+    initialized_ = true;
     titleDirty_ = true;
     ApplyRegion();
     TPanelManager& m = PanelManager();
@@ -112,6 +126,7 @@ void TActivePanel::SetFrame(QWidget* frame, QMenu* popupMenu)
     if (popupMenu) {
         menu_ = popupMenu;
         tabSubmenu_ = popupMenu->addMenu(QString::fromUtf8("Переместить на вкладку"));
+        GiveOwnerDraw(popupMenu, tabSubmenu_->menuAction());
         connect(popupMenu, &QMenu::aboutToShow, this, [this] { OnPopupMenu(); });
         connect(tabSubmenu_, &QMenu::triggered, this, [this](QAction* item) { OnMenuClick(item); });
     }
@@ -133,6 +148,30 @@ void TActivePanel::Delete()
         deleteLater();
     else
         delete this;
+}
+
+QString TActivePanel::title() const { return ui::Q(title_); }
+
+void TActivePanel::setTitle(const QString& title) { SetTitle(ui::S(title)); }
+
+QFont TActivePanel::titleFont() const { return QFontOfKestraFont(titleFont_); }
+
+void TActivePanel::setTitleFont(const QFont& font) { SetTitleFont(KestraFontOf(font, titleFont_.Color)); }
+
+QColor TActivePanel::colorActive1() const { return QColorOfRgb(colorActive1_); }
+QColor TActivePanel::colorActive2() const { return QColorOfRgb(colorActive2_); }
+QColor TActivePanel::colorInactive1() const { return QColorOfRgb(colorInactive1_); }
+QColor TActivePanel::colorInactive2() const { return QColorOfRgb(colorInactive2_); }
+void TActivePanel::setColorActive1(const QColor& c) { SetColorActive1(RgbOf(c)); }
+void TActivePanel::setColorActive2(const QColor& c) { SetColorActive2(RgbOf(c)); }
+void TActivePanel::setColorInactive1(const QColor& c) { SetColorInactive1(RgbOf(c)); }
+void TActivePanel::setColorInactive2(const QColor& c) { SetColorInactive2(RgbOf(c)); }
+QColor TActivePanel::color() const { return QColorOfRgb(Color); }
+
+void TActivePanel::setColor(const QColor& c)
+{
+    Color = RgbOf(c);
+    update();
 }
 
 void TActivePanel::SetTitle(const std::string& title)
@@ -543,7 +582,7 @@ void TActivePanel::OnPopupMenu()
     if (!tabSubmenu_) return;
     tabSubmenu_->clear();
     for (const std::string& c : TargetCaptions(PanelManager(), tab_))
-        tabSubmenu_->addAction(QString::fromStdString(cp1251::ToUtf8(c)));
+        GiveOwnerDraw(tabSubmenu_, tabSubmenu_->addAction(QString::fromStdString(cp1251::ToUtf8(c))));
     tabSubmenu_->setEnabled(!tabSubmenu_->actions().isEmpty());
 }
 

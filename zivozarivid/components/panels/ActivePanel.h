@@ -8,6 +8,8 @@
 // cursor point, confined to the rectangle the drag allows, and the snapping
 // moves that point (and the panel with it), never the real cursor.
 #pragma once
+#include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -33,6 +35,37 @@ class TPanelManager;
 class TTabItem;
 
 class TActivePanel : public QWidget {
+    Q_OBJECT
+    Q_MOC_INCLUDE(<QMenu>)
+
+public:
+    // The edges that may be dragged (the bits of TCanResize).
+    enum EnumCanResize { crLeft = 1, crRight = 2, crTop = 4, crBottom = 8 };
+    Q_DECLARE_FLAGS(TCanResizeSet, EnumCanResize)
+    Q_FLAG(TCanResizeSet)
+
+private:
+    // The published properties in Qt's types, for the form designer and
+    // forms (uic calls the set... functions).
+    Q_PROPERTY(QString Title READ title WRITE setTitle)
+    Q_PROPERTY(int TitleHeight READ TitleHeight WRITE setTitleHeight)
+    Q_PROPERTY(QFont TitleFont READ titleFont WRITE setTitleFont)
+    Q_PROPERTY(QColor ColorActive1 READ colorActive1 WRITE setColorActive1)
+    Q_PROPERTY(QColor ColorActive2 READ colorActive2 WRITE setColorActive2)
+    Q_PROPERTY(QColor ColorInactive1 READ colorInactive1 WRITE setColorInactive1)
+    Q_PROPERTY(QColor ColorInactive2 READ colorInactive2 WRITE setColorInactive2)
+    Q_PROPERTY(int AlphaBlend READ GetAlphaBlend WRITE setAlphaBlend)
+    Q_PROPERTY(TCanResizeSet CanResize READ canResize WRITE setCanResize)
+    Q_PROPERTY(bool CanMaximize READ CanMaximize WRITE setCanMaximize)
+    Q_PROPERTY(int MinWidth READ MinWidth WRITE setMinWidth)
+    Q_PROPERTY(int MinHeight READ MinHeight WRITE setMinHeight)
+    Q_PROPERTY(int MaxWidth READ MaxWidth WRITE setMaxWidth)
+    Q_PROPERTY(int MaxHeight READ MaxHeight WRITE setMaxHeight)
+    Q_PROPERTY(bool DeleteOnClose READ deleteOnClose WRITE setDeleteOnClose)
+    // Taken over from the hosted frame (SetFrame); a form cannot name one.
+    Q_PROPERTY(QMenu* Menu READ Menu DESIGNABLE false STORED false)
+    Q_PROPERTY(QColor Color READ color WRITE setColor)
+
 public:
     using TNotifyEvent = std::function<void(TActivePanel*)>;
 
@@ -88,6 +121,33 @@ public:
     // The body colour.
     TRgb Color = rgbBtnFace;
     QMenu* Menu() const { return menu_; }
+
+    // The properties as forms set them.
+    QString title() const;
+    void setTitle(const QString& title);
+    void setTitleHeight(int height) { SetTitleHeight(height); }
+    QFont titleFont() const;
+    void setTitleFont(const QFont& font);
+    QColor colorActive1() const;
+    QColor colorActive2() const;
+    QColor colorInactive1() const;
+    QColor colorInactive2() const;
+    void setColorActive1(const QColor& c);
+    void setColorActive2(const QColor& c);
+    void setColorInactive1(const QColor& c);
+    void setColorInactive2(const QColor& c);
+    void setAlphaBlend(int value) { SetAlphaBlend(value); }
+    TCanResizeSet canResize() const { return TCanResizeSet(static_cast<int>(CanResize)); }
+    void setCanResize(TCanResizeSet edges) { CanResize = static_cast<TCanResize>(edges.toInt()); }
+    void setCanMaximize(bool can) { SetCanMaximize(can); }
+    void setMinWidth(int v) { SetMinWidth(v); }
+    void setMinHeight(int v) { SetMinHeight(v); }
+    void setMaxWidth(int v) { SetMaxWidth(v); }
+    void setMaxHeight(int v) { SetMaxHeight(v); }
+    bool deleteOnClose() const { return DeleteOnClose; }
+    void setDeleteOnClose(bool on) { DeleteOnClose = on; }
+    QColor color() const;
+    void setColor(const QColor& c);
 
     TNotifyEvent OnClickMenu, OnClickMinimize, OnClickMaximize, OnClickClose;
     TNotifyEvent OnBeginAlign, OnEndAlign;
@@ -179,6 +239,8 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // A panel read from a form is initialised once its children are in.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -241,7 +303,10 @@ private:
     bool refreshFrameAfterPaint_ = false;
     bool stayOnTop_ = false;
     int inEvent_ = 0;
+    bool initialized_ = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TActivePanel::TCanResizeSet)
 
 // The service-settings hook every panel's ApplyServiceSettings calls (none
 // unless the application sets one).

@@ -6,6 +6,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
+#include "zivozarivid/components/QtValues.h"
 #include "zivozarivid/components/panels/PanelManager.h"
 
 namespace kestra::components {
@@ -32,6 +33,10 @@ void TKestraTabControl::SetFontColor(TRgb color)
     fontColor_ = color;
     update();
 }
+
+QColor TKestraTabControl::fontColor() const { return QColorOfRgb(fontColor_); }
+
+void TKestraTabControl::setFontColor(const QColor& color) { SetFontColor(RgbOf(color)); }
 
 void TKestraTabControl::SetTabIndex(int index)
 {

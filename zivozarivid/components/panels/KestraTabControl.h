@@ -2,6 +2,7 @@
 // captions (turned for tabs on the left or right) and whose selection can be
 // cleared, and a scrolling host that does not jump to a focused child.
 #pragma once
+#include <QColor>
 #include <QFont>
 #include <QScrollArea>
 #include <QTabBar>
@@ -13,6 +14,15 @@
 namespace kestra::components {
 
 class TKestraTabControl : public QTabBar {
+    Q_OBJECT
+    // The published properties for the form designer and forms (uic calls
+    // the set... functions).
+    Q_PROPERTY(bool OwnerDraw READ ownerDraw WRITE setOwnerDraw)
+    Q_PROPERTY(int BorderWidth READ borderWidth WRITE setBorderWidth)
+    Q_PROPERTY(int BevelInner READ bevelInner WRITE setBevelInner)
+    Q_PROPERTY(int BevelOuter READ bevelOuter WRITE setBevelOuter)
+    Q_PROPERTY(QColor FontColor READ fontColor WRITE setFontColor)
+
 public:
     explicit TKestraTabControl(QWidget* parent = nullptr);
 
@@ -27,6 +37,18 @@ public:
 
     TRgb FontColor() const { return fontColor_; }
     void SetFontColor(TRgb color);
+
+    // The properties as forms set them.
+    bool ownerDraw() const { return OwnerDraw; }
+    void setOwnerDraw(bool on) { OwnerDraw = on; }
+    int borderWidth() const { return BorderWidth; }
+    void setBorderWidth(int v) { BorderWidth = v; }
+    int bevelInner() const { return BevelInner; }
+    void setBevelInner(int v) { BevelInner = v; }
+    int bevelOuter() const { return BevelOuter; }
+    void setBevelOuter(int v) { BevelOuter = v; }
+    QColor fontColor() const;
+    void setFontColor(const QColor& color);
 
     // The selected tab, -1 when none (the strip then shows no tab selected).
     int TabIndex() const { return noSelection_ ? -1 : currentIndex(); }
@@ -63,12 +85,17 @@ private:
 };
 
 class TKestraScrollBox : public QScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(bool AutoInView READ autoInView WRITE setAutoInView)
+
 public:
     explicit TKestraScrollBox(QWidget* parent = nullptr);
 
     // Whether focusing a child scrolls it into view.
     bool AutoInView = false;
     void AutoScrollInView(QWidget* control);
+    bool autoInView() const { return AutoInView; }
+    void setAutoInView(bool on) { AutoInView = on; }
 
     // The surface the panels are placed on.
     QWidget* Client() const { return widget(); }

@@ -1,11 +1,16 @@
 #include "zivozarivid/components/trend/TrendView.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/QtValues.h"
 
 namespace kestra::components {
 
@@ -14,6 +19,57 @@ namespace {
 constexpr int kMinPaneHeight = 50;
 
 Time64 NowTime() { return Time64(zivozarivid::Now()); }
+
+// System colours are given as the colours they stand for.
+QColor QColorOfColor(TColor c) { return QColorOfRgb(ColorToRGB(c)); }
+
+TColor ColorOf(const QColor& c) { return static_cast<TColor>(RgbOf(c)); }
+
+QFont QFontOf(const TFontDef& f)
+{
+    QFont font(QString::fromStdString(cp1251::ToUtf8(f.Name)));
+    font.setPointSize(std::max(1, f.Size));
+    return font;
+}
+
+// A font of a form keeps the colour the control's font had.
+TFontDef FontDefOf(const QFont& font, TColor color)
+{
+    return {cp1251::FromUtf8(font.family().toStdString()),
+            std::max(1, static_cast<int>(std::lround(font.pointSizeF()))), color};
+}
+
+constexpr std::pair<std::uint8_t, Qt::PenStyle> kPenStyles[] = {
+    {psSolid, Qt::SolidLine},           {psDash, Qt::DashLine}, {psDot, Qt::DotLine}, {psDashDot, Qt::DashDotLine},
+    {psDashDotDot, Qt::DashDotDotLine}, {psClear, Qt::NoPen},
+};
+
+QPen QPenOf(const TPen& p)
+{
+    Qt::PenStyle style = Qt::SolidLine;
+    for (const auto& [ours, qt] : kPenStyles)
+        if (ours == p.Style) style = qt;
+    return QPen(QBrush(QColorOfColor(p.Color)), p.Width, style);
+}
+
+TPen PenOf(const QPen& p)
+{
+    std::uint8_t style = psSolid;
+    for (const auto& [ours, qt] : kPenStyles)
+        if (qt == p.style()) style = ours;
+    return {ColorOf(p.color()), std::max(1, p.width()), style};
+}
+
+int KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    int keys = 0;
+    if (buttons & Qt::LeftButton) keys |= kMkLButton;
+    if (buttons & Qt::RightButton) keys |= kMkRButton;
+    if (buttons & Qt::MiddleButton) keys |= kMkMButton;
+    if (mods & Qt::ShiftModifier) keys |= kMkShift;
+    if (mods & Qt::ControlModifier) keys |= kMkControl;
+    return keys;
+}
 
 }  // namespace
 
@@ -28,6 +84,7 @@ TTrendView::TTrendView(QWidget* owner, bool designing) : QWidget(owner)
     data_ = std::make_unique<TTrendData>(
         width(), NowTime(), !designing, [this] { return hasWindow_.load(); }, [this] { PostDaysMessage(); });
     data_->Scale().Repaint = [this] { QCoreApplication::postEvent(this, new QEvent(kDaysEvent)); };
+    data_->Scale().View = this;
     backBrush_ = {clBtnFace, bsSolid};
     bitmap_ = std::make_unique<TBitmap>(width(), height());
     bitmap_->Font = mainLinesFont_;
@@ -172,10 +229,10 @@ bool TTrendView::ResizeWindows(int x, int y, bool leftDown)
     if (!leftDown) resizeAnchor_ = 0;
     int upper = -1, lower = -1;
     if (!IsWindowsResizing(x, y, &upper, &lower)) {
-        unsetCursor();
+        SetScaleCursor(TScale::kCrDefault);
         return false;
     }
-    setCursor(Qt::SizeVerCursor);
+    SetScaleCursor(kCrSizeNS);
     if (!leftDown) return true;
     TTrendWindow* up = FindWindow(upper);
     TTrendWindow* down = FindWindow(lower);
@@ -197,7 +254,7 @@ void TTrendView::ViewWndProc(TChartMessage& m)
     if (m.Msg == kWmSetFocus) m.Result = 0;
     bool handled = false;
     if (m.Msg == kWmMouseMove) {
-        handled = ResizeWindows(m.X, m.Y, m.LeftDown);
+        handled = ResizeWindows(m.X, m.Y, m.LeftDown());
         m.Result = 0;
     }
     if (!handled) {
@@ -208,6 +265,8 @@ void TTrendView::ViewWndProc(TChartMessage& m)
             panes.push_back(p.get());
         for (TTrendWindow* p : panes)
             p->MouseMessage(m);
+        const std::lock_guard guard(data_->Scale().Lock());
+        data_->Scale().MouseMessage(m);
     }
     if (batch) EndUpdate();
 }
@@ -316,8 +375,7 @@ TChartMessage MouseMessage(int msg, const QPointF& pos, Qt::MouseButtons buttons
     m.Msg = msg;
     m.X = static_cast<int>(pos.x());
     m.Y = static_cast<int>(pos.y());
-    m.LeftDown = buttons & Qt::LeftButton;
-    m.Shift = mods & Qt::ShiftModifier;
+    m.Keys = KeysOf(buttons, mods);
     return m;
 }
 
@@ -350,6 +408,26 @@ void TTrendView::wheelEvent(QWheelEvent* e)
     m.WheelDelta = e->angleDelta().y();
     ViewWndProc(m);
     e->accept();
+}
+
+std::int32_t TTrendView::ScaleLeft() const { return scaleStrip_->AbsLeft(); }
+
+std::int32_t TTrendView::ScaleTop() const { return scaleStrip_->AbsTop(); }
+
+std::int32_t TTrendView::HintTextWidth(const std::string& text) const
+{
+    bitmap_->Font = mainLinesFont_;
+    return bitmap_->TextWidth(text);
+}
+
+void TTrendView::SetScaleCursor(int cursor)
+{
+    scaleCursor_ = cursor;
+    switch (cursor) {
+    case TScale::kCrHSplit: setCursor(Qt::SplitHCursor); break;
+    case kCrSizeNS: setCursor(Qt::SizeVerCursor); break;
+    default: unsetCursor(); break;
+    }
 }
 
 void TTrendView::SetWindowColor(TColor c)
@@ -421,5 +499,24 @@ void TTrendView::SetAuxLinesFont(const TFontDef& f)
     CalcPaint();
     Paint();
 }
+
+}  // namespace kestra::components
+
+namespace kestra::components {
+
+QColor TTrendView::windowColor() const { return QColorOfColor(windowColor_); }
+QColor TTrendView::backColor() const { return QColorOfColor(backBrush_.Color); }
+QColor TTrendView::areaColor() const { return QColorOfColor(areaColor_); }
+QPen TTrendView::mainLinesPen() const { return QPenOf(mainLinesPen_); }
+QPen TTrendView::auxLinesPen() const { return QPenOf(auxLinesPen_); }
+QFont TTrendView::mainLinesFont() const { return QFontOf(mainLinesFont_); }
+QFont TTrendView::auxLinesFont() const { return QFontOf(auxLinesFont_); }
+void TTrendView::setWindowColor(const QColor& c) { SetWindowColor(ColorOf(c)); }
+void TTrendView::setBackColor(const QColor& c) { SetBackColor(ColorOf(c)); }
+void TTrendView::setAreaColor(const QColor& c) { SetAreaColor(ColorOf(c)); }
+void TTrendView::setMainLinesPen(const QPen& p) { SetMainLinesPen(PenOf(p)); }
+void TTrendView::setAuxLinesPen(const QPen& p) { SetAuxLinesPen(PenOf(p)); }
+void TTrendView::setMainLinesFont(const QFont& f) { SetMainLinesFont(FontDefOf(f, mainLinesFont_.Color)); }
+void TTrendView::setAuxLinesFont(const QFont& f) { SetAuxLinesFont(FontDefOf(f, auxLinesFont_.Color)); }
 
 }  // namespace kestra::components

@@ -7,7 +7,10 @@
 #include "zivozarivid/components/trend/FakeBitmap.h"
 #include "zivozarivid/components/trend/TrendWindow.h"
 
+#include <QColor>
 #include <QEvent>
+#include <QFont>
+#include <QPen>
 #include <QWidget>
 #include <atomic>
 #include <deque>
@@ -21,28 +24,6 @@ class TIniFile;
 
 namespace kestra::components {
 
-// The window messages the control and its panes handle, with the values
-// (x, y, buttons, wheel) they carry. Result -1 means "not answered".
-inline constexpr int kWmSize = 0x0005;
-inline constexpr int kWmSetFocus = 0x0007;
-inline constexpr int kWmMouseMove = 0x0200;
-inline constexpr int kWmLButtonDown = 0x0201;
-inline constexpr int kWmLButtonUp = 0x0202;
-inline constexpr int kWmRButtonUp = 0x0205;
-inline constexpr int kWmMouseWheel = 0x020A;
-// Posted by the paint thread when days were laid on the scale: a full redraw.
-inline constexpr int kWmChartDays = 0x0400 + 1000;
-
-struct TChartMessage {
-    int Msg = 0;
-    int X = 0;
-    int Y = 0;
-    bool LeftDown = false;
-    bool Shift = false;
-    int WheelDelta = 0;
-    long Result = -1;
-};
-
 struct THint {
     int X = 0;
     int Y = 0;
@@ -50,8 +31,26 @@ struct THint {
     bool Visible = false;
 };
 
-class TTrendView : public QWidget {
+class TTrendView : public QWidget, public TScaleView {
+    Q_OBJECT
+    // The published properties in Qt's types, for the form designer and
+    // forms (uic calls the set... functions).
+    Q_PROPERTY(QColor WindowColor READ windowColor WRITE setWindowColor)
+    Q_PROPERTY(QColor BackColor READ backColor WRITE setBackColor)
+    Q_PROPERTY(QColor AreaColor READ areaColor WRITE setAreaColor)
+    Q_PROPERTY(int VerticalScaleWidth READ VerticalScaleWidth WRITE setVerticalScaleWidth)
+    Q_PROPERTY(int HorizontalScaleHeight READ HorizontalScaleHeight WRITE setHorizontalScaleHeight)
+    Q_PROPERTY(int BorderWidth READ BorderWidth WRITE setBorderWidth)
+    // The form designer has no editor for pens.
+    Q_PROPERTY(QPen MainLinesPen READ mainLinesPen WRITE setMainLinesPen DESIGNABLE false)
+    Q_PROPERTY(QPen AuxLinesPen READ auxLinesPen WRITE setAuxLinesPen DESIGNABLE false)
+    Q_PROPERTY(QFont MainLinesFont READ mainLinesFont WRITE setMainLinesFont)
+    Q_PROPERTY(QFont AuxLinesFont READ auxLinesFont WRITE setAuxLinesFont)
+
 public:
+    // The cursor over a splitter between two panes.
+    static constexpr int kCrSizeNS = -7;
+
     // designing: on a form being designed there is no paint thread.
     explicit TTrendView(QWidget* owner = nullptr, bool designing = false);
     ~TTrendView() override;
@@ -75,8 +74,8 @@ public:
     void* GetIntradayRequest();
     void* GetRequest();
     void ShowAll();
-    void ShowHint(int x, int y, const std::string& text, bool repaint);
-    void HideHint(bool repaint);
+    void ShowHint(int x, int y, const std::string& text, bool repaint) override;
+    void HideHint(bool repaint) override;
     const THint& Hint() const { return hint_; }
     bool IsWindowsResizing(int x, int y, int* upper, int* lower) const;
     bool ResizeWindows(int x, int y, bool leftDown);
@@ -94,7 +93,7 @@ public:
     TColor GetBackColor() const { return backBrush_.Color; }
     TColor AreaColor() const { return areaColor_; }
     int VerticalScaleWidth() const { return verticalScaleWidth_; }
-    int HorizontalScaleHeight() const { return horizontalScaleHeight_; }
+    int HorizontalScaleHeight() const override { return horizontalScaleHeight_; }
     int BorderWidth() const { return borderWidth_; }
     const TPen& MainLinesPen() const { return mainLinesPen_; }
     const TPen& AuxLinesPen() const { return auxLinesPen_; }
@@ -110,6 +109,33 @@ public:
     void SetAuxLinesPen(const TPen& p);
     void SetMainLinesFont(const TFontDef& f);
     void SetAuxLinesFont(const TFontDef& f);
+
+    QColor windowColor() const;
+    QColor backColor() const;
+    QColor areaColor() const;
+    QPen mainLinesPen() const;
+    QPen auxLinesPen() const;
+    QFont mainLinesFont() const;
+    QFont auxLinesFont() const;
+    void setWindowColor(const QColor& c);
+    void setBackColor(const QColor& c);
+    void setAreaColor(const QColor& c);
+    void setVerticalScaleWidth(int v) { SetVerticalScaleWidth(v); }
+    void setHorizontalScaleHeight(int v) { SetHorizontalScaleHeight(v); }
+    void setBorderWidth(int v) { SetBorderWidth(v); }
+    void setMainLinesPen(const QPen& p);
+    void setAuxLinesPen(const QPen& p);
+    void setMainLinesFont(const QFont& f);
+    void setAuxLinesFont(const QFont& f);
+
+    // TScaleView: the time-scale strip in control pixels, the hint and the
+    // cursor, for the scale's mouse handling.
+    std::int32_t ScaleLeft() const override;
+    std::int32_t ScaleTop() const override;
+    std::int32_t ViewHeight() const override { return height(); }
+    std::int32_t HintTextWidth(const std::string& text) const override;
+    int ScaleCursor() const override { return scaleCursor_; }
+    void SetScaleCursor(int cursor) override;
 
     // The drawing state, for the panes and for tests reading pixels.
     TBitmap& Bitmap() { return *bitmap_; }
@@ -139,6 +165,7 @@ private:
     void PostDaysMessage();
 
     int resizeAnchor_ = 0;
+    int scaleCursor_ = TScale::kCrDefault;
     TBrush backBrush_;
     std::unique_ptr<TBitmap> bitmap_;
     std::unique_ptr<TFakeBitmap> control_, scaleStrip_, panesArea_, controlPanel_;

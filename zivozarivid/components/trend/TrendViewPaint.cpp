@@ -55,7 +55,10 @@ void TTrendView::DrawScale()
     // The visible range on the whole: a tinted band with two handles.
     int x1 = 0, x2 = 0;
     scale.GetHandles(x1, x2);
-    TFakeBitmap::Tint(bitmap_.get(), clInactiveCaption, 128, strip.AbsLeft(x1), strip.AbsTop(rowTop), strip.AbsLeft(x2),
+    x1 -= strip.AbsLeft();
+    x2 -= strip.AbsLeft();
+    const TColor tint = scale.Mode == TScale::kModeSelection ? clGradientInactiveCaption : clInactiveCaption;
+    TFakeBitmap::Tint(bitmap_.get(), tint, 128, strip.AbsLeft(x1), strip.AbsTop(rowTop), strip.AbsLeft(x2),
                       strip.AbsTop(2 * h + 2));
     bitmap.Pen = mainLinesPen_;
     bitmap.Brush = {areaColor_, bsSolid};

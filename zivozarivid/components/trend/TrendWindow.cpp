@@ -1,6 +1,10 @@
 #include "zivozarivid/components/trend/TrendWindow.h"
 
+#include "zivozarivid/components/panels/ActivePanel.h"
 #include "zivozarivid/components/trend/TrendView.h"
+
+#include <QCursor>
+#include <QMenu>
 
 #include <algorithm>
 #include <atomic>
@@ -168,8 +172,18 @@ void TTrendWindow::MouseMessage(TChartMessage& m)
     } else if (m.Msg == kWmLButtonUp) {
         pressed_ = false;
     }
+    if (m.Msg == kWmRButtonUp && m.Result != 0) {
+        // The panel that hosts the chart's frame shows its menu; every pane
+        // gets the message, but the menu comes up once.
+        QWidget* frame = control_->parentWidget();
+        auto* panel = frame ? qobject_cast<TActivePanel*>(frame->parentWidget()) : nullptr;
+        if (panel && panel->Menu()) {
+            panel->Menu()->popup(QCursor::pos());
+            m.Result = 0;
+        }
+    }
     if (m.Msg == kWmMouseWheel && active_) {
-        if (m.Shift && !AutoScale) Zoom(m.WheelDelta > 0 ? 6 : -6);
+        if (m.Shift() && !AutoScale) Zoom(m.WheelDelta > 0 ? 6 : -6);
         m.Result = 0;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "zivozarivid/components/chartcore/ArchTypes.h"
 #include "zivozarivid/components/chartcore/ChartColors.h"
+#include "zivozarivid/components/chartcore/ChartMessage.h"
 #include "zivozarivid/components/chartcore/DataMgr.h"
 #include "zivozarivid/components/core/MoneyType.h"
 #include "zivozarivid/components/trend/FakeBitmap.h"
@@ -16,7 +17,6 @@ namespace kestra::components {
 
 class TTrendView;
 class TTrendWindow;
-struct TChartMessage;
 
 // A series' colours and pen.
 struct TDrawSet {

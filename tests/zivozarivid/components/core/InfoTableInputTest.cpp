@@ -21,6 +21,8 @@ public:
     void ApplyScrollBar(bool, int, int, int) override {}
     ITextPainter& GetTextPainter() override { return text; }
     void FocusTable() override { ++focused; }
+    void LOG(const std::string& line) override { log.push_back(line); }
+    std::vector<std::string> log;
     void SetControlCursor(int c) override { cursor = c; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }
     // The window's timer: the test runs its ticks.
@@ -96,6 +98,71 @@ TEST_F(Input, ClickMovesTheCursorAndLeavesNoSelection)
     t.OnCellDown = [&](TInfoTableModel*, int, int column, int row) { down = {column, row}; };
     t.MouseDown(TInfoTableModel::mbLeft, 0, 120, RowY(4));
     EXPECT_EQ(down, (std::vector<int>{2, 4}));
+}
+
+// The table's trace lines: the mouse handlers, and why it takes the focus.
+TEST_F(Input, TraceLinesOfTheMouseTheFocusAndTheScrollBars)
+{
+    Make(30);
+    t.log.clear();
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 20, RowY(2));
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 20, RowY(2));
+    t.Click();
+    t.DblClick();
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 20, RowY(2));
+    // Paging and line steps focus the table; absolute positions do not.
+    t.WMVScroll(3, NoValue);
+    t.WMHScroll(1, NoValue);
+    t.WMVScroll(80, 40);
+    // A dragged thumb focuses on its first step only.
+    t.WMVScroll(5, 20);
+    EXPECT_TRUE(t.GetScrollingState());
+    t.WMVScroll(5, 30);
+    t.WMVScroll(4, NoValue);
+    EXPECT_FALSE(t.GetScrollingState());
+    const std::vector<std::string> expected = {
+        "MouseDown",
+        "SetFocus",
+        "MouseUp",
+        "OnClick",
+        "OnDblClick",
+        "MouseUp",
+        "VerticalScrolling...  SetFocus()",
+        "HorizontalScrolling...  SetFocus()",
+        "VerticalScrolling...  SetFocus()",
+    };
+    EXPECT_EQ(t.log, expected);
+    EXPECT_EQ(t.focused, 4);
+
+    // To the bottom: focused. Rows added while following the bottom scroll
+    // there again without taking the focus.
+    t.log.clear();
+    t.WMVScroll(7, NoValue);
+    EXPECT_EQ(t.log, (std::vector<std::string>{"VerticalScrolling...  SetFocus()"}));
+    t.log.clear();
+    const int bottom = t.VerticalPos();
+    t.SetRowsCount(31);
+    EXPECT_EQ(t.VerticalPos(), bottom + 20);
+    EXPECT_TRUE(t.log.empty());
+}
+
+// The host hears of mouse moves that no drag takes, with the client point.
+TEST_F(Input, MouseMovesReachTheHostOutsideDrags)
+{
+    Make(5);
+    std::vector<std::pair<int, int>> moves;
+    t.OnMouseMove = [&](TInfoTableModel* sender, int shift, int x, int y) {
+        EXPECT_EQ(sender, &t);
+        EXPECT_EQ(shift, TInfoTableModel::ssShift);
+        moves.emplace_back(x, y);
+    };
+    t.MouseMove(TInfoTableModel::ssShift, 30, RowY(1));
+    // A press on a title holds a column drag: the moves are the drag's.
+    t.MouseDown(TInfoTableModel::mbLeft, 0, 20, 5);
+    t.MouseMove(TInfoTableModel::ssShift | TInfoTableModel::ssLeft, 21, 5);
+    t.MouseUp(TInfoTableModel::mbLeft, 0, 21, 5);
+    t.MouseMove(TInfoTableModel::ssShift, 60, RowY(2));
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{30, RowY(1)}, {60, RowY(2)}}));
 }
 
 TEST_F(Input, ShiftArrowsSelectAndShrink)

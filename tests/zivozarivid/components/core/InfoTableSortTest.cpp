@@ -25,6 +25,8 @@ public:
     void ApplyScrollBar(bool, int, int, int) override {}
     ITextPainter& GetTextPainter() override { return text; }
     void FocusTable() override { ++focused; }
+    void LOG(const std::string& line) override { log.push_back(line); }
+    std::vector<std::string> log;
     void SetControlCursor(int c) override { cursor = c; }
     void SetClipboardText(const std::string& t) override { clipboard = t; }
     void StartAutoScrollTimer(int) override {}

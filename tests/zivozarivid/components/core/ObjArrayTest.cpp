@@ -11,69 +11,6 @@
 namespace kestra::components {
 namespace {
 
-void* P(int i) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(i)); }
-
-std::vector<int> Ints(TObjArray& a)
-{
-    std::vector<int> v;
-    for (int i = 0; i < a.Count(); ++i)
-        v.push_back(static_cast<int>(reinterpret_cast<std::uintptr_t>(a[i])));
-    return v;
-}
-
-TEST(TObjArray, AddInsertDeleteAndIndexOf)
-{
-    TObjArray a;
-    EXPECT_EQ(a.Count(), 0);
-    a.Insert(1, P(9));  // beyond the count: nothing
-    EXPECT_EQ(a.Count(), 0);
-    a.Insert(0, P(1));  // at the count of an empty array: an Add
-    EXPECT_EQ(a.Add(P(3)), P(3));
-    a.Insert(1, P(2));
-    a.Insert(3, P(4));
-    a.Insert(-1, P(9));
-    a.Insert(5, P(9));
-    EXPECT_EQ(Ints(a), (std::vector<int>{1, 2, 3, 4}));
-    a.Delete(-1);
-    a.Delete(4);
-    a.Delete(1);
-    EXPECT_EQ(Ints(a), (std::vector<int>{1, 3, 4}));
-    EXPECT_EQ(a.IndexOf(P(4)), 2);
-    EXPECT_EQ(a.IndexOf(P(2)), -1);
-    a.Add(P(1));
-    EXPECT_EQ(a.IndexOf(P(1)), 0);
-    a.SetCount(-3);
-    EXPECT_EQ(a.Count(), 4);
-    a.SetCount(2);
-    EXPECT_EQ(Ints(a), (std::vector<int>{1, 3}));
-    a.SetCount(3);
-    a[2] = P(7);
-    EXPECT_EQ(Ints(a), (std::vector<int>{1, 3, 7}));
-}
-
-TEST(PointerHelpers, SwapAndMove)
-{
-    const struct {
-        int from, to;
-        std::vector<int> result;
-    } moves[] = {
-        {0, 3, {1, 2, 3, 0, 4}}, {3, 0, {3, 0, 1, 2, 4}}, {4, 1, {0, 4, 1, 2, 3}},
-        {2, 2, {0, 1, 2, 3, 4}}, {1, 2, {0, 2, 1, 3, 4}},
-    };
-    for (const auto& m : moves) {
-        TObjArray a;
-        for (int i = 0; i < 5; ++i)
-            a.Add(P(i));
-        MoveItem(a.Items(), m.from, m.to);
-        EXPECT_EQ(Ints(a), m.result) << m.from << "->" << m.to;
-    }
-    TObjArray a;
-    for (int i = 0; i < 3; ++i)
-        a.Add(P(i));
-    SwapItems(a.Items(), 0, 2);
-    EXPECT_EQ(Ints(a), (std::vector<int>{2, 1, 0}));
-}
-
 TEST(TSortedIntVector, FindInsertDelete)
 {
     TSortedIntVector v;

@@ -1,6 +1,8 @@
 // The manager: which panel is active, tabs and the panels they show, moving
 // panels between tabs, deleting panels and the errors of broken bindings.
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <cinttypes>
@@ -8,6 +10,7 @@
 
 #include "platform/Cp1251.h"
 #include "tests/zivozarivid/components/panels/PanelHost.h"
+#include "zivozarivid/components/panels/PanelMenuDraw.h"
 
 namespace kestra::components {
 namespace {
@@ -216,6 +219,55 @@ TEST_F(PanelManagerTest, MoveToTabSubmenu)
     a->ChangeTab(m.MainTab());
     emit menu.aboutToShow();
     EXPECT_EQ(a->TabSubmenu()->actions().size(), 2);
+}
+
+// The unit's owner-draw hooks measure and draw the menu items the panels
+// make (the move-to-tab item and its tabs), not the host's own items.
+TEST_F(PanelManagerTest, PanelMenuItemsAreDrawnByTheUnitsHooks)
+{
+    QStringList drawn, measured;
+    SetMenuOwnerDrawHooks(
+        [&](QAction* item, QPainter& canvas, const QRect& rect, unsigned) {
+            drawn << item->text();
+            canvas.fillRect(rect, QColor(255, 0, 0));
+        },
+        [&](QAction* item, int&, int& height) {
+            measured << item->text();
+            height = 30;
+        });
+    TActivePanel* a = Panel(0, 0, 100, 80);
+    QMenu menu;
+    menu.addAction(QString::fromUtf8("Обновить"));
+    a->SetFrame(new QWidget, &menu);
+    emit menu.aboutToShow();
+    menu.adjustSize();
+    menu.grab();
+    const QString moveItem = QString::fromUtf8("Переместить на вкладку");
+    EXPECT_TRUE(drawn.contains(moveItem));
+    EXPECT_TRUE(measured.contains(moveItem));
+    EXPECT_FALSE(drawn.contains(QString::fromUtf8("Обновить")));
+    EXPECT_FALSE(measured.contains(QString::fromUtf8("Обновить")));
+    EXPECT_EQ(menu.actionGeometry(a->TabSubmenu()->menuAction()).height(), 30);
+
+    QMenu* tabsMenu = a->TabSubmenu();
+    tabsMenu->adjustSize();
+    const QImage image = tabsMenu->grab().toImage();
+    EXPECT_TRUE(drawn.contains(QString::fromUtf8("Заявки")));
+    const QRect item = tabsMenu->actionGeometry(tabsMenu->actions().front());
+    EXPECT_EQ(item.height(), 30);
+    EXPECT_EQ(image.pixelColor(item.center()), QColor(255, 0, 0));
+
+    // Without hooks the panels' items are the menu's own again.
+    SetMenuOwnerDrawHooks({}, {});
+    drawn.clear();
+    TActivePanel* b = Panel(0, 100, 100, 80);
+    QMenu plain;
+    b->SetFrame(new QWidget, &plain);
+    emit plain.aboutToShow();
+    plain.adjustSize();
+    plain.grab();
+    EXPECT_TRUE(drawn.isEmpty());
+    EXPECT_NE(plain.actionGeometry(b->TabSubmenu()->menuAction()).height(), 30);
 }
 
 TEST_F(PanelManagerTest, SubmenuOfTheOnlyTabIsEmpty)

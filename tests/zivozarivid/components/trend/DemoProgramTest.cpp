@@ -43,22 +43,32 @@ TEST(DemoProgramTest, TheFedSessionIsDrawnInEveryPane)
 }
 
 // The demo window hosts two titled panels: the chart beside the table of the
-// fed trades, the table's panel active.
-TEST(DemoProgramTest, PanelsHoldTheChartAndTheTable)
+// fed trades, the table's panel active. The second tab shows a third panel,
+// whose form, made with the palette, holds the components no other panel does.
+TEST(DemoProgramTest, PanelsHoldTheChartTheTableAndTheOtherComponents)
 {
     test::TempDir dir;
     const QString chartPng = QString::fromStdString((dir / "chart.png").string());
     const QString hostPng = QString::fromStdString((dir / "host.png").string());
+    const QString componentsPng = QString::fromStdString((dir / "components.png").string());
     QProcess demo;
     demo.start(QString::fromStdString((test::BinaryDir() / "zivozarivid/components/kestra_components_demo").string()),
-               {"--snapshot", chartPng, "--panels", hostPng});
+               {"--snapshot", chartPng, "--panels", hostPng, "--components", componentsPng});
     ASSERT_TRUE(demo.waitForFinished(60000)) << demo.errorString().toStdString();
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     const QStringList lines = QString::fromUtf8(demo.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QString::fromUtf8("panel 0 0 650 500 chart 0 График SBER, GAZP"));
     // The newest thousand of the producer's ticks.
     EXPECT_EQ(lines[1], QString::fromUtf8("panel 650 0 330 500 table 1000 Сделки [SBER, GAZP]"));
+    // The components' panel waits on the other tab.
+    EXPECT_EQ(lines[2], QString::fromUtf8("panel 0 0 480 360 form 0 Компоненты"));
+    EXPECT_EQ(lines[3], "components TDirectoryListBoxEx TFloatSpinEdit TKestraIpEdit TUniversalFilterEditor");
+    QImage components(componentsPng);
+    ASSERT_FALSE(components.isNull());
+    // Its title bar at the host's top left, active or not (the focus leaving
+    // the hidden panels may go into its form).
+    EXPECT_TRUE(components.pixel(24, 2) == qRgb(33, 103, 111) || components.pixel(24, 2) == qRgb(85, 159, 165));
 
     QImage host(hostPng);
     ASSERT_FALSE(host.isNull());
