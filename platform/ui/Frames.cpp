@@ -73,6 +73,7 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
     actions_ = new ActionRegistry(this);
     actions_->SetDispatch([this](unsigned id) { ExecuteCommand(id); });
     actions_->SetUpdate([this](unsigned id) { return UpdateCommand(id); });
+    keys_ = new AcceleratorKeys(this);
 
     status_ = new StatusBar(this);
     setStatusBar(status_);
@@ -133,6 +134,18 @@ CmdUI MainFrame::UpdateCommand(unsigned id) const
 {
     auto chain = CommandChainNow();
     return ui::UpdateCommand(chain, id);
+}
+
+std::vector<std::string> MainFrame::SetAccelerators(const AcceleratorTable& table)
+{
+    return keys_->Install(table, [this](unsigned id) { RunAccelerator(id); });
+}
+
+bool MainFrame::RunAccelerator(unsigned id)
+{
+    // A disabled command's key does nothing, as its greyed menu item would.
+    if (!UpdateCommand(id).enabled) return false;
+    return ExecuteCommand(id);
 }
 
 void MainFrame::SetMenu(const MenuDef& menu)

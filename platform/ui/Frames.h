@@ -19,6 +19,7 @@ class QToolBar;
 
 namespace kestra::ui {
 
+class AcceleratorKeys;
 class ActionRegistry;
 class Application;
 class Document;
@@ -74,6 +75,13 @@ public:
     CmdUI UpdateCommand(unsigned id) const;
 
     ActionRegistry& Actions() { return *actions_; }
+    // The window's keys, registered once: each key runs its command when the
+    // command's update rule enables it in the current chain, as a menu item
+    // would. Returns the key texts that name no key.
+    std::vector<std::string> SetAccelerators(const AcceleratorTable& table);
+    AcceleratorKeys& Keys() { return *keys_; }
+    // A key's command: run when its rule enables it; true when it ran.
+    bool RunAccelerator(unsigned id);
     void SetMenu(const MenuDef& menu);
     const MenuDef& GetMenuDef() const { return menu_; }
     QToolBar* AddToolBar(const ToolBarDef& def);
@@ -99,6 +107,7 @@ private:
 
     QMdiArea* mdi_ = nullptr;
     ActionRegistry* actions_ = nullptr;
+    AcceleratorKeys* keys_ = nullptr;
     StatusBar* status_ = nullptr;
     MessageSink* messages_ = nullptr;
     TimerHost* timers_ = nullptr;

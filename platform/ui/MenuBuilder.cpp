@@ -62,8 +62,9 @@ void ActionRegistry::SetText(unsigned id, std::string_view cp1251Text)
 {
     MenuText t = SplitMenuText(cp1251Text);
     QAction* a = Action(id);
-    a->setText(Q(t.label));
-    if (!t.shortcut.empty()) a->setShortcut(QKeySequence(Q(t.shortcut)));
+    // A menu shows the text after the tab as the item's key.
+    a->setText(Q(t.shortcut.empty() ? t.label : t.label + "\t" + t.shortcut));
+    a->setIconText(Q(t.label));
 }
 
 void ActionRegistry::SetPrompt(unsigned id, std::string_view cp1251Prompt)
@@ -96,6 +97,56 @@ void ActionRegistry::Apply(const CmdUI& ui)
         a->setChecked(*ui.checked);
     }
     if (ui.text) SetText(ui.id, *ui.text);
+}
+
+AcceleratorKeys::AcceleratorKeys(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+std::vector<std::string> AcceleratorKeys::Install(const AcceleratorTable& table, Run run)
+{
+    for (auto& [action, id] : keys_)
+        delete action;
+    keys_.clear();
+    run_ = std::move(run);
+    std::vector<std::string> unread;
+    for (const Accelerator& entry : table) {
+        const std::optional<KeyChord> chord = ParseKeyText(entry.keys);
+        if (!chord) {
+            unread.push_back(entry.keys);
+            continue;
+        }
+        const QKeySequence keys = KeySequenceOf(*chord);
+        if (CommandFor(keys) != 0) continue;
+        auto* action = new QAction(owner_);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const unsigned id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (run_) run_(id);
+        });
+        owner_->addAction(action);
+        keys_.emplace_back(action, id);
+    }
+    return unread;
+}
+
+unsigned AcceleratorKeys::CommandFor(const QKeySequence& keys) const
+{
+    for (const auto& [action, id] : keys_)
+        if (action->shortcut() == keys) return id;
+    return 0;
+}
+
+QList<QAction*> AcceleratorKeys::Actions() const
+{
+    QList<QAction*> out;
+    for (const auto& entry : keys_)
+        out.push_back(entry.first);
+    return out;
+}
+
+QKeySequence KeySequenceOf(const KeyChord& chord)
+{
+    return QKeySequence::fromString(QString::fromStdString(KeyText(chord)), QKeySequence::PortableText);
 }
 
 void BuildMenu(QMenu* menu, const MenuDef& def, ActionRegistry& actions)

@@ -74,6 +74,30 @@ struct MenuText {
 };
 MenuText SplitMenuText(std::string_view text);
 
+// A key with its modifiers, as an accelerator text names it.
+struct KeyChord {
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+    std::string key;  // "O", "F8", "Del": letters upper-cased
+    bool operator==(const KeyChord&) const = default;
+};
+// Reads an accelerator text the way menus write it: modifiers and the key
+// joined by "+", blanks around the parts allowed ("Ctrl + O", "Ctrl+F2",
+// "F8", "Ctrl+Alt+Shift+O"); modifier names in any case. Nullopt for a text
+// that names no key, a modifier twice or an unknown key.
+std::optional<KeyChord> ParseKeyText(std::string_view text);
+// The chord written without blanks, modifiers in the order Ctrl, Alt,
+// Shift: "Ctrl+O".
+std::string KeyText(const KeyChord& chord);
+
+// One key of an accelerator table: the text that names it and its command.
+struct Accelerator {
+    std::string keys;
+    unsigned id = 0;
+};
+using AcceleratorTable = std::vector<Accelerator>;
+
 // A tool bar: command ids in order, 0 for a separator.
 struct ToolBarDef {
     std::string name;  // Windows-1251 title

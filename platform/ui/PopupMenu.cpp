@@ -10,6 +10,13 @@
 namespace kestra::ui {
 namespace {
 
+// A menu shows the text after a tab as the item's key.
+std::string ShownText(std::string_view text)
+{
+    const MenuText t = SplitMenuText(text);
+    return t.shortcut.empty() ? t.label : t.label + "\t" + t.shortcut;
+}
+
 void AddItems(QMenu& menu, const MenuDef& def)
 {
     for (const MenuItem& item : def) {
@@ -19,7 +26,7 @@ void AddItems(QMenu& menu, const MenuDef& def)
             QMenu* sub = menu.addMenu(Q(SplitMenuText(item.text).label));
             AddItems(*sub, item.children);
         } else {
-            auto* a = new QAction(Q(SplitMenuText(item.text).label), &menu);
+            auto* a = new QAction(Q(ShownText(item.text)), &menu);
             a->setProperty("kestraCommandId", item.id);
             a->setEnabled(!item.grayed);
             a->setCheckable(item.checked);
@@ -52,7 +59,7 @@ void UpdatePopupMenu(QMenu& menu, const MenuUpdate& update)
             a->setCheckable(true);
             a->setChecked(*ui.checked);
         }
-        if (ui.text) a->setText(Q(SplitMenuText(*ui.text).label));
+        if (ui.text) a->setText(Q(ShownText(*ui.text)));
     }
 }
 

@@ -63,6 +63,14 @@ bool CChartArea::HasDays() const
     return shared_.chart && shared_.chart->WithDays([](CChartDays& d) { return d.GetDayCount() > 0; });
 }
 
+void CChartArea::SetTool(int tool)
+{
+    if (tool == tool_) return;
+    tool_ = tool;
+    pane_.toolTipActive = tool == 0;
+    if (tool != 0) QToolTip::hideText();
+}
+
 void CChartArea::SetChartType(int type)
 {
     pane_.chartType = type;
@@ -131,16 +139,21 @@ void CChartArea::DrawBackground(QPainter& p, int w, int h)
     o.grid = pane_.grid;
     o.toolTipsOn = pane_.toolTipsOn;
     o.bkgrTextOn = pane_.bkgrTextOn;
-    o.bkgrText = chart.GetCode();
+    o.bkgrText = pane_.bkgrText;
     o.colors = pane_.colors;
     o.autoPrice = chart.view.autoPrice;
     o.autoVol = chart.view.autoVol;
     o.daySeparators = chart.view.daySeparators;
+    o.showBidOffer = chart.view.showBidOffer;
     o.decimals = chart.GetPriceDecimals() < 0 ? 3 : chart.GetPriceDecimals();
-    o.timeDivisions = pane_.axes[3].GetDivisions();
     CRAxe& bottom = pane_.axes[3];
     std::lock_guard lock(chart.ChartLock());
     chart.WithDays([&](CChartDays& days) {
+        if (days.GetDayCount() > 0)
+            if (const std::optional<int> n = TimeDivisionsFor(timeDivisions_, days.GetPeriod(), bottom.GetDivisions()))
+                bottom.SetDivisions(*n);
+        // The grid's vertical lines follow the top time axis's divisions.
+        o.timeDivisions = pane_.axes[2].GetDivisions();
         pane_.axes[2].timeScale = &days;
         pane_.axes[3].timeScale = &days;
         lastRender_ = RenderChartBackground(p, w, h, days, &chart.GetIndicators(), pane_.PriceAxe(), pane_.VolumeAxe(),
@@ -163,11 +176,16 @@ std::string CChartArea::ToolTipAt(int x) const
     return {};
 }
 
+std::string CChartArea::ShownToolTipAt(int x) const
+{
+    return pane_.toolTipsOn && pane_.toolTipActive ? ToolTipAt(x) : std::string();
+}
+
 bool CChartArea::event(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        const std::string text = pane_.toolTipsOn ? ToolTipAt(help->pos().x()) : std::string();
+        const std::string text = ShownToolTipAt(help->pos().x());
         if (text.empty())
             QToolTip::hideText();
         else
@@ -214,7 +232,7 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
         auto y = [&](double price) { return (price - pmin) * (-H / (pmax - pmin)) + H; };
         const bool prices = (pane_.drawMask & kDrawPrices) != 0;
         const SChartColors& c = pane_.colors;
-        p.setFont(QFont(QStringLiteral("Arial"), 7));
+        p.setFont(AxeQtFont(pane_.axes[0].font));
         if (shared_.crossHair) {
             p.setPen(QPen(QColorOf(c[1]), 1));
             const double cy = shared_.cursorPrice >= pmin && shared_.cursorPrice <= pmax ? y(shared_.cursorPrice) : 0;
@@ -415,11 +433,11 @@ void CChartArea::PressAt(int x, int y)
         break;
     case 1:
         SelectLine(NewHorizontalLine(PriceAtY(y)));
-        tool_ = 0;
+        SetTool(0);
         break;
     case 2:
         SelectLine(NewVerticalLine(TimeAtX(x)));
-        tool_ = 0;
+        SetTool(0);
         break;
     default:
         newLine_ = SChartLine{};
@@ -514,7 +532,7 @@ void CChartArea::ReleaseAt(int x, int y)
         shared_.lines.push_front(line);
         SelectLine(line);
         if (partner_) partner_->selectedLine_ = line;
-        tool_ = 0;
+        SetTool(0);
         mouseState_ = 0;
         if (CRChartPlot* plot = GetPlot()) plot->RedrawAll();
         RedrawBoth();
@@ -593,7 +611,7 @@ void CChartArea::KeyDown(int key)
                 SelectLine(copy);
                 if (partner_) partner_->selectedLine_ = copy;
             }
-            tool_ = 0;
+            SetTool(0);
         }
         shared_.shiftHeld = true;
     } else if (key == Qt::Key_Control) {

@@ -47,9 +47,12 @@ public:
     void SetPartner(CChartArea* partner) { partner_ = partner; }
     CChartArea* Partner() const { return partner_; }
 
-    // 0 pointer, 1 horizontal, 2 vertical, 3 trend, 4 retracement, 5 arcs, 6 fan.
-    void SetTool(int tool) { tool_ = tool; }
+    // 0 pointer, 1 horizontal, 2 vertical, 3 trend, 4 retracement, 5 arcs, 6
+    // fan. The bars' tooltips show only with the pointer: a drawing tool
+    // switches them off and the pointer back on.
+    void SetTool(int tool);
     int GetTool() const { return tool_; }
+    bool ToolTipsActive() const { return pane_.toolTipActive; }
     int MouseState() const { return mouseState_; }
     void SetChartType(int type);
     int GetChartType() const { return pane_.chartType; }
@@ -91,6 +94,9 @@ public:
 
     // The tooltip text of the bar under x; empty when none.
     std::string ToolTipAt(int x) const;
+    // What the area shows when the mouse rests at x: the bar's tooltip while
+    // tooltips are on and active, else nothing.
+    std::string ShownToolTipAt(int x) const;
     const ChartRenderResult& LastRender() const { return lastRender_; }
 
 protected:
@@ -125,6 +131,7 @@ private:
     int lastMouseX_ = 0, lastMouseY_ = 0;
     PanState pan_;
     bool daySeparators_ = true;
+    TimeDivisionsState timeDivisions_;
     ChartRenderResult lastRender_;
 };
 

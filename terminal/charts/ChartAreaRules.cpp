@@ -1,6 +1,7 @@
 #include "terminal/charts/ChartAreaRules.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/charts/model/ChartPeriods.h"
 #include "terminal/charts/model/StockChartData.h"
 #include "terminal/core/StrUtils.h"
 
@@ -285,6 +286,18 @@ std::pair<std::time_t, std::time_t> WheelZoomRange(const ZoomAxis& axis, int poi
     lo = std::clamp(lo, axis.totalMin, axis.totalMax);
     hi = std::clamp(hi, axis.totalMin, axis.totalMax);
     return {lo, hi};
+}
+
+std::optional<int> TimeDivisionsFor(TimeDivisionsState& state, int period, int current)
+{
+    if (period == state.lastPeriod) return std::nullopt;
+    state.lastPeriod = period;
+    if (IsDailyPeriod(period)) {
+        state.saved = current;
+        return 0;
+    }
+    if (state.saved == 0) state.saved = 5;
+    return state.saved;
 }
 
 }  // namespace kestra::charts

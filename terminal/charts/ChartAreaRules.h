@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,18 @@ int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int 
 
 // Moves a dragged line: state 2 the whole line, 3 its start, 4 its end.
 void MoveChartLine(SChartLine& line, std::time_t newStart, std::time_t newEnd, double priceDifference, int state);
+
+// The bottom time axis's marks across a change of the chart's period: daily
+// bars, which all open at the same hour, show no time marks, and the axis
+// gets its divisions back when another period returns (5 when it had none).
+struct TimeDivisionsState {
+    int lastPeriod = -1;
+    int saved = -1;
+};
+// The divisions to give the axis now that the chart shows `period`, with the
+// axis holding `current`; nullopt when the period has not changed. A
+// negative result is one the axis refuses (it keeps its own).
+std::optional<int> TimeDivisionsFor(TimeDivisionsState& state, int period, int current);
 
 // Wheel zoom of the bottom time axis of inner width `width`, around pointer x.
 struct ZoomAxis {

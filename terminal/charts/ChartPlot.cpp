@@ -12,6 +12,7 @@
 #include <QStyleOptionFocusRect>
 
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/QtServices.h"
 #include <algorithm>
 #include <cmath>
 
@@ -21,16 +22,20 @@ namespace {
 
 using kestra::ui::QColorOf;
 
-QFont AxeFont()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(9 + 3);  // a cell height of 9 points' text at the screen's 96 dots
-    return font;
-}
-
 QRect ToQRect(const SAxeRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 }  // namespace
+
+QFont AxeQtFont(const SLogFont& f)
+{
+    ui::LogFont font;
+    font.face = f.face;
+    font.height = f.height;
+    font.weight = f.weight;
+    font.italic = f.italic != 0;
+    font.charSet = f.charSet;
+    return ui::ToQFont(font);
+}
 
 ThumbSpan AxeThumb(const CRAxe& axe, int length)
 {
@@ -90,7 +95,9 @@ void CRAxeWnd::Paint(QPainter& p)
     const SAxeRect in = a.InnerRect();
     const QColor ink = QColorOf(a.colors[0]);
     p.setPen(QPen(ink, 1));
-    p.setFont(AxeFont());
+    paintedFont_ = LabelFont();
+    p.setFont(paintedFont_);
+    labels_.clear();
     const QFontMetrics fm(p.font());
     const bool side = a.GetLabelSide();
     const bool horizontal = a.IsHorizontal();
@@ -107,6 +114,7 @@ void CRAxeWnd::Paint(QPainter& p)
     };
     auto drawText = [&](int x, int y, const std::string& text, const QSize& size) {
         p.drawText(QRect(x, y, size.width(), size.height()), 0, ui::FromCp1251(text));
+        labels_.push_back(text);
     };
     if (a.GetDivisions() >= 1) {
         // The marks: value and position along the axis.
@@ -212,6 +220,8 @@ void CRAxeWnd::Paint(QPainter& p)
     }
 }
 
+QFont CRAxeWnd::LabelFont() const { return AxeQtFont(axe_.font); }
+
 int CRAxeWnd::AlongAxis(int x, int y) const
 {
     const SAxeRect in = axe_.InnerRect();
@@ -256,16 +266,17 @@ void CRAxeWnd::Track(int x, int y)
     CRAxe& a = axe_;
     if (!a.timeScale) return;
     const CChartDays& days = *a.timeScale;
-    int pos = 0;
     if (a.dragState == 1) {
         if (a.IsHorizontal() &&
             CRAxe::IsAtMinimumZoom(days, static_cast<std::time_t>(a.GetMin()), static_cast<std::time_t>(a.GetMax())))
             return;
-        pos = AlongAxis(x, y);
+        const int pos = AlongAxis(x, y);
+        if (pos == a.dragPos) return;
+        a.dragPos = pos;
     } else if (a.dragState == 2) {
         const SAxeRect strip = a.GetScrollStripRect();
         const int length = a.IsHorizontal() ? strip.Width() : strip.Height();
-        pos = std::clamp(a.IsHorizontal() ? x - strip.left : y - strip.top, 0, std::max(length, 0));
+        const int pos = std::clamp(a.IsHorizontal() ? x - strip.left : y - strip.top, 0, std::max(length, 0));
         if (pos == a.dragPos) return;
         a.dragPos = pos;
         int start = std::max(pos - a.dragAnchor, 0);
@@ -277,14 +288,16 @@ void CRAxeWnd::Track(int x, int y)
         if (length > 0)
             a.RequestRange(static_cast<double>(days.FractionToTime(static_cast<double>(start) / length)),
                            static_cast<double>(days.FractionToTime(static_cast<double>(end) / length)));
-        update();
-        return;
     } else {
         return;
     }
-    if (pos == a.dragPos) return;
-    a.dragPos = pos;
     update();
+    // A transparent axis lies over the area, which must draw itself again
+    // beneath it.
+    if (a.GetTransparent()) {
+        a.RequestAreaRedraw();
+        if (QWidget* parent = parentWidget()) parent->update();
+    }
 }
 
 void CRAxeWnd::mouseMoveEvent(QMouseEvent* e)

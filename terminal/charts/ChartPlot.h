@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kestra::charts {
 
@@ -20,8 +22,9 @@ class CRChartPlot;
 // Window ids of the pane's children (object names "100".."103", "105").
 constexpr int kAxeWindowId = 100;
 constexpr int kAreaWindowId = 105;
-// Range request code that only repaints the area.
-constexpr int kRedrawAreaCode = 666;
+
+// The Qt font of a logical font of the axes.
+QFont AxeQtFont(const SLogFont& font);
 
 // Where the thumb of an axis's scroll strip lies, from the strip's start.
 struct ThumbSpan {
@@ -37,6 +40,11 @@ public:
     int Index() const { return index_; }
     // The drag bookkeeping's pointer moves to (x, y) (a selection or the thumb).
     void Track(int x, int y);
+    // The font the labels are drawn in: the axis's.
+    QFont LabelFont() const;
+    // The font and the texts of the last paint (mark labels, value labels, the marker).
+    const QFont& PaintedFont() const { return paintedFont_; }
+    const std::vector<std::string>& LastLabels() const { return labels_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -53,6 +61,8 @@ private:
     int AlongAxis(int x, int y) const;
     CRAxe& axe_;
     int index_;
+    QFont paintedFont_;
+    std::vector<std::string> labels_;
 };
 
 class CRChartArea : public QWidget {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace kestra::charts {
 
@@ -431,11 +432,35 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
     }
     result.drawnBars = true;
 
+    // The bid and offer lines of the first visible bar's day, over the bars.
+    if ((o.drawMask & kDrawPrices) && o.showBidOffer) {
+        const CStockChartData& quoted = days.Days()[first.day]->display;
+        const ChartSeries* series[2] = {&quoted.BidLine(), &quoted.OfferLine()};
+        for (int i = 0; i < 2; ++i) {
+            p.setPen(QPen(QColorOf(o.colors[10 + i]), 1));
+            std::optional<QPointF> previous;
+            for (const ChartSeriesItem& item : series[i]->Items()) {
+                const QPointF point(xAt(item.time), yPrice(item.value));
+                if (point.x() < 0) {
+                    previous.reset();  // left of the area: not joined
+                } else {
+                    if (previous) {
+                        p.drawLine(*previous, point);
+                        ++result.quoteSegments[i];
+                    }
+                    previous = point;
+                }
+                if (item.time > t1) break;
+            }
+        }
+    }
+
     if (o.daySeparators) {
         p.setFont(LabelFont(9));
         const Colorref inverse = ~o.colors[4] & 0xFFFFFF;
         for (const DayDelimiter& d : delimiters) {
             if (d.x <= 0) continue;
+            result.separatorLabels.push_back(d.text);
             p.setPen(QPen(QColorOf(o.colors[7]), 1));
             p.drawLine(d.x, 1, d.x, H);
             p.setPen(QColorOf(inverse));

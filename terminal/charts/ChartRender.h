@@ -2,10 +2,10 @@
 
 // The chart area's background pass: background and its text, grid, price
 // bars (bars, line or candles), volumes, indicator lines, SAR circles, the
-// MACD histogram, pauses between days and day separators, drawn with a
-// QPainter onto the area's cached picture. The caller holds the chart lock;
-// the pass also sets the value axes' ranges and records the time axis's pixel
-// parts in the days.
+// MACD histogram, pauses between days, day separators and the bid and offer
+// lines, drawn with a QPainter onto the area's cached picture. The caller
+// holds the chart lock; the pass also sets the value axes' ranges and records
+// the time axis's pixel parts in the days.
 
 #include "terminal/charts/ChartAreaRules.h"
 #include "terminal/charts/RAxe.h"
@@ -32,8 +32,9 @@ struct ChartRenderOptions {
     bool autoPrice = true;
     bool autoVol = true;
     bool daySeparators = true;
+    bool showBidOffer = false;  // the first visible day's bid and offer lines
     int decimals = 2;
-    int timeDivisions = 5;  // divisions of the bottom time axis, for the grid
+    int timeDivisions = 5;  // divisions of the time axes, for the grid
 };
 
 // One tooltip per drawn bar: its columns and text.
@@ -48,6 +49,10 @@ struct ChartRenderResult {
     bool snapped = false;
     std::time_t snappedMin = 0, snappedMax = 0;
     std::vector<ChartTooltipTool> tools;
+    // The labels of the day separators drawn ("%d.%m", or "%m.%Y" for daily bars).
+    std::vector<std::string> separatorLabels;
+    // The segments drawn of the bid (0) and the offer (1) line.
+    int quoteSegments[2] = {0, 0};
 };
 
 // Draws the background of a W x H area showing [t0, t1] of the bottom axis.

@@ -75,6 +75,16 @@ void SetAxeColors(ChartPanes& panes, const Colorref (&colors)[CRAxe::kColorCount
             std::copy(std::begin(copy), std::end(copy), axe.colors);
 }
 
+void SetAxeFont(ChartPanes& panes, const SLogFont& font)
+{
+    const SLogFont copy = font;  // the font may be one of the axes'
+    for (ChartPaneState* pane : {&panes.upper, &panes.lower})
+        for (CRAxe& axe : pane->axes)
+            axe.font = copy;
+}
+
+SLogFont GetAxeFont(const ChartPanes& panes) { return panes.upper.axes[0].font; }
+
 void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol)
 {
     ChartPaneState& up = panes.upper;

@@ -9,6 +9,7 @@
 #include "terminal/charts/RAxe.h"
 
 #include <ctime>
+#include <string>
 
 struct IniSection;
 
@@ -26,6 +27,9 @@ struct ChartPaneState {
     bool toolTipsOn = true;
     bool toolTipActive = true;
     bool axesCombine = true;
+    // The text drawn large behind the chart: the upper pane's shows the
+    // instrument, the lower pane's stays empty.
+    std::string bkgrText;
     int chartType = 1;
     int drawMask = 255;
     SChartColors colors;
@@ -48,6 +52,10 @@ struct ChartPanes {
 void SetChartColors(ChartPanes& panes, const SChartColors& colors);
 // Every axis of both panes takes the colours.
 void SetAxeColors(ChartPanes& panes, const Colorref (&colors)[CRAxe::kColorCount]);
+// The four axes of both panes take the font; the chart's font is that of the
+// upper pane's axis 0 (saved as the window's "Fnt").
+void SetAxeFont(ChartPanes& panes, const SLogFont& font);
+SLogFont GetAxeFont(const ChartPanes& panes);
 // The lower pane follows the upper one's layout; drawMode is its drawing mode.
 void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol);
 

@@ -126,8 +126,10 @@ CIndicatorResult CBollingerBandsIndicator::Calculate(const CIndicatorInputs& inp
     const int periods = GetPeriods();
     for (auto& line : result.lines)
         line.resize(p.size());
-    result.begin = periods - 1;
-    if (periods - 1 >= 0) {
+    // No periods (a stored value out of the page's range included): no
+    // output and no error.
+    result.begin = periods >= 1 ? periods - 1 : -1;
+    if (periods >= 1) {
         // A running sum for the mean; the deviation is taken over the window
         // itself, newest first, population form (divided by periods).
         double sum = 0.0;

@@ -43,6 +43,12 @@ Colorref ColorFromText(std::string& text)
     return MakeRgb(r, g, b);
 }
 
+SLogFont DefaultAxeFont()
+{
+    // Not italic, Cyrillic characters, normal weight, as the system's font is.
+    return SLogFont{"Arial", -9, 0, 204, 400};
+}
+
 CRAxe::CRAxe() { std::copy(std::begin(kDefaultColors), std::end(kDefaultColors), colors); }
 
 int CRAxe::SetMin(double value)
@@ -84,6 +90,11 @@ int CRAxe::RequestRange(double min, double max)
     if (rangeCallback_ && rangeCallback_(min, max, index_) == 0) return 1;
     if (min < max) SetRange(min, max);
     return 1;
+}
+
+void CRAxe::RequestAreaRedraw()
+{
+    if (rangeCallback_) rangeCallback_(minValue_, maxValue_, kRedrawAreaCode);
 }
 
 std::string CRAxe::FormatValue(double value) const

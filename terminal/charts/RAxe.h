@@ -5,6 +5,8 @@
 // plain geometry so it can be checked without pixels; the axis window paints
 // from it and forwards the mouse to it.
 
+#include "terminal/core/WindowSettings.h"
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -31,6 +33,13 @@ void ColorToText(std::string& text, Colorref color);
 // Takes one colour off the front of the text (blank, blank, tab separated).
 Colorref ColorFromText(std::string& text);
 
+// The range request code that asks the plot only to draw its area again.
+constexpr int kRedrawAreaCode = 666;
+
+// The labels' font of a new axis: the system's user-interface font with the
+// face "Arial" and a character height of 9 pixels.
+SLogFont DefaultAxeFont();
+
 struct SAxeRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
@@ -56,6 +65,8 @@ public:
     int SetRange(double min, double max);
     int SetTotalRange(double min, double max);
     int RequestRange(double min, double max);
+    // Asks the owner of the range callback to draw its area again (code 666).
+    void RequestAreaRedraw();
     void SetRangeCallback(RangeCallback callback, int index)
     {
         rangeCallback_ = std::move(callback);
@@ -119,6 +130,7 @@ public:
     static bool IsSpanAtMinimumZoom(double spanFraction, int periodIndex, int barCount);
 
     Colorref colors[kColorCount];
+    SLogFont font = DefaultAxeFont();
     const CChartDays* timeScale = nullptr;
     int pointerX = 0;
     std::list<double> marks;

@@ -54,6 +54,9 @@ void CChartDoc::SetChart(std::shared_ptr<CChartData> chart, std::string key)
     chart_ = std::move(chart);
     key_ = std::move(key);
     shared_.chart = chart_.get();
+    // The instrument is written behind the upper pane only.
+    panes_.upper.bkgrText = chart_ ? chart_->GetAreaCaption() : std::string();
+    panes_.lower.bkgrText.clear();
 }
 
 CChartView* CChartDoc::GetView() const
@@ -84,7 +87,7 @@ void CChartDoc::ApplyChartSettings(const SChartWindowSettings& settings, const C
         chart_->SetMetaStockSymbol(settings.metaStockSymbol);
         chart_->SetMetaStockExport(settings.metaStockExport, chart_->IsMetaStockExportActive());
     }
-    if (settings.font) font_ = *settings.font;
+    if (settings.font) charts::SetAxeFont(panes_, *settings.font);
     const int before = chart_->GetPeriod();
     charts::LoadChartSettings(*chart_, panes_, store.GetUserFile().FindSection(own),
                               store.GetUserFile().FindSection(tmpl));

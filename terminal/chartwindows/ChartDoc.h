@@ -86,7 +86,8 @@ public:
     std::string GetMetaStockSymbol() const override { return chart_ ? chart_->GetMetaStockSymbol() : std::string(); }
     bool GetMetaStockExport() const override { return chart_ && chart_->IsMetaStockExportEnabled(); }
     int GetDelta() const override;
-    SLogFont GetFont() const override { return font_; }
+    // The chart's font is its axes' ("Fnt").
+    SLogFont GetFont() const override { return charts::GetAxeFont(panes_); }
     void SaveChartKeys(CConfig& store, const std::string& section) override;
 
     // The order services the instrument's order commands use (null: none).
@@ -105,7 +106,6 @@ private:
     std::string key_;
     charts::ChartPanes panes_;
     charts::ChartAreaShared shared_;
-    SLogFont font_;
     bool exportActive_ = false;
     const tablewindows::RowOrderParts* rowOrders_ = nullptr;
 };

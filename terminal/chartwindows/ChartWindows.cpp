@@ -93,6 +93,8 @@ ui::Document* ChartWindowOpener::OpenChart(const std::string& key)
     CChartView* view = doc->GetView();
     charts::ChartServices services;
     services.history = history_.get();
+    // The chart's journal lines (values the MetaStock feed cannot take) go to the login's journal.
+    services.journal = store;
     if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
         services.feed = exports->Feed();
     auto chart = charts::OpenChartModel(*store, services, key, charts::kDefaultPeriod,

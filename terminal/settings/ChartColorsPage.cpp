@@ -99,9 +99,13 @@ void ChartColorsPresenter::OnMenu(unsigned command)
         if (!doc_.HasChart()) break;
         const charts::SChartColors colors = doc_.Panes().upper.colors;
         const AxeColors axe = CopyOf(doc_.Panes().upper.PriceAxe().colors);
+        const SLogFont font = charts::GetAxeFont(doc_.Panes());
         // Every chart window is of one kind.
-        for (const std::unique_ptr<IChartColorsDocument>& chart : doc_.AllCharts())
-            if (chart->HasChart()) ApplyToChart(*chart, colors, axe);
+        for (const std::unique_ptr<IChartColorsDocument>& chart : doc_.AllCharts()) {
+            if (!chart->HasChart()) continue;
+            charts::SetAxeFont(chart->Panes(), font);
+            ApplyToChart(*chart, colors, axe);
+        }
         break;
     }
     case ID_SETTINGS_APPLY_NEW: doc_.SaveAsTemplate(); break;
@@ -113,6 +117,16 @@ void ChartColorsPresenter::OnCancel()
 {
     if (doc_.HasChart()) ApplyToChart(doc_, cancelChart_, cancelAxe_);
     doc_.CloseSettings();
+}
+
+void ChartColorsPresenter::OnFont()
+{
+    if (!doc_.HasChart()) return;
+    // Not part of the Cancel copy: a chosen font stays.
+    const std::optional<SLogFont> font = view_.PickFont(charts::GetAxeFont(doc_.Panes()));
+    if (!font) return;
+    charts::SetAxeFont(doc_.Panes(), *font);
+    doc_.Redraw(true);
 }
 
 void ChartColorsPresenter::OnReset()
@@ -127,8 +141,9 @@ void ChartColorsPresenter::OnReset()
 // ---- page widget
 
 CFormCfgChColors::CFormCfgChColors(std::unique_ptr<IChartColorsDocument> doc, ui::ColorDialogService& colors,
-                                   QWidget* parent)
-    : SettingsPage(page::kChartColors, parent), doc_(std::move(doc)), colors_(colors), presenter_(*doc_, *this)
+                                   ui::FontDialogService& fonts, QWidget* parent)
+    : SettingsPage(page::kChartColors, parent), doc_(std::move(doc)), colors_(colors), fonts_(fonts),
+      presenter_(*doc_, *this)
 {
     auto* layout = new QVBoxLayout(this);
     const auto addButton = [this](QGridLayout* grid, int row, int column, int id, const char* label) {
@@ -161,6 +176,10 @@ CFormCfgChColors::CFormCfgChColors(std::unique_ptr<IChartColorsDocument> doc, ui
     addButton(ag, 0, 2, IDC_CHCOLORS_LAST_TEXT, "Текст цены посл. сделки:");
     addButton(ag, 1, 2, IDC_CHCOLORS_LAST_BACK, "Фон цены посл. сделки:");
     addButton(ag, 2, 2, IDC_CHCOLORS_AXE_LEVELS, "Уровни цены:");
+    auto* font = new QPushButton(QString::fromUtf8("&Шрифт..."), this);
+    ui::SetControlId(font, IDC_CHCOLORS_FONT);
+    ag->addWidget(font, 3, 2, 1, 2);
+    connect(font, &QPushButton::clicked, this, [this] { presenter_.OnFont(); });
     layout->addWidget(axes);
 
     auto* buttons = new QHBoxLayout;
@@ -194,5 +213,10 @@ std::optional<charts::Colorref> CFormCfgChColors::PickColor(charts::Colorref cur
 }
 
 unsigned CFormCfgChColors::ShowOkMenu() { return TrackSettingsOkMenu(*Control(IDC_CHCOLORS_OK)); }
+
+std::optional<SLogFont> CFormCfgChColors::PickFont(const SLogFont& current)
+{
+    return PickSettingsFont(fonts_, current, this);
+}
 
 }  // namespace kestra::settings

@@ -1,9 +1,9 @@
 // The "Шрифт и цвет" page of a chart window (344): the colours of the chart's
-// areas and of its axes. The upper pane's area and its price axis are the
-// source; every change is copied into both panes and shown at once. Cancel
-// puts back what the page found, "Сброс настроек" the defaults, and OK
-// offers to close, to copy the colours to every chart window, or to keep
-// them for new charts.
+// areas and of its axes, and the axes' font. The upper pane's area and its
+// price axis are the source; every change is copied into both panes and shown
+// at once. Cancel puts back the colours the page found (the font stays),
+// "Сброс настроек" the default colours, and OK offers to close, to copy the
+// colours and the font to every chart window, or to keep them for new charts.
 #pragma once
 #include "platform/ui/SettingsHost.h"
 #include "terminal/charts/ChartAreaRules.h"
@@ -17,7 +17,8 @@
 
 namespace kestra::ui {
 class ColorDialogService;
-}
+class FontDialogService;
+}  // namespace kestra::ui
 
 namespace kestra::settings {
 
@@ -42,6 +43,7 @@ inline constexpr int IDC_CHCOLORS_SCROLLER = 13;
 inline constexpr int IDC_CHCOLORS_OK = 1;
 inline constexpr int IDC_CHCOLORS_CANCEL = 2;
 inline constexpr int IDC_CHCOLORS_RESET = 11;
+inline constexpr int IDC_CHCOLORS_FONT = 1371;
 
 // A colour button of the page: the index of an area colour, or of an axis
 // colour when `axis` is set.
@@ -77,6 +79,8 @@ public:
     virtual std::optional<charts::Colorref> PickColor(charts::Colorref current) = 0;
     // The OK button's menu; the chosen command, 0 when dismissed.
     virtual unsigned ShowOkMenu() = 0;
+    // The font dialog on a font; nullopt when cancelled.
+    virtual std::optional<SLogFont> PickFont(const SLogFont& current) = 0;
 };
 
 class ChartColorsPresenter {
@@ -89,6 +93,8 @@ public:
     void OnMenu(unsigned command);
     void OnCancel();
     void OnReset();
+    // "&Шрифт...": the axes of both panes take the chosen font at once.
+    void OnFont();
 
 private:
     // Both panes take the upper area's and price axis's colours and show them.
@@ -105,7 +111,7 @@ class CFormCfgChColors final : public ui::SettingsPage, private IChartColorsView
     Q_OBJECT
 public:
     CFormCfgChColors(std::unique_ptr<IChartColorsDocument> doc, ui::ColorDialogService& colors,
-                     QWidget* parent = nullptr);
+                     ui::FontDialogService& fonts, QWidget* parent = nullptr);
     void OnInitialUpdate() override { presenter_.Load(); }
     bool OnKillActive() override { return true; }
     // The colour a button shows.
@@ -115,9 +121,11 @@ private:
     void SetColor(int button, charts::Colorref color) override;
     std::optional<charts::Colorref> PickColor(charts::Colorref current) override;
     unsigned ShowOkMenu() override;
+    std::optional<SLogFont> PickFont(const SLogFont& current) override;
 
     std::unique_ptr<IChartColorsDocument> doc_;
     ui::ColorDialogService& colors_;
+    ui::FontDialogService& fonts_;
     ChartColorsPresenter presenter_;
 };
 

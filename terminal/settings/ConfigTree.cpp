@@ -98,4 +98,13 @@ std::vector<ConfigTreeNode> BuildConfigTree(const std::vector<ConfigDocEntry>& d
     return roots;
 }
 
+FrameSize FrameSizeAfterPageSwap(FrameSize before, FrameSize fitted, bool maximised)
+{
+    // A maximised window fills the main window: a lower page leaves it as it
+    // is, and a higher one cannot make it any larger.
+    if (maximised) return before;
+    if (fitted.height < before.height) return {fitted.width, before.height};
+    return fitted;
+}
+
 }  // namespace kestra::settings

@@ -82,4 +82,14 @@ ConfigTreeNode DocumentNode(const ConfigDocEntry& doc, const ConfigTreeRules& ru
 // empty title are left out.
 std::vector<ConfigTreeNode> BuildConfigTree(const std::vector<ConfigDocEntry>& docs, const ConfigTreeRules& rules);
 
+// The settings window's size when a new page replaces the shown one: the
+// frame is fitted to the new page's form (growing or shrinking, so it may
+// become narrower), but a lower page keeps the old height, so a page swap
+// never makes the window lower; a maximised window keeps its size.
+struct FrameSize {
+    int width = 0, height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+FrameSize FrameSizeAfterPageSwap(FrameSize before, FrameSize fitted, bool maximised);
+
 }  // namespace kestra::settings

@@ -112,6 +112,9 @@ CConfigPanes::CConfigPanes(QWidget* parent) : ui::View(parent)
     placeholder_ = new QWidget(splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(placeholder_);
+    // The tree keeps its width when the window is resized; the page takes the rest.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({150, 300});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,22 +125,34 @@ void CConfigPanes::ShowPage(int pageId)
 {
     if (pageId == 0) return;
     std::unique_ptr<ui::SettingsPage> page = CConfigSettings::Pages().Make(pageId);
-    if (!page) return;
     QWidget* frame = parentWidget();
     while (frame && !qobject_cast<QMdiSubWindow*>(frame))
         frame = frame->parentWidget();
     const QSize before = frame ? frame->size() : QSize();
+    // The tree keeps its width; the window is fitted around it and the page.
+    const int treeWidth = splitter_->sizes().value(0, tree_->width());
     if (page_) page_->Retire();
     page_.reset();
+    if (!page) {
+        // A page that cannot be made (its window has lost what it edits)
+        // leaves the pane empty: no page of another item stays in its place.
+        placeholder_->show();
+        return;
+    }
     placeholder_->hide();
     splitter_->addWidget(page.get());
     page_ = std::move(page);
     page_->show();
     page_->OnInitialUpdate();
     if (!frame) return;
-    // Fit the frame to the page's form, but never lower than it was.
-    const QSize hint = frame->sizeHint();
-    frame->resize(std::max(hint.width(), before.width()), std::max(hint.height(), before.height()));
+    // The frame fitted to the page's form beside the tree as it stands: the
+    // frame's borders and caption around the two panes.
+    const QSize borders = frame->sizeHint() - sizeHint();
+    const QSize form = page_->sizeHint().expandedTo(page_->minimumSizeHint());
+    const FrameSize fitted{borders.width() + treeWidth + splitter_->handleWidth() + form.width(),
+                           borders.height() + form.height()};
+    const FrameSize size = FrameSizeAfterPageSwap({before.width(), before.height()}, fitted, frame->isMaximized());
+    if (size.width != before.width() || size.height != before.height()) frame->resize(size.width, size.height);
 }
 
 // ---- CConfigFrame

@@ -56,9 +56,9 @@ public:
     explicit CConfigPanes(QWidget* parent = nullptr);
     CConfigParamsView* Tree() const { return tree_; }
     ui::SettingsPage* Page() const { return page_.get(); }
-    // Replaces the page by a fresh one of that id (nothing for 0 or an
-    // unregistered id) and runs its first update. A page swap never makes
-    // the window lower.
+    // Replaces the page by a fresh one of that id (nothing for 0) and runs
+    // its first update; a page that cannot be made leaves the pane empty.
+    // The window fits the new page but never becomes lower.
     void ShowPage(int pageId);
 
 private:

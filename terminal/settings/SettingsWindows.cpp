@@ -63,6 +63,7 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     f.micexMarket = net->GetParameter("MicexMarket");
     if (shell::IDataStore* data = app.DataStore()) f.derivatives = data->RowCount("fo_secinfo") > 0;
     if (CConfig* config = StoreOf(app)) {
+        f.currencyInterface = config->GetAccountType() == "CURR";
         f.signingSupported = config->IsSigningAllowed();
         f.rts = config->IsRtsAvailable();
         f.forts = config->IsFortsAvailable();
@@ -202,7 +203,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
     CConfigSettings::RegisterPage(page::kChartColors, [this]() -> std::unique_ptr<ui::SettingsPage> {
         const ChartWindow window = ChartWindowOf(CConfigSettings::SettingsObject());
         if (!window) return nullptr;
-        return std::make_unique<CFormCfgChColors>(std::make_unique<ChartWindowColors>(app_, window), *colors_);
+        return std::make_unique<CFormCfgChColors>(std::make_unique<ChartWindowColors>(app_, window), *colors_, *fonts_);
     });
     RegisterTablePages(
         app_, [this]() -> ui::ColorDialogService& { return *colors_; },

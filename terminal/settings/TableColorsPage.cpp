@@ -378,6 +378,11 @@ unsigned CFormCfgTblColors::ShowOkMenu() { return TrackSettingsOkMenu(*Control(I
 
 std::optional<SLogFont> CFormCfgTblColors::PickFont(const SLogFont& current)
 {
+    return PickSettingsFont(fonts_, current, this);
+}
+
+std::optional<SLogFont> PickSettingsFont(ui::FontDialogService& fonts, const SLogFont& current, QWidget* parent)
+{
     // The dialog offers no effects: a chosen underline or strike-out is not kept.
     ui::LogFont f;
     f.face = current.face;
@@ -385,7 +390,7 @@ std::optional<SLogFont> CFormCfgTblColors::PickFont(const SLogFont& current)
     f.weight = current.weight;
     f.italic = current.italic != 0;
     f.charSet = current.charSet;
-    const std::optional<ui::LogFont> chosen = fonts_.Choose(f, this);
+    const std::optional<ui::LogFont> chosen = fonts.Choose(f, parent);
     if (!chosen) return std::nullopt;
     SLogFont out = current;
     out.face = chosen->face.substr(0, kMaxFontFace);

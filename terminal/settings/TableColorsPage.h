@@ -57,6 +57,9 @@ inline constexpr unsigned ID_SETTINGS_APPLY_NEW = 33265;
 // Opens the OK button's menu under the button; the chosen command, 0 when
 // dismissed.
 unsigned TrackSettingsOkMenu(QWidget& ok);
+// The font dialog of the colour pages' "&Шрифт...", started from the font;
+// nullopt when cancelled. It offers no effects (colour, underline, strike-out).
+std::optional<SLogFont> PickSettingsFont(ui::FontDialogService& fonts, const SLogFont& current, QWidget* parent);
 
 // A colour value that means "not used".
 inline constexpr std::int32_t kColorNotUsed = -1;

@@ -35,6 +35,18 @@ void TakeWorkbookPath(STableExportSettings& s, const std::string& path)
     if (s.excelDir.empty() || s.excelDir.back() != '/') s.excelDir += '/';
 }
 
+void TakeTypedWorkbook(STableExportSettings& s, const std::string& typed)
+{
+    if (typed.empty() || typed == WorkbookPath(s)) return;
+    if (typed.find('/') != std::string::npos) {
+        TakeWorkbookPath(s, typed);
+        return;
+    }
+    const std::string folder = s.excelDir;
+    TakeWorkbookPath(s, typed);
+    s.excelDir = folder;
+}
+
 // ---- presenter
 
 TableExportPresenter::TableExportPresenter(CTableData& table, STableWindowSettings& kept, ITableExportView& view)
@@ -178,8 +190,8 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     auto* text = new QGroupBox(this);
     auto* tl = new QGridLayout(text);
     tl->addWidget(ui::MakeControl<QCheckBox>(text, IDC_EXPORT_FILE, "&Текстовый файл с разделителями"), 0, 0, 1, 2);
+    // The paths are typed or chosen with "...".
     auto* filePath = ui::MakeControl<QLineEdit>(text, IDC_EXPORT_FILE_PATH);
-    filePath->setReadOnly(true);
     auto* fileBrowse = ui::MakeControl<QPushButton>(text, IDC_EXPORT_FILE_BROWSE, "...");
     tl->addWidget(filePath, 1, 0);
     tl->addWidget(fileBrowse, 1, 1);
@@ -192,7 +204,6 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     el->addWidget(ui::MakeControl<QCheckBox>(excel, IDC_EXPORT_EXCEL, "Та&блица MS Excel"), 0, 0, 1, 3);
     el->addWidget(new QLabel(QString::fromUtf8("&Книга:"), excel), 1, 0);
     auto* book = ui::MakeControl<QLineEdit>(excel, IDC_EXPORT_BOOK);
-    book->setReadOnly(true);
     auto* bookBrowse = ui::MakeControl<QPushButton>(excel, IDC_EXPORT_BOOK_BROWSE, "...");
     el->addWidget(book, 1, 1);
     el->addWidget(bookBrowse, 1, 2);
@@ -279,6 +290,7 @@ void CFormCfgTblExport::Exchange(ui::DataExchange& dx, STableExportSettings& v)
     dx.Check(IDC_EXPORT_EXCEL, v.excelExport);
     std::string book = WorkbookPath(v);
     dx.Text(IDC_EXPORT_BOOK, book);
+    if (dx.Saving()) TakeTypedWorkbook(v, book);
     dx.Text(IDC_EXPORT_SHEET, v.excelSheet);
     if (v.excelExport && static_cast<int>(v.excelSheet.size()) > kMaxSheetName) {
         v.excelSheet.resize(kMaxSheetName);

@@ -53,6 +53,9 @@ std::string WorkbookPath(const STableExportSettings& s);
 // A chosen workbook file into the folder (ending with a separator) and the
 // book name (the file name without its extension).
 void TakeWorkbookPath(STableExportSettings& s, const std::string& path);
+// A workbook typed into the page's edit: a path is taken as a chosen file
+// is; a bare file name keeps the folder; an empty text changes nothing.
+void TakeTypedWorkbook(STableExportSettings& s, const std::string& typed);
 
 class ITableExportView {
 public:

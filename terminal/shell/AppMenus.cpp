@@ -29,6 +29,14 @@ constexpr unsigned kRemoveSecurities = 33233;
 constexpr unsigned kHistoryInterval = 33189;
 constexpr unsigned kConfirmOrder = 33194;
 constexpr unsigned kExecutionOrder = 32982;
+constexpr unsigned kWithdrawSelected = 33046;
+constexpr unsigned kRefresh = 32782;
+constexpr unsigned kOffSystemOrder = 32907;
+constexpr unsigned kCloseWindow = 32818;
+constexpr unsigned kShowQuotesTable = 32823;
+constexpr unsigned kTileVertically = 57652;
+constexpr unsigned kGridSearch = 33087;
+constexpr unsigned kLastDayPlaceholders = 33190;
 
 MenuDef FileMenu(bool document)
 {
@@ -37,6 +45,7 @@ MenuDef FileMenu(bool document)
     if (document) {
         m.push_back(Sep());
         m.push_back(C(kPrint, "&Печать...\tCtrl+P"));
+        m.push_back(C(kCloseWindow, "&Закрыть"));
     }
     return m;
 }
@@ -69,6 +78,7 @@ MenuDef ActionsMenu()
         Sep(),
         C(32918),
         C(32979),
+        C(kOffSystemOrder, "Ввести новую внесистемную заявку"),
         Sep(),
         C(33014),
         C(33057),
@@ -97,17 +107,29 @@ MenuDef ActionsMenu()
     };
 }
 
-MenuDef TablesMenu()
+MenuDef TablesMenu(bool document)
 {
-    return {
-        C(cmd::kAccountTables),        C(cmd::kStopOrdersTable),
-        C(cmd::kRtsSecuritiesTable),   C(cmd::kLimitsTable),
-        C(cmd::kOffSystemOrdersTable), Sep(),
-        C(cmd::kOnlyActiveOrders),     Sep(),
-        C(cmd::kFilterAccounts),       C(cmd::kFilterSecurities),
-        C(cmd::kFilterRtsAccounts),    C(cmd::kFilterRtsSecurities),
-        C(cmd::kFilterFortsAccounts),  C(cmd::kFilterFortsSecurities),
+    MenuDef m = {
+        C(cmd::kAccountTables),
+        C(cmd::kStopOrdersTable),
+        C(cmd::kRtsSecuritiesTable),
+        C(cmd::kLimitsTable),
+        C(cmd::kOffSystemOrdersTable),
+        Sep(),
+        C(cmd::kOnlyActiveOrders),
+        Sep(),
+        C(cmd::kFilterAccounts),
+        C(cmd::kFilterSecurities),
+        C(cmd::kFilterRtsAccounts),
+        C(cmd::kFilterRtsSecurities),
+        C(cmd::kFilterFortsAccounts),
+        C(cmd::kFilterFortsSecurities),
+        Sep(),
+        C(kRefresh, "Обновить\tF5"),
     };
+    // The order book of the securities row in focus.
+    if (document) m.push_back(C(kShowQuotesTable, "Отобразить таблицу котировок"));
+    return m;
 }
 
 MenuDef ChartsMenu()
@@ -146,16 +168,16 @@ MenuDef MessagesMenu()
             C(cmd::kEventLog), C(cmd::kSms)};
 }
 
-MenuDef WindowMenu()
+MenuDef WindowMenu(bool document)
 {
-    return {C(cmd::kCascade),
-            C(cmd::kTile),
-            C(cmd::kCloseAll),
-            Sep(),
-            C(32952, "Переключиться в полноэкранный режим"),
-            C(33079, "Панель кнопок - Графики"),
-            C(33116, "Панель поиска"),
-            C(33192, "Панель оповещения")};
+    MenuDef m = {C(cmd::kCascade), C(cmd::kTile)};
+    if (document) m.push_back(C(kTileVertically, "Упорядочить окна вертикально"));
+    // The document windows' menu closes all with the frame's own command.
+    for (MenuItem item :
+         {C(document ? cmd::kCloseAllToo : cmd::kCloseAll), Sep(), C(32952, "Переключиться в полноэкранный режим"),
+          C(33079, "Панель кнопок - Графики"), C(33116, "Панель поиска"), C(33192, "Панель оповещения")})
+        m.push_back(std::move(item));
+    return m;
 }
 
 MenuDef HelpMenu()
@@ -166,9 +188,9 @@ MenuDef HelpMenu()
 MenuDef BuildMainMenu(bool document)
 {
     return {
-        P("&Файл", FileMenu(document)), P("&Действия", ActionsMenu()),   P("&Таблицы", TablesMenu()),
-        P("&Графики", ChartsMenu()),    P("&Настройка", SettingsMenu()), P("Соо&бщения", MessagesMenu()),
-        P("&Окно", WindowMenu()),       P("С&правка", HelpMenu()),
+        P("&Файл", FileMenu(document)),   P("&Действия", ActionsMenu()),   P("&Таблицы", TablesMenu(document)),
+        P("&Графики", ChartsMenu()),      P("&Настройка", SettingsMenu()), P("Соо&бщения", MessagesMenu()),
+        P("&Окно", WindowMenu(document)), P("С&правка", HelpMenu()),
     };
 }
 
@@ -265,7 +287,8 @@ ui::MenuDef TablePopupMenu()
         C(kExport, "&Экспорт..."),
         Sep(),
         C(kHistoryInterval, "Изменить интервал данных..."),
-        P("&Таблица", {C(32959, "Добавить строку"), C(32960, "Удалить строку"), C(32961, "Очистить")}),
+        P("&Таблица", {C(32959, "Выровнять по &заголовку"), C(32960, "Выровнять по &данным"),
+                       C(32961, "Выровнять по данным &и заголовку")}),
         C(kFormat, "Формат...\tF9"),
         C(kFontColour, "&Шрифт/цвет..."),
         Sep(),
@@ -284,6 +307,10 @@ ui::MenuDef ChartPopupMenu()
         C(32987, "Столбиковый (бары)"),
         C(32988, "Свечи"),
         C(33012, "Показать/скрыть сетку"),
+        C(33140, "Автоскроллинг"),
+        C(33142, "Разделители дней"),
+        Sep(),
+        C(33074, "Показать котировки"),
         Sep(),
         C(kFormat, "Формат...\tF9"),
         C(kFontColour, "&Шрифт/цвет..."),
@@ -339,6 +366,35 @@ std::array<ui::ToolBarDef, 4> MainFrameToolBars()
         {W("Панель поиска"), {33090, 33091}},
         {W("Панель оповещения"), {33181, 33182, 33185, 0, cmd::kAlerts}},
     }};
+}
+
+ui::AcceleratorTable MainFrameAccelerators()
+{
+    // F8 withdraws the selected orders of the active table (the pop-up's
+    // "&Снять выделенные заявки\tF8"), F2 is the plain new order: the second
+    // items that show those keys in the new-order pop-up name their keys
+    // only.
+    return {
+        {"F1", cmd::kHelp},
+        {"F2", cmd::kNewOrder},
+        {"Ctrl+F2", cmd::kNewStopOrder},
+        {"F3", cmd::kProfileA},
+        {"F4", cmd::kEditOrder},
+        {"F5", kRefresh},
+        {"F7", cmd::kChartStock},
+        {"F8", kWithdrawSelected},
+        {"F9", kFormat},
+        {"Ctrl+F9", cmd::kSettings},
+        {"Ctrl + O", cmd::kOpenTables},
+        {"Ctrl+A", cmd::kSelectAccount},
+        {"Ctrl+M", cmd::kChatMessage},
+        {"Ctrl+P", kPrint},
+        {"Ctrl+F", kGridSearch},
+        {"Ctrl+T", cmd::kTransfer},
+        {"Ctrl+S", cmd::kSwapOrder},
+        {"Ctrl+D", kLastDayPlaceholders},
+        {"Ctrl+Alt+Shift+O", cmd::kTestOrders},
+    };
 }
 
 std::string AdministrationCaption() { return "&A" + W("дминистрирование"); }

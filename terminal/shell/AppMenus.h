@@ -22,6 +22,11 @@ ui::MenuDef TablePopupMenu();      // "TABLEPOPUP", first sub-menu
 ui::MenuDef ChartPopupMenu();      // "POPUP_CHART", first sub-menu
 ui::MenuDef NewStopOrderPopup();   // "NEW_STOP_ORDER_POPUP", first sub-menu
 
+// The keys of the main frame and the document windows, written as the menus
+// write them, each with its command. Registered once on the main frame: a
+// key reaches the active window's command chain whatever menus were shown.
+ui::AcceleratorTable MainFrameAccelerators();
+
 // Main (128), charts (131), instrument search (386), alerts (400).
 std::array<ui::ToolBarDef, 4> MainFrameToolBars();
 

@@ -97,6 +97,8 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         return false;
     }
     SetMainWnd(frame_.get());
+    // The keys are the frame's from the start: none hangs on a menu.
+    frame_->SetAccelerators(MainFrameAccelerators());
     // Until a session starts the menus are shown whole; an active child
     // window shows the document menu.
     mainMenu_ = MainMenu();

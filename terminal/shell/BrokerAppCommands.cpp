@@ -12,6 +12,8 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
@@ -121,7 +123,7 @@ void CBrokerApp::RegisterAppCommands()
     });
     OnCommand(cmd::kSelectAccount, [this] { OnShowSelectAccount(); });
     OnCommand(cmd::kChatMessage, [this] {
-        if (openers_.dialogs) openers_.dialogs->ShowChatMessage();
+        if (openers_.dialogs) openers_.dialogs->ShowChatMessage({});
     });
     OnCommand(cmd::kOnlyActiveOrders, [this] {
         if (!settings_) return;
@@ -186,6 +188,20 @@ void CBrokerApp::RegisterAppCommands()
         if (openers_.orders && frame_ && frame_->ActiveChild()) openers_.orders->ShowTestOrders();
     });
     OnCommand(cmd::kEmpty, [] {});
+    // The table menu's own tables.
+    OnCommand(cmd::kStopOrdersTable, [this] { ShowTableWindow("STOPORDERS"); });
+    OnCommand(cmd::kRtsSecuritiesTable, [this] { ShowTableWindow("ISSUE"); });
+    OnCommand(cmd::kLimitsTable, [this] { ShowTableWindow("LIMITS"); });
+    OnCommand(cmd::kOffSystemOrdersTable, [this] { ShowTableWindow("SHNEGDEALS"); });
+    // The account's positions, orders and trades, narrowed by the client
+    // chosen in the extra-account window.
+    OnCommand(cmd::kAccountTables, [this] {
+        for (std::string_view table : {"MEMBERSPOSITIONS", "SHORDERS", "DEALS_TIME"})
+            ShowTableWindow(table);
+    });
+    OnCommand(cmd::kOrderPocket, [this] {
+        if (openers_.orders) openers_.orders->ShowOrderPocket();
+    });
 
     RegisterNewOrderCommands();
 }
@@ -227,10 +243,15 @@ void CBrokerApp::ShowNewOrderPopup()
 void CBrokerApp::TrackPopupMenu(const ui::MenuDef& def, int screenX, int screenY)
 {
     if (!frame_) return;
+    // The pop-up's items are its own, brought up to date by the rules of the
+    // active window's chain; the chosen command goes that way too. Keys are
+    // the frame's and do not depend on pop-ups.
     QMenu menu(frame_.get());
-    ui::BuildMenu(&menu, def, frame_->Actions());
+    ui::BuildPopupMenu(menu, def);
+    ui::UpdatePopupMenu(menu, [this](unsigned id) { return frame_->UpdateCommand(id); });
     PrepareOwnerDrawMenu(&menu);
-    menu.exec(QPoint(screenX, screenY));
+    const unsigned chosen = ui::ModalRunner::Current().RunPopupMenu(menu, QPoint(screenX, screenY));
+    if (chosen != 0 && frame_) frame_->ExecuteCommand(chosen);
 }
 
 ui::MenuDef CBrokerApp::TablePopupMenuFor(std::string_view table) const
@@ -411,10 +432,6 @@ void CBrokerApp::ShowFrameMenu(bool force)
     if (!force && document == documentMenuShown_) return;
     documentMenuShown_ = document;
     frame_->SetMenu(document ? documentMenu_ : mainMenu_);
-    // The test-order generator is in no menu: only its keys reach it.
-    QAction* testOrders = frame_->Actions().Action(cmd::kTestOrders);
-    frame_->Actions().SetText(cmd::kTestOrders, CommandText(cmd::kTestOrders));
-    if (!frame_->actions().contains(testOrders)) frame_->addAction(testOrders);
     for (QAction* a : frame_->menuBar()->actions())
         if (QMenu* m = a->menu()) PrepareOwnerDrawMenu(m);
 }

@@ -19,6 +19,8 @@ std::string_view NameColumnOf(std::string_view rowSet)
 std::string InstrumentCode(const CTRow& row)
 {
     const CTHeader& header = row.GetHeader();
+    // The code, not the board that leads the key of a stock instrument.
+    if (header.GetSecurityColumn() >= 0) return row.GetDisplayText(header.GetSecurityColumn());
     int keyColumn = -1;
     int lowestOrder = 0;
     for (int i = 0; i < header.GetColumnCount(); ++i) {

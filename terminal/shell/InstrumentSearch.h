@@ -60,8 +60,9 @@ inline constexpr std::string_view kBoardColumn = "etc_boardname";
 // A reference row set by name; null when the data store has none.
 using RowSetFinder = std::function<const CTRowSet*(std::string_view name)>;
 
-// The row's instrument code: the display text of its first key column, or
-// its key when the set has no key columns.
+// The row's instrument code: the display text of its instrument-code column
+// ("etc_seccode"), else of its first key column, or its key when the set has
+// no key columns.
 std::string InstrumentCode(const CTRow& row);
 
 // Every row of the searched sets (each in its sort order) whose upper-cased

@@ -7,7 +7,7 @@ namespace kestra::shell {
 
 SessionDialogs::SessionDialogs(CBrokerApp& app) : app_(app) {}
 
-void SessionDialogs::ShowChatMessage()
+void SessionDialogs::ShowChatMessage(const std::string& addressee)
 {
     IDataStore* data = app_.DataStore();
     ISession* session = data ? data->Session() : nullptr;
@@ -16,6 +16,7 @@ void SessionDialogs::ShowChatMessage()
     ISettingsStore* settings = app_.Settings();
     CDlgChatMsg dlg(*commands, app_.Boxes(), settings ? settings->GetLastNicks() : std::vector<std::string>{},
                     app_.GetMainFrame());
+    dlg.presetAddressee = addressee;
     dlg.DoModal();
 }
 

@@ -12,7 +12,7 @@ public:
     explicit SessionDialogs(CBrokerApp& app);
 
     // Nothing opens while there is no session able to send.
-    void ShowChatMessage() override;
+    void ShowChatMessage(const std::string& addressee) override;
 
 private:
     CBrokerApp& app_;

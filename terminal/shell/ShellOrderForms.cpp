@@ -236,13 +236,22 @@ void ShellOrderForms::ImportOrders(const std::string& path)
     // Imported orders are shown: without an order window one opens on a new
     // order, its pocket pane open.
     if (dlg.Imported() == 0 || window_.CurrentOrder()) return;
-    auto order = std::make_unique<orders::COrderData>(services_);
-    order->SetKind(0);
-    order->SetAction(0);
-    order->FillFromTableRow(nullptr, false);
-    const std::string formClass = orders::OrderFormClassForKind(0, services_);
-    if (formClass.empty()) return;
-    window_.ShowOrder(std::move(order), formClass);
+    ShowWithPocket();
+}
+
+void ShellOrderForms::ShowOrderPocket() { ShowWithPocket(); }
+
+void ShellOrderForms::ShowWithPocket()
+{
+    if (!window_.CurrentOrder()) {
+        auto order = std::make_unique<orders::COrderData>(services_);
+        order->SetKind(0);
+        order->SetAction(0);
+        order->FillFromTableRow(nullptr, false);
+        const std::string formClass = orders::OrderFormClassForKind(0, services_);
+        if (formClass.empty()) return;
+        window_.ShowOrder(std::move(order), formClass);
+    }
     if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocketPane();
 }
 

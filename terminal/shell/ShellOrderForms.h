@@ -76,8 +76,12 @@ public:
     bool OpenOrderForm(std::unique_ptr<IOrderDraft>& order) override;
     void ImportOrders(const std::string& path) override;
     void ShowTestOrders() override;
+    void ShowOrderPocket() override;
 
 private:
+    // Without an order window, one opens on a new order; then its pocket pane.
+    void ShowWithPocket();
+
     orders::OrderServices& services_;
     orders::IOrderWindowOpener& window_;
     orders::OrderSendServices* sender_;

@@ -33,15 +33,6 @@ bool WithRow(const InstrumentRef& ref, F fn)
     return true;
 }
 
-// The quotes table of an instrument table's kind, before the code.
-std::string QuotesTableName(std::string_view rowSet)
-{
-    if (rowSet == "rts_securities") return "BIDR";
-    if (rowSet == "forts_securities") return "BIDF";
-    if (rowSet == "fo_secinfo") return "BIDD";
-    return "BIDS";
-}
-
 }  // namespace
 
 void StoreSearchData::ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader)
@@ -93,20 +84,11 @@ bool StoreSearchData::AddSecurityToFilter(const InstrumentRef& ref)
 
 bool StoreSearchData::OpenChartForTableRow(const InstrumentRef& ref, int mode)
 {
-    std::string board, code;
-    const bool found = WithRow(ref, [&](CTRowSet& set, CTRow& row) {
-        const int b = set.GetHeader().GetBoardColumn();
-        const int c = set.GetHeader().GetSecurityColumn();
-        if (b >= 0) board = Trim(row.GetText(b));
-        if (c >= 0) code = Trim(row.GetText(c));
-    });
+    // The table windows find the instrument and name its book or chart as
+    // they do for a row of theirs.
     CBrokerApp* app = CBrokerApp::Get();
-    if (!found || !app || code.empty()) return false;
-    if (mode == 0)
-        app->ShowChart(MakeSecurityKey(board, code, ref.rowSet));
-    else
-        app->ShowTableWindow(QuotesTableName(ref.rowSet) + code);
-    return true;
+    ITableWindows* tables = app ? app->Openers().tables : nullptr;
+    return tables && tables->OpenInstrumentWindow(ref.rowSet, ref.key, mode);
 }
 
 void StoreSearchData::ShowSearchResults(const std::vector<FoundInstrument>& found)

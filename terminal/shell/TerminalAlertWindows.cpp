@@ -91,4 +91,9 @@ ui::FileDialogService& TerminalAlertWindows::Files() { return CBrokerApp::Get()-
 
 alerts::TableSpectator& TerminalAlertWindows::Engine() { return alerts_.Engine(); }
 
+void TerminalAlertWindows::ForwardMerges(const std::shared_ptr<CTableData>& computed, const std::string& sourceTable)
+{
+    alerts_.Engine().SetTableProcess(computed, sourceTable);
+}
+
 }  // namespace kestra::shell

@@ -19,6 +19,7 @@ public:
     void ShowSmsNotifications() override;
     bool IsSpectatorTable(std::string_view table) const override;
     void AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys) override;
+    void ForwardMerges(const std::shared_ptr<CTableData>& computed, const std::string& sourceTable) override;
 
     // alerts::AlertDialogServices
     std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class CTableData;
+
 namespace kestra::ui {
 class Document;
 class View;
@@ -76,6 +78,10 @@ public:
     virtual void ShowOpenTables() = 0;
     // The modal results dialog of the instrument search (quick actions).
     virtual void ShowSearchResults(const std::vector<FoundInstrument>& found) = 0;
+    // The order book (mode 1) or chart (mode 0) of the instrument of a
+    // reference table's row, found and named as a table row's are; an error
+    // is shown. False when the row is gone.
+    virtual bool OpenInstrumentWindow(std::string_view referenceTable, std::string_view key, int mode) = 0;
     // Market 0 stock, 1 FORTS, 2 RTS; `brokerDialog`: the accounts and clients filter.
     virtual void ShowAccountsFilter(int market, bool brokerDialog) = 0;
     virtual void ShowSecuritiesFilter(int market) = 0;
@@ -111,6 +117,9 @@ public:
     // The test-order generator over a copy of the order in the order
     // window's form; nothing when no form is open.
     virtual void ShowTestOrders() = 0;
+    // The order window with its pocket of prepared operations shown; a new
+    // window opens on a new order.
+    virtual void ShowOrderPocket() = 0;
 };
 
 // The instrument chosen for a new chart.
@@ -152,6 +161,9 @@ public:
     // A new rule watching the table (and the rows of the keys, when any)
     // in the rule editor; added to the alert engine when the user confirms.
     virtual void AddAlertRule(std::string_view table, const std::vector<std::string>& rowKeys) = 0;
+    // The alert engine, which sees every merge, hands each merge of the
+    // source table to the computed table's update processor.
+    virtual void ForwardMerges(const std::shared_ptr<CTableData>& computed, const std::string& sourceTable) = 0;
 };
 
 // Shell dialogs that need the session's command sender (the message
@@ -159,7 +171,8 @@ public:
 class IShellDialogs {
 public:
     virtual ~IShellDialogs() = default;
-    virtual void ShowChatMessage() = 0;
+    // The message dialog, its addressee filled in when one is given.
+    virtual void ShowChatMessage(const std::string& addressee) = 0;
 };
 
 // The openers the application uses; a null one makes its commands do nothing.

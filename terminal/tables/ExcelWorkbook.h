@@ -44,8 +44,11 @@ public:
     virtual void Close() = 0;
 };
 
-// A workbook kept in memory and written whole as an .xlsx file at each flush
-// (to a temporary name, then renamed over the file). It never overwrites a
+// A workbook kept in memory and written as an .xlsx file at each flush (to a
+// temporary name, then renamed over the file). The rows of a sheet are kept
+// compressed in chunks of rows: a flush compresses again only the chunks
+// whose rows changed, so a partial export costs what it changed plus the
+// writing of the file. Texts are written in their cells (inline strings). It never overwrites a
 // file that it did not write itself: those carry the custom document
 // property "KestraTableExport". It cannot read a workbook back, so opening
 // an existing file fails and the queue starts the workbook afresh.

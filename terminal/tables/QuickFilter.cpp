@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTColumn.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
+#include "terminal/tables/TermSyntax.h"
+#include "terminal/tables/ValueKinds.h"
 
 namespace kestra::tables {
 
@@ -66,11 +70,20 @@ void QuickFilter::Rebuild(std::string_view tableName, const CTHeader& header, co
     }
 }
 
-bool QuickFilter::Match(const CTRow& row, const CTHeader&) const
+bool QuickFilter::Match(const CTRow& row, const CTHeader& header) const
 {
     for (const Term& term : m_terms) {
-        const std::string text = kestra::Trim(row.GetText(term.column));
-        if (std::find(term.values.begin(), term.values.end(), text) == term.values.end()) return false;
+        const CTColumn* column = term.column < header.GetColumnCount() ? header.GetColumn(term.column) : nullptr;
+        if (!column) return false;
+        // Each value is an equality term: compared by the column's kind,
+        // texts without regard to case and to the blanks that pad a cell.
+        const bool text = column->GetKind() < kKindInteger || column->GetKind() > kKindDecimal;
+        const std::string cell = text ? kestra::Trim(row.GetText(term.column)) : std::string();
+        const auto holds = [&](const std::string& value) {
+            return text ? kestra::cp1251::EqualNoCase(cell, value)
+                        : CompareTermValue(row, *column, term.column, value) == 0;
+        };
+        if (std::none_of(term.values.begin(), term.values.end(), holds)) return false;
     }
     return true;
 }

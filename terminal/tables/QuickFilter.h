@@ -29,7 +29,9 @@ class QuickFilter final : public RowFilter {
 public:
     void Rebuild(std::string_view tableName, const CTHeader& header, const SQuickFilterSettings& settings);
     bool IsEmpty() const override { return m_terms.empty(); }
-    // Every term must hold: a term holds when the cell's text is one of its values.
+    // Every term must hold: a term holds when the cell equals one of its
+    // values as a filter term compares them (by the column's kind; texts
+    // without regard to case).
     bool Match(const CTRow& row, const CTHeader& header) const override;
 
 private:

@@ -1,20 +1,25 @@
 // The .xlsx workbook session of the table export queue (see ExcelWorkbook.h).
-#include <xlsxwriter.h>
 #include <zlib.h>
 
 #include <locale.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <system_error>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/AtomicFile.h"
 #include "terminal/tables/ExcelWorkbook.h"
+#include "terminal/tables/XlsxPackage.h"
 
 namespace kestra::tables {
 
@@ -86,6 +91,65 @@ bool IsValidSheetName(const std::string& name)
     return name.find_first_of("[]:*?/\\") == std::string::npos;
 }
 
+// Rows of a sheet are written, and kept compressed, in chunks of this many.
+constexpr int kChunkRows = 256;
+
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char* const kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// A Windows-1251 text as XML character data in UTF-8; characters that XML
+// cannot hold are left out.
+void AppendXmlText(std::string& out, std::string_view cp1251)
+{
+    for (char c : kestra::cp1251::ToUtf8(cp1251)) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+            break;
+        }
+    }
+}
+
+void AppendCellName(std::string& out, int row, int column)
+{
+    char letters[4];
+    int n = 0;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0)
+        out += letters[--n];
+    out += std::to_string(row);
+}
+
+void AppendCell(std::string& out, int row, int column, const ExcelCell& value)
+{
+    out += "<c r=\"";
+    AppendCellName(out, row, column);
+    if (const double* number = std::get_if<double>(&value); number && std::isfinite(*number)) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
+        out += "\"><v>";
+        out.append(digits, end);
+        out += "</v></c>";
+        return;
+    }
+    std::string text;
+    if (const double* number = std::get_if<double>(&value))
+        text = std::to_string(*number);
+    else
+        text = std::get<std::string>(value);
+    const bool keepBlanks = !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                                              std::isspace(static_cast<unsigned char>(text.back())));
+    out += keepBlanks ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+    AppendXmlText(out, text);
+    out += "</t></is></c>";
+}
+
 class XlsxWorkbook final : public ExcelWorkbook {
 public:
     ExcelResult Open(const std::string&) override
@@ -113,12 +177,13 @@ public:
     ExcelResult EnsureSheet(const std::string& name) override
     {
         if (!m_open) return ExcelResult::Failed;
-        for (const Sheet& sheet : m_sheets)
-            if (sheet.name == name) return ExcelResult::Ok;
+        for (const auto& sheet : m_sheets)
+            if (sheet->name == name) return ExcelResult::Ok;
         // The workbook program refuses these names, and a name that differs
         // from an existing one only in case.
         if (!IsValidSheetName(name) || FindSheet(name)) return ExcelResult::Failed;
-        m_sheets.push_back(Sheet{name, {}});
+        m_sheets.push_back(std::make_unique<Sheet>());
+        m_sheets.back()->name = name;
         m_dirty = true;
         return ExcelResult::Ok;
     }
@@ -129,10 +194,16 @@ public:
         if (!sheet || !IsCell(row1, column1) || !IsCell(row2, column2)) return ExcelResult::Failed;
         const int top = std::min(row1, row2), bottom = std::max(row1, row2);
         const int left = std::min(column1, column2), right = std::max(column1, column2);
-        std::erase_if(sheet->cells, [&](const auto& cell) {
-            const auto [row, column] = cell.first;
-            return row >= top && row <= bottom && column >= left && column <= right;
-        });
+        auto it = sheet->cells.lower_bound({top, 0});
+        while (it != sheet->cells.end() && it->first.first <= bottom) {
+            const auto [row, column] = it->first;
+            if (column >= left && column <= right) {
+                sheet->Touch(row);
+                it = sheet->cells.erase(it);
+            } else {
+                ++it;
+            }
+        }
         m_dirty = true;
         return ExcelResult::Ok;
     }
@@ -152,6 +223,7 @@ public:
                 else
                     sheet->cells[at] = CellTextToVariant(texts[i]);
             }
+            sheet->Touch(row);
             m_dirty = true;
         }
         return ExcelResult::Ok;
@@ -186,6 +258,38 @@ private:
     struct Sheet {
         std::string name;
         std::map<std::pair<int, int>, ExcelCell> cells;  // (row, column), 1-based
+        // The compressed rows of each chunk that holds cells, by chunk
+        // number; a chunk whose rows changed since it was compressed is
+        // named in `stale`.
+        std::map<int, DeflatedPiece> chunks;
+        std::set<int> stale;
+
+        void Touch(int row) { stale.insert(row / kChunkRows); }
+        // Compresses again the chunks whose rows changed.
+        void Recompress()
+        {
+            for (int chunk : stale) {
+                const int first = chunk * kChunkRows, last = first + kChunkRows - 1;
+                std::string xml;
+                int open = 0;
+                for (auto it = cells.lower_bound({first, 0}); it != cells.end() && it->first.first <= last; ++it) {
+                    const auto [row, column] = it->first;
+                    if (row != open) {
+                        if (open != 0) xml += "</row>";
+                        xml += "<row r=\"" + std::to_string(row) + "\">";
+                        open = row;
+                    }
+                    AppendCell(xml, row, column, it->second);
+                }
+                if (open == 0) {
+                    chunks.erase(chunk);
+                    continue;
+                }
+                xml += "</row>";
+                chunks[chunk] = DeflatePiece(xml);
+            }
+            stale.clear();
+        }
     };
 
     static bool IsCell(int row, int column)
@@ -197,45 +301,133 @@ private:
     // program looks sheets up by name).
     Sheet* FindSheet(const std::string& name)
     {
-        for (Sheet& sheet : m_sheets)
-            if (sheet.name == name) return &sheet;
-        for (Sheet& sheet : m_sheets)
-            if (kestra::cp1251::EqualNoCase(sheet.name, name)) return &sheet;
+        for (auto& sheet : m_sheets)
+            if (sheet->name == name) return sheet.get();
+        for (auto& sheet : m_sheets)
+            if (kestra::cp1251::EqualNoCase(sheet->name, name)) return sheet.get();
         return nullptr;
     }
 
-    bool WriteFile(const std::string& utf8Path) const
+    // The parts of the package besides the sheets' rows.
+    std::string ContentTypes(std::size_t sheets) const
     {
-        lxw_workbook_options options{};
-        lxw_workbook* book = workbook_new_opt(utf8Path.c_str(), &options);
-        if (!book) return false;
-        bool ok = workbook_set_custom_property_string(book, kOwnerProperty, "1") == LXW_NO_ERROR;
-        for (const Sheet& sheet : m_sheets) {
-            lxw_worksheet* ws = workbook_add_worksheet(book, kestra::cp1251::ToUtf8(sheet.name).c_str());
-            if (!ws) {
-                ok = false;
-                break;
-            }
-            for (const auto& [at, value] : sheet.cells) {
-                const lxw_row_t row = static_cast<lxw_row_t>(at.first - 1);
-                const lxw_col_t column = static_cast<lxw_col_t>(at.second - 1);
-                lxw_error e =
-                    std::holds_alternative<double>(value)
-                        ? worksheet_write_number(ws, row, column, std::get<double>(value), nullptr)
-                        : worksheet_write_string(ws, row, column,
-                                                 kestra::cp1251::ToUtf8(std::get<std::string>(value)).c_str(), nullptr);
-                if (e != LXW_NO_ERROR) ok = false;
-            }
+        std::string xml = kXmlHead;
+        xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/xl/workbook.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+               "<Override PartName=\"/xl/styles.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+               "<Override PartName=\"/docProps/custom.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
+        for (std::size_t i = 1; i <= sheets; ++i)
+            xml += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) +
+                   ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        return xml + "</Types>";
+    }
+
+    std::string Workbook() const
+    {
+        std::vector<std::string> names;
+        for (const auto& sheet : m_sheets)
+            names.push_back(sheet->name);
+        // A workbook has at least one sheet: an empty one when none was named.
+        if (names.empty()) names.push_back("Sheet1");
+        std::string xml = kXmlHead;
+        xml += std::string("<workbook xmlns=\"") + kMainNamespace + "\" xmlns:r=\"" + kRelationships + "\"><sheets>";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            xml += "<sheet name=\"";
+            AppendXmlText(xml, names[i]);
+            xml += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
         }
-        if (m_sheets.empty()) workbook_add_worksheet(book, nullptr);
-        const bool closed = workbook_close(book) == LXW_NO_ERROR;
-        return ok && closed;
+        return xml + "</sheets></workbook>";
+    }
+
+    std::string WorkbookRelations(std::size_t sheets) const
+    {
+        std::string xml = kXmlHead;
+        xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        for (std::size_t i = 1; i <= sheets; ++i)
+            xml += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + kRelationships +
+                   "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i) + ".xml\"/>";
+        xml += "<Relationship Id=\"rId" + std::to_string(sheets + 1) + "\" Type=\"" + kRelationships +
+               "/styles\" Target=\"styles.xml\"/>";
+        return xml + "</Relationships>";
+    }
+
+    static const std::vector<std::pair<std::string, DeflatedPiece>>& FixedParts()
+    {
+        static const std::vector<std::pair<std::string, DeflatedPiece>> parts = [] {
+            std::vector<std::pair<std::string, DeflatedPiece>> p;
+            p.emplace_back("_rels/.rels",
+                           DeflatePiece(std::string(kXmlHead) +
+                                        "<Relationships "
+                                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                        "<Relationship Id=\"rId1\" Type=\"" +
+                                        kRelationships +
+                                        "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                        "<Relationship Id=\"rId2\" Type=\"" +
+                                        kRelationships +
+                                        "/custom-properties\" Target=\"docProps/custom.xml\"/></Relationships>"));
+            // The mark by which the terminal knows the workbooks it wrote.
+            p.emplace_back("docProps/custom.xml",
+                           DeflatePiece(std::string(kXmlHead) +
+                                        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                        "custom-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/"
+                                        "officeDocument/2006/docPropsVTypes\"><property "
+                                        "fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"" +
+                                        kOwnerProperty + "\"><vt:lpwstr>1</vt:lpwstr></property></Properties>"));
+            p.emplace_back(
+                "xl/styles.xml",
+                DeflatePiece(std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNamespace +
+                             "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+                             "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border>"
+                             "<left/><right/><top/><bottom/><diagonal/></border></borders>"
+                             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                             "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                             "borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles count=\"1\"><cellStyle "
+                             "name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>"));
+            p.emplace_back("sheet head", DeflatePiece(std::string(kXmlHead) + "<worksheet xmlns=\"" + kMainNamespace +
+                                                      "\" xmlns:r=\"" + kRelationships + "\"><sheetData>"));
+            p.emplace_back("sheet tail", DeflatePiece("</sheetData></worksheet>"));
+            return p;
+        }();
+        return parts;
+    }
+
+    bool WriteFile(const std::string& utf8Path)
+    {
+        const auto& fixed = FixedParts();
+        const std::size_t sheets = std::max<std::size_t>(m_sheets.size(), 1);
+        const DeflatedPiece types = DeflatePiece(ContentTypes(sheets));
+        const DeflatedPiece workbook = DeflatePiece(Workbook());
+        const DeflatedPiece relations = DeflatePiece(WorkbookRelations(sheets));
+        std::vector<ZipMember> members;
+        members.push_back({"[Content_Types].xml", {&types}});
+        members.push_back({fixed[0].first, {&fixed[0].second}});
+        members.push_back({fixed[1].first, {&fixed[1].second}});
+        members.push_back({"xl/workbook.xml", {&workbook}});
+        members.push_back({"xl/_rels/workbook.xml.rels", {&relations}});
+        members.push_back({fixed[2].first, {&fixed[2].second}});
+        for (std::size_t i = 0; i < m_sheets.size(); ++i) {
+            Sheet& sheet = *m_sheets[i];
+            sheet.Recompress();
+            ZipMember member{"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", {&fixed[3].second}};
+            for (const auto& [chunk, piece] : sheet.chunks)
+                member.pieces.push_back(&piece);
+            member.pieces.push_back(&fixed[4].second);
+            members.push_back(std::move(member));
+        }
+        if (m_sheets.empty()) members.push_back({"xl/worksheets/sheet1.xml", {&fixed[3].second, &fixed[4].second}});
+        return WriteZipFile(utf8Path, members);
     }
 
     bool m_open = false;
     bool m_dirty = false;
     std::string m_path;  // Windows-1251, as the settings hold it
-    std::vector<Sheet> m_sheets;
+    std::vector<std::unique_ptr<Sheet>> m_sheets;
 };
 
 }  // namespace

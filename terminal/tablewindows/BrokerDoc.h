@@ -111,6 +111,9 @@ public:
     // Changes the price of the own orders of the keys, sent at once or opened.
     void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
                           bool sendNow);
+    // The member-positions form opened or activated; a row of a positions
+    // table at the grid row (above 0) fills it.
+    void OpenPositionForm(int gridRow);
     // "KillOrderOnEdit" and "HighlightOwnBids" of the main settings.
     bool KillOrderOnEdit() const;
     bool HighlightOwnBids() const;

@@ -3,6 +3,7 @@
 // changes of an order book's own orders, and the default command of a double
 // click on a data row.
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Form.h"
@@ -160,6 +161,21 @@ void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vecto
     }
 }
 
+void CBrokerDoc::OpenPositionForm(int gridRow)
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app) return;
+    ui::View* view =
+        app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"), true);
+    // Only a positions row fills the form; from other tables it opens as it is.
+    if (!table_ || TableName() != "MEMBERSPOSITIONS" || gridRow <= 0) return;
+    auto* formView = dynamic_cast<ui::FormView*>(view);
+    if (auto* form = formView ? dynamic_cast<orderforms::FormSetupMembersPositions*>(formView->GetForm()) : nullptr) {
+        std::lock_guard lock(table_->GetRowsLock());
+        if (const CTRow* row = RowAt(*table_, gridRow)) form->SetPositionRow(row);
+    }
+}
+
 void CBrokerDoc::RunDefaultCommand(int gridRow)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
@@ -172,6 +188,7 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     const RowOrderContext context = OrderContext();
     std::string openBook;
     std::string reportNumber;
+    std::optional<std::string> sender;
     unsigned command = 0;
     {
         std::lock_guard lock(table_->GetRowsLock());
@@ -181,7 +198,12 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             table_->ShowNewsText(*row);
             return;
         }
-        if (name == "FO_SECURITIES") {
+        if (name == "USERMESSAGES") {
+            // The answer goes to whoever sent the message.
+            const std::string* id = row->GetTextByName("SENDER_ID");
+            if (!id) id = row->GetTextByName("ETC_SENDER_ID");
+            sender = id ? Trim(*id) : std::string();
+        } else if (name == "FO_SECURITIES") {
             command = 1;  // the derivatives book, as a securities row opens its book
         } else if (name == "ISSUE") {
             openBook = "BIDR" + Formatted(*row, "ID");
@@ -229,6 +251,11 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             if (context.role == "ADMIN" || (context.role == "BROKR" && context.changePos)) command = ID_CHANGE_POSITION;
         }
     }
+    if (sender) {
+        // The dialog is modal: the rows lock is not held while it runs.
+        if (shell::IShellDialogs* dialogs = app->Openers().dialogs) dialogs->ShowChatMessage(*sender);
+        return;
+    }
     if (!reportNumber.empty()) {
         auto* trades = dynamic_cast<CBrokerDoc*>(app->FindTableDocument("RPTRADES"));
         CTableData* table = trades ? trades->GetTable() : nullptr;
@@ -250,14 +277,7 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     } else if (command == 1) {
         OpenOrderBookOfRow(gridRow);
     } else if (command == ID_CHANGE_POSITION) {
-        ui::View* view = app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(),
-                                                       W("Изменение позиций пользователя"), true);
-        auto* formView = dynamic_cast<ui::FormView*>(view);
-        if (auto* form =
-                formView ? dynamic_cast<orderforms::FormSetupMembersPositions*>(formView->GetForm()) : nullptr) {
-            std::lock_guard lock(table_->GetRowsLock());
-            form->SetPositionRow(RowAt(*table_, gridRow));
-        }
+        OpenPositionForm(gridRow);
     } else if (command != 0) {
         ExecuteOrderCommand(command, gridRow, false);
     }

@@ -3,8 +3,10 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ShellResources.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/BrokerDoc.h"
@@ -55,6 +59,8 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSortingEnabled(false);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows carry no numbers: leading columns are fixed by the table's settings.
+    grid_->verticalHeader()->hide();
     grid_->setShowGrid(true);
     grid_->hide();
     layout->addWidget(grid_);
@@ -126,9 +132,13 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
         ready_ = true;
         waiting_->hide();
         grid_->show();
+        ApplyArrowImages();
         ApplyTableColors();
-        grid_->setFont(MakeFont(doc->font, grid_->font()));
+        ApplyFont();
     }
+    // The terminal-wide options the settings window changes: the quote
+    // colours of order books and how long a changed cell stays highlighted.
+    ApplyGridSettings();
     const bool book = CTableProcess::IsBidTable(table->GetTableName());
     if (book) UpdateOwnOrdersColumn();
     int previous = 0;
@@ -143,6 +153,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
             ApplyColumnWidths();
             doc->columnWidthsPending = false;
         }
+        // The fixed rows below the header and the fixed columns stay in
+        // place while the grid scrolls, as many as the grid has.
+        const CTRowSet& set = *table->GetRowSet();
+        grid_->SetFrozen(std::min(std::max(set.GetFixedRows(), 1), shownRows + 1) - 1,
+                         std::min(std::max(set.GetFixedColumns(), 0), set.GetHeader().GetVisibleCount()));
         const int before = visibleRows_;
         visibleRows_ = ApplyRowVisibility();
         if (created || doc->titlePending || shownRows != table->GetRowSet()->GetCount() || shownRows != previous ||
@@ -207,7 +222,7 @@ int CBrokerView::ApplyRowVisibility()
     // Only a table that hides rows, or hid some before, pays for a pass over the grid's rows.
     if (hidden != 0 || hiddenRows_ != 0) {
         for (int line = 0; line < lines; ++line)
-            grid_->setRowHidden(line, !shownAt(line));
+            grid_->SetRowShown(line, shownAt(line));
         const QModelIndex current = grid_->currentIndex();
         if (current.isValid() && grid_->isRowHidden(current.row())) {
             grid_->setCurrentIndex({});
@@ -309,9 +324,13 @@ void CBrokerView::ApplyTableColors()
     if (!doc) return;
     STableWindowSettings s;
     s.colors = doc->Colors();
-    // The style sheet first: setting one polishes the grid again, which
-    // would put back the palette's earlier colours.
-    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; }").arg(ToQColor(s.colors[4]).name()));
+    // The background goes into the style sheet with the grid lines: the grid
+    // paints its background through the viewport, which a style sheet gives a
+    // palette of its own, so the grid's palette never reaches it.
+    grid_->setStyleSheet(QString("QTableView { gridline-color: %1; background-color: %2; }")
+                             .arg(ToQColor(s.colors[4]).name(), ToQColor(s.colors[1]).name()));
+    // The palette after the style sheet: setting one polishes the grid again,
+    // which would put back the palette's earlier colours.
     QPalette palette = grid_->palette();
     palette.setColor(QPalette::Text, ToQColor(s.colors[0]));
     palette.setColor(QPalette::Base, ToQColor(s.colors[1]));
@@ -324,13 +343,57 @@ void CBrokerView::ApplyTableColors()
         colours.selection = s.colors[7] < 0 ? ui::CLR_NONE : static_cast<ui::ColorRef>(s.colors[7]);
         model->SetColors(colours);
     }
+    // Polishing for the style sheet fixes the headers' fonts as they stand;
+    // they keep the table's font rather than whatever the polish found.
+    ApplyFont();
     grid_->viewport()->update();
+}
+
+void CBrokerView::ApplyArrowImages()
+{
+    CTableData* table = GetBrokerDoc()->GetTable();
+    ui::GridModel* model = grid_->GetGridModel();
+    if (!model) return;
+    bool flagged = false;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTHeader& header = table->GetRowSet()->GetHeader();
+        for (int i = 0; i < header.GetColumnCount() && !flagged; ++i)
+            flagged = const_cast<CTHeader&>(header).GetColumn(i)->GetFlags() == 1;
+    }
+    // The settings store's 13 x 12 pictures: image 0 the down arrow, image 1 the up arrow.
+    if (!flagged) return;
+    EnsureShellResources();
+    model->SetImages(QIcon(QStringLiteral(":/bitmap/378")), QIcon(QStringLiteral(":/bitmap/377")));
+}
+
+void CBrokerView::ApplyGridSettings()
+{
+    ui::GridModel* model = grid_ ? grid_->GetGridModel() : nullptr;
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
+    if (!model || !store) return;
+    const CConfig& config = store->Config();
+    const SQuoteColors quotes = config.ReadMain(&SMainSettings::quoteColors);
+    ui::GridColors colours = model->Colors();
+    colours.quoteColoring = quotes.scheme != 0;
+    colours.quoteBuy = static_cast<ui::ColorRef>(quotes.buy);
+    colours.quoteBuyDark = static_cast<ui::ColorRef>(quotes.buyDark);
+    colours.quoteSell = static_cast<ui::ColorRef>(quotes.sell);
+    colours.quoteSellDark = static_cast<ui::ColorRef>(quotes.sellDark);
+    model->SetColors(colours);
+    model->SetHighlightPeriod(std::chrono::milliseconds(config.GetRefreshTime()));
 }
 
 void CBrokerView::ApplyFont()
 {
     CBrokerDoc* doc = GetBrokerDoc();
-    if (grid_ && ready_ && doc) grid_->setFont(MakeFont(doc->font, grid_->font()));
+    if (!grid_ || !ready_ || !doc) return;
+    const QFont font = MakeFont(doc->font, grid_->font());
+    grid_->setFont(font);
+    // The headers are the grid's fixed cells: one font for all of it.
+    grid_->horizontalHeader()->setFont(font);
+    grid_->verticalHeader()->setFont(font);
 }
 
 std::vector<int> CBrokerView::ColumnWidths() const
@@ -372,10 +435,7 @@ void CBrokerView::RegisterCommands()
     OnCommand(ID_TABLE_CLOSE, [this] {
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnCloseDocument();
     });
-    OnCommand(ID_TILE_VERTICALLY, [this] {
-        ui::ChildFrame* frame = GetParentFrame();
-        if (QMdiArea* area = frame ? frame->mdiArea() : nullptr) area->tileSubWindows();
-    });
+    OnCommand(ID_TILE_VERTICALLY, [this] { TileVertically(); });
     OnCommand(ID_GRID_SEARCH, [this] { Search(); });
     CommandTarget::OnUpdate(ID_SHOW_QUOTES, [this](ui::CmdUI& ui) {
         CBrokerDoc* doc = GetBrokerDoc();
@@ -387,6 +447,26 @@ void CBrokerView::RegisterCommands()
         if (doc && GetGrid() && grid_->currentIndex().isValid()) doc->OnGridClick(grid_->currentIndex().row() + 1, 0);
     });
     OnCommand(ID_HISTORY_INTERVAL, [this] { ChangeHistoryInterval(); });
+}
+
+void CBrokerView::TileVertically()
+{
+    ui::ChildFrame* frame = GetParentFrame();
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area) return;
+    // Minimised windows keep their place, as the frame's tiling leaves icons.
+    // The topmost window takes the first place.
+    std::vector<QMdiSubWindow*> windows;
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isMinimized()) windows.push_back(*it);
+    const QSize client = area->viewport()->size();
+    const std::vector<TileRect> rects =
+        VerticalTileLayout(client.width(), client.height(), static_cast<int>(windows.size()));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i]->isMaximized()) windows[i]->showNormal();
+        windows[i]->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
 }
 
 void CBrokerView::Search()

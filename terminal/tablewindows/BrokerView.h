@@ -79,6 +79,8 @@ public:
     void OnOrderCommand(unsigned command);
     // The focus cell's grid row, 0 without one.
     int FocusGridRow() const;
+    // Exactly one cell of the grid is selected.
+    bool OneCellSelected() const;
     // The grid row of a selection lying in one row, 0 otherwise.
     int SingleSelectedGridRow() const;
     // Writes the book's "OWN_BIDS" column and colours; true when it changed.
@@ -113,12 +115,18 @@ private:
     std::pair<int, int> CountSelectedOrders(std::vector<std::string>* keys = nullptr);
     void WithdrawSelectedOrders();
     void OpenChartOfFocusRow(int mode);
+    // "Продать все ЦБ...": a positions table and a user who may sell everything.
+    bool MaySellAll() const;
     void SellAllPositions();
     void AddAlertForSelection();
     void RemoveSelectedInstruments();
     // An order book listens to its own-orders table and drags its own orders.
     void AttachOwnOrders();
     void DetachOwnOrders();
+    // The up and down arrows of columns that show a value's sign.
+    void ApplyArrowImages();
+    // Quote colours ("ClrQuote") and the highlight period ("RefreshTime").
+    void ApplyGridSettings();
     void ApplyColumnWidths();
     // Heights of hidden rows to 0; returns the rows shown.
     int ApplyRowVisibility();
@@ -128,6 +136,7 @@ private:
     void FitColumns();
     void SizeNewOrderBookFrame();
     void Search();
+    void TileVertically();
     void ChangeHistoryInterval();
     void Print();
 

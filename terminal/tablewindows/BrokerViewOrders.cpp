@@ -37,18 +37,12 @@
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SellAllFilterDlg.h"
 #include "terminal/tablewindows/TableGridBinding.h"
+#include "terminal/tablewindows/TableWindows.h"
 
 namespace kestra::tablewindows {
 namespace {
 
 constexpr const char* kOwnOrdersMime = "application/x-kestra-own-orders";
-
-const SMainSettings* MainSettings()
-{
-    shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
-    return store ? &store->Config().Main() : nullptr;
-}
 
 bool IsBook(std::string_view name) { return CTableProcess::IsBidTable(name); }
 
@@ -104,6 +98,11 @@ int CBrokerView::FocusGridRow() const
     if (!GetGrid()) return 0;
     const QModelIndex current = grid_->currentIndex();
     return current.isValid() ? current.row() + 1 : 0;
+}
+
+bool CBrokerView::OneCellSelected() const
+{
+    return GetGrid() && grid_->selectionModel() && grid_->selectionModel()->selectedIndexes().size() == 1;
 }
 
 int CBrokerView::SingleSelectedGridRow() const
@@ -366,7 +365,7 @@ void CBrokerView::RegisterOrderCommands()
         const RowOrderContext c = doc->OrderContext();
         if (ui.id == ID_EDIT_ORDER && c.onlyConfirmRecv) return;
         const int focus = FocusGridRow();
-        if (focus <= 0 || SingleSelectedGridRow() == 0 || c.Guest() || c.role.empty()) return;
+        if (focus <= 0 || !OneCellSelected() || c.Guest() || c.role.empty()) return;
         {
             std::lock_guard lock(table->GetRowsLock());
             if (table->GetView().GetCount() == 0 || IsOrderRowInactive(RowAt(*table, focus))) return;
@@ -445,21 +444,13 @@ void CBrokerView::RegisterOrderCommands()
     });
 
     // ---- selling every position
-    CommandTarget::OnUpdate(ID_SELL_ALL, [this](ui::CmdUI& ui) {
-        CBrokerDoc* doc = GetBrokerDoc();
-        const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-        ui.enabled = false;
-        if (!parts || doc->TableName() != "MEMBERSPOSITIONS") return;
-        const orders::OrderSwitches switches = parts->services->Switches();
-        ui.enabled = switches.indexOrders || switches.portfolioOrders || doc->OrderContext().rightDU;
-    });
+    CommandTarget::OnUpdate(ID_SELL_ALL, [this](ui::CmdUI& ui) { ui.enabled = MaySellAll(); });
     OnCommand(ID_SELL_ALL, [this] { SellAllPositions(); });
 
     // ---- the member-position form
-    OnCommand(ID_CHANGE_POSITION, [] {
-        if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
-            app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"),
-                                          true);
+    // Filled from the single selected row of a positions table.
+    OnCommand(ID_CHANGE_POSITION, [this] {
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OpenPositionForm(SingleSelectedGridRow());
     });
 
     // ---- raising and lowering own orders by one row
@@ -493,9 +484,8 @@ void CBrokerView::RegisterOrderCommands()
                 ui.enabled = true;
                 return;
             }
-            ui.enabled = GetGrid() && SingleSelectedGridRow() > 0 &&
-                         IsChartableTable(name, ui.id == ID_BUILD_CHART ? kChartMode : kBookMode,
-                                          doc->OrderContext().marketMode);
+            ui.enabled = OneCellSelected() && IsChartableTable(name, ui.id == ID_BUILD_CHART ? kChartMode : kBookMode,
+                                                               doc->OrderContext().marketMode);
         });
         OnCommand(id, [this, id] { OpenChartOfFocusRow(id == ID_BUILD_CHART ? kChartMode : kBookMode); });
     }
@@ -583,13 +573,24 @@ void CBrokerView::WithdrawSelectedOrders()
     if (GetGrid()) grid_->clearSelection();
 }
 
+bool CBrokerView::MaySellAll() const
+{
+    // A market sell of every position is the user's right "right_DU". The
+    // settings store's index-orders and portfolio-orders switches, which
+    // would offer it too, are off: nothing turns them on, and the switches
+    // the order forms use for their kinds (instruments loaded, a broker's
+    // role) grant no right to sell everything.
+    CBrokerDoc* doc = GetBrokerDoc();
+    return doc && doc->OrderParts() && doc->TableName() == "MEMBERSPOSITIONS" && doc->OrderContext().rightDU;
+}
+
 void CBrokerView::SellAllPositions()
 {
     CBrokerDoc* doc = GetBrokerDoc();
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     CTableData* table = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (!table || !app || !parts) return;
+    if (!table || !app || !parts || !MaySellAll()) return;
     ui::MessageBoxRequest question;
     question.text = W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?");
     question.icon = ui::MbIcon::Question;
@@ -628,23 +629,13 @@ void CBrokerView::OpenChartOfFocusRow(int mode)
     }
     const RowOrderParts* parts = doc->OrderParts();
     if (!parts) return;
-    ChartLookupSettings settings;
-    if (const SMainSettings* main = MainSettings()) {
-        settings.decodeSecboard = main->decodeSecboard;
-        settings.decodeSeccode = main->decodeSeccode;
-    }
-    settings.marketMode = doc->OrderContext().marketMode;
+    const ChartLookupSettings settings = CurrentChartLookup(*app, doc->OrderContext().marketMode);
     ChartTarget target;
     {
         std::lock_guard lock(table->GetRowsLock());
         target = ChartTargetForRow(RowAt(*table, FocusGridRow()), mode, name, *parts->services, settings);
     }
-    if (target.error != 0)
-        app->Boxes().Show(ChartErrorText(target.error), {}, ui::MbIcon::Error);
-    else if (mode == kChartMode && !target.chartKey.empty())
-        app->ShowChart(target.chartKey);
-    else if (mode == kBookMode && !target.bookName.empty())
-        app->ShowTableWindow(target.bookName);
+    OpenChartTarget(*app, target, mode);
 }
 
 void CBrokerView::AddAlertForSelection()

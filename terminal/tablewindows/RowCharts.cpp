@@ -231,6 +231,22 @@ ChartTarget ChartTargetForRow(const CTRow* row, int mode, std::string_view table
     return out;
 }
 
+ChartTarget ChartTargetForInstrument(const CTRow* row, int mode, std::string_view referenceTable,
+                                     const orders::OrderServices& s, const ChartLookupSettings& settings)
+{
+    if (referenceTable != "rts_securities" || !row) return ChartTargetForRow(row, mode, referenceTable, s, settings);
+    ChartTarget out;
+    const std::string* issue = row->GetTextByName("issueid");
+    const std::string id = issue ? Trim(*issue) : std::string();
+    if (id.empty()) {
+        out.error = 4;
+        return out;
+    }
+    out.chartKey = id + "^R";
+    out.bookName = "BIDR" + id;
+    return out;
+}
+
 std::string ChartKeyOfBook(std::string_view bookName)
 {
     if (bookName.size() <= 4) return {};

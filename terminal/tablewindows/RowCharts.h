@@ -51,6 +51,14 @@ struct ChartLookupSettings {
 ChartTarget ChartTargetForRow(const CTRow* row, int mode, std::string_view table, const orders::OrderServices& services,
                               const ChartLookupSettings& settings);
 
+// The chart key or book of an instrument row of a reference table (the
+// instrument search): the row goes to ChartTargetForRow under its table's
+// upper-cased name, except that an RTS instrument row names its own
+// "issueid" (no table of the RTS family is a reference table, and the row
+// holds the key itself).
+ChartTarget ChartTargetForInstrument(const CTRow* row, int mode, std::string_view referenceTable,
+                                     const orders::OrderServices& services, const ChartLookupSettings& settings);
+
 // The chart of an order book's own instrument.
 std::string ChartKeyOfBook(std::string_view bookName);
 

@@ -25,7 +25,7 @@ using kestra::ui::QUtf8;
 }  // namespace
 
 DlgGridSearch::DlgGridSearch(ui::GridView& grid, const std::string& title, QWidget* parent)
-    : ui::Dialog(parent), grid_(&grid)
+    : ui::Dialog(kDialogId, parent), grid_(&grid)
 {
     setWindowTitle(QUtf8("Поиск - ") + ui::FromCp1251(title));
     auto* layout = new QGridLayout(this);
@@ -64,7 +64,6 @@ bool DlgGridSearch::FindNext()
         boxes.Show(W("Строка не найдена в таблице"), W("Совпадений не найдено"), ui::MbIcon::Information);
         return false;
     }
-    if (found->row == 0) return true;  // the header row takes no focus
     const QModelIndex index = model->index(found->row - 1, found->column);
     grid_->setCurrentIndex(index);
     grid_->scrollTo(index, QAbstractItemView::PositionAtTop);

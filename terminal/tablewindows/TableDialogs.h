@@ -14,6 +14,7 @@ namespace kestra::tablewindows {
 class DlgGridSearch : public ui::Dialog {
     Q_OBJECT
 public:
+    static constexpr int kDialogId = 385;
     static constexpr int kTextId = 1331;
     static constexpr int kFindNextId = 1528;
     static constexpr int kCancelId = 2;

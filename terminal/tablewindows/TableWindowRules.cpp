@@ -65,6 +65,25 @@ std::optional<FrameSize> OrderBookFrameSize(FrameSize now, int visibleColumns)
     return FrameSize{visibleColumns == 5 ? 390 : 148, 395};
 }
 
+std::vector<TileRect> VerticalTileLayout(int clientWidth, int clientHeight, int count)
+{
+    std::vector<TileRect> out;
+    if (count <= 0) return out;
+    int rows = 1;
+    while ((rows + 1) * (rows + 1) <= count)
+        ++rows;
+    const int columns = count / rows;
+    const int width = clientWidth / columns;
+    int placed = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int inColumn = c == columns - 1 ? count - placed : rows;
+        const int height = clientHeight / inColumn;
+        for (int r = 0; r < inColumn; ++r, ++placed)
+            out.push_back({c * width, r * height, width, height});
+    }
+    return out;
+}
+
 std::optional<GridCell> FindNextCell(int rows, int columns, GridCell focus, std::string_view text,
                                      const std::function<std::string(int row, int column)>& cellText)
 {
@@ -75,8 +94,8 @@ std::optional<GridCell> FindNextCell(int rows, int columns, GridCell focus, std:
                 if (cp1251::Upper(cellText(r, c)).find(wanted) != std::string::npos) return GridCell{r, c};
         return std::nullopt;
     };
-    // No focus cell: from the first cell, the header row included.
-    const int startRow = focus.row < 0 ? 0 : focus.row;
+    // No focus cell: from the first data row; the header is not searched.
+    const int startRow = focus.row < 0 ? 1 : focus.row;
     const int startColumn = focus.row < 0 ? 0 : focus.column + 1;
     if (auto found = scan(startRow, startColumn)) return found;
     if (startRow > 1) return scan(1, 0);

@@ -57,6 +57,17 @@ struct FrameSize {
 };
 std::optional<FrameSize> OrderBookFrameSize(FrameSize now, int visibleColumns);
 
+// "Упорядочить окна вертикально": `count` windows in a client area of that
+// size, as the MDI frame tiles them vertically: floor(sqrt(count)) rows in
+// count / rows columns, left to right, each column filled top down, the
+// last column taking the windows that remain; equal widths and, within a
+// column, equal heights. Rectangles as x, y, width, height.
+struct TileRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const TileRect&) const = default;
+};
+std::vector<TileRect> VerticalTileLayout(int clientWidth, int clientHeight, int count);
+
 // Grid search: a cell of the grid (rows include the header row 0).
 struct GridCell {
     int row = -1;
@@ -66,7 +77,7 @@ struct GridCell {
 // The next cell after `focus` whose text, upper-cased, holds the upper-cased
 // `text`: on the focus row from the next column, then the following rows;
 // when nothing matched and the search started below row 1, once more from
-// row 1. Without a focus cell the search starts at (0, 0).
+// row 1. Without a focus cell the search starts at the first data row (1, 0).
 std::optional<GridCell> FindNextCell(int rows, int columns, GridCell focus, std::string_view text,
                                      const std::function<std::string(int row, int column)>& cellText);
 

@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
+#include "terminal/tables/GroupPositions.h"
 #include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -26,6 +30,8 @@
 
 namespace kestra::tablewindows {
 namespace {
+
+constexpr std::string_view kPositionsTable = "MEMBERSPOSITIONS";
 
 }  // namespace
 
@@ -91,11 +97,31 @@ ui::Document* TableWindowOpener::OpenTableWindow(const shell::TableWindowRequest
         table->SetParameterText(*request.historyInterval);
         table->SetParameterRefreshWanted(true);
     }
+    if (request.groupPositions) ComputeGroupPositions(*store, table);
     ui::Document* doc = Open(table, false, request.title);
     if (!doc) return nullptr;
     if (request.refresh) table->SetRefreshFlag(1);
     table->Reapply();
     return doc;
+}
+
+void TableWindowOpener::ComputeGroupPositions(CDataStorage& store, const std::shared_ptr<CTableData>& table)
+{
+    // The sums come from the positions table: opened first when it is not.
+    if (!store.FindTable(kPositionsTable)) app_.ShowTableWindow(kPositionsTable);
+    CDataStorage* storePtr = &store;
+    auto groups = [storePtr] {
+        const CTRowSet* set = storePtr->GetReferenceSet("AccountGroups");
+        if (!set) return GroupClientsMap{};
+        std::lock_guard lock(set->GetRowsLock());
+        return BuildGroupClientsMap(*set);
+    };
+    table->SetCaption(W("Суммарные позиции по общим счетам"));
+    table->SetUpdateProcessor(std::make_unique<GroupMembersPositionsUpdateProcessor>(table->GetRowSet(), groups));
+    if (const auto positions = store.FindTable(kPositionsTable)) table->RunUpdateProcessor(*positions, {});
+    // Every later merge of the positions reaches the sums through the alert engine.
+    if (shell::IAlertWindows* alerts = app_.Openers().alerts)
+        alerts->ForwardMerges(table, std::string(kPositionsTable));
 }
 
 ui::Document* TableWindowOpener::OpenTableCopyWindow(const shell::TableCopyRequest& request)
@@ -309,6 +335,8 @@ void TableWindowOpener::ShowExtraAccountWindow()
         app_.GetMainFrame());
     extraAccount_ = window;
     window->CreateModeless();
+    // The terminal's keys work while the window has the focus.
+    if (shell::CMainFrame* frame = app_.GetMainFrame()) window->addActions(frame->Keys().Actions());
 }
 
 void TableWindowOpener::ResyncExtraAccountTables()
@@ -321,5 +349,43 @@ void TableWindowOpener::ResyncExtraAccountTables()
     });
 }
 void TableWindowOpener::LinkWindows(ui::Document&, ui::Document&) {}
+
+bool TableWindowOpener::OpenInstrumentWindow(std::string_view referenceTable, std::string_view key, int mode)
+{
+    CDataStorage* store = Store();
+    CTRowSet* set = store ? store->GetReferenceSet(referenceTable) : nullptr;
+    if (!set || !rowOrders_.services) return false;
+    const ChartLookupSettings settings = CurrentChartLookup(app_, app_.GetCommandContext().marketMode);
+    ChartTarget target;
+    {
+        std::lock_guard lock(set->GetRowsLock());
+        const CTRow* row = set->FindRow(std::string(key));
+        if (!row) return false;
+        target = ChartTargetForInstrument(row, mode, referenceTable, *rowOrders_.services, settings);
+    }
+    OpenChartTarget(app_, target, mode);
+    return true;
+}
+
+void OpenChartTarget(shell::CBrokerApp& app, const ChartTarget& target, int mode)
+{
+    if (target.error != 0)
+        app.Boxes().Show(ChartErrorText(target.error), {}, ui::MbIcon::Error);
+    else if (mode == kChartMode && !target.chartKey.empty())
+        app.ShowChart(target.chartKey);
+    else if (mode == kBookMode && !target.bookName.empty())
+        app.ShowTableWindow(target.bookName);
+}
+
+ChartLookupSettings CurrentChartLookup(shell::CBrokerApp& app, int marketMode)
+{
+    ChartLookupSettings settings;
+    if (auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings())) {
+        settings.decodeSecboard = store->Config().Main().decodeSecboard;
+        settings.decodeSeccode = store->Config().Main().decodeSeccode;
+    }
+    settings.marketMode = marketMode;
+    return settings;
+}
 
 }  // namespace kestra::tablewindows

@@ -10,6 +10,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tablewindows/AccountsFilterModel.h"
+#include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SecuritiesFilterModel.h"
 #include "terminal/tablewindows/SelectAccountDlg.h"
@@ -27,6 +28,12 @@ std::unique_ptr<ui::DocTemplate> MakeTablesTemplate();
 // with the grain order book, into the parts the application starts with.
 void InstallTableWindows(shell::BrokerAppParts& parts);
 
+// What a chart or order-book request of a row came to, carried out: the
+// error text shown, or the chart or book opened.
+void OpenChartTarget(shell::CBrokerApp& app, const ChartTarget& target, int mode);
+// The settings that let rows show names in place of codes.
+ChartLookupSettings CurrentChartLookup(shell::CBrokerApp& app, int marketMode);
+
 class TableWindowOpener final : public shell::ITableWindows {
 public:
     explicit TableWindowOpener(shell::CBrokerApp& app) : app_(app) {}
@@ -38,6 +45,7 @@ public:
     void ShowOpenTables() override;
     // The instrument search's results dialog.
     void ShowSearchResults(const std::vector<shell::FoundInstrument>& found) override;
+    bool OpenInstrumentWindow(std::string_view referenceTable, std::string_view key, int mode) override;
     void ShowAccountsFilter(int market, bool brokerDialog) override;
     void ShowSecuritiesFilter(int market) override;
     void ShowAccountGroups() override;
@@ -50,6 +58,9 @@ public:
 
 private:
     CDataStorage* Store() const;
+    // ":GROUP:MEMBERSPOSITIONS": the sums by account group, computed from the
+    // positions table now and after each of its merges.
+    void ComputeGroupPositions(CDataStorage& store, const std::shared_ptr<CTableData>& table);
     // Creates the document with its table, then the frame and view.
     ui::Document* Open(std::shared_ptr<CTableData> table, bool ownCopy, const std::string& title,
                        bool eventJournal = false);

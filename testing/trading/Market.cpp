@@ -226,6 +226,7 @@ void Market::Tick(int changes)
         const std::string tradeNo = std::to_string(nextTrade_++);
         charts_.AddTrade(in.key, Next(), std::to_string(in.last), std::to_string(quantity), move >= 0 ? "B" : "S",
                          tradeNo, FormatTime());
+        PublishChartQuote(in);
         if (LiveTable* all = FindTable(tables::kAllTrades))
             all->Put({{"ETC_TRADENO", tradeNo},
                       {"ETC_TRADETIME", FormatTime()},

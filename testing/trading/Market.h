@@ -176,6 +176,8 @@ private:
     // first use; null for other names.
     LiveTable* FindOrMakeBook(std::string_view name);
     void PublishBook(std::size_t instrument, bool fresh = false);
+    // The instrument's best bid and offer to its charts.
+    void PublishChartQuote(const Instrument& in);
     // Demo stop orders trigger (and leave their table) when the price reaches
     // them; new ones keep a few waiting.
     void TickStopOrders();

@@ -50,6 +50,12 @@ LiveTable* Market::FindOrMakeBook(std::string_view name)
     return books_.back().get();
 }
 
+void Market::PublishChartQuote(const Instrument& in)
+{
+    charts_.AddQuote(in.key, Next(), FormatUnits(in.bid, in.decimals), FormatUnits(in.offer, in.decimals),
+                     FormatTime());
+}
+
 void Market::PublishBook(std::size_t instrument, bool fresh)
 {
     const Instrument& in = instruments_[instrument];

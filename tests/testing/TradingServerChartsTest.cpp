@@ -43,3 +43,39 @@ TEST(TradingServerCharts, ChartSubscriptionNames)
     EXPECT_FALSE(ChartFeed::IsChartSubscription("SECURITIEST"));
     EXPECT_FALSE(ChartFeed::IsChartSubscription("C"));
 }
+
+TEST(TradingServerCharts, APriceMoveSendsTheTradeAndThenTheQuoteWithTheInstrumentsDecimals)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    const std::string aaaa = "TQBR" + PadRight("AAAA", 12);
+    EXPECT_EQ(c.Call("a" + aaaa + "C"), "OKK\n");
+    c.Call("x");
+    // The market moves until the instrument has traded.
+    std::string block;
+    for (int i = 0; i < 200 && block.find('^') == std::string::npos; ++i) {
+        d.group->Tick();
+        block = c.Call("x");
+    }
+    // price^quantity^buysell^number^time, then #BIDOFFER^bid^offer^time; the
+    // trade's price in units of the last of AAAA's two decimals, the quotes
+    // as decimals.
+    std::vector<std::string> lines;
+    for (std::string rest = block; !rest.empty();) {
+        std::string line = CutToken(rest, '\n');
+        if (line.find('^') != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u) << block;
+    std::string trade = lines[0], quote = lines[1];
+    const double price = AtoF(CutToken(trade, '^')) / 100;
+    EXPECT_EQ(CutToken(quote, '^'), "#BIDOFFER");
+    const std::string bid = CutToken(quote, '^'), offer = CutToken(quote, '^');
+    for (const std::string& text : {bid, offer}) {
+        ASSERT_NE(text.find('.'), std::string::npos) << text;
+        EXPECT_EQ(text.size() - text.find('.'), 3u) << text;
+    }
+    EXPECT_LT(AtoF(bid), price);
+    EXPECT_GT(AtoF(offer), price);
+    EXPECT_EQ(quote, "123456");
+}

@@ -33,8 +33,8 @@ TEST(TradingServerReference, AnswerHoldsBlocksTablesDictionariesAndDescriptions)
     c.LogIn();
     const std::string expected =
         W("boards\nTQBR^Акции^N^1\n\x01\n"
-          "securities\nTQBR^Акции^AAAA^Альфа^10^0.01^2^100000^184000^1^100.00\n"
-          "TQBR^Акции^BBBB^Бета^1^0.5^1^100000^184000^1^250.0\n\x01\n"
+          "securities\nTQBR^Акции^AAAA^Альфа^10^0.01^2^36000^67200^1^100.00\n"
+          "TQBR^Акции^BBBB^Бета^1^0.5^1^36000^67200^1^250.0\n\x01\n"
           "tables\nSECURITIES^Инструменты^0^\nTESYSTIME^Время сервера^3^\nSHORDERS^Заявки^0^\n"
           "DEALS_TIME^Сделки^0^\nALL_DEALS^Все сделки^0^\nMESSAGES^Сообщения^0^\n\x02\n"
           "SecStatus\nN^Торгуется\n\n\x02\n"

@@ -109,8 +109,8 @@ TQBR^Акции^N^1
 
 [reference securities]
 columns=etc_secboard^etc_boardname^etc_seccode^etc_shortname^etc_lotsize^etc_minstep^etc_decimals^opentime^closetime^facevalue^baseprice
-TQBR^Акции^AAAA^Альфа^10^0.01^2^100000^184000^1^100.00
-TQBR^Акции^BBBB^Бета^1^0.5^1^100000^184000^1^250.0
+TQBR^Акции^AAAA^Альфа^10^0.01^2^36000^67200^1^100.00
+TQBR^Акции^BBBB^Бета^1^0.5^1^36000^67200^1^250.0
 
 [dictionary SecStatus]
 N^Торгуется

@@ -8,6 +8,19 @@
 
 namespace kestra::alerts {
 
+namespace {
+
+// The engine holds the rules of every table a rule may watch, whatever the
+// role of the user who made them: only the editors offer a table by the
+// user's role. A rule of "MM_STATS" read from a user's settings therefore
+// stays and is saved back as it was, whichever role the next login brings.
+// Asking with a role that may watch every table tests the table's name only.
+constexpr std::string_view kRoleWatchingEveryTable = "BROKR";
+
+bool IsWatchedTable(std::string_view table) { return IsSpectatorTable(table, kRoleWatchingEveryTable); }
+
+}  // namespace
+
 TableSpectator::TableSpectator(SpectatorServices& services) : services_(services) {}
 
 TableSpectator::~TableSpectator() = default;
@@ -17,7 +30,7 @@ int TableSpectator::AddRule(const SpectatorRule& rule)
     if (!IsStorableSpectatorRule(rule)) return -1;
     // Found before the engine's lock: the store's table list is never waited
     // for while the engine is held.
-    if (!IsSpectatorTable(rule.table, "BROKR")) return -1;
+    if (!IsWatchedTable(rule.table)) return -1;
     const std::shared_ptr<CTableProcess> table = services_.FindTable(rule.table);
     if (!table) return -1;
     std::lock_guard lock(lock_);
@@ -191,7 +204,7 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
         for (Read& r : read) {
             // Only the watchable tables take rules; a rule naming another
             // table (the journal, say) is only kept and written back.
-            if (r.table && IsSpectatorTable(r.rule.table, "BROKR"))
+            if (r.table && IsWatchedTable(r.rule.table))
                 AddRuleLocked(r.rule, r.table.get());
             else
                 unattached_.push_back({std::move(r.rule), *r.text});
@@ -240,7 +253,7 @@ void TableSpectator::OnTableUpdate(CTableProcess& table, const ChangedRows& rows
     {
         std::lock_guard lock(lock_);
         const std::string& name = table.GetTableName();
-        if (!unattached_.empty() && IsSpectatorTable(name, "BROKR")) AttachWaitingRules(name);
+        if (!unattached_.empty() && IsWatchedTable(name)) AttachWaitingRules(name);
         if (!rules_.empty()) {
             const auto it = rules_.find(name);
             if (it != rules_.end()) EvaluateRules(table, rows, it->second, out);

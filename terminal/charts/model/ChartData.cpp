@@ -116,6 +116,22 @@ private:
 
 }  // namespace
 
+std::string AreaCaption(std::string_view key, const std::string& name, const std::string& code)
+{
+    if (EndsWith(key, "^F")) return TrimRight(code);
+    if (!EndsWith(key, "^D")) return name;
+    std::string caption = name;
+    for (const char* prefix : {"Фьючерс на ", "Фьючерс ", "Фьючерс", "Фьюч. "}) {
+        const std::string cp = W(prefix);
+        if (caption.starts_with(cp)) {
+            caption.erase(0, cp.size());
+            break;
+        }
+    }
+    CapitalizeFirst(caption);
+    return caption;
+}
+
 CChartData::CChartData(ChartServices services, ChartSessionRules rules) : services_(services), rules_(rules) { Init(); }
 
 CChartData::CChartData(ChartServices services, ChartSessionRules rules, std::string_view key, const CTRowSet* rows,
@@ -152,6 +168,7 @@ bool CChartData::BindSecurity(std::string_view key, const CTRowSet* rows, ChartS
     const int index = rows->FindRowIndex(LookupKey(key_));
     if (index < 0) return false;
     ReadInstrumentInfo(*rows, index);
+    areaCaption_ = AreaCaption(key_, name_, code_);
     bound_ = true;
     return true;
 }

@@ -65,6 +65,12 @@ struct ChartServices {
     IJournalSink* journal = nullptr;
 };
 
+// The text behind the upper pane of a chart of the key: for a
+// derivatives-market contract ("^D") its name without a leading "Фьючерс на ",
+// "Фьючерс ", "Фьючерс" or "Фьюч. " and with a capital first letter, for a
+// FORTS contract ("^F") its code without trailing blanks, else its name.
+std::string AreaCaption(std::string_view key, const std::string& name, const std::string& code);
+
 class CChartData : public CTableProcess,
                    public kestra::tables::SourcedTable,
                    public IArchiveChart,
@@ -172,6 +178,8 @@ public:
 
     // Instrument facts.
     const std::string& GetSecurityName() const { return name_; }
+    // The caption of the upper pane, made when the security is bound.
+    const std::string& GetAreaCaption() const { return areaCaption_; }
     double GetLotSize() const { return lotSize_; }
     int GetPriceDecimals() const { return decimals_; }
     // The instrument's opening and closing times of its row.
@@ -197,7 +205,7 @@ private:
     const CTRowSet* rows_ = nullptr;
     ChartSource source_ = ChartSource::Other;
     bool bound_ = false;
-    std::string board_, code_, name_, boardName_;
+    std::string board_, code_, name_, boardName_, areaCaption_;
     double lotSize_ = 1;
     int decimals_ = 0;
     double openTime_ = 0, closeTime_ = 0;

@@ -7,10 +7,12 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 
 namespace kestra::ui {
 namespace {
@@ -238,8 +240,11 @@ TEST(Menus, MenuShownUpdatesItsActionsThroughTheChain)
     QAction* start = s.main.Actions().Find(32771);
     QAction* stop = s.main.Actions().Find(32772);
     ASSERT_TRUE(start && stop);
-    EXPECT_EQ(start->text().toStdString(), "&Начало...");
-    EXPECT_EQ(start->shortcut().toString().toStdString(), "Ctrl+N");
+    // The menu shows the key after a tab; keys are made by the accelerator
+    // table only, so a menu item holds none.
+    EXPECT_EQ(start->text().toStdString(), "&Начало...\tCtrl+N");
+    EXPECT_EQ(start->iconText().toStdString(), "&Начало...");
+    EXPECT_TRUE(start->shortcut().isEmpty());
 
     QMenu* menu = s.main.menuBar()->actions().front()->menu();
     ASSERT_NE(menu, nullptr);
@@ -257,6 +262,44 @@ TEST(Menus, MenuShownUpdatesItsActionsThroughTheChain)
     s.main.OnCommand(32773, [&] { ++routed; });
     s.main.Actions().Action(32773)->trigger();
     EXPECT_EQ(routed, 1);
+}
+
+TEST(Menus, KeysOfTheAcceleratorTableRunTheirCommandsWhateverMenusWereShown)
+{
+    Shell s;
+    QApplication::setActiveWindow(&s.main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.main));
+    int opened = 0, printed = 0;
+    bool printable = false;
+    s.app.OnCommand(33013, [&] { ++opened; });
+    s.app.OnCommand(32789, [&] { ++printed; });
+    s.app.OnUpdate(32789, [&](CmdUI& ui) { ui.Enable(printable); });
+    // A key text that names no key is left out and reported.
+    EXPECT_EQ(s.main.SetAccelerators({{"Ctrl + O", 33013}, {"Ctrl+P", 32789}, {"Hyper+X", 1}}),
+              std::vector<std::string>{"Hyper+X"});
+    EXPECT_EQ(s.main.Keys().CommandFor(QKeySequence("Ctrl+O")), 33013u);
+    EXPECT_EQ(s.main.Keys().CommandFor(QKeySequence("Ctrl+X")), 0u);
+    // A pop-up holding the same command comes and goes: the key stays.
+    {
+        QMenu popup(&s.main);
+        BuildMenu(&popup, {MenuItem::Command(33013, W("Открыть...\tCtrl + O"))}, s.main.Actions());
+        emit popup.aboutToShow();
+    }
+    QTest::keyClick(&s.main, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    // A key runs its command only when the command's rule enables it.
+    QTest::keyClick(&s.main, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 0);
+    printable = true;
+    QTest::keyClick(&s.main, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printed, 1);
+    // The key reaches the active child's chain first.
+    Document* doc = s.tmpl->OpenNew(s.main);
+    ASSERT_NE(doc, nullptr);
+    doc->OnCommand(33013, [&] { s.log.push_back("doc"); });
+    QTest::keyClick(doc->GetFrame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(s.log.back(), "doc");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/MenuDef.h"
 
+#include <optional>
+
 namespace kestra::ui {
 namespace {
 
@@ -70,6 +72,39 @@ TEST(MenuDef, SplitMenuText)
     EXPECT_EQ(SplitMenuText("Open\tCtrl+O").shortcut, "Ctrl+O");
     EXPECT_EQ(SplitMenuText("&Exit").label, "&Exit");
     EXPECT_EQ(SplitMenuText("&Exit").shortcut, "");
+}
+
+TEST(MenuDef, KeyTextsAreReadAsTheMenusWriteThem)
+{
+    struct Case {
+        const char* text;
+        std::optional<KeyChord> chord;
+    };
+    const Case cases[] = {
+        {"F8", KeyChord{false, false, false, "F8"}},
+        {"Ctrl+P", KeyChord{true, false, false, "P"}},
+        // Blanks around the parts, as "Открыть...\tCtrl + O" is written.
+        {"Ctrl + O", KeyChord{true, false, false, "O"}},
+        {"  ctrl+ f2 ", KeyChord{true, false, false, "F2"}},
+        {"Ctrl+Alt+Shift+O", KeyChord{true, true, true, "O"}},
+        {"Shift+Alt+Ctrl+o", KeyChord{true, true, true, "O"}},
+        {"Ctrl+F9", KeyChord{true, false, false, "F9"}},
+        {"F24", KeyChord{false, false, false, "F24"}},
+        {"Ctrl+Del", KeyChord{true, false, false, "Del"}},
+        {"Ctrl+5", KeyChord{true, false, false, "5"}},
+        {"", std::nullopt},
+        {"Ctrl+", std::nullopt},
+        {"Ctrl", std::nullopt},
+        {"Ctrl+Ctrl+O", std::nullopt},
+        {"Hyper+O", std::nullopt},
+        {"F0", std::nullopt},
+        {"F25", std::nullopt},
+        {"Ctrl+OO", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseKeyText(c.text), c.chord) << "'" << c.text << "'";
+    EXPECT_EQ(KeyText(*ParseKeyText("Ctrl + O")), "Ctrl+O");
+    EXPECT_EQ(KeyText(*ParseKeyText("shift+alt+ctrl+o")), "Ctrl+Alt+Shift+O");
 }
 
 }  // namespace

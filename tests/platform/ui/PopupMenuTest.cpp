@@ -65,7 +65,8 @@ TEST(PopupMenu, UpdateRelabelsOnlyThatMenu)
         ui.SetText(W("Новый\tCtrl+N"));
         return ui;
     });
-    EXPECT_EQ(one.actions()[0]->text(), QString::fromUtf8("Новый"));
+    // The key is shown after a tab, as in every menu.
+    EXPECT_EQ(one.actions()[0]->text(), QString::fromUtf8("Новый\tCtrl+N"));
     EXPECT_EQ(two.actions()[0]->text(), "a");
     EXPECT_EQ(CommandIdOf(two.actions()[0]), 5u);
 }

@@ -51,7 +51,7 @@ const std::string kSwitchQuestion = W("При перелючении в стан
 struct AlertEditorsOnDouble : kestra::alerts::test::AlertsOnDoubleBase {
     void SetUp() override
     {
-        StartDouble();
+        ASSERT_NO_FATAL_FAILURE(StartDouble());
         BrokerAppParts parts = Parts();
         ASSERT_NE(alerts, nullptr);
         app = std::make_unique<CBrokerApp>(std::move(parts));

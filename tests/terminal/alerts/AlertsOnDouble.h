@@ -34,7 +34,9 @@ inline const std::string kKey = "TQBRKDRE        ";  // board and code padded, a
 class AlertsOnDoubleBase : public ::testing::Test {
 protected:
     // Starts the double and writes the program folder; `userSettings` is the
-    // text of the user's stored settings file, if any.
+    // text of the user's stored settings file, if any. Callers wrap it in
+    // ASSERT_NO_FATAL_FAILURE: a terminal started without its double would
+    // wait in the login dialog instead of failing.
     void StartDouble(const std::string& userSettings = {})
     {
         testing::TradingConfig config;

@@ -52,6 +52,7 @@ public:
     std::optional<int> AskHistoryInterval() override { return std::nullopt; }
     void ShowOpenTables() override {}
     void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
+    bool OpenInstrumentWindow(std::string_view, std::string_view, int) override { return false; }
     void ShowAccountsFilter(int, bool) override {}
     void ShowSecuritiesFilter(int) override {}
     void ShowAccountGroups() override {}
@@ -74,7 +75,7 @@ struct AlertsOnDouble : AlertsOnDoubleBase {
         header.AddColumn("ETC_LAST", "", 10, kestra::tables::kKindPrice, true, -1)->FormatValue(value, true, 2);
         const std::string rule =
             "SECURITIES*7 > \x03" + value + "\x03*" + W(" [Цена] > \"150\" ") + "*1*0*" + kKey + "*1**1*0*";
-        StartDouble("[SecSpectator]\r\nNotifications=" + rule + "\r\nShowTableWindow=1\r\n");
+        ASSERT_NO_FATAL_FAILURE(StartDouble("[SecSpectator]\r\nNotifications=" + rule + "\r\nShowTableWindow=1\r\n"));
         BrokerAppParts parts = Parts();
         ASSERT_NE(alerts, nullptr);
         app = std::make_unique<CBrokerApp>(std::move(parts));

@@ -268,3 +268,25 @@ TEST(ChartPan, StepsFollowThePointerAndStopAtTheEnds)
     EXPECT_FALSE(PanRange(axis, pan, 500, range));
     EXPECT_EQ(pan.lastX, 400);
 }
+
+TEST(ChartTimeDivisions, DailyBarsHideTheTimeMarksAndOtherPeriodsGetThemBack)
+{
+    // Each step: the period the chart shows and the divisions the axis holds;
+    // what the axis is given (nullopt: nothing, -1: a count the axis refuses).
+    const struct {
+        int period;
+        int current;
+        std::optional<int> given;
+    } steps[] = {
+        {2, 5, -1},            // the first picture: nothing was kept, the axis keeps its 5
+        {2, 5, std::nullopt},  // the same period: nothing changes
+        {6, 7, 0},             // daily bars: the 7 are kept, the axis shows no marks
+        {6, 0, std::nullopt},
+        {1, 0, 7},  // back from the daily bars: the divisions it had
+        {6, 0, 0},  // an axis without marks before the daily bars...
+        {2, 0, 5},  // ...gets 5 afterwards
+    };
+    TimeDivisionsState state;
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(TimeDivisionsFor(state, steps[i].period, steps[i].current), steps[i].given) << "step " << i;
+}

@@ -7,9 +7,12 @@
 #include "terminal/charts/model/ChartTime.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace kestra::charts;
 
@@ -226,3 +229,81 @@ TEST_F(AreaFixture, TimeAxisRangeKeepsBothPanesInStep)
 }
 
 }  // namespace
+
+TEST_F(AreaFixture, ADrawingToolSwitchesTheBarTooltipsOffUntilThePointerIsBack)
+{
+    EXPECT_TRUE(upper->ToolTipsActive());
+    const std::string tip = upper->ShownToolTipAt(kW / 2);
+    EXPECT_FALSE(tip.empty());
+    upper->SetTool(3);
+    EXPECT_FALSE(upper->ToolTipsActive());
+    EXPECT_EQ(upper->ShownToolTipAt(kW / 2), "");
+    // The trend line is drawn; the tool returns to the pointer with the tooltips.
+    upper->PressAt(50, 200);
+    upper->MoveTo(300, 100, true);
+    EXPECT_FALSE(upper->ToolTipsActive());
+    upper->ReleaseAt(300, 100);
+    EXPECT_EQ(upper->GetTool(), 0);
+    EXPECT_TRUE(upper->ToolTipsActive());
+    EXPECT_EQ(upper->ShownToolTipAt(kW / 2), tip);
+    // A horizontal line placed with its tool brings them back as well.
+    upper->SetTool(1);
+    EXPECT_FALSE(upper->ToolTipsActive());
+    upper->PressAt(100, 150);
+    upper->ReleaseAt(100, 150);
+    EXPECT_TRUE(upper->ToolTipsActive());
+}
+
+TEST_F(AreaFixture, DraggingTheThumbOfATransparentTimeAxisRedrawsTheAreaBeneathIt)
+{
+    for (const bool transparent : {false, true}) {
+        CRAxe& bottom = panes.upper.axes[3];
+        panes.upper.axeSize[3] = 30;
+        plotU->ShowAxe(3, true);
+        bottom.SetScroll(true);
+        bottom.SetTransparent(transparent);
+        plotU->RecalcLayout();
+        plotU->show();
+        bottom.SetRange(static_cast<double>(start), static_cast<double>(start + 300));
+        std::vector<int> codes;
+        bottom.SetRangeCallback(
+            [&](double min, double max, int code) {
+                codes.push_back(code);
+                return plotU->OnAxeRangeRequest(min, max, code);
+            },
+            3);
+        // The strip runs along the axis's lower edge; the thumb covers its left half.
+        CRAxeWnd* axis = plotU->GetAxeWnd(3);
+        const auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(x, 24), axis->mapToGlobal(QPointF(x, 24)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(axis, &e);
+        };
+        send(QEvent::MouseButtonPress, 50, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, 150, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, 150, Qt::LeftButton, Qt::NoButton);
+        EXPECT_GT(bottom.GetMin(), static_cast<double>(start)) << "the thumb moved the view";
+        EXPECT_NE(std::find(codes.begin(), codes.end(), 3), codes.end());
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), kRedrawAreaCode) != codes.end(), transparent)
+            << "transparent " << transparent;
+    }
+}
+
+TEST_F(AreaFixture, TheAxesPaintTheirLabelsInTheChartsFont)
+{
+    EXPECT_EQ(GetAxeFont(panes), (SLogFont{"Arial", -9, 0, 204, 400}));
+    const SLogFont chosen{"DejaVu Sans", -15, 0, 204, 700};
+    SetAxeFont(panes, chosen);
+    for (ChartPaneState* pane : {&panes.upper, &panes.lower})
+        for (const CRAxe& axe : pane->axes)
+            EXPECT_EQ(axe.font, chosen);
+    panes.upper.axeSize[3] = 30;
+    plotU->ShowAxe(3, true);
+    plotU->RecalcLayout();
+    plotU->show();
+    CRAxeWnd* axis = plotU->GetAxeWnd(3);
+    axis->grab();
+    EXPECT_FALSE(axis->LastLabels().empty());
+    EXPECT_EQ(axis->PaintedFont().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(axis->PaintedFont().pixelSize(), 15);
+    EXPECT_TRUE(axis->PaintedFont().bold());
+}

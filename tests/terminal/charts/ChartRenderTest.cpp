@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kestra::charts;
 
@@ -158,4 +161,87 @@ TEST(ChartRender, SnapTimeRangePullsTheEndsOutOfTheNight)
     t0 = chart.start + 60;
     t1 = chart.start + 150;
     EXPECT_FALSE(SnapTimeRange(chart.days, t0, t1));
+}
+
+TEST(ChartRender, BidAndOfferLinesOfTheFirstVisibleDayWhenAsked)
+{
+    // Bid 9.5 and offer 14.5 at each minute, and a bid two minutes before the
+    // view starts, which lies left of the area and is not joined.
+    const QColor bidColor(0, 200, 0), offerColor(200, 0, 200);
+    const struct {
+        bool show;
+        int drawMask;
+        int bidSegments, offerSegments;
+    } cases[] = {
+        {true, 255, 2, 2}, {false, 255, 0, 0}, {true, kDrawVolumes, 0, 0},  // a volumes pane draws no prices
+    };
+    for (const auto& c : cases) {
+        ThreeBars chart;
+        CStockChartData& series = chart.days.Days()[0]->display;
+        series.BidLine().AddItem(chart.start - 120, 9.5, 60);
+        for (int i = 0; i < 3; ++i) {
+            series.BidLine().AddItem(chart.start + 60 * i, 9.5, 60);
+            series.OfferLine().AddItem(chart.start + 60 * i, 14.5, 60);
+        }
+        QImage image(kRenderW, kRenderH, QImage::Format_RGB32);
+        QPainter painter(&image);
+        ChartRenderOptions options;
+        options.grid = false;
+        options.showBidOffer = c.show;
+        options.drawMask = c.drawMask;
+        options.colors.colors[10] = MakeRgb(0, 200, 0);
+        options.colors.colors[11] = MakeRgb(200, 0, 200);
+        CRAxe price, volume;
+        const ChartRenderResult r = RenderChartBackground(painter, kRenderW, kRenderH, chart.days, &chart.indicators,
+                                                          price, volume, chart.start, chart.start + 180, options);
+        painter.end();
+        EXPECT_EQ(r.quoteSegments[0], c.bidSegments) << c.show << " " << c.drawMask;
+        EXPECT_EQ(r.quoteSegments[1], c.offerSegments) << c.show << " " << c.drawMask;
+        // Prices 8..15 over 200 rows: the bid at row 157, the offer at row 14,
+        // from the first bar's centre (x 50) to the third's (x 250).
+        const auto onRow = [&](int x, int y, const QColor& color) {
+            for (int dy = -1; dy <= 1; ++dy)
+                if (QColor(image.pixel(x, y + dy)) == color) return true;
+            return false;
+        };
+        EXPECT_EQ(onRow(100, 157, bidColor), c.bidSegments > 0);
+        EXPECT_EQ(onRow(200, 14, offerColor), c.offerSegments > 0);
+        EXPECT_FALSE(onRow(20, 157, bidColor)) << "the point left of the area is not joined";
+    }
+}
+
+TEST(ChartRender, DaySeparatorsAreLabelledWithTheDayOrForDailyBarsTheMonth)
+{
+    ::setenv("TZ", "Europe/Moscow", 1);
+    ::tzset();
+    const struct {
+        int period;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {1, {"29.02", "01.03", "04.03"}}, {6, {"03.2024"}},  // daily bars: a separator at each change of month
+    };
+    for (const auto& c : cases) {
+        CChartDays days;
+        days.SetPeriod(c.period);
+        std::time_t first = 0, last = 0;
+        for (const auto& [month, day] : {std::pair{2, 28}, {2, 29}, {3, 1}, {3, 4}}) {
+            const std::time_t open = *MakeLocalTime(2024, month, day, 10, 30, 0);
+            CChartDay* d = days.AddDay(*LocalMidnight(open), open, open + 60);
+            d->display.SetDropBeforeOpen(false, 0);
+            d->display.AddBar(open, 9, 12, 10, 11, 100, 0, 0);
+            first = first ? first : open;
+            last = open;
+        }
+        days.BuildAxeParts();
+        QImage image(kRenderW, kRenderH, QImage::Format_RGB32);
+        QPainter painter(&image);
+        ChartRenderOptions options;
+        options.grid = false;
+        CRAxe price, volume;
+        const ChartRenderResult r =
+            RenderChartBackground(painter, kRenderW, kRenderH, days, nullptr, price, volume, static_cast<double>(first),
+                                  static_cast<double>(last + 60), options);
+        // The first bar's separator lies on the left edge and is not drawn.
+        EXPECT_EQ(r.separatorLabels, c.labels) << "period " << c.period;
+    }
 }

@@ -7,7 +7,9 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/charts/ChartPlot.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/chartwindows/BuildChartDlg.h"
@@ -167,6 +170,7 @@ struct ChartWindowAssembled : ::testing::Test {
             const std::size_t end = lines.find('\n', at);
             std::string line = lines.substr(at, end - at);
             at = end == std::string::npos ? lines.size() : end + 1;
+            if (line.starts_with('#')) continue;  // a quote line
             for (int i = 0; i < 3; ++i)
                 CutToken(line, '^');
             last = std::max(last, AtoI64(CutToken(line, '^')));
@@ -204,6 +208,22 @@ struct ChartWindowAssembled : ::testing::Test {
         for (const char* log : {"Archive/msg.log", "Archive/net.log"})
             out += "\n" + std::string(log) + ": " + test::ReadFile(dir / log);
         return out;
+    }
+    // Steps the double until it has made a trade of the instrument.
+    void TradeOnce()
+    {
+        const std::int64_t before = DoubleLastTrade();
+        for (int i = 0; i < 1000 && DoubleLastTrade() == before; ++i)
+            group->Tick();
+        ASSERT_GT(DoubleLastTrade(), before);
+    }
+    // The instrument's chart window, open with its history and today's trades.
+    void OpenChart()
+    {
+        TradeOnce();
+        ASSERT_NE(app->ShowChart(kKey), nullptr);
+        ASSERT_TRUE(WaitForChart()) << Describe();
+        Doc()->GetView()->resize(800, 500);
     }
     // Every archive day and today's trades of the double so far are in the chart.
     bool WaitForChart()
@@ -343,14 +363,6 @@ struct ChartBeforeTheOpening : ChartWindowAssembled {
         tradeHour = 9;
         ChartWindowAssembled::SetUp();
     }
-    // Steps the double until it has made a trade of the instrument.
-    void TradeOnce()
-    {
-        const std::int64_t before = DoubleLastTrade();
-        for (int i = 0; i < 1000 && DoubleLastTrade() == before; ++i)
-            group->Tick();
-        ASSERT_GT(DoubleLastTrade(), before);
-    }
     // Days holding bars, and every day.
     std::pair<int, int> DaysHeld()
     {
@@ -402,6 +414,77 @@ TEST_F(ChartBeforeTheOpening, TheHistoryShowsBeforeTheOpeningAndTodaysBarsOnceTr
     EXPECT_EQ(Held(*Doc()->GetChart()).lastTrade, DoubleLastTrade());
     EXPECT_GT(LastEnd(), historyEnd);
     EXPECT_TRUE(QTest::qWaitFor([&] { return BarsDrawn() > 0 && TimeAxisEnd() == LastEnd(); }, kWaitMs));
+}
+
+TEST_F(ChartWindowAssembled, TheInstrumentsNameIsWrittenBehindTheUpperPaneOnly)
+{
+    OpenChart();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Doc()->Panes().upper.bkgrText, W("Кедр-Энерго"));
+    EXPECT_EQ(Doc()->Panes().lower.bkgrText, "");
+}
+
+// Whether a label reads as a time of day ("10:35").
+bool IsTimeOfDay(const std::string& label)
+{
+    return label.size() == 5 && std::isdigit(static_cast<unsigned char>(label[0])) && label[2] == ':';
+}
+
+TEST_F(ChartWindowAssembled, DailyBarsShowNoTimesOfDayOnTheTimeAxisAndTheirMonthsOnTheSeparators)
+{
+    OpenChart();
+    if (HasFatalFailure()) return;
+    CChartView* view = Doc()->GetView();
+    charts::CRAxeWnd* timeAxis = view->UpperPlot()->GetAxeWnd(3);
+    const auto paint = [&] {
+        view->UpperArea()->SetModified(true);
+        view->UpperArea()->grab();
+        timeAxis->grab();
+    };
+    paint();
+    const int divisions = view->UpperPlot()->Pane().axes[3].GetDivisions();
+    ASSERT_GT(divisions, 0);
+    const std::vector<std::string> intraday = timeAxis->LastLabels();
+    EXPECT_TRUE(std::any_of(intraday.begin(), intraday.end(), IsTimeOfDay)) << "five-minute bars show times";
+
+    // "1 день": the time axis has no marks and no labels; the separators name months.
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[6]));
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_WHOLE));
+    paint();
+    EXPECT_EQ(view->UpperPlot()->Pane().axes[3].GetDivisions(), 0);
+    EXPECT_TRUE(timeAxis->LastLabels().empty()) << timeAxis->LastLabels().front();
+    for (const std::string& label : view->UpperArea()->LastRender().separatorLabels)
+        EXPECT_TRUE(label.size() == 7 && label[2] == '.') << label << " is not a month";
+    // The bars' tooltips give dates only.
+    ASSERT_FALSE(view->UpperArea()->LastRender().tools.empty());
+    for (const charts::ChartTooltipTool& tool : view->UpperArea()->LastRender().tools)
+        EXPECT_EQ(tool.text.find(".."), std::string::npos) << tool.text;
+
+    // Back to five minutes: the axis has its divisions and times again.
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[2]));
+    paint();
+    EXPECT_EQ(view->UpperPlot()->Pane().axes[3].GetDivisions(), divisions);
+    const std::vector<std::string> again = timeAxis->LastLabels();
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(), IsTimeOfDay));
+}
+
+TEST_F(ChartWindowAssembled, TheLineToolsSwitchTheBarTooltipsOffAndThePointerBackOn)
+{
+    OpenChart();
+    if (HasFatalFailure()) return;
+    CChartView* view = Doc()->GetView();
+    charts::CChartArea* area = view->UpperArea();
+    area->SetModified(true);
+    area->grab();
+    ASSERT_FALSE(area->LastRender().tools.empty());
+    const charts::ChartTooltipTool bar = area->LastRender().tools.back();
+    const int x = (bar.left + bar.right) / 2;
+    EXPECT_EQ(area->ShownToolTipAt(x), bar.text);
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_LINES));
+    EXPECT_EQ(area->GetTool(), 3);
+    EXPECT_EQ(area->ShownToolTipAt(x), "");
+    ASSERT_TRUE(view->OnCmdMsg(ID_CHART_POINTER));
+    EXPECT_EQ(area->ShownToolTipAt(x), bar.text);
 }
 
 TEST_F(ChartWindowAssembled, TheInstrumentFilterClosesTheChartsOfInstrumentsThatLeftIt)

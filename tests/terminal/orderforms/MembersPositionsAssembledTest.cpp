@@ -20,7 +20,9 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/WindowRules.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/AccountGroups.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -236,6 +238,81 @@ TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
     ui::testing::Type(*form, IDC_SETUP_OPENING, "10.5");
     EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CHANGE)->text(), "0.50");
     EXPECT_TRUE(form->Control(ui::IDOK)->isEnabled());
+}
+
+TEST_F(MembersOnDouble, ChangePositionOfATableWindowFillsTheFormFromTheSelectedRow)
+{
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
+    tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model("MEMBERSPOSITIONS") && Model("MEMBERSPOSITIONS")->rowCount() == 2; },
+                                kWaitMs));
+    // The dollars row selected, "Изменить позицию..." of the window.
+    ui::GridView* grid = doc->GetView()->GetGrid();
+    int dollars = -1;
+    for (int r = 0; r < 2; ++r) {
+        std::lock_guard lock(doc->GetTable()->GetRowsLock());
+        const CTRow* row = doc->GetTable()->GetRowSet()->GetRow(doc->GetTable()->GetView().GetRowIndex(r));
+        if (Trim(*row->GetTextByName("ETC_SECCODE")) == "EUSD") dollars = r;
+    }
+    ASSERT_GE(dollars, 0);
+    grid->setCurrentIndex(grid->model()->index(dollars, 0));
+    app->ActivateDocument(doc);
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33224));
+    FormSetupMembersPositions* form = SetupForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Control<QComboBox>(IDC_SETUP_CLIENT)->currentText(),
+              QString::fromUtf8("Демонстрационный клиент - (MC0000100000)"));
+    EXPECT_TRUE(form->Control<QRadioButton>(IDC_SETUP_DOLLARS)->isChecked());
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "10");
+}
+
+TEST_F(MembersOnDouble, TheGroupSumsFillAndFollowThePositions)
+{
+    // One group of the demo client's trade account, which also takes the
+    // client's money positions.
+    {
+        CTRowSet& set = *Store().GetReferenceSet("AccountGroups");
+        std::lock_guard lock(set.GetRowsLock());
+        tw::AccountGroupsTable groups(set);
+        const auto made = groups.Create("G1", "L01-00000F00");
+        ASSERT_GE(made.row, 0);
+        groups.SetClients(made.row, std::string(kClient) + "@L01-00000F00");
+    }
+    app->ShowTableWindow(shell::kGroupPositionsTable);
+    tw::CBrokerDoc* sums = Doc(shell::kGroupPositionsTable);
+    ASSERT_NE(sums, nullptr);
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        const CTRowSet& set = *sums->GetTable()->GetRowSet();
+        std::lock_guard lock(set.GetRowsLock());
+        set.ForEachRow([&](const CTRow& row) {
+            out.push_back(Trim(*row.GetTextByName("GROUPNAME")) + " " + Trim(*row.GetTextByName("ETC_SECCODE")) + " " +
+                          Trim(*row.GetTextByName("OPENBAL")));
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Money positions ("SUR") with two decimals.
+    const std::vector<std::string> expected = {"G1 EQTV 123456789.12", "G1 EUSD 10.00"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == expected; }, kWaitMs)) << rows().size();
+    EXPECT_EQ(sums->GetTitle().rfind(W("Суммарные позиции по общим счетам"), 0), 0u) << sums->GetTitle();
+
+    // The opening changed at the server: the sums follow the positions' merge.
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    tw::CBrokerDoc* positions = Doc("MEMBERSPOSITIONS");
+    int roubles = 0;
+    for (int row = 1; row <= 2 && !roubles; ++row) {
+        positions->OnGridClick(row, 0);
+        if (FormSetupMembersPositions* form = SetupForm())
+            if (form->Control<QLineEdit>(IDC_SETUP_OPENING)->text() == "123456789.12") roubles = row;
+    }
+    ASSERT_NE(roubles, 0);
+    ui::testing::Type(*SetupForm(), IDC_SETUP_CHANGE, "1.00");
+    ui::testing::Click(*SetupForm(), ui::IDOK);
+    const std::vector<std::string> changed = {"G1 EQTV 123456790.12", "G1 EUSD 10.00"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows() == changed; }, kWaitMs));
 }
 
 // The rows a table window shows (those its filters let through), sorted.

@@ -9,16 +9,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/charts/ChartPlot.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/chartwindows/ChartView.h"
 #include "terminal/core/StrUtils.h"
@@ -26,6 +31,7 @@
 #include "terminal/settings/ChartFormatPage.h"
 #include "terminal/settings/TableColorsPage.h"
 #include "terminal/settings/WindowColorsPage.h"
+#include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "tests/terminal/settings/DoublesTerminal.h"
 
@@ -281,6 +287,170 @@ TEST_F(ChartPages, ColourPageRecoloursTheChartCopiesToEveryChartAndCancels)
     colors.answer = ui::Rgb(9, 8, 7);
     uit::Click(*page, IDC_FRAME_ACTIVE_BACK);
     EXPECT_EQ(frame->GetAppearance().activeCaption, ui::Rgb(9, 8, 7));
+}
+
+TEST_F(ChartPages, SessionFillsTheGoodDayFromTheInstrumentsOpeningAndClosing)
+{
+    // The demo market opens its instruments at 10:00 and closes them at 18:40.
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    uit::Click(*page, IDC_CHFMT_AUTO_TIME);
+    ASSERT_TRUE(Enabled(*page, IDC_CHFMT_SESSION));
+    uit::Click(*page, IDC_CHFMT_SESSION);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_TIME_START)->text()), "10:00:00");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_TIME_END)->text()), "18:40:00");
+    EXPECT_TRUE(Enabled(*page, IDC_CHFMT_APPLY));
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    std::tm start{}, end{};
+    localtime_r(&doc->GetChart()->view.timeStartGood, &start);
+    localtime_r(&doc->GetChart()->view.timeEndGood, &end);
+    EXPECT_EQ(std::make_pair(start.tm_hour, start.tm_min), std::make_pair(10, 0));
+    EXPECT_EQ(std::make_pair(end.tm_hour, end.tm_min), std::make_pair(18, 40));
+}
+
+// Every axis the window shows, painted now: the font it painted with.
+std::vector<QFont> PaintedAxisFonts(CChartDoc& doc)
+{
+    std::vector<QFont> out;
+    chartwindows::CChartView* view = doc.GetView();
+    for (charts::CRChartPlot* plot : {view->UpperPlot(), view->LowerPlot()})
+        for (int i = 0; i < 4; ++i) {
+            charts::CRAxeWnd* axis = plot->GetAxeWnd(i);
+            if (!axis->isVisible()) continue;
+            axis->grab();
+            out.push_back(axis->PaintedFont());
+        }
+    EXPECT_GE(out.size(), 2u) << "the price and time axes at least";
+    return out;
+}
+
+TEST_F(ChartPages, TheFontChosenOnTheColourPageIsTheOneTheAxesPaintWithEverywhereAndAfterTheNextLogin)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    CChartDoc* other = OpenChart(kOtherKey);
+    ASSERT_TRUE(doc && other);
+    doc->GetView()->resize(800, 500);
+    other->GetView()->resize(800, 500);
+    // A new chart's axes: Arial, 9 pixels.
+    for (const QFont& font : PaintedAxisFonts(*doc)) {
+        EXPECT_EQ(font.family(), QStringLiteral("Arial"));
+        EXPECT_EQ(font.pixelSize(), 9);
+    }
+
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_COLORS, page::kChartColors);
+    ASSERT_NE(page, nullptr);
+    ui::LogFont chosen;
+    chosen.face = "DejaVu Sans";
+    chosen.height = -14;
+    chosen.weight = 700;
+    fonts.answer = chosen;
+    uit::Click(*page, IDC_CHCOLORS_FONT);
+    ASSERT_EQ(fonts.calls.size(), 1u);
+    EXPECT_EQ(fonts.calls[0].face, "Arial") << "the dialog starts from the axes' font";
+    EXPECT_EQ(fonts.calls[0].height, -9);
+    const auto isChosen = [](const QFont& f) {
+        return f.family() == QStringLiteral("DejaVu Sans") && f.pixelSize() == 14 && f.bold();
+    };
+    for (const QFont& font : PaintedAxisFonts(*doc))
+        EXPECT_TRUE(isChosen(font)) << font.toString().toStdString();
+    for (const QFont& font : PaintedAxisFonts(*other))
+        EXPECT_FALSE(isChosen(font)) << "the other chart keeps its font so far";
+
+    // "Применить ко всем объектам данного типа": the other chart takes the font too.
+    script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
+    uit::Click(*page, IDC_CHCOLORS_OK);
+    for (const QFont& font : PaintedAxisFonts(*other))
+        EXPECT_TRUE(isChosen(font)) << font.toString().toStdString();
+    // Cancel puts the colours back, not the font.
+    uit::Click(*page, IDC_CHCOLORS_CANCEL);
+    for (const QFont& font : PaintedAxisFonts(*doc))
+        EXPECT_TRUE(isChosen(font)) << font.toString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+
+    // The window keeps the font with its settings: after the next login the axes paint with it.
+    app->Logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) == nullptr; }, kWaitMs));
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) != nullptr && Chart(kKey)->GetView(); }, kWaitMs));
+    Chart(kKey)->GetView()->resize(800, 500);
+    for (const QFont& font : PaintedAxisFonts(*Chart(kKey)))
+        EXPECT_TRUE(isChosen(font)) << font.toString().toStdString();
+}
+
+// The double's session is of the currency market ("MicexMarket" 2), where the
+// format page offers the bid and offer lines.
+struct CurrencyChartPages : ChartPages {
+    void SetUp() override
+    {
+        sessionParameters.emplace_back("MicexMarket", "2");
+        ChartPages::SetUp();
+    }
+};
+
+TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheDoublesQuotes)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    chartwindows::CChartView* view = doc->GetView();
+    view->resize(800, 500);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Enabled(*page, IDC_CHFMT_BID_OFFER));
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_CHFMT_BID_OFFER)->isChecked());
+    uit::Click(*page, IDC_CHFMT_BID_OFFER);
+    // One-second bars, so that a few seconds of quotes make a line.
+    uit::Choose(*page, IDC_CHFMT_PERIOD, 0);
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    ASSERT_TRUE(doc->GetChart()->view.showBidOffer);
+    ASSERT_EQ(doc->GetChart()->GetPeriod(), 0);
+
+    // The double trades and quotes; today's day is the one in view.
+    const charts::ChartRenderResult* drawn = nullptr;
+    const bool both = QTest::qWaitFor(
+        [&] {
+            group->Tick(20);
+            view->OnCmdMsg(chartwindows::ID_CHART_TODAY);
+            view->UpperArea()->SetModified(true);
+            view->UpperArea()->repaint();
+            drawn = &view->UpperArea()->LastRender();
+            return drawn->quoteSegments[0] > 0 && drawn->quoteSegments[1] > 0;
+        },
+        kWaitMs);
+    ASSERT_TRUE(both) << "bid " << drawn->quoteSegments[0] << " offer " << drawn->quoteSegments[1] << " "
+                      << doc->GetChart()->WithDays([&](charts::CChartDays& d) {
+                             std::string out;
+                             for (const auto& day : d.Days())
+                                 out += std::to_string(day->date) + ":" + std::to_string(day->display.Points().size()) +
+                                        "/" + std::to_string(day->display.BidLine().Items().size()) + " ";
+                             return out;
+                         })
+                      << " view " << view->UpperPlot()->Pane().axes[3].GetMin() << ".."
+                      << view->UpperPlot()->Pane().axes[3].GetMax();
+    // In the picture: the bid line green, the offer line blue.
+    const QImage picture = view->UpperArea()->Background().toImage();
+    bool green = false, blue = false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            green = green || QColor(picture.pixel(x, y)) == QColor(0, 255, 0);
+            blue = blue || QColor(picture.pixel(x, y)) == QColor(0, 0, 255);
+        }
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(blue);
+
+    // Cleared again: no lines.
+    page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    uit::Click(*page, IDC_CHFMT_BID_OFFER);
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    view->UpperArea()->SetModified(true);
+    view->UpperArea()->repaint();
+    EXPECT_EQ(view->UpperArea()->LastRender().quoteSegments[0], 0);
+    EXPECT_EQ(view->UpperArea()->LastRender().quoteSegments[1], 0);
 }
 
 }  // namespace

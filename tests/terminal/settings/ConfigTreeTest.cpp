@@ -73,5 +73,23 @@ TEST(ConfigTree, GroupsByDocumentKind)
     EXPECT_FALSE(IsGlobalPage(page::kTableFormat));
 }
 
+TEST(ConfigWindowSize, APageSwapFitsTheWindowToThePageButNeverMakesItLower)
+{
+    const struct {
+        FrameSize before, fitted;
+        bool maximised;
+        FrameSize after;
+    } cases[] = {
+        {{600, 500}, {700, 650}, false, {700, 650}},  // a higher page: the window grows
+        {{600, 500}, {400, 300}, false, {400, 500}},  // a lower, narrower page: narrower, as high as before
+        {{600, 500}, {800, 500}, false, {800, 500}},  // as high, wider
+        {{600, 500}, {400, 300}, true, {600, 500}},   // maximised: the window stays as it is
+        {{600, 500}, {700, 650}, true, {600, 500}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameSizeAfterPageSwap(c.before, c.fitted, c.maximised), c.after)
+            << c.fitted.width << "x" << c.fitted.height << (c.maximised ? " maximised" : "");
+}
+
 }  // namespace
 }  // namespace kestra::settings

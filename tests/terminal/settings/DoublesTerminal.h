@@ -7,11 +7,14 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
@@ -50,7 +53,10 @@ struct DoublesTerminal : ::testing::Test {
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
     ui::testing::FakeColorDialogService colors;
+    ui::testing::FakeFontDialogService fonts;
     ui::testing::DialogScript script;
+    // Session parameters the double sends besides its own ("MicexMarket" and the like).
+    std::vector<std::pair<std::string, std::string>> sessionParameters;
     std::unique_ptr<kestra::testing::ArchiveServerDouble> archive;
     std::shared_ptr<kestra::testing::TradingGroup> group;
     std::unique_ptr<kestra::testing::TradingServer> server;
@@ -78,6 +84,14 @@ struct DoublesTerminal : ::testing::Test {
             kestra::testing::ArchiveServerOptions{archiveRoot.path(), true, 0, {}});
         // Trading opens at midnight, so the live trades count whenever the test runs.
         config.group.parameters.emplace_back("TradeOpenTime", "0:00:00");
+        for (const auto& [name, value] : sessionParameters) {
+            auto& all = config.group.parameters;
+            const auto held = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.first == name; });
+            if (held != all.end())
+                held->second = value;
+            else
+                all.emplace_back(name, value);
+        }
         config.hello.advertised.clear();
         group = std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
@@ -101,6 +115,7 @@ struct DoublesTerminal : ::testing::Test {
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         settings = std::make_unique<SettingsWindows>(*app);
         settings->SetColorDialogs(&colors);
+        settings->SetFontDialogs(&fonts);
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settings.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));

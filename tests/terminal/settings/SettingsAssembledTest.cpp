@@ -110,6 +110,17 @@ public:
     explicit CountingPage(int id) : SettingsPage(id) { ++g_pagesMade; }
 };
 
+// A page whose form has the given size.
+class SizedPage : public ui::SettingsPage {
+public:
+    SizedPage(int id, QSize form) : SettingsPage(id), form_(form) {}
+    QSize sizeHint() const override { return form_; }
+    QSize minimumSizeHint() const override { return form_; }
+
+private:
+    QSize form_;
+};
+
 struct AssembledSettings : ::testing::Test {
     void SetUp() override
     {
@@ -291,6 +302,74 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
                                                      W("Настройки"), W("Таблицы"), W("Графики")}));
+}
+
+TEST_F(AssembledSettings, APageSwapFitsTheWindowToThePageButNeverMakesItLowerNorTouchesAMaximisedOne)
+{
+    CConfigSettings::RegisterPage(page::kConnection,
+                                  [] { return std::make_unique<SizedPage>(page::kConnection, QSize(700, 600)); });
+    CConfigSettings::RegisterPage(page::kInfo,
+                                  [] { return std::make_unique<SizedPage>(page::kInfo, QSize(300, 250)); });
+    CConfigSettings::RegisterPage(page::kUi, [] { return std::make_unique<SizedPage>(page::kUi, QSize(500, 750)); });
+    // As the program shows it.
+    app->GetMainFrame()->resize(1600, 1200);
+    app->GetMainFrame()->show();
+    CConfigSettings::ShowSettingsWindow(page::kConnection);
+    Pump();
+    CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+    ASSERT_NE(frame, nullptr);
+    const QSize wide = frame->size();
+    ASSERT_GE(wide.height(), 600);
+
+    // A lower, narrower page: the window narrows and keeps its height.
+    ASSERT_TRUE(frame->SelectPage(page::kInfo));
+    Pump();
+    EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kInfo);
+    EXPECT_LT(frame->width(), wide.width());
+    EXPECT_EQ(frame->height(), wide.height());
+    // A higher page: the window grows to it.
+    ASSERT_TRUE(frame->SelectPage(page::kUi));
+    Pump();
+    EXPECT_GT(frame->height(), wide.height());
+
+    // Maximised, the window keeps its size whatever the page.
+    frame->showMaximized();
+    Pump();
+    const QSize maximised = frame->size();
+    ASSERT_TRUE(frame->SelectPage(page::kInfo));
+    Pump();
+    EXPECT_EQ(frame->size(), maximised);
+    EXPECT_TRUE(frame->isMaximized());
+    ASSERT_TRUE(frame->SelectPage(page::kConnection));
+    Pump();
+    EXPECT_EQ(frame->size(), maximised);
+}
+
+TEST_F(AssembledSettings, APageThatCannotBeMadeLeavesThePaneEmptyUnderTheSelectedItemAndCaption)
+{
+    // These windows are no table windows: their table pages cannot be made.
+    ui::Document* deals = Open(TemplateKind::Tables, W("Сделки"));
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kSettings));
+    Pump();
+    CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+    ASSERT_TRUE(frame && frame->Panes()->Page());
+    EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
+
+    QTreeWidgetItem* format = Tree()->topLevelItem(5)->child(0)->child(0);
+    ASSERT_EQ(kestra::ui::S(format->text(0)), W("Формат"));
+    Tree()->setCurrentItem(format);
+    Pump();
+    EXPECT_EQ(frame->Tree()->CurrentItem(), format);
+    EXPECT_TRUE(format->font(0).bold());
+    EXPECT_EQ(CConfigSettings::FindSettingsDoc()->GetTitle(), W("Настройки: Сделки"));
+    EXPECT_EQ(CConfigSettings::SettingsObject(), deals);
+    EXPECT_EQ(frame->Panes()->Page(), nullptr) << "the connection page stayed in place of the table's";
+
+    // A page that can be made shows again.
+    Tree()->setCurrentItem(Tree()->topLevelItem(3));
+    Pump();
+    ASSERT_NE(frame->Panes()->Page(), nullptr);
+    EXPECT_EQ(frame->Panes()->Page()->FormId(), page::kConnection);
 }
 
 TEST_F(AssembledSettings, TreeWithoutOpenWindows)
@@ -477,6 +556,31 @@ TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLo
     ASSERT_EQ(page->FormId(), page::kConnection);
     EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "2500");
     EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "40");
+}
+
+TEST_F(AssembledSettings, TheStatusPageNamesTheCurrencyMarketForACurrencyInterface)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(app->IsLoggedIn());
+    const auto marketLine = [&] {
+        CConfigSettings::ShowSettingsWindow(page::kInfo);
+        Pump();
+        auto* info = dynamic_cast<CFormInfo*>(CConfigSettings::FindSettingsFrame()->Panes()->Page());
+        EXPECT_NE(info, nullptr);
+        if (!info) return std::string();
+        info->Refresh();  // as its timer does
+        auto* list = info->Control<QListWidget>(IDC_INFO_LIST);
+        for (int i = 0; i < list->count(); ++i)
+            if (kestra::ui::S(list->item(i)->text()).starts_with(W("Рынок")))
+                return kestra::ui::S(list->item(i)->text());
+        return std::string();
+    };
+    // The stock market of the session; the interface the login set is "FUND+".
+    EXPECT_EQ(marketLine(), W("Рынок: фондовый"));
+    app->Settings()->SetAccountType("CURR");
+    EXPECT_EQ(marketLine(), W("Рынок: фондовый, валютный"));
 }
 
 TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)

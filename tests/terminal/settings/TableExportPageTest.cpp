@@ -84,6 +84,21 @@ TEST(WorkbookPathSplit, FolderEndsWithTheSeparatorAndTheBookLosesItsExtension)
     EXPECT_EQ(s.excelBook, "book");
 }
 
+TEST(WorkbookPathSplit, ATypedWorkbookIsTakenAsAChosenOneAndABareNameKeepsTheFolder)
+{
+    STableExportSettings s;
+    s.excelDir = "/tmp/books/";
+    s.excelBook = "old";
+    TakeTypedWorkbook(s, "/data/quotes.xlsx");
+    EXPECT_EQ(s.excelDir, "/data/");
+    EXPECT_EQ(s.excelBook, "quotes");
+    TakeTypedWorkbook(s, "trades.xlsx");
+    EXPECT_EQ(s.excelDir, "/data/");
+    EXPECT_EQ(s.excelBook, "trades");
+    TakeTypedWorkbook(s, "");
+    EXPECT_EQ(WorkbookPath(s), "/data/trades.xlsx");
+}
+
 TEST_F(ExportPage, ATableWithoutSettingsListsItsDefaultFields)
 {
     presenter.Load();

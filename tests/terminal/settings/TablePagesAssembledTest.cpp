@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +98,7 @@ struct AssembledTablePages : ::testing::Test {
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         settings = std::make_unique<SettingsWindows>(*app);
         settings->SetColorDialogs(&colors);
+        settings->SetFontDialogs(&fonts);
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settings.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
@@ -195,6 +198,7 @@ struct AssembledTablePages : ::testing::Test {
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
     ui::testing::FakeColorDialogService colors;
+    ui::testing::FakeFontDialogService fonts;
     ui::testing::DialogScript script;
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
@@ -315,6 +319,30 @@ TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)
     EXPECT_NE(ReadAll(text).find(W("\tКедр-Энерго\t")), std::string::npos);
 }
 
+TEST_F(AssembledTablePages, ExportPathsAreTypedAsWellAsChosen)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(doc, tablewindows::ID_TABLE_EXPORT, page::kTableExport);
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path text = dir / "typed.txt";
+    const std::filesystem::path book = dir / "typed" / "book.xlsx";
+    std::filesystem::create_directories(book.parent_path());
+    // No "..." pressed: the paths go into the fields as typed.
+    kestra::ui::testing::Type(*page, IDC_EXPORT_FILE_PATH, text.string());
+    kestra::ui::testing::Type(*page, IDC_EXPORT_BOOK, book.string());
+    Click(page, IDC_EXPORT_FILE);
+    Click(page, IDC_EXPORT_EXCEL);
+    Click(page, IDC_EXPORT_APPLY);
+    const STableExportSettings applied = doc->GetTable()->GetExport().GetSettings();
+    EXPECT_EQ(applied.fileName, text.string());
+    EXPECT_EQ(applied.excelDir, (dir / "typed").string() + "/");
+    EXPECT_EQ(applied.excelBook, "book");
+    EXPECT_TRUE(files.calls.empty()) << "no file dialog";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(text) && std::filesystem::exists(book); }, kWaitMs));
+}
+
 TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSameKind)
 {
     CBrokerDoc* securities = OpenSecurities();
@@ -372,6 +400,82 @@ TEST_F(AssembledTablePages, FramePageRecolorsTheCaptionAndStretchesTheTable)
     EXPECT_TRUE(securities->fitColumns);
     EXPECT_TRUE(securities->CollectTableSettings().resizeTable);
     EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+}
+
+// How much of the grid's visible area a colour covers, as a fraction.
+double Covered(CBrokerDoc* doc, const QColor& color)
+{
+    const QImage image = doc->GetView()->GetGrid()->viewport()->grab().toImage();
+    if (image.isNull()) return 0;
+    long hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += QColor(image.pixel(x, y)) == color ? 1 : 0;
+    return static_cast<double>(hits) / (static_cast<double>(image.width()) * image.height());
+}
+
+// The grid's headers are its fixed cells: they show the table's font.
+bool HeadersShowTheTableFont(CBrokerDoc* doc)
+{
+    ui::GridView* grid = doc->GetView()->GetGrid();
+    return grid->horizontalHeader()->font() == grid->font() && grid->verticalHeader()->font() == grid->font();
+}
+
+TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackAfterTheNextLogin)
+{
+    CBrokerDoc* securities = OpenSecurities();
+    CBrokerDoc* positions = OpenTable("MEMBERSPOSITIONS");
+    ASSERT_TRUE(securities && positions);
+    const QColor chosen(12, 34, 56);
+    EXPECT_EQ(Covered(securities, chosen), 0);
+
+    // A bold font for the securities, through the page's "&Шрифт...".
+    ui::SettingsPage* page = RunCommand(securities, tablewindows::ID_TABLE_COLORS, page::kTableColors);
+    ASSERT_NE(page, nullptr);
+    ui::LogFont bold;
+    bold.face = "DejaVu Sans";
+    bold.height = -13;
+    bold.weight = 700;
+    fonts.answer = bold;
+    Click(page, IDC_COLORS_FONT);
+    EXPECT_TRUE(securities->GetView()->GetGrid()->font().bold());
+    EXPECT_TRUE(HeadersShowTheTableFont(securities));
+
+    // "&Фон": the grid shows it at once; its headers keep the table's font.
+    colors.answer = ui::Rgb(12, 34, 56);
+    Click(page, IDC_COLORS_BACK);
+    EXPECT_GT(Covered(securities, chosen), 0.2);
+    EXPECT_TRUE(HeadersShowTheTableFont(securities));
+    EXPECT_TRUE(securities->GetView()->GetGrid()->horizontalHeader()->font().bold());
+
+    // To every table window: the other one takes the background and the font, headers and all.
+    script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
+    Click(page, IDC_COLORS_OK);
+    EXPECT_GT(Covered(positions, chosen), 0.2);
+    EXPECT_TRUE(HeadersShowTheTableFont(positions));
+    EXPECT_TRUE(positions->GetView()->GetGrid()->horizontalHeader()->font().bold());
+    EXPECT_TRUE(securities->GetView()->GetGrid()->horizontalHeader()->font().bold());
+
+    // Log out and in: the windows come back with their background.
+    script.AnswerMenu(ID_SETTINGS_APPLY_CLOSE);
+    Click(page, IDC_COLORS_OK);
+    app->Logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->FindTableDocument("SECURITIES") == nullptr; }, kWaitMs));
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    CBrokerDoc* again = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            again = dynamic_cast<CBrokerDoc*>(app->FindTableDocument("SECURITIES"));
+            return again && Rows(again) > 0;
+        },
+        kWaitMs))
+        << "the securities window did not come back";
+    EXPECT_EQ(again->KeptSettings().colors[1], static_cast<std::int32_t>(ui::Rgb(12, 34, 56)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Covered(again, chosen) > 0.2; }, kWaitMs));
+    EXPECT_TRUE(HeadersShowTheTableFont(again));
 }
 
 }  // namespace

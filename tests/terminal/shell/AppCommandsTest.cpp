@@ -124,6 +124,7 @@ public:
     std::optional<int> AskHistoryInterval() override { return interval; }
     void ShowOpenTables() override {}
     void ShowSearchResults(const std::vector<FoundInstrument>&) override {}
+    bool OpenInstrumentWindow(std::string_view, std::string_view, int) override { return false; }
     void ShowAccountsFilter(int market, bool broker) override { filters.push_back(market * 10 + broker); }
     void ShowSecuritiesFilter(int market) override { filters.push_back(100 + market); }
     void ShowAccountGroups() override {}
@@ -182,7 +183,8 @@ public:
     }
     void ImportOrders(const std::string& path) override { imports.push_back(path); }
     void ShowTestOrders() override { ++testOrders; }
-    int testOrders = 0;
+    void ShowOrderPocket() override { ++pockets; }
+    int testOrders = 0, pockets = 0;
 
     std::set<int> forms;
     std::vector<int> opened;
@@ -554,6 +556,7 @@ public:
     void ShowAlertRules() override {}
     void ShowSmsNotifications() override {}
     bool IsSpectatorTable(std::string_view t) const override { return t == "SECURITIES"; }
+    void ForwardMerges(const std::shared_ptr<CTableData>&, const std::string&) override {}
     void AddAlertRule(std::string_view, const std::vector<std::string>&) override {}
 };
 
@@ -581,17 +584,16 @@ TEST_F(CommandsApp, ImportAsksForAFileAndHandsItOn)
 
 TEST_F(CommandsApp, TestOrdersOnlyByTheirKeysFromADocumentWindow)
 {
-    QAction* a = app->GetMainFrame()->Actions().Find(cmd::kTestOrders);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+Alt+Shift+O"));
-    EXPECT_TRUE(app->GetMainFrame()->actions().contains(a));
+    // A key of the frame's table, on no menu item.
+    EXPECT_EQ(app->GetMainFrame()->Keys().CommandFor(QKeySequence("Ctrl+Alt+Shift+O")), cmd::kTestOrders);
     const auto ids = ui::CommandIds(app->GetMainFrame()->GetMenuDef());
     EXPECT_EQ(std::count(ids.begin(), ids.end(), cmd::kTestOrders), 0) << "in no menu";
-    Run(cmd::kTestOrders);
+    app->SetLoggedIn(true);
+    app->GetMainFrame()->RunAccelerator(cmd::kTestOrders);
     EXPECT_EQ(orders.testOrders, 0) << "no document window";
     ASSERT_NE(app->ShowTableWindow("ORDERS"), nullptr);
     Pump();
-    Run(cmd::kTestOrders);
+    app->GetMainFrame()->RunAccelerator(cmd::kTestOrders);
     EXPECT_EQ(orders.testOrders, 1);
 }
 

@@ -1,7 +1,9 @@
 #include "terminal/shell/AppMenus.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/Cp1251.h"
 #include "terminal/shell/OwnerDrawMenu.h"
@@ -175,6 +177,83 @@ TEST(TablePopup, RemovalsByTableRoleAndRights)
     EXPECT_TRUE(Has(full, 32805));
     EXPECT_TRUE(FindCommand(full, 33274)->grayed);
     EXPECT_EQ(Ids(TablePopupMenu()).front(), 32789u);
+}
+
+TEST(TablePopup, TheTableSubMenuAlignsColumns)
+{
+    // The three commands size the columns; their items say so.
+    const MenuDef popup = TablePopupMenu();
+    const MenuDef& table = Popup(popup, "&Таблица");
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].id, 32959u);
+    EXPECT_EQ(table[0].text, W("Выровнять по &заголовку"));
+    EXPECT_EQ(table[1].id, 32960u);
+    EXPECT_EQ(table[1].text, W("Выровнять по &данным"));
+    EXPECT_EQ(table[2].id, 32961u);
+    EXPECT_EQ(table[2].text, W("Выровнять по данным &и заголовку"));
+}
+
+TEST(Accelerators, EveryKeyTheMenusShowIsAKeyOfTheFrame)
+{
+    const kestra::ui::AcceleratorTable keys = MainFrameAccelerators();
+    // Each key as the Parts write it, with its command.
+    const std::vector<std::pair<std::string, unsigned>> expected = {
+        {"F1", 33245},
+        {"F2", 32980},
+        {"Ctrl+F2", 32983},
+        {"F3", 32879},
+        {"F4", 32791},
+        {"F5", 32782},
+        {"F7", 33034},
+        {"F8", 33046},
+        {"F9", 32885},
+        {"Ctrl+F9", 32854},
+        {"Ctrl + O", 33013},
+        {"Ctrl+A", 32882},
+        {"Ctrl+M", 32923},
+        {"Ctrl+P", 32789},
+        {"Ctrl+F", 33087},
+        {"Ctrl+T", 33197},
+        {"Ctrl+S", 33201},
+        {"Ctrl+D", 33190},
+        {"Ctrl+Alt+Shift+O", 33214},
+    };
+    std::vector<std::pair<std::string, unsigned>> table;
+    for (const auto& k : keys)
+        table.emplace_back(k.keys, k.id);
+    EXPECT_EQ(table, expected);
+    // Every text is read as a key, no key twice.
+    std::set<std::string> chords;
+    for (const auto& k : keys) {
+        const auto chord = kestra::ui::ParseKeyText(k.keys);
+        ASSERT_TRUE(chord) << k.keys;
+        EXPECT_TRUE(chords.insert(kestra::ui::KeyText(*chord)).second) << k.keys;
+    }
+    // A menu item that shows a key is that key's command; only the second
+    // items of F2 and F8 in the new-order pop-up name keys of other commands.
+    const auto keyOf = [&](unsigned id) {
+        for (const auto& k : keys)
+            if (k.id == id) return kestra::ui::KeyText(*kestra::ui::ParseKeyText(k.keys));
+        return std::string();
+    };
+    const std::set<unsigned> others = {32982, 32792};
+    std::function<void(const MenuDef&)> walk = [&](const MenuDef& menu) {
+        for (const auto& item : menu) {
+            walk(item.children);
+            const std::string shown = kestra::ui::SplitMenuText(item.text).shortcut;
+            if (item.IsPopup() || shown.empty() || shown.find('\n') != std::string::npos) continue;
+            const auto chord = kestra::ui::ParseKeyText(shown);
+            ASSERT_TRUE(chord) << item.id;
+            if (others.contains(item.id)) {
+                EXPECT_NE(keyOf(item.id), kestra::ui::KeyText(*chord)) << item.id;
+                continue;
+            }
+            EXPECT_EQ(keyOf(item.id), kestra::ui::KeyText(*chord)) << item.id;
+        }
+    };
+    for (const MenuDef& menu :
+         {DocumentMenu(), MainMenu(), TablePopupMenu(), ChartPopupMenu(), NewStopOrderPopup(), AdministrationMenu()})
+        walk(menu);
 }
 
 TEST(ChartPopup, ByRights)

@@ -123,6 +123,26 @@ TEST(SearchPanel, SearchesTheReferenceSetsInOrderWithoutRegardToCase)
     EXPECT_EQ(found[0].ref, (InstrumentRef{"fo_secinfo", "SRH5"}));
 }
 
+TEST(SearchPanel, TheKeyTextStartsWithTheCodeWhenTheBoardLeadsTheKey)
+{
+    // A stock instrument is keyed by board, then code: the first part of the
+    // result, the column "Код инструмента", is the code.
+    CTRowSet set;
+    set.SetName("securities");
+    set.GetHeader().AddColumn("etc_secboard", 4, 0, 0);
+    set.GetHeader().AddColumn("etc_seccode", 12, 0, 1);
+    set.GetHeader().AddColumn("etc_shortname", 30, 0, -1);
+    set.GetHeader().AddColumn("etc_boardname", 12, 0, -1);
+    auto row = std::make_unique<CTRow>(&set);
+    row->SetText(0, "TQBR");
+    row->SetText(1, "KDRE");
+    row->SetText(2, W("Кедр-Энерго"));
+    row->SetText(3, W("Акции"));
+    set.AddRow("TQBRKDRE        ", std::move(row));
+    RowSetFinder find = [&](std::string_view n) -> const CTRowSet* { return n == "securities" ? &set : nullptr; };
+    EXPECT_EQ(KeyTexts(SearchInstruments(find, W("кедр"))), std::vector<std::string>{W("KDRE\tКедр-Энерго\tАкции")});
+}
+
 TEST(SearchPanel, SelectionAndMenuRules)
 {
     struct Sel {

@@ -286,7 +286,6 @@ std::string SheetXml(const std::filesystem::path& file, int sheet)
 {
     return ZipMember(file, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
 }
-std::string SharedStrings(const std::filesystem::path& file) { return ZipMember(file, "xl/sharedStrings.xml"); }
 
 TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
 {
@@ -312,25 +311,29 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
     const std::string xml = SheetXml(file, 1);
     // Captions in row 2 from column B; the first marked row in row 3, the
     // next marked row (the unmarked one takes no row) in row 4.
-    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"B2\" t=\"s\">"));
-    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"E2\" t=\"s\">"));
-    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"B3\" t=\"s\">"));
+    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"B2\" t=\"inlineStr\">"));
+    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"E2\" t=\"inlineStr\">"));
+    EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"C3\" t=\"inlineStr\"><is><t>Привет</t></is></c>"));
     EXPECT_THAT(xml, ::testing::HasSubstr("<c r=\"E4\"><v>12.5</v></c>"));
     EXPECT_EQ(xml.find("r=\"A2\""), std::string::npos);
     EXPECT_EQ(xml.find("r=\"B5\""), std::string::npos);
-    const std::string strings = SharedStrings(file);
-    EXPECT_THAT(strings, ::testing::HasSubstr("<t>Привет</t>"));
-    EXPECT_THAT(strings, ::testing::HasSubstr("<t>Количество</t>"));
-    EXPECT_THAT(strings, ::testing::HasSubstr("<t>c</t>"));
-    EXPECT_EQ(strings.find("<t>b</t>"), std::string::npos);
+    EXPECT_THAT(xml, ::testing::HasSubstr("<t>Количество</t>"));
+    EXPECT_THAT(xml, ::testing::HasSubstr("<t>c</t>"));
+    EXPECT_EQ(xml.find("<t>b</t>"), std::string::npos);
     // Kept as text: a number without a point.
-    EXPECT_THAT(strings, ::testing::HasSubstr("<t>10</t>"));
+    EXPECT_THAT(xml, ::testing::HasSubstr("<t>10</t>"));
+    // The parts a workbook program needs to open the file.
+    EXPECT_THAT(ZipMember(file, "xl/workbook.xml"), ::testing::HasSubstr("<sheet name=\"Лист\" sheetId=\"1\""));
+    EXPECT_THAT(ZipMember(file, "'\\[Content_Types\\].xml'"), ::testing::HasSubstr("/xl/worksheets/sheet1.xml"));
+    EXPECT_THAT(ZipMember(file, "xl/_rels/workbook.xml.rels"), ::testing::HasSubstr("worksheets/sheet1.xml"));
 
-    // A later export rewrites the file whole with the change in place.
+    // A later export brings the change into the file, the other rows as they were.
     set.GetRow(set.FindRowIndex("C"))->SetText(1, "cc");
     exporter.RunExport();
     queue.WaitIdle();
-    EXPECT_THAT(SharedStrings(file), ::testing::HasSubstr("<t>cc</t>"));
+    const std::string changed = SheetXml(file, 1);
+    EXPECT_THAT(changed, ::testing::HasSubstr("<t>cc</t>"));
+    EXPECT_THAT(changed, ::testing::HasSubstr("<c r=\"C3\" t=\"inlineStr\"><is><t>Привет</t></is></c>"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Данные.xlsx.tmp"));
 }
 
@@ -402,9 +405,8 @@ TEST(XlsxExportTest, TwoTablesShareOneWorkbookEachOnItsSheet)
     queue.Enqueue(&second, {path, "Two", 1, 1}, block("second"), 1, 1, 0, true);
     queue.WaitIdle();
     const auto file = dir / "shared.xlsx";
-    EXPECT_THAT(SheetXml(file, 1), ::testing::HasSubstr("<c r=\"B2\" t=\"s\"><v>0</v>"));
-    EXPECT_THAT(SheetXml(file, 2), ::testing::HasSubstr("<c r=\"B2\" t=\"s\"><v>1</v>"));
-    EXPECT_THAT(SharedStrings(file), ::testing::HasSubstr("<t>second</t>"));
+    EXPECT_THAT(SheetXml(file, 1), ::testing::HasSubstr("<c r=\"B2\" t=\"inlineStr\"><is><t>first</t></is></c>"));
+    EXPECT_THAT(SheetXml(file, 2), ::testing::HasSubstr("<c r=\"B2\" t=\"inlineStr\"><is><t>second</t></is></c>"));
 }
 
 }  // namespace

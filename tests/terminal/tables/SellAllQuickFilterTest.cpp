@@ -162,6 +162,24 @@ TEST(QuickFilterTest, TheClientTermUsesTheFirstClientColumnOrMemberInFundPlusMod
     filter.Rebuild("SHORDERS", set.GetHeader(), settings);
     EXPECT_EQ(Marks(set, filter), (std::vector<int>{0, 1}));
 
+    // A term compares texts without regard to case or the padding of the cell.
+    for (const char* typed : {"b", " B ", "B"}) {
+        settings.clientFilter = typed;
+        filter.Rebuild("SHORDERS", set.GetHeader(), settings);
+        EXPECT_EQ(Marks(set, filter), (std::vector<int>{0, 1})) << typed;
+    }
+    settings.clientFilter = "Bb";
+    filter.Rebuild("SHORDERS", set.GetHeader(), settings);
+    EXPECT_EQ(Marks(set, filter), (std::vector<int>{0, 0})) << "equality, not a part of the text";
+    settings.onlyActiveOrders = true;  // lower-case statuses are active too
+    CTRowSet lower;
+    FillOrdersTable(lower, {{"a", "o"}, {"A", "m"}});
+    settings.clientFilter = "A";
+    filter.Rebuild("SHORDERS", lower.GetHeader(), settings);
+    EXPECT_EQ(Marks(lower, filter), (std::vector<int>{1, 0}));
+    settings.onlyActiveOrders = false;
+    settings.clientFilter = "B";
+
     settings.fundPlusMode = true;  // no MEMBERID column: no client term
     filter.Rebuild("SHORDERS", set.GetHeader(), settings);
     EXPECT_TRUE(filter.IsEmpty());

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,18 @@
 #include "tests/common/TestSupport.h"
 
 namespace kestra::tablewindows {
+
+// Chart windows that only record the keys they are asked for.
+class ChartKeyLog : public shell::IChartWindows {
+public:
+    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
+    ui::Document* OpenChart(const std::string& key) override
+    {
+        keys.push_back(key);
+        return nullptr;
+    }
+    std::vector<std::string> keys;
+};
 
 struct AssembledTerminal : ::testing::Test {
     static constexpr int kWaitMs = 20000;

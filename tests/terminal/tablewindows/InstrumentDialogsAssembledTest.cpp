@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <optional>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -258,15 +260,17 @@ TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindo
     script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
         auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
         ASSERT_EQ(list->topLevelItemCount(), 2);
-        // Outside the filter: marked, and first as the search found it.
+        // Outside the filter: marked, and first as the search found it. The
+        // first column, "Код инструмента", shows the code; the third the board.
         QTreeWidgetItem* kdre = list->topLevelItem(0);
-        EXPECT_EQ(kdre->text(0), "* TQBR");
+        EXPECT_EQ(kdre->text(0), "* KDRE");
         EXPECT_EQ(kdre->text(1), QString::fromUtf8("Кедр-Энерго"));
-        EXPECT_EQ(list->topLevelItem(1)->text(0), "TQOB");
+        EXPECT_EQ(kdre->text(2), QString::fromUtf8("Акции"));
+        EXPECT_EQ(list->topLevelItem(1)->text(0), "KDR01");
         list->setCurrentItem(kdre);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(kdre).center());
         // Added to the filter: the item goes to the end without its mark.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(0) == "TQBR"; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItem(1)->text(0) == "KDRE"; }, kWaitMs));
         EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromUtf8("Кедр-Энерго"));
         QTreeWidgetItem* added = list->topLevelItem(1);
         list->setCurrentItem(added);
@@ -307,14 +311,13 @@ TEST_F(AssembledInstruments, AnOrdersWindowExportsToAWorkbookAndFollowsTheTable)
 
     const std::filesystem::path file = folder / "orders.xlsx";
     auto sheet = [&] { return Unzip(file, "xl/worksheets/sheet1.xml"); };
-    auto strings = [&] { return Unzip(file, "xl/sharedStrings.xml"); };
     // Captions in sheet row Y + 1 from column X + 1 (C4); three orders below.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().find("r=\"C7\"") != std::string::npos; }, kWaitMs)) << sheet();
-    EXPECT_NE(sheet().find("<c r=\"C4\" t=\"s\">"), std::string::npos);
+    EXPECT_NE(sheet().find("<c r=\"C4\" t=\"inlineStr\">"), std::string::npos);
     EXPECT_EQ(sheet().find("r=\"B4\""), std::string::npos);
     EXPECT_EQ(sheet().find("r=\"C8\""), std::string::npos);
-    EXPECT_NE(strings().find("<t>Номер</t>"), std::string::npos);
-    EXPECT_NE(strings().find("<t>900001</t>"), std::string::npos);
+    EXPECT_NE(sheet().find("<t>Номер</t>"), std::string::npos);
+    EXPECT_NE(sheet().find("<t>900001</t>"), std::string::npos);
     // The sheet is named after the table's caption.
     EXPECT_NE(Unzip(file, "xl/workbook.xml").find("name=\"Заявки\""), std::string::npos)
         << Unzip(file, "xl/workbook.xml");
@@ -350,6 +353,42 @@ TEST_F(AssembledInstruments, AForeignWorkbookIsNotOverwrittenAndTheJournalSaysSo
     QTest::qWait(300);
     EXPECT_EQ(JournalLinesWith(told), 1);
     EXPECT_EQ(test::ReadFile(file), "the user's own workbook");
+}
+
+TEST_F(AssembledInstruments, QuickActionsOpenTheBookAndTheChartNamedByBoardAndCode)
+{
+    ChartKeyLog charts;
+    shell::WindowOpeners openers = app->Openers();
+    openers.charts = &charts;
+    app->SetWindowOpeners(openers);
+    ui::testing::DialogScript script;
+    const auto chooseKdre = [](unsigned command, ui::testing::DialogScript& s) {
+        s.AnswerMenu(command);
+        s.OnDialog(DlgSecuritiesQuickAction::kDialogId, [](ui::Dialog& d) {
+            auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
+            QTreeWidgetItem* kdre = nullptr;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == "KDRE") kdre = list->topLevelItem(i);
+            ASSERT_NE(kdre, nullptr);
+            list->setCurrentItem(kdre);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(kdre).center());
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+    };
+    shell::CMainFrame* frame = app->GetMainFrame();
+    frame->Panels().SearchBox().SetSearchText(W("Кедр"));
+    // "Показать котировки": the book of board and code, with its rows.
+    chooseKdre(shell::ID_SEARCH_SHOW_QUOTES, script);
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    const std::string book = "BIDSTQBRKDRE        ";
+    ASSERT_NE(Doc(book), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Model(book) && Model(book)->rowCount() == 10; }, kWaitMs));
+    EXPECT_EQ(Doc("BIDSKDRE"), nullptr);
+    // "Построить график": the chart of the same key.
+    chooseKdre(shell::ID_SEARCH_BUILD_CHART, script);
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    EXPECT_EQ(charts.keys, std::vector<std::string>{"TQBRKDRE        "});
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

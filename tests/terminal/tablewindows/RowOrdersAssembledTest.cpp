@@ -14,6 +14,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/OrderWindow.h"
@@ -34,24 +35,13 @@ namespace {
 
 const std::string kBook = "BIDSTQBRVLZV        ";
 
-// The chart windows record the keys they are asked for.
-class ChartKeyLog : public shell::IChartWindows {
-public:
-    std::optional<shell::ChartChoice> ChooseInstrument(std::string_view) override { return std::nullopt; }
-    ui::Document* OpenChart(const std::string& key) override
-    {
-        keys.push_back(key);
-        return nullptr;
-    }
-    std::vector<std::string> keys;
-};
-
 // The alert rules record the rules they are asked to edit.
 class AlertRules : public shell::IAlertWindows {
 public:
     void ShowAlertRules() override {}
     void ShowSmsNotifications() override {}
     bool IsSpectatorTable(std::string_view table) const override { return table == "SECURITIES"; }
+    void ForwardMerges(const std::shared_ptr<CTableData>&, const std::string&) override {}
     void AddAlertRule(std::string_view table, const std::vector<std::string>& keys) override
     {
         rules.emplace_back(std::string(table), keys);
@@ -363,6 +353,78 @@ TEST_F(RowOrdersAssembled, ChartBookAndAlertCommandsOfASecuritiesRow)
     EXPECT_TRUE(news->GetView()->OnCmdMsg(ID_BUILD_CHART));
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls.back().text, W("Выбрана неправильная таблица!"));
+}
+
+bool Enabled(CBrokerView* view, unsigned id)
+{
+    ui::CmdUI state;
+    state.id = id;
+    view->OnUpdateCmdUI(state);
+    return state.enabled;
+}
+
+TEST_F(RowOrdersAssembled, SellingEveryPositionNeedsTheRightToDoSo)
+{
+    // The demo client has no "right_DU": the command is not offered, and its
+    // handler does nothing either.
+    CBrokerDoc* positions = OpenWithRows("MEMBERSPOSITIONS", 1);
+    ASSERT_NE(positions, nullptr);
+    EXPECT_FALSE(Enabled(positions->GetView(), ID_SELL_ALL));
+    const std::size_t sent = OrderCommands().size();
+    EXPECT_TRUE(positions->GetView()->OnCmdMsg(ID_SELL_ALL));
+    EXPECT_TRUE(boxes.calls.empty()) << "no question";
+    EXPECT_EQ(OrderCommands().size(), sent);
+}
+
+struct RowOrdersWithSellAllRight : RowOrdersAssembled {
+    void EditConfig(testing::TradingConfig& config) override { config.group.parameters.emplace_back("right_DU", "1"); }
+};
+
+TEST_F(RowOrdersWithSellAllRight, SellingEveryPositionIsOfferedToAUserWithTheRight)
+{
+    CBrokerDoc* positions = OpenWithRows("MEMBERSPOSITIONS", 1);
+    ASSERT_NE(positions, nullptr);
+    EXPECT_TRUE(Enabled(positions->GetView(), ID_SELL_ALL));
+    // Only on the positions table.
+    CBrokerDoc* orders = OpenWithRows("SHORDERS", 1);
+    ASSERT_NE(orders, nullptr);
+    EXPECT_FALSE(Enabled(orders->GetView(), ID_SELL_ALL));
+}
+
+TEST_F(RowOrdersAssembled, OrderBooksTakeTheQuoteColoursAndTheHighlightPeriodOfTheSettings)
+{
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config();
+    SQuoteColors quotes = config.ReadMain(&SMainSettings::quoteColors);
+    quotes.scheme = 1;  // "Раскрашивать котировки"
+    config.WriteMain(&SMainSettings::quoteColors, quotes);
+    config.SetRefreshTime(3000);
+    CBrokerDoc* book = OpenWithRows(kBook, 10);
+    ASSERT_NE(book, nullptr);
+    ui::GridModel* model = Model(kBook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->Colors().quoteColoring; }, kWaitMs));
+    // A changed cell stays highlighted for "RefreshTime" in whole seconds.
+    EXPECT_EQ(model->GetHighlightPeriod(), std::chrono::seconds(3));
+    // The quiet book: offers in the sell colours, bids in the buy colours,
+    // light in grid rows 2 and 3 of every four, dark in the others.
+    group->StopTicking();
+    config.SetRefreshTime(1000);
+    book->GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
+    const int price = [&] {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->Header(c) == W("Цена")) return c;
+        return -1;
+    }();
+    ASSERT_GE(price, 0);
+    const auto expected = [&](int row) {
+        const bool sell = Cell(kBook, row, "Offer") != "-" && !Cell(kBook, row, "Offer").empty();
+        const int gridRow = row + 1;
+        const bool light = gridRow % 4 == 2 || gridRow % 4 == 3;
+        const std::int32_t c = sell ? (light ? quotes.sell : quotes.sellDark) : (light ? quotes.buy : quotes.buyDark);
+        return static_cast<ui::ColorRef>(c);
+    };
+    // Grid row 1 is fixed and takes the default; rows 2 to 5 cover both shades.
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->Cell(row, price).back == expected(row); }, kWaitMs)) << row;
 }
 
 }  // namespace

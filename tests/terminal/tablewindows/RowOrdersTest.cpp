@@ -467,6 +467,31 @@ TEST_F(ChartKeys, TheChartKeyPerTableFamily)
     EXPECT_EQ(ChartKeyOfBook("BIDFRIH5"), "RIH5^F");
 }
 
+TEST_F(ChartKeys, AnInstrumentOfTheSearchIsNamedFromItsReferenceRow)
+{
+    // A stock instrument's reference row: the book of its board and code.
+    CTRowSet* securities = services.ReferenceSet("securities");
+    ChartTarget stock;
+    {
+        std::lock_guard lock(securities->GetRowsLock());
+        stock = ChartTargetForInstrument(securities->FindRow("TQBRKDRE        "), kBookMode, "securities", services,
+                                         settings);
+    }
+    EXPECT_EQ(stock.error, 0);
+    EXPECT_EQ(stock.bookName, "BIDSTQBRKDRE        ");
+    EXPECT_EQ(stock.chartKey, "TQBRKDRE        ");
+    // An RTS instrument's row holds its "issueid".
+    CTRowSet* rts = services.ReferenceSet("rts_securities");
+    ChartTarget issue;
+    {
+        std::lock_guard lock(rts->GetRowsLock());
+        issue = ChartTargetForInstrument(rts->FindRow("1"), kBookMode, "rts_securities", services, settings);
+    }
+    EXPECT_EQ(issue.error, 0);
+    EXPECT_EQ(issue.bookName, "BIDR1007");
+    EXPECT_EQ(issue.chartKey, "1007^R");
+}
+
 TEST_F(ChartKeys, ErrorsAndNames)
 {
     EXPECT_EQ(Target("NEWS", {{"ID", "1"}}).error, 3);

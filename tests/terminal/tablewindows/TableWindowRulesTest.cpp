@@ -114,11 +114,35 @@ TEST(TableWindowRules, SearchWalksTheMatchesInRowOrderAndWrapsOnce)
     // Cells of the focus row left of the focus are not searched again; from
     // row 1 there is no wrap.
     EXPECT_EQ(Find({1, 1}, "kdre"), std::nullopt);
-    // Without a focus cell the header row is searched too.
-    EXPECT_EQ(Find({}, "name"), (GridCell{0, 1}));
+    // Without a focus cell the search starts at the first data row: the
+    // header's "NAME" is passed over for the first data cell holding it.
+    EXPECT_EQ(Find({}, "name"), std::nullopt);
+    EXPECT_EQ(Find({}, "a"), (GridCell{2, 0}));
+    EXPECT_EQ(Find({}, "kedr"), (GridCell{1, 1}));
     // An empty text moves the focus by one cell.
     EXPECT_EQ(Find({2, 2}, ""), (GridCell{3, 0}));
     EXPECT_EQ(Find({1, 0}, "nothing"), std::nullopt);
+}
+
+TEST(TableWindowRules, VerticalTilingPutsWindowsSideBySide)
+{
+    struct Case {
+        int count;
+        std::vector<TileRect> rects;
+    };
+    const std::vector<Case> cases = {
+        {0, {}},
+        {1, {{0, 0, 900, 600}}},
+        // Fewer than four windows stand side by side, each the full height.
+        {2, {{0, 0, 450, 600}, {450, 0, 450, 600}}},
+        {3, {{0, 0, 300, 600}, {300, 0, 300, 600}, {600, 0, 300, 600}}},
+        // Four: two rows in two columns, each column filled top down.
+        {4, {{0, 0, 450, 300}, {0, 300, 450, 300}, {450, 0, 450, 300}, {450, 300, 450, 300}}},
+        // Five: the last column takes the three that remain.
+        {5, {{0, 0, 450, 300}, {0, 300, 450, 300}, {450, 0, 450, 200}, {450, 200, 450, 200}, {450, 400, 450, 200}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VerticalTileLayout(900, 600, c.count), c.rects) << c.count;
 }
 
 TEST(TableWindowRules, HistoryIntervalDays)

@@ -7,6 +7,11 @@
 #include <numeric>
 
 #include <QApplication>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include "platform/Cp1251.h"
@@ -20,9 +25,11 @@
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/OpenTablesDlg.h"
+#include "terminal/tablewindows/TableWindowRules.h"
 #include "terminal/tablewindows/TableWindows.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
@@ -236,6 +243,111 @@ TEST_F(AssembledTables, EventLogOpensOnceFromItsMessage)
     for (ui::Document* d : app->GetTemplate(shell::TemplateKind::Tables)->Documents())
         if (auto* doc = dynamic_cast<CBrokerDoc*>(d); doc && doc->IsEventJournal()) ++journals;
     EXPECT_EQ(journals, 1);
+}
+
+// The frozen part of a grid that lies over its top rows (or its left
+// columns): a view of the grid's own rows, held still.
+QTableView* FrozenPart(ui::GridView* grid, bool top)
+{
+    const QRect port = grid->viewport()->geometry();
+    for (QTableView* part : grid->findChildren<QTableView*>()) {
+        if (part == grid || !part->isVisible()) continue;
+        const QRect r = part->geometry();
+        if (top && r.top() == port.top() && r.width() == port.width()) return part;
+        if (!top && r.left() == port.left() && r.height() > port.height()) return part;
+    }
+    return nullptr;
+}
+
+// Scrolls to the end once the window is too small for its grid.
+bool ScrollToTheEnd(QScrollBar* bar)
+{
+    if (!QTest::qWaitFor([&] { return bar->maximum() > 0; }, AssembledTerminal::kWaitMs)) return false;
+    bar->setValue(bar->maximum());
+    return true;
+}
+
+TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStaysWhileItScrolls)
+{
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") == 29; }, kWaitMs));
+    CBrokerDoc* securities = Doc("SECURITIES");
+    ui::GridView* grid = securities->GetView()->GetGrid();
+    const int code = ColumnOf("SECURITIES", W("Бумага"));
+    const int kdre = RowOf("SECURITIES", code, kKdre);
+    ASSERT_GE(kdre, 0);
+    // A flagged column shows the 13 x 12 up arrow beside a positive price.
+    const int last = ColumnOf("SECURITIES", W("Цена"));
+    ASSERT_GE(last, 0);
+    const QIcon arrow = qvariant_cast<QIcon>(grid->model()->index(kdre, last).data(Qt::DecorationRole));
+    ASSERT_FALSE(arrow.isNull());
+    EXPECT_EQ(arrow.availableSizes().value(0), QSize(13, 12));
+
+    // The double click runs the row's default command: the book, the
+    // window left as it was.
+    securities->GetFrame()->showNormal();
+    grid->scrollTo(grid->model()->index(kdre, code));
+    const QRect cell = grid->visualRect(grid->model()->index(kdre, code));
+    // What a mouse sends for a double click: press, release, double click.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows(kKdreBook) == 10; }, kWaitMs)) << Rows(kKdreBook);
+    EXPECT_FALSE(securities->GetFrame()->isMaximized());
+
+    // The book's second fixed row (its first data row) stays in place while
+    // the rest scrolls under it.
+    CBrokerDoc* book = Doc(kKdreBook);
+    ui::GridView* bookGrid = book->GetView()->GetGrid();
+    EXPECT_EQ(bookGrid->FrozenRows(), 1);
+    EXPECT_EQ(bookGrid->FrozenColumns(), 0);
+    book->GetFrame()->resize(book->GetFrame()->width(), 140);
+    ASSERT_TRUE(ScrollToTheEnd(bookGrid->verticalScrollBar()));
+    QTableView* top = FrozenPart(bookGrid, true);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->rowAt(1), 0);
+    EXPECT_GT(bookGrid->rowAt(top->height() + 1), 1);
+
+    // A fixed column of the instruments stays while they scroll sideways.
+    {
+        std::lock_guard lock(securities->GetTable()->GetRowsLock());
+        securities->GetTable()->GetRowSet()->SetFixedColumns(1);
+    }
+    securities->GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->FrozenColumns() == 1; }, kWaitMs));
+    securities->GetFrame()->resize(220, securities->GetFrame()->height());
+    ASSERT_TRUE(ScrollToTheEnd(grid->horizontalScrollBar()));
+    QTableView* left = FrozenPart(grid, false);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->columnAt(1), 0);
+    EXPECT_GT(grid->columnAt(left->width() + 1), 0);
+}
+
+TEST_F(AssembledTables, TilingVerticallyPutsTheWindowsSideBySide)
+{
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") > 0 && Rows("SHORDERS") > 0; }, kWaitMs));
+    app->ActivateDocument(Doc("SHORDERS"));
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ID_TILE_VERTICALLY));
+    QMdiArea* area = app->GetMainFrame()->MdiArea();
+    const QSize client = area->viewport()->size();
+    std::vector<QRect> windows;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w->geometry());
+    ASSERT_GE(windows.size(), 2u);
+    // The active window first; the windows fill the client area in columns.
+    std::vector<QRect> expected;
+    for (const TileRect& r : VerticalTileLayout(client.width(), client.height(), static_cast<int>(windows.size())))
+        expected.emplace_back(r.x, r.y, r.width, r.height);
+    EXPECT_EQ(Doc("SHORDERS")->GetFrame()->geometry(), expected.front());
+    const auto byPlace = [](const QRect& a, const QRect& b) {
+        return std::make_pair(a.x(), a.y()) < std::make_pair(b.x(), b.y());
+    };
+    std::sort(windows.begin(), windows.end(), byPlace);
+    std::sort(expected.begin(), expected.end(), byPlace);
+    EXPECT_EQ(windows, expected);
+    // Two windows stand side by side, each the full height.
+    EXPECT_EQ(VerticalTileLayout(600, 400, 2)[1], (TileRect{300, 0, 300, 400}));
 }
 
 }  // namespace

@@ -176,6 +176,19 @@ TEST_F(Engine, RulesThatCouldNotBeStoredAreRefused)
     EXPECT_EQ(engine.AddRule(closed), -1);
 }
 
+TEST_F(Engine, AMarketMakerRuleIsHeldWhateverTheRoleOnlyTheEditorsAskForIt)
+{
+    // The engine has no user: a rule of "MM_STATS" read from the settings is
+    // held and saved back as it was, for a client as for a broker.
+    fake.tables["MM_STATS"] = securities;
+    SpectatorRule rule = SpectatorRuleFromString(kPriceRule);
+    rule.table = "MM_STATS";
+    EXPECT_EQ(engine.AddRule(rule), 1);
+    engine.LoadSpectatorRules("MM_STATS***1*0**1**1*0*");
+    ASSERT_EQ(engine.GetAllRules().size(), 1u);
+    EXPECT_EQ(engine.SaveSpectatorRules(), "MM_STATS***1*0**1**1*0*");
+}
+
 TEST_F(Engine, NewRowsOnlyRulesSkipTheFirstFillAndChangedRows)
 {
     engine.LoadSpectatorRules("SECURITIES***1*1**1**1*0*");

@@ -2,6 +2,7 @@
 // and envelopes computed over the closes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,8 @@ TEST(IndicatorKinds, BollingerBands)
         {"periods 2", 2, {1, 2, 3, 4}, false, {{1.5, 2.5, 1.0}, {2.5, 3.5, 2.0}, {3.5, 4.5, 3.0}}},
         {"periods 1: bands on the close", 1, {3, 5}, false, {{3, 3, 3}, {5, 5, 5}}},
         {"periods 0: nothing, no error", 0, {3, 5}, false, {}},
+        {"periods below 0, as a damaged setting may hold: the same", -3, {3, 5}, false, {}},
+        {"the smallest periods a setting can hold: the same", std::numeric_limits<int>::min(), {3, 5}, false, {}},
         {"more periods than bars", 5, {3, 5}, true, {}},
         {"no bars", 2, {}, true, {}},
     };

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -113,6 +114,8 @@ struct AssembledMetaStock : ::testing::Test {
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<tablewindows::TableWindowOpener> tables;
     std::unique_ptr<chartwindows::ChartWindowOpener> charts;
+    // Changes the demo market before the double takes it.
+    std::function<void(testing::MarketData&)> editMarket;
 
     RecordingKit& Kit() { return static_cast<RecordingKit&>(*kit); }
 
@@ -126,6 +129,7 @@ struct AssembledMetaStock : ::testing::Test {
             << error;
         testing::MarketData market;
         ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        if (editMarket) editMarket(market);
         config.hello.advertised.clear();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<testing::TradingServer>(group, config.hello);
@@ -434,6 +438,54 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     EXPECT_FALSE(chart.IsMetaStockExportEnabled());
     EXPECT_FALSE(doc->GetMetaStockExport());
     EXPECT_EQ(Config().FindExportItem(kKedr), nullptr);
+}
+
+TEST_F(AssembledMetaStock, AChartWindowsTradesThatMetaStockCannotTakeAreWrittenToTheJournal)
+{
+    // An instrument whose price times 1000 does not fit 32 bits.
+    const std::string gold = "TQBRGOLD        ";
+    editMarket = [](testing::MarketData& market) {
+        for (testing::ReferenceBlock& block : market.references)
+            if (block.name == "securities")
+                block.rows.push_back(cp1251::FromUtf8("TQBR^Акции^GOLD^Слиток^1^1^0^36000^67200^1^3000000"));
+    };
+    Start(std::make_shared<RecordingKit>());
+    if (!Config().IsMetaStockFeedRunning()) Config().SetMetaStockFeed(true);
+    ASSERT_TRUE(Config().IsMetaStockFeedRunning());
+
+    // The chart window as the chart menu opens it, its export enabled on its page and started by its command.
+    auto* doc = dynamic_cast<chartwindows::CChartDoc*>(app->ShowChart(gold));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->OnCmdMsg(chartwindows::ID_CHART_EXPORT));
+    ui::SettingsPage* page = settings::CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == settings::page::kChartExport);
+    uit::Click(*page, IDC_CHEXP_ENABLED);
+    uit::Type(*page, IDC_CHEXP_SYMBOL, "GOLD");
+    uit::Click(*page, IDC_CHEXP_APPLY);
+    boxes.Script(ui::IDNO);  // the trades from now on
+    ASSERT_TRUE(doc->OnCmdMsg(chartwindows::ID_CHART_METASTOCK));
+    ASSERT_TRUE(doc->GetChart()->IsMetaStockExportActive());
+
+    // The double trades the instrument; each trade is refused with a journal line.
+    const std::string line = W("Сделка не передана в MetaStock: значение вне допустимого диапазона ");
+    const auto journalled = [&] {
+        bool found = false;
+        CTRowSet& rows = Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        rows.ForEachRow([&](const CTRow& row) {
+            for (int c = 0; c < row.GetColumnCount(); ++c)
+                found = found || row.GetText(c).starts_with(line);
+        });
+        return found;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            group->Tick(5);
+            return journalled();
+        },
+        kWaitMs));
+    for (const auto& trade : Kit().Trades())
+        EXPECT_NE(trade.first, "GOLD") << "nothing of it reached the kit";
 }
 
 TEST(MetaStockRules, ExportSymbolsRefuseTheListSeparatorsAndControlBytes)

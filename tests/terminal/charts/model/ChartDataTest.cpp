@@ -1,6 +1,8 @@
 // The chart model fed by hand: live blocks, archive day files (bytes written
 // here from the layout, not by any encoder of the code) and period changes.
 #include "terminal/charts/model/ChartData.h"
+
+#include "platform/Cp1251.h"
 #include "terminal/charts/model/ChartPeriods.h"
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/tables/ArchiveDayFile.h"
@@ -72,6 +74,27 @@ TEST(ArchiveDayFile, DecodesAHandBuiltFileAndIgnoresATrailingPartialRecord)
     EXPECT_DOUBLE_EQ(tickFile->Tick(0).price, -1.5);
     EXPECT_DOUBLE_EQ(tickFile->Tick(0).quantity, 7);
     EXPECT_FALSE(ArchiveDayFile::Open(std::string(31, '\0')));
+}
+
+TEST(ChartData, TheCaptionBehindTheChartNamesTheInstrumentAsItsMarketWritesIt)
+{
+    const struct {
+        const char* key;
+        const char* name;
+        const char* code;
+        const char* caption;
+    } cases[] = {
+        {"TQBRKDRE        ", "Кедр-Энерго", "KDRE        ", "Кедр-Энерго"},
+        {"RTSI^I", "Индекс РТС", "RTSI", "Индекс РТС"},
+        {"KDZ4^F", "KDRE-12.24", "KDZ4        ", "KDZ4"},
+        {"FOBRKDRZ4^D", "Фьючерс на кедр", "KDRZ4", "Кедр"},
+        {"FOBRKDRZ4^D", "Фьючерс Кедр-Энерго 12.24", "KDRZ4", "Кедр-Энерго 12.24"},
+        {"FOBRKDRZ4^D", "Фьючерсдоллар", "KDRZ4", "Доллар"},
+        {"FOBRKDRZ4^D", "Фьюч. нефть", "KDRZ4", "Нефть"},
+        {"FOBRKDRZ4^D", "опцион на кедр", "KDRZ4", "Опцион на кедр"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AreaCaption(c.key, W(c.name), c.code), W(c.caption)) << c.key << " " << c.name;
 }
 
 TEST(ChartData, ArchiveBarsAreNumberedAndVolumeIsTurnoverOverOpen)

@@ -185,6 +185,7 @@ struct ChartOnDoubles : ::testing::Test {
             const std::size_t end = lines.find('\n', at);
             std::string line = lines.substr(at, end - at);
             at = end + 1;
+            if (line.starts_with('#')) continue;         // a quote line
             std::string quantity = CutToken(line, '^');  // the price first
             quantity = CutToken(line, '^');
             CutToken(line, '^');
