@@ -73,6 +73,21 @@ Fd ListenLoopback(std::uint16_t* port)
     return fd;
 }
 
+Fd RefusingLoopback(std::uint16_t* port)
+{
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return fd;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return Fd();
+    *port = ntohs(sa.sin_port);
+    return fd;
+}
+
 bool SendAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
