@@ -153,3 +153,118 @@ put("downloader_input", "command", "\x00-code:sber -board:tqbr -period:1d -from:
 put("downloader_input", "quoted", "\x00-code:\"a b\" -board:'c' -period:T")
 put("downloader_input", "settings", "\x01[Network]\nHID=102\nIP=127.0.0.1\nPort=7001\n[Proxy]\nUseProxy=1\n"
     "ProxyType=HTTP\n[Output]\nDirectory=/tmp/x\n")
+
+
+# ---- dBASE III tables: header, 32-byte field descriptors, 0x0D, records
+def dbf(fields, records, version=3):
+    head_len = 32 + 32 * len(fields) + 1
+    rec_len = 1 + sum(length for _, _, length in fields)
+    out = struct.pack("<BBBBIHH20x", version, 124, 3, 5, len(records), head_len, rec_len)
+    for name, kind, length in fields:
+        out += name.encode().ljust(11, b"\x00") + kind.encode() + b"\x00" * 4 + bytes([length, 0]) + b"\x00" * 14
+    out += b"\x0d"
+    for deleted, values in records:
+        out += b"*" if deleted else b" "
+        for (_, kind, length), value in zip(fields, values):
+            value = value.encode("cp1251")
+            out += value.rjust(length) if kind == "N" else value.ljust(length)
+    return out + b"\x1a"
+
+
+WEIGHT_FIELDS = [("DATE", "C", 8), ("SECID", "C", 12), ("WEIGHT", "N", 10)]
+put("dbase_table", "weights", dbf(WEIGHT_FIELDS, [(False, ["20240101", "SBER", "0.1"]),
+                                                  (False, ["20240102", "GAZP", "0.25"]),
+                                                  (False, ["20240102", "LKOH", "0,5"]),
+                                                  (True, ["20240103", "SBER", "1"])]))
+put("dbase_table", "dbase4", dbf([("date", "D", 8), ("secid", "C", 4), ("weight", "F", 6), ("note", "M", 10)],
+                                 [(False, ["20240102", "SBER", "1.5", "x"])], version=0x8B))
+put("dbase_table", "cut", dbf(WEIGHT_FIELDS, [(False, ["20240102", "SBER", "0.2"])] * 3)[:-20])
+
+# ---- order files: lines of both forms, CR LF or LF, the last one unended
+put("order_file", "lines", "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=250.5;QUANTITY=5;"
+    "ACCOUNT=L01;CLIENT_CODE=C1;COMMENT=x;TYPE=L\r\n"
+    "SBER;Shares;L01;B;LS;250.50;5;C1;comment\r\n"
+    "OFZ;Negotiated;L02;S;MC0002;99.5;10;C1;ref\n"
+    "SBER;Repo;L01;B;MC0002;250;1;C1;7;20\n"
+    "OFZ;Deposits;L01;S;LS;100;3")
+put("order_file", "kinds", "CLASSCODE=PSEQ;SECCODE=SU26207RMFS9;ACTION=NEW_NEG_DEAL;OPERATION=S;PRICE=99;"
+    "QUANTITY=1;ACCOUNT=L02;PARTNER=MC0002;SETTLE_CODE=T0\r\n"
+    "CLASSCODE=EQRP;SECCODE=SBER;ACTION=NEW_REPO_NEG_DEAL;OPERATION=B;PRICE=250;QUANTITY=2;REPORATE=7\r\n")
+
+# ---- JSON answers: selector byte (0x00 SMS tables, 0x10 sent SMS, 0x20 update
+# parameters, 0x30 any other answer), then the answer
+put("json_answers", "sms-tables", "\x00" + '{"tables":[{"table":"SMS_PHONES","data":"1^+7911\\n2^+7922\\n\\u0001\\n"},'
+    '{"table":"SMS_ALERTS","data":"5^DEMO^2^11.12.2009 09:00^5400^100.5^1^1^+7911^TQBR^SBER^0\\n'
+    '6^DEMO^0^^^^0^^+7922^TQBR^\\u0421\\u0431\\u0435\\u0440^0\\n\\u0001\\n"}]}')
+put("json_answers", "sms-sent", "\x10" + '{"data":"1^11.12.2009 09:00^\\u0426\\u0435\\u043d\\u0430^+7911\\n\\u0001\\n"}')
+put("json_answers", "update", "\x2b1.0.3.4\n1.2.0.0\n1.1.0.0\nhttps://example.com/setup\n-\n1.2.0.0")
+put("json_answers", "update-old", "\x21" + "7.0.0.0\n6.9\n-\nhttp://x/\n")
+put("json_answers", "answer", "\x30" + '{"result":"ok","list":[1,2.5e10,-3,true,null,{"a":"\\u0431"}]}')
+
+# ---- chart days: selector byte, then day files of 4 March 2024 onwards,
+# each ended by the marker (an empty one: no file for that day)
+DAY_END = b"\xff\xfeDAY"
+
+
+def bar_day(days_from_2000, count, tick=False):
+    first = (days_from_2000 * 86400 + 10 * 3600) * 1000
+    out = le(first) + le(first + (count - 1) * 60000) + b"\x00" * 8 + (b"\x00" if tick else b"\x01") + b"\x00" * 7
+    for i in range(count):
+        t = first + i * 60000
+        if tick:
+            out += le(t) + le((25000 + i) << 4 | 2) + le((i + 1) << 4)
+        else:
+            out += le(t) + le((25000 + i) << 4 | 2) + le((25010 + i) << 4 | 2) + le((24990 + i) << 4 | 2) + \
+                le((25005 + i) << 4 | 2) + le((100 + i) << 4)
+    return out
+
+
+MARCH_4 = 8829
+put("chart_days", "bars", b"\x04" + bar_day(MARCH_4, 3) + DAY_END + bar_day(MARCH_4 + 1, 2) + DAY_END + DAY_END +
+    bar_day(MARCH_4 + 3, 4))
+put("chart_days", "ticks", b"\x00" + bar_day(MARCH_4, 5, True) + DAY_END + bar_day(MARCH_4 + 1, 2, True))
+put("chart_days", "daily", b"\x1b" + bar_day(MARCH_4 + 1, 1) + DAY_END + bar_day(MARCH_4, 2))
+
+
+# ---- signing files: key, certificate and authorities, each ended by the
+# marker; made once with the openssl program (kept as they are afterwards,
+# since new keys would change the seeds at every run)
+FILE_END = b"\xff\xfeFILE"
+
+
+def signing_seeds():
+    folder = os.path.join(ROOT, "signing_files")
+    if os.path.isdir(folder) and os.listdir(folder):
+        return
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        def run(*args):
+            subprocess.run(["openssl", *args], cwd=tmp, check=True, capture_output=True)
+
+        def read(name):
+            with open(os.path.join(tmp, name), "rb") as f:
+                return f.read()
+
+        run("req", "-x509", "-newkey", "rsa:1024", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "3650",
+            "-subj", "/CN=Kestra Test CA")
+        run("req", "-newkey", "rsa:1024", "-nodes", "-keyout", "user.key", "-out", "user.csr",
+            "-subj", "/C=RU/O=Broker/CN=Trader One")
+        run("x509", "-req", "-in", "user.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "user.pem", "-days", "3650")
+        run("x509", "-in", "user.pem", "-outform", "DER", "-out", "user.der")
+        run("pkcs8", "-topk8", "-in", "user.key", "-out", "user-enc.key", "-passout", "pass:secret", "-iter", "16")
+        run("pkcs12", "-export", "-inkey", "user.key", "-in", "user.pem", "-out", "user.p12",
+            "-passout", "pass:secret", "-iter", "16", "-maciter")
+        run("ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", "ec.key")
+        run("req", "-x509", "-key", "ec.key", "-out", "ec.pem", "-days", "3650", "-subj", "/CN=EC User")
+        key, cert, der, ca = read("user.key"), read("user.pem"), read("user.der"), read("ca.pem")
+        put("signing_files", "pem", b"\x04" + key + FILE_END + cert + FILE_END + ca)
+        put("signing_files", "der-certificate", b"\x00" + key + FILE_END + der + FILE_END + ca + ca)
+        put("signing_files", "encrypted", b"\x03" + read("user-enc.key") + FILE_END + cert)
+        put("signing_files", "pkcs12", b"\x03" + read("user.p12") + FILE_END + FILE_END + ca)
+        put("signing_files", "bundle", b"\x00" + key + cert + FILE_END + FILE_END)
+        put("signing_files", "ec", b"\x00" + read("ec.key") + FILE_END + read("ec.pem"))
+
+
+signing_seeds()

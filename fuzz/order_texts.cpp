@@ -1,46 +1,23 @@
 // The order texts that come from outside: the pocket text of a saved order
 // and the lines of an imported order file (the "NAME=value;" form and the
-// older positional records), read into an order over a small reference.
+// older positional records), read into an order over the reference.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz/OrderReference.h"
 #include "terminal/orders/OrderData.h"
-#include "tests/terminal/orders/OrderFixtures.h"
 
 using namespace kestra::orders;
 using namespace kestra::orders::test;
-
-namespace {
-
-FakeOrderServices& Services()
-{
-    static FakeOrderServices f;
-    static const bool filled = [] {
-        CTRowSet& boards = MakeTable(f.referenceSets, "boards", {{"etc_boardid"}, {"etc_boardname"}, {"etc_marketid"}});
-        AddRow(boards, "TQBR", {{"etc_boardid", "TQBR"}, {"etc_boardname", "Shares"}, {"etc_marketid", "MXSE"}});
-        AddRow(boards, "PSEQ", {{"etc_boardid", "PSEQ"}, {"etc_boardname", "Negotiated"}, {"etc_marketid", "RPS"}});
-        CTRowSet& sec = MakeTable(f.referenceSets, "securities", {{"etc_shortname"}, {"etc_boardname"}});
-        AddRow(sec, "TQBRSBER        ", {{"etc_shortname", "SBER"}, {"etc_boardname", "Shares"}});
-        CTRowSet& acc = MakeTable(f.referenceSets, "accounts", {{"firmaccount"}, {"memberid"}, {"membername"}});
-        AddRow(acc, "1", {{"firmaccount", "L01"}, {"memberid", "C1"}, {"membername", "One"}});
-        return true;
-    }();
-    (void)filled;
-    return f;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
     const bool pocket = data[0] & 1;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    FakeOrderServices& services = Services();
-    services.journal.clear();
-    services.warnings.clear();
+    FakeOrderServices& services = kestra::fuzz::OrderReference();
     COrderData order(services);
     if (pocket) {
         if (order.LoadFromString(text)) {

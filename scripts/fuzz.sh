@@ -61,12 +61,13 @@ run_one() {
   ASAN_OPTIONS="detect_leaks=1:allocator_release_to_os_interval_ms=-1:quarantine_size_mb=16:${ASAN_OPTIONS:-}" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     "$out/fuzz/fuzz_$t" "${args[@]}" "$@" "$corpus" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   local execs secs
-  execs="$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{s += $2} END {print s + 0}')"
+  execs="$({ grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$log" || true; } | awk '{s += $2} END {print s + 0}')"
   if [ "$execs" = 0 ]; then
     # Fork mode prints its totals on its progress lines instead.
     execs="$(grep -Eo '^#[0-9]+' "$log" | tail -1 | tr -d '#')"
   fi
-  secs="$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" | awk '{print $5}' | tail -1)"
+  # (Fork mode prints no such line: no match is no error.)
+  secs="$({ grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" || true; } | awk '{print $5}' | tail -1)"
   if [ "$status" != 0 ] || grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     echo "fuzz $t: FINDING after ${execs:-?} executions (log $log, input in $findings/)" >&2
     grep -E -m5 'ERROR:|runtime error:|SUMMARY:' "$log" >&2 || true

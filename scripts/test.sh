@@ -2,42 +2,155 @@
 # Installs what is missing, builds, and runs every test with CTest.
 # In CI (CI=true) warnings are errors, and the sanitizer builds run too.
 # Each stage prints its wall and CPU time (see stage in common.sh).
+#
+#   scripts/test.sh               the whole test run (CI runs this)
+#   scripts/test.sh --stress N    builds, then runs the whole suite N times
+#                                 with every core it may use kept busy, and
+#                                 lists each test that failed in any run
+#
+# Pin a stress run with taskset: `taskset -c 0,1 scripts/test.sh --stress 20`
+# runs the suite on two cores that two busy loops share with it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+stress_runs=0
+if [ $# -gt 0 ]; then
+  if [ "$1" = --stress ] && [ $# = 2 ] && [[ "$2" =~ ^[1-9][0-9]*$ ]]; then
+    stress_runs="$2"
+  else
+    echo "usage: scripts/test.sh [--stress RUNS]" >&2
+    exit 2
+  fi
+fi
+
 install_packages
 
 preset=release
 [ "${CI:-}" = true ] && preset=ci
 
 # Unformatted code fails CI before anything is built.
-if [ "${CI:-}" = true ]; then
+if [ "${CI:-}" = true ] && [ "$stress_runs" = 0 ]; then
   stage format bash "$ROOT/scripts/check-format.sh"
 fi
 stage configure configure "$preset"
 stage build cmake --build --preset "$preset" -j "$(jobs)"
 status=0
 
+# What runs beside the tests ends with the script.
+db_started=0
+loaders=()
+on_exit() {
+  if [ ${#loaders[@]} -gt 0 ]; then kill "${loaders[@]}" 2>/dev/null || true; fi
+  if [ "$db_started" = 1 ]; then source "$ROOT/scripts/test-db.sh" stop; fi
+}
+trap on_exit EXIT
+
 # A private PostgreSQL server for the database export tests: always in CI,
 # elsewhere when KESTRA_TEST_DB=1 (without it those tests are skipped).
 if [ "${CI:-}" = true ] || [ "${KESTRA_TEST_DB:-}" = 1 ]; then
+  db_started=1
   source "$ROOT/scripts/test-db.sh" start || status=1
-  trap 'source "$ROOT/scripts/test-db.sh" stop' EXIT
 fi
 
-# The end-to-end tests wait on the server doubles' timers and answers: a test
-# that fails is run once more before it counts as failed (a test that fails
-# twice is a failure).
-stage tests ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 || status=$?
+logs="$ROOT/build/test-logs"
+mkdir -p "$logs"
+
+# retried LOG: the tests of a CTest log that failed and then passed when run
+# again, one a line.
+retried() {
+  awk '
+    /Test +#[0-9]+: / {
+      name = $0
+      sub(/^.*Test +#[0-9]+: /, "", name)
+      sub(/ .*$/, "", name)
+      if ($0 ~ /\*\*\*|Not Run/) failed[name] = 1
+      else if ($0 ~ / Passed / && (name in failed)) print name
+    }' "$1" | sort -u
+}
+
+# failures LOG: each test program that failed in a CTest log (run with
+# --output-on-failure), with the GoogleTest tests it printed as failed.
+failures() {
+  awk '
+    /Test +#[0-9]+: / {
+      current = ""
+      if ($0 ~ /\*\*\*|Not Run/) {
+        current = $0
+        sub(/^.*Test +#[0-9]+: /, "", current)
+        sub(/ .*$/, "", current)
+        if (!(current in cases)) { cases[current] = ""; order[++n] = current }
+      }
+      next
+    }
+    /^ +Start +[0-9]+: / { current = ""; next }
+    current != "" && /^\[  FAILED  \] [^ ,]+(, where | \()/ {
+      name = $4
+      sub(/,$/, "", name)
+      if (index(" " cases[current] " ", " " name " ") == 0) cases[current] = cases[current] " " name
+    }
+    END {
+      for (i = 1; i <= n; i++) {
+        c = cases[order[i]]
+        print order[i] ":" (c == "" ? " (no GoogleTest test named)" : c)
+      }
+    }' "$1"
+}
+
+if [ "$stress_runs" != 0 ]; then
+  # Every core this process may use gets a busy loop beside the tests.
+  for _ in $(seq "$(jobs)"); do
+    (while :; do :; done) &
+    loaders+=($!)
+  done
+  summary="$logs/stress-summary.txt"
+  : >"$summary"
+  # One run of the suite, every test once, its output in the log.
+  stress_run() { ctest --preset "$preset" -j "$(jobs)" --output-on-failure >"$1" 2>&1; }
+  for run in $(seq "$stress_runs"); do
+    log="$logs/stress-$run.log"
+    run_status=0
+    stage "stress-run-$run" stress_run "$log" || run_status=$?
+    if [ "$run_status" != 0 ]; then
+      status=1
+      failures "$log" | sed "s/^/run $run: /" | tee -a "$summary"
+    fi
+  done
+  kill "${loaders[@]}" 2>/dev/null || true
+  loaders=()
+  echo "stress: $stress_runs runs on $(jobs) busy cores; logs in $logs"
+  if [ -s "$summary" ]; then
+    echo "stress: tests that failed (run: program: GoogleTest tests):"
+    cat "$summary"
+  else
+    echo "stress: no test failed"
+  fi
+  exit $status
+fi
+
+# A test that fails is run once more before it counts as failed (a test that
+# fails twice is a failure); one that passes only on its second run is named
+# at the end, since that hides a race or a wait on the clock.
+second_runs=""
+run_tests() {
+  local name="$1" preset="$2" log="$logs/$1.log" rc=0
+  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 --output-on-failure 2>&1 | tee "$log" || rc=$?
+  local names
+  names="$(retried "$log" | sed "s/^/$name:/" | tr '\n' ' ')"
+  second_runs="$second_runs$names"
+  return $rc
+}
+
+stage tests run_tests tests "$preset" || status=$?
 
 # The threaded core, the tables and the downloader once more under
 # ThreadSanitizer (no windows in that build: it stays quick).
 if [ "${KESTRA_SKIP_SANITIZERS:-}" != 1 ]; then
   stage tsan-build build tsan
-  stage tsan-tests ctest --preset tsan -j "$(jobs)" --repeat until-pass:2 || status=$?
+  stage tsan-tests run_tests tsan-tests tsan || status=$?
   # The tests without windows and the listed window tests once more under
   # AddressSanitizer and UndefinedBehaviorSanitizer: a read of freed memory or
   # an overflow fails the test that makes it.
   stage asan-build build asan
-  stage asan-tests ctest --preset asan -j "$(jobs)" --repeat until-pass:2 || status=$?
+  stage asan-tests run_tests asan-tests asan || status=$?
 fi
 
 # Every parser of outside input fuzzed for a short while (clang, libFuzzer):
@@ -47,4 +160,8 @@ if [ "${CI:-}" = true ] && [ "${KESTRA_SKIP_FUZZ:-}" != 1 ]; then
   stage fuzz-build build fuzz
   stage fuzz-run env KESTRA_FUZZ_NO_BUILD=1 "$ROOT/scripts/fuzz.sh" all "${KESTRA_FUZZ_SECONDS:-20}" || status=1
 fi
+
+# The last line: every test that passed only when run a second time (empty
+# when none did).
+echo "passed only on a second run: ${second_runs% }"
 exit $status

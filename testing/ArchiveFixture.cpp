@@ -1,7 +1,6 @@
 #include "testing/ArchiveFixture.h"
 
 #include "platform/Calendar.h"
-#include "zivozarivid/ArchiveDownload.h"
 
 #include <algorithm>
 #include <fstream>
@@ -91,10 +90,25 @@ DayBytes MakeTickDay(std::int32_t dayId, int count)
     return out;
 }
 
+std::string FixturePeriodFolder(int period)
+{
+    switch (period) {
+    case 0: return "Ticks";
+    case 1: return "1 second";
+    case 5: return "1 minute";
+    case 10: return "5 minutes";
+    case 30: return "15 minutes";
+    case 50: return "30 minutes";
+    case 60: return "1 hour";
+    case 120: return "1 day";
+    default: return "";
+    }
+}
+
 std::filesystem::path DayFolder(const std::filesystem::path& root, const std::string& table, const std::string& board,
                                 const std::string& code, int period)
 {
-    return root / table / board / code / zivozarivid::PeriodFolderName(period);
+    return root / table / board / code / FixturePeriodFolder(period);
 }
 
 std::vector<std::int32_t> WriteDays(const std::filesystem::path& folder, int period, std::int32_t firstDay, int days,

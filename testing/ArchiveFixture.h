@@ -27,6 +27,11 @@ DayBytes MakeBarDay(std::int32_t dayId, int barMinutes, int count);
 // A day of count ticks, one a second from 10:00.
 DayBytes MakeTickDay(std::int32_t dayId, int count);
 
+// The folder name of a bar period number ("Ticks", "1 second", "1 minute",
+// "5 minutes", "15 minutes", "30 minutes", "1 hour", "1 day"); empty for a
+// number that is no period.
+std::string FixturePeriodFolder(int period);
+
 // The folder of one security's days at one period under root:
 // root/table/board/code/<period folder name>.
 std::filesystem::path DayFolder(const std::filesystem::path& root, const std::string& table, const std::string& board,

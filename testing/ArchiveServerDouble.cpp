@@ -1,14 +1,10 @@
 #include "testing/ArchiveServerDouble.h"
 
+#include "testing/ArchiveFixture.h"
 #include "testing/ArchiveReplyWriter.h"
 #include "testing/BlockingSocket.h"
 
 #include "platform/AtomicFile.h"
-
-#include "zivozarivid/Arch.h"
-#include "zivozarivid/ArchiveDownload.h"
-#include "zivozarivid/CommandLine.h"
-#include "zivozarivid/CpMsg.h"
 
 #include <sys/stat.h>
 
@@ -18,62 +14,21 @@
 namespace kestra::testing {
 
 namespace fs = std::filesystem;
-using zivozarivid::Bytes;
 
 namespace {
 
-// Reads one request frame; false when the connection ended or the frame is unreadable.
-bool ReadFrame(int fd, zivozarivid::TCpMsg* msg)
+// Replies with more data bytes than this travel compressed, when asked.
+constexpr std::size_t kReplyCompressLimit = 300;
+
+bool IsDayName(const std::string& name)
 {
-    std::string bytes;
-    if (!RecvExact(fd, zivozarivid::kFrameHeaderLength, &bytes)) return false;
-    const std::int64_t length = zivozarivid::TCpMsg::FrameLength(Bytes(bytes.begin(), bytes.end()));
-    std::string body;
-    if (length < zivozarivid::kFrameHeaderLength ||
-        !RecvExact(fd, static_cast<std::size_t>(length - zivozarivid::kFrameHeaderLength), &body))
-        return false;
-    bytes += body;
-    const Bytes frame(bytes.begin(), bytes.end());
-    try {
-        msg->Unpack(frame);
-    } catch (const zivozarivid::EUnpack&) {
-        return false;
-    }
-    return true;
+    return name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ArchiveRequestSeen Describe(const zivozarivid::TCpMsg& msg, int connection)
+// A name that stays one folder below the fixture root.
+bool IsFolderName(const std::string& name)
 {
-    ArchiveRequestSeen seen;
-    seen.connection = connection;
-    seen.Id = msg.Id;
-    seen.Hid = msg.Hid;
-    seen.SourceHid = msg.SourceHid;
-    seen.Flags = msg.Flags;
-    seen.NoReply = msg.NoReply;
-    if (msg.Data.empty()) return seen;
-    seen.Kind = msg.Data[0];
-    try {
-        if (seen.Kind == 3) {
-            zivozarivid::TArchReq req;
-            req.Unpack(msg.Data);
-            seen.Code = req.Code;
-            seen.Board = req.Board;
-            seen.Period = req.Period;
-            seen.From = req.From;
-            seen.To = req.To;
-        } else if (seen.Kind == 5) {
-            zivozarivid::TArchDownload req;
-            req.Unpack(msg.Data);
-            seen.Code = req.Code;
-            seen.Board = req.Board;
-            seen.Period = req.Period;
-            seen.DayId = req.Id;
-        }
-    } catch (const zivozarivid::EUnpack&) {
-        seen.Kind = 0;
-    }
-    return seen;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == name.npos;
 }
 
 // The folder of the request's days; empty when a name could leave the fixture root.
@@ -83,9 +38,9 @@ fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
     if (caret == std::string::npos) return {};
     const std::string table = request.Board.substr(0, caret);
     const std::string board = request.Board.substr(caret + 1);
-    const std::string period = zivozarivid::PeriodFolderName(request.Period);
+    const std::string period = FixturePeriodFolder(request.Period);
     for (const std::string* part : {&table, &board, &request.Code, &period})
-        if (part->empty() || !zivozarivid::IsSafePathPart(*part)) return {};
+        if (!IsFolderName(*part)) return {};
     return root / table / board / request.Code / period;
 }
 
@@ -103,7 +58,7 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, std::stri
         } else if (!folder.empty()) {
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (zivozarivid::IsDayFileName(name)) ids.push_back(std::stoi(name));
+                if (IsDayName(name)) ids.push_back(std::stoi(name));
             }
             std::sort(ids.begin(), ids.end());
         }
@@ -113,7 +68,7 @@ bool ArchiveServerDouble::ReplyData(const ArchiveRequestSeen& request, std::stri
     if (request.Kind == 5) {
         std::string block;
         const std::string name = std::to_string(request.DayId);
-        if (!folder.empty() && zivozarivid::IsDayFileName(name)) block = DayBytes(folder / name);
+        if (!folder.empty() && IsDayName(name)) block = DayBytes(folder / name);
         *data = ArchiveDayData(block, extra);
         return true;
     }
@@ -157,6 +112,35 @@ std::vector<ArchiveRequestSeen> ArchiveServerDouble::Requests() const
     return requests_;
 }
 
+bool ArchiveServerDouble::Answer(int fd, const ArchiveRequestSeen& request, ArchiveAction action)
+{
+    ArchiveFrameHead head;
+    head.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
+    head.Hid = request.SourceHid;
+    head.SourceHid = request.Hid;
+    std::string data;
+    if (!ReplyData(request, &data, action)) return true;  // a kind the double does not know: no reply
+    const bool compress = options_.CompressReplies && data.size() > kReplyCompressLimit;
+    std::string frame;
+    if (action == ArchiveAction::CorruptCompressed) {
+        frame = ArchiveCorruptCompressedFrame(head, data);
+    } else if (compress) {
+        std::lock_guard guard(deflatedLock_);
+        auto it = deflated_.find(data);
+        if (it == deflated_.end()) it = deflated_.emplace(data, ArchiveDeflate(data)).first;
+        frame = ArchiveCompressedFrame(head, data.size(), it->second);
+    } else {
+        frame = ArchiveFrame(head, data, false);
+    }
+    if (action == ArchiveAction::CutOff) {
+        // Half a frame, then the connection ends.
+        frame.resize(frame.size() / 2);
+        SendAll(fd, frame);
+        return false;
+    }
+    return SendAll(fd, frame);
+}
+
 void ArchiveServerDouble::Serve(int fd)
 {
     const int number = ++connections_;
@@ -165,39 +149,21 @@ void ArchiveServerDouble::Serve(int fd)
         ArchiveAction action;
     };
     std::vector<Held> held;
+    int replies = 0;  // whole replies written on this connection
+    const int closeAfter = options_.CloseAfterReplies;
+    // Writes one reply and counts it; false when the connection is to end.
     const auto answer = [&](const ArchiveRequestSeen& request, ArchiveAction action) {
-        ArchiveFrameHead head;
-        head.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
-        head.Hid = request.SourceHid;
-        head.SourceHid = request.Hid;
-        std::string data;
-        if (!ReplyData(request, &data, action)) return true;  // a kind the double does not know: no reply
-        const bool compress =
-            options_.CompressReplies && data.size() > static_cast<std::size_t>(zivozarivid::kCompressLimit);
-        std::string frame;
-        if (action == ArchiveAction::CorruptCompressed) {
-            frame = ArchiveCorruptCompressedFrame(head, data);
-        } else if (compress) {
-            std::lock_guard guard(deflatedLock_);
-            auto it = deflated_.find(data);
-            if (it == deflated_.end()) it = deflated_.emplace(data, ArchiveDeflate(data)).first;
-            frame = ArchiveCompressedFrame(head, data.size(), it->second);
-        } else {
-            frame = ArchiveFrame(head, data, false);
-        }
-        if (action == ArchiveAction::CutOff) {
-            // Half a frame, then the connection ends.
-            frame.resize(frame.size() / 2);
-            SendAll(fd, frame);
-            return false;
-        }
-        return SendAll(fd, frame);
+        if (closeAfter > 0 && replies == closeAfter)
+            return options_.CloseMidReply && Answer(fd, request, ArchiveAction::CutOff);
+        if (!Answer(fd, request, action)) return false;
+        ++replies;
+        return closeAfter == 0 || replies < closeAfter || options_.CloseMidReply;
     };
 
     for (;;) {
-        zivozarivid::TCpMsg msg;
-        if (!ReadFrame(fd, &msg)) break;
-        const ArchiveRequestSeen seen = Describe(msg, number);
+        ArchiveRequestFrame frame;
+        if (!ReadArchiveRequestFrame(fd, &frame)) break;
+        const ArchiveRequestSeen seen = DescribeArchiveRequest(frame, number);
         Policy policy;
         {
             std::lock_guard guard(lock_);

@@ -3,8 +3,8 @@
 // root/<table>/<board>/<code>/<period folder name>/YYYYMMDD and records what
 // it was asked. Put a ProxyDouble in front of it to be reached through a proxy.
 #pragma once
+#include "testing/ArchiveRequestReader.h"
 #include "testing/LoopbackServer.h"
-#include "zivozarivid/Packdata.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,23 +16,6 @@
 #include <vector>
 
 namespace kestra::testing {
-
-// One request frame as the double read it.
-struct ArchiveRequestSeen {
-    int connection = 0;  // 1 for the first accepted connection, and so on
-    std::int32_t Id = 0;
-    std::int32_t Hid = 0;
-    std::int32_t SourceHid = 0;
-    std::uint8_t Flags = 0;
-    std::uint8_t NoReply = 0;
-    std::uint8_t Kind = 0;  // 0 when the data was empty
-    std::string Code;
-    std::string Board;  // as sent: table, "^", board
-    std::uint8_t Period = 0;
-    std::int64_t From = 0;
-    std::int64_t To = 0;
-    std::int32_t DayId = 0;
-};
 
 // What the double does with one request.
 enum class ArchiveAction {
@@ -55,6 +38,12 @@ struct ArchiveServerOptions {
     // When not empty, every day-list request is answered with these ids,
     // whatever the folder holds.
     std::vector<std::int32_t> ListedDays;
+    // A connection is closed once it has carried this many whole replies (0:
+    // never): at once after the last of them, or, with CloseMidReply, after
+    // the first half of the reply to the request that follows. Requests that
+    // came after the last reply go unanswered either way.
+    int CloseAfterReplies = 0;
+    bool CloseMidReply = false;
 };
 
 class ArchiveServerDouble : public LoopbackServer {
@@ -83,6 +72,11 @@ public:
 
 protected:
     void Serve(int fd) override;
+
+private:
+    // Writes the reply to the request, cut in half when asked; false when the
+    // connection is to end after it.
+    bool Answer(int fd, const ArchiveRequestSeen& request, ArchiveAction action);
 
 private:
     const ArchiveServerOptions options_;

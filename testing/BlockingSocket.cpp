@@ -53,7 +53,11 @@ Fd ConnectIpv4(std::uint32_t address, std::uint16_t port)
 
 Fd ConnectLoopback(std::uint16_t port) { return ConnectIpv4(INADDR_LOOPBACK, port); }
 
-Fd ListenLoopback(std::uint16_t* port)
+namespace {
+
+// A socket bound to 127.0.0.1 at the port in *port (an ephemeral one when it
+// is 0), listening or not; the port in *port.
+Fd BindLoopback(std::uint16_t* port, bool listening)
 {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return fd;
@@ -66,11 +70,22 @@ Fd ListenLoopback(std::uint16_t* port)
         ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
     socklen_t len = sizeof sa;
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.Get(), 64) != 0 ||
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        (listening && ::listen(fd.Get(), 64) != 0) ||
         ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
         return Fd();
     *port = ntohs(sa.sin_port);
     return fd;
+}
+
+}  // namespace
+
+Fd ListenLoopback(std::uint16_t* port) { return BindLoopback(port, true); }
+
+Fd RefusingLoopback(std::uint16_t* port)
+{
+    *port = 0;
+    return BindLoopback(port, false);
 }
 
 bool SendAll(int fd, std::string_view bytes)

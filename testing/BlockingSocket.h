@@ -32,6 +32,11 @@ Fd ConnectIpv4(std::uint32_t address, std::uint16_t port);
 // Listens on 127.0.0.1 at the port in *port, or at an ephemeral port when it
 // is 0; returns the port in *port.
 Fd ListenLoopback(std::uint16_t* port);
+// Holds an ephemeral 127.0.0.1 port (returned in *port) without listening:
+// connects to it are refused for as long as the Fd lives, and no other socket
+// can take the port meanwhile (a port merely closed again may be handed to
+// the next listener, even the one under test).
+Fd RefusingLoopback(std::uint16_t* port);
 
 // Writes all bytes; false when the peer is gone.
 bool SendAll(int fd, std::string_view bytes);

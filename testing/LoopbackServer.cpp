@@ -38,6 +38,12 @@ void LoopbackServer::Stop()
     listen_.Close();
 }
 
+bool LoopbackServer::WaitForEnded(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(connectionsMutex_);
+    return endedSignal_.wait_for(lock, timeout, [&] { return ended_ >= count; });
+}
+
 void LoopbackServer::Track(int fd)
 {
     std::lock_guard lock(connectionsMutex_);
@@ -72,6 +78,11 @@ void LoopbackServer::AcceptLoop()
             Serve(fd);
             Forget(fd);
             ::close(fd);
+            {
+                std::lock_guard ended(connectionsMutex_);
+                ++ended_;
+            }
+            endedSignal_.notify_all();
         });
     }
 }

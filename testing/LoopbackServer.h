@@ -2,6 +2,8 @@
 // serves each connection on a thread of its own with blocking calls.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -30,6 +32,9 @@ public:
     std::uint16_t Port() const { return port_; }
     // Connections accepted so far.
     int Accepted() const { return accepted_.load(); }
+    // Waits until this many connections have ended (served and closed), at
+    // most the time given; whether they have.
+    bool WaitForEnded(int count, std::chrono::milliseconds timeout) const;
 
 protected:
     // Serves one accepted connection; returns when done (the socket is closed then).
@@ -48,9 +53,11 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
     std::thread acceptor_;
-    std::mutex connectionsMutex_;  // guards threads_ and open_
+    mutable std::mutex connectionsMutex_;  // guards threads_, open_ and ended_
     std::vector<std::thread> threads_;
     std::set<int> open_;
+    int ended_ = 0;
+    mutable std::condition_variable endedSignal_;
 };
 
 // Copies bytes both ways between two sockets until either side ends.

@@ -29,26 +29,40 @@ std::int32_t ProxyKind(const std::string& type)
     return 0;
 }
 
-// Sends one packed command and waits for its reply; nothing on failure (logged).
+// One request and its reply; the query is none when it failed (logged).
 struct Exchange {
     bool formed = false;
     std::shared_ptr<TClientQuery> query;
+    bool dropped = false;  // failed because its connection ended before the reply
 };
 
+// Waits for a query already sent.
+Exchange Await(std::shared_ptr<TClientQuery> query, const TDownloadParams& params, const RunLogFn& log,
+               const std::function<void()>& onArrived = {})
+{
+    Exchange e;
+    e.formed = true;
+    e.query = std::move(query);
+    if (!WaitQuery(*e.query, params.WaitTimeout, log, onArrived)) {
+        e.dropped = e.query->Dropped();
+        e.query.reset();
+    }
+    return e;
+}
+
+// Sends one packed command and waits for its reply.
 Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log,
              const std::function<void()>& onArrived = {})
 {
-    Exchange e;
     try {
         command.PackChecked();
     } catch (const std::exception& ex) {
         log(ex.what());
-        return e;
+        return {};
     }
-    e.query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
-    e.formed = e.query != nullptr;
-    if (e.formed && !WaitQuery(*e.query, params.WaitTimeout, log, onArrived)) e.query.reset();
-    return e;
+    auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
+    if (!query) return {};
+    return Await(std::move(query), params, log, onArrived);
 }
 
 // Deletes the day files of the folder, and nothing else.
@@ -136,6 +150,154 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
     return false;
 }
 
+namespace {
+
+// The days of the list, each asked for in turn, with the next day's request
+// sent ahead as soon as a day's whole reply is in, so that its trip overlaps
+// the reading and writing of the day before. Requests still go in the list's
+// order, each only once the reply before it has come on the connection, and
+// the run log reads as it would without this.
+class DayLoop {
+public:
+    DayLoop(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log,
+            const std::vector<std::int32_t>& ids, const fs::path& folder)
+        : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(FolderText(folder)),
+          serverBoard_(params.Table + "^" + params.Board)
+    {
+    }
+
+    // Asks for every day of the list in turn; the number of days of the
+    // range that are still not on disk at the end.
+    int Run()
+    {
+        int missing = 0;
+        for (std::size_t index = 0; index < ids_.size(); ++index)
+            if (!Day(index)) ++missing;
+        // The days are on disk before the job reports them done. Each file
+        // was written whole and renamed already; a failed flush leaves only
+        // their durability to the system, and the job's log has no word for it.
+        flusher_.Finish();
+        return missing;
+    }
+
+private:
+    std::string DayName(std::int32_t id) const { return folder_ + std::to_string(id); }
+
+    void Fill(std::int32_t id, TArchDownload& ask) const
+    {
+        ask.Code = params_.Code;
+        ask.Board = serverBoard_;
+        ask.Period = params_.Period;
+        ask.Id = id;
+    }
+
+    // Sends the request of the next day that will be asked for after this one.
+    void SendAhead(std::size_t current)
+    {
+        for (std::size_t next = current + 1; next < ids_.size(); ++next) {
+            const std::int32_t id = ids_[next];
+            // The same day again finds the file about to be written, and asks nothing.
+            if (id == ids_[current]) return;
+            std::error_code existsError;
+            if (id < params_.FromDay || id > params_.ToDay || fs::exists(fs::path(DayName(id)), existsError))
+                continue;  // skipped at its turn: no request
+            TArchDownload ask;
+            Fill(id, ask);
+            try {
+                ask.PackChecked();
+            } catch (const std::exception&) {
+                return;  // asked again at its turn, which logs why it cannot be
+            }
+            if (auto query = communicator_.NewQuery(params_.Hid, ask.Packed(), false, 0, 0))
+                ahead_ = Ahead{next, std::move(query)};
+            return;
+        }
+    }
+
+    // One day of the list at its turn; false when it is a day of the range
+    // that is not on disk afterwards.
+    bool Day(std::size_t index)
+    {
+        const std::int32_t id = ids_[index];
+        const std::string dayName = DayName(id);
+        log_(W("Запрос на получение идентификатора ") + std::to_string(id));
+        std::error_code ec;
+        if (fs::exists(fs::path(dayName), ec)) {
+            log_(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
+            return true;
+        }
+        if (id < params_.FromDay || id > params_.ToDay) {
+            log_(W("Запрос отменен. Идентификатор ") + std::to_string(id) +
+                 W(" не удовлетворяет ограничениям по времени."));
+            return true;
+        }
+        std::shared_ptr<TClientQuery> sentAhead;
+        if (ahead_.index == index) sentAhead = std::move(ahead_.query);
+        ahead_.query.reset();
+        const auto next = [&] { SendAhead(index); };
+        // A request lost with its connection is asked again on the next one. A
+        // request sent ahead is not counted: its connection may have ended
+        // with the day before it.
+        for (int attempt = 0;;) {
+            Exchange day;
+            if (sentAhead) {
+                day = Await(std::move(sentAhead), params_, log_, next);
+            } else {
+                ++attempt;
+                TArchDownload ask;
+                Fill(id, ask);
+                day = Ask(communicator_, params_, ask, log_, next);
+            }
+            if (!day.formed) {
+                log_(W("Запрос не сформирован: ") + communicator_.LastError);
+                return false;
+            }
+            if (day.query) return Save(id, *day.query);
+            if (!day.dropped || attempt >= kDayAttempts) return false;
+            log_(W("Соединение разорвано до ответа. Повторный запрос идентификатора ") + std::to_string(id));
+        }
+    }
+
+    // Writes the day's reply into its file.
+    bool Save(std::int32_t id, const TClientQuery& query)
+    {
+        TRetArchDownload reply;
+        try {
+            reply.Unpack(query.Reply().Data);
+        } catch (const EUnpack&) {
+            log_(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
+            return false;
+        }
+        const std::string dayName = DayName(id);
+        log_(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
+        if (!SaveArchiveFile(dayName, reply.Block)) {
+            log_(W("Ошибка при записи данных в файл ") + dayName);
+            return false;
+        }
+        log_(W("Ответ записан в файл ") + dayName);
+        flusher_.Add(dayName);
+        return true;
+    }
+
+    TCommunicator& communicator_;
+    const TDownloadParams& params_;
+    const RunLogFn& log_;
+    const std::vector<std::int32_t>& ids_;
+    const std::string folder_;  // with its closing separator
+    // The server knows a board by its table; the folder keeps the board alone.
+    const std::string serverBoard_;
+
+    struct Ahead {
+        std::size_t index = 0;
+        std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
+    } ahead_;
+    // Each day is put on disk as soon as it is written, beside the job, and
+    // the job waits at its end only for what is left.
+    platform::FileFlusher flusher_;
+};
+
+}  // namespace
+
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log)
 {
     log(W("Загрузка идентификаторов файлов"));
@@ -151,16 +313,28 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     dir->ProxyPassword = params.ProxyPassword;
     dir->ProxyType = ProxyKind(params.ProxyType);
 
-    // The server knows a board by its table; the folder keeps the board alone.
-    const std::string serverBoard = params.Table + "^" + params.Board;
+    // Names from the command line become folders: none may climb out of the
+    // tree. Nor is a request sent whose texts the server would read cut short.
+    for (const std::string* part : {&params.Table, &params.Board, &params.Code}) {
+        if (!zivozarivid::IsSafePathPart(*part)) {
+            log(W("Недопустимое имя каталога: \"") + *part + "\"");
+            log(W("Ошибка в процессе создание каталога! Код -3."));
+            return zivozarivid::kDownloadNoFolder;
+        }
+    }
 
     TArchReq request;
     request.Code = params.Code;
-    request.Board = serverBoard;
+    request.Board = params.Table + "^" + params.Board;
     request.Period = params.Period;
     request.From = params.From;
     request.To = params.To;
-    const Exchange list = Ask(communicator, params, request, log);
+    Exchange list;
+    for (int attempt = 1;; ++attempt) {
+        list = Ask(communicator, params, request, log);
+        if (list.query || !list.dropped || attempt >= kDayAttempts) break;
+        log(W("Соединение разорвано до ответа. Повторный запрос списка идентификаторов"));
+    }
     if (!list.formed) {
         log(W("Ошибка в процессе загрузки идентификаторов файлов! Код -1."));
         return zivozarivid::kDownloadNotFormed;
@@ -182,16 +356,10 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     log(W("Получен список идентификаторов. Количество: ") + std::to_string(std::ssize(ids.Ids)));
     if (ids.Ids.empty()) return zivozarivid::kDownloadNoDays;
 
-    // Names from the command line become folders: none may climb out of the tree.
-    const std::string periodName = PeriodFolderName(params.Period);
-    for (const std::string* part : {&params.Table, &params.Board, &params.Code, &periodName}) {
-        if (!zivozarivid::IsSafePathPart(*part) || periodName.empty()) {
-            log(W("Недопустимое имя каталога: \"") + *part + "\"");
-            log(W("Ошибка в процессе создание каталога! Код -3."));
-            return zivozarivid::kDownloadNoFolder;
-        }
-    }
-    const fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code / periodName;
+    // A period without a folder name (the command line named none) leaves
+    // its days in the code's folder itself.
+    fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code;
+    if (const std::string periodName = PeriodFolderName(params.Period); !periodName.empty()) folder /= periodName;
     log(W("Создание каталога ") + FolderText(folder));
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -206,98 +374,10 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
-    const auto dayRequest = [&](std::int32_t id, TArchDownload& ask) {
-        ask.Code = params.Code;
-        ask.Board = serverBoard;
-        ask.Period = params.Period;
-        ask.Id = id;
-    };
-    // The next day's request goes out as soon as a day's whole reply is in,
-    // so that its trip overlaps the reading and writing of the day before.
-    // Requests still go in the list's order, each only once the reply before
-    // it has come on the connection, and the run log reads as it would
-    // without this.
-    struct Ahead {
-        std::size_t index = 0;
-        std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
-    } ahead;
-    const auto sendAhead = [&](std::size_t current) {
-        for (std::size_t next = current + 1; next < ids.Ids.size(); ++next) {
-            const std::int32_t id = ids.Ids[next];
-            // The same day again finds the file about to be written, and asks nothing.
-            if (id == ids.Ids[current]) return;
-            std::error_code existsError;
-            if (id < params.FromDay || id > params.ToDay ||
-                fs::exists(fs::path(FolderText(folder) + std::to_string(id)), existsError))
-                continue;  // skipped at its turn: no request
-            TArchDownload ask;
-            dayRequest(id, ask);
-            try {
-                ask.PackChecked();
-            } catch (const std::exception&) {
-                return;  // asked again at its turn, which logs why it cannot be
-            }
-            if (auto query = communicator.NewQuery(params.Hid, ask.Packed(), false, 0, 0))
-                ahead = Ahead{next, std::move(query)};
-            return;
-        }
-    };
-
-    // Each day is put on disk as soon as it is written, beside the job, and
-    // the job waits at its end only for what is left.
-    platform::FileFlusher flusher;
-    for (std::size_t index = 0; index < ids.Ids.size(); ++index) {
-        const std::int32_t id = ids.Ids[index];
-        const std::string dayName = FolderText(folder) + std::to_string(id);
-        log(W("Запрос на получение идентификатора ") + std::to_string(id));
-        if (fs::exists(fs::path(dayName), ec)) {
-            log(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
-            continue;
-        }
-        if (id < params.FromDay || id > params.ToDay) {
-            log(W("Запрос отменен. Идентификатор ") + std::to_string(id) +
-                W(" не удовлетворяет ограничениям по времени."));
-            continue;
-        }
-        std::shared_ptr<TClientQuery> sent;
-        if (ahead.index == index) sent = std::move(ahead.query);
-        ahead.query.reset();
-        const auto next = [&] { sendAhead(index); };
-        Exchange day;
-        if (sent) {
-            day.formed = true;
-            day.query = std::move(sent);
-            if (!WaitQuery(*day.query, params.WaitTimeout, log, next)) day.query.reset();
-        } else {
-            TArchDownload ask;
-            dayRequest(id, ask);
-            day = Ask(communicator, params, ask, log, next);
-        }
-        if (!day.formed) {
-            log(W("Запрос не сформирован: ") + communicator.LastError);
-            continue;
-        }
-        if (!day.query) continue;
-        TRetArchDownload reply;
-        try {
-            reply.Unpack(day.query->Reply().Data);
-        } catch (const EUnpack&) {
-            log(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
-            continue;
-        }
-        log(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
-        if (SaveArchiveFile(dayName, reply.Block)) {
-            log(W("Ответ записан в файл ") + dayName);
-            flusher.Add(dayName);
-        } else {
-            log(W("Ошибка при записи данных в файл ") + dayName);
-        }
-    }
-    // The days are on disk before the job reports them done.
-    // Each file was written whole and renamed already; a failed flush leaves
-    // only their durability to the system, and the job's log has no word for it.
-    flusher.Finish();
-    return zivozarivid::kDownloadDone;
+    const int missing = DayLoop(communicator, params, log, ids.Ids, folder).Run();
+    if (missing == 0) return zivozarivid::kDownloadDone;
+    log(W("Не загружено дней: ") + std::to_string(missing));
+    return zivozarivid::kDownloadIncomplete;
 }
 
 }  // namespace kestra::zivozarivid

@@ -45,8 +45,15 @@ struct TDownloadParams {
 // Receives each run-log line (Windows-1251).
 using RunLogFn = std::function<void(const std::string&)>;
 
+// How often the day list, or a day, is asked for at most when its request is
+// lost with its connection (a day's request sent ahead of its turn not counted).
+inline constexpr int kDayAttempts = 3;
+
 // The job; returns one of the job results kDownload... of Tarchiveloader.h.
-// The communicator should be fresh: the job registers its link.
+// The communicator should be fresh: the job registers its link. A request
+// sent but not answered when its connection ended is asked again on a new
+// connection, up to kDayAttempts times. Table, board and code are refused
+// (kDownloadNoFolder) before anything is sent when they cannot be folder names.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without

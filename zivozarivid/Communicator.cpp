@@ -15,9 +15,17 @@ TraceSink FrameTrace(const CommLog& log)
 
 bool TClientQuery::Finish(std::int32_t errorCode, bool expired, TCpMsg* reply)
 {
+    return End(errorCode, expired, false, reply);
+}
+
+bool TClientQuery::FinishDropped() { return End(kQueryNetError, false, true, nullptr); }
+
+bool TClientQuery::End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply)
+{
     if (claimed_.exchange(true, std::memory_order_acq_rel)) return false;
     error_ = errorCode;
     expired_ = expired;
+    dropped_ = dropped;
     if (reply) reply_ = std::move(*reply);
     {
         // Set under the lock, so a waiter between its check and its wait
@@ -121,7 +129,7 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
         Net(W("NewQuery(...) Создан новый DataCon"));
     }
 
-    auto query = std::make_shared<TClientQuery>(direction.DataCon.get());
+    auto query = std::make_shared<TClientQuery>(direction.DataCon->Id);
     TCpMsg& msg = query->Msg;
     msg.Id = nextMessageId_++;
     msg.Hid = hid;

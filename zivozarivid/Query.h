@@ -33,23 +33,28 @@ public:
     TCpMsg Msg;  // the request
 };
 
-class TTcpCon;
-
 class TClientQuery : public TBaseQuery {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TClientQuery(TTcpCon* con) : Con(con), Created(Clock::now()) {}
+    // conId: the id of the connection that carries it (the connection itself
+    // may go before the query does).
+    explicit TClientQuery(std::int32_t conId = 0) : ConId(conId), Created(Clock::now()) {}
     TClientQuery(const TClientQuery&) = delete;
     TClientQuery& operator=(const TClientQuery&) = delete;
 
-    TTcpCon* const Con;  // the connection that carries it
+    const std::int32_t ConId;
     const Clock::time_point Created;
 
     // Set once the query has ended; the outcome below is readable from then on.
     bool Over() const { return over_.load(std::memory_order_acquire); }
     std::int32_t ErrorCode() const { return error_; }
     bool Expired() const { return expired_; }
+    // Ended with the network error because the connection it went out on
+    // ended (or broke while it was being written) before its reply came: no
+    // reply can come any more, and asking again on a new connection may
+    // bring it.
+    bool Dropped() const { return dropped_; }
     // The reply (valid once Over with error code 0 on a query that wanted one).
     const TCpMsg& Reply() const { return reply_; }
 
@@ -57,6 +62,8 @@ public:
     // (when given) and the error code are stored before Over is set. Returns
     // whether this call ended it.
     bool Finish(std::int32_t errorCode, bool expired = false, TCpMsg* reply = nullptr);
+    // Ends the query with the network error as dropped (see Dropped).
+    bool FinishDropped();
     // Waits until the query has ended or the time is up; returns Over. Woken
     // by Finish, so a reply is taken the moment it arrives.
     bool WaitOver(Clock::duration timeout) const;
@@ -70,7 +77,14 @@ public:
     // up; returns whether either happened.
     bool WaitArrived(Clock::duration timeout) const;
 
+    // The connection's socket the request was written to (its number, from
+    // 1); 0 while it has not been written.
+    void MarkSent(std::uint64_t socket) { sentOn_.store(socket, std::memory_order_release); }
+    std::uint64_t SentOn() const { return sentOn_.load(std::memory_order_acquire); }
+
 private:
+    bool End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply);
+
     std::atomic<bool> claimed_{false};
     std::atomic<bool> over_{false};
     std::atomic<bool> arrived_{false};
@@ -78,6 +92,8 @@ private:
     mutable std::condition_variable overSignal_;
     std::int32_t error_ = 0;
     bool expired_ = false;
+    bool dropped_ = false;
+    std::atomic<std::uint64_t> sentOn_{0};
     TCpMsg reply_;
 };
 

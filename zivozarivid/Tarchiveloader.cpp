@@ -175,6 +175,18 @@ int TArchiveLoader::Run()
     return downloadStep_ ? downloadStep_(*this) : Download();
 }
 
+int ExitCodeOf(std::optional<int> result)
+{
+    if (!result) return kExitRefused;
+    switch (*result) {
+    case kDownloadDone:
+    case kDownloadNoDays: return kExitComplete;
+    case kDownloadIncomplete:
+    case kDownloadFailed: return kExitIncomplete;
+    default: return kExitFailed;
+    }
+}
+
 std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader::MessageBoxFn messageBox,
                                     TArchiveLoader::DownloadFn download) noexcept
 {

@@ -17,12 +17,23 @@
 
 namespace kestra::zivozarivid {
 
-// Results of a job (the process exit code stays 0 whatever they are).
-inline constexpr int kDownloadDone = 0;        // the day loop ran to its end
+// Results of a job.
+inline constexpr int kDownloadDone = 0;        // every day of the range the server listed is on disk
 inline constexpr int kDownloadNoDays = 1;      // the server listed no day
+inline constexpr int kDownloadIncomplete = 2;  // the day loop ran to its end, but days of the range are missing
 inline constexpr int kDownloadNotFormed = -1;  // the list request could not be formed
 inline constexpr int kDownloadFailed = -2;     // the list request failed
 inline constexpr int kDownloadNoFolder = -3;   // the output folder could not be created
+
+// Exit codes of the program. The terminal asks again for a job that ended
+// with kExitIncomplete; any other code ends the job.
+inline constexpr int kExitComplete = 0;     // every day of the job is on disk, or the server has none
+inline constexpr int kExitFailed = 1;       // the job cannot be done as asked (names, folder, an error)
+inline constexpr int kExitRefused = 64;     // the command line was refused
+inline constexpr int kExitIncomplete = 75;  // days are missing that asking again may bring
+
+// The exit code of a run: nothing for a refused command line, else the job's result.
+int ExitCodeOf(std::optional<int> result);
 
 // The job as the command line gives it; the download step packs it into the
 // archive list request.

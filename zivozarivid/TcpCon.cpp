@@ -51,6 +51,10 @@ public:
     int fd() const { return fd_; }
     void Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
 
+    // Which of the connection's sockets this is (from 1), set when it opens:
+    // a query tells by it whether the socket it went out on is still open.
+    std::uint64_t Number = 0;
+
 private:
     int fd_;
 };
@@ -217,10 +221,16 @@ bool TTcpCon::Send(TClientQuery& query)
     }
     failed_.store(false);
     Net("Send(...) query->Id=" + std::to_string(query.Msg.Id));
-    if (!send_data(query.Msg.Packed())) {
-        query.Finish(kQueryNetError);
+    // The socket may have closed again since the connect; then nothing can be
+    // written, as when a write fails.
+    const auto socket = CurrentSocket();
+    if (socket) query.MarkSent(socket->Number);
+    if (!socket || !send_data(*socket, query.Msg.Packed())) {
+        // Part of the request may have gone out on a connection that is gone:
+        // it is the connection's end, not the request's, so it may be asked again.
+        const bool ended = query.FinishDropped();
         failed_.store(true);
-        DbTrace("QUERY " + text + "query->Over=true  !send_data");
+        if (ended) DbTrace("QUERY " + text + "query->Over=true  !send_data");
         return false;
     }
     if (query.Msg.NoReply) {
@@ -275,6 +285,7 @@ bool TTcpCon::Connect()
         std::lock_guard socketGuard(socketLock_);
         connecting_.reset();
         if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
+        socket->Number = ++lastSocketNumber_;
         socket_ = std::move(socket);
     }
     // The receiving side may be waiting for a connection to read from: the
@@ -287,23 +298,21 @@ bool TTcpCon::Connect()
     return true;
 }
 
-bool TTcpCon::send_data(ByteView bytes)
+bool TTcpCon::send_data(Socket& socket, ByteView bytes)
 {
-    const auto socket = CurrentSocket();
-    if (!socket) return false;
-    pollfd p{socket->fd(), POLLOUT, 0};
+    pollfd p{socket.fd(), POLLOUT, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.SendSelect.count()));
     if (ready <= 0 || !(p.revents & POLLOUT) || (p.revents & (POLLERR | POLLNVAL))) {
-        Disconnect(socket.get());
+        Disconnect(&socket);
         return false;
     }
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket->fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             Net("send(...) == SOCKET_ERROR " + SystemMessage(n < 0 ? errno : EPIPE));
-            Disconnect(socket.get());
+            Disconnect(&socket);
             return false;
         }
         sent += static_cast<std::size_t>(n);
@@ -323,6 +332,10 @@ void TTcpCon::RecvLoop()
 void TTcpCon::ProcessRecv()
 {
     if (failed_.load()) {
+        // A query sent on a socket that has closed since ends even now: its
+        // reply can no longer come.
+        MoveSentQueries();
+        DropOrphans();
         Pause(std::chrono::milliseconds(100));
         return;
     }
@@ -355,6 +368,30 @@ void TTcpCon::ProcessRecv()
         }
     }
     ExpireQueries();
+    // After the frame in hand has found its query: a reply read whole before
+    // the socket closed still counts.
+    DropOrphans();
+}
+
+void TTcpCon::DropOrphans()
+{
+    std::erase_if(pending_, [&](const std::shared_ptr<TClientQuery>& query) {
+        if (query->Over()) return true;
+        // Read before the open socket: a query written to a socket opened
+        // since then never looks older than it is.
+        const std::uint64_t sentOn = query->SentOn();
+        if (sentOn == 0 || sentOn == OpenSocketNumber())
+            return false;  // not written yet, or waiting on the open socket
+        if (query->FinishDropped())
+            DbTrace("QUERY " + query->Msg.Text + W("query->Over=true  Соединение разорвано до ответа"));
+        return true;
+    });
+}
+
+std::uint64_t TTcpCon::OpenSocketNumber() const
+{
+    std::lock_guard guard(socketLock_);
+    return socket_ ? socket_->Number : 0;
 }
 
 void TTcpCon::ExpireQueries()

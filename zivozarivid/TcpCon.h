@@ -78,8 +78,13 @@ private:
     // Tells the pending query a whole frame answers that its reply is here.
     void MarkArrived(ByteView frame);
     void ExpireQueries();
+    // Ends the pending queries written to a socket that is no longer the open
+    // one: their replies can never come.
+    void DropOrphans();
+    // The open socket's number; 0 when none is open.
+    std::uint64_t OpenSocketNumber() const;
 
-    bool send_data(ByteView bytes);
+    bool send_data(Socket& socket, ByteView bytes);
     // One read of at most count bytes; 0 when the connection ended (it is closed then).
     std::size_t recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count);
     std::shared_ptr<Socket> CurrentSocket() const;
@@ -105,8 +110,9 @@ private:
 
     // Lock order: connectLock_ before socketLock_; no other lock is held with them.
     std::mutex connectLock_;         // serialises connects
-    mutable std::mutex socketLock_;  // guards socket_ and connecting_
+    mutable std::mutex socketLock_;  // guards socket_, connecting_ and lastSocketNumber_
     std::shared_ptr<Socket> socket_;
+    std::uint64_t lastSocketNumber_ = 0;
     // The socket of a connect (or proxy handshake) under way, shut down by
     // the destructor so that closing never waits for a silent peer.
     std::shared_ptr<Socket> connecting_;

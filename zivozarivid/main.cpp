@@ -1,14 +1,15 @@
 // Entry point of the archive downloader. The terminal starts it once per
-// archive job; the process exit code is always 0, the job's result goes to
-// the run log.
+// archive job; the exit code tells it whether every day of the job is on
+// disk, and whether asking again may bring the days that are not.
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/Tarchiveloader.h"
 
 int main(int argc, char** argv)
 {
     try {
-        kestra::zivozarivid::RunArchiveLoader(kestra::zivozarivid::JoinCommandLine(argc, argv));
+        return kestra::zivozarivid::ExitCodeOf(
+            kestra::zivozarivid::RunArchiveLoader(kestra::zivozarivid::JoinCommandLine(argc, argv)));
     } catch (...) {
     }
-    return 0;
+    return kestra::zivozarivid::kExitFailed;
 }

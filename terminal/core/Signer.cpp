@@ -123,10 +123,17 @@ int LoadKeyFile(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, Un
 {
     const std::optional<std::string> bytes = ReadAll(path);
     if (!bytes) return se::kKeyRead;
-    if (!LooksLikePem(*bytes)) return LoadPkcs12(*bytes, prompt, key, certificate);
+    return ReadPrivateKey(*bytes, prompt, key, certificate);
+}
+
+}  // namespace
+
+int ReadPrivateKey(const std::string& bytes, PasswordPrompt* prompt, UniqueKey& key, UniqueX509* certificate)
+{
+    if (!LooksLikePem(bytes)) return LoadPkcs12(bytes, prompt, key, certificate);
     PemPasswordState state{prompt};
     {
-        UniqueBio bio = MemoryBio(*bytes);
+        UniqueBio bio = MemoryBio(bytes);
         key.reset(PEM_read_bio_PrivateKey(bio.get(), nullptr, &PemPassword, &state));
     }
     ERR_clear_error();
@@ -135,14 +142,31 @@ int LoadKeyFile(const fs::path& path, PasswordPrompt* prompt, UniqueKey& key, Un
         return state.asked ? se::kWrongPassword : se::kKeyRead;
     }
     if (certificate) {
-        UniqueBio bio = MemoryBio(*bytes);
+        UniqueBio bio = MemoryBio(bytes);
         certificate->reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
         ERR_clear_error();
     }
     return se::kOk;
 }
 
-}  // namespace
+int ReadCertificate(const std::string& bytes, UniqueX509& certificate)
+{
+    UniqueBio bio = MemoryBio(bytes);
+    if (LooksLikePem(bytes))
+        certificate.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    else
+        certificate.reset(d2i_X509_bio(bio.get(), nullptr));
+    ERR_clear_error();
+    return certificate ? se::kOk : se::kCertificateRead;
+}
+
+void ReadAuthorities(const std::string& bytes, STACK_OF(X509) * authorities)
+{
+    UniqueBio bio = MemoryBio(bytes);
+    while (X509* c = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
+        if (!sk_X509_push(authorities, c)) X509_free(c);
+    ERR_clear_error();
+}
 
 std::vector<fs::path> FilesByName(const fs::path& folder, std::initializer_list<std::string_view> extensions)
 {
@@ -190,13 +214,7 @@ int LoadCertificate(const fs::path& path, UniqueX509& certificate)
     if (!fs::is_regular_file(path, ec)) return se::kCertificateFileMissing;
     const std::optional<std::string> bytes = ReadAll(path);
     if (!bytes) return se::kCertificateRead;
-    UniqueBio bio = MemoryBio(*bytes);
-    if (LooksLikePem(*bytes))
-        certificate.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
-    else
-        certificate.reset(d2i_X509_bio(bio.get(), nullptr));
-    ERR_clear_error();
-    return certificate ? se::kOk : se::kCertificateRead;
+    return ReadCertificate(*bytes, certificate);
 }
 
 int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
@@ -215,10 +233,7 @@ int LoadAuthorities(const fs::path& location, UniqueX509Stack& authorities)
     for (const fs::path& file : files) {
         const std::optional<std::string> bytes = ReadAll(file);
         if (!bytes) return se::kCaRead;
-        UniqueBio bio = MemoryBio(*bytes);
-        while (X509* c = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
-            sk_X509_push(authorities.get(), c);
-        ERR_clear_error();
+        ReadAuthorities(*bytes, authorities.get());
     }
     return sk_X509_num(authorities.get()) > 0 ? se::kOk : se::kCaRead;
 }

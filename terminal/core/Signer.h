@@ -68,6 +68,12 @@ int LoadPrivateKey(const std::filesystem::path& path, PasswordPrompt* prompt, Un
 int LoadCertificate(const std::filesystem::path& path, UniqueX509& certificate);
 // Reads certificate-authority certificates from a PEM file or a folder of them.
 int LoadAuthorities(const std::filesystem::path& location, UniqueX509Stack& authorities);
+// The same readers over a file's bytes: a key (PKCS#12, or PEM), a
+// certificate (PEM or DER), and the PEM certificates of an authorities file,
+// added to the stack.
+int ReadPrivateKey(const std::string& bytes, PasswordPrompt* prompt, UniqueKey& key, UniqueX509* certificate = nullptr);
+int ReadCertificate(const std::string& bytes, UniqueX509& certificate);
+void ReadAuthorities(const std::string& bytes, STACK_OF(X509) * authorities);
 // 0 when the certificate is valid at `now`; otherwise why not.
 int CheckValidity(X509* certificate, std::time_t now);
 

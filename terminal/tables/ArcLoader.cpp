@@ -67,6 +67,7 @@ std::error_code CArcLoader::Start(const std::vector<std::string>& argv, const st
     if (int rc = ::posix_spawn(&pid, args[0], setup.actions(), setup.attr(), args.data(), environ))
         return {rc, std::generic_category()};
     pid_ = pid;
+    exitCode_ = -1;
     return {};
 }
 
@@ -82,6 +83,7 @@ bool CArcLoader::HasEnded()
     // Ended (any exit code or signal), or no longer ours to wait for: either
     // way it will not end later, so the job must not wait for it.
     pid_ = 0;
+    exitCode_ = rc > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }
 

@@ -30,6 +30,9 @@ public:
     std::unordered_set<std::string> loadedFiles;
     std::weak_ptr<kestra::IArchiveChart> chart;
 
+    // How many times the downloader has been started for the job.
+    int runs = 0;
+
     bool IsStarted() const { return pid_ > 0; }
     // Starts the program of argv[0] (an absolute path) with argv, no shell, in
     // the working folder, with the inherited environment and no descriptors
@@ -38,9 +41,13 @@ public:
     // True once the started process has ended, whatever its exit code, or can
     // no longer be waited for. Never blocks.
     bool HasEnded();
+    // The exit code of the process that ended last; -1 when it was killed or
+    // could not be waited for, or none has ended.
+    int GetExitCode() const { return exitCode_; }
     // Lets go of the process: one still running is reaped in the background.
     void CloseHandles();
 
 private:
     pid_t pid_ = 0;
+    int exitCode_ = -1;
 };

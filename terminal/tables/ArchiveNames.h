@@ -20,6 +20,11 @@ inline constexpr std::string_view kArchiveCaller = "Kestra";
 inline constexpr std::string_view kArchiveFolder = "Archive";
 // The downloader's file name.
 inline constexpr std::string_view kArchiveProgramName = "zivozarivid";
+// The downloader's exit code when days of the job are missing that asking
+// again may bring (its other codes end the job).
+inline constexpr int kArchiveExitIncomplete = 75;
+// How many times one job starts the downloader at most.
+inline constexpr int kArchiveJobRuns = 3;
 
 // "T", "1M", "5M", "15M", "30M", "1H", "1D" by the chart's period index 0-6.
 std::optional<std::string_view> ArchivePeriodCode(int periodIndex);

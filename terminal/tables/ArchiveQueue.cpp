@@ -96,6 +96,14 @@ void ArchiveQueue::RunArchiveQueue()
         if (!job.HasEnded()) return;
         job.CloseHandles();
         LoadArchiveDays(job);
+        if (job.GetExitCode() == kArchiveExitIncomplete) {
+            // The downloader skips the days already on disk: starting it
+            // again asks only for what is missing. Without "-reload" now,
+            // which would delete what the first run brought.
+            job.reload = false;
+            if (job.runs < kArchiveJobRuns && StartJob(job)) return;
+            journal_.AddJournalLine(W("Архив загружен не полностью: ") + job.code);
+        }
         jobs_.pop_front();
         return;
     }
@@ -123,6 +131,7 @@ bool ArchiveQueue::StartJob(CArcLoader& job)
                                 ": " + error.message());
         return false;
     }
+    ++job.runs;
     return true;
 }
 

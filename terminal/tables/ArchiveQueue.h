@@ -40,6 +40,9 @@ public:
     // started gets its days on disk read, then its downloader started (a start
     // that fails drops the job with a journal line); a started one is polled,
     // and once its process has ended its remaining days are read and it goes.
+    // A downloader that ended with days missing is started again for them, up
+    // to kArchiveJobRuns runs of the job; a job still incomplete then goes
+    // with a journal line.
     void RunArchiveQueue();
     // Hands the job's day files its chart does not hold yet to the chart, then
     // lets the chart repaint. Touches only the job, not the queue.

@@ -4,6 +4,7 @@
 //
 //   archive_server_double --root DIR [--port N] [--front socks5|http]
 //                         [--login L --password P] [--compress]
+//                         [--close-after N [--mid-reply]]
 //                         [--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]
 //                         [--demo MARKETFILE PERIOD DAYS RECORDS]
 //
@@ -11,6 +12,8 @@
 // the DAYS days before today of every instrument of a demo market file. With --front a
 // proxy of that kind (asking for the login and password when given) listens
 // too and is printed as "proxy port <n>"; it reaches the double at 127.0.0.1.
+// --close-after closes each connection once it has carried N replies (with
+// --mid-reply, half way through the reply after them).
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "testing/DemoArchive.h"
@@ -37,7 +40,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage()
 {
     std::fprintf(stderr, "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
-                         "[--login L --password P] [--compress] "
+                         "[--login L --password P] [--compress] [--close-after N [--mid-reply]] "
                          "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS] "
                          "[--demo MARKETFILE PERIOD DAYS RECORDS]\n");
     return 2;
@@ -78,6 +81,11 @@ int main(int argc, char** argv)
                 script.password = next();
             } else if (arg == "--compress") {
                 options.CompressReplies = true;
+            } else if (arg == "--close-after") {
+                options.CloseAfterReplies = std::stoi(next());
+                if (options.CloseAfterReplies < 1) return Usage();
+            } else if (arg == "--mid-reply") {
+                options.CloseMidReply = true;
             } else if (arg == "--generate") {
                 const std::string table = next(), board = next(), code = next();
                 const int period = std::stoi(next());

@@ -1,6 +1,8 @@
 #include "testing/ArchiveServerDouble.h"
 
 #include "testing/ArchiveFixture.h"
+#include "testing/ArchiveRequestReader.h"
+#include "testing/BlockingSocket.h"
 #include "tests/common/TestSupport.h"
 #include "zivozarivid/CpMsg.h"
 
@@ -12,6 +14,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
+
+#include <zlib.h>
 
 using namespace kestra::testing;
 using kestra::test::TempDir;
@@ -137,6 +142,154 @@ TEST(ArchiveServerDouble, AnswersADayWithItsFileAndAMissingDayEmpty)
     request[24 + 19] = 0xF4;  // 20240116: no such file
     const Bytes empty = Exchange(server.Port(), request);
     EXPECT_EQ(Bytes(empty.begin() + 15, empty.end()), Hex("05000000 05 00000000"));
+}
+
+// The day request of the test above (day 20240115), in a frame of the given id.
+std::string DayRequestFrame(std::int32_t id)
+{
+    const Bytes data = Hex("05 53424552 00 414C4C5F5452414445535E54514252 00 78 F3D63401");
+    Bytes frame = Hex("00000000 66000000 00000000 00 00 00 1B000000");
+    frame[0] = static_cast<std::uint8_t>(id);
+    frame.insert(frame.end(), data.begin(), data.end());
+    return std::string(frame.begin(), frame.end());
+}
+
+// The whole frames at the start of the bytes, and how many bytes are left after them.
+std::pair<int, std::size_t> WholeFrames(const std::string& bytes)
+{
+    std::size_t at = 0;
+    int frames = 0;
+    while (bytes.size() - at >= 19) {
+        std::int32_t length = 0;
+        std::memcpy(&length, bytes.data() + at + 15, 4);
+        if (bytes.size() - at < 19 + static_cast<std::size_t>(length)) break;
+        at += 19 + static_cast<std::size_t>(length);
+        ++frames;
+    }
+    return {frames, bytes.size() - at};
+}
+
+// Three requests at once on one connection; the double closes it after two
+// replies, at once or half way through the third.
+TEST(ArchiveServerDouble, ClosesAConnectionAfterTheGivenNumberOfReplies)
+{
+    TempDir root;
+    WriteDays(DayFolder(root.path(), "ALL_TRADES", "TQBR", "SBER", 120), 120, 20240115, 1, 1);
+    for (const bool midReply : {false, true}) {
+        ArchiveServerOptions options;
+        options.Root = root.path();
+        options.CloseAfterReplies = 2;
+        options.CloseMidReply = midReply;
+        ArchiveServerDouble server(options);
+        Fd fd = ConnectLoopback(server.Port());
+        ASSERT_TRUE(fd);
+        ASSERT_TRUE(SendAll(fd.Get(), DayRequestFrame(1) + DayRequestFrame(2) + DayRequestFrame(3)));
+        const auto [frames, left] = WholeFrames(RecvAll(fd.Get()));
+        EXPECT_EQ(frames, 2) << midReply;
+        if (midReply) {
+            EXPECT_GT(left, 0u);
+        } else {
+            EXPECT_EQ(left, 0u);
+        }
+    }
+}
+
+TEST(ArchiveRequestReader, ReadsTheTwoRequestsWholeAndNothingElse)
+{
+    const std::string head("\x07\x00\x00\x00\x66\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 15);
+    const auto frame = [&](const Bytes& data) {
+        std::string out = head;
+        const auto n = static_cast<std::uint32_t>(data.size());
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+        return out + std::string(data.begin(), data.end());
+    };
+    const Bytes day = Hex("05 53424552 00 414C4C5F5452414445535E54514252 00 78 F3D63401");
+    const Bytes list = Hex("03 53424552 00 414C4C5F5452414445535E54514252 00 78 000000000000000000000000"
+                           "0000000000000000 00509B9FB0000000");
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::uint8_t kind;
+    } cases[] = {
+        {"day", day, 5},
+        {"list", list, 3},
+        {"day with a byte left over",
+         [&] {
+             Bytes b = day;
+             b.push_back(0);
+             return b;
+         }(),
+         0},
+        {"day cut short", Bytes(day.begin(), day.end() - 1), 0},
+        {"list cut short", Bytes(list.begin(), list.end() - 8), 0},
+        {"code without its end", Hex("05 5342"), 0},
+        {"other kind",
+         [&] {
+             Bytes b = day;
+             b[0] = 4;
+             return b;
+         }(),
+         0},
+        {"empty", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ArchiveRequestFrame parsed;
+        ASSERT_TRUE(ParseArchiveRequestFrame(frame(c.data), &parsed)) << c.name;
+        const ArchiveRequestSeen seen = DescribeArchiveRequest(parsed, 4);
+        EXPECT_EQ(seen.Kind, c.kind) << c.name;
+        EXPECT_EQ(seen.Id, 7) << c.name;
+        EXPECT_EQ(seen.Hid, 102) << c.name;
+        EXPECT_EQ(seen.connection, 4) << c.name;
+    }
+    ArchiveRequestFrame parsed;
+    ASSERT_TRUE(ParseArchiveRequestFrame(frame(day), &parsed));
+    const ArchiveRequestSeen seen = DescribeArchiveRequest(parsed, 1);
+    EXPECT_EQ(seen.Code, "SBER");
+    EXPECT_EQ(seen.Board, "ALL_TRADES^TQBR");
+    EXPECT_EQ(seen.Period, 120);
+    EXPECT_EQ(seen.DayId, 20240115);
+
+    // A frame whose length disagrees with what follows is no frame.
+    EXPECT_FALSE(ParseArchiveRequestFrame(frame(day) + "x", &parsed));
+    EXPECT_FALSE(ParseArchiveRequestFrame(frame(day).substr(0, 30), &parsed));
+}
+
+// Data above the limit travels compressed: flag 2, the plain length, a zlib
+// stream, inflated to exactly that length.
+TEST(ArchiveRequestReader, InflatesACompressedRequest)
+{
+    const std::string code(400, 'Q');
+    std::string plain = "\x05" + code + std::string(1, '\0') + "ALL_TRADES^TQBR" + std::string(1, '\0') + "\x05";
+    plain += std::string("\xF3\xD6\x34\x01", 4);
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    std::string stream(size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(plain.data()),
+                       static_cast<uLong>(plain.size())),
+              Z_OK);
+    stream.resize(size);
+    std::string frame("\x09\x00\x00\x00\x66\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00", 15);
+    const auto put = [&frame](std::uint32_t n) {
+        for (int i = 0; i < 4; ++i)
+            frame.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    };
+    put(static_cast<std::uint32_t>(stream.size() + 4));
+    put(static_cast<std::uint32_t>(plain.size()));
+    frame += stream;
+
+    ArchiveRequestFrame parsed;
+    ASSERT_TRUE(ParseArchiveRequestFrame(frame, &parsed));
+    EXPECT_EQ(parsed.Data, plain);
+    const ArchiveRequestSeen seen = DescribeArchiveRequest(parsed, 1);
+    EXPECT_EQ(seen.Kind, 5);
+    EXPECT_EQ(seen.Flags, 2);
+    EXPECT_EQ(seen.Code, code);
+    EXPECT_EQ(seen.DayId, 20240115);
+
+    // A plain length the stream does not inflate to: no frame.
+    std::string wrong = frame;
+    wrong[19] = static_cast<char>(wrong[19] + 1);
+    EXPECT_FALSE(ParseArchiveRequestFrame(wrong, &parsed));
 }
 
 }  // namespace

@@ -164,9 +164,7 @@ TEST(ProxyDouble, ScriptedHttpReplyAndUnreachableTarget)
 
     // A port nobody listens on: the proxies answer their refusal.
     std::uint16_t closed = 0;
-    {
-        Fd l = ListenLoopback(&closed);
-    }
+    const Fd held = RefusingLoopback(&closed);
     ProxyDouble socks4(ProxyKind::Socks4);
     ASSERT_TRUE(socks4.Start());
     fd = ConnectLoopback(socks4.Port());

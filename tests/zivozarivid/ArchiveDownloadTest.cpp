@@ -13,7 +13,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <map>
+#include <ostream>
 #include <thread>
 
 using namespace kestra::zivozarivid;
@@ -178,7 +181,7 @@ TEST_F(ArchiveDownloadTest, AFailedWriteLeavesNoDayFile)
     const int result = Run();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
-    ASSERT_EQ(result, z::kDownloadDone);
+    ASSERT_EQ(result, z::kDownloadIncomplete);
     EXPECT_FALSE(fs::exists(folder / "20240113"));
     EXPECT_TRUE(Logged(W("Ошибка при записи данных в файл ") + folder.string() + "/20240113"));
     EXPECT_EQ(ReadFile(folder / "20240114"), Served(days[4]));
@@ -209,15 +212,19 @@ TEST_F(ArchiveDownloadTest, AnUnansweredListFailsTheJob)
     EXPECT_FALSE(fs::exists(out.path() / "ALL_TRADES"));
 }
 
-TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedAndTheRestArrive)
+// An unanswered day is waited for once (its connection stays open: it is not
+// asked again), the rest arrive, and the job says a day is missing.
+TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedTheRestArriveAndTheJobIsIncomplete)
 {
     Server().SetPolicy([](const ArchiveRequestSeen& r) {
         return r.DayId == 20240112 ? ArchiveAction::Silent : ArchiveAction::Answer;
     });
     params.WaitTimeout = std::chrono::milliseconds(300);
-    EXPECT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(Run(), z::kDownloadIncomplete);
     EXPECT_FALSE(fs::exists(folder / "20240112"));
     EXPECT_EQ(DayFiles().size(), 4u);
+    EXPECT_EQ(DayRequests(), 5);
+    EXPECT_TRUE(Logged(W("Не загружено дней: 1")));
 }
 
 // A day the list names twice is fetched once: its second turn finds the
@@ -258,6 +265,87 @@ TEST_F(ArchiveDownloadTest, ADayListedTwiceIsFetchedOnceAndTheLogKeepsItsOrder)
     EXPECT_EQ(std::vector<std::string>(from, log.end()), expected);
 }
 
+struct DropCase {
+    int replies;    // replies a connection carries before the double closes it
+    bool midReply;  // closed half way through the reply after them, else right after the last
+    bool compress;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os)
+{
+    *os << c.replies << (c.midReply ? " mid-reply" : " between replies") << (c.compress ? " compressed" : "");
+}
+
+class ArchiveDownloadDropTest : public ArchiveDownloadTest, public ::testing::WithParamInterface<DropCase> {};
+
+// A server that closes every connection after a few replies: each request
+// lost with a connection (one sent ahead, or one the server read and did not
+// answer whole) is asked again on the next, and every day of the range
+// arrives byte for byte.
+TEST_P(ArchiveDownloadDropTest, EveryDayArrivesWholeWhenTheServerClosesAfterSomeReplies)
+{
+    const DropCase& c = GetParam();
+    ArchiveServerOptions options;
+    options.CloseAfterReplies = c.replies;
+    options.CloseMidReply = c.midReply;
+    options.CompressReplies = c.compress;
+    Server(options);
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayFiles().size(), 5u);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])), Served(days[i])) << days[i];
+    // Six replies (the list and five days) need more than one connection of
+    // at most three.
+    EXPECT_GE(server->Connections(), 2);
+    std::map<std::int32_t, int> asked;
+    for (const auto& r : server->Requests())
+        if (r.Kind == 5) ++asked[r.DayId];
+    for (const auto& [day, times] : asked)
+        EXPECT_LE(times, z::kDayAttempts + 1) << day;
+    EXPECT_EQ(asked.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ArchiveDownloadDropTest,
+                         ::testing::Values(DropCase{1, false, false}, DropCase{2, false, false},
+                                           DropCase{3, false, true}, DropCase{1, true, false}, DropCase{2, true, true},
+                                           DropCase{3, true, false}));
+
+// A day whose reply is cut off every time is asked for at most the bounded
+// number of times at its own turn; the days after it still arrive, and the
+// job says one is missing.
+TEST_F(ArchiveDownloadTest, ADayLostWithEveryConnectionIsAskedABoundedNumberOfTimes)
+{
+    Server().SetPolicy([&](const ArchiveRequestSeen& r) {
+        return r.DayId == days[1] ? ArchiveAction::CutOff : ArchiveAction::Answer;
+    });
+    EXPECT_EQ(Run(), z::kDownloadIncomplete);
+    EXPECT_FALSE(fs::exists(folder / std::to_string(days[1])));
+    EXPECT_EQ(DayFiles().size(), 4u);
+    int asked = 0;
+    for (const auto& r : server->Requests())
+        asked += r.Kind == 5 && r.DayId == days[1];
+    // The first day of the range: nothing goes ahead of it.
+    EXPECT_EQ(asked, z::kDayAttempts);
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   W("Соединение разорвано до ответа. Повторный запрос идентификатора ") + std::to_string(days[1])),
+        z::kDayAttempts - 1);
+    EXPECT_TRUE(Logged(W("Не загружено дней: 1")));
+}
+
+// The day list too is asked again when its connection ends before the reply.
+TEST_F(ArchiveDownloadTest, TheDayListIsAskedAgainWhenItsConnectionEnds)
+{
+    std::atomic<int> lists = 0;
+    Server().SetPolicy([&lists](const ArchiveRequestSeen& r) {
+        return r.Kind == 3 && ++lists == 1 ? ArchiveAction::Close : ArchiveAction::Answer;
+    });
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayFiles().size(), 5u);
+    EXPECT_TRUE(Logged(W("Соединение разорвано до ответа. Повторный запрос списка идентификаторов")));
+    EXPECT_EQ(server->Connections(), 2);
+}
+
 TEST_F(ArchiveDownloadTest, NoServerFailsTheListWithTheNetworkCode)
 {
     params.Port = 1;
@@ -265,16 +353,17 @@ TEST_F(ArchiveDownloadTest, NoServerFailsTheListWithTheNetworkCode)
     EXPECT_TRUE(Logged(W("Запрос завершен с ошибкой. Код: 1")));
 }
 
+// Refused before anything is sent, with the name that is refused in the log.
 TEST_F(ArchiveDownloadTest, NamesThatWouldLeaveTheTreeAreRefused)
 {
     struct Case {
-        std::string table, board, code;
-        int period;
-    } cases[] = {{"ALL_TRADES", "..", "SBER", 5},
-                 {"ALL_TRADES", "TQBR", "A/B", 5},
-                 {"..", "TQBR", "SBER", 5},
-                 {"ALL_TRADES", "TQBR", std::string("S\0B", 3), 5},
-                 {"ALL_TRADES", "TQBR", "SBER", 7}};
+        std::string table, board, code, refused;
+    } cases[] = {{"ALL_TRADES", "..", "SBER", ".."},
+                 {"ALL_TRADES", "TQBR", "A/B", "A/B"},
+                 {"..", "TQBR", "SBER", ".."},
+                 {"ALL_TRADES", "TQBR", std::string("S\0B", 3), std::string("S\0B", 3)},
+                 {"ALL_TRADES", "TQ\\BR", "SBER", "TQ\\BR"},
+                 {".", "TQBR", "SBER", "."}};
     for (const Case& c : cases) {
         ArchiveServerOptions options;
         options.ListedDays = {20240111};
@@ -282,13 +371,34 @@ TEST_F(ArchiveDownloadTest, NamesThatWouldLeaveTheTreeAreRefused)
         params.Table = c.table;
         params.Board = c.board;
         params.Code = c.code;
-        params.Period = static_cast<std::uint8_t>(c.period);
         log.clear();
-        EXPECT_EQ(Run(), z::kDownloadNoFolder) << c.board << c.code;
+        EXPECT_EQ(Run(), z::kDownloadNoFolder) << c.refused;
+        EXPECT_TRUE(Logged(W("Недопустимое имя каталога: \"") + c.refused + "\"")) << c.refused;
         EXPECT_TRUE(Logged(W("Ошибка в процессе создание каталога! Код -3.")));
-        EXPECT_EQ(DayRequests(), 0);
-        EXPECT_TRUE(fs::is_empty(out.path())) << c.board << c.code;
+        EXPECT_TRUE(server->Requests().empty());
+        EXPECT_TRUE(fs::is_empty(out.path())) << c.refused;
     }
+}
+
+// A period number without a folder name (one the command line leaves unset)
+// puts the days in the code's folder itself.
+TEST_F(ArchiveDownloadTest, APeriodWithoutAFolderNameLeavesTheDaysInTheCodeFolder)
+{
+    ArchiveServerOptions options;
+    options.ListedDays = {days[1], days[2]};
+    Server(options);
+    params.Period = 159;
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    const fs::path codeFolder = out.path() / "ALL_TRADES" / "TQBR" / "SBER";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(codeFolder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"20240111", "20240112"}));
+    EXPECT_TRUE(Logged(W("Создание каталога ") + codeFolder.string() + "/"));
+    EXPECT_TRUE(Logged(W("Ответ записан в файл ") + codeFolder.string() + "/20240111"));
+    for (const auto& r : server->Requests())
+        EXPECT_EQ(r.Period, 159);
 }
 
 TEST_F(ArchiveDownloadTest, ThroughEachProxy)

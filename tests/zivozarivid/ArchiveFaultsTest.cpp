@@ -85,7 +85,7 @@ struct Fault {
 
 const Fault kFaults[] = {
     {"wrong count", ArchiveAction::WrongCount, false, W("Запрос завершен с ошибкой. Ответ сервера не разобран.")},
-    {"cut off", ArchiveAction::CutOff, false, W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")},
+    {"cut off", ArchiveAction::CutOff, false, W("Запрос завершен с ошибкой. Код: 1")},
     {"corrupt compressed", ArchiveAction::CorruptCompressed, true,
      W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")},
     {"unknown id", ArchiveAction::WrongId, false, W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")},
@@ -109,7 +109,7 @@ TEST(ArchiveFaults, ABadDayIsNotWrittenAndTheOtherDaysArriveWhole)
     for (const Fault& f : kFaults) {
         Job job([&](const ArchiveRequestSeen& r) { return r.DayId == kBadDay ? f.action : ArchiveAction::Answer; },
                 f.compress);
-        EXPECT_EQ(job.Run(), z::kDownloadDone) << f.name;
+        EXPECT_EQ(job.Run(), z::kDownloadIncomplete) << f.name;
         EXPECT_TRUE(job.Logged(f.line)) << f.name << "\n" << job.LogText();
         EXPECT_FALSE(fs::exists(job.folder / std::to_string(kBadDay))) << f.name;
         for (const std::int32_t day : job.days) {

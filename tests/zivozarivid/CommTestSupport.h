@@ -4,9 +4,9 @@
 #include "zivozarivid/Communicator.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kestra::zivozarivid::test {
@@ -17,17 +17,25 @@ public:
     CommLog Sink()
     {
         return [this](std::string_view file, std::string_view text) {
-            std::lock_guard guard(lock_);
-            lines_.emplace_back(std::string(file) + "|" + std::string(text));
+            {
+                std::lock_guard guard(lock_);
+                lines_.emplace_back(std::string(file) + "|" + std::string(text));
+            }
+            added_.notify_all();
         };
     }
     // Whether some line of the file holds the text.
     bool Has(std::string_view file, std::string_view text) const
     {
         std::lock_guard guard(lock_);
-        for (const auto& line : lines_)
-            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos) return true;
-        return false;
+        return HasLocked(file, text);
+    }
+    // Waits until some line of the file holds the text (a line a thread
+    // writes just after it ends a query), at most ten seconds.
+    bool WaitFor(std::string_view file, std::string_view text) const
+    {
+        std::unique_lock guard(lock_);
+        return added_.wait_for(guard, std::chrono::seconds(10), [&] { return HasLocked(file, text); });
     }
     int Count(std::string_view file, std::string_view text) const
     {
@@ -39,7 +47,15 @@ public:
     }
 
 private:
+    bool HasLocked(std::string_view file, std::string_view text) const
+    {
+        for (const auto& line : lines_)
+            if (line.starts_with(std::string(file) + "|") && line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     mutable std::mutex lock_;
+    mutable std::condition_variable added_;
     std::vector<std::string> lines_;
 };
 
@@ -56,14 +72,6 @@ inline TConTimeouts FastTimeouts(std::chrono::milliseconds expiry = std::chrono:
 }
 
 // Waits until the query is Over (at most ten seconds).
-inline bool WaitOver(const TClientQuery& query)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!query.Over()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+inline bool WaitOver(const TClientQuery& query) { return query.WaitOver(std::chrono::seconds(10)); }
 
 }  // namespace kestra::zivozarivid::test

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <future>
 #include <thread>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,8 +102,8 @@ TEST_F(CommunicatorTest, FirstQueryConnectsAndLaterQueriesReuseTheConnection)
     EXPECT_EQ(seen[1].Id, 2);
     EXPECT_EQ(seen[1].connection, 1);
     EXPECT_EQ(server->Connections(), 1);
-    EXPECT_EQ(first->Con, second->Con);
-    EXPECT_EQ(first->Con->Id, 1);
+    EXPECT_EQ(first->ConId, 1);
+    EXPECT_EQ(second->ConId, 1);
     EXPECT_EQ(trace.Count(kNetLog, W("NewQuery(...) Создан новый DataCon")), 1);
     EXPECT_TRUE(trace.Has(kNetLog, W("Создан отправляющий поток(CreateSuspended=0 con->Id=1")));
     EXPECT_TRUE(trace.Has(kNetLog, W("Создан ожидающий поток(CreateSuspended=0 con->Id=1")));
@@ -177,28 +179,161 @@ TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
     ASSERT_TRUE(WaitOver(*query));
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
     EXPECT_TRUE(query->Expired());
-    EXPECT_EQ(query->Con->ParkedCount(), 1u);
+    EXPECT_EQ(comm.LinkList.front()->LinkDirList.front()->DataCon->ParkedCount(), 1u);
 }
 
-TEST_F(CommunicatorTest, AfterTheServerClosesTheNextQueryReconnects)
+// A request whose connection ends before its reply can no longer be
+// answered: it ends at once as dropped (the expiry is far longer than the
+// test waits), and the next query reconnects.
+TEST_F(CommunicatorTest, AQueryWhoseConnectionEndsIsDroppedAndTheNextQueryReconnects)
+{
+    struct Case {
+        const char* name;
+        ArchiveServerOptions options;
+        ArchiveServerDouble::Policy policy;
+    };
+    ArchiveServerOptions midReply;
+    midReply.CloseAfterReplies = 1;
+    midReply.CloseMidReply = true;
+    const Case cases[] = {
+        {"closed before the reply",
+         {},
+         [](const ArchiveRequestSeen& r) { return r.Id == 2 ? ArchiveAction::Close : ArchiveAction::Answer; }},
+        {"closed in the middle of the reply", midReply, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = Start(c.options);
+        server->SetPolicy(c.policy);
+        TraceCollector caseTrace;
+        TCommunicator comm(caseTrace.Sink(), FastTimeouts(std::chrono::hours(1)));
+        comm.AddLink(kHid, "127.0.0.1", server->Port());
+
+        auto first = comm.NewQuery(kHid, DayRequest(days[0]));
+        ASSERT_TRUE(first->WaitOver(std::chrono::seconds(10)));
+        ASSERT_EQ(first->ErrorCode(), 0);
+        auto lost = comm.NewQuery(kHid, DayRequest(days[1]));
+        ASSERT_TRUE(lost->WaitOver(std::chrono::seconds(10)));
+        EXPECT_EQ(lost->ErrorCode(), kQueryNetError);
+        EXPECT_TRUE(lost->Dropped());
+        EXPECT_FALSE(lost->Expired());
+
+        auto next = comm.NewQuery(kHid, DayRequest(days[1]));
+        ASSERT_TRUE(next->WaitOver(std::chrono::seconds(10)));
+        EXPECT_EQ(next->ErrorCode(), 0);
+        EXPECT_EQ(Block(*next), DayFile(days[1]));
+        EXPECT_EQ(server->Connections(), 2);
+        EXPECT_EQ(server->Requests().back().Id, 3);
+        EXPECT_EQ(server->Requests().back().connection, 2);
+    }
+}
+
+// Holds one accepted connection and answers nothing: once the first byte of a
+// request is in, writes what it is given (reading on), or reads nothing at
+// all (until the double stops); tells when the client has closed the connection.
+class HoldingPeer {
+public:
+    enum Reading { kReads, kReadsNothing };
+    explicit HoldingPeer(std::string toWrite, Reading reading = kReads)
+        : server_([this, toWrite, reading](int fd) {
+              if (reading == kReads) {
+                  std::string request;
+                  if (kestra::testing::RecvExact(fd, 1, &request)) kestra::testing::SendAll(fd, toWrite);
+                  kestra::testing::RecvAll(fd);
+              } else {
+                  // A small window: the client's bytes soon have nowhere to go.
+                  const int small = 4096;
+                  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+                  // The client's close shows without a byte being read.
+                  pollfd p{fd, POLLRDHUP, 0};
+                  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
+              }
+              closed_.set_value();
+          })
+    {
+        EXPECT_TRUE(server_.Start());
+    }
+    std::uint16_t Port() const { return server_.Port(); }
+    // Whether the client closed the connection within the time (a guard against a hang).
+    bool ClientClosed() { return closed_.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+
+private:
+    std::promise<void> closed_;
+    kestra::testing::LoopbackFunctionServer server_;
+};
+
+// The first bytes of a reply frame, then silence: the receive time-out
+// closes the connection, and the query, whose reply can no longer come,
+// ends as dropped long before its expiry.
+TEST_F(CommunicatorTest, SilenceInTheMiddleOfAFrameClosesTheConnection)
+{
+    HoldingPeer peer(std::string("\x01\x00\x00\x00\x66\x00\x00\x00\x00\x00", 10));
+    TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
+    timeouts.Receive = std::chrono::milliseconds(200);
+    TCommunicator comm(trace.Sink(), timeouts);
+    comm.AddLink(kHid, "127.0.0.1", peer.Port());
+    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(peer.ClientClosed());
+    ASSERT_TRUE(query->WaitOver(std::chrono::seconds(10)));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(query->Dropped());
+    EXPECT_FALSE(query->Expired());
+    EXPECT_TRUE(trace.Has(kNetLog, W("Прочитано 10 байт. Ожидающий поток. con.Id = 1")));
+    EXPECT_TRUE(trace.Has(kNetLog, W("Соединение разорвано. Con.Id = 1\n")));
+    EXPECT_TRUE(trace.WaitFor(kDbTraceLog, W("query->Over=true  Соединение разорвано до ответа")));
+}
+
+// A request the peer never reads: its write outlasts the time limit, fails,
+// closes the connection and ends the query as dropped (by the writer, or by
+// the reader once the connection has closed).
+TEST_F(CommunicatorTest, AWriteThatCannotFinishFailsTheQuery)
+{
+    HoldingPeer peer({}, HoldingPeer::kReadsNothing);
+    TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
+    timeouts.Receive = std::chrono::milliseconds(200);
+    TCommunicator comm(trace.Sink(), timeouts);
+    comm.Compress = false;
+    comm.MsgText = "big";
+    comm.AddLink(kHid, "127.0.0.1", peer.Port());
+    // Far more than the connection's buffers hold; the trace shows the data
+    // up to its first zero byte.
+    Bytes request(16 << 20, 'x');
+    request[1] = 0;
+    auto query = comm.NewQuery(kHid, request);
+    ASSERT_TRUE(query->WaitOver(std::chrono::seconds(20)));
+    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    EXPECT_TRUE(query->Dropped());
+    // Written before the connection closes, so before the query can end.
+    EXPECT_TRUE(trace.Has(kNetLog, "send(...) == SOCKET_ERROR "));
+    // The peer cannot see the close behind the bytes it never reads.
+    EXPECT_FALSE(comm.LinkList.front()->LinkDirList.front()->DataCon->Connected());
+}
+
+// With nothing pending the connection closes once the receiving thread has
+// not renewed its idle mark for longer than the idle limit (here shorter
+// than one of its waits); the next query connects anew.
+TEST_F(CommunicatorTest, AnIdleConnectionIsClosedAndTheNextQueryReconnects)
 {
     auto server = Start();
-    server->SetPolicy(
-        [](const ArchiveRequestSeen& r) { return r.Id == 1 ? ArchiveAction::Close : ArchiveAction::Answer; });
-    TCommunicator comm(trace.Sink(), FastTimeouts());
+    TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
+    timeouts.RecvSelect = std::chrono::milliseconds(1000);
+    timeouts.SenderWait = std::chrono::milliseconds(20);
+    timeouts.IdleClose = std::chrono::milliseconds(1);
+    TCommunicator comm(trace.Sink(), timeouts);
     comm.AddLink(kHid, "127.0.0.1", server->Port());
 
-    auto lost = comm.NewQuery(kHid, DayRequest(days[0]));
-    ASSERT_TRUE(WaitOver(*lost));
-    EXPECT_EQ(lost->ErrorCode(), kQueryNetError);
-    EXPECT_TRUE(trace.Has(kNetLog, W("Соединение разорвано. Con.Id = 1\n")));
+    auto first = comm.NewQuery(kHid, DayRequest(days[0]));
+    ASSERT_TRUE(first->WaitOver(std::chrono::seconds(10)));
+    ASSERT_EQ(first->ErrorCode(), 0);
+    // The double sees the connection end when the client closes it.
+    ASSERT_TRUE(server->WaitForEnded(1, std::chrono::seconds(10)));
+    EXPECT_FALSE(comm.LinkList.front()->LinkDirList.front()->DataCon->Connected());
 
-    auto next = comm.NewQuery(kHid, DayRequest(days[1]));
-    ASSERT_TRUE(WaitOver(*next));
-    EXPECT_EQ(next->ErrorCode(), 0);
-    EXPECT_EQ(Block(*next), DayFile(days[1]));
-    EXPECT_GE(server->Connections(), 2);
-    EXPECT_EQ(server->Requests().back().Id, 2);
+    auto second = comm.NewQuery(kHid, DayRequest(days[1]));
+    ASSERT_TRUE(second->WaitOver(std::chrono::seconds(10)));
+    EXPECT_EQ(second->ErrorCode(), 0);
+    EXPECT_EQ(Block(*second), DayFile(days[1]));
+    EXPECT_EQ(server->Connections(), 2);
 }
 
 // Peak resident memory of the process so far, in kilobytes.
@@ -293,7 +428,7 @@ TEST_F(CommunicatorTest, ANoReplyQueryIsOverOnceSent)
     auto query = comm.NewQuery(kHid, DayRequest(days[0]), true);
     ASSERT_TRUE(WaitOver(*query));
     EXPECT_EQ(query->ErrorCode(), 0);
-    EXPECT_TRUE(trace.Has(kDbTraceLog, "QUERY labelquery->Over=true  Msg.NoReply =true"));
+    EXPECT_TRUE(trace.WaitFor(kDbTraceLog, "QUERY labelquery->Over=true  Msg.NoReply =true"));
 }
 
 TEST_F(CommunicatorTest, AFailedConnectEndsTheQueryWithTheNetworkError)
@@ -315,7 +450,7 @@ TEST_F(CommunicatorTest, AFailedConnectEndsTheQueryWithTheNetworkError)
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
     EXPECT_FALSE(query->Expired());
     EXPECT_TRUE(trace.Has(kNetLog, "connect()== SOCKET_ERROR Con->Id=1 host=127.0.0.1 port="));
-    EXPECT_TRUE(trace.Has(kDbTraceLog, "QUERY query->Over=true  !Connect()"));
+    EXPECT_TRUE(trace.WaitFor(kDbTraceLog, "QUERY query->Over=true  !Connect()"));
 }
 
 TEST_F(CommunicatorTest, AddingALinkAgainReplacesItAndStopsItsConnection)
@@ -333,7 +468,7 @@ TEST_F(CommunicatorTest, AddingALinkAgainReplacesItAndStopsItsConnection)
     auto query = comm.NewQuery(kHid + 1, DayRequest(days[1]));
     ASSERT_TRUE(WaitOver(*query));
     EXPECT_EQ(query->ErrorCode(), 0);
-    EXPECT_EQ(query->Con->Id, 2);
+    EXPECT_EQ(query->ConId, 2);
 }
 
 TEST_F(CommunicatorTest, LongRequestsAndLargeRepliesTravelCompressed)
@@ -462,11 +597,11 @@ TEST_F(CommunicatorTest, ProxyRefusingTheCredentialsFailsTheQuery)
 // the query's end; neither ends the other's wait for Over.
 TEST(ClientQueryTest, WaitingForTheReplyToArriveEndsWithItOrWithTheQuery)
 {
-    TClientQuery silent(nullptr);
+    TClientQuery silent;
     EXPECT_FALSE(silent.WaitArrived(std::chrono::milliseconds(20)));
 
     for (int round = 0; round < 50; ++round) {
-        TClientQuery query(nullptr);
+        TClientQuery query;
         const bool arrives = round % 2 == 0;
         std::thread peer([&] {
             if (arrives) {
@@ -514,12 +649,12 @@ TEST_F(CommunicatorTest, AReplyArrivesWholeBeforeItIsReadAndOnlyForItsOwnQuery)
 // outcome stored by the end is what it reads.
 TEST(ClientQueryTest, WaitingEndsWithTheQueryOrWithTheTime)
 {
-    TClientQuery unanswered(nullptr);
+    TClientQuery unanswered;
     EXPECT_FALSE(unanswered.WaitOver(std::chrono::milliseconds(20)));
     EXPECT_FALSE(unanswered.Over());
 
     for (int round = 0; round < 50; ++round) {
-        TClientQuery query(nullptr);
+        TClientQuery query;
         std::thread finisher([&] {
             TCpMsg reply;
             reply.Id = round;

@@ -165,7 +165,18 @@ TEST(LoggerTest, DestructionWritesWhatIsQueued)
     EXPECT_EQ(lines.back(), "199");
 }
 
-TEST(LoggerTest, InstanceIsOnePerProcess) { EXPECT_EQ(&TKestraLogger::Instance(), &TKestraLogger::Instance()); }
+// Every thread hands its lines to the one logger of the process: a line from
+// another thread and one from this thread reach the same file, in order.
+TEST(LoggerTest, TheProcessLoggerTakesTheLinesOfEveryThread)
+{
+    TempDir dir;
+    const auto file = dir / "dbtrace.log";
+    std::thread other([&] { TKestraLogger::Instance().Log(file.string(), "from another thread", false); });
+    other.join();
+    TKestraLogger::Instance().Log(file.string(), "from this thread", false);
+    TKestraLogger::Instance().Flush();
+    EXPECT_EQ(ReadFile(file), "from another thread\nfrom this thread\n");
+}
 
 }  // namespace
 }  // namespace kestra::zivozarivid

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,75 +59,131 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::fi
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
 }
 
-TEST(ProgramTest, RefusedLineEndsWithExitCodeZero)
+// Exit codes: 0 only with every day of the job on disk, 75 when asking again
+// may bring what is missing, 64 for a refused command line.
+TEST(ProgramTest, RefusedLineEndsWithTheUsageExitCode)
 {
     TempDir temp;
-    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-period:20M"}), 0);
+    EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-period:20M"}), 64);
     const std::string log = ReadFile(temp / "ArchiveLoader.log");
     EXPECT_NE(log.find(W("Командная строка: -code:SBER -board:TQBR -period:20M")), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
 }
 
+// The default settings name a port where no server listens: the day list
+// cannot be had, which asking again (with the terminal's settings) may mend.
 TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
 {
     TempDir temp;
     EXPECT_EQ(RunProgram(temp, {"-code:SBER", "-board:TQBR", "-table:ALL_TRADES", "-period:1D", "-to:758592000000",
                                 "-from:0", "-caller:Kestra", ""}),
-              0);
+              75);
     EXPECT_TRUE(std::filesystem::exists(temp / "KESTRAArchiveLoader.ini"));
     const std::string log = ReadFile(temp / "ArchiveLoader.log");
     EXPECT_NE(log.find(W("Запуск приложения")), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - W("Загрузка завершена").size()), W("Загрузка завершена"));
 }
 
-// As the terminal runs a job: started in its archive folder with the settings
-// it wrote, the day files land in "Archive" below that folder.
-TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
-{
-    TempDir temp, fixture, terminalArchive;
-    const auto served = testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5);
-    const auto days = testing::WriteDays(served, 5, 20240110, 6, 20);
-    testing::ArchiveServerOptions options;
-    options.Root = fixture.path();
-    testing::ArchiveServerDouble server(options);
-    kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
-                            "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
-                                "\n[Output]\nDirectory=Archive\n");
-    const std::vector<std::string> job{"-code:SBER",
-                                       "-board:TQBR",
-                                       "-table:ALL_TRADES",
-                                       "-period:1M",
-                                       "-to:" + std::to_string(testing::DayStart(days[5]) + 1),
-                                       "-from:" + std::to_string(testing::DayStart(days[1])),
-                                       "-caller:Kestra"};
-    const auto dayRequests = [&] {
+// A job as the terminal runs it: the days of one-minute bars a double
+// serves, the settings file the terminal wrote naming the double, and the
+// arguments of a range of the days (from the first day given to the last).
+class ProgramJob {
+public:
+    ProgramJob(int dayCount, std::size_t first, std::size_t last)
+        : served(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5)),
+          days(testing::WriteDays(served, 5, 20240110, dayCount, 20)), server(Options(fixture.path()))
+    {
+        kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
+                                "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                    "\n[Output]\nDirectory=Archive\n");
+        args = {"-code:SBER",
+                "-board:TQBR",
+                "-table:ALL_TRADES",
+                "-period:1M",
+                "-to:" + std::to_string(testing::DayStart(days[last]) + 1),
+                "-from:" + std::to_string(testing::DayStart(days[first])),
+                "-caller:Kestra",
+                ""};
+    }
+
+    // Runs the program in the terminal's archive folder; its exit code.
+    int Run() { return RunProgram(temp, args, terminalArchive.path()); }
+    std::string Day(std::int32_t day) const { return ReadFile(folder / std::to_string(day)); }
+    std::string Served(std::int32_t day) const { return ReadFile(served / std::to_string(day)); }
+    int DayRequests() const
+    {
         int n = 0;
         for (const auto& r : server.Requests())
             n += r.Kind == 5;
         return n;
-    };
+    }
 
-    auto args = job;
-    args.push_back("");
-    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
-    const auto folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
-    for (std::size_t i = 1; i < days.size(); ++i)
-        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])), ReadFile(served / std::to_string(days[i])));
-    EXPECT_FALSE(std::filesystem::exists(folder / std::to_string(days[0])));
-    EXPECT_EQ(dayRequests(), 5);
+    TempDir temp, fixture, terminalArchive;
+    const std::filesystem::path served;
+    const std::vector<std::int32_t> days;
+    testing::ArchiveServerDouble server;
+    std::vector<std::string> args;
+    const std::filesystem::path folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
 
-    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
-    EXPECT_EQ(dayRequests(), 5);
+private:
+    static testing::ArchiveServerOptions Options(const std::filesystem::path& root)
+    {
+        testing::ArchiveServerOptions options;
+        options.Root = root;
+        return options;
+    }
+};
 
-    args.back() = "-reload";
-    EXPECT_EQ(RunProgram(temp, args, terminalArchive.path()), 0);
-    EXPECT_EQ(dayRequests(), 10);
-    const auto seen = server.Requests();
+// As the terminal runs a job: started in its archive folder with the settings
+// it wrote, the day files land in "Archive" below that folder.
+TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
+{
+    ProgramJob job(6, 1, 5);
+    EXPECT_EQ(job.Run(), 0);
+    for (std::size_t i = 1; i < job.days.size(); ++i)
+        EXPECT_EQ(job.Day(job.days[i]), job.Served(job.days[i]));
+    EXPECT_FALSE(std::filesystem::exists(job.folder / std::to_string(job.days[0])));
+    EXPECT_EQ(job.DayRequests(), 5);
+
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.DayRequests(), 5);
+
+    job.args.back() = "-reload";
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.DayRequests(), 10);
+    const auto seen = job.server.Requests();
     EXPECT_EQ(seen.front().Id, 1);
     EXPECT_EQ(seen.front().Hid, 102);
     EXPECT_EQ(seen.front().SourceHid, 0);
-    EXPECT_NE(ReadFile(temp / "ArchiveLoader.log").find(W("Получен список идентификаторов. Количество: 6")),
+    EXPECT_NE(ReadFile(job.temp / "ArchiveLoader.log").find(W("Получен список идентификаторов. Количество: 6")),
               std::string::npos);
+}
+
+// A day whose every request is lost with its connection is missing at the
+// end: the job says so with the exit code that has the terminal ask again,
+// and the next run fetches only that day.
+TEST(ProgramTest, AJobWithADayMissingDoesNotEndWithZero)
+{
+    ProgramJob job(3, 0, 2);
+    const std::int32_t lost = job.days[1];
+    std::atomic<bool> failing = true;
+    job.server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
+        return failing && r.DayId == lost ? testing::ArchiveAction::CutOff : testing::ArchiveAction::Answer;
+    });
+
+    EXPECT_EQ(job.Run(), 75);
+    EXPECT_FALSE(std::filesystem::exists(job.folder / std::to_string(lost)));
+    EXPECT_EQ(job.Day(job.days[2]), job.Served(job.days[2]));
+    EXPECT_NE(ReadFile(job.temp / "ArchiveLoader.log").find(W("Не загружено дней: 1")), std::string::npos);
+
+    failing = false;
+    const std::size_t before = job.server.Requests().size();
+    EXPECT_EQ(job.Run(), 0);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+    const auto seen = job.server.Requests();
+    ASSERT_EQ(seen.size(), before + 2);  // the list and the missing day
+    EXPECT_EQ(seen.back().DayId, lost);
 }
 
 }  // namespace

@@ -191,10 +191,12 @@ TEST_F(NetOnDouble, ProbingPicksByRankingAndStopsAtRefusedCredentials)
         EXPECT_EQ(busy.Logins().size(), 1u);
         EXPECT_TRUE(reserve.Logins().empty());
         EXPECT_TRUE(down.Logins().empty());
-        // Each server was probed on a private connection of its own.
-        EXPECT_EQ(reserve.server.Accepted(), 1);
-        EXPECT_EQ(down.server.Accepted(), 1);
-        EXPECT_EQ(busy.server.Accepted(), 2);
+        // Each server was probed on a private connection of its own. The
+        // login needs only the first answers: a probe that lost the race may
+        // still be on its way.
+        EXPECT_TRUE(WaitFor([&] { return reserve.server.Accepted() == 1; })) << reserve.server.Accepted();
+        EXPECT_TRUE(WaitFor([&] { return down.server.Accepted() == 1; })) << down.server.Accepted();
+        EXPECT_TRUE(WaitFor([&] { return busy.server.Accepted() == 2; })) << busy.server.Accepted();
     }
 }
 
@@ -221,7 +223,9 @@ TEST_F(NetOnDouble, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
         }
         s.Send(cmd);
     };
-    first.server.ScriptDrop("x");
+    // The probes decide which of the two the session holds: that one drops it.
+    Double& held = s.GetCurrentServer() == second.Entry() ? second : first;
+    held.server.ScriptDrop("x");
     auto poll = std::make_shared<CNetCmd>(netcmd::kPoll);
     s.Send(poll);
     ASSERT_TRUE(WaitFor([&] { return journal.Records().size() == 1; }));

@@ -339,9 +339,7 @@ TEST(OrionSocket, ProxyFailuresBecomeFailedConnects)
     for (auto* p : {&socks5, &http, &fake})
         ASSERT_TRUE(p->Start());
     std::uint16_t closedPort = 0;
-    {
-        Fd l = ListenLoopback(&closedPort);
-    }
+    const Fd held = RefusingLoopback(&closedPort);
 
     struct Case {
         const char* name;

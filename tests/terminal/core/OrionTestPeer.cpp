@@ -31,9 +31,10 @@ bool SendFrame(int fd, std::string_view payload) { return testing::SendAll(fd, P
 
 std::uint16_t RefusedPort()
 {
-    std::uint16_t port = 0;
-    testing::Fd listening = testing::ListenLoopback(&port);
-    return port;  // closed again here: connects are refused
+    // Held for the whole run: connects are refused, and no listener can take it.
+    static std::uint16_t port = 0;
+    static const testing::Fd held = testing::RefusingLoopback(&port);
+    return port;
 }
 
 bool WaitFor(const std::function<bool()>& done)

@@ -742,6 +742,17 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
     ASSERT_TRUE(PumpUntil([&] { return config.GetProfileNumber() >= 0; }, 20s));
     config.WriteMain(&SMainSettings::revertBids, false);
+    // The page lists the schemes table as it stands: wait for the table's rows.
+    auto* data = dynamic_cast<shell::ShellDataStore*>(app->DataStore());
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const CTRowSet* set = data->Store().GetReferenceSet("schemes");
+            if (!set) return false;
+            std::lock_guard lock(set->GetRowsLock());
+            return set->GetCount() == 2;
+        },
+        20s));
 
     CConfigSettings::ShowSettingsWindow(page::kSchemes);
     ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();

@@ -11,9 +11,12 @@
 #include "testing/ArchiveServerDouble.h"
 #include "testing/ProxyDouble.h"
 #include "tests/common/TestSupport.h"
+#include "zivozarivid/ArchiveDownload.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +108,7 @@ protected:
     {
         const fs::path profile = programFolder_ / "NetProfiles/e2e.netprof";
         fs::create_directories(profile.parent_path());
-        WriteFile(profile, "[Network]\nServers=127.0.0.1:1\nServerArc=127.0.0.1:" + std::to_string(server_.Port()) +
+        WriteFile(profile, "[Network]\nServers=127.0.0.1:1\nServerArc=127.0.0.1:" + std::to_string(server_->Port()) +
                                "\n" + proxySection);
         kestra::ConfigEnvironment env;
         env.programFolder = programFolder_.path();
@@ -115,9 +118,18 @@ protected:
         ASSERT_TRUE(config.LoadNetProfile(profile, loaded));
     }
 
+    // Serves the same days with other options (before LoadProfile, which
+    // names the double's port).
+    void RestartServer(fixture::ArchiveServerOptions options)
+    {
+        options.Root = fixtureRoot_.path();
+        server_.reset();
+        server_ = std::make_unique<fixture::ArchiveServerDouble>(std::move(options));
+    }
+
     // Queues the chart's job and runs the storage worker's cycles until the
     // job has ended.
-    void RunJob(const std::shared_ptr<CollectingChart>& chart)
+    void RunJob(const std::shared_ptr<CollectingChart>& chart, const std::vector<std::string>& journal = {})
     {
         kestra::ArchiveQueue queue({programFolder_.path(), kestra::test::BinaryDir() / "zivozarivid/zivozarivid", {}},
                                    journal_);
@@ -128,7 +140,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(queue.GetJobCount(), 0u) << "the downloader did not end";
-        EXPECT_EQ(journal_.lines, std::vector<std::string>{});
+        EXPECT_EQ(journal_.lines, journal);
+    }
+
+    // The downloader's runs: each asks for the day list first.
+    int Runs() const
+    {
+        int lists = 0;
+        for (const auto& r : server_->Requests())
+            lists += r.Kind == 3;
+        return lists;
     }
 
     std::string Served(std::int32_t day) const { return ReadFile(served_ / std::to_string(day)); }
@@ -144,7 +165,7 @@ protected:
     std::vector<std::int32_t> DaysFetched() const
     {
         std::vector<std::int32_t> ids;
-        for (const auto& r : server_.Requests())
+        for (const auto& r : server_->Requests())
             if (r.Kind == 5) ids.push_back(r.DayId);
         return ids;
     }
@@ -160,7 +181,8 @@ protected:
     const fs::path served_ = fixture::DayFolder(fixtureRoot_.path(), "ALL_TRADES", "TQBR", "SBER", kOneMinute);
     // Seven days served, 8 to 14 January 2024.
     const std::vector<std::int32_t> days_ = fixture::WriteDays(served_, kOneMinute, 20240108, 7, 30);
-    fixture::ArchiveServerDouble server_{ServerOptions(fixtureRoot_.path())};
+    std::unique_ptr<fixture::ArchiveServerDouble> server_ =
+        std::make_unique<fixture::ArchiveServerDouble>(ServerOptions(fixtureRoot_.path()));
     Journal journal_;
 };
 
@@ -183,7 +205,7 @@ TEST_F(ArchiveEndToEnd, ChartGetsTheDaysOfItsRangeAsServed)
     EXPECT_EQ(boards, std::vector<std::string>{"TQBR"});
 
     EXPECT_EQ(DaysFetched(), (std::vector<std::int32_t>{20240109, 20240110, 20240111, 20240112}));
-    const auto requests = server_.Requests();
+    const auto requests = server_->Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().Kind, 3);
     EXPECT_EQ(requests.front().Hid, 102);
@@ -220,6 +242,87 @@ TEST_F(ArchiveEndToEnd, DaysOnDiskAreReadAtOnceAndNotFetchedAgain)
     EXPECT_EQ(DaysFetched(), (std::vector<std::int32_t>{20240109, 20240110, 20240111, 20240112, 20240108, 20240113}));
 }
 
+struct DropCase {
+    int replies;    // replies a connection carries before the double closes it
+    bool midReply;  // closed half way through the reply after them, else right after the last
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.replies << (c.midReply ? " mid-reply" : " between"); }
+
+class ArchiveEndToEndDrops : public ArchiveEndToEnd, public ::testing::WithParamInterface<DropCase> {};
+
+// An archive server that closes every connection after a few replies: the
+// requests lost with a connection are asked again, the job ends complete in
+// one run of the downloader, and the chart gets every day byte for byte.
+TEST_P(ArchiveEndToEndDrops, EveryDayArrivesWhenTheServerClosesAfterSomeReplies)
+{
+    fixture::ArchiveServerOptions options = ServerOptions(fixtureRoot_.path());
+    options.CloseAfterReplies = GetParam().replies;
+    options.CloseMidReply = GetParam().midReply;
+    RestartServer(options);
+    LoadProfile();
+    auto chart = std::make_shared<CollectingChart>("TQBR", "SBER", 20240108, 20240114);
+    RunJob(chart);
+
+    EXPECT_EQ(chart->days, ServedDays(20240108, 20240114));
+    for (const std::int32_t day : days_)
+        EXPECT_EQ(ReadFile(DayFolder() / std::to_string(day)), Served(day)) << day;
+    EXPECT_EQ(Runs(), 1);
+    EXPECT_GE(server_->Connections(), 3);  // eight replies, at most three a connection
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ArchiveEndToEndDrops,
+                         ::testing::Values(DropCase{1, false}, DropCase{2, false}, DropCase{3, false},
+                                           DropCase{1, true}, DropCase{2, true}, DropCase{3, true}));
+
+// A day lost with its connection more often than one run of the downloader
+// asks for it: that run ends incomplete, and the terminal starts the
+// downloader again, which asks only for the missing day.
+TEST_F(ArchiveEndToEnd, AJobMissingADayIsAskedAgainForIt)
+{
+    const std::int32_t lost = 20240111;
+    // As many cut-off replies as one run asks for the day at most: once ahead
+    // of its turn, then at its turn.
+    auto cuts = std::make_shared<std::atomic<int>>(kestra::zivozarivid::kDayAttempts + 1);
+    server_->SetPolicy([lost, cuts](const fixture::ArchiveRequestSeen& r) {
+        return r.DayId == lost && cuts->fetch_sub(1) > 0 ? fixture::ArchiveAction::CutOff
+                                                         : fixture::ArchiveAction::Answer;
+    });
+    LoadProfile();
+    auto chart = std::make_shared<CollectingChart>("TQBR", "SBER", 20240109, 20240112);
+    RunJob(chart);
+
+    EXPECT_EQ(chart->days, ServedDays(20240109, 20240112));
+    EXPECT_EQ(Runs(), 2);
+    // The second run asked for the lost day alone.
+    const auto requests = server_->Requests();
+    const auto second = std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) { return r.Kind == 3; });
+    std::set<std::int32_t> asked;
+    for (auto it = second.base(); it != requests.end(); ++it)
+        asked.insert(it->DayId);
+    EXPECT_EQ(asked, std::set<std::int32_t>{lost});
+}
+
+// A day the server never delivers: the terminal starts the downloader a
+// bounded number of times, keeps every other day and says the archive is
+// incomplete.
+TEST_F(ArchiveEndToEnd, ADayNeverDeliveredEndsTheJobAfterBoundedRunsWithAJournalLine)
+{
+    const std::int32_t lost = 20240111;
+    server_->SetPolicy([lost](const fixture::ArchiveRequestSeen& r) {
+        return r.DayId == lost ? fixture::ArchiveAction::CutOff : fixture::ArchiveAction::Answer;
+    });
+    LoadProfile();
+    auto chart = std::make_shared<CollectingChart>("TQBR", "SBER", 20240109, 20240112);
+    RunJob(chart, {W("Архив загружен не полностью: SBER")});
+
+    auto expected = ServedDays(20240109, 20240112);
+    expected.erase(lost);
+    EXPECT_EQ(chart->days, expected);
+    EXPECT_EQ(Runs(), 3);
+    EXPECT_FALSE(fs::exists(DayFolder() / std::to_string(lost)));
+}
+
 struct ProxyCase {
     const char* name;
     kestra::testing::ProxyKind kind;
@@ -251,7 +354,7 @@ TEST_P(ArchiveEndToEndThroughProxy, ChartGetsItsDays)
     const auto handshakes = proxy.Handshakes();
     ASSERT_EQ(handshakes.size(), 1u);
     EXPECT_TRUE(handshakes.front().starts_with(c.handshakeStart)) << handshakes.front();
-    EXPECT_EQ(server_.Connections(), 1);
+    EXPECT_EQ(server_->Connections(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, ArchiveEndToEndThroughProxy,

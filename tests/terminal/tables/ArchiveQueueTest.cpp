@@ -291,6 +291,42 @@ TEST_F(ArchiveQueueTest, AnyEndOfTheProgramFinishesTheJob)
     }
 }
 
+// The downloader's exit code 75 says days are missing that asking again may
+// bring: the job reads what arrived and starts it again (without "-reload",
+// which would delete what the first run brought), and reads what the second
+// run brings.
+TEST_F(ArchiveQueueTest, AnIncompleteDownloadIsAskedAgainForWhatIsMissing)
+{
+    PutDay(3);
+    const std::string firstRun = "if [ \"$(wc -l < runs.txt)\" -eq 1 ]; then " + NewDayBody(4) +
+                                 "; echo >> ended.txt; exit 75; fi; " + NewDayBody(5);
+    auto queue = MakeQueue(WriteProgram(firstRun, "exit 0"));
+    auto chart = std::make_shared<FakeChart>();
+    ASSERT_TRUE(queue->QueueArchiveRequest(chart, false, true));
+    ASSERT_TRUE(CycleUntil(*queue, [&] { return queue->GetJobCount() == 0; }));
+
+    EXPECT_EQ(chart->added, (std::vector<std::string>{"day:3", "day:4", "day:5"}));
+    EXPECT_EQ(Lines(programFolder / "Archive" / "runs.txt").size(), 2u);
+    const auto args = Lines(programFolder / "Archive" / "args.txt");  // the second run's
+    ASSERT_EQ(args.size(), 8u);
+    EXPECT_EQ(args.back(), "-caller:Kestra");
+    EXPECT_TRUE(journal.lines.empty());
+}
+
+// A downloader that keeps ending incomplete is started a bounded number of
+// times; the job then ends with what arrived and a journal line.
+TEST_F(ArchiveQueueTest, ADownloadThatStaysIncompleteEndsAfterBoundedRunsWithAJournalLine)
+{
+    auto queue = MakeQueue(WriteProgram(NewDayBody(4), "exit 75"));
+    auto chart = std::make_shared<FakeChart>();
+    ASSERT_TRUE(queue->QueueArchiveRequest(chart, false, false));
+    ASSERT_TRUE(CycleUntil(*queue, [&] { return queue->GetJobCount() == 0; }));
+
+    EXPECT_EQ(Lines(programFolder / "Archive" / "runs.txt").size(), 3u);
+    EXPECT_EQ(chart->added, std::vector<std::string>{"day:4"});
+    EXPECT_EQ(journal.lines, std::vector<std::string>{W("Архив загружен не полностью: SBER")});
+}
+
 TEST_F(ArchiveQueueTest, ProgramGetsTheJobsArgumentVector)
 {
     const fs::path program = WriteProgram("", "exit 0");

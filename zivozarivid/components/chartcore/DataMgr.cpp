@@ -205,9 +205,13 @@ void TDataMgr::GetBars(Time64 from, Time64 to, std::int32_t period, bool intrada
         return;
     }
     // Days without trading between the two ends are simply absent; a range
-    // whose ends fall on such days still collects the days inside it.
-    const auto end = days_.upper_bound(to.ToYYYYMMDD());
-    for (auto it = days_.lower_bound(from.ToYYYYMMDD()); it != end; ++it)
+    // whose ends fall on such days still collects the days inside it. A range
+    // that ends on a day before the one it starts on holds no day.
+    const std::int32_t first = from.ToYYYYMMDD();
+    const std::int32_t last = to.ToYYYYMMDD();
+    if (first > last) return;
+    const auto end = days_.upper_bound(last);
+    for (auto it = days_.lower_bound(first); it != end; ++it)
         it->second.GetBars(from, to, period, out, minLow, maxHigh, maxVolume);
 }
 

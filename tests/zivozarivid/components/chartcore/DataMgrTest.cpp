@@ -230,6 +230,29 @@ TEST(DataMgr, HistoryDaysByDateAcrossMissingDays)
     EXPECT_EQ(mgr.GetLastBar(5)->Time, At(2024, 3, 7, 11, 0));
 }
 
+// A range whose from falls on a later day than its to holds no bar, at
+// any period, and leaves the extremes as they were.
+TEST(DataMgr, ARangeEndingOnADayBeforeItStartsHoldsNoBars)
+{
+    TDataMgr mgr(Settings(), nullptr);
+    const std::lock_guard guard(mgr.Lock());
+    TScaleDay placed;
+    for (const int d : {4, 5, 7}) {
+        const zivozarivid::TBar bar(At(2024, 3, d, 11, 0).GetValue(), 160, 160, 160, 176, 16);
+        mgr.AddBar(&bar, 5, false, false)->ScaleDay = &placed;
+    }
+    for (const std::int32_t period : {5, 60, 120}) {
+        std::vector<TBarEx> out;
+        TKestraFixed minLow, maxHigh, maxVolume;
+        mgr.GetBars(At(2024, 3, 7), At(2024, 3, 4, 23, 0), period, false, &out, &minLow, &maxHigh, &maxVolume);
+        EXPECT_TRUE(out.empty()) << period;
+        EXPECT_TRUE(minLow.IsZero() && maxHigh.IsZero() && maxVolume.IsZero()) << period;
+        // From after the last stored day.
+        mgr.GetBars(At(2024, 3, 9), At(2024, 3, 8), period, false, &out, &minLow, &maxHigh, &maxVolume);
+        EXPECT_TRUE(out.empty()) << period;
+    }
+}
+
 class Recorder : public TDayPoster {
 public:
     void PostDay(TDataDay* day) override
