@@ -24,18 +24,6 @@ std::string Format(const char* format, int value)
     return buffer;
 }
 
-// "hh:mm" from a time text "hh:mm" or "hh:mm:ss": the hours up to the first
-// colon and the minutes up to the next one or the end.
-std::string HoursMinutesOf(std::string_view time)
-{
-    const std::size_t colon = time.find(':');
-    if (colon == std::string_view::npos) return std::string(time) + ":";
-    const std::string_view hours = time.substr(0, colon);
-    std::string_view minutes = time.substr(colon + 1);
-    minutes = minutes.substr(0, minutes.find(':'));
-    return std::string(hours) + ":" + std::string(minutes);
-}
-
 // Loads a data text of an answer (UTF-8) into the emptied table.
 void Reload(VirtualTable& table, const std::string& utf8)
 {
@@ -147,6 +135,16 @@ std::string SmsAlertTypeName(int type)
     case 2: return W("Сделки");
     default: return Format("? - %d", type);
     }
+}
+
+std::string HoursMinutesOf(std::string_view time)
+{
+    const std::size_t colon = time.find(':');
+    if (colon == std::string_view::npos) return std::string(time) + ":";
+    const std::string_view hours = time.substr(0, colon);
+    std::string_view minutes = time.substr(colon + 1);
+    minutes = minutes.substr(0, minutes.find(':'));
+    return std::string(hours) + ":" + std::string(minutes);
 }
 
 std::string FormatHoursMinutes(int seconds)
