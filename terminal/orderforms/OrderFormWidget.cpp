@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
@@ -221,10 +223,31 @@ bool OrderFormWidget::IsVisible(int id) const
 
 void OrderFormWidget::MoveButton(int id, int x, int grow)
 {
-    if (QWidget* w = Find(id)) {
-        w->setMinimumWidth(w->sizeHint().width() + 2 * grow);
-        (void)x;  // the grid places the buttons; the width carries the emphasis
+    QWidget* w = Find(id);
+    if (!w) return;
+    w->setMinimumWidth(w->sizeHint().width() + 2 * grow);
+    // The grid places the buttons, so x orders the moved buttons of one row
+    // from left to right: they share out their cells by it.
+    constexpr const char* kX = "movedToX";
+    w->setProperty(kX, x);
+    int row = 0, column = 0, span = 0;
+    m_grid->getItemPosition(m_grid->indexOf(w), &row, &column, &span, &span);
+    std::vector<std::pair<int, QWidget*>> moved;  // x, button
+    std::vector<int> columns;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QWidget* button = m_grid->itemAt(i)->widget();
+        int r = 0, c = 0;
+        m_grid->getItemPosition(i, &r, &c, &span, &span);
+        if (!button || r != row || !button->property(kX).isValid()) continue;
+        moved.emplace_back(button->property(kX).toInt(), button);
+        columns.push_back(c);
     }
+    std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(columns.begin(), columns.end());
+    for (const auto& entry : moved)
+        m_grid->removeWidget(entry.second);
+    for (std::size_t k = 0; k < moved.size(); ++k)
+        m_grid->addWidget(moved[k].second, row, columns[k]);
 }
 
 orders::IOrderCombo& OrderFormWidget::Combo(int id)

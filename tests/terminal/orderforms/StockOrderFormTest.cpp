@@ -53,6 +53,17 @@ public:
     void PostCommand(unsigned, unsigned) override {}
 };
 
+// The stock form as the window's registry makes it for the host's order,
+// past its first update.
+std::unique_ptr<ui::Form> MakeStockForm(Host& host)
+{
+    OrderFormRegistry table;
+    RegisterStockOrderForm(table);
+    std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
+    if (made) static_cast<StockOrderForm*>(made.get())->OnInitialUpdate();
+    return made;
+}
+
 TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
 {
     orders::test::FakeOrderServices services;
@@ -63,12 +74,9 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
         order.SetParam(n, std::string_view(v));
     Host host;
     host.order = &order;
-    OrderFormRegistry table;
-    RegisterStockOrderForm(table);
-    std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
+    std::unique_ptr<ui::Form> made = MakeStockForm(host);
     ASSERT_NE(made, nullptr);
     auto* form = static_cast<StockOrderForm*>(made.get());
-    form->OnInitialUpdate();
     for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
         auto* combo = form->Control<QComboBox>(id);
         combo->addItem("SBER");
@@ -88,6 +96,41 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     ui::testing::Type(*form, ids::kQuantity, "9");
     made.reset();
     EXPECT_EQ(order.GetParamValue("Volume"), "9");
+}
+
+// A button moved to an x left of another button of its row comes before
+// it; moved back to the right, it follows it again, wider by its growth.
+TEST(StockOrderFormView, MovedButtonsStandInTheOrderOfTheirX)
+{
+    orders::test::FakeOrderServices services;
+    COrderData order(services);
+    Host host;
+    host.order = &order;
+    std::unique_ptr<ui::Form> made = MakeStockForm(host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<StockOrderForm*>(made.get());
+    form->show();
+    form->Show(ids::kWithdraw, true);  // a new order's form hides it
+    auto* send = form->Control<QPushButton>(ids::kSend);
+    auto* withdraw = form->Control<QPushButton>(ids::kWithdraw);
+    const auto settle = [&] {
+        form->layout()->activate();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    ASSERT_LT(send->x(), withdraw->x());
+
+    form->MoveButton(ids::kWithdraw, 40, 0);
+    form->MoveButton(ids::kSend, 165, 0);
+    settle();
+    EXPECT_LT(withdraw->x(), send->x());
+
+    const int width = send->sizeHint().width();
+    form->MoveButton(ids::kWithdraw, 165, 0);
+    form->MoveButton(ids::kSend, 40, 20);
+    settle();
+    EXPECT_LT(send->x(), withdraw->x());
+    EXPECT_GE(send->minimumWidth(), width + 40);
 }
 
 // "связь >>>" opens the kind's panel beside the form; what is typed there
