@@ -169,28 +169,23 @@ void TScale::SetPositions(std::int64_t p0, std::int64_t p1)
 {
     const std::int64_t length = Length();
     auto inRange = [&](std::int64_t p) { return p >= FirstDay()->Pos && p <= length; };
+    // The day and time at p; a p outside the scale stands for the scale's
+    // edge on its side (`atStart`). False when no day holds p.
+    auto locate = [&](std::int64_t& p, bool atStart, TScaleDay*& day, Time64& t) {
+        if (!inRange(p)) {
+            day = atStart ? FirstDay() : LastDay();
+            p = atStart ? 0 : length;
+            t = atStart ? day->Start : day->End;
+            return true;
+        }
+        day = FindDayByPos(p);
+        if (day) t = day->PosToTime(p);
+        return day != nullptr;
+    };
     TScaleDay* first = nullptr;
-    Time64 t0;
-    if (inRange(p0)) {
-        first = FindDayByPos(p0);
-        if (!first) return;
-        t0 = first->PosToTime(p0);
-    } else {
-        first = FirstDay();
-        p0 = 0;
-        t0 = first->Start;
-    }
     TScaleDay* last = nullptr;
-    Time64 t1;
-    if (inRange(p1)) {
-        last = FindDayByPos(p1);
-        if (!last) return;
-        t1 = last->PosToTime(p1);
-    } else {
-        last = LastDay();
-        p1 = length;
-        t1 = last->End;
-    }
+    Time64 t0, t1;
+    if (!locate(p0, true, first, t0) || !locate(p1, false, last, t1)) return;
     FirstVisible = first;
     LastVisible = last;
     SetT0(t0);
