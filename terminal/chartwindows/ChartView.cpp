@@ -571,10 +571,7 @@ void CChartView::RegisterCommands()
             std::lock_guard lock(rows->GetRowsLock());
             found = FindInstrumentRow() != nullptr;
         }
-        std::string upper = table;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ui.Enable(found && tablewindows::IsChartableTable(upper, tablewindows::kChartMode, 0));
+        ui.Enable(found && tablewindows::IsChartableTable(cp1251::Upper(table), tablewindows::kChartMode, 0));
     });
     OnCommand(ID_CHART_CLOSE, [this] {
         if (CChartDoc* doc = GetChartDoc()) doc->OnCloseDocument();
