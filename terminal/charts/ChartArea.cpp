@@ -555,16 +555,7 @@ ZoomAxis CChartArea::BottomZoomAxis()
     CRAxe& bottom = pane_.axes[3];
     CChartData* chart = shared_.chart;
     ZoomAxis z;
-    z.pixelToTime = [chart](double x) { return chart->WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
-    z.fractionToTime = [chart](double f) {
-        return chart->WithDays([f](CChartDays& d) { return d.FractionToTime(f); });
-    };
-    z.timeToFraction = [chart](std::time_t t) {
-        return chart->WithDays([t](CChartDays& d) {
-            bool outside = false;
-            return d.TimeToFraction(t, outside);
-        });
-    };
+    static_cast<ChartTimeMapping&>(z) = TimeMappingOf(*chart);
     z.width = std::max(bottom.InnerRect().Width(), 1);
     z.min = static_cast<std::time_t>(bottom.GetMin());
     z.max = static_cast<std::time_t>(bottom.GetMax());

@@ -7,6 +7,7 @@
 // draws and handles the mouse.
 
 #include "terminal/charts/RAxe.h"
+#include "terminal/charts/model/ChartTime.h"
 
 #include <ctime>
 #include <functional>
@@ -110,10 +111,7 @@ struct TimeDivisionsState {
 std::optional<int> TimeDivisionsFor(TimeDivisionsState& state, int period, int current);
 
 // Wheel zoom of the bottom time axis of inner width `width`, around pointer x.
-struct ZoomAxis {
-    std::function<std::time_t(double)> pixelToTime;
-    std::function<std::time_t(double)> fractionToTime;
-    std::function<double(std::time_t)> timeToFraction;
+struct ZoomAxis : ChartTimeMapping {
     double width = 1;
     std::time_t min = 0, max = 0, totalMin = 0, totalMax = 0;
 };

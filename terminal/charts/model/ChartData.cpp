@@ -662,4 +662,20 @@ void CChartData::Journal(std::string_view text)
     if (services_.journal) services_.journal->AddJournalLine(text);
 }
 
+ChartTimeMapping TimeMappingOf(CChartData& chart)
+{
+    ChartTimeMapping m;
+    m.pixelToTime = [&chart](double x) { return chart.WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
+    m.fractionToTime = [&chart](double f) {
+        return chart.WithDays([f](CChartDays& d) { return d.FractionToTime(f); });
+    };
+    m.timeToFraction = [&chart](std::time_t t) {
+        return chart.WithDays([t](CChartDays& d) {
+            bool outside = false;
+            return d.TimeToFraction(t, outside);
+        });
+    };
+    return m;
+}
+
 }  // namespace kestra::charts
