@@ -91,6 +91,7 @@ struct LineGeometry {
 // within 10 pixels (ties keep the earlier). Clears every visited line's
 // selected flag and sets the winner's.
 SChartLine* HitTestLines(const std::list<SChartLine*>& lines, const LineGeometry& geometry, int x, int y);
+SChartLine* HitTestLines(std::list<SChartLine>& lines, const LineGeometry& geometry, int x, int y);
 // What a press at (x, y) on the selected line drags: 2 the whole line, 3 the
 // start point, 4 the end point (within 5 pixels of it).
 int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int x, int y);
