@@ -190,8 +190,9 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     auto* text = new QGroupBox(this);
     auto* tl = new QGridLayout(text);
     tl->addWidget(ui::MakeControl<QCheckBox>(text, IDC_EXPORT_FILE, "&Текстовый файл с разделителями"), 0, 0, 1, 2);
-    // The paths are typed or chosen with "...".
+    // The paths are chosen with "...", so an export never goes to a half-typed path.
     auto* filePath = ui::MakeControl<QLineEdit>(text, IDC_EXPORT_FILE_PATH);
+    filePath->setReadOnly(true);
     auto* fileBrowse = ui::MakeControl<QPushButton>(text, IDC_EXPORT_FILE_BROWSE, "...");
     tl->addWidget(filePath, 1, 0);
     tl->addWidget(fileBrowse, 1, 1);
@@ -204,6 +205,7 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     el->addWidget(ui::MakeControl<QCheckBox>(excel, IDC_EXPORT_EXCEL, "Та&блица MS Excel"), 0, 0, 1, 3);
     el->addWidget(new QLabel(QString::fromUtf8("&Книга:"), excel), 1, 0);
     auto* book = ui::MakeControl<QLineEdit>(excel, IDC_EXPORT_BOOK);
+    book->setReadOnly(true);
     auto* bookBrowse = ui::MakeControl<QPushButton>(excel, IDC_EXPORT_BOOK_BROWSE, "...");
     el->addWidget(book, 1, 1);
     el->addWidget(bookBrowse, 1, 2);

@@ -319,28 +319,31 @@ TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)
     EXPECT_NE(ReadAll(text).find(W("\tКедр-Энерго\t")), std::string::npos);
 }
 
-TEST_F(AssembledTablePages, ExportPathsAreTypedAsWellAsChosen)
+TEST_F(AssembledTablePages, ExportPathsAreChosenWithTheirButtonsAndCannotBeTyped)
 {
     CBrokerDoc* doc = OpenSecurities();
     ASSERT_NE(doc, nullptr);
     ui::SettingsPage* page = RunCommand(doc, tablewindows::ID_TABLE_EXPORT, page::kTableExport);
     ASSERT_NE(page, nullptr);
-    const std::filesystem::path text = dir / "typed.txt";
-    const std::filesystem::path book = dir / "typed" / "book.xlsx";
-    std::filesystem::create_directories(book.parent_path());
-    // No "..." pressed: the paths go into the fields as typed.
-    kestra::ui::testing::Type(*page, IDC_EXPORT_FILE_PATH, text.string());
-    kestra::ui::testing::Type(*page, IDC_EXPORT_BOOK, book.string());
+    auto* filePath = page->Control<QLineEdit>(IDC_EXPORT_FILE_PATH);
+    auto* bookPath = page->Control<QLineEdit>(IDC_EXPORT_BOOK);
+    const QString fileBefore = filePath->text();
+    const QString bookBefore = bookPath->text();
+    // The path edits only show what "..." chose: keys typed into them change nothing.
+    kestra::ui::testing::Type(*page, IDC_EXPORT_FILE_PATH, (dir / "typed.txt").string());
+    kestra::ui::testing::Type(*page, IDC_EXPORT_BOOK, (dir / "typed" / "book.xlsx").string());
+    EXPECT_TRUE(filePath->isReadOnly());
+    EXPECT_TRUE(bookPath->isReadOnly());
+    EXPECT_EQ(filePath->text(), fileBefore);
+    EXPECT_EQ(bookPath->text(), bookBefore);
+    const std::filesystem::path text = dir / "chosen.txt";
+    files.Script(text.string());
+    Click(page, IDC_EXPORT_FILE_BROWSE);
+    EXPECT_EQ(kestra::ui::S(filePath->text()), text.string());
     Click(page, IDC_EXPORT_FILE);
-    Click(page, IDC_EXPORT_EXCEL);
     Click(page, IDC_EXPORT_APPLY);
-    const STableExportSettings applied = doc->GetTable()->GetExport().GetSettings();
-    EXPECT_EQ(applied.fileName, text.string());
-    EXPECT_EQ(applied.excelDir, (dir / "typed").string() + "/");
-    EXPECT_EQ(applied.excelBook, "book");
-    EXPECT_TRUE(files.calls.empty()) << "no file dialog";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return std::filesystem::exists(text) && std::filesystem::exists(book); }, kWaitMs));
+    EXPECT_EQ(doc->GetTable()->GetExport().GetSettings().fileName, text.string());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(text); }, kWaitMs));
 }
 
 TEST_F(AssembledTablePages, ColourPageRecoloursTheGridAndAppliesToWindowsOfTheSameKind)
