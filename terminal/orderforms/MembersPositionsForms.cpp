@@ -21,12 +21,15 @@
 #include "terminal/orders/OrderServices.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orderforms {
 
 namespace {
 
 using kestra::ui::QUtf8;
+// The shared cell lookup under this file's short name.
+constexpr auto& Cell = tables::CellText;
 std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
 void SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
@@ -56,12 +59,6 @@ void CloseParentFrame(QWidget* widget)
             frame->close();
             return;
         }
-}
-
-std::string Cell(const CTRow& row, std::string_view column)
-{
-    const std::string* text = row.GetTextByName(column);
-    return text ? *text : std::string();
 }
 
 }  // namespace
