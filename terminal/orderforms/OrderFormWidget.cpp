@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVariant>
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace kestra::orderforms {
 namespace {
 using kestra::ui::Q;
 using kestra::ui::S;
+// The property of a paired radio that names its partner.
+constexpr const char* kRadioPartner = "radioPartner";
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
@@ -107,23 +110,24 @@ void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
     auto* radio = new QRadioButton(QString::fromUtf8(utf8));
     radio->setAutoExclusive(false);  // the presenter sets both buttons of a pair
     Track(id, radio, row, column);
-    connect(radio, &QRadioButton::clicked, this, [this, id] {
+    connect(radio, &QRadioButton::clicked, this, [this, id, radio] {
         // A pair of radios: the other one of the pair is cleared by the click.
-        static const std::map<int, int> partner{{ids::kBuy, ids::kSell},
-                                                {ids::kSell, ids::kBuy},
-                                                {ids::kLimit, ids::kMarket},
-                                                {ids::kMarket, ids::kLimit},
-                                                {1211, 1207},
-                                                {1207, 1211},
-                                                {1387, 1388},
-                                                {1388, 1387},
-                                                {1396, 1397},
-                                                {1397, 1396}};
+        static const std::map<int, int> partner{
+            {ids::kBuy, ids::kSell}, {ids::kSell, ids::kBuy}, {ids::kLimit, ids::kMarket}, {ids::kMarket, ids::kLimit}};
         SetChecked(id, true);
         auto it = partner.find(id);
-        if (it != partner.end()) SetChecked(it->second, false);
+        if (it != partner.end())
+            SetChecked(it->second, false);
+        else if (const QVariant paired = radio->property(kRadioPartner); paired.isValid())
+            SetChecked(paired.toInt(), false);
         ControlCommand(id);
     });
+}
+
+void OrderFormWidget::PairRadios(int first, int second)
+{
+    if (QWidget* radio = Find(first)) radio->setProperty(kRadioPartner, second);
+    if (QWidget* radio = Find(second)) radio->setProperty(kRadioPartner, first);
 }
 
 void OrderFormWidget::AddClientRows(int& row, int labelId)

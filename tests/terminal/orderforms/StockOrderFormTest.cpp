@@ -133,6 +133,31 @@ TEST(StockOrderFormView, MovedButtonsStandInTheOrderOfTheirX)
     EXPECT_GE(send->minimumWidth(), width + 40);
 }
 
+// The stop condition's two radios clear each other, as the form pairs them.
+TEST(StockOrderFormView, TheStopConditionsRadiosClearEachOther)
+{
+    orders::test::FakeOrderServices services;
+    COrderData order(services);
+    Host host;
+    host.order = &order;
+    std::unique_ptr<ui::Form> made = MakeStockForm(host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<StockOrderForm*>(made.get());
+    form->show();
+    for (int id : {ids::kStopGreater, ids::kStopLess}) {
+        form->Show(id, true);
+        form->Enable(id, true);
+    }
+    form->SetChecked(ids::kStopGreater, true);
+    form->SetChecked(ids::kStopLess, false);
+    ui::testing::Click(*form, ids::kStopLess);
+    EXPECT_TRUE(form->Checked(ids::kStopLess));
+    EXPECT_FALSE(form->Checked(ids::kStopGreater));
+    ui::testing::Click(*form, ids::kStopGreater);
+    EXPECT_TRUE(form->Checked(ids::kStopGreater));
+    EXPECT_FALSE(form->Checked(ids::kStopLess));
+}
+
 // "связь >>>" opens the kind's panel beside the form; what is typed there
 // enables the form's send and reaches the order.
 TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
