@@ -87,19 +87,6 @@ void PartnerList::Save(COrderData& o, const orders::IOrderCombo& combo) const
     o.AddDisplaySeparator();
 }
 
-bool OwnFirmOnly(const orders::OrderServices& s)
-{
-    const std::string role = s.UserRole();
-    return role == "CLIEN" || role == "SUBRK";
-}
-
-std::string OwnFirmCode(const orders::OrderServices& s)
-{
-    // The firm part of a login name is its first seven characters; a firm
-    // code pads it to twelve with zeros, as the deal texts carry it.
-    return s.LoginName().substr(0, 7) + "00000";
-}
-
 void SetRepoDirectionCaptions(IOrderFormView& view, const orders::OrderServices& s)
 {
     const bool replace = s.ReplaceCounterpartyBuySell();

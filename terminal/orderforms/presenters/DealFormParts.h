@@ -48,10 +48,8 @@ private:
     std::vector<std::string> m_codes;
 };
 
-// Whether the user's role deals for the own firm only: its partner is fixed.
-bool OwnFirmOnly(const orders::OrderServices& s);
-// The code of the logged-in user's own firm.
-std::string OwnFirmCode(const orders::OrderServices& s);
+using orders::OwnFirmCode;
+using orders::OwnFirmOnly;
 
 // The REPO forms label the direction by the deal's two legs, in the order
 // the "Replace_CP_BS" setting asks for.

@@ -22,8 +22,6 @@ using fields::Num;
 // An amount of a currency: whole units, thousands grouped with blanks.
 std::string Amount(const ExactNumber& x) { return x.Valid() ? GroupThousands(x.Text(0)) : std::string(); }
 
-bool FixedPartner(const std::string& role) { return role == "CLIEN" || role == "SUBRK"; }
-
 }  // namespace
 
 void SwapOrderPresenter::OnCommand(int id)
@@ -106,25 +104,10 @@ void SwapOrderPresenter::FillPartners()
 {
     COrderData& o = *Order();
     orders::IOrderCombo& combo = m_view.Combo(sw::kPartner);
-    combo.Clear();
     combo.Enable(true);
-    m_partnerCodes.clear();
-    orders::OrderServices& services = o.Services();
-    const std::string role = services.UserRole();
     // Clients and sub-brokers deal only with their own firm.
-    const std::string wanted =
-        FixedPartner(role) ? services.LoginName().substr(0, 7) + "00000" : TrimRight(o.GetParamValue("Partner"));
-    int match = -1;
-    if (const CEnumData* firms = services.Enumeration("Firms")) {
-        for (const auto& [code, name] : firms->GetEntries()) {
-            const int entry =
-                combo.AddItem(name.empty() ? code : name + " (" + code + ")", static_cast<int>(m_partnerCodes.size()));
-            m_partnerCodes.push_back(code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    }
-    combo.Select(match);
-    rows::SelectFirstIfNone(combo);
+    const bool own = deal::OwnFirmOnly(o.Services());
+    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true);
 }
 
 void SwapOrderPresenter::LoadFromOrder()
@@ -167,7 +150,7 @@ void SwapOrderPresenter::LoadFromOrder()
     }
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     if (m_addressed) {
-        m_view.Combo(sw::kPartner).Enable(!FixedPartner(services.UserRole()));
+        m_view.Combo(sw::kPartner).Enable(!deal::OwnFirmOnly(services));
         m_view.Enable(sw::kMatchRef, true);
         orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     }
@@ -314,12 +297,7 @@ void SwapOrderPresenter::SaveToOrder()
     COrderData& o = *order;
     auto put = [&o](std::string_view name, const std::string& value) { deal::Put(o, name, value); };
     deal::SaveHead(m_view, o);
-    if (m_addressed) {
-        const int sel = m_view.Combo(sw::kPartner).Selection();
-        put("Partner", sel >= 0 && sel < static_cast<int>(m_partnerCodes.size())
-                           ? m_partnerCodes[static_cast<std::size_t>(sel)]
-                           : std::string());
-    }
+    if (m_addressed) put("Partner", m_partners.Chosen(m_view.Combo(sw::kPartner)));
     o.AddDisplaySeparator();
     const bool buyFirst = Direction() > 0;
     put("BuySell", buyFirst ? "S" : "B");

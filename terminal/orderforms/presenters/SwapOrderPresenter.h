@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
@@ -77,7 +78,8 @@ private:
     const bool m_addressed;
     ExactNumber m_base;  // kind 42: the instrument's base rate
     std::string m_currency1, m_currency2, m_brokerRef;
-    std::vector<std::string> m_partnerCodes, m_settleCodes;
+    deal::PartnerList m_partners;
+    std::vector<std::string> m_settleCodes;
 };
 
 }  // namespace kestra::orderforms
