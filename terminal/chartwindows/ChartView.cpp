@@ -392,15 +392,17 @@ void CChartView::OrderCommand(unsigned command)
     if (!parts || !parts->Complete()) return;
     const tablewindows::RowOrderContext context = tablewindows::RowOrderContext::From(*parts->services);
     std::string table;
-    std::optional<tablewindows::RowOrderStep> step;
-    {
-        FindInstrumentRow(&table);
-        const CTRowSet* rows = parts->services->ReferenceSet(table);
-        std::unique_lock<CTRowSet::RowsMutex> lock;
-        if (rows) lock = std::unique_lock<CTRowSet::RowsMutex>(rows->GetRowsLock());
-        step = tablewindows::PrepareOrderCommand(command, FindInstrumentRow(), table, table, false, false,
-                                                 *parts->services, context);
+    // The order is made from a copy of the instrument's row: making it takes
+    // server tables' locks, which may not be waited for under a reference
+    // set's.
+    std::unique_ptr<CTRow> row;
+    FindInstrumentRow(&table);
+    if (const CTRowSet* rows = parts->services->ReferenceSet(table)) {
+        std::lock_guard lock(rows->GetRowsLock());
+        if (const CTRow* found = FindInstrumentRow()) row = CTRow::CopyOutsideTheSet(*found);
     }
+    std::optional<tablewindows::RowOrderStep> step =
+        tablewindows::PrepareOrderCommand(command, row.get(), table, table, false, false, *parts->services, context);
     if (!step) return;
     tablewindows::PartsOrderSink sink(*parts);
     tablewindows::RunOrderStep(std::move(*step), sink);

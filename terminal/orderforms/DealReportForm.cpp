@@ -23,9 +23,9 @@ using kestra::ui::Q;
 DealReportForm::DealReportForm(IOrderFormHost& host)
     : DealFormWidget(kDealReportFormId, host), m_grid(new QTableWidget), m_sink(new ui::MessageSink(this))
 {
-    // The tables of deals and reports changed: the grid is built again.
-    m_sink->On(CTableProcess::kDefaultMessage, [this](ui::Message&) { Report().FillDealsGrid(); });
-    m_sink->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) { Report().FillDealsGrid(); });
+    // The tables of deals and reports changed: the grid is built again, its selection kept.
+    m_sink->On(CTableProcess::kDefaultMessage, [this](ui::Message&) { Report().RefreshDealsGrid(); });
+    m_sink->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) { Report().RefreshDealsGrid(); });
     int row = 0;
     AddCombo(ids::kAction, row, 0);
     AddCombo(ids::kKind, row, 1);

@@ -36,7 +36,7 @@ DerivativesOrderForm::DerivativesOrderForm(IOrderFormHost& host) : OrderFormWidg
     AddLabel(1682, "&Шаг", ++r, 0);
     AddEdit(fo::kStep, 10, r, 1);
     AddLabel(1683, "&Действует по", ++r, 0);
-    AddEdit(fo::kStopDate, 8, r, 1);
+    AddDate(fo::kStopDate, r, 1);
     AddButton(fo::kLink, "связь >>>", ++r, 1);
     AddLabel(1684, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);

@@ -34,7 +34,7 @@ FastOrderForm::FastOrderForm(IOrderFormHost& host)
     AddLabel(ids::kOfferValue, "0", r, 1);
     AddButton(ids::kSellBest, "Продать по лучшей", ++r, 0);
     AddButton(ids::kSellMarket, "Продать по рынку", r, 1);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<FastOrderPresenter>(*this, m_host));
 }
 

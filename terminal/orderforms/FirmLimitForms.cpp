@@ -60,8 +60,6 @@ FirmLimitForm::FirmLimitForm(IOrderFormHost& host, int kind) : OrderFormWidget(F
     SetPresenter(std::make_unique<FirmLimitPresenter>(*this, m_host, kind));
 }
 
-FirmLimitForm::~FirmLimitForm() { SetPresenter(nullptr); }
-
 void RegisterFirmLimitForms(OrderFormRegistry& forms)
 {
     const std::pair<const char*, int> classes[] = {{"CFormOrderSetLimit2", 26},

@@ -10,7 +10,6 @@ class FirmLimitForm : public OrderFormWidget {
 public:
     FirmLimitForm(IOrderFormHost& host, int kind);
     // Nothing goes back into the order when the form closes.
-    ~FirmLimitForm() override;
 };
 
 // Adds the five forms under their class names ("CFormOrderSetLimit2",

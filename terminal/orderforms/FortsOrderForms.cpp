@@ -38,7 +38,7 @@ FortsOrderForm::FortsOrderForm(IOrderFormHost& host) : OrderFormWidget(kFortsOrd
     AddLabel(1663, "Стоп-цена", ++r, 0);
     AddEdit(f::kStopPrice, 17, r, 1);
     AddCheck(f::kHasDate, "Действует по", ++r, 0);
-    AddEdit(f::kDate, 8, r, 1);
+    AddDate(f::kDate, r, 1);
     AddLabel(1664, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 20, r, 1);
     AddSendButtons(r);
@@ -79,7 +79,7 @@ FortsAddressForm::FortsAddressForm(IOrderFormHost& host, bool multiLeg)
         AddEdit(f::kRate, 17, r, 1);
     }
     AddCheck(f::kHasDate, "Действует по", ++r, 0);
-    AddEdit(f::kDate, 8, r, 1);
+    AddDate(f::kDate, r, 1);
     AddLabel(1664, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 20, r, 1);
     AddButton(ids::kSend, "ВВОД", ++r, 0);

@@ -47,7 +47,6 @@ GrainOrderForm::GrainOrderForm(IOrderFormHost& host) : OrderFormWidget(kGrainOrd
     AddSendButtons(r);
     AddEdit(ids::kClientCode, 5, ++r, 0);
     AddCombo(ids::kClient, r, 1);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     // As the template has them: the delivery terms are carried, not entered.
     for (int id : {gn::kFca, gn::kExw, gn::kDeparture, gn::kDestination, gn::kBuyerWagons, gn::kSellerWagons,
                    ids::kClientCode, ids::kClient})

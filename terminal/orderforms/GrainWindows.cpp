@@ -10,7 +10,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
-#include "terminal/orderforms/NumberRules.h"
+#include "terminal/orderforms/FormEdit.h"
 
 namespace kestra::orderforms {
 
@@ -58,9 +58,9 @@ GrainBidsForm::GrainBidsForm(orders::OrderServices& services)
     AddCombo(b::kDirection, r);
     AddLabel("Цена на элеваторе:", ++r);
     AddCombo(b::kPriceOperator, r);
-    auto* price = new QLineEdit;
+    auto* price = new FormEdit;
     price->setMaxLength(10);
-    AcceptNumber(price, 8, false);
+    price->SetNotation({8, false, 0});
     ui::SetControlId(price, b::kPrice);
     m_grid->addWidget(price, r, 2);
     // Kept as the template has them: hidden, and not part of the condition.
@@ -110,6 +110,12 @@ void GrainBidsForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
 }
 
+void GrainBidsForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
+
+bool GrainBidsForm::IsReadOnly(int id) const { return IsEditReadOnly(Control(id)); }
+
+void GrainBidsForm::SetFocus(int id) { FocusControl(Control(id)); }
+
 void GrainBidsForm::Enable(int id, bool on)
 {
     if (QWidget* w = Control(id)) w->setEnabled(on);
@@ -142,6 +148,11 @@ orders::IOrderCombo& GrainBidsForm::Combo(int id)
         it = m_combos.emplace(id, std::make_unique<ComboAdapter>(combo)).first;
     }
     return *it->second;
+}
+
+void GrainBidsForm::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Control(id))) edit->SetNotation(notation);
 }
 
 void GrainBidsForm::PostToSelf(unsigned id)
@@ -177,8 +188,8 @@ GrainPurchaseForm::GrainPurchaseForm(orders::OrderServices& services, std::funct
     AddEdit(ids::kClientCode, r);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
-    AcceptDigits(Control<QLineEdit>(p::kLots));
-    AcceptNumber(Control<QLineEdit>(p::kPrice), 2, false);
+    SetNotation(p::kLots, {});
+    SetNotation(p::kPrice, {2, false, 0});
     auto* apply = new QPushButton(QString::fromUtf8("Применить"));
     ui::SetControlId(apply, p::kApply);
     m_grid->addWidget(apply, ++r, 1);
@@ -206,7 +217,7 @@ void GrainPurchaseForm::AddCombo(int id, int row, int column)
 
 void GrainPurchaseForm::AddEdit(int id, int row)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new FormEdit;
     edit->setMaxLength(id == ids::kClientCode ? 5 : 10);
     ui::SetControlId(edit, id);
     m_grid->addWidget(edit, row, 1);
@@ -245,6 +256,12 @@ void GrainPurchaseForm::SetChecked(int id, bool on)
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(on);
 }
 
+void GrainPurchaseForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
+
+bool GrainPurchaseForm::IsReadOnly(int id) const { return IsEditReadOnly(Control(id)); }
+
+void GrainPurchaseForm::SetFocus(int id) { FocusControl(Control(id)); }
+
 void GrainPurchaseForm::Enable(int id, bool on)
 {
     if (QWidget* w = Control(id)) w->setEnabled(on);
@@ -277,6 +294,16 @@ orders::IOrderCombo& GrainPurchaseForm::Combo(int id)
         it = m_combos.emplace(id, std::make_unique<QtCombo>(combo)).first;
     }
     return *it->second;
+}
+
+void GrainPurchaseForm::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Control(id))) edit->SetNotation(notation);
+}
+
+void GrainPurchaseForm::ShowProblem(const std::string& text)
+{
+    if (QWidget* apply = Control(ids::purchase::kApply)) apply->setToolTip(Q(text));
 }
 
 void GrainPurchaseForm::PostToSelf(unsigned id)

@@ -33,10 +33,16 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
+    void SetFocus(int id) override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    // The window sends nothing: a wrong price just filters nothing.
+    void ShowProblem(const std::string&) override {}
     // IOrderText: the form has no client code edit.
     void SetText(const std::string&) override {}
     void Show(bool) override {}
@@ -70,10 +76,15 @@ public:
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
     int Focused() const override { return 0; }
+    void SetFocus(int id) override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    void ShowProblem(const std::string& text) override;
     // IOrderText: the hidden client code edit.
     void SetText(const std::string& text) override;
     void Show(bool on) override;

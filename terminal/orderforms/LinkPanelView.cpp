@@ -69,6 +69,8 @@ LinkPanelView::LinkPanelView(int kind, StockOrderPresenter& form, IOrderFormHost
         AddEdit(link::kStep, 10, r, 1);
     }
     AddButton(link::kClose, "<<<", ++r, 1);
+    // Enter closes the panel, as its default button does.
+    SetDefaultButton(link::kClose);
     setWindowTitle(QString::fromStdString(cp1251::ToUtf8(LinkPanelPresenter::Caption(kind))));
 }
 
@@ -82,7 +84,8 @@ void LinkPanelView::OnInitialUpdate()
 
 void LinkPanelView::ControlCommand(int id)
 {
-    if (id == link::kClose)
+    // "<<<" and Esc close the panel.
+    if (id == link::kClose || id == static_cast<int>(ids::kCancelCommand))
         close();
     else
         m_panel.OnCommand(id);

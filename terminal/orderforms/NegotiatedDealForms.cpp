@@ -33,7 +33,7 @@ RepoMForm::RepoMForm(IOrderFormHost& host) : DealFormWidget(kRepoMFormId, host)
     AddCheck(d::kBlockSecurities, "Блокировать обеспечение", ++row, 0);
     AddFirmComment(1814, row);
     AddSendButtons(row);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     AcceptDigits(Control<QLineEdit>(d::kTerm));
     AcceptNumber(Control<QLineEdit>(d::kRepoValue), 2, false);
@@ -60,7 +60,7 @@ NegotiatedDealForm::NegotiatedDealForm(IOrderFormHost& host) : DealFormWidget(kN
     AddLabel(1811, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 8, row, 1);
     AddSendButtons(row);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     AcceptNumber(Control<QLineEdit>(ids::kPrice), 2, false);
     AcceptNumber(Control<QLineEdit>(ids::kSum), 2, false);

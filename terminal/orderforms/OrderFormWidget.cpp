@@ -1,14 +1,20 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
+#include <QValidator>
 #include <QVariant>
 #include <algorithm>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
+#include "terminal/orderforms/FormEdit.h"
 
 namespace kestra::orderforms {
 
@@ -24,6 +31,46 @@ using kestra::ui::Q;
 using kestra::ui::S;
 // The property of a paired radio that names its partner.
 constexpr const char* kRadioPartner = "radioPartner";
+}  // namespace
+
+namespace {
+
+// Letters typed or pasted come out in capitals.
+class UpperCaseValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// A caption clicked like a button: the address it opens is the form's business.
+class LinkLabel final : public QLabel {
+public:
+    LinkLabel(const QString& caption, std::function<void()> clicked) : QLabel(caption), clicked_(std::move(clicked))
+    {
+        setCursor(Qt::PointingHandCursor);
+        QFont f = font();
+        f.setUnderline(true);
+        setFont(f);
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        setPalette(p);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) clicked_();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
@@ -78,7 +125,7 @@ void OrderFormWidget::AddLabel(int id, const char* utf8, int row, int column)
 
 void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new FormEdit;
     edit->setMaxLength(maxLength);
     Track(id, edit, row, column);
     // Only the user's typing runs the form's arithmetic, never the texts
@@ -88,6 +135,40 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
         ControlTextChanged(id);
         m_editing = 0;
     });
+}
+
+void OrderFormWidget::AddDate(int id, int row, int column)
+{
+    auto* date = new QDateEdit(QDate::currentDate());
+    date->setCalendarPopup(true);
+    date->setDisplayFormat("dd.MM.yyyy");
+    Track(id, date, row, column);
+}
+
+void OrderFormWidget::AddTime(int id, int row, int column)
+{
+    auto* time = new QTimeEdit(QTime::currentTime());
+    time->setDisplayFormat("HH:mm:ss");
+    Track(id, time, row, column);
+}
+
+void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation)
+{
+    if (auto* edit = qobject_cast<FormEdit*>(Find(id))) edit->SetNotation(notation);
+}
+
+void OrderFormWidget::ShowProblem(const std::string& text)
+{
+    if (!m_problem) {
+        if (text.empty()) return;
+        m_problem = new QLabel;
+        m_problem->setWordWrap(true);
+        ui::SetControlId(m_problem, kProblemLineId);
+        m_grid->addWidget(m_problem, m_grid->rowCount(), 0, 1, 2);
+    }
+    m_problem->setText(Q(text));
+    m_problem->setVisible(!text.empty());
+    if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
 }
 
 void OrderFormWidget::AddCombo(int id, int row, int column)
@@ -103,6 +184,35 @@ void OrderFormWidget::AddButton(int id, const char* utf8, int row, int column)
     auto* button = new QPushButton(QString::fromUtf8(utf8));
     Track(id, button, row, column);
     connect(button, &QPushButton::clicked, this, [this, id] { ControlCommand(id); });
+    if (id == ids::kSend) SetDefaultButton(id);
+}
+
+void OrderFormWidget::SetDefaultButton(int id)
+{
+    if (auto* old = qobject_cast<QPushButton*>(Find(m_defaultButton))) old->setDefault(false);
+    m_defaultButton = id;
+    if (auto* button = qobject_cast<QPushButton*>(Find(id))) button->setDefault(true);
+}
+
+void OrderFormWidget::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // After the key's own handling: closing the window takes the form with it.
+        Post([this] { ControlCommand(static_cast<int>(ids::kCancelCommand)); });
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QWidget* focus = focusWidget();
+        // Lists and grids keep Enter for themselves.
+        if (!qobject_cast<QAbstractItemView*>(focus)) {
+            auto* button = qobject_cast<QPushButton*>(focus);
+            if (!button || !isAncestorOf(button)) button = qobject_cast<QPushButton*>(Find(m_defaultButton));
+            if (button && button->isVisible() && button->isEnabled()) button->click();
+            return;
+        }
+    }
+    ui::Form::keyPressEvent(event);
 }
 
 void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
@@ -160,6 +270,11 @@ void OrderFormWidget::AddSendButtons(int& row)
     AddButton(ids::kPocket, "В карман >>", ++row, 1);
 }
 
+void OrderFormWidget::AddLink(int id, const char* utf8, int row, int column)
+{
+    Track(id, new LinkLabel(QString::fromUtf8(utf8), [this, id] { ControlCommand(id); }), row, column);
+}
+
 void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 {
     auto* check = new QCheckBox(QString::fromUtf8(utf8));
@@ -170,8 +285,16 @@ void OrderFormWidget::AddCheck(int id, const char* utf8, int row, int column)
 std::string OrderFormWidget::Text(int id) const
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return S(edit->text());
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return S(combo->currentText());
+    // A pasted TAB or line break is no part of a value.
+    auto typed = [](const QString& text) {
+        std::string value = S(text);
+        std::erase_if(value, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        return value;
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return typed(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return typed(combo->currentText());
+    if (auto* date = qobject_cast<QDateEdit*>(w)) return S(date->date().toString("yyyyMMdd"));
+    if (auto* time = qobject_cast<QTimeEdit*>(w)) return S(time->time().toString("HHmmss"));
     if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return S(button->text());
     return {};
@@ -180,9 +303,16 @@ std::string OrderFormWidget::Text(int id) const
 void OrderFormWidget::SetText(int id, const std::string& text)
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(Q(text));
-    else if (auto* label = qobject_cast<QLabel*>(w))
+    } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
+        // Only a date that exists: anything else leaves the picker as it is.
+        const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
+        if (d.isValid()) date->setDate(d);
+    } else if (auto* time = qobject_cast<QTimeEdit*>(w)) {
+        const QTime t = QTime::fromString(Q(text), "HHmmss");
+        if (t.isValid()) time->setTime(t);
+    } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(Q(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(Q(text));
@@ -224,6 +354,17 @@ bool OrderFormWidget::IsVisible(int id) const
     auto it = m_visible.find(id);
     return it != m_visible.end() && it->second;
 }
+
+void OrderFormWidget::SetReadOnly(int id, bool on) { SetEditReadOnly(Find(id), on); }
+
+bool OrderFormWidget::IsReadOnly(int id) const { return IsEditReadOnly(Find(id)); }
+
+void OrderFormWidget::UpperCase(int id)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setValidator(new UpperCaseValidator(edit));
+}
+
+void OrderFormWidget::SetFocus(int id) { FocusControl(Find(id)); }
 
 void OrderFormWidget::MoveButton(int id, int x, int grow)
 {

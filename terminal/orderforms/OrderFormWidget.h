@@ -10,8 +10,13 @@
 
 class QComboBox;
 class QGridLayout;
+class QKeyEvent;
+class QLabel;
 
 namespace kestra::orderforms {
+
+// The number of the line that tells what keeps "ВВОД" disabled.
+inline constexpr int kProblemLineId = 1699;
 
 class OrderFormWidget : public ui::Form, public IOrderFormView, public orders::IOrderText {
 public:
@@ -29,11 +34,16 @@ public:
     bool IsEnabled(int id) const override;
     void Show(int id, bool on) override;
     bool IsVisible(int id) const override;
+    void SetReadOnly(int id, bool on) override;
+    bool IsReadOnly(int id) const override;
     int Focused() const override { return m_editing; }
+    void SetFocus(int id) override;
     void MoveButton(int id, int x, int grow) override;
     orders::IOrderCombo& Combo(int id) override;
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void PostToSelf(unsigned id) override;
+    void SetNotation(int id, const orders::NumberNotation& notation) override;
+    void ShowProblem(const std::string& text) override;
     // IOrderText: the client code edit.
     void SetText(const std::string& text) override { SetText(ids::kClientCode, text); }
     void Show(bool on) override { Show(ids::kClientCode, on); }
@@ -51,10 +61,16 @@ protected:
     // The controls, placed row by row in two columns.
     void AddLabel(int id, const char* utf8, int row, int column);
     void AddEdit(int id, int maxLength, int row, int column);
+    // A date picker (its text "YYYYMMDD") and a time picker ("HHMMSS"): they
+    // hold only dates and times that exist.
+    void AddDate(int id, int row, int column);
+    void AddTime(int id, int row, int column);
     void AddCombo(int id, int row, int column);
     void AddButton(int id, const char* utf8, int row, int column);
     void AddRadio(int id, const char* utf8, int row, int column);
     void AddCheck(int id, const char* utf8, int row, int column);
+    // A caption that is clicked like a button: underlined, with a pointing hand.
+    void AddLink(int id, const char* utf8, int row, int column);
     // A control of a form's own kind, placed and numbered like the others.
     void AddControl(int id, QWidget* widget, int row, int column) { Track(id, widget, row, column); }
     // The rows most forms open with, after `row`: the order number, the
@@ -67,6 +83,13 @@ protected:
     int AddCompactHead();
     // The send, withdraw and pocket buttons on the two rows after `row`.
     void AddSendButtons(int& row);
+    // The edit upper-cases what is typed or pasted into it.
+    void UpperCase(int id);
+    // The button that Enter presses (the send button of the forms that have one).
+    void SetDefaultButton(int id);
+    // Enter presses the focused button or else the default button; Esc is
+    // the form's cancel command.
+    void keyPressEvent(QKeyEvent* event) override;
 
     IOrderFormHost& m_host;
 
@@ -76,10 +99,13 @@ private:
     void Track(int id, QWidget* widget, int row, int column);
 
     QGridLayout* m_grid;
+    // Below the controls: what keeps "ВВОД" disabled, when anything does.
+    QLabel* m_problem = nullptr;
     std::unique_ptr<OrderFormPresenter> m_presenter;
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;
     int m_editing = 0;
+    int m_defaultButton = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderFileLines.h"
 
 namespace kestra::orderforms {
 
@@ -27,19 +27,20 @@ using ui::ShowBox;
 
 std::vector<std::string> PocketRowTexts(const orders::COrderData& order)
 {
-    const bool transfer = order.GetKind() == 13;
+    // An RTS order names its account, comment, client and instrument its own way.
+    const bool rts = order.GetKind() == 13;
     auto p = [&](const char* name) { return order.GetParamValue(name); };
     char created[64] = {};
     const std::time_t t = static_cast<std::time_t>(order.GetCreationTime());
     std::tm tm{};
     localtime_r(&t, &tm);
-    std::strftime(created, sizeof created, "%c", &tm);
+    std::strftime(created, sizeof created, "%d.%m.%Y %H:%M:%S", &tm);
     return {std::string(order.GetActionName()) + " - " + order.GetKindName(),
             order.GetDescription(),
-            p(transfer ? "SettlPair" : "FirmAccount"),
-            p(transfer ? "Memo" : "BrokerRef"),
-            p(transfer ? "ExtId" : "AccountName"),
-            p(transfer ? "IssueName" : "SecurityName"),
+            p(rts ? "SettlPair" : "FirmAccount"),
+            p(rts ? "Memo" : "BrokerRef"),
+            p(rts ? "ExtId" : "AccountName"),
+            p(rts ? "IssueName" : "SecurityName"),
             order.GetDirectionText(),
             order.GetAction() != 0 ? p("OrderNum") : std::string(),
             created};
@@ -205,31 +206,30 @@ void COrderPortfolioView::SaveToFile()
     const std::optional<std::string> path = files_.Choose(request, this);
     if (!path) return;
     std::error_code ec;
-    // Writing over a file the user already has needs a yes.
+    // Writing over a file the user already has needs a yes. The path is in
+    // the file system's encoding; the question is in the terminal's.
     if (std::filesystem::exists(*path, ec) &&
-        ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), path->c_str()),
+        ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), cp1251::FromUtf8(*path).c_str()),
                 ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
         return;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        ShowBox(this, W("Ошибка при открытии файла."), ui::MbIcon::Error);
-        return;
-    }
     const std::vector<std::string> texts = pocket_.GetPocketTexts();
-    int written = 0;
+    std::vector<std::string> lines;
     for (int row : rows) {
         const auto index = static_cast<std::size_t>(grid_->RowData(row));
         if (index >= texts.size()) continue;
         auto order = Entry(texts[index]);
         std::string line;
-        if (order && order->ExportLine(line)) {
-            out << line << "\n";
-            ++written;
-        }
+        if (order && order->ExportLine(line)) lines.push_back(std::move(line));
+    }
+    // Written whole beside the old file and put in its place, with the line
+    // ends of every order file: a failed save leaves the old file as it was.
+    if (!orders::WriteOrderFileLines(*path, lines)) {
+        ShowBox(this, W("Ошибка при открытии файла."), ui::MbIcon::Error);
+        return;
     }
     grid_->clearSelection();
-    out.close();
-    ShowBox(this, FormatStr(W("Успешно экспортировано %d операций.").c_str(), written), ui::MbIcon::Information);
+    ShowBox(this, FormatStr(W("Успешно экспортировано %d операций.").c_str(), static_cast<int>(lines.size())),
+            ui::MbIcon::Information);
 }
 
 std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)

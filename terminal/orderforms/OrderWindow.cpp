@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/Services.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 
 namespace kestra::orderforms {
@@ -50,7 +51,13 @@ public:
     }
     std::string TariffsLink() const override
     {
-        return frame_ ? frame_->services_.SessionParameter("tariffs_link") : std::string();
+        // Only a web address is offered: the server names it, and nothing else may be started from it.
+        const std::string link = frame_ ? frame_->services_.SessionParameter("tariffs_link") : std::string();
+        return ui::IsWebAddress(link) ? link : std::string();
+    }
+    bool OpenAddress(const std::string& address) override
+    {
+        return frame_ && ui::IsWebAddress(address) && frame_->shell_.OpenUrl(address);
     }
 
 private:
@@ -67,8 +74,10 @@ private:
 };
 
 COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocket, orders::OrderServices& services,
-                         orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
-    : View(parent), forms_(forms), services_(services), send_(send), splitter_(new QSplitter(Qt::Horizontal, this))
+                         orders::OrderSendServices& send, ui::FileDialogService& files, ui::ShellService& shell,
+                         QWidget* parent)
+    : View(parent), forms_(forms), services_(services), send_(send), shell_(shell),
+      splitter_(new QSplitter(Qt::Horizontal, this))
 {
     formView_ = new ui::FormView;
     formView_->setMinimumWidth(150);
@@ -138,8 +147,7 @@ void COrderFrame::ReloadForm()
 {
     if (!order_) return;
     // What the form holds goes into the order before the form goes.
-    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_)
-        form->Presenter().SaveToOrder();
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_) form->Presenter().Destroy();
     ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 
@@ -165,8 +173,9 @@ void COrderFrame::OnChangeKind(unsigned argument)
     if (!order_) return;
     const int kind = static_cast<int>(argument & 0xFFFF);
     if (kind == order_->GetKind()) return;
-    // The values entered so far go into the order before its kind changes.
-    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm())) form->Presenter().SaveToOrder();
+    // The values entered so far go into the order before its kind changes,
+    // in the forms that hand them on when they go.
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_) form->Presenter().Destroy();
     DetachForm();
     if (!(argument & 0x10000)) order_->ClearParams();
     order_->SetAction(0);
@@ -185,8 +194,16 @@ void COrderFrame::HideWindow()
 
 void COrderFrame::CloseAfterSend()
 {
+    // A window hidden for the send of a validated order closes whatever the
+    // setting: it was never shown, and nothing would show it again.
     ui::ChildFrame* frame = GetParentFrame();
-    if (frame ? frame->isHidden() : isHidden()) CloseWindow();
+    if (send_.AutoCloseOrder() || (frame ? frame->isHidden() : isHidden())) CloseWindow();
+}
+
+orders::COrderData* COrderFrame::PrepareTestOrders()
+{
+    auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm());
+    return form && host_ ? form->Presenter().PrepareTestOrders() : nullptr;
 }
 
 void COrderFrame::CloseWindow()

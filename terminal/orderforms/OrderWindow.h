@@ -19,12 +19,17 @@
 
 class QSplitter;
 
+namespace kestra::ui {
+class ShellService;
+}
+
 namespace kestra::orderforms {
 
 class COrderFrame : public ui::View, public orders::IOrderWindowOpener, public orders::IOrderWindowCommands {
 public:
     COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocket, orders::OrderServices& services,
-                orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent = nullptr);
+                orders::OrderSendServices& send, ui::FileDialogService& files, ui::ShellService& shell,
+                QWidget* parent = nullptr);
     ~COrderFrame() override;
 
     ui::FormView* GetFormView() const { return formView_; }
@@ -47,8 +52,12 @@ public:
 
     // What the forms ask of the window.
     void HideWindow();
-    // After a send: a window hidden for it closes.
+    // After a send: the window closes when "AutoCloseOrder" is on, and a
+    // window hidden for the send closes in any case.
     void CloseAfterSend();
+    // The order of the form on screen as the test-order generator takes it
+    // (the form's values saved into it); null when the form has no such command.
+    orders::COrderData* PrepareTestOrders();
     void CloseWindow();
 
 private:
@@ -62,6 +71,7 @@ private:
     const OrderFormRegistry& forms_;
     orders::OrderServices& services_;
     orders::OrderSendServices& send_;
+    ui::ShellService& shell_;  // opens the forms' web addresses
     QSplitter* splitter_;
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;

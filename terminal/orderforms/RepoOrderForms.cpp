@@ -51,7 +51,6 @@ RepoBasketForm::RepoBasketForm(IOrderFormHost& host) : DealFormWidget(kRepoBaske
     AddSettleRows(1807, row);
     AddFirmComment(1809, row);
     AddSendButtons(row);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(r::kTerm));
     AcceptNumber(Control<QLineEdit>(r::kRepoValue), 2, false);
     AcceptRate(Control<QLineEdit>(r::kRate), 9, 0);
@@ -95,17 +94,11 @@ RepoCcpForm::RepoCcpForm(IOrderFormHost& host) : OrderFormWidget(kRepoCcpFormId,
     AddLabel(1808, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 8, row, 1);
     AddSendButtons(row);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     AcceptNumber(Control<QLineEdit>(ids::kSum), 2, false);
     AcceptRate(Control<QLineEdit>(r::kRate), 9, 0);
     SetPresenter(std::make_unique<RepoCcpPresenter>(*this, m_host, *this));
-}
-
-RepoCcpForm::~RepoCcpForm()
-{
-    // This form keeps nothing of what was typed when it goes away.
-    SetPresenter(nullptr);
 }
 
 void RepoCcpForm::SetRateRule(int digits, int decimals) { AcceptRate(Control<QLineEdit>(r::kRate), digits, decimals); }

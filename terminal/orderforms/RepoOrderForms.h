@@ -19,7 +19,6 @@ public:
 class RepoCcpForm : public OrderFormWidget, public IRepoFormControls {
 public:
     explicit RepoCcpForm(IOrderFormHost& host);
-    ~RepoCcpForm() override;
 
     void SetSpinPosition(int) override {}
     void SetRateRule(int digits, int decimals) override;

@@ -36,7 +36,6 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     AddLabel(1606, "Приме&чание", ++row, 0);
     AddEdit(ids::kComment, 20, row, 1);
     AddSendButtons(row);
-    AddLabel(ids::kTariffs, "", ++row, 0);
     for (int id : {rt::kDepository, rt::kCurrency, rt::kCurrencyPrice})
         Enable(id, false);
     AcceptDigits(Control<QLineEdit>(ids::kQuantity));

@@ -38,15 +38,15 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     AddLabel(1385, "&Шаг", ++r, 0);
     AddEdit(ids::kStep, 10, r, 1);
     AddLabel(1386, "&Действует по", ++r, 0);
-    AddEdit(ids::kStopDate, 8, r, 1);
+    AddDate(ids::kStopDate, r, 1);
     AddCheck(ids::kActivation, "Время активации", ++r, 0);
-    AddEdit(ids::kActivationTime, 6, r, 1);
+    AddTime(ids::kActivationTime, r, 1);
     AddCheck(ids::kClosingAuction, "В аукцион закрытия", ++r, 0);
     AddButton(ids::kLink, "связь >>>", r, 1);
     AddLabel(1387, "Приме&чание", ++r, 0);
     AddEdit(ids::kComment, 8, r, 1);
     AddSendButtons(r);
-    AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
+    AddLink(ids::kTariffs, "Тарифы за обслуживание", ++r, 0);
     SetPresenter(std::make_unique<StockOrderPresenter>(*this, m_host));
 }
 

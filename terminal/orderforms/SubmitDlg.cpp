@@ -192,8 +192,8 @@ orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, bool buy, bool 
     return dlg.Rejected() ? orders::ConfirmAnswer::Reject : orders::ConfirmAnswer::Cancel;
 }
 
-CDlgSubmitRisks::CDlgSubmitRisks(const std::vector<orders::RiskRecord>& records, QWidget* parent)
-    : Dialog(IDD_SUBMIT_RISKS, parent), records_(records)
+CDlgSubmitRisks::CDlgSubmitRisks(const orders::RiskAnswer& answer, QWidget* parent)
+    : Dialog(IDD_SUBMIT_RISKS, parent), answer_(answer)
 {
     setWindowTitle(QString::fromUtf8("Превышение показателей риска"));
     auto* layout = new QVBoxLayout(this);
@@ -201,7 +201,8 @@ CDlgSubmitRisks::CDlgSubmitRisks(const std::vector<orders::RiskRecord>& records,
     auto* buttons = new QHBoxLayout;
     auto* ok = Make(this, ui::IDOK, new QPushButton(QString::fromUtf8("Отправить")));
     auto* cancel = Make(this, ui::IDCANCEL, new QPushButton(QString::fromUtf8("Отмена")));
-    ok->setDefault(true);
+    // A plug-in that failed sends nothing on a stray Enter.
+    (answer_.error.empty() ? ok : cancel)->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -214,15 +215,16 @@ bool CDlgSubmitRisks::OnInitDialog()
     Dialog::OnInitDialog();
     auto* list = Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
     list->SetColumns({{W("Название"), 100}, {W("Лимит"), 100}, {W("Реальное значение"), 120}, {W("Превышение"), 100}});
-    for (const orders::RiskRecord& r : records_)
+    for (const orders::RiskRecord& r : answer_.records)
         list->AddRow({r.name, FormatStr("%f", r.limit), FormatStr("%f", r.actual), FormatStr("%f", r.excess)});
+    if (!answer_.error.empty()) list->AddRow({answer_.error, "", "", ""});
     return true;
 }
 
 bool RunSubmitRisksDialog(const orders::RiskAnswer& answer, QWidget* parent)
 {
-    if (answer.code < 0) return true;
-    CDlgSubmitRisks dlg(answer.records, parent);
+    if (answer.code < 0 && answer.error.empty()) return true;
+    CDlgSubmitRisks dlg(answer, parent);
     return dlg.DoModal() == ui::IDOK;
 }
 

@@ -68,17 +68,21 @@ private:
 orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, bool buy, bool validated,
                                       const SubmitSettings& settings, QWidget* parent = nullptr);
 
+// The plug-in's records of one transaction; when the plug-in failed, a line
+// saying so under them, and "Отмена" as the default button, so that only a
+// click on "Отправить" sends.
 class CDlgSubmitRisks : public ui::Dialog {
 public:
-    CDlgSubmitRisks(const std::vector<orders::RiskRecord>& records, QWidget* parent = nullptr);
+    CDlgSubmitRisks(const orders::RiskAnswer& answer, QWidget* parent = nullptr);
     bool OnInitDialog() override;
 
 private:
-    const std::vector<orders::RiskRecord>& records_;
+    const orders::RiskAnswer& answer_;
 };
 
 // The risk question of one transaction the plug-in answered: no dialog and
-// a yes for a negative code; else the dialog, true only for "Отправить".
+// a yes for a negative code without an error; else the dialog, true only
+// for "Отправить".
 bool RunSubmitRisksDialog(const orders::RiskAnswer& answer, QWidget* parent = nullptr);
 
 }  // namespace kestra::orderforms

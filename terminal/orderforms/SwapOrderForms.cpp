@@ -1,13 +1,12 @@
 #include "terminal/orderforms/SwapOrderForms.h"
 
 #include "platform/ui/WinIds.h"
-#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/SwapConfirmDlg.h"
 
 namespace kestra::orderforms {
 
 SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
-    : OrderFormWidget(addressed ? kSwapAddressedFormId : kSwapOrderFormId, host), m_addressed(addressed)
+    : OrderFormWidget(addressed ? kSwapAddressedFormId : kSwapOrderFormId, host)
 {
     namespace s = ids::swap;
     int row = 0;
@@ -53,23 +52,13 @@ SwapOrderForm::SwapOrderForm(IOrderFormHost& host, bool addressed)
     AddLabel(1813, "Курс:", ++row, 0);
     AddEdit(s::kFinalRate, 20, row, 1);
     AddSendButtons(row);
-    if (!addressed) AddLabel(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    if (!addressed) AddLink(ids::kTariffs, "Тарифы за обслуживание", ++row, 0);
+    // What the swap does to the positions is shown, not typed.
     for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2, s::kFinalRate})
-        Enable(id, false);
-    if (!addressed) Enable(s::kBaseRate, false);
-    if (addressed) Enable(s::kBasePrice, false);
-    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
-    // The price's decimals follow the instrument; any the field cannot carry
-    // are refused when the order is built.
-    AcceptNumber(Control<QLineEdit>(ids::kPrice), 8, true);
-    if (addressed) AcceptNumber(Control<QLineEdit>(s::kBaseRate), 8, false);
+        SetReadOnly(id, true);
+    SetReadOnly(addressed ? s::kBasePrice : s::kBaseRate, true);
+    UpperCase(ids::kClientCode);
     SetPresenter(std::make_unique<SwapOrderPresenter>(*this, m_host, *this, addressed));
-}
-
-SwapOrderForm::~SwapOrderForm()
-{
-    // The addressed form hands its values to the order when it closes; the other does not.
-    if (!m_addressed) SetPresenter(nullptr);
 }
 
 bool SwapOrderForm::ConfirmSwap(const std::string& caption1, const std::string& line1, const std::string& caption2,

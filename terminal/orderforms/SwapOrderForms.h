@@ -11,14 +11,10 @@ namespace kestra::orderforms {
 class SwapOrderForm : public OrderFormWidget, public ISwapConfirmation {
 public:
     SwapOrderForm(IOrderFormHost& host, bool addressed);
-    ~SwapOrderForm() override;
 
     // Dialog 437 over the form.
     bool ConfirmSwap(const std::string& caption1, const std::string& line1, const std::string& caption2,
                      const std::string& line2) override;
-
-private:
-    bool m_addressed;
 };
 
 // Adds the swap forms under their class names ("FormOrderSwap", "CFormOrderSwapRps").

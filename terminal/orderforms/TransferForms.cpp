@@ -1,6 +1,5 @@
 #include "terminal/orderforms/TransferForms.h"
 
-#include "terminal/orderforms/NumberRules.h"
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 
 namespace kestra::orderforms {
@@ -33,11 +32,8 @@ AccountTransferForm::AccountTransferForm(IOrderFormHost& host) : OrderFormWidget
     AddSendButtons(row);
     Show(ids::kClient, false);
     Show(ids::kClientCode, false);
-    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
     SetPresenter(std::make_unique<AccountTransferPresenter>(*this, m_host));
 }
-
-AccountTransferForm::~AccountTransferForm() { SetPresenter(nullptr); }
 
 PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidget(kPositionTransferFormId, host)
 {
@@ -69,11 +65,8 @@ PositionTransferForm::PositionTransferForm(IOrderFormHost& host) : OrderFormWidg
     AddButton(ids::kSend, "ВВОД", ++row, 0);
     Enable(t::kFromCode, false);
     Enable(t::kToCode, false);
-    AcceptNumber(Control<QLineEdit>(ids::kSum), 8, true);
     SetPresenter(std::make_unique<PositionTransferPresenter>(*this, m_host));
 }
-
-PositionTransferForm::~PositionTransferForm() { SetPresenter(nullptr); }
 
 void RegisterTransferForms(OrderFormRegistry& forms)
 {

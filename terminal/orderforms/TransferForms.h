@@ -10,13 +10,11 @@ class AccountTransferForm : public OrderFormWidget {
 public:
     explicit AccountTransferForm(IOrderFormHost& host);
     // Nothing goes back into the order when the form closes.
-    ~AccountTransferForm() override;
 };
 
 class PositionTransferForm : public OrderFormWidget {
 public:
     explicit PositionTransferForm(IOrderFormHost& host);
-    ~PositionTransferForm() override;
 };
 
 // Adds the transfer forms under their class names ("CFormOrderTran", "CFormOrderTransfer").

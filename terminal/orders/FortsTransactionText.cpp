@@ -1,5 +1,6 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/Transactions.h"
 
 namespace kestra::orders {
@@ -8,33 +9,60 @@ namespace {
 
 enum class Align { Left, Right };
 
-// One field of a FORTS text. Numeric fields refuse a value longer than the
-// field: cutting it would send another number than the one entered.
+// What a field holds. A number field refuses a value longer than the field
+// (cutting it would send another number than the one entered) and a value
+// that is no number of its kind (the forms' edits allow no other).
+enum class Kind {
+    Text,
+    Whole,          // digits
+    Decimal,        // digits with up to five decimals
+    SignedDecimal,  // the same with a leading minus allowed
+    Date,           // "YYYYMMDD"
+};
+
+// One field of a FORTS text.
 struct Field {
     const char* param;
     int width;
     Align align;
     char fill;
-    bool numeric;
+    Kind kind;
 };
 
-constexpr Field kIsin{"ISIN", 25, Align::Left, ' ', false};
-constexpr Field kClient{"ClientCode", 3, Align::Right, ' ', false};
-constexpr Field kType{"FortsType", 10, Align::Right, '0', true};
-constexpr Field kVolume{"Volume", 10, Align::Right, '0', true};
-constexpr Field kPrice{"Price", 17, Align::Left, ' ', true};
-constexpr Field kComment{"BrokerRef", 20, Align::Left, ' ', false};
-constexpr Field kStopCondition{"StopCondition", 1, Align::Left, ' ', false};
-constexpr Field kStopPrice{"StopPrice", 17, Align::Left, ' ', true};
-constexpr Field kStopDate{"StopDate", 8, Align::Right, '0', true};
-constexpr Field kPartner{"Partner", 20, Align::Left, ' ', false};
-constexpr Field kRate{"Rate", 17, Align::Left, ' ', true};
-constexpr Field kMultiLegMode{"MultiLegMode", 10, Align::Left, ' ', true};
-constexpr Field kMoneyOper{"FutMoneyOper", 10, Align::Right, '0', true};
-constexpr Field kAmountMn{"FutAmountMn", 17, Align::Left, ' ', true};
-constexpr Field kAmountPl{"FutAmountPl", 17, Align::Left, ' ', true};
-constexpr Field kKfl{"FutKfl", 17, Align::Left, ' ', true};
-constexpr Field kDelFlags{"FutDelOrdersFlags", 10, Align::Right, ' ', true};
+constexpr Field kIsin{"ISIN", 25, Align::Left, ' ', Kind::Text};
+constexpr Field kClient{"ClientCode", 3, Align::Right, ' ', Kind::Text};
+constexpr Field kType{"FortsType", 10, Align::Right, '0', Kind::Whole};
+constexpr Field kVolume{"Volume", 10, Align::Right, '0', Kind::Whole};
+constexpr Field kPrice{"Price", 17, Align::Left, ' ', Kind::Decimal};
+constexpr Field kComment{"BrokerRef", 20, Align::Left, ' ', Kind::Text};
+constexpr Field kStopCondition{"StopCondition", 1, Align::Left, ' ', Kind::Text};
+constexpr Field kStopPrice{"StopPrice", 17, Align::Left, ' ', Kind::Decimal};
+constexpr Field kStopDate{"StopDate", 8, Align::Right, '0', Kind::Date};
+constexpr Field kPartner{"Partner", 20, Align::Left, ' ', Kind::Text};
+constexpr Field kRate{"Rate", 17, Align::Left, ' ', Kind::SignedDecimal};
+constexpr Field kMultiLegMode{"MultiLegMode", 10, Align::Left, ' ', Kind::Whole};
+constexpr Field kMoneyOper{"FutMoneyOper", 10, Align::Right, '0', Kind::Whole};
+constexpr Field kAmountMn{"FutAmountMn", 17, Align::Left, ' ', Kind::Decimal};
+constexpr Field kAmountPl{"FutAmountPl", 17, Align::Left, ' ', Kind::Decimal};
+constexpr Field kKfl{"FutKfl", 17, Align::Left, ' ', Kind::Decimal};
+constexpr Field kDelFlags{"FutDelOrdersFlags", 10, Align::Right, ' ', Kind::Whole};
+
+// The decimals the FORTS forms' number edits take.
+constexpr int kFortsDecimals = 5;
+
+// An empty value is an absent one; otherwise it must be a number of the field's kind.
+bool Fits(Kind kind, const std::string& value)
+{
+    if (value.empty()) return true;
+    switch (kind) {
+    case Kind::Text: return true;
+    case Kind::Whole: return FitsNotation(value, {0, false});
+    case Kind::Decimal: return FitsNotation(value, {kFortsDecimals, false});
+    case Kind::SignedDecimal: return FitsNotation(value, {kFortsDecimals, true});
+    case Kind::Date: return IsDateText(value);
+    }
+    return false;
+}
 
 class Writer {
 public:
@@ -43,14 +71,19 @@ public:
     void Put(const Field& f) { PutValue(f, m_order.GetParamValue(f.param)); }
     void PutValue(const Field& f, const std::string& value)
     {
-        if (f.numeric && static_cast<int>(value.size()) > f.width && m_error.empty())
-            m_error = FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                                f.param, f.width);
+        if (f.kind != Kind::Text && m_error.empty()) {
+            if (!Fits(f.kind, value)) {
+                m_error = FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), f.param);
+                m_malformed = true;
+            } else if (static_cast<int>(value.size()) > f.width)
+                m_error = FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
+                                    f.param, f.width);
+        }
         m_text += f.align == Align::Left ? AlignLeft(value, f.width, f.fill) : AlignRight(value, f.width, f.fill);
     }
     void Direction()
     {
-        PutValue({"BuySell", 10, Align::Right, '0', true}, m_order.GetParamValue("BuySell") == "B" ? "1" : "2");
+        PutValue({"BuySell", 10, Align::Right, '0', Kind::Whole}, m_order.GetParamValue("BuySell") == "B" ? "1" : "2");
     }
     void Order()
     {
@@ -65,6 +98,7 @@ public:
 
     std::string m_text;
     std::string m_error;
+    bool m_malformed = false;
 
 private:
     const OrderParamsProvider& m_order;
@@ -73,7 +107,7 @@ private:
 }  // namespace
 
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
-                          std::string* error)
+                          std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
     Writer w(order);
@@ -125,6 +159,7 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
     }
     text = std::move(w.m_text);
     if (error) *error = std::move(w.m_error);
+    if (malformed) *malformed = w.m_malformed;
     return kind != 37 && kind != 38;
 }
 

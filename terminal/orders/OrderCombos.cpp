@@ -96,16 +96,17 @@ bool BoardFits(const COrderData& order, const CTRow& row, std::string_view board
     }
 }
 
-// Kind 25 lists the money codes and the instruments of the clients' transfer positions.
-bool TransferListed(const COrderData& order, const CTRow& row)
+// Kind 25 lists the money codes and the instruments of the clients' transfer
+// positions: the keys ("TRAN" and the code) of the positions held in a
+// currency of the user's accounts. Read before the instruments are listed:
+// the positions are a server table, whose lock comes before the instruments'.
+std::set<std::string> TransferPositionKeys(const COrderData& order)
 {
-    const std::string code = Trim(SecurityCodeOf(row.GetKey()));
-    for (const char* money : {"RUB", "KOP", "USD", "EUR", "GBP", "CNY"})
-        if (code == money) return true;
+    std::set<std::string> keys;
     OrderServices& s = order.Services();
     CTRowSet* positions = s.ServerTable("MEMBERSPOSITIONS");
     CTRowSet* accounts = s.ReferenceSet("accounts");
-    if (!positions || !accounts) return false;
+    if (!positions || !accounts) return keys;
     std::set<std::string> currencies;
     {
         std::lock_guard lock(accounts->GetRowsLock());
@@ -115,13 +116,19 @@ bool TransferListed(const COrderData& order, const CTRow& row)
         });
     }
     std::lock_guard lock(positions->GetRowsLock());
-    bool found = false;
     positions->ForEachRow([&](const CTRow& p) {
-        if (found) return;
-        if ("TRAN" + PadRight(tables::CellText(p, "ETC_SECCODE"), 12) != row.GetKey()) return;
-        found = currencies.count(tables::CellText(p, "CURRCODE")) != 0;
+        if (currencies.count(tables::CellText(p, "CURRCODE")) != 0)
+            keys.insert("TRAN" + PadRight(tables::CellText(p, "ETC_SECCODE"), 12));
     });
-    return found;
+    return keys;
+}
+
+bool TransferListed(const CTRow& row, const std::set<std::string>& positionKeys)
+{
+    const std::string code = Trim(SecurityCodeOf(row.GetKey()));
+    for (const char* money : {"RUB", "KOP", "USD", "EUR", "GBP", "CNY"})
+        if (code == money) return true;
+    return positionKeys.count(row.GetKey()) != 0;
 }
 
 }  // namespace
@@ -170,6 +177,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
     const int kind = order.GetKind();
     CTRowSet* rows = s.ReferenceSet(Derivatives(kind) ? kDerivativesSecuritiesSet : "securities");
     if (rows) {
+        const std::set<std::string> transferKeys = kind == 25 ? TransferPositionKeys(order) : std::set<std::string>();
         const std::string key = order.GetParamValue("SecurityKey");
         CTRowSet* boards = s.ReferenceSet("boards");
         std::lock_guard lock(rows->GetRowsLock());
@@ -198,7 +206,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
                                              : tables::CellText(row, "etc_shortname");
             if (boardFound && kind != 5 && !(kind >= 31 && kind <= 33) && !boardName.empty()) text += " - " + boardName;
             if (display >= 0) text = row.GetDisplayText(display);
-            if (kind == 25 && !TransferListed(order, row)) continue;
+            if (kind == 25 && !TransferListed(row, transferKeys)) continue;
             const int index = combo.AddItem(text, i);
             if (row.GetKey() == key) combo.Select(index);
         }

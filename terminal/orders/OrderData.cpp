@@ -100,6 +100,12 @@ void COrderData::SetTextParam(std::string_view name, std::string_view value, std
 
 void COrderData::ClearParams() { m_params.clear(); }
 
+void COrderData::DropControlBytes()
+{
+    for (auto& [name, item] : m_params)
+        if (name != "IdxTable") std::erase_if(item.value, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 void COrderData::BeginDisplayList(bool clear)
 {
     if (clear) m_displayList.clear();
@@ -225,6 +231,8 @@ bool COrderData::IsBuy() const
     const char* name = m_kind == 19 ? "CompBuySell" : (m_kind == 13 || m_kind == 14) ? "Type" : "BuySell";
     return GetParamValue(name) == "B";
 }
+
+bool COrderData::TakesTheOtherSide() const { return (m_kind == 37 || m_kind == 38) && m_action == kActionConfirm; }
 
 std::string COrderData::GetDirectionText() const
 {

@@ -64,6 +64,10 @@ public:
     void SetValue(std::string_view name, std::string_view value);
     void SetTextParam(std::string_view name, std::string_view value, std::string_view caption);
     void ClearParams();
+    // Drops the bytes below 0x20 from every value but the index basket's
+    // (whose records they separate): a table's cell may hold them, and no
+    // transaction or pocket text may.
+    void DropControlBytes();
     const std::map<std::string, COrderDataItem, std::less<>>& Params() const { return m_params; }
 
     // ---- the display list
@@ -115,7 +119,8 @@ public:
     // TakeSecurityRow, then CompleteSecurityInfo. A caller holding the rows
     // lock of the row's table calls the two apart, the second after letting
     // go: it takes the server tables' locks, which come before a reference
-    // set's (a merge holds its table's lock while it looks up instruments).
+    // set's (a merge holds its table's lock while it looks up instruments;
+    // the order is checked, LockOrder.h).
     void SetSecurityInfo(const CTRow& row);
     // What the row itself holds: lot, decimals, price step, face value, base price.
     void TakeSecurityRow(const CTRow& row);
@@ -126,6 +131,10 @@ public:
     bool IsQuotedInPercent() const;
     void SetDepositsFromSecurity(const CTRow& row);
     bool IsBuy() const;
+    // A confirmation of a FORTS addressed order (kinds 37, 38, action 3)
+    // keeps the side as received, the counterparty's; this firm takes, shows
+    // and sends the other one.
+    bool TakesTheOtherSide() const;
     std::string GetDirectionText() const;
     // Stores the values the forms use as defaults next time.
     void RememberLastValues() const;
@@ -166,10 +175,12 @@ public:
     // when the line holds no pair at all).
     bool ImportKeyValueLine(std::string_view line, std::string& error);
     // Reads a line of an order file: the "NAME=value" form, or else the
-    // older positional record. False with the reason.
+    // older positional record. False with the reason, also for a line whose
+    // numbers are none of their fields (a price "+12.5", a quantity "1.5").
     bool ImportLine(std::string_view line, std::string& error);
 
 private:
+    bool ReadImportLine(std::string_view line, std::string& error);
     friend class TransactionBuilder;
 
     OrderServices* m_services;

@@ -10,6 +10,7 @@
 #include "terminal/core/VarStorage.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
@@ -663,6 +664,22 @@ bool COrderData::ImportKeyValueLine(std::string_view line, std::string& error)
 }
 
 bool COrderData::ImportLine(std::string_view line, std::string& error)
+{
+    if (!ReadImportLine(line, error)) return false;
+    // The values are tried in the layout they will be sent in; an account
+    // group's order goes out as one order of the plain kind per client.
+    COrderData trial(*m_services);
+    trial.CopyFrom(*this);
+    if (m_kind == 3 || m_kind == 4) trial.SetKind(m_kind == 3 ? 0 : 22);
+    const TransactionBuild built = trial.BuildTransaction();
+    if (!built.ok && built.malformed) {
+        error = built.error;
+        return false;
+    }
+    return true;
+}
+
+bool COrderData::ReadImportLine(std::string_view line, std::string& error)
 {
     error.clear();
     if (HasControlBytes(line)) {

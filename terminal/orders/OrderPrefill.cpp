@@ -387,6 +387,7 @@ void COrderData::FillFromTableRow(const CTRow* row, bool keep)
 {
     if (row) {
         Prefill(*this, *row, true, keep).Run();
+        DropControlBytes();
         return;
     }
     const char* tableName = DefaultTable(m_kind);
@@ -398,6 +399,7 @@ void COrderData::FillFromTableRow(const CTRow* row, bool keep)
     // with its column's caption.
     CTRow empty(table);
     Prefill(*this, empty, false, keep).Run();
+    DropControlBytes();
 }
 
 }  // namespace kestra::orders

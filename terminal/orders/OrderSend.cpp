@@ -66,7 +66,46 @@ std::string TransactionReference(const std::string& description, bool only, int 
     return description + FormatStr(W(" (№%d)").c_str(), counter);
 }
 
+namespace {
+
+// For the time of a send, a confirmation that takes the other side carries
+// the side it sends, wherever it is sent from (its form or the pocket). Once
+// sent, the order is no confirmation any more and keeps that side; otherwise
+// it gets the received side back.
+class SideSent {
+public:
+    explicit SideSent(COrderData& order)
+        : order_(order), flipped_(order.TakesTheOtherSide()), received_(order.GetParamValue("BuySell"))
+    {
+        // As the form reads the side: a sale received is a buy shown, anything else a sale.
+        if (flipped_) order_.SetParam("BuySell", received_ == "S" ? "B" : "S");
+    }
+    ~SideSent()
+    {
+        if (flipped_ && order_.TakesTheOtherSide()) order_.SetParam("BuySell", std::string_view(received_));
+    }
+    SideSent(const SideSent&) = delete;
+    SideSent& operator=(const SideSent&) = delete;
+
+private:
+    COrderData& order_;
+    bool flipped_;
+    std::string received_;
+};
+
+SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
+
+}  // namespace
+
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
+{
+    SideSent side(order);
+    return SendWithSide(order, send, confirm);
+}
+
+namespace {
+
+SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
     if (!send.IsLoggedIn() && !send.DelayedOrders()) {
@@ -129,6 +168,8 @@ SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
     }
     return SendResult::Sent;
 }
+
+}  // namespace
 
 bool PutToPocket(const COrderData& order, OrderSendServices& send)
 {

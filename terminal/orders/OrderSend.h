@@ -73,6 +73,8 @@ public:
     virtual bool IsLoggedIn() const = 0;
     virtual bool DelayedOrders() const = 0;  // "DelayedOrders"
     virtual bool SubmitFlag() const = 0;     // "SubmitFlag": orders are confirmed
+    // "AutoCloseOrder": the order window closes after a successful send.
+    virtual bool AutoCloseOrder() const = 0;
     // Null when no plug-in is loaded.
     virtual const RiskCheck* Risk() const = 0;
     virtual IOrderConfirmation& Confirmation() = 0;

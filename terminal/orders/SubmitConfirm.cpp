@@ -5,6 +5,8 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/tables/EnumData.h"
+#include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orders {
 
@@ -32,6 +34,28 @@ std::string SideWord(int kind, bool buy, bool replaceCpBs)
         return buy ? W("Продать/Купить") : W("Купить/Продать");
     if (IsOneOf(kind, {4, 22, 23, 24})) return buy ? W("Продать") : W("Купить");
     return buy ? W("Купить") : W("Продать");
+}
+
+// A value as its column would show it: numbers of kinds 3 to 5 as the order
+// keeps them, an enumeration's code by the text of the dictionary its
+// format names, every other kind decoded with the order's decimals.
+std::string ShownValue(const COrderData& order, const COrderDataItem& item)
+{
+    switch (item.valueKind) {
+    case tables::kKindTwoDecimals:
+    case tables::kKindPrice:
+    case tables::kKindDecimal: return item.value;
+    case tables::kKindEnumeration: {
+        const CEnumData* names = order.Services().Enumeration(item.typeText);
+        const std::string* text = names ? names->FindText(item.value) : nullptr;
+        return text ? *text : item.value;
+    }
+    default: {
+        std::string shown;
+        FormatValueByKind(item.valueKind, shown, item.value, order.GetDecimals());
+        return shown;
+    }
+    }
 }
 
 }  // namespace
@@ -98,8 +122,8 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
             lines.push_back(item->caption + "\t" + SideWord(order.GetKind(), buy, replaceCpBs));
             continue;
         }
-        // Values are shown as the order keeps them; amounts get digit groups.
-        std::string value = item->value;
+        // Values are shown by their kind; amounts get digit groups.
+        std::string value = ShownValue(order, *item);
         if (IsAmountName(name)) value = GroupThousands(NoBlanks(value));
         lines.push_back(item->caption + "\t" + value);
     }

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/NumberNotation.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
@@ -109,6 +110,7 @@ public:
         const bool built = Build(result.text, result.name, result.aspect);
         if (!m_error.empty()) {
             result.error = m_error;
+            result.malformed = m_malformed;
         } else if (!built) {
             result.error = Msg("Заявка не может быть составлена");
         } else if (result.name.empty()) {
@@ -140,6 +142,14 @@ private:
         Fail(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
                        std::string(what).c_str(), width));
     }
+    // A value that is no number of its field: sending it would send another
+    // number than the one entered, or none.
+    void Malformed(std::string_view what, const std::string& value)
+    {
+        if (m_error.empty()) m_malformed = true;
+        Fail(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(),
+                       std::string(what).c_str()));
+    }
 
     // ---- the field notation
     static void L(std::string& t, std::string_view v, int n) { t += AlignLeft(v, n, ' '); }
@@ -149,10 +159,52 @@ private:
         t += AlignRight(v, n, fill);
     }
     void Rp(std::string& t, std::string_view name, int n) { R(t, name, P(name), n); }
+    // R n of a whole number the order carries as digits (an order number, a
+    // quantity or an amount computed by the form); empty gives zeros.
+    void Whole(std::string& t, std::string_view name, int n)
+    {
+        const std::string v = P(name);
+        if (v.find_first_not_of("0123456789") != std::string::npos) {
+            Malformed(name, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
+        R(t, name, v, n);
+    }
+    // R n of a number with a fraction and a sign where it has them, written
+    // as the form holds it (a transfer's amount); empty gives zeros.
+    void Amount(std::string& t, std::string_view name, int n)
+    {
+        const std::string v = P(name);
+        const std::string_view unsignedText = !v.empty() && v[0] == '-' ? std::string_view(v).substr(1) : v;
+        if (!IsNumberShape(unsignedText, false) || (unsignedText.empty() && !v.empty())) {
+            Malformed(name, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
+        R(t, name, v, n);
+    }
+    // R 8 of a date "YYYYMMDD"; empty gives zeros.
+    void Date(std::string& t, std::string_view name)
+    {
+        const std::string v = P(name);
+        if (!v.empty() && !IsDateText(v)) {
+            Malformed(name, v);
+            t.append(8, '0');
+            return;
+        }
+        R(t, name, v, 8);
+    }
     void N(std::string& t, std::string_view what, const std::string& v, int n, bool minusToZero = false)
     {
         bool negative = false;
-        const std::string digits = LeadingDigits(CleanNumber(v, negative));
+        const std::string clean = CleanNumber(v, negative);
+        if (!IsNumberShape(clean, true) || (negative && clean.empty())) {
+            Malformed(what, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
+        const std::string digits = LeadingDigits(clean);
         if (static_cast<int>(digits.size()) + (negative ? 1 : 0) > n) {
             Overflow(what, v, n);
             t.append(static_cast<std::size_t>(n), '0');
@@ -170,6 +222,11 @@ private:
     {
         bool negative = false;
         const std::string clean = CleanNumber(v, negative);
+        if (!IsNumberShape(clean, false) || (negative && clean.empty())) {
+            Malformed(what, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
         std::size_t point = clean.find('.');
         if (point == std::string::npos) point = clean.find(',');
         std::string whole = LeadingDigits(clean.substr(0, point));
@@ -250,7 +307,7 @@ private:
         case kActionChange: Change(text, name); return true;
         case kActionExecute:
             if (kind == 7) {
-                Rp(text, "OrderNum", 12);
+                Whole(text, "OrderNum", 12);
                 name = "EXEC_STOP_ORDER";
             }
             return true;
@@ -272,7 +329,7 @@ private:
         const int kind = o.GetKind();
         if (kind == 5) return IndexBasket(t, name, aspect);
         if (kind == 3 || kind == 4) return GroupSplit(t, name, aspect);
-        if (o.HasValidatedMark()) Rp(t, "OrderNum", 12);
+        if (o.HasValidatedMark()) Whole(t, "OrderNum", 12);
         switch (kind) {
         case 0:
         case 1:
@@ -348,8 +405,10 @@ private:
         case 39:
         case 40: {
             std::string text, fortsName, error;
-            FortsTransactionText(o, kind, text, fortsName, &error);
-            if (!error.empty()) Fail(error);
+            bool malformed = false;
+            FortsTransactionText(o, kind, text, fortsName, &error, &malformed);
+            if (!error.empty() && m_error.empty()) m_malformed = malformed;
+            Fail(error);
             t += text;
             name = fortsName;
             break;
@@ -416,9 +475,18 @@ private:
                 type = "T";
             }
             t += type.empty() ? ' ' : type.back();
+            // The closing auction has no time of its own: a time the order
+            // still holds from before is not sent with it.
             std::string time = P("ActivationTime");
             time.erase(std::remove(time.begin(), time.end(), ':'), time.end());
-            t += AlignLeft(time, 6, timePresent ? '0' : ' ');
+            if (!timePresent) {
+                t.append(6, ' ');
+            } else if (time.find_first_not_of("0123456789") != std::string::npos || time.size() > 6) {
+                Malformed("ActivationTime", P("ActivationTime"));
+                t.append(6, ' ');
+            } else {
+                t += AlignLeft(time, 6, '0');
+            }
         }
     }
 
@@ -429,7 +497,7 @@ private:
         L(t, P("StopCondition"), 1);
         Dec(t, "StopPrice", 9);
         L(t, P("StopAction"), 1);
-        Rp(t, "StopDate", 8);
+        Date(t, "StopDate");
         L(t, P("StopMsg"), 50);
         L(t, P("StopEmail"), 50);
         if (k == 7) {
@@ -502,7 +570,7 @@ private:
         Rp(t, "FirmId", 10);
         L(t, P("FirmName"), 7);
         Dp(t, "Price", 16, 5);
-        Rp(t, "Qty", 16);
+        Whole(t, "Qty", 16);
         L(t, P("PayCond"), 1);
         t.append(11, ' ');
         L(t, P("Memo"), 20);
@@ -759,14 +827,20 @@ private:
         if (Version() >= SVersion(20)) OptionalDec(t, "Discount", 9);
     }
 
-    // 3m: REPO with a basket (kind 24).
+    // 3m: REPO with a basket (kind 24). Unlike the other REPO layouts a firm's
+    // staff always write the long comment, client code or not.
     void BasketRepo(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
         t += BS("BuySell");
         t += P("SecurityKey");
         L(t, P("Partner"), 12);
-        RepoComment(t);
+        if (s.UserRole() == "FIRMA") {
+            L(t, P("BrokerRef"), 20);
+        } else {
+            t += ClientField(true);
+            L(t, P("BrokerRef"), 8);
+        }
         L(t, P("MatchRef"), 10);
         L(t, P("SettleCode"), 12);
         t.append(12, ' ');
@@ -869,7 +943,7 @@ private:
         t += P("SecurityKey");
         const std::string partner = P("Partner");
         L(t, partner.empty() ? OwnFirmCode(s) : partner, 12);
-        Rp(t, "Qty", 10);
+        Amount(t, "Qty", 10);
         const bool v24 = Version() >= SVersion(24);
         if (v24) L(t, P("Remark"), 20);
         L(t, P("PartnerAccount"), 12);
@@ -905,15 +979,15 @@ private:
             L(t, P("Firm"), 12);
             L(t, P("FirmAccount"), 12);
             L(t, SecurityCodeOf(P("SecurityKey")), 12);
-            Rp(t, "LimitBuy", 12);
-            Rp(t, "LimitSell", 12);
+            Whole(t, "LimitBuy", 12);
+            Whole(t, "LimitSell", 12);
             L(t, P("Control"), 1);
             L(t, P("ForceReduce"), 1);
             break;
         case 47:
             name = "SET_CBPLIMIT_TRDACC";
             L(t, P("FirmAccount"), 12);
-            Rp(t, "Amount", 16);
+            Whole(t, "Amount", 16);
             L(t, P("Control"), 1);
             L(t, P("ControlVM"), 1);
             L(t, P("ControlForceReduce"), 1);
@@ -923,7 +997,7 @@ private:
             name = "SET_DMCASHREQUESTED";
             L(t, P("FirmAccount"), 12);
             L(t, P("Curr"), 4);
-            Rp(t, "Amount", 16);
+            Whole(t, "Amount", 16);
             break;
         }
     }
@@ -1061,7 +1135,8 @@ private:
             Fail(kind == 4 ? kRepoPriceError : kLastPriceError);
             return false;
         }
-        if (mode != 0 && lot <= 0) {
+        // A strategy's limit of a buy is counted in lots too.
+        if ((mode != 0 || (strategyLimit >= 0 && buy)) && lot <= 0) {
             const std::string text = Msg("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!");
             s.AddJournalRecord(1, text);
             Fail(text);
@@ -1137,7 +1212,6 @@ private:
                                   m.account.c_str()));
                     continue;
                 }
-                if (lot <= 0) continue;
                 const double allowed =
                     std::floor((strategyLimit * m.valuation / (last * 100) - current - orders) / lot);
                 if (allowed <= 0) {
@@ -1261,7 +1335,7 @@ private:
     {
         const int kind = o.GetKind();
         if (IsOneOf(kind, {13, 14, 34, 36, 37, 38})) {
-            Rp(t, "OrderNum", 10);
+            Whole(t, "OrderNum", 10);
             if (kind >= 34) L(t, P("ISIN"), 25);
         } else if (kind == 35) {
             o.SetAction(kActionChange);
@@ -1272,7 +1346,7 @@ private:
             t += text;
             return;
         } else {
-            Rp(t, "OrderNum", 12);
+            Whole(t, "OrderNum", 12);
             if (kind == 6) t.append(12, ' ');
         }
         if (IsOneOf(kind, {0, 1, 11, 12, 13, 14, 22, 31, 32, 33, 34, 37, 38, 42, 44}))
@@ -1298,6 +1372,7 @@ private:
     COrderData& o;
     OrderServices& s;
     std::string m_error;
+    bool m_malformed = false;  // the error is a value that is no number of its field
 };
 
 TransactionBuild COrderData::BuildTransaction()

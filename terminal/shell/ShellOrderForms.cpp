@@ -1,5 +1,7 @@
 #include "terminal/shell/ShellOrderForms.h"
 
+#include <algorithm>
+
 #include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 #include "terminal/shell/ShellOrderWindow.h"
@@ -112,16 +114,23 @@ orders::OrderSwitches ShellOrderServices::Switches() const
 
 std::string ShellOrderServices::LastUsedValue(std::string_view name) const
 {
-    CDataStorage* store = StoreOf(app_);
-    if (!store) return {};
-    auto& values = store->FormValues();
+    // The order defaults kept with the main settings ("mapOD"), so they outlive the session.
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    if (!settings) return {};
+    const std::map<std::string, std::string>& values = settings->Config().Main().mapOD;
     auto it = values.find(std::string(name));
     return it == values.end() ? std::string() : it->second;
 }
 
 void ShellOrderServices::SetLastUsedValue(std::string_view name, std::string_view value)
 {
-    if (CDataStorage* store = StoreOf(app_)) store->FormValues()[std::string(name)] = std::string(value);
+    auto* settings = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
+    if (!settings) return;
+    // The map is kept as name, 0x02, value, 0x02: a control byte in a value
+    // would break it apart when it is read back, so such a value is not kept.
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+    if (std::any_of(name.begin(), name.end(), control) || std::any_of(value.begin(), value.end(), control)) return;
+    settings->Config().Main().mapOD[std::string(name)] = std::string(value);
 }
 
 SGrainPurchase ShellOrderServices::GrainPurchase() const
@@ -239,8 +248,6 @@ void ShellOrderForms::ImportOrders(const std::string& path)
     ShowWithPocket();
 }
 
-void ShellOrderForms::ShowOrderPocket() { ShowWithPocket(); }
-
 void ShellOrderForms::ShowWithPocket()
 {
     if (!window_.CurrentOrder()) {
@@ -255,11 +262,19 @@ void ShellOrderForms::ShowWithPocket()
     if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocketPane();
 }
 
+void ShellOrderForms::ShowOrderPocket()
+{
+    if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocket();
+}
+
 void ShellOrderForms::ShowTestOrders()
 {
-    // The generator copies the order of the form on screen.
+    // The generator copies the order as the form on screen shows it, and
+    // only from a form that has the command.
     auto* shellServices = dynamic_cast<ShellOrderServices*>(&services_);
-    orders::COrderData* order = window_.CurrentOrder();
+    auto* shown = dynamic_cast<ShellOrderWindow*>(&window_);
+    orderforms::COrderFrame* frame = shown ? shown->Window() : nullptr;
+    orders::COrderData* order = frame ? frame->PrepareTestOrders() : nullptr;
     if (!order || !sender_ || !shellServices) return;
     RunTestOrders(shellServices->App(), services_, *sender_, *order);
 }

@@ -41,6 +41,13 @@ bool ShellOrderSender::SubmitFlag() const
     return !main || main->submitFlag;
 }
 
+bool ShellOrderSender::AutoCloseOrder() const
+{
+    // Without the main settings the window closes, as by default.
+    const SMainSettings* main = MainOf(app_);
+    return !main || main->autoCloseOrder;
+}
+
 const orders::RiskCheck* ShellOrderSender::Risk() const
 {
     auto* store = dynamic_cast<ConfigSettingsStore*>(app_.Settings());
@@ -88,15 +95,10 @@ orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, bool 
     return orderforms::RunSubmitDialog(order, buy, validated, settings);
 }
 
-bool ShellOrderSender::ConfirmRisks(const std::string& transactionName, const std::string&,
-                                    const orders::RiskAnswer& answer)
+bool ShellOrderSender::ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer& answer)
 {
-    if (!answer.error.empty()) {
-        // The plug-in could not say: the transaction goes only on an explicit yes.
-        const int button = app_.Boxes().Show(transactionName + "\n" + answer.error, W("Превышение показателей риска"),
-                                             ui::MbIcon::Warning, ui::MbButtons::OkCancel, ui::IDCANCEL);
-        return button == ui::IDOK;
-    }
+    // A plug-in that failed is asked about through the same dialog, its
+    // error on a line of its own.
     return orderforms::RunSubmitRisksDialog(answer);
 }
 

@@ -25,6 +25,7 @@ public:
     bool IsLoggedIn() const override;
     bool DelayedOrders() const override;
     bool SubmitFlag() const override;
+    bool AutoCloseOrder() const override;
     const orders::RiskCheck* Risk() const override;
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }

@@ -27,7 +27,7 @@ orderforms::COrderFrame* ShellOrderWindow::Open()
     CMainFrame* main = app_.GetMainFrame();
     kestra::IConfigDataStore* pocket = settings ? settings->Config().Services().data : nullptr;
     if (!pocket || !main) return nullptr;
-    auto* view = new orderforms::COrderFrame(forms_, *pocket, services_, send_, app_.FileDialogs());
+    auto* view = new orderforms::COrderFrame(forms_, *pocket, services_, send_, app_.FileDialogs(), app_.Shell());
     auto* frame = new CChildFrame;
     frame->setMinimumSize(200, 100);
     // The document of the order-window template keys the window's layout.
@@ -59,7 +59,20 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
     orderforms::COrderFrame* window = Open();
     if (!window) return;
     window->ShowOrder(std::move(order), formClass);
-    if (ui::ChildFrame* frame = window->GetParentFrame()) {
+    Present(*window);
+}
+
+void ShellOrderWindow::ShowPocket()
+{
+    orderforms::COrderFrame* window = Open();
+    if (!window) return;
+    Present(*window);
+    ShowPocketPane();
+}
+
+void ShellOrderWindow::Present(orderforms::COrderFrame& window)
+{
+    if (ui::ChildFrame* frame = window.GetParentFrame()) {
         // A new window takes the room its form and the pocket ask for, within the main window.
         if (!sized_ && !placed_) {
             QSize size = frame->sizeHint().expandedTo(QSize(760, 420));
@@ -72,7 +85,7 @@ void ShellOrderWindow::ShowOrder(std::unique_ptr<orders::COrderData> order, cons
                 frame->move(std::clamp(frame->x(), 0, std::max(room.width(), 0)),
                             std::clamp(frame->y(), 0, std::max(room.height(), 0)));
             }
-            window->FitPanes();
+            window.FitPanes();
         }
         sized_ = true;
         // A window hidden for a send that then failed comes back.

@@ -38,9 +38,14 @@ public:
     // A collapsed pocket pane (narrower than 10 pixels) is made 450 pixels
     // wide by widening the window.
     void ShowPocketPane();
+    // The window for its pocket: made when there is none (its form pane
+    // empty), shown, brought to the top and its pocket pane open.
+    void ShowPocket();
 
 private:
     orderforms::COrderFrame* Open();
+    // Sizes a new window, shows it restored and makes it the active one.
+    void Present(orderforms::COrderFrame& window);
 
     CBrokerApp& app_;
     orders::OrderServices& services_;

@@ -117,8 +117,7 @@ public:
     // The test-order generator over a copy of the order in the order
     // window's form; nothing when no form is open.
     virtual void ShowTestOrders() = 0;
-    // The order window with its pocket of prepared operations shown; a new
-    // window opens on a new order.
+    // The order window with its pocket, made when there is none and brought to the top.
     virtual void ShowOrderPocket() = 0;
 };
 

@@ -248,13 +248,11 @@ public:
     // The server tables' class: the setup's or the store's own.
     kestra::tables::ServerTableFactory& GetTableFactory() const { return *m_factory; }
 
-    // ---- journal, archive, pocket, form values
+    // ---- journal, archive, pocket
     void AddJournalRecord(int type, const std::string& text) override;
     void AddJournalLine(std::string_view text) override;
     bool QueueArchiveRequest(const std::shared_ptr<kestra::IArchiveChart>& chart, bool keepFromToday, bool reload);
     kestra::ArchiveQueue& GetArchiveQueue() { return *m_archive; }
-    // Values the order forms keep between forms (UI thread only).
-    std::map<std::string, std::string>& FormValues() { return m_formValues; }
     void ClearOrderQueue();
 
     // ---- the settings store's side
@@ -357,7 +355,6 @@ private:
 
     mutable std::mutex m_pocketLock;  // guards m_orderQueue
     std::vector<std::string> m_orderQueue;
-    std::map<std::string, std::string> m_formValues;
     std::map<std::string, std::string> m_indexOrderDefaults;
     std::unique_ptr<kestra::ArchiveQueue> m_archive;
     // The value conversions' lookup, installed once reference data is loaded.

@@ -103,6 +103,22 @@ CTRow::CTRow(CTRowSet* rowSet) : m_slot(kestra::tables::detail::RankTree::kNil),
 
 CTRow::~CTRow() = default;
 
+std::unique_ptr<CTRow> CTRow::CopyOutsideTheSet(const CTRow& row)
+{
+    auto copy = std::make_unique<CTRow>(row.m_rowSet);
+    const int columns = row.GetColumnCount();
+    for (int i = 0; i < columns; ++i) {
+        const CTField* field = row.FindField(i);
+        if (field) copy->GetField(i)->SetText(field->GetText(), true);
+        if (const std::string* shown = field ? field->GetOverrideText() : nullptr)
+            copy->GetField(i)->SetOverrideText(*shown);
+    }
+    copy->m_key = row.m_key;
+    copy->m_decimals = row.m_decimals;
+    copy->m_minStep = row.m_minStep;
+    return copy;
+}
+
 CTHeader& CTRow::GetHeader() const { return m_rowSet->GetHeader(); }
 int CTRow::GetColumnCount() const { return m_rowSet->GetHeader().GetColumnCount(); }
 

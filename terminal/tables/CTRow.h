@@ -32,6 +32,12 @@ public:
     }
     CTRow(const CTRow&) = delete;
     CTRow& operator=(const CTRow&) = delete;
+    // A copy of the row's cells, key, decimals and step that is in none of
+    // the set's lines, made under the set's rows lock so that it can be read
+    // after the lock is let go (a reference set's row used where server
+    // tables' locks are taken next). It reads the set's header, which must not
+    // gain columns while the copy lives.
+    static std::unique_ptr<CTRow> CopyOutsideTheSet(const CTRow& row);
 
     // The cell of a column; the cells grow first when the header has gained
     // columns. Throws std::invalid_argument outside the header. The pointer

@@ -35,9 +35,10 @@ public:
     // the merge, by filters, sorts and exports, and by the grid while it paints
     // (as briefly as one paint). Re-entered by merge hooks that call back into
     // the table. Lock order: a source table's rows lock, then the alert
-    // engine's lock, then a computed table's rows lock. Reference row sets are
-    // guarded by the data store's lock instead. Waiting threads get it in
-    // turn, so a merge working in slices lets a paint in between two slices.
+    // engine's lock, then a computed table's rows lock; a server table's rows
+    // lock before a reference set's (checked: LockOrder.h). Waiting threads
+    // get it in turn, so a merge working in slices lets a paint in between
+    // two slices.
     using RowsMutex = kestra::tables::FairRecursiveMutex;
 
     CTRowSet();

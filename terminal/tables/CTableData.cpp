@@ -11,6 +11,7 @@ CTableData::CTableData(std::string_view name, TableDataServices* services)
 {
     SetTableName(name);
     m_rows->SetName(name);
+    m_rows->GetRowsLock().SetRank(kestra::tables::LockRank::ServerTable);
     m_merge.SetReference(services);
     m_merge.SetHooks(&m_hooks);
     m_export = std::make_unique<CTableExport>(*m_rows, CTableExport::Services{&m_exportHost, nullptr, nullptr, {}});

@@ -173,6 +173,7 @@ void CDataStorage::BuildReferenceSets()
             }
             rows->SetKeyedMode(def.keyed);
         }
+        rows->GetRowsLock().SetRank(kestra::tables::LockRank::ReferenceSet);
         auto view = std::make_unique<kestra::tables::RowSetSettingsView>(*rows);
         m_referenceSets.push_back({def.name, std::move(rows), std::move(view)});
     }

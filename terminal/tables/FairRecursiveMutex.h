@@ -1,12 +1,15 @@
 // A re-entrant mutex that lets waiting threads in in the order they came, so
 // a thread that takes it again and again (a merge working in slices) cannot
-// keep a painting thread waiting for more than one slice.
+// keep a painting thread waiting for more than one slice. A mutex with a rank
+// takes part in the tables' lock-order check (LockOrder.h).
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+#include "terminal/tables/LockOrder.h"
 
 namespace kestra::tables {
 
@@ -16,6 +19,10 @@ public:
     FairRecursiveMutex(const FairRecursiveMutex&) = delete;
     FairRecursiveMutex& operator=(const FairRecursiveMutex&) = delete;
 
+    // Set before the mutex is first used.
+    void SetRank(LockRank rank) { m_rank = rank; }
+    LockRank Rank() const { return m_rank; }
+
     void lock()
     {
         const std::thread::id self = std::this_thread::get_id();
@@ -23,6 +30,7 @@ public:
             ++m_depth;
             return;
         }
+        if (m_rank != LockRank::None) lockorder::Acquiring(m_rank);
         std::unique_lock guard(m_state);
         const uint64_t ticket = m_nextTicket++;
         if (m_serving != ticket) m_turn.wait(guard, [&] { return m_serving == ticket; });
@@ -42,12 +50,14 @@ public:
         ++m_nextTicket;
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
+        if (m_rank != LockRank::None) lockorder::Acquired(m_rank);
         return true;
     }
 
     void unlock()
     {
         if (--m_depth > 0) return;
+        if (m_rank != LockRank::None) lockorder::Released(m_rank);
         bool waiting;
         {
             std::lock_guard guard(m_state);
@@ -66,6 +76,7 @@ private:
     // Written only by the holder; another thread reading it never sees its own id.
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0;  // touched only by the holder
+    LockRank m_rank = LockRank::None;
 };
 
 }  // namespace kestra::tables

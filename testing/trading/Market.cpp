@@ -318,6 +318,7 @@ int Market::FindInstrument(std::string_view board, std::string_view rest, std::s
 
 std::string Market::PlaceOrder(std::string_view user, std::string_view text)
 {
+    received_.push_back({std::string(user), ReadTransaction(text)});
     if (text.empty()) return std::string(kRefused);
     const char aspect = text[0];
     std::string_view transaction = text.substr(1);

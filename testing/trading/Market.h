@@ -16,6 +16,7 @@
 #include "testing/trading/ChartFeed.h"
 #include "testing/trading/LiveTable.h"
 #include "testing/trading/MarketData.h"
+#include "testing/trading/Transactions.h"
 
 namespace kestra::testing {
 
@@ -76,6 +77,12 @@ public:
     // An order command's text after the letter "o": the answer payload
     // ("OKK\n", "EEE\n", "EES\n").
     std::string PlaceOrder(std::string_view user, std::string_view text);
+    // Every order command received, in order, as the double read it.
+    struct ReceivedTransaction {
+        std::string user;
+        Transaction transaction;
+    };
+    const std::vector<ReceivedTransaction>& Received() const { return received_; }
 
     std::size_t InstrumentCount() const { return instruments_.size(); }
     // The instrument key (board padded to 4, code to 12) of instrument i.
@@ -193,6 +200,7 @@ private:
     std::vector<Instrument> instruments_;
     std::vector<Order> orders_;
     std::vector<StopOrder> stopOrders_;
+    std::vector<ReceivedTransaction> received_;
     std::mt19937 random_;
     MarketClock clock_;
     std::uint64_t seq_ = 0;

@@ -39,6 +39,21 @@ void FillSettleCodes(const COrderData& o, orders::IOrderCombo& combo)
     combo.Select(match);
 }
 
+bool SelectSettleCode(const COrderData& o, orders::IOrderCombo& combo, const std::string& code)
+{
+    const CEnumData* codes = o.Services().Enumeration("SettleCodes");
+    if (!codes) return false;
+    int n = 0;
+    for (const auto& entry : codes->GetEntries()) {
+        if (entry.first == code && n < combo.Count()) {
+            combo.Select(n);
+            return true;
+        }
+        ++n;
+    }
+    return false;
+}
+
 std::string ChosenText(IOrderFormView& view, int id)
 {
     return view.Combo(id).Selection() >= 0 ? view.Text(id) : std::string();

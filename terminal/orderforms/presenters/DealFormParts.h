@@ -27,6 +27,9 @@ SVersion InterfaceVersion(const orders::OrderServices& s);
 // Fills the list from the "SettleCodes" dictionary in its own order and
 // chooses the order's "SettleCode" (trailing blanks dropped).
 void FillSettleCodes(const orders::COrderData& o, orders::IOrderCombo& combo);
+// Chooses the code in a list FillSettleCodes filled; a code it does not
+// hold leaves the choice as it was. False then.
+bool SelectSettleCode(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code);
 // The chosen code's text; empty when none is chosen.
 std::string ChosenText(IOrderFormView& view, int id);
 

@@ -1,6 +1,7 @@
 #include "terminal/orderforms/presenters/DealReportPresenter.h"
 
 #include <mutex>
+#include <set>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -58,6 +59,7 @@ void DealReportPresenter::Start()
     m_view.SetChecked(rp::kPay, true);
     m_view.SetChecked(rp::kReceive, false);
     LoadFromOrder();
+    m_view.SetFocus(Traits().initialFocus);
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     clearing.Clear();
     clearing.Select(clearing.AddItem("", 0));
@@ -220,6 +222,19 @@ void DealReportPresenter::FillDealsGrid()
     m_grid.ClearSelection();
     SelectionChanged();
     m_grid.AutoSize();
+}
+
+void DealReportPresenter::RefreshDealsGrid()
+{
+    if (!Order()) return;
+    std::set<std::string> selected;
+    for (int r = 0; r < m_grid.RowCount(); ++r)
+        if (m_grid.IsSelected(r)) selected.insert(NoBlanks(m_grid.Cell(r, 0)));
+    FillDealsGrid();
+    if (selected.empty()) return;
+    for (int r = 0; r < m_grid.RowCount(); ++r)
+        if (selected.count(NoBlanks(m_grid.Cell(r, 0)))) m_grid.SetSelected(r, true);
+    SelectionChanged();
 }
 
 void DealReportPresenter::SelectionChanged()

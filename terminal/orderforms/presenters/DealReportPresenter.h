@@ -67,10 +67,17 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 18 || kind == 19; }
+    // A marked order is not sent when the form opens, only hidden for its send.
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }
 
-    // Rebuilds the grid from the source table and the filters; the tables'
-    // refresh asks it of every open form.
+    // Rebuilds the grid from the source table and the filters, with nothing
+    // selected (the user changed a filter).
     void FillDealsGrid();
+    // The tables of deals and reports changed: the grid is rebuilt and the
+    // deals selected before are selected again, found by their numbers (a
+    // deal gone from the table leaves the selection), so that a report in
+    // hand stays ready to send.
+    void RefreshDealsGrid();
     // The grid's selection changed.
     void SelectionChanged();
 

@@ -10,6 +10,7 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orderforms {
 
@@ -26,12 +27,15 @@ using fields::SetWhole;
 ExactNumber LotOf(const COrderData& o) { return o.GetLotSize() < 1 ? 1 : o.GetLotSize(); }
 int PriceDecimals(const COrderData& o) { return std::max(0, o.GetDecimals() + o.GetPriceStepExponent()); }
 
+// The sum as a whole-number column shows it: digits in groups of three.
 std::string SumText(const std::string& typed)
 {
     std::string sum;
     for (char c : typed)
         if (c != ' ' && c != '\'') sum += c;
-    return sum;
+    std::string shown;
+    FormatValueByKind(tables::kKindInteger, shown, sum, 0);
+    return shown;
 }
 
 // Writes `value` under `name` without entering it in the display list.
@@ -180,14 +184,31 @@ void DerivativesOrderPresenter::OnInstrumentChanged()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    const orders::NumberNotation price{PriceDecimals(o), false, 9};
+    DefineNumber(ids::kQuantity, Kind() == 12 ? "Сумма" : "Количество", {});
+    DefineNumber(ids::kPrice, Kind() == 12 ? "Ставка, %" : "Цена", price);
+    DefineNumber(ids::kSum, "Сумма", {Kind() == 1 ? 2 : 0, false, 16});
+    DefineNumber(fo::kStopPrice, "Стоп-цена", price);
+    DefineNumber(fo::kStep, "Шаг", price);
     m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
     OnPriceChanged();
     UpdateControls();
 }
 
+// Quantity and price, which the sum is computed from, are empty or numbers.
+bool SumInputsFit(const IOrderFormView& view)
+{
+    return IsNumberText(view.Text(ids::kQuantity)) && IsNumberText(view.Text(ids::kPrice));
+}
+
 void DerivativesOrderPresenter::OnQuantityChanged()
 {
     const COrderData& o = *Order();
+    // A sum computed from a number no longer shown would be stale.
+    if (!SumInputsFit(m_view)) {
+        if (Kind() != 1) m_view.SetText(ids::kSum, "");
+        return;
+    }
     const ExactNumber lot = LotOf(o), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
                       s = Num(m_view, ids::kSum);
     if (q.IsZero()) return;
@@ -201,6 +222,10 @@ void DerivativesOrderPresenter::OnQuantityChanged()
 
 void DerivativesOrderPresenter::OnPriceChanged()
 {
+    if (!SumInputsFit(m_view)) {
+        if (Kind() != 1) m_view.SetText(ids::kSum, "");
+        return;
+    }
     const ExactNumber lot = LotOf(*Order()), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
                       s = Num(m_view, ids::kSum);
     if (p.IsZero()) return;
@@ -238,7 +263,7 @@ void DerivativesOrderPresenter::UpdateControls()
         m_view.SetText(ids::kPrice, "");
         m_view.SetText(ids::kSum, "");
     }
-    const bool ready = Positive(m_view, ids::kQuantity) && (Positive(m_view, ids::kPrice) || market) &&
+    const bool ready = NumbersFit() && Positive(m_view, ids::kQuantity) && (Positive(m_view, ids::kPrice) || market) &&
                        Chosen(m_view, ids::kFirmAccount) &&
                        (m_view.IsVisible(ids::kClientCode) || Chosen(m_view, ids::kClient));
     m_view.Enable(ids::kSend, ready);
@@ -318,6 +343,11 @@ void DerivativesAddressPresenter::OnTextChanged(int id)
         return;
     }
     if (m_view.Focused() != id) return;
+    if (id != ids::kSum && !SumInputsFit(m_view)) {
+        m_view.SetText(ids::kSum, "");
+        UpdateControls();
+        return;
+    }
     const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
     if (id == ids::kQuantity && !q.IsZero()) {
         if (!p.IsZero()) {
@@ -397,9 +427,16 @@ void DerivativesAddressPresenter::OnInstrumentChanged()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(ids::kPrice, "Цена", {PriceDecimals(o), false, 9});
+    DefineNumber(ids::kSum, "Сумма", {0, false, 16});
     m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
     UpdateControls();
     const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (!SumInputsFit(m_view)) {
+        m_view.SetText(ids::kSum, "");
+        return;
+    }
     if (p.IsZero()) return;
     if (q.Positive())
         SetWhole(m_view, ids::kSum, (q * p * LotOf(o)).Ceil());
@@ -418,7 +455,7 @@ void DerivativesAddressPresenter::UpdateControls()
     m_view.Enable(ids::kFirmAccount, true);
     m_view.Enable(ids::kSecurity, a == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
     m_view.Enable(ids::kComment, true);
-    const bool ready = Positive(m_view, ids::kQuantity) && Positive(m_view, ids::kPrice) &&
+    const bool ready = NumbersFit() && Positive(m_view, ids::kQuantity) && Positive(m_view, ids::kPrice) &&
                        Chosen(m_view, ids::kFirmAccount) && Chosen(m_view, ids::kSecurity) &&
                        Chosen(m_view, fo::kPartner) &&
                        (m_view.IsVisible(ids::kClientCode) || Chosen(m_view, ids::kClient));
@@ -521,9 +558,8 @@ const CTRow* DerivativesDMCashTable::Find(const std::string& account, const std:
 void DerivativesLimitPresenter::OnCommand(int id)
 {
     if (!Order()) return;
-    // One action, nothing to withdraw, no pocket and no Esc of their own.
-    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket || id == static_cast<int>(ids::kCancelCommand))
-        return;
+    // One action, nothing to withdraw and no pocket.
+    if (id == ids::kAction || id == ids::kWithdraw || id == ids::kPocket) return;
     OrderFormPresenter::OnCommand(id);
 }
 
@@ -566,6 +602,9 @@ void DerivativesPositionLimitPresenter::LoadFromOrder()
     m_view.Show(ids::kClientCode, false);
     m_view.Show(ids::kClient, false);
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    DefineNumber(fo::kLimitBuy, "Ограничение на покупку", {0, false, 12});
+    DefineNumber(fo::kLimitSell, "Ограничение на продажу", {0, false, 12});
+    UpdateControls();
 }
 
 void DerivativesPositionLimitPresenter::SaveToOrder()
@@ -608,6 +647,7 @@ void DerivativesMoneyLimitPresenter::LoadFromOrder()
         m_view.SetChecked(id, true);
     m_view.Show(ids::kClientCode, false);
     m_view.Show(ids::kClient, false);
+    DefineNumber(fo::kMoneyLimit, "Ограничение СЛОП", {2, false, 16});
     ShowCurrentLimit();
 }
 
@@ -626,6 +666,7 @@ void DerivativesMoneyLimitPresenter::ShowCurrentLimit()
         m_view.SetChecked(fo::kLimitControl, false);
         m_view.SetChecked(fo::kCountMargin, true);
     }
+    UpdateControls();
 }
 
 void DerivativesMoneyLimitPresenter::SaveToOrder()
@@ -663,6 +704,8 @@ void DerivativesDMCashPresenter::LoadFromOrder()
 {
     if (!Order()) return;
     LoadCommon();
+    DefineNumber(fo::kDmRequested, "ДМ заявленная", {2, false, 16});
+    UpdateControls();
     orders::IOrderCombo& accounts = m_view.Combo(fo::kDmAccount);
     accounts.Clear();
     m_view.Combo(fo::kCurrency).Clear();
@@ -704,6 +747,7 @@ void DerivativesDMCashPresenter::ShowRequested()
     DerivativesDMCashTable table(rows);
     if (const CTRow* row = table.Find(m_view.Text(fo::kDmAccount), m_view.Text(fo::kCurrency)))
         m_view.SetText(fo::kDmRequested, table.requested.GetText(*row));
+    UpdateControls();
 }
 
 void DerivativesDMCashPresenter::SaveToOrder()

@@ -60,6 +60,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
+    FormTraits Traits() const override { return {.testOrders = true}; }
 
 private:
     int Kind() const { return Order()->GetKind(); }
@@ -81,6 +82,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 45; }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
 private:
     void OnInstrumentChanged();
@@ -117,11 +119,22 @@ public:
     using OrderFormPresenter::OrderFormPresenter;
     void OnCommand(int id) override;
     void ApplyKindLayout(bool refill) override { (void)refill; }
-    void UpdateControls() override {}
+    // Nothing is checked before a send but that the limits are numbers.
+    void UpdateControls() override { m_view.Enable(ids::kSend, NumbersFit()); }
+    void OnTextChanged(int id) override
+    {
+        (void)id;
+        UpdateControls();
+    }
     bool ServesInPlace(int kind) const override
     {
         (void)kind;
         return false;
+    }
+    // No validated mark and no Esc of their own.
+    FormTraits Traits() const override
+    {
+        return {.sendsMarkedAtOnce = false, .hidesForMarked = false, .closesOnCancel = false};
     }
 
 protected:

@@ -117,14 +117,17 @@ void FastOrderPresenter::UpdateControls()
     COrderData* order = Order();
     if (!order) return;
     m_view.Enable(ids::kSecurity, order->GetAction() == 0 && m_view.Combo(ids::kSecurity).Count() >= 2);
-    bool ready = IsPositiveNumber(m_view.Text(ids::kQuantity)) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+    DefineNumber(ids::kQuantity, "Количество", {});
+    bool ready = NumbersFit() && IsPositiveNumber(m_view.Text(ids::kQuantity)) &&
+                 m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
                  (m_view.IsVisible(ids::kClientCode) || m_view.Combo(ids::kClient).Selection() >= 0) &&
                  m_view.Combo(ids::kSecurity).Selection() >= 0;
     m_view.Enable(ids::kBuyMarket, ready);
     m_view.Enable(ids::kSellMarket, ready);
-    // A buy takes the best offer, a sell the best bid: the prices at which the trade happens at once.
-    m_view.Enable(ids::kBuyBest, ready && Usable(m_view.Text(ids::kBestOffer)));
-    m_view.Enable(ids::kSellBest, ready && Usable(m_view.Text(ids::kBestBid)));
+    // Each best-price button sits beside the price it trades at: a buy at
+    // the best bid, a sell at the best offer.
+    m_view.Enable(ids::kBuyBest, ready && Usable(m_view.Text(ids::kBestBid)));
+    m_view.Enable(ids::kSellBest, ready && Usable(m_view.Text(ids::kBestOffer)));
 }
 
 void FastOrderPresenter::LoadFromOrder()
@@ -156,7 +159,7 @@ void FastOrderPresenter::SendAt(bool sell, bool market)
         m_price.clear();
         m_sum.clear();
     } else {
-        m_price = sell ? order->GetParamValue("EtcBid") : order->GetParamValue("EtcOffer");
+        m_price = sell ? order->GetParamValue("EtcOffer") : order->GetParamValue("EtcBid");
         if (!Usable(m_price)) return;
         m_sum = ValueAtPrice(m_price);
     }

@@ -29,6 +29,10 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int) const override { return false; }
+    FormTraits Traits() const override
+    {
+        return {.sendsMarkedAtOnce = false, .hidesForMarked = false, .initialFocus = ids::kQuantity};
+    }
 
     // The instruments table changed: true when the best prices moved.
     bool OnTableChanged();

@@ -94,7 +94,6 @@ void FirmLimitPresenter::OnCommand(int id)
     case lim::kAllowBreach:
     case lim::kCoveredBuy:
     case lim::kCoveredSell: UpdateControls(); break;
-    case ids::kCancelCommand: break;  // Esc leaves these forms open
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }
@@ -348,6 +347,9 @@ void FirmLimitPresenter::UpdateControls()
         const std::string text = m_view.Text(lim::kLimit);
         return text == "0" || IsPositiveNumber(text);
     };
+    if (m_kind == 26) DefineNumber(lim::kLimit, "Внутреннее ограничение", {});
+    if (m_kind == 28) DefineNumber(lim::kLimit, "Лимит необеспеченных продажу частника", {});
+    if (m_kind == 30) DefineNumber(lim::kCoefficient, "Коэффициент на завтра", {2, false, 16});
     bool ok = false;
     switch (m_kind) {
     case 26: ok = chosen(lim::kCurrency) && chosen(lim::kTag) && chosen(lim::kBankAccount) && limitOk(); break;
@@ -359,7 +361,7 @@ void FirmLimitPresenter::UpdateControls()
         break;
     default: break;
     }
-    m_view.Enable(ids::kSend, ok);
+    m_view.Enable(ids::kSend, NumbersFit() && ok);
 }
 
 void FirmLimitPresenter::SaveToOrder()

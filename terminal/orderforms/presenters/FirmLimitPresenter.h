@@ -43,6 +43,12 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == m_kind; }
+    // No validated mark, nothing kept at destruction, and Esc leaves the form open.
+    FormTraits Traits() const override
+    {
+        return {
+            .sendsMarkedAtOnce = false, .hidesForMarked = false, .savesOnDestruction = false, .closesOnCancel = false};
+    }
 
 private:
     // One entry of a list: the text shown, the table row behind it and the

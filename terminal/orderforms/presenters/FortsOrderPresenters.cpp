@@ -111,28 +111,6 @@ std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДА�
 
 }  // namespace
 
-std::string TodayText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &tm);
-    return text;
-}
-
-std::string StoredDateText(const std::string& stored)
-{
-    std::string date = Trim(stored);
-    if (date.empty() || date.size() > 8) return {};
-    date.resize(8, '0');
-    for (char c : date)
-        if (c < '0' || c > '9') return {};
-    const int year = AtoI(date.substr(0, 4)), month = AtoI(date.substr(4, 2)), day = AtoI(date.substr(6, 2));
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return {};
-    return date;
-}
-
 // ---------------------------------------------------------------- shared
 
 void FortsFormPresenter::FillAccounts()
@@ -285,7 +263,10 @@ void FortsOrderPresenter::UpdateControls()
     orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
     m_view.Enable(ids::kSecurity, order->GetAction() == 0 && instruments.Count() >= 2);
     m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
-    const bool ready = Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
+    DefineNumber(f::kQuantity, "Кол-во контрактов", {0, false, 10});
+    DefineNumber(f::kPrice, "Цена контракта", {5, false, 16});
+    DefineNumber(f::kStopPrice, "Стоп-цена", {5, false, 16});
+    const bool ready = NumbersFit() && Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
                        Positive(m_view, f::kQuantity) && (kind == 35 || Positive(m_view, f::kPrice)) &&
                        (kind != 36 || Positive(m_view, f::kStopPrice));
     m_view.Enable(ids::kSend, ready);
@@ -379,10 +360,10 @@ void FortsAddressPresenter::OnCommand(int id)
         if (!MultiLeg()) UpdateControls();
         break;
     case f::kHasDate: m_view.Enable(f::kDate, m_view.Checked(f::kHasDate)); break;
-    case ids::kSend: SendShownSide(); break;
+    case ids::kSend: Send(); break;
     case ids::kWithdraw:
         if (Order()) Order()->SetAction(orders::kActionWithdraw);
-        SendShownSide();
+        Send();
         break;
     default: FortsFormPresenter::OnCommand(id); break;
     }
@@ -391,7 +372,7 @@ void FortsAddressPresenter::OnCommand(int id)
 void FortsAddressPresenter::OnTextChanged(int id)
 {
     if (!Order()) return;
-    if (id == f::kQuantity || id == f::kPrice || (id == f::kPartner && !MultiLeg())) UpdateControls();
+    if (id == f::kQuantity || id == f::kPrice || id == f::kRate || (id == f::kPartner && !MultiLeg())) UpdateControls();
 }
 
 void FortsAddressPresenter::OnInstrumentChosen()
@@ -413,7 +394,7 @@ void FortsAddressPresenter::LoadFromOrder()
     COrderData& o = *order;
     m_loading = true;
     // A confirmation shows the side this firm takes: the other one.
-    m_reversed = o.GetAction() == orders::kActionConfirm;
+    m_reversed = o.TakesTheOtherSide();
     const bool sell = (o.GetParamValue("BuySell") == "S") != m_reversed;
     m_view.SetChecked(ids::kBuy, !sell);
     m_view.SetChecked(ids::kSell, sell);
@@ -469,7 +450,10 @@ void FortsAddressPresenter::UpdateControls()
     orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
     m_view.Enable(ids::kSecurity, order->GetAction() == 0 && instruments.Count() >= 2);
     m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
-    const bool ready = Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
+    DefineNumber(f::kQuantity, "К-во контрактов", {0, false, 10});
+    DefineNumber(f::kPrice, "Цена контракта", {5, false, 16});
+    if (MultiLeg()) DefineNumber(f::kRate, "Ставка РЕПО", {5, true, 16});
+    const bool ready = NumbersFit() && Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
                        Positive(m_view, f::kPrice) && Positive(m_view, f::kQuantity) &&
                        (MultiLeg() || !m_view.Text(f::kPartner).empty());
     m_view.Enable(ids::kSend, ready);
@@ -496,8 +480,8 @@ void FortsAddressPresenter::SaveToOrder()
     const std::string volume = m_view.Text(f::kQuantity), price = m_view.Text(f::kPrice);
     const bool buy = m_view.Checked(ids::kBuy);
     o.SetParam("Volume", &volume);
-    // The side as received stays in the order (see SendShownSide).
-    o.SetParam("BuySell", buy != m_reversed ? "B" : "S");
+    // The side as received stays in the order; the send takes the other one.
+    o.SetParam("BuySell", buy != o.TakesTheOtherSide() ? "B" : "S");
     o.SetParam("Price", &price);
     if (MultiLeg()) {
         const std::string rate = m_view.Text(f::kRate), rateCaption = W("Ставка РЕПО");
@@ -522,28 +506,6 @@ void FortsAddressPresenter::SaveToOrder()
     else
         o.SetDescription(FormatStr(W("%s%s %s %s Курс %s Объем %s").c_str(), prefix.c_str(), kindText.c_str(),
                                    SideWord(buy).c_str(), instrument.c_str(), price.c_str(), volume.c_str()));
-}
-
-void FortsAddressPresenter::SendShownSide()
-{
-    COrderData* order = Order();
-    if (!order) return;
-    if (!m_reversed || order->GetAction() != orders::kActionConfirm) {
-        Send();
-        return;
-    }
-    // The confirmation goes out with the side shown; the order keeps the
-    // received one whatever the outcome, for the next load.
-    SaveToOrder();
-    const std::string received = order->GetParamValue("BuySell");
-    order->SetParam("BuySell", received == "S" ? "B" : "S");
-    const orders::SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
-    if (Order() != order) return;
-    order->SetParam("BuySell", std::string_view(received));
-    if (result == orders::SendResult::Sent) {
-        LoadFromOrder();
-        m_host.CloseAfterSend();
-    }
 }
 
 // ---------------------------------------------------------------- kinds 39, 40
@@ -579,6 +541,16 @@ void FortsCommandPresenter::Refuse(const std::string& text)
     if (!m_quiet && Order()) Order()->Services().ShowWarning(text);
 }
 
+namespace {
+
+// The three amounts of the money-limit form: at most 16 digits with 5 decimals.
+constexpr orders::NumberNotation kMoneyLimitNotation{5, false, 16};
+constexpr std::pair<int, const char*> kMoneyLimitEdits[] = {{f::kAmountMoney, "Лимит денежных средств"},
+                                                            {f::kAmountPledge, "Лимит залоговых средств"},
+                                                            {f::kLiquidity, "Коэфф. ликвидности"}};
+
+}  // namespace
+
 void FortsMoneyLimitPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
@@ -586,6 +558,8 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
     COrderData& o = *order;
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
+    for (auto [id, caption] : kMoneyLimitEdits)
+        DefineNumber(id, caption, kMoneyLimitNotation);
     m_view.SetText(f::kAmountMoney, o.GetParamValue("FutAmountMn"));
     m_view.SetText(f::kAmountPledge, o.GetParamValue("FutAmountPl"));
     m_view.SetText(f::kLiquidity, o.GetParamValue("FutKfl"));
@@ -635,6 +609,13 @@ void FortsMoneyLimitPresenter::SaveToOrder()
     if (!found || !fits) {
         Refuse(W("Необходимо заполнить все поля!"));
         return;
+    }
+    for (auto [id, caption] : kMoneyLimitEdits) {
+        const std::string text = m_view.Text(id);
+        if (!text.empty() && !orders::FitsNotation(text, kMoneyLimitNotation)) {
+            Refuse(WrongNumberText(W(caption)));
+            return;
+        }
     }
     o.BeginDisplayList(true);
     o.SetTextParam("ClientCode", account, W("Код клиентского счета"));

@@ -6,6 +6,7 @@
 #pragma once
 #include <vector>
 
+#include "terminal/orderforms/presenters/FormDates.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {
@@ -39,13 +40,6 @@ inline constexpr int kBuyOrders = 1353;
 inline constexpr int kSellOrders = 1354;
 }  // namespace ids::forts
 
-// Today's date as "YYYYMMDD" (local time).
-std::string TodayText();
-// A stored "StopDate" for a date control: trimmed, padded on the right with
-// '0' to 8 characters; empty when it is no date (month outside 1 to 12, day
-// outside 1 to 31, year before 1900).
-std::string StoredDateText(const std::string& stored);
-
 // What the FORTS order forms share: the accounts of "forts_accounts", the
 // counterparty and date handling, the side shown for a confirmation.
 class FortsFormPresenter : public OrderFormPresenter {
@@ -58,6 +52,7 @@ public:
         (void)kind;
         return false;
     }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
 protected:
     // Lists the marked rows of "forts_accounts" (item data: the row index)
@@ -105,7 +100,6 @@ public:
 private:
     bool MultiLeg() const { return Order()->GetKind() == 38; }
     void OnInstrumentChosen();
-    void SendShownSide();
     bool m_reversed = false;
     std::vector<std::string> m_firmCodes;
     std::vector<std::string> m_legCodes;
@@ -126,6 +120,7 @@ public:
         (void)kind;
         return false;
     }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
     // From now on refusals are silent (the form is being destroyed).
     void Quiet() { m_quiet = true; }
     // True when the form's values went into the order.

@@ -1,5 +1,7 @@
 #include "terminal/orderforms/presenters/GrainOrderPresenter.h"
 
+#include <algorithm>
+
 #include <ctime>
 
 #include "platform/Cp1251.h"
@@ -238,9 +240,12 @@ void GrainOrderPresenter::UpdateControls()
     m_view.Enable(ids::kFirmAccount, m_view.Combo(ids::kFirmAccount).Count() > 1);
     m_view.Enable(ids::kSecurity, m_view.Combo(ids::kSecurity).Count() > 1);
     const bool partnerOk = !m_view.IsEnabled(gn::kPartner) || m_view.Combo(gn::kPartner).Selection() >= 0;
-    const bool ok = IsPositiveNumber(m_view.Text(gn::kLots)) && IsPositiveNumber(m_view.Text(gn::kPrice)) &&
-                    m_view.Combo(ids::kFirmAccount).Selection() >= 0 && m_view.Combo(ids::kSecurity).Selection() >= 0 &&
-                    partnerOk;
+    DefineNumber(gn::kLots, "Лотов", {});
+    DefineNumber(gn::kPrice, "Цена", {std::max(0, order->GetDecimals()), false, 0});
+    const bool numbersFit = NumbersFit();
+    const bool ok = numbersFit && IsPositiveNumber(m_view.Text(gn::kLots)) &&
+                    IsPositiveNumber(m_view.Text(gn::kPrice)) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+                    m_view.Combo(ids::kSecurity).Selection() >= 0 && partnerOk;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
     const bool buy = m_direction != 1;

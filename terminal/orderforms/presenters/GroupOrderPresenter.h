@@ -51,6 +51,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == (m_repo ? 4 : 3); }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
 private:
     bool Market() const { return m_view.Checked(ids::kMarket); }

@@ -8,6 +8,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orderforms {
 
@@ -458,8 +459,11 @@ void IndexOrderPresenter::SaveToOrder()
     }
     const bool sell = m_view.Checked(ids::kSell);
     put("BuySell", sell ? "S" : "B");
+    // The amount as a whole-number column shows it: digits in groups of three.
     const std::string amount = m_view.Text(x::kAmount);
-    put("Sum", amount, "Сумма");
+    std::string sum;
+    FormatValueByKind(tables::kKindInteger, sum, NoBlanks(amount), 0);
+    put("Sum", sum, "Сумма");
     o.AddDisplaySeparator();
     put("AccountName",
         m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : o.GetParamValue("Account"),

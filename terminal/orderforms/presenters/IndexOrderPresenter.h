@@ -87,6 +87,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 5; }
+    FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
     // A step of the correction's up-down control (tenths of a percent).
     void OnSpinStep(int delta);

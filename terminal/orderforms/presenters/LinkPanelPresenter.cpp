@@ -32,6 +32,11 @@ void LinkPanelPresenter::LoadFromHost()
 {
     const StockOrderPresenter::Link& v = m_host.LinkValues();
     m_loading = true;
+    const orders::NumberNotation lots{}, price{m_host.InstrumentDecimals(), false, 9};
+    for (int id : {link::kVolume, link::kVolume2, link::kVolume3})
+        m_view.SetNotation(id, lots);
+    for (int id : {link::kStopPrice, link::kStopPrice2, link::kStopPrice3, link::kStep})
+        m_view.SetNotation(id, price);
     if (m_kind == 8) {
         SetSide(m_view, link::kBuy, link::kSell, v.side);
         m_view.SetText(link::kVolume, v.volume);

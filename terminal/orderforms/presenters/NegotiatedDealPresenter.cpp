@@ -203,13 +203,8 @@ void NegotiatedDealPresenter::OnInstrument()
                 if (const CTRow* row = table->FindRow(key))
                     if (const std::string* code = row->GetTextByName("ETC_SETTLECODE")) settle = TrimRight(*code);
             }
-            orders::IOrderCombo& codes = m_view.Combo(deal::kSettleCode);
-            if (!settle.empty())
-                for (int i = 0; i < codes.Count(); ++i) {
-                    codes.Select(i);
-                    if (m_view.Text(deal::kSettleCode) == settle) break;
-                    if (i + 1 == codes.Count()) codes.Select(-1);
-                }
+            // The instrument's own code when the list has it; else the choice stays.
+            if (!settle.empty()) deal::SelectSettleCode(o, m_view.Combo(deal::kSettleCode), settle);
             // Deals of this board are made with the clearing house itself.
             if (board == "OTCT") m_partners.Select(m_view.Combo(deal::kPartner), "NCC000100000");
         }
@@ -227,10 +222,18 @@ void NegotiatedDealPresenter::UpdateControls()
     m_view.Enable(d::kCompensation, CompensationAllowed());
     EnableLists(addressed);
     m_view.Enable(ids::kComment, addressed);
+    const int priceDecimals = std::max(0, order->GetDecimals() + order->GetPriceStepExponent());
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(ids::kPrice, "Цена", {priceDecimals, false, 9});
+    DefineNumber(ids::kSum, "Сумма", {2, false, 16});
+    DefineNumber(d::kCompensation, "Возмещение", {2, false, 9});
+    const bool rateByPrice = AtoI(order->Services().SessionParameter("RepoRateType")) == 3;
+    DefineNumber(d::kRate, "Ставка", {rateByPrice ? priceDecimals : 2, true, 9});
+    const bool numbersFit = NumbersFit();
     const bool amounts = k == 17
                              ? deal::Positive(m_view.Text(ids::kSum))
                              : deal::Positive(m_view.Text(ids::kQuantity)) && deal::Positive(m_view.Text(ids::kPrice));
-    const bool ok = amounts && deal::ChoicesMade(m_view, {.settleCode = true, .partner = true});
+    const bool ok = numbersFit && amounts && deal::ChoicesMade(m_view, {.settleCode = true, .partner = true});
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
 }

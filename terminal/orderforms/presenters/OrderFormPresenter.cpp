@@ -1,6 +1,10 @@
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
 
 namespace kestra::orderforms {
 
@@ -9,16 +13,26 @@ using orders::SendResult;
 
 void OrderFormPresenter::InitialUpdate()
 {
+    const FormTraits traits = Traits();
     LoadFromOrder();
-    std::string link = m_host.TariffsLink();
-    m_view.Show(ids::kTariffs, !link.empty());
-    if (!link.empty()) m_view.SetText(ids::kTariffs, link);
-    if (Order() && Order()->HasValidatedMark()) Send();
+    m_view.SetFocus(traits.initialFocus);
+    // The link keeps its caption and is there only with an address to open.
+    m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
+    if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
 }
 
 void OrderFormPresenter::Destroy()
 {
-    if (Order()) SaveToOrder();
+    if (Order() && Traits().savesOnDestruction) SaveToOrder();
+}
+
+orders::COrderData* OrderFormPresenter::PrepareTestOrders()
+{
+    COrderData* order = Order();
+    if (!order || !Traits().testOrders) return nullptr;
+    SaveToOrder();
+    if (order->GetParamValue("Volume").empty()) order->SetValue("Volume", "1");
+    return order;
 }
 
 void OrderFormPresenter::OnCommand(int id)
@@ -33,7 +47,12 @@ void OrderFormPresenter::OnCommand(int id)
     case ids::kSend: Send(); break;
     case ids::kWithdraw: Withdraw(); break;
     case ids::kPocket: Pocket(); break;
-    case ids::kCancelCommand: m_host.Close(); break;
+    case ids::kTariffs:
+        if (const std::string link = m_host.TariffsLink(); !link.empty()) m_host.OpenAddress(link);
+        break;
+    case ids::kCancelCommand:
+        if (Traits().closesOnCancel) m_host.Close();
+        break;
     default: break;
     }
 }
@@ -73,7 +92,7 @@ SendResult OrderFormPresenter::Send()
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     SaveToOrder();
-    bool validated = order->HasValidatedMark();
+    const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
     SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
     if (result == SendResult::Sent) {
@@ -158,6 +177,44 @@ void OrderFormPresenter::ConfirmationBecomesChange()
     order->SetAction(orders::kActionChange);
     orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     OnActionChanged();
+}
+
+void OrderFormPresenter::DefineNumber(int id, const char* utf8Caption, orders::NumberNotation notation)
+{
+    m_view.SetNotation(id, notation);
+    for (NumberField& field : m_numbers) {
+        if (field.id != id) continue;
+        field.notation = notation;
+        field.caption = W(utf8Caption);
+        return;
+    }
+    m_numbers.push_back({id, W(utf8Caption), notation});
+}
+
+bool OrderFormPresenter::NumbersFit()
+{
+    for (const NumberField& field : m_numbers) {
+        if (!m_view.IsEnabled(field.id) || !m_view.IsVisible(field.id)) continue;
+        // Digit groups are how the forms show sums; they are no part of the number.
+        std::string text = m_view.Text(field.id);
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        // An estimate ("~3") is shown, never sent as typed.
+        if (text.empty() || text[0] == '~' || orders::FitsNotation(text, field.notation)) continue;
+        m_view.ShowProblem(WrongNumberText(field.caption));
+        return false;
+    }
+    m_view.ShowProblem({});
+    return true;
+}
+
+bool IsNumberText(const std::string& text)
+{
+    return text.empty() || orders::FitsNotation(text, {std::numeric_limits<int>::max(), false, 0});
+}
+
+std::string WrongNumberText(const std::string& caption)
+{
+    return FormatStr(W("Недопустимое значение в поле \"%s\"").c_str(), caption.c_str());
 }
 
 std::string OrderFormPresenter::DescriptionPrefix() const

@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 
+#include <vector>
+
+#include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderSend.h"
@@ -50,14 +53,24 @@ public:
     virtual bool IsEnabled(int id) const = 0;
     virtual void Show(int id, bool on) = 0;
     virtual bool IsVisible(int id) const = 0;
+    // An edit that shows its text and takes no typing (it stays enabled).
+    virtual void SetReadOnly(int id, bool on) = 0;
+    virtual bool IsReadOnly(int id) const = 0;
     // The control that has the focus (0: none of the form's).
     virtual int Focused() const = 0;
+    // Puts the keyboard focus on a control.
+    virtual void SetFocus(int id) = 0;
     // Moves a button horizontally to x, widening it by `grow` on each side.
     virtual void MoveButton(int id, int x, int grow) = 0;
     virtual orders::IOrderCombo& Combo(int id) = 0;
     virtual orders::IOrderText& ClientCodeEdit() = 0;
     // Posts a command to the form itself (it runs after the current event).
     virtual void PostToSelf(unsigned id) = 0;
+    // The edit `id` is a number edit of the notation: the user can type or
+    // paste only such a number into it.
+    virtual void SetNotation(int id, const orders::NumberNotation& notation) = 0;
+    // Tells the user what keeps "ВВОД" disabled (empty: nothing does).
+    virtual void ShowProblem(const std::string& text) = 0;
 };
 
 // The order window as a form sees it.
@@ -74,8 +87,29 @@ public:
     virtual void CloseAfterSend() = 0;
     // Closes the window (Esc).
     virtual void Close() = 0;
-    // The session's "tariffs_link".
+    // The session's "tariffs_link" when it is a web address, else empty.
     virtual std::string TariffsLink() const = 0;
+    // Opens a web address in the browser; false when it could not.
+    virtual bool OpenAddress(const std::string& address) = 0;
+};
+
+// What a form keeps of the common behaviour of the forms; the defaults are
+// the common behaviour itself, and each form says where it departs from it.
+struct FormTraits {
+    // An order with the validated mark is sent as soon as the form shows it.
+    bool sendsMarkedAtOnce = true;
+    // A send of such an order hides the window first, and a failed one
+    // closes it as a successful one does.
+    bool hidesForMarked = true;
+    // The form's values go into the order when the form leaves the window
+    // (a change of kind, a reload, the window closing).
+    bool savesOnDestruction = true;
+    // Esc closes the order window.
+    bool closesOnCancel = true;
+    // The hidden test-order command opens the generator on the form's order.
+    bool testOrders = false;
+    // The control that has the keyboard focus when the form is shown.
+    int initialFocus = ids::kKind;
 };
 
 class OrderFormPresenter {
@@ -83,10 +117,18 @@ public:
     explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host) : m_view(view), m_host(host) {}
     virtual ~OrderFormPresenter() = default;
 
-    // The form is shown: the order is loaded, an order already validated is sent at once.
+    // What this form keeps of the common behaviour.
+    virtual FormTraits Traits() const { return {}; }
+
+    // The form is shown: the order is loaded, the focus set, and an order
+    // already validated is sent at once by the forms that do so.
     void InitialUpdate();
-    // The form goes away: the entered values go back into the order while the window holds it.
+    // The form goes away: the entered values go back into the order while
+    // the window holds it, in the forms that keep them.
     void Destroy();
+    // The test-order command: the order as the form shows it, a quantity of
+    // one when none is given; null when the form has no such command.
+    orders::COrderData* PrepareTestOrders();
     // A control's click or selection, or a command.
     virtual void OnCommand(int id);
     // An edit's text changed.
@@ -121,11 +163,34 @@ protected:
     // confirmation makes it a change (the values written while loading do
     // not), and the action list shows it. Handlers call it first.
     void ConfirmationBecomesChange();
+    // A number edit of the form: the view takes only numbers of the
+    // notation, and the caption names the edit when its text is none (a
+    // value written by the form from the order, a table row or the pocket).
+    // Defined again when the notation changes (another instrument's decimals).
+    void DefineNumber(int id, const char* utf8Caption, orders::NumberNotation notation);
+    // True when every enabled number edit holds a number of its notation or
+    // nothing; otherwise the form names the first one that does not, and
+    // "ВВОД" is not to be enabled.
+    bool NumbersFit();
     // Set while the form writes the order's values into its controls.
     bool m_loading = false;
 
     IOrderFormView& m_view;
     IOrderFormHost& m_host;
+
+private:
+    struct NumberField {
+        int id;
+        std::string caption;
+        orders::NumberNotation notation;
+    };
+    std::vector<NumberField> m_numbers;
 };
+
+// The text that names a number edit holding no number of its notation.
+std::string WrongNumberText(const std::string& caption);
+// True for an empty text and for a number in any notation: what a form can
+// still compute from.
+bool IsNumberText(const std::string& text);
 
 }  // namespace kestra::orderforms

@@ -104,7 +104,10 @@ bool PositionsUpload::StartLoading(std::vector<std::string> lines)
     loaded_.store(0);
     finished_.store(false);
     state_.store(kUploadLoading);
-    worker_ = std::thread([this] { Load(); });
+    // The worker gets the mode as a copy: a later switch of the form's mode
+    // does not reach into a run.
+    loadedLimits_ = limits_;
+    worker_ = std::thread([this, limits = loadedLimits_] { Load(limits); });
     return true;
 }
 
@@ -115,7 +118,8 @@ bool PositionsUpload::StartApplying(bool clear)
     percent_.store(0);
     finished_.store(false);
     state_.store(kUploadApplying);
-    worker_ = std::thread([this, clear] { Apply(clear); });
+    // The table is applied in the mode it was loaded in.
+    worker_ = std::thread([this, limits = loadedLimits_, clear] { Apply(limits, clear); });
     return true;
 }
 
@@ -133,19 +137,19 @@ void PositionsUpload::Finish(int state)
     if (!stop_.Requested() && listener_) listener_(state);
 }
 
-void PositionsUpload::Load()
+void PositionsUpload::Load(bool limits)
 {
     const int total = Total();
     std::optional<std::string> tableId;
     // The load is sent again every poll until the server answers it.
-    while (!(tableId = Ask(UploadLoadArgs(limits_, lines_))))
+    while (!(tableId = Ask(UploadLoadArgs(limits, lines_))))
         if (stop_.Requested() || stop_.WaitFor(poll_)) return;
     {
         std::lock_guard lock(tableMutex_);
         tableId_ = *tableId;
     }
     while (!stop_.WaitFor(poll_)) {
-        const std::optional<std::string> answer = Ask(UploadProgressArgs(limits_, *tableId));
+        const std::optional<std::string> answer = Ask(UploadProgressArgs(limits, *tableId));
         if (stop_.Requested()) return;
         if (!answer) continue;
         const int n = AtoI(*answer);
@@ -156,12 +160,12 @@ void PositionsUpload::Load()
     }
 }
 
-void PositionsUpload::Apply(bool clear)
+void PositionsUpload::Apply(bool limits, bool clear)
 {
     const std::string tableId = TableId();
-    Ask(UploadApplyArgs(limits_, clear, tableId));  // its answer is not read
+    Ask(UploadApplyArgs(limits, clear, tableId));  // its answer is not read
     while (!stop_.WaitFor(poll_)) {
-        const std::optional<std::string> answer = Ask(UploadApplyProgressArgs(limits_, tableId));
+        const std::optional<std::string> answer = Ask(UploadApplyProgressArgs(limits, tableId));
         if (stop_.Requested()) return;
         if (!answer) continue;
         const int n = AtoI(*answer);

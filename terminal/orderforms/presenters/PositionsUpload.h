@@ -77,6 +77,7 @@ public:
     PositionsUpload(const PositionsUpload&) = delete;
     PositionsUpload& operator=(const PositionsUpload&) = delete;
 
+    // Read on the UI thread; a worker works in the mode its load was started in.
     void SetLimitsMode(bool limits) { limits_ = limits; }
     bool LimitsMode() const { return limits_; }
 
@@ -95,8 +96,8 @@ public:
     bool Running() const { return worker_.joinable() && !finished_.load(); }
 
 private:
-    void Load();
-    void Apply(bool clear);
+    void Load(bool limits);
+    void Apply(bool limits, bool clear);
     void Finish(int state);
     // The answer's first line; nullopt without an answer or when stopping.
     std::optional<std::string> Ask(std::vector<std::string> args);
@@ -104,7 +105,8 @@ private:
     IUploadCommands& commands_;
     StateListener listener_;
     std::chrono::milliseconds poll_;
-    bool limits_ = false;
+    bool limits_ = false;             // UI thread only
+    bool loadedLimits_ = false;       // the mode of the last load; UI thread only
     std::vector<std::string> lines_;  // written before the worker starts
     std::atomic<int> state_{kUploadChoosing};
     std::atomic<int> loaded_{0};

@@ -63,8 +63,8 @@ void RepoBasketPresenter::LoadFromOrder()
     if (!order) return;
     COrderData& o = *order;
     m_loading = true;
-    // Any firm may be this deal's partner.
-    LoadHead(false, false);
+    // Any firm may be this deal's partner; the first is chosen when the order names none.
+    LoadHead(false, true);
     m_view.SetText(r::kRepoValue, o.GetParamValue("RepoOrderValue"));
     m_view.SetText(r::kRate, o.GetParamValue("Rate"));
     const std::string term = o.GetParamValue("Term");
@@ -104,7 +104,12 @@ void RepoBasketPresenter::UpdateControls()
     if (!order) return;
     m_view.Enable(r::kRate, true);
     EnableLists(false);
-    const bool ok = order->Services().UserRole() == "FIRMA" && IsPositiveNumber(m_view.Text(r::kRepoValue)) &&
+    DefineNumber(r::kRepoValue, "Сумма РЕПО", {2, false, 16});
+    DefineNumber(r::kTerm, "Срок", {});
+    DefineNumber(r::kRate, "Ставка", {std::max(0, order->GetDecimals()), true, 9});
+    const bool numbersFit = NumbersFit();
+    const bool ok = numbersFit && order->Services().UserRole() == "FIRMA" &&
+                    IsPositiveNumber(m_view.Text(r::kRepoValue)) &&
                     deal::ChoicesMade(m_view, {.settleCode = true, .partner = true});
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);

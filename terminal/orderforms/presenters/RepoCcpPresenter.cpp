@@ -206,8 +206,12 @@ void RepoCcpPresenter::UpdateControls()
     const bool maker = AtoI(services.SessionParameter("MicexMarket")) != 2 && (role == "FIRMA" || role == "BROKR");
     m_view.Enable(r::kMarketMaker, maker);
     if (!maker) m_view.SetChecked(r::kMarketMaker, false);
+    DefineNumber(ids::kSum, "Сумма", {2, false, 16});
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(r::kRate, "Ставка, %", {std::max(0, order->GetDecimals()), true, 9});
+    const bool numbersFit = NumbersFit();
     const std::string rate = Trim(m_view.Text(r::kRate));
-    const bool ok = (market || (!rate.empty() && rate != "-")) &&
+    const bool ok = numbersFit && (market || (!rate.empty() && rate != "-")) &&
                     (ExactNumber::Parse(sum).Positive() || ExactNumber::Parse(quantity).Positive()) &&
                     deal::ChoicesMade(m_view, {});
     m_view.Enable(ids::kSend, ok);

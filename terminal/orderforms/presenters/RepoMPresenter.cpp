@@ -183,8 +183,18 @@ void RepoMPresenter::UpdateControls()
     EnableLists(addressed);
     m_view.Enable(ids::kComment, addressed);
 
+    const orders::NumberNotation rateNotation{std::max(0, order->GetDecimals()), true, 9};
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(d::kRepoValue, "Сумма РЕПО", {2, false, 16});
+    DefineNumber(d::kTerm, "Срок", {});
+    DefineNumber(d::kRate, "Ставка", rateNotation);
+    DefineNumber(d::kCompensation, "Возмещение", {2, false, 9});
+    DefineNumber(d::kDiscount, "Начальный", rateNotation);
+    DefineNumber(d::kDiscountMin, "Мин.", rateNotation);
+    DefineNumber(d::kDiscountMax, "Макс.", rateNotation);
+    const bool numbersFit = NumbersFit();
     const std::string rate = Trim(m_view.Text(d::kRate));
-    const bool base = deal::ChoicesMade(m_view, {.settleCode = true, .partner = true}) &&
+    const bool base = numbersFit && deal::ChoicesMade(m_view, {.settleCode = true, .partner = true}) &&
                       !deal::ChosenText(m_view, deal::kSettleCode).empty() && deal::Positive(m_view.Text(d::kTerm)) &&
                       !rate.empty() && rate != "-";
     const bool q = deal::Positive(m_view.Text(ids::kQuantity));

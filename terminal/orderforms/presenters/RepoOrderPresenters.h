@@ -88,6 +88,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 22; }
+    // What was typed is not kept when the form goes.
+    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
 
 private:
     bool IsMarket() const { return m_view.Checked(ids::repo::kMarket); }

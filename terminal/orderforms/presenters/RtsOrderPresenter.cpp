@@ -1,5 +1,7 @@
 #include "terminal/orderforms/presenters/RtsOrderPresenter.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -330,8 +332,13 @@ void RtsOrderPresenter::UpdateControls()
     m_view.Enable(ids::kSum, limit);
     for (int id : {ids::kPrice, ids::rts::kStopPrice, ids::kSum})
         if (!m_view.IsEnabled(id) && !m_view.Text(id).empty()) m_view.SetText(id, "");
+    DefineNumber(ids::kQuantity, "Кол-во", {});
+    DefineNumber(ids::kPrice, "Цена", {5, false, 17});
+    DefineNumber(ids::kSum, "Сумма", {5, false, 17});
+    DefineNumber(ids::rts::kStopPrice, "Стоп-цена", {5, false, 17});
+    const bool numbersFit = NumbersFit();
     auto positiveOrOff = [&](int id) { return !m_view.IsEnabled(id) || IsPositiveNumber(m_view.Text(id)); };
-    const bool ok = positiveOrOff(ids::kQuantity) && positiveOrOff(ids::kPrice) &&
+    const bool ok = numbersFit && positiveOrOff(ids::kQuantity) && positiveOrOff(ids::kPrice) &&
                     positiveOrOff(ids::rts::kStopPrice) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
                     !m_settlPair.empty() && securities.Selection() >= 0 && !m_issueId.empty() &&
                     (m_view.IsVisible(ids::kClientCode) || clients.Selection() >= 0);

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormDates.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 
 namespace kestra::orderforms {
@@ -100,9 +101,9 @@ void StockOrderPresenter::LoadFromOrder()
     bool greater = o.GetParamValue("StopCondition") == "G";
     m_view.SetChecked(ids::kStopGreater, greater);
     m_view.SetChecked(ids::kStopLess, !greater);
-    std::string date = o.GetParamValue("StopDate");
-    if (!date.empty()) date.resize(8, '0');
-    m_view.SetText(ids::kStopDate, date);
+    // A new stop order is valid until today's close unless it says otherwise.
+    const std::string date = StoredDateText(o.GetParamValue("StopDate"));
+    m_view.SetText(ids::kStopDate, date.empty() ? TodayText() : date);
     m_link.stopPrice = o.GetParamValue("Link_StopPrice");
     m_link.volume = o.GetParamValue("Link_Volume");
     m_view.SetText(ids::kStep, o.GetParamValue("PriceStep"));
@@ -134,12 +135,12 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.Enable(ids::kActivationTime, false);
     } else {
         bool closing = o.GetParamValue("ActivationType") == "C";
-        std::string time = o.GetParamValue("ActivationTime");
+        const std::string stored = o.GetParamValue("ActivationTime");
         m_view.Enable(ids::kActivation, true);
         m_view.SetChecked(ids::kClosingAuction, closing);
-        m_view.SetChecked(ids::kActivation, closing || !time.empty());
-        if (!time.empty()) time.resize(6, '0');
-        m_view.SetText(ids::kActivationTime, time);
+        m_view.SetChecked(ids::kActivation, closing || !stored.empty());
+        const std::string time = StoredTimeText(stored);
+        m_view.SetText(ids::kActivationTime, time.empty() ? NowTimeText() : time);
         OnCommand(ids::kActivation);
     }
     std::string mm = o.GetParamValue("MMaker");
@@ -225,10 +226,50 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     SyncLinkFields();
 }
 
+void StockOrderPresenter::DefineNumbers()
+{
+    const int k = Kind();
+    const orders::NumberNotation price{Figures().decimals, false, 9};
+    DefineNumber(ids::kQuantity, k == 12 ? "Лотов" : "Количество", {});
+    DefineNumber(ids::kHidden, "Скрытое кол-во", {});
+    DefineNumber(ids::kPrice, k == 12 ? "Ставка, %" : "Цена", price);
+    DefineNumber(ids::kSum, "Сумма", {k == 1 ? 2 : 0, false, 16});
+    DefineNumber(ids::kStopPrice, "Стоп-цена", price);
+    DefineNumber(ids::kStep, "Шаг", price);
+}
+
+bool StockOrderPresenter::LinkNumbersFit()
+{
+    const int k = Kind();
+    if (k < 8 || k > 10) return true;
+    const char* panel = k == 8 ? "Связанная заявка" : k == 9 ? "Заявки по исполнении" : "Плавающий стоп";
+    const orders::NumberNotation lots{}, price{std::max(0, Order()->GetDecimals()), false, 9};
+    const std::pair<const std::string*, std::pair<const char*, orders::NumberNotation>> values[] = {
+        {&m_link.volume, {"Количество", lots}},
+        {&m_link.stopPrice, {"Стоп-цена", price}},
+        {&m_link.stopPriceStep, {"Шаг", price}},
+        {&m_link.volume2, {"Количество", lots}},
+        {&m_link.stopPrice2, {"Стоп-цена", price}}};
+    for (const auto& [value, field] : values) {
+        if (value->empty() || orders::FitsNotation(*value, field.second)) continue;
+        m_view.ShowProblem(WrongNumberText(W(panel) + ": " + W(field.first)));
+        return false;
+    }
+    return true;
+}
+
+bool StockOrderPresenter::SumInputsFit() const
+{
+    for (int id : {ids::kQuantity, ids::kHidden, ids::kPrice})
+        if (!IsNumberText(m_view.Text(id))) return false;
+    return true;
+}
+
 void StockOrderPresenter::OnInstrumentChanged()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    DefineNumbers();
     LotFigures f = Figures();
     std::string text = W("Размер лота: ") + f.lot.WholeText();
     if (o.GetKind() == 12) text += "   " + W("Номинал  ") + (f.face / f.scale).Text(2);
@@ -272,7 +313,10 @@ void StockOrderPresenter::UpdateControls()
         m_view.SetText(ids::kHidden, "");
     }
 
-    bool ready = Chosen(m_view, ids::kSecurity);
+    // Every number is checked whether or not the rest is ready, so the form
+    // names a wrong one as soon as it is there.
+    const bool numbersFit = NumbersFit() && LinkNumbersFit();
+    bool ready = numbersFit && Chosen(m_view, ids::kSecurity);
     if (ready && (m || s)) {
         ready = Positive(m_view, ids::kSum);
     } else if (ready) {
@@ -328,6 +372,11 @@ void StockOrderPresenter::SyncLinkFields()
 
 void StockOrderPresenter::OnQuantityChanged()
 {
+    // A sum computed from a number no longer shown would be stale.
+    if (!SumInputsFit()) {
+        if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
+        return;
+    }
     LotFigures f = Figures();
     ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
                 s = Num(m_view, ids::kSum);
@@ -344,6 +393,10 @@ void StockOrderPresenter::OnQuantityChanged()
 
 void StockOrderPresenter::OnPriceChanged()
 {
+    if (!SumInputsFit()) {
+        if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
+        return;
+    }
     LotFigures f = Figures();
     ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
                 s = Num(m_view, ids::kSum);

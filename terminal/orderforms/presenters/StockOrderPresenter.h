@@ -2,6 +2,8 @@
 // trailing-stop, non-competitive and deposit orders in one form, with the
 // quantity, price and sum kept consistent as the user types.
 #pragma once
+#include <algorithm>
+
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
@@ -53,6 +55,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override;
+    FormTraits Traits() const override { return {.testOrders = true}; }
 
     // The kinds this form edits.
     static bool Edits(int kind) { return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12); }
@@ -68,6 +71,8 @@ public:
     void SyncLinkFields();
     // The linked-order panels' view of the form.
     bool HasOrder() const { return Order() != nullptr; }
+    // The decimals of the order's instrument, which the panels' prices take.
+    int InstrumentDecimals() const { return Order() ? std::max(0, Order()->GetDecimals()) : 0; }
     int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
 private:
@@ -79,6 +84,15 @@ private:
     void OnPriceChanged();
     void OnSumChanged();
     void UpdateTotalPieces();
+    // The number edits and what they take: the price edits the instrument's
+    // decimals, the sum two decimals by sum (kind 1), quantities whole lots.
+    void DefineNumbers();
+    // The linked orders' values, which their panel edits: true when each is
+    // empty or a number of its edit; otherwise the form names it.
+    bool LinkNumbersFit();
+    // Quantity, hidden quantity and price, which the sum is computed from,
+    // are empty or numbers (of their edits' notation or not).
+    bool SumInputsFit() const;
 
     Link m_link;
 };

@@ -43,7 +43,6 @@ void SwapOrderPresenter::OnCommand(int id)
         UpdateControls();
         break;
     case ids::kSend: SubmitSwap(); break;
-    case ids::kCancelCommand: break;  // Esc leaves the swap forms open
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }
@@ -141,8 +140,9 @@ void SwapOrderPresenter::LoadFromOrder()
     if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
 
     if (m_addressed) {
+        // Below interface 24 the base rate is shown, not typed.
         const bool editable = !(SVersion::Parse(services.SessionParameter("MicexInterface")) < SVersion(24));
-        m_view.Enable(sw::kBaseRate, editable);
+        m_view.SetReadOnly(sw::kBaseRate, !editable);
         if (editable) {
             m_view.SetText(sw::kBaseRate, o.GetParamValue("BasePrice"));
             Recompute();
@@ -246,6 +246,19 @@ void SwapOrderPresenter::Recompute()
     if (!m_addressed) m_view.SetText(sw::kBaseRate, b.Text(RateDecimals()));
 }
 
+void SwapOrderPresenter::DefineNumbers()
+{
+    const COrderData& o = *Order();
+    // The price takes the instrument's decimals and its step's exponent, and
+    // may be negative; the addressed form's base rate takes the instrument's
+    // decimals when the price has any.
+    const int priceDecimals = std::max(0, o.GetDecimals() + o.GetPriceStepExponent());
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(ids::kPrice, "Цена", {priceDecimals, true, 0});
+    if (m_addressed && !m_view.IsReadOnly(sw::kBaseRate))
+        DefineNumber(sw::kBaseRate, "Курс", {priceDecimals > 0 ? RateDecimals() : 0, false, 0});
+}
+
 void SwapOrderPresenter::UpdateControls()
 {
     COrderData* order = Order();
@@ -260,7 +273,8 @@ void SwapOrderPresenter::UpdateControls()
     m_view.Enable(ids::kClientCode, entryOrConfirm);
     accounts.Enable(m_addressed || (entry && accounts.Count() >= 2));
     securities.Enable(entry && securities.Count() >= 2);
-    const bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) &&
+    DefineNumbers();
+    const bool ok = NumbersFit() && IsPositiveNumber(m_view.Text(ids::kQuantity)) &&
                     (m_addressed ? deal::ChoicesMade(m_view, {.settleCode = true, .partner = true})
                                  : accounts.Selection() >= 0 && (ClientCodeVisible() || clients.Selection() >= 0));
     m_view.Enable(ids::kSend, ok);

@@ -56,6 +56,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == (m_addressed ? 43 : 42); }
+    // Esc leaves both open; only the addressed form keeps its values when it goes.
+    FormTraits Traits() const override { return {.savesOnDestruction = m_addressed, .closesOnCancel = false}; }
 
     // "ВВОД": the confirmation of both parts when orders are confirmed, then the send.
     void SubmitSwap();
@@ -65,6 +67,8 @@ private:
     // +1 for "&Купить/Продать", -1 for "&Продать/Купить".
     int Direction() const { return m_view.Checked(ids::kSell) ? 1 : -1; }
     ExactNumber BaseRate() const;
+    // The notations of the number edits, which follow the instrument.
+    void DefineNumbers();
     int RateDecimals() const;
     void FillSettleCodes();
     void FillPartners();

@@ -1,5 +1,6 @@
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -153,8 +154,9 @@ void AccountTransferPresenter::UpdateControls()
     COrderData* order = Order();
     if (!order) return;
     m_view.Enable(ids::kComment, !(ServerVersion(*order) < SVersion(20)));
+    DefineNumber(ids::kQuantity, "Количество", {});
     const int debit = m_view.Combo(ids::kFirmAccount).Selection(), credit = m_view.Combo(tr::kCredit).Selection();
-    const bool ok = IsPositiveNumber(m_view.Text(ids::kQuantity)) && debit >= 0 && credit >= 0 &&
+    const bool ok = NumbersFit() && IsPositiveNumber(m_view.Text(ids::kQuantity)) && debit >= 0 && credit >= 0 &&
                     m_view.Combo(ids::kSecurity).Selection() >= 0 && debit != credit;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
@@ -248,21 +250,23 @@ void PositionTransferPresenter::FillPositions()
     orders::OrderServices& services = Order()->Services();
     const CTRowSet* accounts = services.ReferenceSet("accounts");
     const CTRowSet* positions = services.ServerTable("MEMBERSPOSITIONS");
+    // The positions' descriptions first: a server table's lock comes before
+    // a reference set's.
+    std::map<std::string, std::string> descriptions;
+    if (positions) {
+        std::lock_guard held(positions->GetRowsLock());
+        for (int j = 0; j < positions->GetCount(); ++j)
+            descriptions.emplace(rows::Raw(*positions->GetRow(j), "TAG_SECCODE"),
+                                 rows::Raw(*positions->GetRow(j), "ETC_DESCRIPTION"));
+    }
     if (accounts) {
         std::lock_guard lock(accounts->GetRowsLock());
         for (int i = 0; i < accounts->GetCount(); ++i) {
             const CTRow& row = *accounts->GetRow(i);
             if (rows::Raw(row, "etc_type") != "C") continue;
             const std::string code = rows::Raw(row, "firmaccount");
-            std::string text = code;
-            if (positions) {
-                std::lock_guard held(positions->GetRowsLock());
-                for (int j = 0; j < positions->GetCount(); ++j)
-                    if (rows::Raw(*positions->GetRow(j), "TAG_SECCODE") == code) {
-                        text = rows::Raw(*positions->GetRow(j), "ETC_DESCRIPTION");
-                        break;
-                    }
-            }
+            const auto found = descriptions.find(code);
+            const std::string text = found == descriptions.end() ? code : found->second;
             const int index = static_cast<int>(m_codes.size());
             m_codes.push_back(code);
             from.AddItem(text, index);
@@ -304,7 +308,9 @@ void PositionTransferPresenter::UpdateControls()
     m_view.Enable(tr::kClientCode, v24);
     m_view.Enable(tr::kPartnerRemark, v24 && partner);
     m_view.Enable(tr::kPartnerClientCode, v24 && partner);
-    const bool ok = m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
+    // Sixteen characters, a sign and as many decimals as the instrument has.
+    DefineNumber(ids::kSum, "Сумма", {std::max(0, Order()->GetDecimals()), true, 16});
+    const bool ok = NumbersFit() && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
                     m_view.Combo(tr::kToPosition).Selection() >= 0 && IsPositiveNumber(m_view.Text(ids::kSum));
     m_view.Enable(ids::kSend, ok);
 }

@@ -48,6 +48,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 25; }
+    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
 
 private:
     // The "accounts" row's column of a list's chosen account; empty when none.
@@ -73,6 +74,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 41; }
+    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
 
 private:
     bool Version24() const;

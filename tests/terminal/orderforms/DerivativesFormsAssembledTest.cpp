@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,12 +25,16 @@
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::orderforms {
 namespace {
 
 namespace f = ids::forts;
+
+// What an edit of a form holds.
+std::string EditText(ui::Form& form, int id) { return form.Control<QLineEdit>(id)->text().toStdString(); }
 
 struct DerivativesForms : tablewindows::AssembledTerminal {
     void EditMarket(testing::MarketData& market) override
@@ -83,6 +88,11 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
     EXPECT_EQ(instruments->itemText(0).toStdString(), "KDZ4 - Фьючерсы ФОРТС - KDRE-12.24");
     EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "D01");
     ui::testing::Click(*form, ids::kBuy);
+    // Contracts are whole, prices take five decimals and no sign.
+    ui::testing::Type(*form, f::kQuantity, "1.5");
+    EXPECT_EQ(EditText(*form, f::kQuantity), "15");
+    ui::testing::Type(*form, f::kPrice, "-95000.123456");
+    EXPECT_EQ(EditText(*form, f::kPrice), "95000.12345");
     ui::testing::Type(*form, f::kQuantity, "3");
     ui::testing::Type(*form, f::kPrice, "95000");
     EXPECT_EQ(form->Control<QWidget>(f::kDeposit)->property("text").toString().toStdString(), "         4561.50");
@@ -97,6 +107,12 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
                            "95000" + std::string(12, ' ') + std::string(20, ' ') + "00000000");
     const std::string row = DoubleRows("FUTORDER");
     EXPECT_NE(row.find("^O^KDZ4^D01^B^95000^3^1^^\n"), std::string::npos) << row;
+    // What the double read, field by field.
+    ExpectReadOne(*group, {{"ISIN", "KDZ4"},
+                           {"Direction", "0000000001"},
+                           {"Volume", "0000000003"},
+                           {"Price", "95000"},
+                           {"StopDate", "00000000"}});
 }
 
 TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)
@@ -112,6 +128,10 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     EXPECT_EQ(form->Control<QComboBox>(ids::kFirmAccount)->currentText().toStdString(), "L01-00000F00");
     EXPECT_EQ(form->Control<QWidget>(ids::fo::kLotSize)->property("text").toString().toStdString(), "10");
     ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kQuantity, "2,5");
+    EXPECT_EQ(EditText(*form, ids::kQuantity), "25");
+    ui::testing::Type(*form, ids::kPrice, "150.2x5");
+    EXPECT_EQ(EditText(*form, ids::kPrice), "150.25");
     ui::testing::Type(*form, ids::kPrice, "150.25");
     ui::testing::Type(*form, ids::kQuantity, "2");
     EXPECT_EQ(form->Control<QWidget>(ids::kSum)->property("text").toString().toStdString(), "3005");
@@ -125,6 +145,7 @@ TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesO
     EXPECT_EQ(sent[0].substr(0, 8), "odORDER ");
     const std::string row = DoubleRows("FO_SHORDERS");
     EXPECT_NE(row.find("^O^S^FOBR^KDRZ4^15025^2^L01-00000F00^"), std::string::npos) << row;
+    ExpectReadOne(*group, {{"BuySell", "S"}, {"Price", "000015025"}, {"Volume", "0000000002"}});
 }
 
 TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket)
@@ -155,6 +176,40 @@ TEST_F(DerivativesForms, AFortsConfirmationKeepsItsSideAcrossAReloadAndThePocket
     EXPECT_EQ(window->CurrentOrder()->GetAction(), orders::kActionConfirm);
     EXPECT_TRUE(side());
     EXPECT_EQ(window->CurrentOrder()->GetParamValue("BuySell"), "S");
+}
+
+// Executed from the pocket without its form, the confirmation goes out with
+// the side the form showed, as a send from the form does.
+TEST_F(DerivativesForms, AFortsConfirmationExecutedFromThePocketTakesTheShownSide)
+{
+    for (const char* received : {"S", "B"}) {
+        ui::Form* form = Open(37,
+                              {{"ISIN", "KDZ4"},
+                               {"ClientCode", "D01"},
+                               {"BuySell", received},
+                               {"Volume", "2"},
+                               {"Price", "95000"},
+                               {"Partner", "F0002"},
+                               {"OrderNum", "501"}},
+                              orders::kActionConfirm);
+        ASSERT_NE(form, nullptr);
+        const bool shownBuy = static_cast<OrderFormWidget*>(form)->Checked(ids::kBuy);
+        EXPECT_EQ(shownBuy, std::string(received) == "S");
+        COrderPortfolioView* pocket = window->Window()->GetPocketView();
+        const int rows = pocket->Grid().RowCount();
+        ui::testing::Click(*form, ids::kPocket);
+        ASSERT_EQ(pocket->Grid().RowCount(), rows + 1);
+        const std::size_t from = ReceivedCount(*group);
+        pocket->Grid().SelectRows({rows});
+        boxes.Script(ui::IDYES);
+        pocket->OnCommand(ID_POCKET_EXECUTE);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].name, "ORDER");
+        EXPECT_EQ(read[0].Field("Direction"), shownBuy ? "0000000001" : "0000000002") << received;
+        EXPECT_EQ(read[0].Trimmed("Partner"), "F0002");
+    }
 }
 
 // Every form of the two markets is reached through the order window of the

@@ -24,6 +24,7 @@
 #include "terminal/tablewindows/RowOrders.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/GrainOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -51,6 +52,10 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
     ui::testing::Choose(*form, ids::kSecurity, wheat);
     EXPECT_EQ(form->Control<QLineEdit>(gn::kLot)->text(), QString::fromUtf8("60 тонн"));
     ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, gn::kLots, "2.5");
+    EXPECT_EQ(form->Text(gn::kLots), "25") << "whole lots";
+    ui::testing::Type(*form, gn::kPrice, "4500.125");
+    EXPECT_EQ(form->Text(gn::kPrice), "4500.12") << "the instrument's two decimals";
     ui::testing::Type(*form, gn::kLots, "3");
     ui::testing::Type(*form, gn::kPrice, "4500");
     EXPECT_EQ(form->Control<QLineEdit>(gn::kSum)->text(), "810000");
@@ -66,6 +71,7 @@ TEST_F(GrainOnDouble, NewOrderCommandOpensTheGrainFormAndTheOrderReachesTheDoubl
                            "000450000" + "0000000003" + "EL01        ");
     const std::string row = DoubleRows("ZORDERS");
     EXPECT_NE(row.find("^O^^B^WHT3^L01-00000F00^^EL01^4500.00^3^0^F^\n"), std::string::npos) << row;
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000450000"}, {"Volume", "0000000003"}, {"Elevator", "EL01"}});
 }
 
 // The bids window of the open grain order book, or null.

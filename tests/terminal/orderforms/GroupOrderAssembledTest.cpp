@@ -16,6 +16,7 @@
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -78,6 +79,11 @@ TEST_F(GroupOnDouble, AGroupOrderOfTwoClientsIsSentAsTwoOrders)
     ui::testing::Choose(*form, ids::kSecurity, kdre);
     EXPECT_EQ(form->Text(g::kLot), "10");
     const std::string price = PriceText(Last("KDRE"));
+    // Lots are whole and the price takes the instrument's two decimals.
+    ui::testing::Type(*form, ids::kQuantity, "8.5");
+    EXPECT_EQ(form->Text(ids::kQuantity), "85");
+    ui::testing::Type(*form, ids::kPrice, "1.239");
+    EXPECT_EQ(form->Text(ids::kPrice), "1.23");
     ui::testing::Type(*form, ids::kPrice, price);
     ui::testing::Type(*form, ids::kQuantity, "8");
     EXPECT_FALSE(form->Text(ids::kSum).empty());
@@ -94,6 +100,19 @@ TEST_F(GroupOnDouble, AGroupOrderOfTwoClientsIsSentAsTwoOrders)
     EXPECT_NE(first.find("0000000006"), std::string::npos) << first;
     EXPECT_NE(second.find("MC0000100000"), std::string::npos) << second;
     EXPECT_NE(second.find("0000000002"), std::string::npos) << second;
+    // As the double read them: one order per client at the price typed.
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 2u);
+    const std::string d9 = std::string(9 - std::to_string(Last("KDRE")).size(), '0') + std::to_string(Last("KDRE"));
+    for (const testing::Transaction& t : read) {
+        EXPECT_TRUE(t.ok) << t.text;
+        EXPECT_EQ(t.name, "ORDER");
+        EXPECT_EQ(t.Field("BuySell"), "B");
+        EXPECT_EQ(t.Field("Price"), d9);
+        EXPECT_EQ(MalformedNumberField(t), "");
+    }
+    EXPECT_EQ(read[0].Field("Volume"), "0000000006");
+    EXPECT_EQ(read[1].Field("Volume"), "0000000002");
 }
 
 TEST_F(GroupOnDouble, TheRepoFormEstimatesTheOtherSide)

@@ -18,6 +18,7 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -84,6 +85,9 @@ TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
     EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
     EXPECT_EQ(Cell(*form, 3, idx::kName), W("Итого"));
     EXPECT_EQ(Cell(*form, 1, idx::kLot), "10");
+    // The amount is whole money: no fraction, no sign.
+    ui::testing::Type(*form, x::kAmount, "-1000.5");
+    EXPECT_EQ(form->Text(x::kAmount), "10005");
     ui::testing::Type(*form, x::kAmount, "1000000");
     // The weights of the rows as shown, each to six places, add up to one within their rounding.
     EXPECT_NEAR(std::stod(Cell(*form, 3, idx::kIndexWeight)), 1.0, 2e-6);
@@ -109,6 +113,15 @@ TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
         EXPECT_TRUE(std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end(),
                                 [&](const std::string& r) { return r.find(e) != std::string::npos; }))
             << e;
+    // Three orders as the double read them, each on its constituent, none
+    // with a number field that is no number.
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 3u);
+    for (const testing::Transaction& t : read) {
+        EXPECT_TRUE(t.ok) << t.text;
+        EXPECT_EQ(t.Field("BuySell"), "B");
+        EXPECT_EQ(MalformedNumberField(t), "");
+    }
 }
 
 TEST_F(IndexOnDouble, TheBasketSurvivesThePocket)

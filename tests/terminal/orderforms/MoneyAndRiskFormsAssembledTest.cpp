@@ -24,6 +24,7 @@
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -91,6 +92,7 @@ TEST_F(FormsOnDouble, RtsOrderFromItsForm)
                                std::string(20, ' ') + "0000000C01" + "S01    " + "001" + "001" + "  " + "001" + "000" +
                                std::string(42, '0');
     EXPECT_EQ(OrderTexts()[0], golden);
+    ExpectReadOne(*group, {{"Type", "B"}, {"Price", "0000000001250000"}, {"Qty", "0000000000000010"}});
     EXPECT_EQ(Answer(golden), "OKK\n");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
@@ -103,13 +105,19 @@ TEST_F(FormsOnDouble, FirmLimitChangeFromItsForm)
     EXPECT_EQ(form->Text(ids::limits::kCurrency), "Dollar");
     EXPECT_EQ(form->Text(ids::limits::kTag), "Main (A)");
     EXPECT_EQ(form->Text(ids::limits::kLimit), "0");
-    ui::testing::Type(*form, ids::limits::kLimit, "1501");
+    ui::testing::Type(*form, ids::limits::kLimit, "-15.01");
+    EXPECT_EQ(form->Text(ids::limits::kLimit), "1501") << "digits only";
     ui::testing::Click(*form, ids::limits::kAllowBreach);
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
     ASSERT_TRUE(WaitForOrders(1));
     const std::string golden = "ooSET_LIMIT2 USD A   BA1         N00000000000001501Y";
     EXPECT_EQ(OrderTexts()[0], golden);
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("Limit2"), "00000000000001501");
+    EXPECT_EQ(read[0].Field("AllowBreach"), "Y");
     EXPECT_EQ(Answer(golden), "OKK\n");
 }
 
@@ -134,8 +142,12 @@ TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
     ui::testing::Choose(*form, ids::kSecurity, swap);
     EXPECT_EQ(form->Text(ids::swap::kCurrency1), "USD");
     EXPECT_EQ(form->Text(ids::swap::kCurrency2), "RUB");
+    ui::testing::Type(*form, ids::kQuantity, "0.5");
+    // Whole lots: the point is refused and the number edit drops the leading zero.
+    EXPECT_EQ(form->Text(ids::kQuantity), "5") << "whole lots";
     ui::testing::Type(*form, ids::kQuantity, "1");
-    ui::testing::Type(*form, ids::kPrice, "0.0150");
+    ui::testing::Type(*form, ids::kPrice, "0.01501");
+    EXPECT_EQ(form->Text(ids::kPrice), "0.0150") << "the instrument's four decimals";
     EXPECT_EQ(form->Text(ids::swap::kFinalRate), "0.0300");
     std::string line1;
     script.OnDialog(IDD_SWAP_CONFIRM, [&](ui::Dialog& d) {
@@ -151,6 +163,7 @@ TEST_F(FormsOnDouble, SwapAfterItsConfirmation)
     const std::string golden = std::string("ooORDER ") + "L01-00000F00" + "B" + "L" + "S" + " " + "P" +
                                "CETSUSD000TODTOM" + "000000150" + "0000000001" + "MC0000100000" + "        " + " ";
     EXPECT_EQ(OrderTexts()[0], golden);
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000000150"}, {"Volume", "0000000001"}});
     EXPECT_EQ(Answer(golden), "OKK\n");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
@@ -163,6 +176,10 @@ TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
     ui::testing::Choose(*form, ids::kFirmAccount, 0);
     ui::testing::Choose(*form, ids::transfer::kToPosition, 1);
     EXPECT_EQ(form->Text(ids::transfer::kToCode), "POS02");
+    ui::testing::Type(*form, ids::kSum, "15O0");
+    EXPECT_EQ(form->Text(ids::kSum), "150");
+    ui::testing::Type(*form, ids::kSum, "1500.255");
+    EXPECT_EQ(form->Text(ids::kSum), "1500.25") << "the instrument's two decimals";
     ui::testing::Type(*form, ids::kSum, "1500");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
@@ -171,6 +188,11 @@ TEST_F(FormsOnDouble, MoneyTransferFromItsForm)
     const std::string golden =
         "otTRANSFER POS01       " + std::string("TQBRKDRE        ") + "DEMO00000   " + "0000001500" + "POS02       ";
     EXPECT_EQ(OrderTexts()[0], golden);
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("Qty"), "0000001500");
+    EXPECT_EQ(read[0].Trimmed("PartnerAccount"), "POS02");
     EXPECT_EQ(Answer(golden), "OKK\n");
 }
 
@@ -190,7 +212,8 @@ TEST_F(FirmFormsOnDouble, AccountTransferFromItsForm)
     ASSERT_GE(debit, 0);
     ui::testing::Choose(*form, ids::kFirmAccount, debit);
     EXPECT_EQ(form->Text(ids::transfer::kCredit), "L01+00000F00");
-    ui::testing::Type(*form, ids::kQuantity, "250");
+    ui::testing::Type(*form, ids::kQuantity, "25x0");
+    EXPECT_EQ(form->Text(ids::kQuantity), "250");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     script.Answer(IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, ids::kSend);
@@ -201,6 +224,12 @@ TEST_F(FirmFormsOnDouble, AccountTransferFromItsForm)
                                "DEMO00000   " + "0000000250" + std::string(20, ' ') + "L01+00000F00" +
                                std::string(20, ' ') + std::string(24, ' ') + " ";
     EXPECT_EQ(OrderTexts()[0], golden);
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("LoginFirm"), "DEMO00000   ");
+    EXPECT_EQ(read[0].Field("Volume"), "0000000250");
+    EXPECT_EQ(read[0].Trimmed("CPAccount"), "L01+00000F00");
     EXPECT_EQ(Answer(golden), "OKK\n");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }

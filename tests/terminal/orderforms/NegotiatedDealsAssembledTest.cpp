@@ -26,6 +26,7 @@
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -71,6 +72,11 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     EXPECT_EQ(form->Text(deal::kPartner), cp1251::FromUtf8("Партнёр-банк (MC0000200000)"));
     EXPECT_FALSE(form->IsEnabled(d::kCompensation)) << "kind 21 only";
     ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
+    // Lots and days are whole numbers.
+    ui::testing::Type(*form, ids::kQuantity, "1O");
+    EXPECT_EQ(form->Text(ids::kQuantity), "1");
+    ui::testing::Type(*form, d::kTerm, "7.5");
+    EXPECT_EQ(form->Text(d::kTerm), "75");
     ui::testing::Type(*form, ids::kQuantity, "10");
     ui::testing::Type(*form, d::kRepoValue, "1000000");
     ui::testing::Type(*form, d::kTerm, "7");
@@ -93,6 +99,11 @@ TEST_F(DealsOnDouble, AddressedCcpRepoFromItsForm)
     EXPECT_NE(row.find("^O^B^PTRC^SU26^MC0000200000^M23^Y1^^10^^650^100000000^7^^L01-00000F00"), std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ExpectReadOne(*group, {{"BuySell", "B"},
+                           {"Volume", "0000000010"},
+                           {"Rate", "000000650"},
+                           {"RepoValue", "0000000100000000"},
+                           {"Term", "0007"}});
 }
 
 TEST_F(DealsOnDouble, AddressedDealFromItsForm)
@@ -107,6 +118,8 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     EXPECT_FALSE(form->IsEnabled(d::kRate)) << "not a REPO board";
     ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
     ui::testing::Click(*form, ids::kSell);
+    ui::testing::Type(*form, ids::kPrice, "101.5.0");
+    EXPECT_EQ(form->Text(ids::kPrice), "101.50");
     ui::testing::Type(*form, ids::kPrice, "101.5");
     ui::testing::Type(*form, ids::kQuantity, "3");
     EXPECT_EQ(form->Text(ids::kSum), "3045");
@@ -126,6 +139,7 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     const std::string row = Rows("SENDNEGDEALS")[0];
     EXPECT_NE(row.find("^O^S^PSEQ^SU26^MC0000200000^N16^Y1^10150^3^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ExpectReadOne(*group, {{"BuySell", "S"}, {"Price", "000010150"}, {"Volume", "0000000003"}, {"SettleCode2", "Y1"}});
 }
 
 TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
@@ -159,6 +173,46 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     const std::string row = Rows("SENDREPORTS")[0];
     EXPECT_NE(row.find("^700001^20261211^TQOB^GRN02^10^10005.00^O^ ^L01-00000F00^MC0000200000^"), std::string::npos)
         << row;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].Field("Count"), "01");
+    EXPECT_EQ(read[0].Field("Entry1"), "000000700001");
+    EXPECT_EQ(read[0].Field("Flag1"), "B");
+}
+
+// While the user picks deals for a report, the tables of deals and reports
+// change (here a report of another deal reaches the sent reports): the grid
+// is rebuilt, the chosen deal stays chosen and the report can still be sent.
+TEST_F(DealsOnDouble, AChosenDealStaysChosenWhileTheReportsChange)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs));
+    ASSERT_NE(app->ShowTableWindow("SENDREPORTS"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->ServerTable("SENDREPORTS") != nullptr; }, kWaitMs));
+    OrderFormWidget* form = Open(18);
+    ASSERT_NE(form, nullptr);
+    auto* grid = form->Control<QTableWidget>(rp::kGrid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    grid->selectRow(1);
+    ASSERT_EQ(form->Text(rp::kTotalQuantity), "-5");
+    const QTableWidgetItem* shown = grid->item(0, 0);
+
+    const std::string answer =
+        group->WithMarket([](testing::Market& m) { return m.PlaceOrder("DEMO", "oREPORT 01 000000700004B"); });
+    ASSERT_EQ(answer.substr(0, 3), "OKK") << answer;
+    // The grid is built again once the terminal has the new report.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->item(0, 0) != shown; }, kWaitMs));
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_FALSE(grid->item(0, 0)->isSelected());
+    EXPECT_TRUE(grid->item(1, 0)->isSelected());
+    EXPECT_EQ(form->Text(rp::kTotalQuantity), "-5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    EXPECT_EQ(OrderTexts()[0], std::string("ooREPORT ") + "01" + " " + "000000700002" + "S");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -121,14 +121,15 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
         << row;
 }
 
-TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestOfferTheDoubleShows)
+TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestBidTheDoubleShows)
 {
     auto* form = dynamic_cast<FastOrderForm*>(StockForm(2));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->FormId(), kFastOrderFormId);
-    // The best offer as the instruments table shows it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Text(ids::kBestOffer).empty(); }, kWaitMs));
-    const std::string offer = form->Text(ids::kBestOffer);
+    // The best bid as the instruments table shows it, beside "Купить по лучшей".
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Text(ids::kBestBid).find_first_of("0123456789") != std::string::npos; }, kWaitMs));
+    const std::string bid = form->Text(ids::kBestBid);
     const std::size_t before = OwnOrders().size();
     ui::testing::Type(*form, ids::kQuantity, "2");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
@@ -138,10 +139,10 @@ TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestOfferTheDoubleShows)
         << (OrderCommands().empty() ? "" : OrderCommands().back());
     const std::string row = OwnOrders().back();
     std::string hundredths;
-    for (char c : offer)
+    for (char c : bid)
         if (c >= '0' && c <= '9') hundredths += c;
     EXPECT_NE(row.find("^TQBR^KDRE^" + std::to_string(std::stoll(hundredths)) + "^2^"), std::string::npos)
-        << row << " at " << offer;
+        << row << " at " << bid;
 }
 
 TEST_F(OrderFormsAssembled, StockFormSendsALimitBuyOfTenLots)

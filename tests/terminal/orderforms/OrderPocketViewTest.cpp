@@ -4,6 +4,7 @@
 
 #include "tests/common/PocketDataStore.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,6 +33,7 @@ public:
     bool IsLoggedIn() const override { return true; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return true; }
+    bool AutoCloseOrder() const override { return true; }
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
@@ -96,6 +98,23 @@ TEST_F(PocketViewTest, RowsShowThePocketInNineColumns)
     EXPECT_EQ(view->Grid().columnCount(), 9);
     EXPECT_EQ(Accounts(), (std::vector<std::string>{"A1", "A2", "A3"}));
     EXPECT_EQ(view->Grid().Text(0, 7), "");  // no number for a new order
+}
+
+// The creation time as day, month, year and the time of day.
+TEST_F(PocketViewTest, CreationTimeShowsDateAndTime)
+{
+    orders::COrderData o(services);
+    o.SetKind(0);
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 11;
+    local.tm_hour = 18;
+    local.tm_min = 40;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    o.SetCreationTime(static_cast<std::int64_t>(std::mktime(&local)));
+    EXPECT_EQ(PocketRowTexts(o).at(8), "11.12.2026 18:40:05");
 }
 
 TEST_F(PocketViewTest, NothingSelectedDoesNothing)
@@ -169,10 +188,39 @@ TEST_F(PocketViewTest, SaveAsksBeforeOverwriting)
     ASSERT_EQ(script.Boxes().size(), 3u);
     EXPECT_EQ(script.Boxes()[2].text, W("Успешно экспортировано 2 операций."));
     const std::string written = read();
+    // One line each, ended by CR LF as every order file is.
+    const std::size_t first = written.find("\r\n");
+    ASSERT_NE(first, std::string::npos) << written;
+    EXPECT_NE(written.substr(0, first).find("A1"), std::string::npos) << written;
+    EXPECT_NE(written.substr(first + 2).find("A3"), std::string::npos) << written;
+    EXPECT_EQ(written.size(), written.find("\r\n", first + 2) + 2) << "two lines";
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
-    EXPECT_NE(written.find("A1"), std::string::npos);
-    EXPECT_NE(written.find("A3"), std::string::npos);
     EXPECT_EQ(pocket.texts.size(), 3u);
+    EXPECT_TRUE(view->Grid().SelectedRows().empty());
+}
+
+// The question names the file in the terminal's own text; a file that cannot
+// be written in place of the old one leaves the old one and the selection.
+TEST_F(PocketViewTest, AFailedSaveKeepsTheOldFile)
+{
+    kestra::test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / std::filesystem::u8path("Заявки");
+    // A folder where the file would go: it cannot be replaced by the file.
+    const std::filesystem::path taken = folder / "orders.txt";
+    std::filesystem::create_directories(taken / "inside");
+    DialogScript script;
+    files.Script(taken.string());
+    script.AnswerBox(ui::IDYES);
+    script.AnswerBox(ui::IDOK);
+    view->Grid().SelectRows({0});
+    view->OnCommand(ID_POCKET_SAVE);
+    ASSERT_EQ(script.Boxes().size(), 2u);
+    EXPECT_EQ(script.Boxes()[0].text,
+              W("Файл ") + cp1251::FromUtf8(taken.string()) + W(" уже существует.\nЗаменить его?"));
+    EXPECT_NE(script.Boxes()[0].text.find(W("Заявки")), std::string::npos);
+    EXPECT_EQ(script.Boxes()[1].text, W("Ошибка при открытии файла."));
+    EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
+    EXPECT_EQ(view->Grid().SelectedRows(), std::vector<int>{0});
 }
 
 }  // namespace

@@ -209,5 +209,46 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
+// "Сохранить в файл..." of the pocket menu writes the chosen entries as an
+// order file, CR LF after each line, in place of a file already there; the
+// file reads back into the pocket.
+TEST_F(OrderWindowAssembled, PocketSavedToAFileReadsBack)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    for (const char* volume : {"4", "6"})
+        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    const std::filesystem::path folder = dir / std::filesystem::u8path("Заявки");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "saved.txt";
+    kestra::test::WriteFile(file, "old\n");
+    files.Script(file.string());
+    pocket.Grid().SelectRows({0, 1});
+    script.AnswerMenu(ID_POCKET_SAVE);
+    script.AnswerBox(ui::IDYES);
+    script.AnswerBox(ui::IDOK);
+    pocket.TrackMenu(QPoint(10, 10));
+    ASSERT_EQ(script.Boxes().size(), 2u);
+    EXPECT_EQ(script.Boxes()[1].text, W("Успешно экспортировано 2 операций."));
+    const std::string written = kestra::test::ReadFile(file);
+    ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), 2) << written;
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+    EXPECT_EQ(written.find("old"), std::string::npos);
+
+    // The saved file imported again: two more entries of the same quantities.
+    files.Script(file.string());
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 2 заявок."));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(pocket.Grid().RowCount(), 4);
+    EXPECT_TRUE(pocket.Grid().Text(2, 1).ends_with(W("Объем 4"))) << pocket.Grid().Text(2, 1);
+    EXPECT_TRUE(pocket.Grid().Text(3, 1).ends_with(W("Объем 6"))) << pocket.Grid().Text(3, 1);
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

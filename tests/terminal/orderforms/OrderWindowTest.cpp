@@ -6,6 +6,7 @@
 #include "tests/common/PocketDataStore.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -26,6 +28,8 @@ public:
     bool IsLoggedIn() const override { return false; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return false; }
+    bool AutoCloseOrder() const override { return autoClose; }
+    bool autoClose = true;
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { std::abort(); }
     orders::IRiskConfirmation& RiskConfirmation() override { std::abort(); }
@@ -37,7 +41,19 @@ public:
 
 constexpr int kLimitForm = 236;
 
-struct OrderWindowTest : ::testing::Test {
+// An order window over fakes of the program's services, with the forms a
+// test registers.
+struct WindowParts : ::testing::Test {
+    orders::test::FakeOrderServices services;
+    NoPocket pocket;
+    NoSend send;
+    ui::testing::FakeFileDialogService files;
+    ui::testing::FakeShellService shell;
+    OrderFormRegistry forms;
+    COrderFrame frame{forms, pocket, services, send, files, shell};
+};
+
+struct OrderWindowTest : WindowParts {
     OrderWindowTest()
     {
         forms.Register("CFormOrderOrder", [this](IOrderFormHost& host) {
@@ -55,13 +71,7 @@ struct OrderWindowTest : ::testing::Test {
     }
     int ShownForm() const { return frame.GetFormView()->GetForm()->FormId(); }
 
-    orders::test::FakeOrderServices services;
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    OrderFormRegistry forms;
     orders::COrderData* madeFor = nullptr;
-    COrderFrame frame{forms, pocket, services, send, files};
 };
 
 TEST_F(OrderWindowTest, RegisteredFormShowsTheWindowsOrder)
@@ -120,21 +130,23 @@ TEST_F(OrderWindowTest, OpenedPocketRowLeavesThePocketForTheForm)
     EXPECT_EQ(ShownForm(), kLimitForm);
 }
 
+// The order's own forms in a window of their own.
+struct OrderWindowForms : WindowParts {
+    OrderWindowForms()
+    {
+        RegisterStockOrderForm(forms);
+        RegisterFastOrderForm(forms);
+        RegisterRepoOrderForms(forms);
+    }
+};
+
 // The order's own forms in the window: what is typed into one goes with the
 // order to the form of the kind chosen next, and the replaced form, deleted
 // later, writes nothing more into the order.
-TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
+TEST_F(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
 {
-    orders::test::FakeOrderServices services;
     CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
     orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
-    NoPocket pocket;
-    NoSend send;
-    ui::testing::FakeFileDialogService files;
-    OrderFormRegistry forms;
-    RegisterStockOrderForm(forms);
-    RegisterFastOrderForm(forms);
-    COrderFrame frame{forms, pocket, services, send, files};
     auto order = std::make_unique<orders::COrderData>(services);
     order->SetKind(0);
     order->SetParam("SecurityKey", std::string_view("TQBRSBER        "));
@@ -154,6 +166,82 @@ TEST(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame.Order()->GetKind(), 2);
     EXPECT_EQ(frame.Order()->GetParamValue("Volume"), "3");
+}
+
+// A form whose own description drops the save at its destruction hands
+// nothing on to the next kind's form; one that keeps it does.
+TEST_F(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes)
+{
+    // kind: the REPO form with the central counterparty (22) keeps nothing,
+    // the REPO form with a basket (24) keeps what was typed.
+    for (auto [kind, kept] : {std::pair{22, false}, std::pair{24, true}}) {
+        SCOPED_TRACE(kind);
+        auto order = std::make_unique<orders::COrderData>(services);
+        order->SetKind(kind);
+        order->SetParam("BrokerRef", std::string_view("before"));
+        frame.ShowOrder(std::move(order), orders::OrderFormClassForKind(kind, services));
+        ui::Form* form = frame.GetFormView()->GetForm();
+        ui::testing::Type(*form, ids::kComment, "typed");
+        frame.OnChangeKind(0 | 0x10000);
+        EXPECT_EQ(frame.Order()->GetKind(), 0);
+        EXPECT_EQ(frame.Order()->GetParamValue("BrokerRef"), kept ? "typed" : "before");
+    }
+}
+
+// The session's tariffs address is offered only when it is a web address:
+// the server names it, and nothing but the browser may be started from it.
+TEST_F(OrderWindowForms, OnlyAWebAddressBecomesTheTariffsLink)
+{
+    struct Case {
+        const char* address;
+        bool offered;
+    };
+    for (const Case& c : {Case{"http://broker.example/t", true}, Case{"HTTPS://broker.example/t", true},
+                          Case{"file:///usr/bin/xterm", false}, Case{"/usr/bin/xterm", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.address);
+        services.session["tariffs_link"] = c.address;
+        auto order = std::make_unique<orders::COrderData>(services);
+        frame.ShowOrder(std::move(order), "CFormOrderOrder");
+        auto* form = dynamic_cast<OrderFormWidget*>(frame.GetFormView()->GetForm());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->IsVisible(ids::kTariffs), c.offered);
+        shell.urls.clear();
+        form->Presenter().OnCommand(ids::kTariffs);
+        EXPECT_EQ(shell.urls.size(), c.offered ? 1u : 0u);
+    }
+}
+
+// Counts the close events a window gets.
+struct CloseCounter : QObject {
+    int closes = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) ++closes;
+        return false;
+    }
+};
+
+// After a successful send the window closes when "AutoCloseOrder" is on and
+// stays when it is off; a window hidden for the send closes either way.
+TEST_F(OrderWindowTest, AfterASendTheWindowClosesAsAutoCloseOrderSays)
+{
+    CloseCounter counter;
+    frame.installEventFilter(&counter);
+    frame.ShowOrder(Limit(), "CFormOrderOrder");
+    frame.show();
+    send.autoClose = false;
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 0);
+    EXPECT_TRUE(frame.isVisible());
+    send.autoClose = true;
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 1);
+
+    frame.show();
+    send.autoClose = false;
+    frame.HideWindow();
+    frame.CloseAfterSend();
+    EXPECT_EQ(counter.closes, 2);
 }
 
 }  // namespace

@@ -24,6 +24,19 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         if (!app->GetMainFrame()->ExecuteCommand(kNewOrderCommand)) return nullptr;
         return orders->Window().Window();
     }
+    // The order window of a new order (F2) on KDRE of the demo client's
+    // account, its form shown again on those values; null when none opened.
+    COrderFrame* NewOrderOnKdre()
+    {
+        COrderFrame* window = NewOrder();
+        if (!window) return nullptr;
+        orders::COrderData* order = window->Order();
+        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+        order->SetParam("Account", std::string_view("MC0000100000"));
+        window->ReloadForm();
+        return window;
+    }
     // The double's last price of a TQBR instrument, in hundredths.
     std::int64_t Last(const std::string& code)
     {

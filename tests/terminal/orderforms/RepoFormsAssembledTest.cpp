@@ -18,6 +18,7 @@
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -90,6 +91,31 @@ TEST_F(RepoOnDouble, BasketRepoFromItsForm)
               std::string::npos)
         << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    // As the double read it, field by field.
+    ExpectReadOne(*group, {{"BuySell", "S"},
+                           {"Partner", "MC0000200000"},
+                           {"Rate", "000000725"},
+                           {"RepoValue", "0000000150000050"},
+                           {"Term", "0014"},
+                           {"LSecCode", "GCEQ0001"}});
+}
+
+// A new basket order comes with the first firm as its partner: the user
+// need not pick one before "ВВОД" is enabled.
+TEST_F(RepoOnDouble, ANewBasketRepoHasThePartnerChosen)
+{
+    OrderFormWidget* form = Open(24);
+    ASSERT_NE(form, nullptr);
+    auto* partner = form->Control<QComboBox>(r::kPartner);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->currentText(), QString::fromUtf8("Partner bank (MC0000200000)"));
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "GC Bonds"));
+    ui::testing::Choose(*form, r::kBasket, IndexOf(*form, r::kBasket, "GC Shares"));
+    ui::testing::Choose(*form, r::kSettleCode, IndexOf(*form, r::kSettleCode, "Y1"));
+    ui::testing::Type(*form, r::kRepoValue, "1000");
+    ui::testing::Type(*form, r::kRate, "7");
+    ui::testing::Type(*form, r::kTerm, "7");
+    EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
 }
 
 // The sum is typed, the lots estimated; the order goes out by its sum.
@@ -102,6 +128,11 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     ASSERT_GE(ofz, 0);
     ui::testing::Choose(*form, ids::kSecurity, ofz);
     EXPECT_EQ(form->Text(r::kBasePrice), "300");
+    // The sum takes two decimals and no sign; the rate a sign and the instrument's two decimals.
+    ui::testing::Type(*form, ids::kSum, "-1000.555");
+    EXPECT_EQ(form->Text(ids::kSum), "1000.55");
+    ui::testing::Type(*form, r::kRate, "-6.5x5");
+    EXPECT_EQ(form->Text(r::kRate), "-6.55");
     ui::testing::Type(*form, ids::kSum, "1000");
     EXPECT_EQ(form->Text(ids::kQuantity), "~3");
     ui::testing::Type(*form, r::kRate, "6.5");
@@ -121,6 +152,7 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     const std::string row = Rows("SHORDERS").back();
     EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000000650"}, {"Sum", "0000000000100000"}});
 }
 
 }  // namespace

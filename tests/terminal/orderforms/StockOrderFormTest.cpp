@@ -38,9 +38,11 @@ public:
     void CloseAfterSend() override {}
     void Close() override {}
     std::string TariffsLink() const override { return {}; }
+    bool OpenAddress(const std::string&) override { return false; }
     bool IsLoggedIn() const override { return true; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return false; }
+    bool AutoCloseOrder() const override { return true; }
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
@@ -206,7 +208,7 @@ TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
     EXPECT_EQ(order.GetParamValue("Link_StopPrice"), "95");
 }
 
-TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
+TEST(FastOrderFormView, BuysAtTheBestBidShownBesideTheButtonWithOneClick)
 {
     orders::test::FakeOrderServices services;
     CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
@@ -224,20 +226,32 @@ TEST(FastOrderFormView, BuysAtTheBestOfferWithOneClick)
     ASSERT_NE(made, nullptr);
     auto* form = static_cast<FastOrderForm*>(made.get());
     form->OnInitialUpdate();
-    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
-        auto* combo = form->Control<QComboBox>(id);
-        combo->addItem("SBER");
-        combo->setCurrentIndex(0);
-    }
+    // The lists as the user chose them (the fake model lists nothing).
+    auto choose = [&] {
+        for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+            auto* combo = form->Control<QComboBox>(id);
+            if (combo->count() == 0) combo->addItem("SBER");
+            combo->setCurrentIndex(0);
+        }
+        form->Presenter().UpdateControls();
+    };
+    choose();
     form->show();
+    EXPECT_EQ(form->Text(ids::kBestBid), "100");
     EXPECT_EQ(form->Text(ids::kBestOffer), "101");
     ui::testing::Type(*form, ids::kQuantity, "2");
+    EXPECT_EQ(form->Text(ids::kBidValue), "200");
     EXPECT_EQ(form->Text(ids::kOfferValue), "202");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kBuyBest)->isEnabled());
     ui::testing::Click(*form, ids::kBuyBest);
     ASSERT_EQ(host.sent.size(), 1u);
-    EXPECT_EQ(order.GetParamValue("Price"), "101");
+    EXPECT_EQ(order.GetParamValue("Price"), "100");
     EXPECT_EQ(order.GetParamValue("BuySell"), "B");
+    choose();
+    ui::testing::Click(*form, ids::kSellBest);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(order.GetParamValue("Price"), "101");
+    EXPECT_EQ(order.GetParamValue("BuySell"), "S");
 }
 
 // The form follows the instruments table: a change of its instrument's row

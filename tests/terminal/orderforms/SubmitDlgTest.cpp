@@ -13,6 +13,8 @@
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orders/SubmitConfirm.h"
+#include "terminal/tables/CTColumn.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -239,6 +241,48 @@ TEST_F(SubmitTest, HeadingNamesActionKindAndConfirmMark)
     EXPECT_EQ(heading, std::string(o.GetActionName()) + " - " + o.GetKindName() + W(" (с подтверждением):"));
 }
 
+// Each parameter line shows its value as a column of its kind shows it:
+// numbers of kinds 3 to 5 as kept, dates and times written out, an
+// enumeration's code by its text, amounts with digit groups.
+TEST_F(SubmitTest, ParameterLinesShowValuesByTheirKind)
+{
+    services.enumerations["ClearTypes"].SetEntry("S", W("Простой"));
+    struct Case {
+        const char* name;
+        int kind;
+        const char* format;
+        const char* value;
+        const char* shown;  // UTF-8
+    };
+    const Case cases[] = {
+        {"StopDate", 6, "", "20261211", "11.12.2026"},
+        {"PostDate", 6, "", "00000000", ""},
+        {"ActivationTime", 7, "", "184000", "18:40:00"},
+        {"ClearingType", 12, "ClearTypes", "S", "Простой"},
+        {"SettleCode", 12, "ClearTypes", "M", "M"},
+        {"Price", 4, "", "101.5", "101.5"},
+        {"Sum", 3, "", "1234567.00", "1 234 567.00"},
+        {"Volume", 1, "", "1000", "1 000"},
+        {"Term", 1, "", " 30 ", "30"},
+        {"BrokerRef", 0, "", " note ", "note"},
+    };
+    orders::COrderData o(services);
+    o.SetKind(0);
+    o.SetDecimals(2);
+    o.BeginDisplayList(true);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        CTColumn column;
+        column.SetKind(c.kind);
+        column.SetText2(c.format);
+        const std::string value = c.value, caption = c.name;
+        o.SetParam(c.name, &value, &column, &caption);
+        expected.push_back(caption + "\t" + W(c.shown));
+    }
+    o.EndDisplayList();
+    EXPECT_EQ(orders::ConfirmParamLines(o, true, false), expected);
+}
+
 TEST_F(SubmitTest, RiskDialogByCount)
 {
     DialogScript script;
@@ -267,6 +311,40 @@ TEST_F(SubmitTest, RiskDialogByCount)
     one.code = 1;
     one.records.push_back({"", 1.0, 1.25, 0.25});
     EXPECT_TRUE(RunSubmitRisksDialog(one));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A plug-in that failed is asked about in the same dialog: its records, then
+// the error on a line of its own; "Отмена" is the default, and only
+// "Отправить" sends.
+TEST_F(SubmitTest, RiskDialogShowsAFailedPluginsError)
+{
+    DialogScript script;
+    orders::RiskAnswer failed;
+    failed.code = -1;
+    failed.error = W("Ошибка модуля расчета рисков");
+    for (int button : {ui::IDCANCEL, ui::IDOK}) {
+        script.OnDialog(IDD_SUBMIT_RISKS, [button](ui::Dialog& d) {
+            auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+            ASSERT_EQ(list->RowCount(), 1);
+            EXPECT_EQ(list->Text(0, 0), W("Ошибка модуля расчета рисков"));
+            EXPECT_TRUE(d.Control<QPushButton>(ui::IDCANCEL)->isDefault());
+            EXPECT_FALSE(d.Control<QPushButton>(ui::IDOK)->isDefault());
+            Click(d, button);
+        });
+        EXPECT_EQ(RunSubmitRisksDialog(failed), button == ui::IDOK);
+    }
+    // An answer it could not read: the records it gave are not shown as read.
+    orders::RiskAnswer unreadable;
+    unreadable.code = 3;
+    unreadable.error = W("Модуль расчета рисков вернул неверный ответ");
+    script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0), W("Модуль расчета рисков вернул неверный ответ"));
+        Click(d, ui::IDCANCEL);
+    });
+    EXPECT_FALSE(RunSubmitRisksDialog(unreadable));
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/LockOrder.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orders::test {
@@ -320,6 +321,41 @@ TEST(OrderCombos, BasketsAndLinkedRepoInstruments)
     linked.Select(0);
     OnCcpRepoSecuritySelected(repo, linked);
     EXPECT_EQ(repo.GetParamValue("LSecCode"), "GC1");
+}
+
+std::vector<std::string> g_lockOrderBroken;
+
+// Lists the money codes and the instruments of the clients' transfer
+// positions, taking the positions' lock (a server table's) before the
+// instruments' (a reference set's), as a merge does.
+TEST(OrderCombos, MoneyTransferListsPositionsWithoutTakingTheLocksOutOfOrder)
+{
+    using kestra::tables::LockRank;
+    FakeOrderServices s;
+    s.session["MicexMarket"] = "2";  // every instrument of the list fits the form
+    CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_shortname"}});
+    AddRow(securities, "TRANRUB         ", {{"etc_shortname", "RUB"}});
+    AddRow(securities, "TRANSBER        ", {{"etc_shortname", "SBER"}});
+    AddRow(securities, "TRANGAZP        ", {{"etc_shortname", "GAZP"}});
+    CTRowSet& accounts = MakeTable(s.referenceSets, "accounts", {{"firmaccount"}});
+    AddRow(accounts, "C1L01+00000F00", {{"firmaccount", "L01+00000F00"}});
+    CTRowSet& positions = MakeTable(s.serverTables, "MEMBERSPOSITIONS", {{"ETC_SECCODE"}, {"CURRCODE"}});
+    AddRow(positions, "1", {{"ETC_SECCODE", "SBER"}, {"CURRCODE", "L01+00000F00"}});
+    AddRow(positions, "2", {{"ETC_SECCODE", "GAZP"}, {"CURRCODE", "L09+00000F00"}});
+    securities.GetRowsLock().SetRank(LockRank::ReferenceSet);
+    accounts.GetRowsLock().SetRank(LockRank::ReferenceSet);
+    positions.GetRowsLock().SetRank(LockRank::ServerTable);
+    g_lockOrderBroken.clear();
+    auto previous = kestra::tables::lockorder::SetViolationHandler(
+        [](LockRank, LockRank) { g_lockOrderBroken.push_back("broken"); });
+
+    COrderData o(s);
+    o.SetKind(25);
+    FakeCombo combo;
+    FillSecurityCombo(o, combo);
+    kestra::tables::lockorder::SetViolationHandler(previous);
+    EXPECT_EQ(combo.texts, (std::vector<std::string>{"RUB", "SBER"}));
+    EXPECT_TRUE(g_lockOrderBroken.empty());
 }
 
 }  // namespace

@@ -406,6 +406,14 @@ TEST(ImportLine, OneRowPerRefusal)
         {order + ";TYPE=L;COMMENT=a\x01"
                  "b",
          "Строка содержит недопустимые управляющие символы"},
+        // Values the order's transaction could not carry as given.
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=S;PRICE=+12.5;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Недопустимое значение \"+12.5\" в поле \"Price\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1.5;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Недопустимое значение \"1.5\" в поле \"Volume\""},
+        {stop, "Недопустимое значение \"1\" в поле \"StopDate\""},
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
@@ -432,6 +440,8 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         "SBER;Nowhere;L01;S;LSWP;100;5;0;0;C1;C1",
         "GAZP;T+ Shares;L01;S;LSWP;100;5;0;0;C1;C1",
         "SBER;T+ Shares;L01;S;LSWP;100;5;0;0;C2;C2",
+        "SBER;T+ Shares;L01;S;LSWP;+100;5;0;0;C1;C1",
+        "SBER;T+ Shares;L01;S;LSWP;100;1O;0;0;C1;C1",
         "SBER;Negotiated;L01;B;MC0002;100;5;C1/ref;M1;T0 ;1 5",
     };
     std::string bytes;
@@ -456,6 +466,8 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         {"Сектор рынка 'Nowhere' неизвестен"},
         {"Инструмент 'GAZP' неизвестен"},
         {"Неправильный код клиента или поручение"},
+        {"Недопустимое значение \"+100\" в поле \"Price\""},
+        {"Недопустимое значение \"1O\" в поле \"Volume\""},
         {"Нет полномочий в режиме РПС"},
     };
     FakeOrderServices services;

@@ -349,6 +349,23 @@ TEST(GroupSplit, ZeroLotIsRefusedWithAJournalLine)
     EXPECT_EQ(f.services.journal[0].first, 1);
 }
 
+// A buy under a strategy's limit counts the limit in lots: without a lot
+// size nothing is sent and the journal says why, even when the volume is
+// given in lots.
+TEST(GroupSplit, AStrategysLimitWithoutALotSizeIsRefusedWithAJournalLine)
+{
+    GroupFixture f;
+    CTRowSet& strategies = MakeTable(f.services.referenceSets, "strategies", {{"limit"}});
+    AddRow(strategies, "S1", {{"limit", "10"}});
+    f.order.SetParam("Strategy", std::string_view("S1"));
+    f.order.SetLotSize(0);
+    const TransactionBuild built = f.order.BuildTransaction();
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(built.text.empty());
+    ASSERT_EQ(f.services.journal.size(), 1u);
+    EXPECT_EQ(f.services.journal[0].second, W("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
+}
+
 TEST(GroupSplit, MissingTablesOrGroupFail)
 {
     GroupFixture f;

@@ -2,6 +2,8 @@
 // the kind's default table with the user's last-used values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Cp1251.h"
 #include "terminal/orders/OrderData.h"
 #include "tests/terminal/orders/OrderFixtures.h"
@@ -51,6 +53,31 @@ TEST(Prefill, StopOrderTypeSetsTheKind)
         EXPECT_EQ(o.GetParamValue("BuySell"), "S");
         EXPECT_EQ(o.GetParamValue("SecurityKey").substr(0, 8), "TQBRSBER");
     }
+}
+
+// A cell holding a TAB or a line break gives its value without them: no
+// value of an order carries a byte below 0x20, and the order still builds.
+TEST(Prefill, ControlBytesOfACellAreDropped)
+{
+    FakeOrderServices s;
+    CTRow& row = AddRow(Table(s, "STOPORDERS", kStopColumns), "1",
+                        {{"ETC_ORDERNO", "55"},
+                         {"ETC_ACCOUNT", "L01\t"},
+                         {"ETC_SECBOARD", "TQBR"},
+                         {"ETC_SECCODE", "SBER"},
+                         {"ETC_STOPPRICE", "9\r\n5"},
+                         {"ETC_CONDITION", "G"},
+                         {"ETC_BUYSELL", "S"},
+                         {"ETC_BROKERREF", "a\tb\x01"}});
+    COrderData o(s);
+    o.SetAction(kActionChange);
+    o.FillFromTableRow(&row, false);
+    EXPECT_EQ(o.GetParamValue("StopPrice"), "95");
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01");
+    for (const auto& [name, item] : o.Params())
+        EXPECT_TRUE(std::none_of(item.value.begin(), item.value.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+        })) << name;
 }
 
 TEST(Prefill, OwnOrderRowWithHiddenQuantityAndAccounts)

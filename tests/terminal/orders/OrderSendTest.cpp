@@ -35,6 +35,7 @@ public:
     bool IsLoggedIn() const override { return loggedIn; }
     bool DelayedOrders() const override { return delayed; }
     bool SubmitFlag() const override { return submit; }
+    bool AutoCloseOrder() const override { return true; }
     const RiskCheck* Risk() const override { return risk; }
     IOrderConfirmation& Confirmation() override { return *this; }
     IRiskConfirmation& RiskConfirmation() override { return *this; }

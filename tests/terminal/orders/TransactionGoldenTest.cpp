@@ -175,6 +175,11 @@ const std::vector<Case>& Cases()
                  "ORDER", "order",
                  kFirm + "SMS  " + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + "TG ABCDE" + "M" +
                      "0000000040" + B(16) + "T103000"},
+                {"kind 0 in the closing auction sends no activation time, whatever it holds", 0, 0,
+                 With({{"ActivationType", "C"}, {"ActivationTime", "184000"}}), "ORDER", "order",
+                 kOrder0.substr(0, kOrder0.size() - 7) + "C" + B(6)},
+                {"kind 0 volume written with a zero fraction is the whole number", 0, 0, With({{"Volume", "5.00"}}),
+                 "ORDER", "order", kOrder0},
                 {"kind 0 on interface 17: no sum and activation part", 0, 0,
                  [](COrderData&, FakeOrderServices& s) { s.session["MicexInterface"] = "17.9"; }, "ORDER", "order",
                  kOrder0.substr(0, kOrder0.size() - 23)},
@@ -445,6 +450,29 @@ const std::vector<Case>& Cases()
          "BKT_REPO_NEGDEAL", "order",
          kFirm + "B" + kGoldenKey + "MC0002      " + "C1/C1       " + B(8) + Lf("M1", 10) + Lf("T0", 12) + B(12) + "000000750" +
              "0000000000100000" + "0007" + B(12) + "C1          " + "B1          "},
+        {"kind 24 of a firm's staff with a client code: the long comment", 24, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Repo(o, s);
+             s.role = "FIRMA";
+             o.SetParam("RepoOrderValue", std::string_view("1000"));
+             o.SetParam("LSecCode", std::string_view("B1"));
+             o.SetParam("BrokerRef", std::string_view("BASKET-COMMENT-20CH"));
+         },
+         "BKT_REPO_NEGDEAL", "order",
+         kFirm + "B" + kGoldenKey + "MC0002      " + "BASKET-COMMENT-20CH " + Lf("M1", 10) + Lf("T0", 12) + B(12) +
+             "000000750" + "0000000000100000" + "0007" + B(12) + "C1          " + "B1          "},
+        {"kind 24 of a firm's staff without a client code: the long comment too", 24, 0,
+         [](COrderData& o, FakeOrderServices& s) {
+             Repo(o, s);
+             s.role = "FIRMA";
+             o.SetParam("Account", std::string_view(""));
+             o.SetParam("RepoOrderValue", std::string_view("1000"));
+             o.SetParam("LSecCode", std::string_view("B1"));
+             o.SetParam("BrokerRef", std::string_view("BASKET-COMMENT-20CH"));
+         },
+         "BKT_REPO_NEGDEAL", "order",
+         kFirm + "B" + kGoldenKey + "MC0002      " + "BASKET-COMMENT-20CH " + Lf("M1", 10) + Lf("T0", 12) + B(12) +
+             "000000750" + "0000000000100000" + "0007" + B(12) + B(12) + "B1          "},
         {"kind 24 withdrawal", 24, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
         // ---- transfers and limits
         {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "M"}}), "COMPLEX_TRANSFER",
@@ -476,6 +504,9 @@ const std::vector<Case>& Cases()
          "SET_RM_PRICERANGE_FIRM", "order", kFirm + Lf("SBER", 12)},
         {"kind 41 transfer on interface 23", 41, 0, With({{"Qty", "10"}, {"PartnerAccount", "L02"}}), "TRANSFER",
          "transfer", kFirm + kGoldenKey + "TRADER100000" + "0000000010" + "L02         "},
+        {"kind 41 transfer of an amount with decimals, as the form holds it", 41, 0,
+         With({{"Qty", "1500.5"}, {"PartnerAccount", "L02"}}), "TRANSFER", "transfer",
+         kFirm + kGoldenKey + "TRADER100000" + "00001500.5" + "L02         "},
         {"kind 41 transfer on interface 24", 41, 0,
          [](COrderData& o, FakeOrderServices& s) {
              s.session["MicexInterface"] = "24.0";
@@ -645,6 +676,66 @@ INSTANTIATE_TEST_SUITE_P(
                                   o.SetParam("Reports", std::string_view("1:A,2:A,3:A,4:A,5:A"));
                               }}),
     [](const ::testing::TestParamInfo<Failure>& info) { return "Case" + std::to_string(info.index); });
+
+// A value that is no number of its field never reaches a text, wherever it
+// came from (a form, an order file, the pocket, a table row).
+struct Malformed {
+    const char* title;
+    int kind;
+    Setup setup;
+    const char* field;
+};
+
+class TransactionMalformed : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(TransactionMalformed, FailsNamingTheField)
+{
+    const Malformed& m = GetParam();
+    FakeOrderServices services;
+    COrderData order(services);
+    Base(order);
+    order.SetKind(m.kind);
+    m.setup(order, services);
+    const TransactionBuild built = order.BuildTransaction();
+    SCOPED_TRACE(m.title);
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(built.malformed);
+    EXPECT_TRUE(built.text.empty());
+    EXPECT_NE(built.error.find(std::string("\"") + m.field + "\""), std::string::npos) << built.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransactionMalformed,
+    ::testing::Values(
+        Malformed{"a price with a plus sign", 0, With({{"Price", "+12.5"}}), "Price"},
+        Malformed{"a price with a letter after it", 0, With({{"Price", "12.5x"}}), "Price"},
+        Malformed{"a price with a sign inside", 0, With({{"Price", "12.-5"}}), "Price"},
+        Malformed{"a price that is only a sign", 0, With({{"Price", "-"}}), "Price"},
+        Malformed{"a price without digits", 0, With({{"Price", "abc"}}), "Price"},
+        Malformed{"a price with two separators", 0, With({{"Price", "1.2.5"}}), "Price"},
+        Malformed{"a volume with the letter O for a zero", 0, With({{"Volume", "1O"}}), "Volume"},
+        Malformed{"a fraction of a lot", 0, With({{"Volume", "1.5"}}), "Volume"},
+        Malformed{"a volume with a plus sign", 0, With({{"Volume", "+5"}}), "Volume"},
+        Malformed{"a hidden quantity with a letter", 0, With({{"Hidden", "4x"}}), "Hidden"},
+        Malformed{"an activation time with a letter", 0, With({{"ActivationTime", "10:3x"}}), "ActivationTime"},
+        Malformed{"a stop price with a letter", 7, With({{"StopPrice", "9x"}}, Stop), "StopPrice"},
+        Malformed{"a stop date that is no date", 7, With({{"StopDate", "311225"}}, Stop), "StopDate"},
+        Malformed{"a stop date of a month that does not exist", 7, With({{"StopDate", "20261301"}}, Stop), "StopDate"},
+        Malformed{"a linked volume in lots and a half", 8, With({{"Link_Volume", "2.5"}}, Stop), "Link_Volume"},
+        Malformed{"an RTS quantity with a letter", 13, With({{"Qty", "5x"}}, Rts), "Qty"},
+        Malformed{"a REPO term with a letter", 21, With({{"Term", "7d"}}, Repo), "Term"},
+        Malformed{"a sum with a letter", 1, With({{"Sum", "1500,5o"}}), "Sum"},
+        Malformed{"a money limit in hundredths with a letter", 47, With({{"Amount", "1O00"}}), "Amount"},
+        Malformed{"a position limit with a fraction", 46, With({{"LimitBuy", "10.5"}}), "LimitBuy"},
+        Malformed{"a FORTS quantity in contracts and a half", 34, With({{"Volume", "1.5"}}, Forts), "Volume"},
+        Malformed{"a FORTS price with a letter", 34, With({{"Price", "12,5x"}}, Forts), "Price"},
+        Malformed{"a FORTS price with more than five decimals", 34, With({{"Price", "1.123456"}}, Forts), "Price"},
+        Malformed{"a FORTS date written with points", 34, With({{"StopDate", "31.12.99"}}, Forts), "StopDate"},
+        Malformed{"a FORTS money limit with a letter", 39,
+                  With({{"FutMoneyOper", "12"}, {"FutAmountMn", "1O00.5"}}, Forts), "FutAmountMn"},
+        Malformed{"a grain volume with a letter", 31, With({{"Volume", "5t"}}), "Volume"},
+        Malformed{"a transfer amount with a letter", 41, With({{"Qty", "15x"}}), "Qty"}),
+    [](const ::testing::TestParamInfo<Malformed>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(TransactionNotation, NegativeVolumeTakesTheSignAfterBlanks)
 {

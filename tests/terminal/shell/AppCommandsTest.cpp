@@ -582,6 +582,12 @@ TEST_F(CommandsApp, ImportAsksForAFileAndHandsItOn)
     EXPECT_EQ(files.calls.size(), 1u);
 }
 
+TEST_F(CommandsApp, OrderPocketCommandOpensThePocket)
+{
+    EXPECT_TRUE(Run(cmd::kOrderPocket));
+    EXPECT_EQ(orders.pockets, 1);
+}
+
 TEST_F(CommandsApp, TestOrdersOnlyByTheirKeysFromADocumentWindow)
 {
     // A key of the frame's table, on no menu item.

@@ -350,12 +350,19 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
     Start(true);
     ASSERT_TRUE(settings->HasRiskPlugin());
     auto order = Order("RISKFAIL");
-    boxes.Script(ui::IDCANCEL);
+    // The failure is a line of the risk dialog, whose default is "Отмена".
     script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
+    script.OnDialog(kestra::orderforms::IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Превышение показателей риска"));
+        auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_SUBMIT_RISKS_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        EXPECT_EQ(list->Text(0, 0), W("Ошибка модуля расчета рисков"));
+        EXPECT_TRUE(d.Control<QPushButton>(ui::IDCANCEL)->isDefault());
+        EXPECT_FALSE(d.Control<QPushButton>(ui::IDOK)->isDefault());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
     EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_NE(boxes.calls[0].text.find(W("Ошибка модуля расчета рисков")), std::string::npos);
-    EXPECT_EQ(boxes.calls[0].caption, W("Превышение показателей риска"));
+    EXPECT_TRUE(boxes.calls.empty());
     EXPECT_TRUE(OrderCommands().empty());
 
     // The plug-in's records are shown in the risk dialog; "Отправить" sends.
@@ -371,10 +378,18 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_EQ(orders::SendOrder(*second, *sender, true), orders::SendResult::Sent);
-    EXPECT_EQ(boxes.calls.size(), 1u);
+    EXPECT_TRUE(boxes.calls.empty());
     ASSERT_TRUE(WaitForJournal(1));
     EXPECT_EQ(OrderCommands().size(), 1u);
     EXPECT_EQ(OrdersInTable(), ordersAtStart + 1);
+
+    // An explicit "Отправить" sends the order the failed plug-in could not judge.
+    auto third = Order("RISKFAIL");
+    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
+    script.OnDialog(kestra::orderforms::IDD_SUBMIT_RISKS, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+    EXPECT_EQ(orders::SendOrder(*third, *sender, true), orders::SendResult::Sent);
+    ASSERT_TRUE(WaitForJournal(2));
+    EXPECT_EQ(OrderCommands().size(), 2u);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
@@ -568,7 +583,8 @@ TEST_F(SendOnDouble, TestOrdersCommandAsksNamingTheServerAndNeedsALastPrice)
     EXPECT_EQ(firstStatus, "Can't get last price from SECURITIES!");
     EXPECT_TRUE(OrderCommands().empty());
     EXPECT_EQ(OrdersInTable(), ordersAtStart);
-    EXPECT_EQ(order->GetParamValue("Volume"), "") << "the window's own order is left as entered";
+    // The command saved the form into the order and gave it a quantity of one.
+    EXPECT_EQ(order->GetParamValue("Volume"), "1");
     settings->Config().Services().data = nullptr;
 }
 

@@ -247,6 +247,25 @@ TEST_F(RowSetTest, FilterPassesAndMarks)
     EXPECT_EQ(set.FindNextRowByText(9, "r3", 0), -1);
 }
 
+// A row copied out of the set keeps what it held after the set lets the
+// row go, and counts among none of the set's lines.
+TEST_F(RowSetTest, ACopyOutsideTheSetOutlivesItsRow)
+{
+    Add("a", 3);
+    CTRow* row = set.FindRow("a");
+    ASSERT_NE(row, nullptr);
+    row->SetDecimals(2);
+    row->GetField(0)->SetOverrideText("shown");
+    std::unique_ptr<CTRow> copy = CTRow::CopyOutsideTheSet(*row);
+    set.Clear();
+    EXPECT_EQ(set.GetCount(), 0);
+    EXPECT_EQ(copy->GetText(0), "a");
+    EXPECT_EQ(copy->GetText(1), "3");
+    EXPECT_EQ(copy->GetDisplayText(0), "shown");
+    EXPECT_EQ(copy->GetKey(), "a");
+    EXPECT_EQ(copy->GetDecimals(), 2);
+}
+
 TEST_F(RowSetTest, DeleteAndClear)
 {
     for (int i = 0; i < 5; ++i)

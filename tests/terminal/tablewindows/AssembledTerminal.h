@@ -80,6 +80,7 @@ struct AssembledTerminal : ::testing::Test {
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
+        parts.shell = &shell;
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         login = std::make_unique<shell::CLoginFlow>(*app);
         opener = std::make_unique<TableWindowOpener>(*app);
@@ -140,6 +141,8 @@ struct AssembledTerminal : ::testing::Test {
     std::filesystem::path before;
     ui::testing::FakeMessageBoxService boxes;
     ui::testing::FakeFileDialogService files;
+    // Addresses and files the program asks the desktop to open.
+    ui::testing::FakeShellService shell;
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
     std::unique_ptr<shell::CBrokerApp> app;

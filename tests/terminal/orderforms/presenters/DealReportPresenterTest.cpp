@@ -207,6 +207,62 @@ TEST(DealReportForm, ConfirmationShowsTheOneReportAllSelected)
     EXPECT_TRUE(f.view.IsVisible(ids::kWithdraw)) << "a report may be withdrawn";
 }
 
+// A change of the tables rebuilds the grid without losing the deals the
+// user selected: a new deal comes unselected, a deal that left the table
+// leaves the selection, and the totals follow.
+TEST(DealReportForm, ATableChangeKeepsTheSelectedDeals)
+{
+    ReportFixture f;
+    f.form.Start();
+    ASSERT_EQ(f.grid.Numbers(), (std::vector<std::string>{"701", "702", "705"}));
+    f.grid.SetSelected(0, true);
+    f.grid.SetSelected(1, true);
+    f.form.OnCommand(rp::kGrid);
+    ASSERT_EQ(f.view.Text(rp::kTotalQuantity), "5");
+
+    CTRowSet& deals = *f.services.serverTables.at("RPTRADES");
+    AddRow(deals, "700",
+           {{"ETC_TRADENO", "700"},
+            {"ETC_QUANTITY", "2"},
+            {"ETC_VALUE", "20"},
+            {"ETC_STATUS", "U"},
+            {"ETC_SECBOARD", "TQOB"},
+            {"ETC_SECCODE", "GRN02"},
+            {"ETC_ACCOUNT", "L01"},
+            {"ETC_CPFIRMID", "MC2"}});
+    f.form.RefreshDealsGrid();
+    EXPECT_EQ(f.grid.Numbers(), (std::vector<std::string>{"701", "702", "705", "700"}));
+    EXPECT_EQ(f.grid.selected, (std::set<int>{0, 1}));
+    EXPECT_EQ(f.view.Text(rp::kTotalQuantity), "5");
+    EXPECT_EQ(f.form.SelectedDeals(), (std::vector<std::string>{"701:B", "702:S"}));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+
+    deals.DeleteRow(deals.FindRowIndex("701"));
+    f.form.RefreshDealsGrid();
+    EXPECT_EQ(f.grid.Numbers(), (std::vector<std::string>{"702", "705", "700"}));
+    EXPECT_EQ(f.grid.selected, (std::set<int>{0}));
+    EXPECT_EQ(f.view.Text(rp::kTotalQuantity), "-5");
+}
+
+// A report under confirmation is shown all selected in a disabled grid; a
+// change of the reports table must not leave it unsendable.
+TEST(DealReportForm, AConfirmationStaysSendableAcrossATableChange)
+{
+    std::vector<Deal> deals = ReportFixture::Deals();
+    for (Deal& d : deals)
+        d.report = "901";
+    ReportFixture f(18, orders::kActionConfirm, deals);
+    f.order.SetParam("OrderNum", std::string_view("901"));
+    f.form.Start();
+    ASSERT_EQ(f.grid.selected, (std::set<int>{0, 1, 2}));
+    ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.RefreshDealsGrid();
+    EXPECT_FALSE(f.grid.enabled);
+    EXPECT_EQ(f.grid.selected, (std::set<int>{0, 1, 2}));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.form.SelectedDeals(), (std::vector<std::string>{"701:B", "702:S", "705:B"}));
+}
+
 TEST(DealReportForm, OldInterfaceTakesAtMostFourDeals)
 {
     std::vector<Deal> deals;

@@ -99,7 +99,8 @@ TEST(DerivativesOrderForm, ALimitOrderWritesNoStopOrLinkParameters)
     t.form->SaveToOrder();
     for (const char* absent : {"StopCondition", "StopPrice", "StopDate", "Link_BuySell", "Link_Volume"})
         EXPECT_FALSE(fresh.HasParam(absent)) << absent;
-    EXPECT_EQ(fresh.GetParamValue("Sum"), "1000");
+    // The sum as a whole-number column shows it.
+    EXPECT_EQ(fresh.GetParamValue("Sum"), "1 000");
     EXPECT_EQ(fresh.GetParamValue("MarketLimit"), "L");
     EXPECT_EQ(t.order.GetParamValue("FirmAccount"), "SPB01");
     EXPECT_EQ(fresh.GetDescription(), W(" КУПИТЬ Si-12.24 Курс 12.5 Объем 8"));

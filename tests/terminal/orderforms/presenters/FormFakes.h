@@ -46,10 +46,12 @@ class FakeView : public IOrderFormView, public orders::IOrderText {
 public:
     std::map<int, std::string> texts;
     std::map<int, bool> checks;
-    std::set<int> disabled, hidden;
+    std::set<int> disabled, hidden, readOnly;
     std::map<int, FakeCombo> combos;
     std::vector<unsigned> posted;
     int focus = 0;
+    // The control the form put the keyboard focus on.
+    int focusSet = 0;
 
     // A combo shows its selected entry, or the text typed into it.
     std::string Text(int id) const override
@@ -71,13 +73,20 @@ public:
     bool IsEnabled(int id) const override { return disabled.count(id) == 0; }
     void Show(int id, bool on) override { on ? (void)hidden.erase(id) : (void)hidden.insert(id); }
     bool IsVisible(int id) const override { return hidden.count(id) == 0; }
+    void SetReadOnly(int id, bool on) override { on ? (void)readOnly.insert(id) : (void)readOnly.erase(id); }
+    bool IsReadOnly(int id) const override { return readOnly.count(id) != 0; }
     int Focused() const override { return focus; }
+    void SetFocus(int id) override { focusSet = id; }
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override { return combos[id]; }
     orders::IOrderText& ClientCodeEdit() override { return *this; }
     void SetText(const std::string& text) override { texts[ids::kClientCode] = text; }
     void Show(bool on) override { Show(ids::kClientCode, on); }
     void PostToSelf(unsigned id) override { posted.push_back(id); }
+    void SetNotation(int id, const orders::NumberNotation& notation) override { notations[id] = notation; }
+    void ShowProblem(const std::string& text) override { problem = text; }
+    std::map<int, orders::NumberNotation> notations;
+    std::string problem;
 
     // The user types into an edit that has the focus.
     void Type(OrderFormPresenter& form, int id, const std::string& text)
@@ -122,19 +131,29 @@ public:
     std::vector<std::string> pocket, messages;
     std::vector<std::pair<unsigned, unsigned>> commands;
     int closes = 0;
+    int cancels = 0;                  // Esc closed the window
+    int hidden = 0;                   // hidden for the send of a validated order
+    std::vector<std::string> opened;  // addresses the form asked to open
     bool loggedIn = true;
 
     COrderData* Order() override { return order; }
     orders::OrderSendServices& SendServices() override { return *this; }
     orders::IOrderWindowCommands& WindowCommands() override { return *this; }
-    void HideWindow() override {}
+    void HideWindow() override { ++hidden; }
     void CloseAfterSend() override { ++closes; }
-    void Close() override {}
-    std::string TariffsLink() const override { return {}; }
+    void Close() override { ++cancels; }
+    std::string tariffsLink;
+    std::string TariffsLink() const override { return tariffsLink; }
+    bool OpenAddress(const std::string& address) override
+    {
+        opened.push_back(address);
+        return true;
+    }
     bool IsLoggedIn() const override { return loggedIn; }
     bool DelayedOrders() const override { return false; }
     bool submitFlag = false;
     bool SubmitFlag() const override { return submitFlag; }
+    bool AutoCloseOrder() const override { return true; }
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }

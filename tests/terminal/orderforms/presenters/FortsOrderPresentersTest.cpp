@@ -229,7 +229,59 @@ TEST(FortsAddressForm, AConfirmationShowsTheOtherSideOnceAcrossReloadAndPocket)
     ASSERT_EQ(t.host.sent.size(), 1u);
     EXPECT_EQ(t.host.sent[0][1], "ORDER");
     EXPECT_EQ(t.SentText(), OrderText("SiZ4", "123", '1', true, "2", "95000") + "00000000" + AlignLeft("F0002", 20));
-    EXPECT_EQ(back.GetParamValue("BuySell"), "S");
+    // Sent, it is no confirmation any more: it holds the side it went out
+    // with, and the form shows that side still.
+    EXPECT_EQ(back.GetAction(), orders::kActionEnter);
+    EXPECT_EQ(back.GetParamValue("BuySell"), "B");
+    EXPECT_TRUE(t.view.Checked(ids::kBuy));
+}
+
+// The pocket sends a stored confirmation without its form: the same side goes out.
+TEST(FortsAddressForm, AConfirmationSentFromThePocketTakesTheShownSide)
+{
+    for (const char* received : {"S", "B"}) {
+        FortsForm<FortsAddressPresenter> t(38,
+                                           {{"ISIN", "SiZ4"},
+                                            {"ClientCode", "123"},
+                                            {"BuySell", received},
+                                            {"Volume", "2"},
+                                            {"Price", "95000"},
+                                            {"Partner", "F0002"},
+                                            {"Rate", "7.5"},
+                                            {"OrderNum", "55"}},
+                                           orders::kActionConfirm);
+        const bool shownBuy = std::string(received) == "S";
+        EXPECT_EQ(t.view.Checked(ids::kBuy), shownBuy) << received;
+        t.form->SaveToOrder();
+        std::string pocket;
+        t.order.SaveToString(pocket);
+        COrderData entry(t.services);
+        ASSERT_TRUE(entry.LoadFromString(pocket));
+        ASSERT_EQ(orders::SendOrder(entry, t.host.SendServices(), false), orders::SendResult::Sent);
+        ASSERT_EQ(t.host.sent.size(), 1u);
+        EXPECT_EQ(t.host.sent[0][1], "MULTILEG_ORDER");
+        // Direction: ten characters after the instrument, client and order type.
+        EXPECT_EQ(t.SentText().substr(25 + 3 + 10, 10), shownBuy ? "0000000001" : "0000000002") << received;
+    }
+}
+
+TEST(FortsAddressForm, AConfirmationThatFailsToGoKeepsTheReceivedSide)
+{
+    FortsForm<FortsAddressPresenter> t(37,
+                                       {{"ISIN", "SiZ4"},
+                                        {"ClientCode", "123"},
+                                        {"BuySell", "S"},
+                                        {"Volume", "2"},
+                                        {"Price", "95000"},
+                                        {"Partner", "F0002"},
+                                        {"OrderNum", "55"}},
+                                       orders::kActionConfirm);
+    t.host.loggedIn = false;
+    t.form->OnCommand(ids::kSend);
+    EXPECT_TRUE(t.host.sent.empty());
+    EXPECT_EQ(t.order.GetAction(), orders::kActionConfirm);
+    EXPECT_EQ(t.order.GetParamValue("BuySell"), "S");
+    EXPECT_TRUE(t.view.Checked(ids::kBuy));
 }
 
 TEST(FortsAddressForm, ATypedCounterpartyIsSentAsTyped)
@@ -257,9 +309,14 @@ TEST(FortsAddressForm, MultiLegListsOnlyItsInstrumentsAndNeedsNoPartnerOrRate)
     const fakes::FakeCombo& instruments = t.view.combos[ids::kSecurity];
     ASSERT_EQ(instruments.items.size(), 1u);
     EXPECT_EQ(instruments.items[0].first, W("Си РЕПО"));
+    // A stored rate is shown as it is; one that is no number keeps the order
+    // from going out, and the form says so.
     EXPECT_EQ(t.view.Text(f::kRate), "abc");
-    t.view.SetText(f::kRate, "");
+    EXPECT_FALSE(t.Ready());
+    EXPECT_EQ(t.view.problem, WrongNumberText(W("Ставка РЕПО")));
+    t.view.Type(*t.form, f::kRate, "");
     EXPECT_TRUE(t.Ready());
+    EXPECT_EQ(t.view.problem, "");
     t.form->OnCommand(ids::kSend);
     ASSERT_EQ(t.host.sent.size(), 1u);
     EXPECT_EQ(t.host.sent[0][1], "MULTILEG_ORDER");

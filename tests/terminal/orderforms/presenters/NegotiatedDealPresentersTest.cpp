@@ -412,6 +412,21 @@ TEST(NegotiatedDealForm, ClearingBoardDealsAreMadeWithTheClearingHouse)
     EXPECT_FALSE(f.view.IsEnabled(d::kCompensation)) << "no compensation on this market";
 }
 
+// The instrument's settlement code chosen when the list holds it; a code the
+// list does not hold leaves the order's own choice.
+TEST(NegotiatedDealForm, TheInstrumentsSettlementCodeOnlyWhenListed)
+{
+    for (auto [instrumentCode, shown] : {std::pair{"Y1", "Y1"}, {"Z9", "B0"}}) {
+        DealFormFixture f(16);
+        f.services.session["MicexMarket"] = "2";
+        CTRowSet& securities = MakeTable(f.services.serverTables, "SECURITIES", {{"ETC_SETTLECODE"}});
+        AddRow(securities, f.order.GetParamValue("SecurityKey"), {{"ETC_SETTLECODE", instrumentCode}});
+        f.order.SetParam("SettleCode", std::string_view("B0"));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(deal::kSettleCode), shown) << instrumentCode;
+    }
+}
+
 TEST(NegotiatedDealForm, KindsAndTheirControls)
 {
     DealFormFixture quote(15);

@@ -177,6 +177,22 @@ TEST_F(UploadRun, ApplyingWalksToApplied)
     EXPECT_EQ(server.sent, (std::vector<Args>{{"t", "a", "b"}, {"p9"}, {"a 9"}, {"s9"}, {"s9"}, {"s9"}}));
 }
 
+// A table loaded as limits is applied as limits, whatever the form's mode
+// became meanwhile: a run keeps the mode it was started in.
+TEST_F(UploadRun, TheApplyKeepsTheModeOfTheLoad)
+{
+    server.script = {"9", "1", "OKK", "100"};
+    upload->SetLimitsMode(true);
+    ASSERT_TRUE(upload->StartLoading({"a"}));
+    ASSERT_EQ(ends.WaitForEnd(1), kUploadLoaded);
+    upload->SetLimitsMode(false);
+    ASSERT_TRUE(upload->StartApplying(false));
+    EXPECT_EQ(ends.WaitForEnd(2), kUploadApplied);
+    ASSERT_EQ(server.sent.size(), 4u);
+    EXPECT_EQ(server.sent[2], UploadApplyArgs(true, false, "9"));
+    EXPECT_EQ(server.sent[3], UploadApplyProgressArgs(true, "9"));
+}
+
 TEST_F(UploadRun, ApplyFailureEndsFailed)
 {
     server.script = {"9", "1", "OKK", "10", "-3"};

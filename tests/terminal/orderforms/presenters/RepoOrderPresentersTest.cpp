@@ -86,6 +86,21 @@ TEST(RepoBasketForm, OnlyAFirmUserMaySend)
     }
 }
 
+// A new order names no partner: the first firm of the list is chosen; the
+// order's own partner when it names one.
+TEST(RepoBasketForm, ThePartnerIsTheOrdersOrElseTheFirstFirm)
+{
+    for (auto [partner, shown] : {std::pair{"", "Partner bank (MC0002)"},
+                                  {"MC0003", "Second bank (MC0003)"},
+                                  {"MC0009", "Partner bank (MC0002)"}}) {
+        BasketFixture f;
+        f.services.enumerations["Firms"].SetEntry("MC0003", "Second bank");
+        f.order.SetParam("Partner", std::string_view(partner));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(r::kPartner), shown) << partner;
+    }
+}
+
 TEST(RepoBasketForm, SendingWantsAPositiveRepoAmount)
 {
     for (auto [amount, ok] : {std::pair{"0", false}, {"abc", false}, {"-5", false}, {"", false}, {"0.01", true}}) {

@@ -386,8 +386,10 @@ TEST(FastOrderForm, BestPriceButtonsNeedABestPrice)
         const char *bid, *offer, *quantity;
         bool buyBest, sellBest, market;
     };
-    for (Case c : {Case{"100", "101", "3", true, true, true}, Case{"", "101", "3", true, false, true},
-                   Case{"100", "", "3", false, true, true}, Case{"100", "101", "", false, false, false}}) {
+    // Each button needs the price it trades at: the buy the bid, the sell the offer.
+    for (Case c : {Case{"100", "101", "3", true, true, true}, Case{"", "101", "3", false, true, true},
+                   Case{"100", "", "3", true, false, true}, Case{"-", "101", "3", false, true, true},
+                   Case{"100", "101", "", false, false, false}}) {
         FastFixture f(c.bid, c.offer);
         f.view.Type(f.form, ids::kQuantity, c.quantity);
         SCOPED_TRACE(std::string(c.bid) + "/" + c.offer + "/" + c.quantity);
@@ -398,16 +400,22 @@ TEST(FastOrderForm, BestPriceButtonsNeedABestPrice)
     }
 }
 
-TEST(FastOrderForm, BuysAtTheBestOfferAndFollowsTheTable)
+TEST(FastOrderForm, BuysAtTheBestBidSellsAtTheBestOfferAndFollowsTheTable)
 {
     FastFixture f("100", "101");
     f.form.OnCommand(ids::kBuyBest);
     ASSERT_EQ(f.host.sent.size(), 1u);
     EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
+    EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "L");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "100");
+    EXPECT_EQ(f.order.GetParamValue("Sum"), "3 000");  // 3 lots of 10 at 100
+    f.form.OnCommand(ids::kSellBest);
+    ASSERT_EQ(f.host.sent.size(), 2u);
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
     EXPECT_EQ(f.order.GetParamValue("Price"), "101");
     EXPECT_EQ(f.order.GetParamValue("Sum"), "3 030");
     f.form.OnCommand(ids::kSellMarket);
-    ASSERT_EQ(f.host.sent.size(), 2u);
+    ASSERT_EQ(f.host.sent.size(), 3u);
     EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "M");
     EXPECT_EQ(f.order.GetParamValue("Price"), "");
     // A change of the instrument's row reaches the form.

@@ -137,7 +137,9 @@ TEST(SwapOrderForm, AddressedBaseRateFromInterface24)
         f.host.submitFlag = true;
         f.confirm.answer = false;
         f.form.InitialUpdate();
-        EXPECT_EQ(f.view.IsEnabled(s::kBaseRate), c.editable) << c.version;
+        // Shown, not typed: the edit stays enabled but takes no typing.
+        EXPECT_TRUE(f.view.IsEnabled(s::kBaseRate)) << c.version;
+        EXPECT_EQ(f.view.IsReadOnly(s::kBaseRate), !c.editable) << c.version;
         EXPECT_EQ(f.view.Text(s::kBasePrice), "30.5");
         EXPECT_EQ(f.view.Text(s::kSettleCode), "Y0") << "the instrument's settlement code";
         f.view.texts[s::kBaseRate] = "";
@@ -146,6 +148,32 @@ TEST(SwapOrderForm, AddressedBaseRateFromInterface24)
         f.form.OnCommand(ids::kSend);
         ASSERT_EQ(f.confirm.shown.size(), 1u);
         EXPECT_EQ(f.confirm.shown[0][1], W("к ПОКУПКЕ 1 000 USD за RUB по курсу 30.5"));
+    }
+}
+
+// The price takes the instrument's decimals and a sign; the addressed form's
+// typed base rate the instrument's decimals; the quantity whole lots. A
+// price with more decimals than the instrument has keeps "ВВОД" disabled and
+// is named.
+TEST(SwapOrderForm, NumberEditsFollowTheInstrument)
+{
+    for (bool addressed : {false, true}) {
+        SCOPED_TRACE(addressed);
+        SwapFixture f(addressed);
+        f.services.session["MicexInterface"] = "24.0.0.0";
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.notations[ids::kQuantity], (orders::NumberNotation{0, false, 0}));
+        EXPECT_EQ(f.view.notations[ids::kPrice], (orders::NumberNotation{4, true, 0}));
+        if (addressed) {
+            EXPECT_EQ(f.view.notations[s::kBaseRate], (orders::NumberNotation{4, false, 0}));
+            f.view.Pick(f.form, s::kSettleCode, 0);
+        }
+        f.view.Type(f.form, ids::kQuantity, "1");
+        f.view.Type(f.form, ids::kPrice, "-0.0123");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.view.Type(f.form, ids::kPrice, "-0.01234");
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение в поле \"Цена\""));
     }
 }
 

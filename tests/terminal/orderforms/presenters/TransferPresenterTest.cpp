@@ -141,6 +141,27 @@ struct PositionFixture {
     }
 };
 
+// The amount takes a sign, sixteen characters and as many decimals as the
+// chosen instrument has; more decimals keep "ВВОД" disabled and are named.
+TEST(TransferForms, TheAmountFollowsTheInstrumentsDecimals)
+{
+    for (int decimals : {2, 0}) {
+        SCOPED_TRACE(decimals);
+        PositionFixture f("24.0.0.0");
+        f.services.referenceSets.at("securities")->GetRow(0)->SetDecimals(decimals);
+        f.form.InitialUpdate();
+        f.view.Pick(f.form, ids::kSecurity, 0);
+        f.view.Pick(f.form, ids::kFirmAccount, 0);
+        f.view.Pick(f.form, t::kToPosition, 1);
+        EXPECT_EQ(f.view.notations[ids::kSum], (orders::NumberNotation{decimals, true, 16}));
+        f.view.Type(f.form, ids::kSum, decimals ? "1500.25" : "1500");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.view.Type(f.form, ids::kSum, decimals ? "1500.255" : "1500.5");
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение в поле \"Сумма\""));
+    }
+}
+
 // Positions of type "C", described from the positions table or by their bare code.
 TEST(TransferForms, PositionsDescribedOrBare)
 {

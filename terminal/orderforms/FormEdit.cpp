@@ -1,0 +1,80 @@
+#include "terminal/orderforms/FormEdit.h"
+
+#include <QKeyEvent>
+#include <QValidator>
+
+#include "platform/ui/QtConvert.h"
+
+namespace kestra::orderforms {
+
+namespace {
+
+// What pasting may leave in a number edit: a number of the notation, or the
+// start of one ("", "-", "12.").
+class NotationValidator : public QValidator {
+public:
+    NotationValidator(orders::NumberNotation notation, QObject* parent) : QValidator(parent), m_notation(notation) {}
+    State validate(QString& input, int&) const override
+    {
+        const std::string text = kestra::ui::S(input);
+        if (orders::FitsNotation(text, m_notation)) return Acceptable;
+        return orders::StartsNotation(text, m_notation) ? Intermediate : Invalid;
+    }
+
+private:
+    orders::NumberNotation m_notation;
+};
+
+}  // namespace
+
+FormEdit::FormEdit(QWidget* parent) : RuleEdit(parent) {}
+
+void FormEdit::SetNotation(const orders::NumberNotation& notation)
+{
+    if (m_notation && *m_notation == notation) return;
+    m_notation = notation;
+    setValidator(new NotationValidator(notation, this));
+}
+
+void FormEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_notation) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QString before = text();
+    RuleEdit::keyPressEvent(e);
+    // The rules write the text themselves; to the form it is the user's edit.
+    if (text() != before) emit textEdited(text());
+}
+
+kestra::KeyOutcome FormEdit::OnChar(const kestra::EditState& before, char c)
+{
+    const orders::NumberNotation& n = *m_notation;
+    kestra::NumEditOptions options;
+    options.allowMinus = n.minus;
+    options.realMode = n.decimals > 0;
+    options.decimals = n.decimals;
+    // No limit of digits but the edit's length unless the notation has one.
+    options.maxDigits = n.digits > 0 ? n.digits : 64;
+    options.readOnly = isReadOnly();
+    return kestra::NumEditKey(before, c, options);
+}
+
+void SetEditReadOnly(QWidget* control, bool on)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->setReadOnly(on);
+}
+
+bool IsEditReadOnly(const QWidget* control)
+{
+    auto* edit = qobject_cast<const QLineEdit*>(control);
+    return edit && edit->isReadOnly();
+}
+
+void FocusControl(QWidget* control)
+{
+    if (control) control->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace kestra::orderforms

@@ -1,0 +1,222 @@
+// Number entry in the order forms: each number edit takes what its field's
+// notation allows, a value that is no such number (written from the order,
+// a table row or the pocket) is named and keeps "ВВОД" disabled, a sum
+// computed from a number no longer shown is cleared, and the stop date and
+// activation time start at today and now.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/FormDates.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
+#include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orders/OrderFixtures.h"
+
+namespace kestra::orderforms {
+namespace {
+
+using orders::COrderData;
+using orders::NumberNotation;
+using orders::test::FakeOrderServices;
+using test::FakeHost;
+using test::FakeView;
+
+// The lists as the user would have chosen them (the fake model lists nothing).
+void ChooseLists(FakeView& view)
+{
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
+        test::FakeCombo& c = view.combos[id];
+        if (c.items.empty()) c.AddItem("SBER", 0);
+        c.selection = 0;
+    }
+}
+
+struct Stock {
+    FakeOrderServices services;
+    COrderData order{services};
+    FakeView view;
+    FakeHost host;
+    StockOrderPresenter form{view, host};
+
+    explicit Stock(int kind, std::initializer_list<std::pair<const char*, const char*>> params = {}, int decimals = 2)
+    {
+        host.order = &order;
+        order.SetKind(kind);
+        order.SetLotSize(10);
+        order.SetDecimals(decimals);
+        for (auto [n, v] : params)
+            order.SetParam(n, std::string_view(v));
+        form.LoadFromOrder();
+        ChooseLists(view);
+        form.UpdateControls();
+    }
+    bool Ready() const { return view.IsEnabled(ids::kSend) && view.IsEnabled(ids::kPocket); }
+};
+
+// The stock form's edits: prices take the instrument's decimals (at most nine
+// digits in all, as the price field holds), lots are whole, the sum has two
+// decimals only for an order by sum.
+TEST(NumberEntry, StockFormEditsTakeTheirFieldsNotation)
+{
+    struct Case {
+        int kind, decimals;
+        NumberNotation price, sum;
+    } cases[] = {
+        {0, 2, {2, false, 9}, {0, false, 16}},
+        {0, 0, {0, false, 9}, {0, false, 16}},
+        {7, 4, {4, false, 9}, {0, false, 16}},
+        {1, 2, {2, false, 9}, {2, false, 16}},
+    };
+    for (const Case& c : cases) {
+        Stock t(c.kind, {}, c.decimals);
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(t.view.notations[ids::kPrice], c.price);
+        EXPECT_EQ(t.view.notations[ids::kStopPrice], c.price);
+        EXPECT_EQ(t.view.notations[ids::kStep], c.price);
+        EXPECT_EQ(t.view.notations[ids::kSum], c.sum);
+        EXPECT_EQ(t.view.notations[ids::kQuantity], NumberNotation{});
+        EXPECT_EQ(t.view.notations[ids::kHidden], NumberNotation{});
+    }
+}
+
+// A value the form shows as it came, but cannot send, is named; once the
+// user puts a number there, the form can send.
+TEST(NumberEntry, StockFormNamesTheFieldThatHoldsNoNumber)
+{
+    struct Case {
+        int kind;
+        const char *param, *value;
+        int id;
+        const char *caption, *fixed;
+    } cases[] = {
+        {0, "Price", "12.5x", ids::kPrice, "Цена", "12.5"},
+        {0, "Price", "+12.5", ids::kPrice, "Цена", "12.5"},
+        {0, "Price", "12.345", ids::kPrice, "Цена", "12.34"},
+        {0, "Volume", "1O", ids::kQuantity, "Количество", "10"},
+        {0, "Volume", "1.5", ids::kQuantity, "Количество", "1"},
+        {12, "Volume", "-3", ids::kQuantity, "Лотов", "3"},
+        {7, "StopPrice", "9,5,0", ids::kStopPrice, "Стоп-цена", "9.5"},
+    };
+    for (const Case& c : cases) {
+        Stock t(c.kind, {{"Price", "12.5"}, {"Volume", "3"}, {"StopPrice", "12"}, {c.param, c.value}});
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(t.view.Text(c.id), c.value) << "shown as it came";
+        EXPECT_FALSE(t.Ready());
+        EXPECT_EQ(t.view.problem, WrongNumberText(W(c.caption)));
+        t.view.Type(t.form, c.id, c.fixed);
+        EXPECT_TRUE(t.Ready());
+        EXPECT_EQ(t.view.problem, "");
+    }
+}
+
+TEST(NumberEntry, AStaleSumIsClearedWhenItsQuantityOrPriceStopsBeingANumber)
+{
+    Stock t(0);
+    t.view.Type(t.form, ids::kQuantity, "8");
+    t.view.Type(t.form, ids::kPrice, "12.5");
+    EXPECT_EQ(t.view.Text(ids::kSum), "1000");
+    t.view.Type(t.form, ids::kPrice, "12.5x");
+    EXPECT_EQ(t.view.Text(ids::kSum), "");
+    EXPECT_FALSE(t.Ready());
+    t.view.Type(t.form, ids::kPrice, "12.5");
+    EXPECT_EQ(t.view.Text(ids::kSum), "1000");
+    t.view.Type(t.form, ids::kQuantity, "8O");
+    EXPECT_EQ(t.view.Text(ids::kSum), "");
+}
+
+// A linked order's values come from the order too; the panel's caption and
+// the field name the wrong one.
+TEST(NumberEntry, LinkedOrderValuesAreCheckedWithTheForm)
+{
+    Stock t(
+        8, {{"Price", "12.5"}, {"Volume", "3"}, {"StopPrice", "12"}, {"Link_StopPrice", "13"}, {"Link_Volume", "2.5"}});
+    EXPECT_FALSE(t.Ready());
+    EXPECT_EQ(t.view.problem, WrongNumberText(W("Связанная заявка: Количество")));
+    t.form.LinkValues().volume = "2";
+    t.form.UpdateControls();
+    EXPECT_TRUE(t.Ready());
+}
+
+TEST(NumberEntry, LinkPanelEditsTakeLotsAndTheInstrumentsDecimals)
+{
+    Stock t(9, {}, 3);
+    FakeView panelView;
+    LinkPanelPresenter panel(panelView, t.form, 9);
+    panel.LoadFromHost();
+    for (int id : {ids::link::kVolume2, ids::link::kVolume3})
+        EXPECT_EQ(panelView.notations[id], NumberNotation{}) << id;
+    for (int id : {ids::link::kStopPrice2, ids::link::kStopPrice3})
+        EXPECT_EQ(panelView.notations[id], (NumberNotation{3, false, 9})) << id;
+}
+
+// A new stop order is valid until today unless it says otherwise; a stored
+// date or time that does not exist shows today or now.
+TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
+{
+    struct Case {
+        const char* stored;
+        std::string shown;
+    } cases[] = {{"", TodayText()},
+                 {"20261231", "20261231"},
+                 {"202612", TodayText()},  // padded, a day 00
+                 {"20261301", TodayText()},
+                 {"31.12.25", TodayText()}};
+    for (const Case& c : cases) {
+        Stock t(7, {{"StopDate", c.stored}});
+        SCOPED_TRACE(c.stored);
+        const std::string shown = t.view.Text(ids::kStopDate);
+        EXPECT_EQ(shown, c.shown);
+        t.form.SaveToOrder();
+        EXPECT_EQ(t.order.GetParamValue("StopDate"), shown);
+    }
+}
+
+TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;  // null: the time now
+    } cases[] = {{"1030", "103000"}, {"10:30:15", "103015"}, {"", nullptr}, {"2561", nullptr}};
+    for (const Case& c : cases) {
+        Stock t(0, {{"ActivationTime", c.stored}});
+        t.services.role = "FIRMA";
+        t.services.session["MicexInterface"] = "18.0.0.0";
+        t.form.LoadFromOrder();
+        SCOPED_TRACE(c.stored);
+        const std::string shown = t.view.Text(ids::kActivationTime);
+        if (c.shown)
+            EXPECT_EQ(shown, c.shown);
+        else
+            EXPECT_EQ(shown.size(), 6u);
+    }
+}
+
+TEST(NumberEntry, FastFormSendsNothingForAQuantityThatIsNoNumberOfLots)
+{
+    FakeOrderServices services;
+    COrderData order(services);
+    FakeView view;
+    FakeHost host;
+    host.order = &order;
+    order.SetKind(2);
+    CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
+    orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
+    order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    order.SetParam("Volume", std::string_view("1.5"));
+    FastOrderPresenter form(view, host);
+    form.LoadFromOrder();
+    ChooseLists(view);
+    form.UpdateControls();
+    EXPECT_EQ(view.notations[ids::kQuantity], NumberNotation{});
+    for (int id : {ids::kBuyBest, ids::kSellBest, ids::kBuyMarket, ids::kSellMarket})
+        EXPECT_FALSE(view.IsEnabled(id)) << id;
+    EXPECT_EQ(view.problem, WrongNumberText(W("Количество")));
+    view.Type(form, ids::kQuantity, "2");
+    EXPECT_TRUE(view.IsEnabled(ids::kBuyBest));
+    EXPECT_EQ(view.problem, "");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
