@@ -81,24 +81,6 @@ void SwapOrderPresenter::ConfirmationBecomesEntry()
     OnActionChanged();
 }
 
-void SwapOrderPresenter::FillSettleCodes()
-{
-    COrderData& o = *Order();
-    orders::IOrderCombo& combo = m_view.Combo(sw::kSettleCode);
-    combo.Clear();
-    m_settleCodes.clear();
-    const std::string wanted = TrimRight(o.GetParamValue("SettleCode"));
-    int match = -1;
-    if (const CEnumData* codes = o.Services().Enumeration("SettleCodes")) {
-        for (const auto& [code, text] : codes->GetEntries()) {
-            const int entry = combo.AddItem(code, static_cast<int>(m_settleCodes.size()));
-            m_settleCodes.push_back(code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    }
-    combo.Select(match);
-}
-
 void SwapOrderPresenter::FillPartners()
 {
     COrderData& o = *Order();
@@ -117,7 +99,7 @@ void SwapOrderPresenter::LoadFromOrder()
     orders::OrderServices& services = o.Services();
     m_loading = m_addressed;
     if (m_addressed) {
-        FillSettleCodes();
+        deal::FillSettleCodes(o, m_view.Combo(sw::kSettleCode));
         FillPartners();
     }
     m_view.Combo(ids::kClient).Clear();
@@ -215,7 +197,7 @@ void SwapOrderPresenter::OnInstrument()
             } else if (found) {
                 m_view.SetText(sw::kBasePrice, basePrice);
                 if (!m_loading) m_view.SetText(sw::kBaseRate, basePrice);
-                if (!settleCode.empty()) rows::SelectText(m_view.Combo(sw::kSettleCode), m_settleCodes, settleCode);
+                if (!settleCode.empty()) deal::SelectSettleCode(o, m_view.Combo(sw::kSettleCode), settleCode);
             }
         }
     }

@@ -70,7 +70,6 @@ private:
     // The notations of the number edits, which follow the instrument.
     void DefineNumbers();
     int RateDecimals() const;
-    void FillSettleCodes();
     void FillPartners();
     void OnInstrument();
     void Recompute();
@@ -83,7 +82,6 @@ private:
     ExactNumber m_base;  // kind 42: the instrument's base rate
     std::string m_currency1, m_currency2, m_brokerRef;
     deal::PartnerList m_partners;
-    std::vector<std::string> m_settleCodes;
 };
 
 }  // namespace kestra::orderforms
