@@ -121,24 +121,6 @@ bool ChoicesMade(IOrderFormView& view, SendNeeds needs)
            (!needs.partner || view.Combo(kPartner).Selection() >= 0);
 }
 
-void SaveHead(IOrderFormView& view, COrderData& o)
-{
-    orders::OrderServices& services = o.Services();
-    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
-        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    const bool codeVisible = view.IsVisible(ids::kClientCode);
-    if (codeVisible) o.SetValue("Account", view.Text(ids::kClientCode));
-    o.BeginDisplayList(true);
-    if (o.GetAction() != orders::kActionEnter) {
-        o.SetParam("OrderNum", nullptr);
-        o.AddDisplaySeparator();
-    }
-    Put(o, "AccountName",
-        view.IsVisible(ids::kClient) && !codeVisible ? view.Text(ids::kClient) : o.GetParamValue("Account"), "Клиент");
-    o.SetParam("FirmAccount", nullptr);
-    Put(o, "SecurityName", view.Text(ids::kSecurity), "Инструмент");
-}
-
 std::string ChangePrefix(const COrderData& o)
 {
     return o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + o.GetParamValue("OrderNum") + ": "

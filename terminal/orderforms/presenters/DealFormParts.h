@@ -74,11 +74,6 @@ bool ChoicesMade(IOrderFormView& view, SendNeeds needs);
 // A text that reads as a number above zero.
 bool Positive(std::string_view text);
 
-// The head every deal form saves: the firm user's confirmation rule, the
-// typed client code, the display list begun afresh, the order number of
-// anything but an entry, then the client, trade account and instrument.
-void SaveHead(IOrderFormView& view, orders::COrderData& o);
-
 // The description's "ИЗМЕНИТЬ №…: " for a change, empty otherwise.
 std::string ChangePrefix(const orders::COrderData& o);
 

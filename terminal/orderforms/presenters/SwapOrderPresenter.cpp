@@ -292,7 +292,7 @@ void SwapOrderPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     auto put = [&o](std::string_view name, const std::string& value) { deal::Put(o, name, value); };
-    deal::SaveHead(m_view, o);
+    SaveOrderHead(m_view, o, true);
     if (m_addressed) put("Partner", m_partners.Chosen(m_view.Combo(sw::kPartner)));
     o.AddDisplaySeparator();
     const bool buyFirst = Direction() > 0;
