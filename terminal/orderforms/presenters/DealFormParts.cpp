@@ -121,12 +121,6 @@ bool ChoicesMade(IOrderFormView& view, SendNeeds needs)
            (!needs.partner || view.Combo(kPartner).Selection() >= 0);
 }
 
-std::string ChangePrefix(const COrderData& o)
-{
-    return o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + o.GetParamValue("OrderNum") + ": "
-                                                  : std::string();
-}
-
 }  // namespace kestra::orderforms::deal
 
 namespace kestra::orderforms {
@@ -206,7 +200,7 @@ void DealFormPresenter::Describe(const std::string& title, const std::string& am
         o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
         return;
     }
-    o.SetDescription(deal::ChangePrefix(o) + title + " " + (m_view.Checked(ids::kSell) ? W("ПРОДАТЬ") : W("КУПИТЬ")) +
+    o.SetDescription(ActionPrefix(o, false) + title + " " + (m_view.Checked(ids::kSell) ? W("ПРОДАТЬ") : W("КУПИТЬ")) +
                      " " + m_view.Text(ids::kSecurity) + amounts);
 }
 

@@ -74,9 +74,6 @@ bool ChoicesMade(IOrderFormView& view, SendNeeds needs);
 // A text that reads as a number above zero.
 bool Positive(std::string_view text);
 
-// The description's "ИЗМЕНИТЬ №…: " for a change, empty otherwise.
-std::string ChangePrefix(const orders::COrderData& o);
-
 }  // namespace kestra::orderforms::deal
 
 namespace kestra::orderforms {

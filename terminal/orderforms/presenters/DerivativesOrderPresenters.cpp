@@ -490,7 +490,7 @@ void DerivativesAddressPresenter::SaveToOrder()
 
     const std::string kindText = W("Фьючерсы - Адресная заявка");
     const std::string num = o.GetParamValue("OrderNum");
-    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    const std::string prefix = ActionPrefix(o, false);
     if (o.GetAction() == orders::kActionWithdraw)
         o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
     else

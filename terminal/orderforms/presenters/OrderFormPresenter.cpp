@@ -221,14 +221,16 @@ std::string WrongNumberText(const std::string& caption)
     return FormatStr(W("Недопустимое значение в поле \"%s\"").c_str(), caption.c_str());
 }
 
-std::string OrderFormPresenter::DescriptionPrefix() const
+std::string ActionPrefix(const COrderData& order, bool execution)
 {
-    const COrderData& order = *Order();
     switch (order.GetAction()) {
     case orders::kActionChange: return W("ИЗМЕНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
-    case orders::kActionExecute: return W("ИСПОЛНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
+    case orders::kActionExecute:
+        return execution ? W("ИСПОЛНИТЬ №") + order.GetParamValue("OrderNum") + ": " : std::string();
     default: return {};
     }
 }
+
+std::string OrderFormPresenter::DescriptionPrefix() const { return ActionPrefix(*Order(), true); }
 
 }  // namespace kestra::orderforms

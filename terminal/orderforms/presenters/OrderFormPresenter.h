@@ -117,6 +117,10 @@ struct FormTraits {
 // the order number of anything but an entry, then the client, trade account
 // and instrument.
 void SaveOrderHead(IOrderFormView& view, orders::COrderData& order, bool firmConfirmRule);
+// The description's "ИЗМЕНИТЬ №<number>: " for a change and, when the form
+// describes executions so, "ИСПОЛНИТЬ №<number>: " for an execution; empty
+// otherwise.
+std::string ActionPrefix(const orders::COrderData& order, bool execution);
 
 class OrderFormPresenter {
 public:
