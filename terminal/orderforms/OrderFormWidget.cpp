@@ -23,6 +23,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
+#include "terminal/orderforms/QtOrderCombo.h"
 
 namespace kestra::orderforms {
 
@@ -73,24 +74,9 @@ private:
 
 }  // namespace
 
-class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
+class OrderFormWidget::ComboAdapter : public QtOrderCombo {
 public:
-    explicit ComboAdapter(QComboBox* combo) : m_combo(combo) {}
-    void Clear() override { m_combo->clear(); }
-    int AddItem(const std::string& text, int data) override
-    {
-        m_combo->addItem(Q(text), data);
-        return m_combo->count() - 1;
-    }
-    int Count() const override { return m_combo->count(); }
-    int ItemData(int index) const override { return m_combo->itemData(index).toInt(); }
-    int Selection() const override { return m_combo->currentIndex(); }
-    void Select(int index) override { m_combo->setCurrentIndex(index); }
-    void Enable(bool on) override { m_combo->setEnabled(on); }
-    void Show(bool on) override { m_combo->setVisible(on); }
-
-private:
-    QComboBox* m_combo;
+    using QtOrderCombo::QtOrderCombo;
 };
 
 OrderFormWidget::OrderFormWidget(int formId, IOrderFormHost& host)
