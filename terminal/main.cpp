@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     openers.tables = &tables;
     kestra::chartwindows::ChartWindowOpener charts(app);
     charts.SetRowOrders(tables.RowOrders());
+    charts.SetChartExports(&metaStock);
     openers.charts = &charts;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;

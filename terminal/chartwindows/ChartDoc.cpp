@@ -161,7 +161,7 @@ void CChartDoc::ZoomChart(bool today)
 void CChartDoc::OnMetaStock()
 {
     if (!GetMetaStockExport()) return;
-    metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
+    metastock::IMetaStockChartExports* exports = exports_;
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
     if (!exportActive_) {
@@ -199,7 +199,7 @@ void CChartDoc::OnCloseDocument()
     const charts::CloseExportDecision decision = charts::DecideCloseExport(
         exportActive_, mainClosing, ChartCloseAction(), [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
     if (decision.stop && chart_) {
-        if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
+        if (metastock::IMetaStockChartExports* exports = exports_)
             exports->StopExport(*chart_);
         else
             chart_->SetMetaStockExport(chart_->IsMetaStockExportEnabled(), false);

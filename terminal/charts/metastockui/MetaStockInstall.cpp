@@ -117,13 +117,11 @@ MetaStockWindows::MetaStockWindows(shell::CBrokerApp& app, std::shared_ptr<MetaS
     program_->SetApplication(&app_);
     shell::SetMetaStockWindows(this);
     shell::SetMetaStockRestore(&restore_);
-    metastock::SetInstalledChartExports(this);
     RegisterMetaStockPages(app_, *program_);
 }
 
 MetaStockWindows::~MetaStockWindows()
 {
-    if (metastock::InstalledChartExports() == this) metastock::SetInstalledChartExports(nullptr);
     if (shell::InstalledMetaStockWindows() == this) shell::SetMetaStockWindows(nullptr);
     if (shell::InstalledMetaStockRestore() == &restore_) shell::SetMetaStockRestore(nullptr);
     program_->SetApplication(nullptr);

@@ -118,6 +118,7 @@ struct WholeTerminal : ::testing::Test {
         tables->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
         charts = std::make_unique<ChartWindowOpener>(*app);
         charts->SetRowOrders(tables->RowOrders());
+        charts->SetChartExports(metaStock.get());
         shell::WindowOpeners openers;
         openers.dialogs = dialogs.get();
         openers.settings = settingsWindows.get();

@@ -156,6 +156,7 @@ struct AssembledMetaStock : ::testing::Test {
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
         tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
         charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
+        charts->SetChartExports(metaStock.get());
         shell::WindowOpeners openers;
         openers.settings = settingsWindows.get();
         openers.tables = tables.get();
