@@ -36,7 +36,8 @@ orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& se
         if (!row) continue;
         const std::string& boardText = row->GetText(board);
         const std::string& codeText = row->GetText(code);
-        if (boardText + codeText != securityKey && PadRight(boardText, 4) + PadRight(codeText, 12) != securityKey) continue;
+        if (boardText + codeText != securityKey && PadRight(boardText, 4) + PadRight(codeText, 12) != securityKey)
+            continue;
         result.found = true;
         if (last >= 0) result.price = row->GetDisplayText(last);
         break;
