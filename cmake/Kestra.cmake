@@ -214,8 +214,13 @@ endfunction()
 # -DKESTRA_TEST_EACH=ON every GoogleTest test is a CTest test of its own, in its
 # own process, named with PREFIX in front ("ctest -R <prefix>" selects the
 # folder's tests).
+# kestra_test(NAME [GUI] [XSERVER] [PREFIX P] [DEPS ...]): one test program of
+# the .cpp files of the folder. GUI: a QApplication main (offscreen unless
+# told otherwise). XSERVER: the program runs on an X server of its own (a
+# fresh Xvfb, tests/common/run-under-xvfb.sh), for what only a real display
+# shows: what reaches the screen, window placement on a screen.
 function(kestra_test name)
-  cmake_parse_arguments(ARG "GUI" "PREFIX" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XSERVER" "PREFIX" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(KESTRA_SANITIZE STREQUAL "thread")
     # Under ThreadSanitizer only the tests of the threaded code (listed in
@@ -247,6 +252,12 @@ function(kestra_test name)
   # Paths reach the tests through the environment that the CTest presets set
   # (KESTRA_SOURCE_DIR, KESTRA_BINARY_DIR), never through compile flags, so
   # object files do not depend on where the tree was cloned.
+  set(run)
+  if(ARG_XSERVER)
+    set(run ${PROJECT_SOURCE_DIR}/tests/common/run-under-xvfb.sh)
+    # Each test of the program, when run alone, gets its X server too.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${run})
+  endif()
   if(KESTRA_TEST_EACH)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_PREFIX}"
       PROPERTIES TIMEOUT 300)
@@ -254,7 +265,7 @@ function(kestra_test name)
     # The whole program is one CTest test: starting a process per test cost
     # more than the tests themselves (a sanitizer test program takes about half
     # a second to start). A failure prints only the failing tests.
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
 endfunction()

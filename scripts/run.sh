@@ -22,16 +22,11 @@ else
 fi
 mkdir -p "$RUN_DIR/NetProfiles" "$RUN_DIR/Logs"
 
-# A demo user's first login opens a few tables: the saved window layout
-# ("Docs" of "MF") that a new settings file of the users DEMO and TRADER
-# starts with. The rest open with "Открыть..." (Ctrl+O, or the tool bar).
+# The program's own files: "Config/default.icf", the settings a user's first
+# login starts with (a few live tables; the rest open with "Открыть...",
+# Ctrl+O, or the tool bar), as the build puts it beside the program.
 mkdir -p "$RUN_DIR/Config"
-for DEMO_USER in DEMO TRADER; do
-  USER_FILE="$RUN_DIR/Config/_${DEMO_USER}_0.icf"
-  if [ ! -e "$USER_FILE" ]; then
-    printf '[MF]\nDocs=TBL\001SECURITIES;TBL\001BIDSTQBRKDRE        ;TBL\001SHORDERS;TBL\001STOPORDERS;TBL\001MEMBERSPOSITIONS;\n' > "$USER_FILE"
-  fi
-done
+cp "$BUILD/terminal/Config/default.icf" "$RUN_DIR/Config/default.icf"
 
 DEMO_CONFIG="$ROOT/testing/market/demo-server.ini"
 DEMO_PORT="$(sed -n 's/^ports=\([0-9]*\).*/\1/p' "$DEMO_CONFIG")"

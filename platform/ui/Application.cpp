@@ -3,10 +3,14 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MessageSink.h"
+#include "platform/ui/WindowPolicy.h"
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMdiArea>
 #include <QPointer>
+#include <QTranslator>
 #include <algorithm>
 
 namespace kestra::ui {
@@ -109,12 +113,30 @@ void DocTemplate::RemoveDocument(Document* doc)
     docs_.erase(it);
 }
 
-Application::Application() : messages_(std::make_unique<MessageSink>()) { g_current = this; }
+std::unique_ptr<QTranslator> LoadToolkitTranslation()
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return translator;
+}
+
+Application::Application() : messages_(std::make_unique<MessageSink>()), policy_(std::make_unique<QObject>())
+{
+    g_current = this;
+    if (QCoreApplication::instance()) {
+        translator_ = LoadToolkitTranslation();
+        if (translator_) QCoreApplication::installTranslator(translator_.get());
+        InstallWindowPolicy(*policy_);
+    }
+}
 
 Application::~Application()
 {
     CloseAllDocuments();
     templates_.clear();
+    if (translator_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(translator_.get());
     if (g_current == this) g_current = nullptr;
 }
 

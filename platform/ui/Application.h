@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+class QObject;
+class QTranslator;
+
 namespace kestra::ui {
 
 class ChildFrame;
@@ -60,6 +63,9 @@ private:
     std::vector<std::unique_ptr<Document>> docs_;
 };
 
+// The application also sets up what every window shares while it lives: the
+// toolkit's own texts (standard dialogs and buttons) in Russian, from the
+// system's Qt translations, and the window rules of WindowPolicy.h.
 class Application : public CommandTarget {
 public:
     Application();
@@ -90,7 +96,13 @@ private:
     MainFrame* mainFrame_ = nullptr;
     std::vector<std::unique_ptr<DocTemplate>> templates_;
     std::unique_ptr<MessageSink> messages_;
+    std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QObject> policy_;
 };
+
+// Loads the toolkit's Russian texts from the system's Qt translations; null
+// when they are not installed.
+std::unique_ptr<QTranslator> LoadToolkitTranslation();
 
 // Shows the busy cursor while it lives.
 class WaitCursor {

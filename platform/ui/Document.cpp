@@ -65,7 +65,14 @@ void Document::RemoveView(View* view)
     if (views_.empty() && template_) template_->RemoveDocument(this);
 }
 
-View::View(QWidget* parent) : QWidget(parent) {}
+View::View(QWidget* parent) : QWidget(parent)
+{
+    // A view covers its frame's client area and the frames paint only their
+    // border and caption: the view fills all of its area first, so that no
+    // pixel of what was there before (another window, this window's earlier
+    // place) shows where its children leave gaps.
+    setAutoFillBackground(true);
+}
 
 View::~View()
 {

@@ -51,6 +51,8 @@ private:
     bool closing_ = false;
 };
 
+// A view paints all of its area: its background is filled before its
+// children paint.
 class View : public QWidget, public CommandTarget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtConvert.h"
@@ -11,8 +12,11 @@
 #include "platform/ui/WinIds.h"
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace kestra::ui {
 namespace {
@@ -56,6 +60,27 @@ void ChildFrame::OnUpdateFrameTitle()
         if (auto* main = qobject_cast<MainFrame*>(area->window())) main->OnUpdateFrameTitle();
 }
 
+void ChildFrame::KeepInsideClientArea()
+{
+    QMdiArea* area = mdiArea();
+    if (!area || isMaximized() || IsFrameMinimized()) return;
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty()) return;
+    QRect g = geometry();
+    g.setSize(g.size().boundedTo(room).expandedTo(minimumSize()));
+    g.moveLeft(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())));
+    g.moveTop(std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
+    if (g != geometry()) setGeometry(g);
+}
+
+void ChildFrame::showEvent(QShowEvent* e)
+{
+    QMdiSubWindow::showEvent(e);
+    if (shownOnce_ || e->spontaneous()) return;
+    shownOnce_ = true;
+    KeepInsideClientArea();
+}
+
 void ChildFrame::closeEvent(QCloseEvent* e)
 {
     Document* doc = GetActiveDocument();
@@ -69,6 +94,7 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
     mdi_->setBackground(QColor(128, 128, 128));
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameTitle(); });
+    windows_ = new MdiWindows(*mdi_, *this, *menuBar());
 
     actions_ = new ActionRegistry(this);
     actions_->SetDispatch([this](unsigned id) { ExecuteCommand(id); });
@@ -93,7 +119,18 @@ MainFrame::~MainFrame()
     if (Application* app = Application::Current(); app && app->GetMainWnd() == this) app->SetMainWnd(nullptr);
 }
 
-void MainFrame::AddChild(ChildFrame* frame) { mdi_->addSubWindow(frame); }
+QSize MainFrame::ClientAreaSize() const { return mdi_->contentsRect().size(); }
+
+void MainFrame::AddChild(ChildFrame* frame)
+{
+    mdi_->addSubWindow(frame);
+    windows_->Watch(*frame);
+}
+
+void MainFrame::SetWindowMenu(std::string_view cp1251Text)
+{
+    windows_->SetWindowMenu(Q(SplitMenuText(cp1251Text).label));
+}
 
 ChildFrame* MainFrame::ActiveChild() const
 {
@@ -152,6 +189,7 @@ void MainFrame::SetMenu(const MenuDef& menu)
 {
     menu_ = menu;
     BuildMenuBar(menuBar(), menu_, *actions_);
+    windows_->AttachWindowMenu();
 }
 
 QToolBar* MainFrame::AddToolBar(const ToolBarDef& def)

@@ -22,6 +22,7 @@ namespace kestra::ui {
 class AcceleratorKeys;
 class ActionRegistry;
 class Application;
+class MdiWindows;
 class Document;
 class MessageSink;
 class StatusBar;
@@ -44,15 +45,29 @@ public:
     // Caption from the document's title.
     virtual void OnUpdateFrameTitle();
 
+    // What the menu bar's buttons and the window list do with the frame
+    // (a frame that draws its own caption keeps its own minimised state).
+    virtual bool IsFrameMinimized() const { return isMinimized(); }
+    virtual void MinimizeFrame() { showMinimized(); }
+    virtual void RestoreFrame() { showNormal(); }
+    // The frame's system menu at a screen point; none by default.
+    virtual void ShowSystemMenu(QPoint globalPos) {}
+    // Moves (and, when it is larger, shrinks) the frame into the main
+    // frame's client area: windows open wholly inside it.
+    void KeepInsideClientArea();
+
     MessageSink& Messages() { return *messages_; }
 
 protected:
     // Closing the last frame of a document closes the document.
     void closeEvent(QCloseEvent* e) override;
+    // A frame shown for the first time lies inside the client area.
+    void showEvent(QShowEvent* e) override;
 
 private:
     View* view_ = nullptr;
     MessageSink* messages_ = nullptr;
+    bool shownOnce_ = false;
 };
 
 class MainFrame : public QMainWindow, public CommandTarget {
@@ -62,8 +77,15 @@ public:
     ~MainFrame() override;
 
     QMdiArea* MdiArea() const { return mdi_; }
+    // Room for child windows: the client area without scroll bars.
+    QSize ClientAreaSize() const;
     void AddChild(ChildFrame* frame);
     ChildFrame* ActiveChild() const;
+    // The window list, the maximised child's buttons in the menu bar, Ctrl+Tab.
+    MdiWindows& Windows() { return *windows_; }
+    // The menu-bar pop-up (its text as in the menu description) that lists
+    // the open windows.
+    void SetWindowMenu(std::string_view cp1251Text);
     // Child frames, bottom of the stack first.
     std::vector<ChildFrame*> Children() const;
 
@@ -106,6 +128,7 @@ private:
     void UpdateToolBars();
 
     QMdiArea* mdi_ = nullptr;
+    MdiWindows* windows_ = nullptr;
     ActionRegistry* actions_ = nullptr;
     AcceleratorKeys* keys_ = nullptr;
     StatusBar* status_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -158,6 +159,17 @@ void GridView::SetRowShown(int row, bool shown)
     for (FrozenPart* part : {top_, left_, corner_})
         if (part) part->setRowHidden(row, !shown);
     if (row < frozenRows_) PlaceParts();
+}
+
+int GridView::CellWidthHint(int row, int column) const
+{
+    const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();
+    QAbstractItemDelegate* delegate = index.isValid() ? itemDelegateForIndex(index) : nullptr;
+    if (!delegate) return 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The painter gets the cell less the grid line on its right.
+    return delegate->sizeHint(option, index).width() + (showGrid() ? 1 : 0);
 }
 
 int GridView::FrozenHeight() const

@@ -32,6 +32,10 @@ public:
     // Shows or hides a data row, in the frozen parts as well.
     void SetRowShown(int row, bool shown);
 
+    // The width a cell needs to be painted whole: its text, its picture and
+    // the painter's margins, and the grid line.
+    int CellWidthHint(int row, int column) const;
+
     // Keeps a cell clear of the frozen rows and columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 

@@ -42,6 +42,20 @@ QMessageBox::Icon IconOf(MbIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The buttons of the program's message boxes read as on the system the
+// program was made for, whatever language the toolkit speaks.
+QString ButtonText(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return QStringLiteral("OK");
+    case QMessageBox::Cancel: return QString::fromUtf8("Отмена");
+    case QMessageBox::Yes: return QString::fromUtf8("Да");
+    case QMessageBox::No: return QString::fromUtf8("Нет");
+    case QMessageBox::Retry: return QString::fromUtf8("Повтор");
+    default: return {};
+    }
+}
+
 std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(MbButtons b)
 {
     switch (b) {
@@ -95,6 +109,7 @@ std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& 
     bool first = true;
     for (auto [button, id] : ButtonsOf(r.buttons)) {
         QAbstractButton* b = box->addButton(button);
+        b->setText(ButtonText(button));
         b->setProperty(kResultProperty, id);
         if ((r.defaultButton == 0 && first) || r.defaultButton == id) box->setDefaultButton(button);
         first = false;

@@ -360,6 +360,8 @@ void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)
     } else if (ITableSettingsDocument* table = doc.AsTable()) {
         table->ApplyTableSettings(ReadTableWindowSettings(sections, table->GetTableName(), table->GetColumns(),
                                                           table->GetRequestParameter()));
+    } else if (IPanesSettingsDocument* panes = doc.AsPanes()) {
+        panes->ApplySplitterPos(ReadInt(own, tmpl, "SplitterPos", 0));
     }
 }
 
@@ -386,6 +388,8 @@ void CConfig::SaveTableSettings(IConfigDocument& doc, bool closing, bool asTempl
     } else if (ITableSettingsDocument* table = doc.AsTable()) {
         if (writePlain || writeOwn)
             WriteTableWindowSettings(table->CollectTableSettings(), sections, writePlain, writeOwn, asTemplate);
+    } else if (IPanesSettingsDocument* panes = doc.AsPanes()) {
+        if (const int pos = panes->GetSplitterPos(); writeOwn && pos > 0) SetInt(sections.own, "SplitterPos", pos);
     }
 }
 

@@ -146,6 +146,7 @@ struct SWindowSections {
 class ITableSettingsDocument;
 class IChartSettingsDocument;
 class INewsSettingsDocument;
+class IPanesSettingsDocument;
 
 // A window document whose settings the store loads and saves.
 class IConfigDocument {
@@ -158,6 +159,7 @@ public:
     virtual ITableSettingsDocument* AsTable() { return nullptr; }
     virtual IChartSettingsDocument* AsChart() { return nullptr; }
     virtual INewsSettingsDocument* AsNews() { return nullptr; }
+    virtual IPanesSettingsDocument* AsPanes() { return nullptr; }
 };
 
 class ITableSettingsDocument {
@@ -201,4 +203,16 @@ public:
     virtual void ApplyNewsSettings(const SLogFont& font, bool wrap) = 0;
     virtual SLogFont GetFont() const = 0;
     virtual bool GetWrap() const = 0;
+};
+
+// A window of two panes side by side (the order window: the form, then the
+// pocket) whose split the settings keep as "SplitterPos", the width of the
+// left pane in pixels.
+class IPanesSettingsDocument {
+public:
+    virtual ~IPanesSettingsDocument() = default;
+    // 0: not known (the window has not been laid out).
+    virtual int GetSplitterPos() const = 0;
+    // 0 or less: nothing kept, the window splits as it sees fit.
+    virtual void ApplySplitterPos(int pixels) = 0;
 };

@@ -1,10 +1,12 @@
 #include "terminal/orderforms/OrderWindow.h"
 
+#include <QLayout>
 #include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -129,6 +131,27 @@ void COrderFrame::ShowForm(const std::string& formClass)
         }
     }
     formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
+    // Once more when the form has filled itself (its lists and texts come
+    // in after its first update).
+    FitFormPane();
+    QTimer::singleShot(0, this, [this] { FitFormPane(); });
+}
+
+void COrderFrame::FitFormPane()
+{
+    const int needed = FormWidthNeeded();
+    const int pane = FormPaneWidth();
+    // Not laid out yet, or the form shows whole.
+    if (pane <= 0 || pane >= needed) return;
+    // The window widens by what the form lacks; the pocket keeps its width.
+    ui::ChildFrame* frame = GetParentFrame();
+    if (frame && isVisible()) {
+        frame->resize(frame->width() + needed - pane, frame->height());
+        for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
+            if (w->layout()) w->layout()->activate();
+    }
+    SetFormPaneWidth(needed);
+    if (frame) frame->KeepInsideClientArea();
 }
 
 void COrderFrame::FitPanes()
@@ -141,6 +164,40 @@ void COrderFrame::OpenPocketPane(int width)
 {
     const int total = splitter_->width();
     splitter_->setSizes({std::max(total - width - splitter_->handleWidth(), 0), width});
+}
+
+int COrderFrame::FormPaneWidth() const
+{
+    if (pendingFormWidth_ > 0) return pendingFormWidth_;
+    return splitter_->width() > 0 ? splitter_->sizes().value(0) : 0;
+}
+
+void COrderFrame::SetFormPaneWidth(int width)
+{
+    if (width <= 0) return;
+    pendingFormWidth_ = width;
+    if (isVisible()) ApplyFormPaneWidth();
+}
+
+void COrderFrame::ApplyFormPaneWidth()
+{
+    if (pendingFormWidth_ <= 0 || splitter_->width() <= 0) return;
+    const int width = std::exchange(pendingFormWidth_, 0);
+    splitter_->setSizes({width, std::max(splitter_->width() - width - splitter_->handleWidth(), 0)});
+}
+
+int COrderFrame::FormWidthNeeded() const
+{
+    // A form just made has not met the style yet, which sizes its controls.
+    formView_->ensurePolished();
+    return formView_->sizeHint().width();
+}
+
+void COrderFrame::resizeEvent(QResizeEvent* e)
+{
+    View::resizeEvent(e);
+    // The layout has given the splitter its size already.
+    ApplyFormPaneWidth();
 }
 
 void COrderFrame::ReloadForm()

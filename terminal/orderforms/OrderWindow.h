@@ -40,6 +40,13 @@ public:
     void FitPanes();
     // The pocket pane takes `width` pixels, the form pane the rest.
     void OpenPocketPane(int width);
+    // The form pane's width (the splitter's place), kept with the window's
+    // settings: 0 before the window is laid out. Set before that, it is
+    // taken once the window has its size.
+    int FormPaneWidth() const;
+    void SetFormPaneWidth(int width);
+    // The width the current form needs to show whole.
+    int FormWidthNeeded() const;
     QSplitter& Splitter() const { return *splitter_; }
     orders::COrderData* Order() const { return order_.get(); }
     orders::COrderData* CurrentOrder() const override { return order_.get(); }
@@ -60,6 +67,9 @@ public:
     orders::COrderData* PrepareTestOrders();
     void CloseWindow();
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     class FormHost;
     // Puts the form of `formClass` on the window's order in the form pane;
@@ -67,6 +77,11 @@ private:
     void ShowForm(const std::string& formClass);
     // The form that leaves the pane writes nothing more into an order.
     void DetachForm();
+    // A form pane width asked for before the splitter had its size.
+    void ApplyFormPaneWidth();
+    // The form pane is at least as wide as its form needs, the window
+    // widening for it.
+    void FitFormPane();
 
     const OrderFormRegistry& forms_;
     orders::OrderServices& services_;
@@ -77,6 +92,7 @@ private:
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
     QPointer<FormHost> host_;
+    int pendingFormWidth_ = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -154,6 +154,8 @@ void CConfigPanes::ShowPage(int pageId)
                            borders.height() + form.height()};
     const FrameSize size = FrameSizeAfterPageSwap({before.width(), before.height()}, fitted, frame->isMaximized());
     if (size.width != before.width() || size.height != before.height()) frame->resize(size.width, size.height);
+    // A larger page moves the window back inside the main window.
+    if (auto* child = qobject_cast<ui::ChildFrame*>(frame)) child->KeepInsideClientArea();
 }
 
 // ---- CConfigFrame

@@ -97,6 +97,8 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         return false;
     }
     SetMainWnd(frame_.get());
+    // The window menu lists the open windows, as MDI programs do.
+    frame_->SetWindowMenu(W("&Окно"));
     // The keys are the frame's from the start: none hangs on a menu.
     frame_->SetAccelerators(MainFrameAccelerators());
     // Until a session starts the menus are shown whole; an active child

@@ -271,12 +271,14 @@ void CBrokerApp::OnCloseAll()
 
 namespace {
 
-void PlaceFrames(const std::vector<ui::Document*>& docs, const std::vector<WinRect>& rects, bool restore)
+// A maximised or minimised window cannot take its place in the layout: it
+// is restored first.
+void PlaceFrames(const std::vector<ui::Document*>& docs, const std::vector<WinRect>& rects)
 {
     for (std::size_t i = 0; i < docs.size() && i < rects.size(); ++i) {
         ui::ChildFrame* frame = docs[i]->GetFrame();
         if (!frame) continue;
-        if (restore) frame->showNormal();
+        if (frame->isMaximized() || frame->IsFrameMinimized()) frame->RestoreFrame();
         frame->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
         frame->raise();
     }
@@ -288,16 +290,16 @@ void CBrokerApp::OnCascade()
 {
     if (!frame_) return;
     auto docs = ChartAndTableDocuments();
-    QWidget* client = frame_->MdiArea()->viewport();
-    PlaceFrames(docs, CascadeLayout(client->width(), client->height(), static_cast<int>(docs.size())), true);
+    const QSize client = frame_->ClientAreaSize();
+    PlaceFrames(docs, CascadeLayout(client.width(), client.height(), static_cast<int>(docs.size())));
 }
 
 void CBrokerApp::OnTile()
 {
     if (!frame_) return;
     auto docs = ChartAndTableDocuments();
-    QWidget* client = frame_->MdiArea()->viewport();
-    PlaceFrames(docs, TileLayout(client->width(), client->height(), static_cast<int>(docs.size())), false);
+    const QSize client = frame_->ClientAreaSize();
+    PlaceFrames(docs, TileLayout(client.width(), client.height(), static_cast<int>(docs.size())));
 }
 
 void CBrokerApp::OnHelp()

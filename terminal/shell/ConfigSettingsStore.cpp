@@ -60,8 +60,11 @@ bool ConfigSettingsStore::LoadServerProfile(const std::string& id) { return conf
 void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
 {
     CIniFile user;
-    user.Load(file);  // a missing file leaves the settings empty
+    const bool read = user.Load(file);  // a missing file leaves the settings empty
     config_->ReplaceUserFile(std::move(user));
+    // What the file holds takes effect at once, as a scheme from the server
+    // does: the first login opens its windows, not only the next one.
+    if (read) config_->ReloadProfile(true);
 }
 
 void ConfigSettingsStore::StartMetaStockExports()

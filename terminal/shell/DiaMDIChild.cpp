@@ -448,11 +448,20 @@ void CDiaMDIChild::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CDiaMDIChild::paintEvent(QPaintEvent*)
 {
-    if (isMaximized()) return;
     QPainter p(this);
     const FrameMetrics& m = look_.metrics;
     const int b = m.borderWidth, w = width(), h = height();
     const QColor border = ToQColor(look_.border);
+    if (isMaximized()) {
+        // No caption and no buttons; the bands above and below the view
+        // are still the frame's to paint.
+        const QMargins margins = contentsMargins();
+        p.fillRect(0, 0, w, margins.top(), border);
+        p.fillRect(0, h - margins.bottom(), w, margins.bottom(), border);
+        p.fillRect(0, 0, margins.left(), h, border);
+        p.fillRect(w - margins.right(), 0, margins.right(), h, border);
+        return;
+    }
     p.fillRect(0, 0, w, b, border);
     p.fillRect(0, h - b, w, b, border);
     p.fillRect(0, 0, b, h, border);

@@ -65,8 +65,12 @@ public:
     int PressedButton() const { return pressed_; }
     kestra::FrameState State() const;
     // Shrinks the frame to its caption at the bottom of the MDI area, or back.
-    void MinimizeFrame();
-    void RestoreFrame();
+    bool IsFrameMinimized() const override { return minimized_; }
+    void MinimizeFrame() override;
+    void RestoreFrame() override;
+    // The system button's action at a screen point (the menu bar's system
+    // button while the frame is maximised).
+    void ShowSystemMenu(QPoint globalPos) override { OnSystemButton(globalPos); }
 
     // The button's rectangle in window coordinates; false when it is hidden.
     bool GetCaptionButtonRect(int button, kestra::WinRect& out) const;

@@ -319,9 +319,15 @@ void CMainFrame::ShowUserRole()
 void CMainFrame::ShowSplash()
 {
     if (!splash_ && services_.makeSplash) {
-        splash_ = services_.makeSplash(this);
-        if (auto* splash = dynamic_cast<CDlgSplash*>(splash_.get()))
-            splash->Timers().SetTimer(1, CDlgSplash::kShowPeriod);
+        // Showing a window may run the event loop while the window system
+        // answers, and the data may become ready meanwhile: a splash that
+        // comes up only after that goes at once instead of hiding the
+        // windows for its whole period.
+        const unsigned readyBefore = readyCount_;
+        std::unique_ptr<QWidget> splash = services_.makeSplash(this);
+        if (readyCount_ != readyBefore) return;
+        splash_ = std::move(splash);
+        if (auto* dlg = dynamic_cast<CDlgSplash*>(splash_.get())) dlg->Timers().SetTimer(1, CDlgSplash::kShowPeriod);
     }
     if (splash_) splash_->show();
 }
@@ -465,6 +471,7 @@ void CMainFrame::OnDataReady()
 {
     SetTimer(kTimerTables, kTablesPeriod);
     SetTimer(kTimerAlerts, kAlertsPeriod);
+    ++readyCount_;
     splash_.reset();
     const std::string connected = W("Соединение установлено.");
     AddMessage(connected);

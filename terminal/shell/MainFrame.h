@@ -201,6 +201,7 @@ private:
     bool savedMaximized_ = false;
     bool fullScreen_ = false;
     std::unique_ptr<QWidget> splash_;
+    unsigned readyCount_ = 0;  // data-ready notices handled
     std::unique_ptr<MPCStatusBar> status_;
     std::array<QToolBar*, 4> bars_{};
     std::unique_ptr<MainFramePanels> panels_;

@@ -12,6 +12,24 @@ bool COrderDoc::OnNewDocument()
     return CDocumentBase::OnNewDocument();
 }
 
+orderforms::COrderFrame* COrderDoc::Window() const
+{
+    for (ui::View* view : GetViews())
+        if (auto* window = dynamic_cast<orderforms::COrderFrame*>(view)) return window;
+    return nullptr;
+}
+
+int COrderDoc::GetSplitterPos() const
+{
+    const orderforms::COrderFrame* window = Window();
+    return window ? window->FormPaneWidth() : 0;
+}
+
+void COrderDoc::ApplySplitterPos(int pixels)
+{
+    if (orderforms::COrderFrame* window = Window()) window->SetFormPaneWidth(pixels);
+}
+
 std::unique_ptr<ui::DocTemplate> MakeOrderTemplate()
 {
     ui::DocTemplate::Factories f;

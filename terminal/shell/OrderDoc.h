@@ -15,9 +15,17 @@ class COrderFrame;
 
 namespace kestra::shell {
 
-class COrderDoc : public CDocumentBase {
+// The window's split between the form and the pocket is kept with its
+// settings, under the same key.
+class COrderDoc : public CDocumentBase, public IPanesSettingsDocument {
 public:
     bool OnNewDocument() override;
+    IPanesSettingsDocument* AsPanes() override { return this; }
+    int GetSplitterPos() const override;
+    void ApplySplitterPos(int pixels) override;
+
+private:
+    orderforms::COrderFrame* Window() const;
 };
 
 // The order window's template: its documents. The window's panes are made

@@ -74,7 +74,8 @@ public:
     virtual bool IsFirstStart() const = 0;
     virtual void SetFirstStart(bool first) = 0;
     virtual bool LoadServerProfile(const std::string& id) = 0;
-    // Empties the user's settings and fills them from that file, when it opens.
+    // Empties the user's settings and fills them from that file, when it
+    // opens; its main settings and windows then take effect.
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
     virtual void StartMetaStockExports() = 0;
     virtual bool HasRiskPlugin() const = 0;

@@ -123,6 +123,7 @@ void ShellOrderWindow::ShowPocketPane()
     for (QWidget* w : {frame, static_cast<QWidget*>(window_.data())})
         if (w->layout()) w->layout()->activate();
     window_->OpenPocketPane(450);
+    if (ui::ChildFrame* child = window_->GetParentFrame()) child->KeepInsideClientArea();
 }
 
 }  // namespace kestra::shell

@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
@@ -65,6 +67,12 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
     grid_->hide();
     layout->addWidget(grid_);
     setFocusProxy(grid_);
+    // A width given to a column (not one a fit to the window made) is what
+    // later fits start from.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (fitting_ || logical < 0 || logical >= static_cast<int>(fitBase_.size())) return;
+        fitBase_[static_cast<std::size_t>(logical)] = size;
+    });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(0, grid_->horizontalHeader()->visualIndex(logical));
     });
@@ -166,15 +174,20 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
             doc->titlePending = false;
         }
     }
+    bool sized = false;
     if (doc->autoSizePending || (wparam & 1) || previous == 0) {
         if (doc->autoSizeMode == 4) {
             AutoSize(3);
-            doc->autoSizeMode = 0;
+            // Sized once by its values, not by a header alone: a window that
+            // opened before its table had rows sizes again when they come.
+            if (storedRows_ > 0) doc->autoSizeMode = 0;
+            sized = true;
         } else {
             AutoSize(doc->autoSizeMode);
         }
         doc->autoSizePending = false;
     }
+    if (doc->fitColumns && sized) WidenFrameForColumns();
     if (doc->fitColumns) FitColumns();
     grid_->setUpdatesEnabled(true);
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
@@ -250,17 +263,53 @@ void CBrokerView::AutoSize(int mode)
     ui::GridModel* model = grid_->GetGridModel();
     if (!model || (mode == 2 && model->rowCount() < 1)) return;
     QHeaderView* header = grid_->horizontalHeader();
-    // The data are measured over the first rows, shown or not yet laid out.
+    // The data are measured over the first rows (more than a screenful),
+    // shown or not yet laid out.
     constexpr int kMeasuredRows = 200;
-    const QFontMetrics metrics(grid_->font());
     const int rows = std::min(model->rowCount(), kMeasuredRows);
     for (int c = 0; c < header->count(); ++c) {
-        const int byHeader = mode != 2 ? header->sectionSizeHint(c) : 0;
-        int byData = 0;
-        for (int r = 0; mode != 1 && r < rows; ++r)
-            byData = std::max(byData, metrics.horizontalAdvance(model->data(model->index(r, c)).toString()) + 10);
+        const int byHeader = mode != 2 ? CaptionWidth(c) : 0;
+        const int byData = mode != 1 ? DataWidth(c, rows) : 0;
         grid_->setColumnWidth(c, std::max({byHeader, byData, 15}));
     }
+}
+
+int CBrokerView::CaptionWidth(int column) const
+{
+    QHeaderView* header = grid_->horizontalHeader();
+    // The header shows the captions of columns with selected cells in bold:
+    // the caption fits in either weight.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QString caption = grid_->model()->headerData(column, Qt::Horizontal).toString();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return std::max(header->sectionSizeHint(column), QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin + 2);
+}
+
+int CBrokerView::DataWidth(int column, int rows) const
+{
+    // As the cell painter lays a cell out: a value with its change arrow
+    // beside it needs the arrow's room too.
+    int widest = 0;
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, grid_->CellWidthHint(r, column));
+    return widest;
+}
+
+void CBrokerView::WidenFrameForColumns()
+{
+    ui::ChildFrame* frame = GetParentFrame();
+    if (!frame || frame->isMaximized()) return;
+    QHeaderView* header = grid_->horizontalHeader();
+    int columns = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!grid_->isColumnHidden(c)) columns += header->sectionSize(c);
+    const int missing = columns - grid_->viewport()->width();
+    if (missing <= 0) return;
+    frame->resize(frame->width() + missing, frame->height());
+    for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
+        if (w->layout()) w->layout()->activate();
+    frame->KeepInsideClientArea();
 }
 
 void CBrokerView::AutoScroll()
@@ -298,13 +347,24 @@ void CBrokerView::FitColumns()
 {
     QHeaderView* header = grid_->horizontalHeader();
     const int available = grid_->viewport()->width();
+    // Fitted from the widths the columns were given (sized, stored or
+    // dragged by the user), never from widths an earlier fit rounded: fits
+    // one after the other, as the window and its scroll bars change, would
+    // otherwise shrink the columns a little each time.
+    if (static_cast<int>(fitBase_.size()) != header->count()) {
+        fitBase_.clear();
+        for (int c = 0; c < header->count(); ++c)
+            fitBase_.push_back(header->sectionSize(c));
+    }
     int sum = 0;
     for (int c = 0; c < header->count(); ++c)
-        sum += header->sectionSize(c);
+        sum += fitBase_[static_cast<std::size_t>(c)];
     if (sum <= 0 || available <= 0) return;
+    fitting_ = true;
     for (int c = 0; c < header->count(); ++c)
-        grid_->setColumnWidth(
-            c, std::max(15, static_cast<int>(static_cast<double>(available) * header->sectionSize(c) / sum)));
+        grid_->setColumnWidth(c, std::max(15, static_cast<int>(static_cast<double>(available) *
+                                                               fitBase_[static_cast<std::size_t>(c)] / sum)));
+    fitting_ = false;
 }
 
 void CBrokerView::SizeNewOrderBookFrame()

@@ -132,9 +132,14 @@ private:
     int ApplyRowVisibility();
     void UpdateTitle();
     void AutoSize(int mode);
+    // The width that shows a column's caption whole, and its widest value.
+    int CaptionWidth(int column) const;
+    int DataWidth(int column, int rows) const;
     void AutoScroll();
     void FitColumns();
     void SizeNewOrderBookFrame();
+    // A window whose columns fill its width grows, once, to hold them whole.
+    void WidenFrameForColumns();
     void Search();
     void TileVertically();
     void ChangeHistoryInterval();
@@ -144,6 +149,9 @@ private:
     QLabel* waiting_ = nullptr;
     std::unique_ptr<TableGridBinding> binding_;
     bool ready_ = false;
+    // The column widths fits to the window start from; a fit is under way.
+    std::vector<int> fitBase_;
+    bool fitting_ = false;
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;

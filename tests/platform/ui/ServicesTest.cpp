@@ -72,6 +72,30 @@ TEST(QtMessageBox, BoxCarriesTextsButtonsDefaultAndCheckBox)
     EXPECT_EQ(QtMessageBoxService::ResultOf(*box), IDCANCEL);
 }
 
+// The program's boxes name their buttons as on the system the program was
+// made for, with or without the toolkit's own translation.
+TEST(QtMessageBox, ButtonsReadInRussian)
+{
+    struct Case {
+        MbButtons buttons;
+        std::vector<std::pair<QMessageBox::StandardButton, const char*>> texts;
+    } cases[] = {
+        {MbButtons::Ok, {{QMessageBox::Ok, "OK"}}},
+        {MbButtons::OkCancel, {{QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Отмена"}}},
+        {MbButtons::YesNo, {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}}},
+        {MbButtons::YesNoCancel, {{QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}}},
+        {MbButtons::RetryCancel, {{QMessageBox::Retry, "Повтор"}, {QMessageBox::Cancel, "Отмена"}}},
+    };
+    for (const Case& c : cases) {
+        MessageBoxRequest r;
+        r.buttons = c.buttons;
+        auto box = QtMessageBoxService::Make(r);
+        ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(c.texts.size()));
+        for (const auto& [button, text] : c.texts)
+            EXPECT_EQ(box->button(button)->text().toStdString(), text);
+    }
+}
+
 TEST(FileFilter, ConvertsPairsToQtFilters)
 {
     struct Case {

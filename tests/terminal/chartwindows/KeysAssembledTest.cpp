@@ -227,8 +227,11 @@ TEST_F(TerminalKeys, MainWindowKeysRunTheirCommandsWhenTheirRulesAllowThem)
             n += !text.empty() && text[0] == 'x' ? 1 : 0;
         return n;
     };
-    // The poll of the cycle that started before the change, then the long wait.
+    // The worker may already be waiting with the new period, or still be in a
+    // cycle of the old one: a first F5 (or that cycle's poll) brings a poll,
+    // after which the worker waits ten minutes.
     const std::size_t before = polls();
+    Press(Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() > before; }, kWaitMs));
     const std::size_t waiting = polls();
     Press(Qt::Key_F5);

@@ -329,4 +329,34 @@ TEST(WindowSettings, NewsDefaultsToCourierWithWrap)
     EXPECT_EQ(config->GetString("NEWS", "Wrap"), "0");
 }
 
+// The order window's panes: "SplitterPos" in the window's own section, the
+// left pane's width; none kept, the window splits as it sees fit.
+class FakePanesDoc : public IConfigDocument, public IPanesSettingsDocument {
+public:
+    std::string GetSectionName() const override { return "ORDERS\x01ORDERS"; }
+    std::string GetTemplateSectionName() const override { return ""; }
+    bool HasNoProfileSuffix() const override { return true; }
+    IPanesSettingsDocument* AsPanes() override { return this; }
+    int GetSplitterPos() const override { return pos; }
+    void ApplySplitterPos(int pixels) override { applied.push_back(pixels); }
+    int pos = 0;
+    std::vector<int> applied;
+};
+
+TEST(WindowSettings, SplitterPositionOfTwoPanes)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    FakePanesDoc panes;
+    config->LoadTableSettings(panes, false);
+    panes.pos = 0;  // not laid out: nothing written
+    config->SaveTableSettings(panes, false, false);
+    EXPECT_EQ(config->GetString("ORDERS\x01ORDERS", "SplitterPos"), "");
+    panes.pos = 412;
+    config->SaveTableSettings(panes, false, false);
+    EXPECT_EQ(config->GetString("ORDERS\x01ORDERS", "SplitterPos"), "412");
+    config->LoadTableSettings(panes, false);
+    EXPECT_EQ(panes.applied, (std::vector<int>{0, 412}));
+}
+
 }  // namespace

@@ -37,9 +37,10 @@ TEST_F(OrderWindowAssembled, NewOrderCommandOpensTheWindowWhosePlacementIsKeptUn
     EXPECT_EQ(window->Order()->GetKind(), 0);
 
     // Moved and sized by the user, closed, and opened again at once: in the
-    // same place.
+    // same place (which lies inside the main window).
     ui::ChildFrame* frame = window->GetParentFrame();
     ASSERT_NE(frame, nullptr);
+    app->GetMainFrame()->resize(1200, 900);
     frame->setGeometry(40, 30, 820, 460);
     const QRect placed = frame->geometry();
     frame->close();
@@ -147,6 +148,8 @@ std::unique_ptr<orders::COrderData> PocketOrder(orders::OrderServices& services,
 
 TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
 {
+    // Room in the main window for the widened order window.
+    app->GetMainFrame()->resize(1600, 1000);
     COrderFrame* window = NewOrder();
     ASSERT_NE(window, nullptr);
     for (const char* volume : {"1", "2"})

@@ -302,14 +302,20 @@ TEST_F(CommandsApp, CascadePlacesChartsFirstThenTables)
     ui::Document* c1 = charts->OpenChart("TQBRSBER");
     Pump();
     EXPECT_TRUE(app->GetMainFrame()->UpdateCommand(cmd::kCascade).enabled);
+    // A maximised window is restored to take its place.
+    t1->GetFrame()->showMaximized();
     EXPECT_TRUE(Run(cmd::kCascade));
-    QWidget* client = app->GetMainFrame()->MdiArea()->viewport();
-    auto expected = CascadeLayout(client->width(), client->height(), 2);
+    // The whole client area of the main window, scroll bars or not.
+    const QSize client = app->GetMainFrame()->MdiArea()->contentsRect().size();
+    auto expected = CascadeLayout(client.width(), client.height(), 2);
     EXPECT_EQ(c1->GetFrame()->geometry(), QRect(expected[0].x, expected[0].y, 300, 300));
     EXPECT_EQ(t1->GetFrame()->geometry(), QRect(expected[1].x, expected[1].y, 300, 300));
+    EXPECT_FALSE(t1->GetFrame()->isMaximized());
+    t1->GetFrame()->showMaximized();
     EXPECT_TRUE(Run(cmd::kTile));
-    int s = TileCellSize(client->width() - 10, client->height() - 10, 2);
+    int s = TileCellSize(client.width() - 10, client.height() - 10, 2);
     EXPECT_EQ(c1->GetFrame()->geometry(), QRect(0, 0, s, s));
+    EXPECT_FALSE(t1->GetFrame()->isMaximized());
 }
 
 TEST_F(CommandsApp, MissingHelpFileIsReportedAndAPresentOneOpens)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolBar>
 #include <future>
@@ -191,6 +192,40 @@ TEST_F(FrameFixture, DataReadyStartsTimersAndAnnouncesTheConnection)
     EXPECT_EQ(owner.data.journal[1], std::make_pair(2, W("Подключена библиотека CalcRisks.dll")));
     EXPECT_EQ(owner.data.wakes, 1);
     EXPECT_FALSE(owner.settings.firstStart);
+}
+
+// The splash is up from the login until the data are ready, even when the
+// data became ready while it was being shown (showing a window can run the
+// event loop, which then handles the notice first).
+TEST(MainFrameSplash, GoesWhenTheDataAreReadyWhicheverComesFirst)
+{
+    for (const bool readyWhileShowing : {false, true}) {
+        SCOPED_TRACE(readyWhileShowing);
+        FakeOwner owner;
+        kestra::ui::testing::FakeMessageBoxService boxes;
+        MainFrameServices services;
+        services.messageBoxes = &boxes;
+        CMainFrame* made = nullptr;
+        QPointer<QWidget> splash;
+        services.makeSplash = [&](QWidget* parent) {
+            auto w = std::make_unique<QWidget>(parent, Qt::SplashScreen);
+            w->show();
+            splash = w.get();
+            if (readyWhileShowing) {
+                Post(*made, CMainFrame::kMsgDataReady);
+                PumpFrame();
+            }
+            return w;
+        };
+        CMainFrame frame(owner, services);
+        made = &frame;
+        ASSERT_TRUE(frame.Create());
+        frame.ShowSplash();
+        EXPECT_EQ(!splash.isNull(), !readyWhileShowing);
+        Post(frame, CMainFrame::kMsgDataReady);
+        PumpFrame();
+        EXPECT_TRUE(splash.isNull());
+    }
 }
 
 TEST_F(FrameFixture, SessionStartedShowsNoBoxUnderTheSessionLock)

@@ -1,0 +1,134 @@
+#include "platform/ui/WindowPolicy.h"
+
+#include "platform/ui/Document.h"
+#include "platform/ui/Form.h"
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace kestra::ui {
+namespace {
+
+// The pane a label belongs to: its controls are the ones its access key
+// may reach.
+QWidget* PaneOf(QWidget& widget)
+{
+    for (QWidget* w = widget.parentWidget(); w; w = w->parentWidget())
+        if (w->isWindow() || qobject_cast<QDialog*>(w) || qobject_cast<Form*>(w) || qobject_cast<View*>(w) ||
+            qobject_cast<QMdiSubWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+QWidget* NextFocusable(QLabel& label)
+{
+    QWidget* pane = PaneOf(label);
+    if (!pane) return nullptr;
+    // The controls made after the label, up to the end of its pane.
+    for (QWidget* w = label.nextInFocusChain(); w && w != &label && w != pane && pane->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if (!qobject_cast<QLabel*>(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) return w;
+    return nullptr;
+}
+
+bool IsPlacedWindow(const QWidget& w)
+{
+    if (!w.isWindow()) return false;
+    switch (w.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: break;
+    default: return false;  // pop-ups, tool tips and the like place themselves
+    }
+    // A dialog the program did not place is centred on its parent and kept
+    // on the screen by the toolkit when it shows.
+    if (qobject_cast<const QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved)) return false;
+    return true;
+}
+
+class Policy : public QObject {
+public:
+    explicit Policy(QObject* parent) : QObject(parent) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+            if (auto* label = qobject_cast<QLabel*>(object)) ApplyLabelMnemonic(*label);
+            break;
+        case QEvent::Show:
+            if (object->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(object);
+                if (IsPlacedWindow(*w)) KeepOnScreen(*w);
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QString StripMnemonics(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+void ApplyLabelMnemonic(QLabel& label)
+{
+    if (label.buddy()) return;
+    const QString text = label.text();
+    if (!text.contains(QLatin1Char('&'))) return;
+    if (label.textFormat() == Qt::RichText || label.textFormat() == Qt::MarkdownText) return;
+    if (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text)) return;
+    if (QWidget* next = NextFocusable(label)) {
+        label.setBuddy(next);
+        return;
+    }
+    label.setText(StripMnemonics(text));
+}
+
+void KeepOnScreen(QWidget& window)
+{
+    // A full-screen or maximised window covers what the system gives it.
+    if (window.isFullScreen() || window.isMaximized()) return;
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    if (room.isEmpty()) return;
+    // The frame the window system adds (nothing without a window manager).
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins extra(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+    QSize size = inner.size();
+    size = size.boundedTo(
+        QSize(room.width() - extra.left() - extra.right(), room.height() - extra.top() - extra.bottom()));
+    size = size.expandedTo(window.minimumSize());
+    QRect want(frame.topLeft(),
+               QSize(size.width() + extra.left() + extra.right(), size.height() + extra.top() + extra.bottom()));
+    want.moveLeft(std::clamp(want.left(), room.left(), std::max(room.left(), room.right() + 1 - want.width())));
+    want.moveTop(std::clamp(want.top(), room.top(), std::max(room.top(), room.bottom() + 1 - want.height())));
+    if (size != inner.size()) window.resize(size);
+    if (want.topLeft() != frame.topLeft()) window.move(want.topLeft());
+}
+
+void InstallWindowPolicy(QObject& owner)
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(new Policy(&owner));
+}
+
+}  // namespace kestra::ui

@@ -1,0 +1,35 @@
+// Rules every window of the program follows, applied by the window layer as
+// windows are polished and shown, whoever made them:
+// - a label's "&" is an access key, as on the dialog templates the captions
+//   come from: the label passes the focus to the control after it, and the
+//   "&" never shows ("&&" shows one "&"); a label with nothing to pass the
+//   focus to shows its text without the marks;
+// - a top-level window placed by the program opens wholly inside the
+//   available area of its screen (one left to the toolkit to place is
+//   centred on its parent and kept on the screen by the toolkit itself).
+#pragma once
+#include <QString>
+
+class QLabel;
+class QObject;
+class QWidget;
+
+namespace kestra::ui {
+
+// The text as shown without access keys: "&x" is "x", "&&" is "&".
+QString StripMnemonics(const QString& text);
+
+// A label's access key: its buddy becomes the next control that takes the
+// focus by Tab within the same window pane (dialog, form, view); without
+// one the marks are taken out of its text. Labels of rich text, labels that
+// have a buddy and labels without "&" stay as they are.
+void ApplyLabelMnemonic(QLabel& label);
+
+// Moves a top-level window (and shrinks it when it is larger) into the
+// available area of the screen it is on.
+void KeepOnScreen(QWidget& window);
+
+// Installs the rules on the application for as long as `owner` lives.
+void InstallWindowPolicy(QObject& owner);
+
+}  // namespace kestra::ui

@@ -1,0 +1,182 @@
+// The main frame's child windows as MDI programs handle them: the window
+// menu's list, Ctrl+Tab through every window, a maximised window's buttons
+// in the menu bar, and activation that leaves the maximised window as it is.
+#include <gtest/gtest.h>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/MdiWindows.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+namespace kestra::ui {
+namespace {
+
+struct MdiFixture : ::testing::Test {
+    MdiFixture()
+    {
+        MenuDef menu{MenuItem::Popup(W("&Файл"), {MenuItem::Command(1001, W("&Выход"))}),
+                     MenuItem::Popup(W("&Окно"), {MenuItem::Command(1002, W("Каскадом"))})};
+        main.resize(900, 700);
+        main.SetMenu(menu);
+        main.SetWindowMenu(W("&Окно"));
+        for (const char* title : {"Заявки", "Сделки & котировки", "Журнал"}) {
+            auto* frame = new ChildFrame;
+            frame->SetView(new View);
+            frame->setWindowTitle(QString::fromUtf8(title));
+            frame->setGeometry(20 * static_cast<int>(frames.size()), 0, 300, 200);
+            main.AddChild(frame);
+            frame->show();
+            frames.push_back(frame);
+        }
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.MdiArea()->setActiveSubWindow(frames[2]);
+    }
+    ~MdiFixture() override { test::FlushDeletes(); }
+
+    QMenu* WindowMenu()
+    {
+        for (QAction* a : main.menuBar()->actions())
+            if (a->text() == QString::fromUtf8("&Окно")) return a->menu();
+        return nullptr;
+    }
+    // The listed windows' items, as the menu shows them on opening.
+    std::vector<QAction*> ListItems()
+    {
+        QMenu* menu = WindowMenu();
+        std::vector<QAction*> items;
+        if (!menu) return items;
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (QRegularExpression(QStringLiteral("^&?[0-9]+ ")).match(a->text()).hasMatch()) items.push_back(a);
+        return items;
+    }
+    QToolButton* Button(const char* name) { return main.menuBar()->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    QMdiSubWindow* Active() { return main.MdiArea()->activeSubWindow(); }
+
+    Application app;
+    MainFrame main;
+    std::vector<ChildFrame*> frames;
+};
+
+TEST_F(MdiFixture, WindowMenuListsTheOpenWindowsWithTheActiveOneChecked)
+{
+    std::vector<QAction*> items = ListItems();
+    ASSERT_EQ(items.size(), 3u);
+    const char* expected[] = {"&1 Заявки", "&2 Сделки && котировки", "&3 Журнал"};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->text(), QString::fromUtf8(expected[i])) << i;
+        EXPECT_EQ(items[i]->isChecked(), i == 2) << i;
+    }
+    // Opening the menu again lists them once more, not twice.
+    EXPECT_EQ(ListItems().size(), 3u);
+    // A hidden window is not listed.
+    frames[1]->hide();
+    EXPECT_EQ(ListItems().size(), 2u);
+}
+
+TEST_F(MdiFixture, ChoosingAListedWindowActivatesIt)
+{
+    for (std::size_t i : {0u, 1u, 2u, 0u}) {
+        std::vector<QAction*> items = ListItems();
+        ASSERT_EQ(items.size(), 3u);
+        items[i]->trigger();
+        EXPECT_EQ(Active(), frames[i]) << i;
+        EXPECT_TRUE(ListItems()[i]->isChecked()) << i;
+    }
+    // A minimised window chosen from the list comes back.
+    frames[1]->showMinimized();
+    ListItems()[1]->trigger();
+    EXPECT_EQ(Active(), frames[1]);
+    EXPECT_FALSE(frames[1]->isMinimized());
+}
+
+TEST_F(MdiFixture, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
+{
+    std::vector<QMdiSubWindow*> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
+        seen.push_back(Active());
+    }
+    EXPECT_EQ(seen, (std::vector<QMdiSubWindow*>{frames[0], frames[1], frames[2], frames[0]}));
+    seen.clear();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&main, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        seen.push_back(Active());
+    }
+    EXPECT_EQ(seen, (std::vector<QMdiSubWindow*>{frames[2], frames[1], frames[0], frames[2]}));
+}
+
+TEST_F(MdiFixture, MaximisedWindowHasItsButtonsInTheMenuBar)
+{
+    for (const char* name : {MdiWindows::kSystemButton, MdiWindows::kMinimizeButton, MdiWindows::kRestoreButton,
+                             MdiWindows::kCloseButton}) {
+        ASSERT_NE(Button(name), nullptr) << name;
+        EXPECT_FALSE(Button(name)->isVisible()) << name;
+    }
+    frames[1]->showMaximized();
+    EXPECT_EQ(main.Windows().MaximizedChild(), frames[1]);
+    for (const char* name :
+         {MdiWindows::kSystemButton, MdiWindows::kMinimizeButton, MdiWindows::kRestoreButton, MdiWindows::kCloseButton})
+        EXPECT_TRUE(Button(name)->isVisible()) << name;
+
+    QTest::mouseClick(Button(MdiWindows::kRestoreButton), Qt::LeftButton);
+    EXPECT_FALSE(frames[1]->isMaximized());
+    EXPECT_EQ(main.Windows().MaximizedChild(), nullptr);
+    EXPECT_FALSE(Button(MdiWindows::kRestoreButton)->isVisible());
+
+    frames[1]->showMaximized();
+    QTest::mouseClick(Button(MdiWindows::kMinimizeButton), Qt::LeftButton);
+    EXPECT_TRUE(frames[1]->isMinimized());
+
+    frames[0]->showMaximized();
+    QPointer<ChildFrame> closing(frames[0]);
+    QTest::mouseClick(Button(MdiWindows::kCloseButton), Qt::LeftButton);
+    test::FlushDeletes();
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(test::WaitFor([&] { return !Button(MdiWindows::kCloseButton)->isVisible(); }));
+}
+
+TEST_F(MdiFixture, ActivatingAnotherWindowLeavesTheMaximisedOneAsItIs)
+{
+    frames[0]->showMaximized();
+    main.MdiArea()->setActiveSubWindow(frames[2]);
+    EXPECT_EQ(Active(), frames[2]);
+    EXPECT_FALSE(frames[2]->isMaximized());
+    EXPECT_TRUE(frames[0]->isMaximized());
+    EXPECT_EQ(main.Windows().MaximizedChild(), frames[0]);
+    QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Active(), frames[0]);
+    QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(frames[1]->isMaximized());
+    EXPECT_TRUE(frames[0]->isMaximized());
+}
+
+TEST_F(MdiFixture, ChildWindowsOpenInsideTheClientArea)
+{
+    const QSize room = main.MdiArea()->viewport()->size();
+    auto* frame = new ChildFrame;
+    frame->SetView(new View);
+    main.AddChild(frame);
+    frame->setGeometry(room.width() - 100, room.height() - 50, 400, 300);
+    frame->show();
+    EXPECT_EQ(frame->geometry(), QRect(room.width() - 400, room.height() - 300, 400, 300));
+    // Larger than the area: as large as it.
+    frame->setGeometry(-30, 10, room.width() + 200, 150);
+    frame->KeepInsideClientArea();
+    EXPECT_EQ(frame->geometry(), QRect(0, 10, room.width(), 150));
+}
+
+}  // namespace
+}  // namespace kestra::ui

@@ -1,0 +1,175 @@
+#include "tests/terminal/screen/ScreenTerminal.h"
+
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
+
+#include "platform/ui/Frames.h"
+
+namespace kestra::screen {
+namespace {
+
+// Paints a checkerboard of the two pattern colours over all of itself.
+class PatternWidget : public QWidget {
+public:
+    PatternWidget()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setWindowTitle(QStringLiteral("pattern"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        constexpr int kCell = 8;
+        for (int y = 0; y < height(); y += kCell)
+            for (int x = 0; x < width(); x += kCell)
+                p.fillRect(x, y, kCell, kCell, ((x + y) / kCell) % 2 ? kPatternA : kPatternB);
+    }
+};
+
+}  // namespace
+
+QImage GrabScreen()
+{
+    QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage GrabScreen(const QRect& global)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Render(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+bool ScreenShows(QWidget& widget, QPoint* mismatch)
+{
+    QPoint first(-1, -1);
+    const bool same = QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            const QImage want = Render(widget);
+            const QRect global(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+            const QImage got = GrabScreen(global);
+            if (got.size() != want.size()) return false;
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x)
+                    if (got.pixel(x, y) != want.pixel(x, y)) {
+                        first = QPoint(x, y);
+                        return false;
+                    }
+            return true;
+        },
+        5000);
+    if (mismatch) *mismatch = first;
+    return same;
+}
+
+int CountColour(const QImage& image, QColor c)
+{
+    const QRgb want = c.rgb();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xFF000000) == want) ++n;
+    return n;
+}
+
+QWidget* AddPatternWindow(QMdiArea& area, const QRect& geometry)
+{
+    auto* pattern = new PatternWidget;
+    QMdiSubWindow* sub = area.addSubWindow(pattern, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setGeometry(geometry);
+    sub->show();
+    return sub;
+}
+
+void ScreenTerminal::SetUp()
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "the screen tests run on an X server (tests/common/run-under-xvfb.sh)";
+    // A caret that blinks would differ between the screen and a rendering.
+    QApplication::setCursorFlashTime(0);
+    before = std::filesystem::current_path();
+    testing::TradingConfig config;
+    std::string error;
+    ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error))
+        << error;
+    testing::MarketData market;
+    ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+    config.hello.advertised.clear();
+    group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+    server = std::make_unique<testing::TradingServer>(group, config.hello);
+    ASSERT_TRUE(server->Start());
+    std::filesystem::create_directories(dir / "NetProfiles");
+    test::WriteFile(dir / "NetProfiles/demo.netprof",
+                    "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
+    std::filesystem::current_path(dir.path());
+    SeedProgramFolder();
+
+    script = std::make_unique<ui::testing::DialogScript>();
+    // As main puts the program together.
+    shell::BrokerAppParts parts = shell::DefaultParts();
+    tablewindows::InstallTableWindows(parts);
+    chartwindows::InstallChartWindows(parts);
+    settings::InstallSettingsTemplate(parts);
+    auto metaStockProgram = metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
+    parts.installCrashHandler = false;
+    app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+    settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
+    metaStock = std::make_unique<metastockui::MetaStockWindows>(*app, metaStockProgram);
+    shell::LoginFlowServices loginServices;
+    loginServices.netProfileEditor = settingsWindows.get();
+    loginServices.selectServer = [this] { settingsWindows->SelectServer(); };
+    login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
+    dialogs = std::make_unique<shell::SessionDialogs>(*app);
+    shell::WindowOpeners openers;
+    openers.dialogs = dialogs.get();
+    openers.settings = settingsWindows.get();
+    orders = std::make_unique<shell::TerminalOrders>(*app);
+    openers.orders = &orders->Forms();
+    tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
+    tables->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
+    openers.tables = tables.get();
+    charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
+    charts->SetRowOrders(tables->RowOrders());
+    charts->SetChartExports(metaStock.get());
+    openers.charts = charts.get();
+    app->SetWindowOpeners(openers);
+
+    test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+    ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+}
+
+void ScreenTerminal::TearDown()
+{
+    if (app) {
+        if (app->GetMainFrame()) app->GetMainFrame()->close();
+        app->ExitInstance();
+        charts.reset();
+        tables.reset();
+        orders.reset();
+        dialogs.reset();
+        login.reset();
+        metaStock.reset();
+        settingsWindows.reset();
+        app.reset();
+    }
+    script.reset();
+    if (group) group->StopTicking();
+    server.reset();
+    std::filesystem::current_path(before);
+}
+
+}  // namespace kestra::screen

@@ -1,0 +1,91 @@
+// The terminal put together as main does (every window kind, the order side,
+// the settings window, the MetaStock windows), started in a fresh program
+// folder and logged in to the trading-server double of the demo market, on
+// the X server the test program runs on; and what the screen tests share:
+// reading the screen back, comparing it with the widgets' own rendering,
+// patterns that must never show.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/charts/metastock/MetaStockKit.h"
+#include "terminal/charts/metastockui/MetaStockInstall.h"
+#include "terminal/chartwindows/ChartWindows.h"
+#include "terminal/settings/SettingsWindows.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellDialogs.h"
+#include "terminal/shell/TerminalOrders.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+#include "tests/common/TestSupport.h"
+
+namespace kestra::screen {
+
+// What is on the screen now, once everything asked to paint has reached it.
+QImage GrabScreen();
+// The screen inside `global` (screen coordinates).
+QImage GrabScreen(const QRect& global);
+// The window's own rendering of itself, top-level or child, at its size.
+QImage Render(QWidget& widget);
+// Waits until the part of the screen under `widget` shows what the widget
+// renders (all of its pixels); false when it still differs when the time
+// is up. `mismatch` gets the first differing point (widget coordinates).
+bool ScreenShows(QWidget& widget, QPoint* mismatch = nullptr);
+// Pixels of `image` that have exactly the colour `c`.
+int CountColour(const QImage& image, QColor c);
+
+// A child window of the main frame that paints nothing but a pattern of two
+// colours no window of the terminal uses: where it shows through another
+// window, that window failed to paint.
+QWidget* AddPatternWindow(QMdiArea& area, const QRect& geometry);
+inline const QColor kPatternA(255, 0, 255);
+inline const QColor kPatternB(0, 255, 0);
+
+class ScreenTerminal : public ::testing::Test {
+protected:
+    static constexpr int kWaitMs = 20000;
+
+    // Files written into the program folder before the program starts.
+    virtual void SeedProgramFolder() {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    shell::CMainFrame& Main() { return *app->GetMainFrame(); }
+    QMdiArea& Area() { return *Main().MdiArea(); }
+
+    test::TempDir dir;
+    std::filesystem::path before;
+    std::shared_ptr<testing::TradingGroup> group;
+    std::unique_ptr<testing::TradingServer> server;
+    // Unexpected dialogs and boxes are problems of the script, not hangs.
+    std::unique_ptr<ui::testing::DialogScript> script;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<settings::SettingsWindows> settingsWindows;
+    std::unique_ptr<metastockui::MetaStockWindows> metaStock;
+    std::unique_ptr<shell::CLoginFlow> login;
+    std::unique_ptr<shell::SessionDialogs> dialogs;
+    std::unique_ptr<shell::TerminalOrders> orders;
+    std::unique_ptr<tablewindows::TableWindowOpener> tables;
+    std::unique_ptr<chartwindows::ChartWindowOpener> charts;
+};
+
+}  // namespace kestra::screen
