@@ -664,13 +664,12 @@ void CChartData::Journal(std::string_view text)
 
 ChartTimeMapping TimeMappingOf(CChartData& chart)
 {
+    CChartData* c = &chart;
     ChartTimeMapping m;
-    m.pixelToTime = [&chart](double x) { return chart.WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
-    m.fractionToTime = [&chart](double f) {
-        return chart.WithDays([f](CChartDays& d) { return d.FractionToTime(f); });
-    };
-    m.timeToFraction = [&chart](std::time_t t) {
-        return chart.WithDays([t](CChartDays& d) {
+    m.pixelToTime = [c](double x) { return c->WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
+    m.fractionToTime = [c](double f) { return c->WithDays([f](CChartDays& d) { return d.FractionToTime(f); }); };
+    m.timeToFraction = [c](std::time_t t) {
+        return c->WithDays([t](CChartDays& d) {
             bool outside = false;
             return d.TimeToFraction(t, outside);
         });
