@@ -100,18 +100,28 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     EXPECT_EQ(order.GetParamValue("Volume"), "9");
 }
 
+// A new order's stock form on screen.
+struct StockFormShown : ::testing::Test {
+    orders::test::FakeOrderServices services;
+    COrderData order{services};
+    Host host;
+    std::unique_ptr<ui::Form> made;
+    StockOrderForm* form = nullptr;
+
+    void SetUp() override
+    {
+        host.order = &order;
+        made = MakeStockForm(host);
+        ASSERT_NE(made, nullptr);
+        form = static_cast<StockOrderForm*>(made.get());
+        form->show();
+    }
+};
+
 // A button moved to an x left of another button of its row comes before
 // it; moved back to the right, it follows it again, wider by its growth.
-TEST(StockOrderFormView, MovedButtonsStandInTheOrderOfTheirX)
+TEST_F(StockFormShown, MovedButtonsStandInTheOrderOfTheirX)
 {
-    orders::test::FakeOrderServices services;
-    COrderData order(services);
-    Host host;
-    host.order = &order;
-    std::unique_ptr<ui::Form> made = MakeStockForm(host);
-    ASSERT_NE(made, nullptr);
-    auto* form = static_cast<StockOrderForm*>(made.get());
-    form->show();
     form->Show(ids::kWithdraw, true);  // a new order's form hides it
     auto* send = form->Control<QPushButton>(ids::kSend);
     auto* withdraw = form->Control<QPushButton>(ids::kWithdraw);
@@ -136,16 +146,8 @@ TEST(StockOrderFormView, MovedButtonsStandInTheOrderOfTheirX)
 }
 
 // The stop condition's two radios clear each other, as the form pairs them.
-TEST(StockOrderFormView, TheStopConditionsRadiosClearEachOther)
+TEST_F(StockFormShown, TheStopConditionsRadiosClearEachOther)
 {
-    orders::test::FakeOrderServices services;
-    COrderData order(services);
-    Host host;
-    host.order = &order;
-    std::unique_ptr<ui::Form> made = MakeStockForm(host);
-    ASSERT_NE(made, nullptr);
-    auto* form = static_cast<StockOrderForm*>(made.get());
-    form->show();
     for (int id : {ids::kStopGreater, ids::kStopLess}) {
         form->Show(id, true);
         form->Enable(id, true);
