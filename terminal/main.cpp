@@ -25,10 +25,10 @@ int main(int argc, char** argv)
     kestra::tablewindows::InstallTableWindows(parts);
     kestra::chartwindows::InstallChartWindows(parts);
     kestra::settings::InstallSettingsTemplate(parts);
-    kestra::metastockui::InstallMetaStock(parts, kestra::metastock::MakeProgramKit());
+    auto metaStockProgram = kestra::metastockui::InstallMetaStock(parts, kestra::metastock::MakeProgramKit());
     kestra::shell::CBrokerApp app(std::move(parts));
     kestra::settings::SettingsWindows settingsWindows(app);
-    kestra::metastockui::MetaStockWindows metaStock(app);
+    kestra::metastockui::MetaStockWindows metaStock(app, metaStockProgram);
     kestra::shell::LoginFlowServices loginServices;
     loginServices.netProfileEditor = &settingsWindows;
     loginServices.selectServer = [&settingsWindows] { settingsWindows.SelectServer(); };
@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     openers.tables = &tables;
     kestra::chartwindows::ChartWindowOpener charts(app);
     charts.SetRowOrders(tables.RowOrders());
+    charts.SetChartExports(&metaStock);
     openers.charts = &charts;
     app.SetWindowOpeners(openers);
     if (!app.InitInstance(argc, argv)) return 0;

@@ -53,15 +53,10 @@ std::string Today()
 
 // "hh:mm" of the time part of a ddate text: the two parts after the first
 // blank, up to the colons.
-std::string TimeOf(const std::string& ddate)
+std::string TimeOf(std::string_view ddate)
 {
     const std::size_t blank = ddate.find(' ');
-    if (blank == std::string::npos) return {};
-    const std::string time = ddate.substr(blank + 1);
-    const std::size_t colon = time.find(':');
-    if (colon == std::string::npos) return time + ":";
-    const std::string rest = time.substr(colon + 1);
-    return time.substr(0, colon) + ":" + rest.substr(0, rest.find(':'));
+    return blank == std::string_view::npos ? std::string() : HoursMinutesOf(ddate.substr(blank + 1));
 }
 
 std::string Cell(const CTRow& row, std::string_view column)

@@ -37,14 +37,8 @@ void DrawBump(QPainter& p, int x, int y)
 
 }  // namespace
 
-ChartAreaShared::~ChartAreaShared() { FreeLines(); }
-
 void ChartAreaShared::FreeLines()
 {
-    for (SChartLine* line : lines)
-        delete line;
-    for (SChartLine* level : fibLevels)
-        delete level;
     lines.clear();
     fibLevels.clear();
 }
@@ -213,16 +207,12 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
 {
     if (!shared_.chart) return;
     std::lock_guard lock(shared_.chart->ChartLock());
-    if (mouseState_ == 1) shared_.lines.push_front(&newLine_);
-    struct TakeOut {
-        ChartAreaShared& s;
-        bool on;
-        ~TakeOut()
-        {
-            if (on) s.lines.pop_front();
-        }
-    } takeOut{shared_, mouseState_ == 1};
-    if (shared_.lines.empty() && !shared_.crossHair) return;
+    // The line being drawn shows before the others, as the newest.
+    std::vector<const SChartLine*> shown;
+    if (mouseState_ == 1) shown.push_back(&newLine_);
+    for (const SChartLine& line : shared_.lines)
+        shown.push_back(&line);
+    if (shown.empty() && !shared_.crossHair) return;
     CRAxe& bottom = pane_.axes[3];
     const std::time_t t0 = static_cast<std::time_t>(std::floor(bottom.GetMin()));
     const std::time_t t1 = static_cast<std::time_t>(std::ceil(bottom.GetMax()));
@@ -243,7 +233,7 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
                                   : 0;
             p.drawLine(QPointF(cx, 0), QPointF(cx, H));
         }
-        for (const SChartLine* line : shared_.lines) {
+        for (const SChartLine* line : shown) {
             const int width = line->selected ? 2 : 1;
             if (line->type == 0) {
                 if (!prices || line->startPrice < pmin || line->startPrice > pmax) continue;
@@ -320,22 +310,20 @@ void CChartArea::SelectLine(SChartLine* line)
 
 SChartLine* CChartArea::NewHorizontalLine(double price)
 {
-    auto* line = new SChartLine;
-    line->type = 0;
-    line->startPrice = line->endPrice = price;
-    shared_.lines.push_front(line);
-    PriceAxe().valueLabels[line] = price;
+    SChartLine& line = shared_.lines.emplace_front();
+    line.type = 0;
+    line.startPrice = line.endPrice = price;
+    PriceAxe().valueLabels[&line] = price;
     if (CRChartPlot* plot = GetPlot()) plot->RedrawAll();
-    return line;
+    return &line;
 }
 
 SChartLine* CChartArea::NewVerticalLine(std::time_t time)
 {
-    auto* line = new SChartLine;
-    line->type = 1;
-    line->startTime = line->endTime = time;
-    shared_.lines.push_front(line);
-    return line;
+    SChartLine& line = shared_.lines.emplace_front();
+    line.type = 1;
+    line.startTime = line.endTime = time;
+    return &line;
 }
 
 void CChartArea::DeleteSelectedLines()
@@ -343,21 +331,16 @@ void CChartArea::DeleteSelectedLines()
     if (!selectedLine_) return;
     std::lock_guard lock(shared_.chart->ChartLock());
     for (auto it = shared_.lines.begin(); it != shared_.lines.end();) {
-        SChartLine* line = *it;
-        if (!line->selected) {
+        SChartLine& line = *it;
+        if (!line.selected) {
             ++it;
             continue;
         }
-        PriceAxe().valueLabels.erase(line);
-        if (line->type == kRetracement) {
-            for (SChartLine* level : shared_.fibLevels) {
-                PriceAxe().valueLabels.erase(level);
-                delete level;
-            }
-            shared_.fibLevels.clear();
+        PriceAxe().valueLabels.erase(&line);
+        if (line.type == kRetracement) {
+            DropFibLevels();
             fibLevelsShown_ = false;
         }
-        delete line;
         it = shared_.lines.erase(it);
     }
     selectedLine_ = nullptr;
@@ -369,10 +352,10 @@ void CChartArea::DeleteSelectedLines()
 void CChartArea::ClearLines(bool redraw)
 {
     if (redraw) {
-        for (SChartLine* line : shared_.lines)
-            PriceAxe().valueLabels.erase(line);
-        for (SChartLine* level : shared_.fibLevels)
-            PriceAxe().valueLabels.erase(level);
+        for (const SChartLine& line : shared_.lines)
+            PriceAxe().valueLabels.erase(&line);
+        for (const SChartLine& level : shared_.fibLevels)
+            PriceAxe().valueLabels.erase(&level);
     }
     shared_.FreeLines();
     selectedLine_ = nullptr;
@@ -401,11 +384,18 @@ void CChartArea::SetLevelLabels(const SChartLine& retracement)
     const double hi = std::max(retracement.startPrice, retracement.endPrice);
     const std::vector<double> levels = FibonacciLevels(lo, hi);
     std::size_t i = 0;
-    for (SChartLine* level : shared_.fibLevels) {
+    for (SChartLine& level : shared_.fibLevels) {
         if (i >= levels.size()) break;
-        level->startPrice = levels[i++];
-        PriceAxe().valueLabels[level] = level->startPrice;
+        level.startPrice = levels[i++];
+        PriceAxe().valueLabels[&level] = level.startPrice;
     }
+}
+
+void CChartArea::DropFibLevels()
+{
+    for (const SChartLine& level : shared_.fibLevels)
+        PriceAxe().valueLabels.erase(&level);
+    shared_.fibLevels.clear();
 }
 
 // ---- mouse and keys
@@ -514,22 +504,16 @@ void CChartArea::ReleaseAt(int x, int y)
         std::lock_guard lock(shared_.chart->ChartLock());
         newLine_.endTime = TimeAtX(x);
         newLine_.endPrice = PriceAtY(y);
-        auto* line = new SChartLine(newLine_);
-        if (line->type == kRetracement) {
-            for (SChartLine* level : shared_.fibLevels) {
-                PriceAxe().valueLabels.erase(level);
-                delete level;
-            }
-            shared_.fibLevels.clear();
-            for (double value : FibonacciLevels(line->startPrice, line->endPrice)) {
-                auto* level = new SChartLine;
-                level->startPrice = value;
-                shared_.fibLevels.push_front(level);
-                PriceAxe().valueLabels[level] = value;
+        if (newLine_.type == kRetracement) {
+            DropFibLevels();
+            for (double value : FibonacciLevels(newLine_.startPrice, newLine_.endPrice)) {
+                SChartLine& level = shared_.fibLevels.emplace_front();
+                level.startPrice = value;
+                PriceAxe().valueLabels[&level] = value;
             }
             fibLevelsShown_ = true;
         }
-        shared_.lines.push_front(line);
+        SChartLine* line = &shared_.lines.emplace_front(newLine_);
         SelectLine(line);
         if (partner_) partner_->selectedLine_ = line;
         SetTool(0);
@@ -555,16 +539,7 @@ ZoomAxis CChartArea::BottomZoomAxis()
     CRAxe& bottom = pane_.axes[3];
     CChartData* chart = shared_.chart;
     ZoomAxis z;
-    z.pixelToTime = [chart](double x) { return chart->WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
-    z.fractionToTime = [chart](double f) {
-        return chart->WithDays([f](CChartDays& d) { return d.FractionToTime(f); });
-    };
-    z.timeToFraction = [chart](std::time_t t) {
-        return chart->WithDays([t](CChartDays& d) {
-            bool outside = false;
-            return d.TimeToFraction(t, outside);
-        });
-    };
+    static_cast<ChartTimeMapping&>(z) = TimeMappingOf(*chart);
     z.width = std::max(bottom.InnerRect().Width(), 1);
     z.min = static_cast<std::time_t>(bottom.GetMin());
     z.max = static_cast<std::time_t>(bottom.GetMax());
@@ -606,8 +581,7 @@ void CChartArea::KeyDown(int key)
         if (!shared_.shiftHeld && selectedLine_) {
             if (selectedLine_->type == kTrend) {
                 std::lock_guard lock(shared_.chart->ChartLock());
-                auto* copy = new SChartLine(*selectedLine_);
-                shared_.lines.push_front(copy);
+                SChartLine* copy = &shared_.lines.emplace_front(*selectedLine_);
                 SelectLine(copy);
                 if (partner_) partner_->selectedLine_ = copy;
             }

@@ -22,8 +22,10 @@ class CChartData;
 // drew (with the levels of a retracement) and the cross-hair.
 struct ChartAreaShared {
     CChartData* chart = nullptr;
-    std::list<SChartLine*> lines;      // owned; front = newest
-    std::list<SChartLine*> fibLevels;  // owned; a level's start price is its value
+    // A list, so that a line keeps its address (the selection and the axis
+    // labels point at it) while others come and go.
+    std::list<SChartLine> lines;      // front = newest
+    std::list<SChartLine> fibLevels;  // a level's start price is its value
     double cursorPrice = 0;
     std::time_t cursorTime = 0;
     bool crossHair = false;
@@ -32,7 +34,6 @@ struct ChartAreaShared {
     ChartAreaShared() = default;
     ChartAreaShared(const ChartAreaShared&) = delete;
     ChartAreaShared& operator=(const ChartAreaShared&) = delete;
-    ~ChartAreaShared();
     void FreeLines();
     // The key of the cursor's value label on the price axis.
     const void* CursorKey() const { return &cursorPrice; }
@@ -119,6 +120,8 @@ private:
     CRAxe& PriceAxe() { return pane_.PriceAxe(); }
     void RequestBottomRange(std::pair<std::time_t, std::time_t> range);
     void SetLevelLabels(const SChartLine& retracement);
+    // The retracement's levels go, with their labels on the price axis.
+    void DropFibLevels();
 
     ChartAreaShared& shared_;
     ChartPaneState& pane_;

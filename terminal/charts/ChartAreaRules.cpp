@@ -196,25 +196,40 @@ double LineDistance2(const SChartLine& line, const LineGeometry& g, double x, do
     return 0;
 }
 
-}  // namespace
-
-SChartLine* HitTestLines(const std::list<SChartLine*>& lines, const LineGeometry& geometry, int x, int y)
+// The nearest line in list order; `at` turns a list element into its line.
+template <class Lines, class At>
+SChartLine* NearestLine(Lines& lines, At at, const LineGeometry& geometry, int x, int y)
 {
     SChartLine* best = nullptr;
     double bestDistance = 0;
-    for (SChartLine* line : lines) {
+    for (auto& element : lines) {
         if (best && bestDistance <= 0) break;  // an exact hit ends the search
-        line->selected = 0;
+        SChartLine& line = at(element);
+        line.selected = 0;
         bool examined = false;
-        const double d = LineDistance2(*line, geometry, x, y, examined);
+        const double d = LineDistance2(line, geometry, x, y, examined);
         if (!examined || !(d < 100)) continue;
         if (!best || d < bestDistance) {
-            best = line;
+            best = &line;
             bestDistance = d;
         }
     }
     if (best) best->selected = 1;
     return best;
+}
+
+}  // namespace
+
+SChartLine* HitTestLines(const std::list<SChartLine*>& lines, const LineGeometry& geometry, int x, int y)
+{
+    return NearestLine(
+        lines, [](SChartLine* line) -> SChartLine& { return *line; }, geometry, x, y);
+}
+
+SChartLine* HitTestLines(std::list<SChartLine>& lines, const LineGeometry& geometry, int x, int y)
+{
+    return NearestLine(
+        lines, [](SChartLine& line) -> SChartLine& { return line; }, geometry, x, y);
 }
 
 int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int x, int y)

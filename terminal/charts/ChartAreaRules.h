@@ -7,6 +7,7 @@
 // draws and handles the mouse.
 
 #include "terminal/charts/RAxe.h"
+#include "terminal/charts/model/ChartTime.h"
 
 #include <ctime>
 #include <functional>
@@ -90,6 +91,7 @@ struct LineGeometry {
 // within 10 pixels (ties keep the earlier). Clears every visited line's
 // selected flag and sets the winner's.
 SChartLine* HitTestLines(const std::list<SChartLine*>& lines, const LineGeometry& geometry, int x, int y);
+SChartLine* HitTestLines(std::list<SChartLine>& lines, const LineGeometry& geometry, int x, int y);
 // What a press at (x, y) on the selected line drags: 2 the whole line, 3 the
 // start point, 4 the end point (within 5 pixels of it).
 int PressStateForLine(const SChartLine& line, const LineGeometry& geometry, int x, int y);
@@ -110,10 +112,7 @@ struct TimeDivisionsState {
 std::optional<int> TimeDivisionsFor(TimeDivisionsState& state, int period, int current);
 
 // Wheel zoom of the bottom time axis of inner width `width`, around pointer x.
-struct ZoomAxis {
-    std::function<std::time_t(double)> pixelToTime;
-    std::function<std::time_t(double)> fractionToTime;
-    std::function<double(std::time_t)> timeToFraction;
+struct ZoomAxis : ChartTimeMapping {
     double width = 1;
     std::time_t min = 0, max = 0, totalMin = 0, totalMax = 0;
 };

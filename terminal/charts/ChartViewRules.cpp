@@ -1,11 +1,11 @@
 #include "terminal/charts/ChartViewRules.h"
 
+#include "platform/Cp1251.h"
 #include "terminal/charts/RAxe.h"
 #include "terminal/charts/model/ChartPeriods.h"
 #include "terminal/core/StrUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace kestra::charts {
@@ -128,9 +128,7 @@ PeriodChangePlan PlanPeriodChange(const ChartHistoryRange& now, int n, bool last
 
 InstrumentRowLookup InstrumentRowKey(std::string_view board, std::string_view code, std::string_view sourceTable)
 {
-    std::string upper(sourceTable);
-    for (char& ch : upper)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = cp1251::Upper(sourceTable);
     InstrumentRowLookup out;
     out.key = PadRight(board, 4) + PadRight(code, 12);
     if (upper.starts_with("FO_")) {

@@ -5,6 +5,8 @@
 // period change, the key and table of the chart's instrument row and what
 // closing an exporting chart does.
 
+#include "terminal/charts/model/ChartTime.h"
+
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -34,10 +36,7 @@ double ToggledSplitPos(double splitPos);
 
 // ---- zoom commands of the bottom time axis
 
-struct ZoomContext {
-    std::function<double(std::time_t)> timeToFraction;
-    std::function<std::time_t(double)> fractionToTime;
-    std::function<std::time_t(double)> pixelToTime;
+struct ZoomContext : ChartTimeMapping {
     int periodIndex = 0;
     int barCount = 1;
     double innerLeft = 0, innerRight = 0;  // the axis's inner pixel edges

@@ -172,7 +172,7 @@ void CChartDoc::ZoomChart(bool today)
 void CChartDoc::OnMetaStock()
 {
     if (!GetMetaStockExport()) return;
-    metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports();
+    metastock::IMetaStockChartExports* exports = exports_;
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
     if (!IsExportActive()) {
@@ -209,7 +209,7 @@ void CChartDoc::OnCloseDocument()
         charts::DecideCloseExport(IsExportActive(), mainClosing, ChartCloseAction(),
                                   [] { return AskYesNo(W("Прекратить экспорт в MetaStock?")); });
     if (decision.stop && chart_) {
-        if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
+        if (metastock::IMetaStockChartExports* exports = exports_)
             exports->StopExport(*chart_);
         else
             chart_->SetMetaStockExport(chart_->IsMetaStockExportEnabled(), false);

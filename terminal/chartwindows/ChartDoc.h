@@ -18,6 +18,9 @@
 namespace kestra::charts {
 class CChartData;
 }
+namespace kestra::metastock {
+class IMetaStockChartExports;
+}
 
 namespace kestra::chartwindows {
 
@@ -90,6 +93,10 @@ public:
     SLogFont GetFont() const override { return charts::GetAxeFont(panes_); }
     void SaveChartKeys(CConfig& store, const std::string& section) override;
 
+    // The program's export of charts to MetaStock (null: none; the model's
+    // own export marks then).
+    void SetChartExports(metastock::IMetaStockChartExports* exports) { exports_ = exports; }
+
     // The order services the instrument's order commands use (null: none).
     void SetRowOrders(const tablewindows::RowOrderParts* parts) { rowOrders_ = parts; }
     const tablewindows::RowOrderParts* RowOrders() const { return rowOrders_; }
@@ -108,6 +115,7 @@ private:
     void RegisterCommands();
     void OpenSettingsPage(int pageId);
 
+    metastock::IMetaStockChartExports* exports_ = nullptr;
     std::shared_ptr<charts::CChartData> chart_;
     std::string key_;
     charts::ChartPanes panes_;

@@ -260,16 +260,7 @@ charts::ZoomContext CChartView::ZoomFor(CRAxe& bottom)
 {
     CChartData* chart = GetChartDoc()->GetChart();
     charts::ZoomContext z;
-    z.timeToFraction = [chart](std::time_t t) {
-        return chart->WithDays([t](CChartDays& d) {
-            bool outside = false;
-            return d.TimeToFraction(t, outside);
-        });
-    };
-    z.fractionToTime = [chart](double f) {
-        return chart->WithDays([f](CChartDays& d) { return d.FractionToTime(f); });
-    };
-    z.pixelToTime = [chart](double x) { return chart->WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
+    static_cast<charts::ChartTimeMapping&>(z) = charts::TimeMappingOf(*chart);
     chart->WithDays([&](CChartDays& d) {
         z.periodIndex = d.GetPeriod();
         z.barCount = std::max(d.GetBarCount(), 1);
@@ -573,10 +564,7 @@ void CChartView::RegisterCommands()
             std::lock_guard lock(rows->GetRowsLock());
             found = FindInstrumentRow() != nullptr;
         }
-        std::string upper = table;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ui.Enable(found && tablewindows::IsChartableTable(upper, tablewindows::kChartMode, 0));
+        ui.Enable(found && tablewindows::IsChartableTable(cp1251::Upper(table), tablewindows::kChartMode, 0));
     });
     OnCommand(ID_CHART_CLOSE, [this] {
         if (CChartDoc* doc = GetChartDoc()) doc->OnCloseDocument();

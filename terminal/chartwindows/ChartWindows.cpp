@@ -95,8 +95,7 @@ ui::Document* ChartWindowOpener::OpenChart(const std::string& key)
     services.history = history_.get();
     // The chart's journal lines (values the MetaStock feed cannot take) go to the login's journal.
     services.journal = store;
-    if (metastock::IMetaStockChartExports* exports = metastock::InstalledChartExports())
-        services.feed = exports->Feed();
+    if (exports_) services.feed = exports_->Feed();
     auto chart = charts::OpenChartModel(*store, services, key, charts::kDefaultPeriod,
                                         view ? CTableProcess::WindowRef(view->Target()) : CTableProcess::WindowRef());
     if (!chart) {
@@ -105,6 +104,7 @@ ui::Document* ChartWindowOpener::OpenChart(const std::string& key)
     }
     doc->SetChart(chart, key);
     doc->SetRowOrders(&rowOrders_);
+    doc->SetChartExports(exports_);
     if (!doc->OnNewDocument()) {
         if (view) chart->UnsubscribeDocument(view->Target());
         std::unique_ptr<ui::ChildFrame> refused(frame);

@@ -19,6 +19,9 @@ class CDataStorage;
 namespace kestra::charts {
 class StoreChartHistory;
 }
+namespace kestra::metastock {
+class IMetaStockChartExports;
+}
 
 namespace kestra::chartwindows {
 
@@ -42,6 +45,9 @@ public:
     ui::Document* OpenChart(const std::string& key) override;
     // The order services the charts' instrument commands use.
     void SetRowOrders(const tablewindows::RowOrderParts& parts) { rowOrders_ = parts; }
+    // The program's export of charts to MetaStock, which the chart windows
+    // feed and whose commands they run (null: none).
+    void SetChartExports(metastock::IMetaStockChartExports* exports) { exports_ = exports; }
 
     // The open chart documents.
     std::vector<CChartDoc*> ChartDocuments() const;
@@ -51,6 +57,7 @@ private:
 
     shell::CBrokerApp& app_;
     tablewindows::RowOrderParts rowOrders_;
+    metastock::IMetaStockChartExports* exports_ = nullptr;
     CDataStorage* historyStore_ = nullptr;
     std::unique_ptr<charts::StoreChartHistory> history_;
 };

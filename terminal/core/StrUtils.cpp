@@ -265,4 +265,16 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(i, n - i));
 }
 
+std::vector<std::string_view> SplitAt(std::string_view text, char separator, std::size_t most)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = pieces.size() + 1 < most ? text.find(separator, start) : std::string_view::npos;
+        pieces.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return pieces;
+        start = at + 1;
+    }
+}
+
 }  // namespace kestra

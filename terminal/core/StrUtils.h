@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // A new text formatted printf-style, always with '.' as the decimal point.
 std::string FormatStr(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -94,5 +95,9 @@ double AtoF(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
+
+// The pieces between the separators, empty ones too ("a\t\tb" is three). At
+// most `most` pieces when given, the last holding the rest of the text.
+std::vector<std::string_view> SplitAt(std::string_view text, char separator, std::size_t most = std::string_view::npos);
 
 }  // namespace kestra

@@ -30,6 +30,7 @@ DerivativesOrderForm::DerivativesOrderForm(IOrderFormHost& host) : OrderFormWidg
     Combo(fo::kStopReference).AddItem(W("Последняя сделка"), 0);
     AddRadio(fo::kStopGreater, "&>=", ++r, 0);
     AddRadio(fo::kStopLess, "&<=", r, 1);
+    PairRadios(fo::kStopGreater, fo::kStopLess);
     AddLabel(1681, "Стоп-цена", ++r, 0);
     AddEdit(fo::kStopPrice, 10, r, 1);
     AddLabel(1682, "&Шаг", ++r, 0);

@@ -34,6 +34,7 @@ FortsOrderForm::FortsOrderForm(IOrderFormHost& host) : OrderFormWidget(kFortsOrd
     Combo(f::kStopReference).AddItem(W("Последняя сделка"), 0);
     AddRadio(f::kStopGreater, "&>=", ++r, 0);
     AddRadio(f::kStopLess, "&<=", r, 1);
+    PairRadios(f::kStopGreater, f::kStopLess);
     AddLabel(1663, "Стоп-цена", ++r, 0);
     AddEdit(f::kStopPrice, 17, r, 1);
     AddCheck(f::kHasDate, "Действует по", ++r, 0);

@@ -11,38 +11,19 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
+#include "terminal/orderforms/QtOrderCombo.h"
 
 namespace kestra::orderforms {
 
 namespace {
 using kestra::ui::Q;
 using kestra::ui::S;
-// A numbered list as the presenters see it.
-class QtCombo : public orders::IOrderCombo {
-public:
-    explicit QtCombo(QComboBox* combo) : m_combo(combo) {}
-    void Clear() override { m_combo->clear(); }
-    int AddItem(const std::string& text, int data) override
-    {
-        m_combo->addItem(Q(text), data);
-        return m_combo->count() - 1;
-    }
-    int Count() const override { return m_combo->count(); }
-    int ItemData(int index) const override { return m_combo->itemData(index).toInt(); }
-    int Selection() const override { return m_combo->currentIndex(); }
-    void Select(int index) override { m_combo->setCurrentIndex(index); }
-    void Enable(bool on) override { m_combo->setEnabled(on); }
-    void Show(bool on) override { m_combo->setVisible(on); }
-
-private:
-    QComboBox* m_combo;
-};
 
 }  // namespace
 
-class GrainBidsForm::ComboAdapter : public QtCombo {
+class GrainBidsForm::ComboAdapter : public QtOrderCombo {
 public:
-    using QtCombo::QtCombo;
+    using QtOrderCombo::QtOrderCombo;
 };
 
 GrainBidsForm::GrainBidsForm(orders::OrderServices& services)
@@ -211,7 +192,7 @@ void GrainPurchaseForm::AddCombo(int id, int row, int column)
     auto* combo = new QComboBox;
     ui::SetControlId(combo, id);
     m_grid->addWidget(combo, row, column);
-    m_combos[id] = std::make_unique<QtCombo>(combo);
+    m_combos[id] = std::make_unique<QtOrderCombo>(combo);
     connect(combo, &QComboBox::activated, this, [this, id] { m_presenter->OnCommand(id); });
 }
 
@@ -291,7 +272,7 @@ orders::IOrderCombo& GrainPurchaseForm::Combo(int id)
         // A list the form has not got: an empty stand-in keeps fill calls harmless.
         auto* combo = new QComboBox(this);
         combo->hide();
-        it = m_combos.emplace(id, std::make_unique<QtCombo>(combo)).first;
+        it = m_combos.emplace(id, std::make_unique<QtOrderCombo>(combo)).first;
     }
     return *it->second;
 }

@@ -15,18 +15,7 @@
 
 namespace kestra::orderforms {
 
-namespace {
-
 using kestra::ui::Q;
-
-std::string TrimRight(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
-}  // namespace
 
 CDlgImportOrdRes::CDlgImportOrdRes(std::string path, orders::OrderServices& services, orders::OrderSendServices& send,
                                    QWidget* parent)

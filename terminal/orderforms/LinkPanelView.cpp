@@ -37,15 +37,18 @@ LinkPanelView::LinkPanelView(int kind, StockOrderPresenter& form, IOrderFormHost
         reference(link::kReference, ++r);
         AddRadio(link::kGreater, "&>=", ++r, 0);
         AddRadio(link::kLess, "&<=", r, 1);
+        PairRadios(link::kGreater, link::kLess);
         AddEdit(link::kStopPrice, 10, ++r, 1);
     } else if (kind == 9) {
         AddLabel(1, "Заявка 2 - Рыночная", r, 0);
         AddRadio(link::kBuy2, "&Купить", ++r, 0);
         AddRadio(link::kSell2, "&Продать", r, 1);
+        PairRadios(link::kBuy2, link::kSell2);
         AddEdit(link::kVolume2, 10, ++r, 1);
         reference(link::kReference2, ++r);
         AddRadio(link::kGreater2, "&>=", ++r, 0);
         AddRadio(link::kLess2, "&<=", r, 1);
+        PairRadios(link::kGreater2, link::kLess2);
         AddEdit(link::kStopPrice2, 10, ++r, 1);
         AddCheck(link::kThird, "Заявка 3 - Рыночная", ++r, 0);
         AddRadio(link::kBuy3, "&Купить", ++r, 0);
@@ -60,6 +63,7 @@ LinkPanelView::LinkPanelView(int kind, StockOrderPresenter& form, IOrderFormHost
         reference(link::kReference, ++r);
         AddRadio(link::kGreater, "&>=", ++r, 0);
         AddRadio(link::kLess, "&<=", r, 1);
+        PairRadios(link::kGreater, link::kLess);
         AddEdit(link::kStopPrice, 10, ++r, 1);
         AddLabel(2, "&Шаг", ++r, 0);
         AddEdit(link::kStep, 10, r, 1);

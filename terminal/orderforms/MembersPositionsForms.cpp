@@ -22,6 +22,7 @@
 #include "terminal/orders/OrderServices.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orderforms {
 
@@ -36,6 +37,8 @@ QVariant MemberData(const std::string& member)
 }
 std::string MemberOf(const QVariant& data) { return data.toByteArray().toStdString(); }
 
+// The shared cell lookup under this file's short name.
+constexpr auto& Cell = tables::CellText;
 std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
 void SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
@@ -65,12 +68,6 @@ void CloseParentFrame(QWidget* widget)
             frame->close();
             return;
         }
-}
-
-std::string Cell(const CTRow& row, std::string_view column)
-{
-    const std::string* text = row.GetTextByName(column);
-    return text ? *text : std::string();
 }
 
 }  // namespace

@@ -15,17 +15,23 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QValidator>
+#include <QVariant>
+#include <algorithm>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
+#include "terminal/orderforms/QtOrderCombo.h"
 
 namespace kestra::orderforms {
 
 namespace {
 using kestra::ui::Q;
 using kestra::ui::S;
+// The property of a paired radio that names its partner.
+constexpr const char* kRadioPartner = "radioPartner";
 }  // namespace
 
 namespace {
@@ -68,24 +74,9 @@ private:
 
 }  // namespace
 
-class OrderFormWidget::ComboAdapter : public orders::IOrderCombo {
+class OrderFormWidget::ComboAdapter : public QtOrderCombo {
 public:
-    explicit ComboAdapter(QComboBox* combo) : m_combo(combo) {}
-    void Clear() override { m_combo->clear(); }
-    int AddItem(const std::string& text, int data) override
-    {
-        m_combo->addItem(Q(text), data);
-        return m_combo->count() - 1;
-    }
-    int Count() const override { return m_combo->count(); }
-    int ItemData(int index) const override { return m_combo->itemData(index).toInt(); }
-    int Selection() const override { return m_combo->currentIndex(); }
-    void Select(int index) override { m_combo->setCurrentIndex(index); }
-    void Enable(bool on) override { m_combo->setEnabled(on); }
-    void Show(bool on) override { m_combo->setVisible(on); }
-
-private:
-    QComboBox* m_combo;
+    using QtOrderCombo::QtOrderCombo;
 };
 
 OrderFormWidget::OrderFormWidget(int formId, IOrderFormHost& host)
@@ -215,23 +206,24 @@ void OrderFormWidget::AddRadio(int id, const char* utf8, int row, int column)
     auto* radio = new QRadioButton(QString::fromUtf8(utf8));
     radio->setAutoExclusive(false);  // the presenter sets both buttons of a pair
     Track(id, radio, row, column);
-    connect(radio, &QRadioButton::clicked, this, [this, id] {
+    connect(radio, &QRadioButton::clicked, this, [this, id, radio] {
         // A pair of radios: the other one of the pair is cleared by the click.
-        static const std::map<int, int> partner{{ids::kBuy, ids::kSell},
-                                                {ids::kSell, ids::kBuy},
-                                                {ids::kLimit, ids::kMarket},
-                                                {ids::kMarket, ids::kLimit},
-                                                {1211, 1207},
-                                                {1207, 1211},
-                                                {1387, 1388},
-                                                {1388, 1387},
-                                                {1396, 1397},
-                                                {1397, 1396}};
+        static const std::map<int, int> partner{
+            {ids::kBuy, ids::kSell}, {ids::kSell, ids::kBuy}, {ids::kLimit, ids::kMarket}, {ids::kMarket, ids::kLimit}};
         SetChecked(id, true);
         auto it = partner.find(id);
-        if (it != partner.end()) SetChecked(it->second, false);
+        if (it != partner.end())
+            SetChecked(it->second, false);
+        else if (const QVariant paired = radio->property(kRadioPartner); paired.isValid())
+            SetChecked(paired.toInt(), false);
         ControlCommand(id);
     });
+}
+
+void OrderFormWidget::PairRadios(int first, int second)
+{
+    if (QWidget* radio = Find(first)) radio->setProperty(kRadioPartner, second);
+    if (QWidget* radio = Find(second)) radio->setProperty(kRadioPartner, first);
 }
 
 void OrderFormWidget::AddClientRows(int& row, int labelId)
@@ -362,10 +354,31 @@ void OrderFormWidget::SetFocus(int id) { FocusControl(Find(id)); }
 
 void OrderFormWidget::MoveButton(int id, int x, int grow)
 {
-    if (QWidget* w = Find(id)) {
-        w->setMinimumWidth(w->sizeHint().width() + 2 * grow);
-        (void)x;  // the grid places the buttons; the width carries the emphasis
+    QWidget* w = Find(id);
+    if (!w) return;
+    w->setMinimumWidth(w->sizeHint().width() + 2 * grow);
+    // The grid places the buttons, so x orders the moved buttons of one row
+    // from left to right: they share out their cells by it.
+    constexpr const char* kX = "movedToX";
+    w->setProperty(kX, x);
+    int row = 0, column = 0, span = 0;
+    m_grid->getItemPosition(m_grid->indexOf(w), &row, &column, &span, &span);
+    std::vector<std::pair<int, QWidget*>> moved;  // x, button
+    std::vector<int> columns;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QWidget* button = m_grid->itemAt(i)->widget();
+        int r = 0, c = 0;
+        m_grid->getItemPosition(i, &r, &c, &span, &span);
+        if (!button || r != row || !button->property(kX).isValid()) continue;
+        moved.emplace_back(button->property(kX).toInt(), button);
+        columns.push_back(c);
     }
+    std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(columns.begin(), columns.end());
+    for (const auto& entry : moved)
+        m_grid->removeWidget(entry.second);
+    for (std::size_t k = 0; k < moved.size(); ++k)
+        m_grid->addWidget(moved[k].second, row, columns[k]);
 }
 
 orders::IOrderCombo& OrderFormWidget::Combo(int id)

@@ -52,6 +52,9 @@ public:
 
 protected:
     void SetPresenter(std::unique_ptr<OrderFormPresenter> presenter) { m_presenter = std::move(presenter); }
+    // Two radios of the form that clear each other when clicked, as the
+    // buy/sell and limit/market pairs of every form do.
+    void PairRadios(int first, int second);
     // Where the user's clicks, choices and typing go: the form's presenter.
     virtual void ControlCommand(int id) { m_presenter->OnCommand(id); }
     virtual void ControlTextChanged(int id) { m_presenter->OnTextChanged(id); }

@@ -30,6 +30,7 @@ RtsOrderForm::RtsOrderForm(IOrderFormHost& host) : OrderFormWidget(kRtsOrderForm
     AddCombo(rt::kCondition, row, 1);
     AddRadio(rt::kGreater, "&>=", ++row, 0);
     AddRadio(rt::kLess, "&<=", row, 1);
+    PairRadios(rt::kGreater, rt::kLess);
     AddEdit(rt::kStopPrice, 17, ++row, 1);
     AddCheck(rt::kAllOrNone, "Немедленно или отклонить", ++row, 0);
     AddLabel(1606, "Приме&чание", ++row, 0);

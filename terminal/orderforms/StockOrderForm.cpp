@@ -32,6 +32,7 @@ StockOrderForm::StockOrderForm(IOrderFormHost& host) : OrderFormWidget(kStockOrd
     Combo(ids::kStopReference).Select(0);
     AddRadio(ids::kStopGreater, "&>=", ++r, 0);
     AddRadio(ids::kStopLess, "&<=", r, 1);
+    PairRadios(ids::kStopGreater, ids::kStopLess);
     AddLabel(1384, "Стоп-цена", ++r, 0);
     AddEdit(ids::kStopPrice, 10, r, 1);
     AddLabel(1385, "&Шаг", ++r, 0);

@@ -8,6 +8,7 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orders {
 
@@ -24,12 +25,6 @@ const CTRow* SelectedRow(const IOrderCombo& combo, const CTRowSet* rows)
     const int index = combo.ItemData(sel);
     if (index < 0 || index >= rows->GetCount()) return nullptr;
     return rows->GetRow(index);
-}
-
-std::string CellOf(const CTRow& row, std::string_view column)
-{
-    const std::string* text = row.GetTextByName(column);
-    return text ? *text : std::string();
 }
 
 void SelectFirstIfNone(IOrderCombo& combo)
@@ -122,7 +117,8 @@ std::set<std::string> TransferPositionKeys(const COrderData& order)
     }
     std::lock_guard lock(positions->GetRowsLock());
     positions->ForEachRow([&](const CTRow& p) {
-        if (currencies.count(CellOf(p, "CURRCODE")) != 0) keys.insert("TRAN" + PadRight(CellOf(p, "ETC_SECCODE"), 12));
+        if (currencies.count(tables::CellText(p, "CURRCODE")) != 0)
+            keys.insert("TRAN" + PadRight(tables::CellText(p, "ETC_SECCODE"), 12));
     });
     return keys;
 }
@@ -203,10 +199,11 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
                 std::lock_guard boardsLock(boards->GetRowsLock());
                 if (const CTRow* b = boards->FindRow(board)) {
                     boardFound = true;
-                    boardName = CellOf(*b, "etc_boardname");
+                    boardName = tables::CellText(*b, "etc_boardname");
                 }
             }
-            text = !boardFound && hasSecName ? CellOf(row, "etc_secname") : CellOf(row, "etc_shortname");
+            text = !boardFound && hasSecName ? tables::CellText(row, "etc_secname")
+                                             : tables::CellText(row, "etc_shortname");
             if (boardFound && kind != 5 && !(kind >= 31 && kind <= 33) && !boardName.empty()) text += " - " + boardName;
             if (display >= 0) text = row.GetDisplayText(display);
             if (kind == 25 && !TransferListed(row, transferKeys)) continue;
@@ -248,8 +245,9 @@ void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
             const std::string board = key.substr(0, 4);
             for (int i = 0; i < securities->GetCount(); ++i) {
                 const CTRow& row = *securities->GetRow(i);
-                if (row.GetKey().substr(0, 4) != board || Trim(CellOf(row, "ETC_INSTRID")) != "GCPI") continue;
-                const int index = combo.AddItem(CellOf(row, "ETC_SHORTNAME"), i);
+                if (row.GetKey().substr(0, 4) != board || Trim(tables::CellText(row, "ETC_INSTRID")) != "GCPI")
+                    continue;
+                const int index = combo.AddItem(tables::CellText(row, "ETC_SHORTNAME"), i);
                 if (Trim(SecurityCodeOf(row.GetKey())) == Trim(linked)) combo.Select(index);
             }
         }
@@ -277,7 +275,7 @@ void FillBasketCombo(COrderData& order, IOrderCombo& combo)
         std::lock_guard lock(baskets->GetRowsLock());
         for (int i = 0; i < baskets->GetCount(); ++i) {
             const CTRow& row = *baskets->GetRow(i);
-            const int index = combo.AddItem(CellOf(row, "etc_shortname"), i);
+            const int index = combo.AddItem(tables::CellText(row, "etc_shortname"), i);
             if (row.GetKey() == linked) combo.Select(index);
         }
     }
@@ -310,10 +308,10 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
             if (!row.GetMark()) continue;
-            const std::string id = CellOf(row, table.idColumn);
+            const std::string id = tables::CellText(row, table.idColumn);
             if (!listed.insert(id).second) continue;
             if (!extra.empty() && id != extra) continue;
-            const int index = combo.AddItem(id + " - " + CellOf(row, "membername"), i);
+            const int index = combo.AddItem(id + " - " + tables::CellText(row, "membername"), i);
             if (id == account) combo.Select(index);
         }
     }
@@ -334,12 +332,12 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
         std::lock_guard lock(table.rows->GetRowsLock());
         const CTRow* client = SelectedRow(clients, table.rows);
         if (!client) return;
-        const std::string id = CellOf(*client, table.idColumn);
+        const std::string id = tables::CellText(*client, table.idColumn);
         order.SetValue("Account", id);
         accounts.Clear();
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
-            if ((!row.GetMark() && order.GetKind() != 25) || CellOf(row, table.idColumn) != id) continue;
+            if ((!row.GetMark() && order.GetKind() != 25) || tables::CellText(row, table.idColumn) != id) continue;
             const std::string trade = TradeAccount(row);
             const int index = accounts.AddItem(trade, i);
             if (trade == firmAccount) accounts.Select(index);

@@ -5,10 +5,13 @@
 #include "terminal/orders/OrderData.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orders {
 
 namespace {
+
+using tables::CellText;
 
 bool Described(int kind)
 {
@@ -39,12 +42,6 @@ std::string KindText(int kind)
     case 43: return W("СВОП-Адресная заявка");
     default: return {};
     }
-}
-
-std::string CellText(const CTRow& row, std::string_view column)
-{
-    const std::string* v = row.GetTextByName(column);
-    return v ? *v : std::string();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orders {
 
@@ -71,12 +72,6 @@ std::string Points(std::string text)
 {
     std::replace(text.begin(), text.end(), ',', '.');
     return text;
-}
-
-std::string LineCellText(const CTRow& row, std::string_view column)
-{
-    const std::string* v = row.GetTextByName(column);
-    return v ? *v : std::string();
 }
 
 // The basket of an index order holds separator bytes: in a file line they
@@ -189,7 +184,7 @@ bool KeyValueReader::Transfer(const std::string& classCode)
         std::lock_guard lock(securities->GetRowsLock());
         if (const CTRow* row = securities->FindRow(key)) {
             found = true;
-            name = LineCellText(*row, "etc_shortname") + " - " + LineCellText(*row, "etc_boardname");
+            name = tables::CellText(*row, "etc_shortname") + " - " + tables::CellText(*row, "etc_boardname");
         }
     }
     if (!found)
@@ -343,8 +338,8 @@ bool KeyValueReader::Rest(int entry)
             std::lock_guard lock(accounts->GetRowsLock());
             for (int i = 0; i < accounts->GetCount() && !known; ++i) {
                 const CTRow& row = *accounts->GetRow(i);
-                known = TrimRight(LineCellText(row, "firmaccount")) == account &&
-                        (firm || TrimRight(LineCellText(row, "memberid")) == client);
+                known = TrimRight(tables::CellText(row, "firmaccount")) == account &&
+                        (firm || TrimRight(tables::CellText(row, "memberid")) == client);
             }
         }
         if (!known)
@@ -477,7 +472,7 @@ bool ClientAllowed(const OrderServices& s, const std::string& client, const std:
         if (!accounts) return false;
         std::lock_guard lock(accounts->GetRowsLock());
         for (int i = 0; i < accounts->GetCount(); ++i)
-            if (TrimRight(LineCellText(*accounts->GetRow(i), "memberid")) == id) return true;
+            if (TrimRight(tables::CellText(*accounts->GetRow(i), "memberid")) == id) return true;
         return false;
     };
     if (role == "CLIEN")
@@ -505,7 +500,7 @@ bool GetBoardNegotiatedFlag(const OrderServices& services, std::string_view boar
         std::lock_guard lock(boards->GetRowsLock());
         const CTRow* row = boards->FindRow(board);
         if (!row) return false;
-        market = TrimRight(LineCellText(*row, "etc_marketid"));
+        market = TrimRight(tables::CellText(*row, "etc_marketid"));
     }
     flag = IsNegotiatedDealBoard(services, market, board);
     return true;
@@ -716,9 +711,9 @@ bool COrderData::ReadImportLine(std::string_view line, std::string& error)
         std::lock_guard lock(boards->GetRowsLock());
         for (int i = 0; i < boards->GetCount(); ++i) {
             const CTRow& row = *boards->GetRow(i);
-            if (EqualNoCase(TrimRight(LineCellText(row, "etc_boardname")), boardName)) {
-                classCode = TrimRight(LineCellText(row, "etc_boardid"));
-                market = TrimRight(LineCellText(row, "etc_marketid"));
+            if (EqualNoCase(TrimRight(tables::CellText(row, "etc_boardname")), boardName)) {
+                classCode = TrimRight(tables::CellText(row, "etc_boardid"));
+                market = TrimRight(tables::CellText(row, "etc_marketid"));
                 break;
             }
         }
@@ -739,7 +734,7 @@ bool COrderData::ReadImportLine(std::string_view line, std::string& error)
             const std::string& key = row.GetKey();
             if (!EqualNoCase(TrimRight(std::string_view(key).substr(0, std::min<std::size_t>(4, key.size()))),
                              classCode) ||
-                !EqualNoCase(TrimRight(LineCellText(row, "etc_shortname")), shortName))
+                !EqualNoCase(TrimRight(tables::CellText(row, "etc_shortname")), shortName))
                 continue;
             found = true;
             const CDataBoards* dictionary = m_services->Boards();

@@ -80,4 +80,16 @@ public:
     virtual void ShowWarning(const std::string& text) = 0;
 };
 
+// Whether the user's role deals for the own firm only ("CLIEN", "SUBRK"):
+// its partner is fixed.
+inline bool OwnFirmOnly(const OrderServices& s)
+{
+    const std::string role = s.UserRole();
+    return role == "CLIEN" || role == "SUBRK";
+}
+// The code of the logged-in user's own firm: the firm part of a login name is
+// its first seven characters, and a firm code pads it to twelve with zeros,
+// as the deal texts carry it.
+inline std::string OwnFirmCode(const OrderServices& s) { return s.LoginName().substr(0, 7) + "00000"; }
+
 }  // namespace kestra::orders

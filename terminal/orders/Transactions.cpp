@@ -281,7 +281,6 @@ private:
             L(t, P("BrokerRef"), 8);
         }
     }
-    std::string LoginFirmCode() const { return s.LoginName().substr(0, 7) + "00000"; }
     void OptionalDec(std::string& t, std::string_view name, int n)
     {
         if (P(name).empty())
@@ -861,7 +860,7 @@ private:
         t += P("SecurityKey");
         // A fixed field like the others: a login shorter than seven
         // characters must not pull the volume and what follows forward.
-        L(t, LoginFirmCode(), 12);
+        L(t, OwnFirmCode(s), 12);
         Np(t, "Volume", 10);
         const bool v20 = Version() >= SVersion(20);
         if (v20) L(t, P("BrokerRef"), 20);
@@ -943,7 +942,7 @@ private:
         L(t, P("FirmAccount"), 12);
         t += P("SecurityKey");
         const std::string partner = P("Partner");
-        L(t, partner.empty() ? LoginFirmCode() : partner, 12);
+        L(t, partner.empty() ? OwnFirmCode(s) : partner, 12);
         Amount(t, "Qty", 10);
         const bool v24 = Version() >= SVersion(24);
         if (v24) L(t, P("Remark"), 20);

@@ -9,6 +9,7 @@
 #include "platform/ui/QtConvert.h"
 #include <QHeaderView>
 #include <QMdiArea>
+#include <QMetaObject>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <functional>
@@ -346,6 +347,11 @@ CConfigFrame* CConfigSettings::FindSettingsFrame()
 {
     CConfigDoc* doc = FindSettingsDoc();
     return doc ? dynamic_cast<CConfigFrame*>(doc->GetFrame()) : nullptr;
+}
+
+void CConfigSettings::CloseSettingsWindow()
+{
+    if (CConfigFrame* frame = FindSettingsFrame()) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
 }
 
 bool CConfigSettings::ShowSettingsWindow(int pageId)

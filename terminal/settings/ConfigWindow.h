@@ -121,6 +121,9 @@ public:
     // Opens the window (or raises the open one) and selects the page.
     static bool ShowSettingsWindow(int pageId);
     static CConfigFrame* FindSettingsFrame();
+    // Closes the open window once the current event is handled: the page
+    // whose command asks it goes with the window.
+    static void CloseSettingsWindow();
 
     // The document template of the settings window.
     static std::unique_ptr<ui::DocTemplate> MakeTemplate();

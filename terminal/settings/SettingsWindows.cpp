@@ -103,12 +103,7 @@ public:
         return out;
     }
     void SaveAsTemplate() override { window_.doc->SaveSettings(false, true); }
-    void CloseSettings() override
-    {
-        // After the page's own handler: closing deletes the page.
-        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
-            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
-    }
+    void CloseSettings() override { CConfigSettings::CloseSettingsWindow(); }
 
 private:
     shell::CBrokerApp& app_;

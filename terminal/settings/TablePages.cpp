@@ -119,12 +119,7 @@ public:
             doc->GetTable()->NotifyViews(CTableProcess::kRowsChanged, 0);
     }
     void SaveAsTemplate() override { doc_.SaveSettings(false, true); }
-    void CloseSettings() override
-    {
-        // After the page's own handler: closing deletes the page.
-        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
-            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
-    }
+    void CloseSettings() override { CConfigSettings::CloseSettingsWindow(); }
 
 private:
     CBrokerDoc& doc_;
@@ -183,11 +178,7 @@ public:
         return out;
     }
     void SaveAsTemplate() override { doc_.SaveWindowPlacement(false, true); }
-    void CloseSettings() override
-    {
-        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
-            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
-    }
+    void CloseSettings() override { CConfigSettings::CloseSettingsWindow(); }
 
 private:
     CDiaMDIChild* Frame() const { return dynamic_cast<CDiaMDIChild*>(doc_.GetFrame()); }
@@ -218,11 +209,7 @@ public:
         return out;
     }
     void SaveAsTemplate() override { doc_.SaveWindowPlacement(false, true); }
-    void CloseSettings() override
-    {
-        if (CConfigFrame* frame = CConfigSettings::FindSettingsFrame())
-            QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
-    }
+    void CloseSettings() override { CConfigSettings::CloseSettingsWindow(); }
 
 private:
     CDiaMDIChild* Frame() const { return dynamic_cast<CDiaMDIChild*>(doc_.GetFrame()); }

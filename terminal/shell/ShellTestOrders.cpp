@@ -6,6 +6,7 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/NetNovaSession.h"
@@ -30,16 +31,13 @@ orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& se
     // Matched on the stored board and code: their columns display the board's
     // and the instrument's names. Keys pad the board to 4 and the code to 12
     // characters; the stored texts may come without the padding.
-    const auto padded = [](std::string text, std::size_t width) {
-        if (text.size() < width) text.append(width - text.size(), ' ');
-        return text;
-    };
     for (int i = 0; i < securities->GetCount(); ++i) {
         const CTRow* row = securities->GetRow(i);
         if (!row) continue;
         const std::string& boardText = row->GetText(board);
         const std::string& codeText = row->GetText(code);
-        if (boardText + codeText != securityKey && padded(boardText, 4) + padded(codeText, 12) != securityKey) continue;
+        if (boardText + codeText != securityKey && PadRight(boardText, 4) + PadRight(codeText, 12) != securityKey)
+            continue;
         result.found = true;
         if (last >= 0) result.price = row->GetDisplayText(last);
         break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "terminal/charts/model/ChartModelOpener.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/EnumData.h"
 
@@ -131,15 +132,7 @@ std::optional<GrainCompanion> GrainCompanionOf(std::string_view table)
 
 std::string MakeSecurityKey(std::string_view board, std::string_view code, std::string_view table)
 {
-    std::string key(board);
-    key += code;
-    if (table == "rts_securities")
-        key += "^R";
-    else if (table == "forts_securities")
-        key += "^F";
-    else if (table == "indexinfo")
-        key += "^I";
-    return key;
+    return charts::SecurityKeyOf(board, code, table);
 }
 
 CodeComboFill BuildCodeCombo(const CEnumData& map, std::vector<std::string>& codes, const CodeComboOptions& options,

@@ -224,26 +224,7 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             const std::string* status = row->GetTextByName("ETC_STATUS");
             const std::string* number = row->GetTextByName("ETC_REPORTNO");
             if (rows("accounts") > 0 && (!status || Trim(*status) == "O") && number) reportNumber = Trim(*number);
-        } else if (IsOneOf(name, {"SHORDERS",
-                                  "STOPORDERS",
-                                  "SHNEGDEALS",
-                                  "QUOTE",
-                                  "SENDNEGDEALS",
-                                  "RPQUOTES",
-                                  "RECVNEGDEALS",
-                                  "SENDREPORTS",
-                                  "FUTORDER",
-                                  "FUTSTOPORDERS",
-                                  "FUTEXPORDER",
-                                  "FUTSENTADDRORDER",
-                                  "FUTRECVADDRORDER",
-                                  "FUTSENTMULTILEGORDERS",
-                                  "FUTRECVMULTILEGORDERS",
-                                  "SENDCONFIRMORDERS",
-                                  "ZORDERS",
-                                  "FO_SHORDERS",
-                                  "FO_SENDNEGDEALS",
-                                  "FO_RECVNEGDEALS"})) {
+        } else if (OrderTableUses(name) & kDoubleClickEditsOrder) {
             if (!(name == "SHORDERS" && context.onlyConfirmRecv)) command = ID_EDIT_ORDER;
         } else if (name == "RECVCONFIRMORDERS") {
             command = ID_CONFIRM_ORDER;

@@ -370,9 +370,7 @@ void CBrokerView::RegisterOrderCommands()
             std::lock_guard lock(table->GetRowsLock());
             if (table->GetView().GetCount() == 0 || IsOrderRowInactive(RowAt(*table, focus))) return;
         }
-        if (IsOneOf(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
-                           "FUTSTOPORDERS", "FUTEXPORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "ZORDERS",
-                           "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}))
+        if (OrderTableUses(name) & kEditsFocusedOrder)
             ui.enabled = Accounts(*doc, "accounts") > 0;
         else if (name == "QUOTE")
             ui.enabled = Accounts(*doc, "rts_accounts") > 0;
@@ -550,11 +548,8 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(std::vector<std::string>* k
         }
     }
     if (count == 0 || inactive == count) return {0, 0};
-    const bool orderTable =
-        IsOneOf(name, {"SHORDERS", "STOPORDERS", "NEGDEALS", "RECVNEGDEALS", "SENDNEGDEALS", "RPQUOTES", "FUTORDER",
-                       "FUTSTOPORDERS", "FUTEXPORDER", "FUTRECVADDRORDER", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS",
-                       "FUTRECVMULTILEGORDERS", "QUOTE", "FO_SHORDERS", "FO_SENDNEGDEALS", "FO_RECVNEGDEALS"}) ||
-        ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
+                            ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
     return orderTable ? std::pair{count, inactive} : std::pair{0, 0};
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/tablewindows/DialogWidgets.h"
 
 namespace kestra::tablewindows {
@@ -20,18 +21,13 @@ namespace {
 
 using kestra::ui::QUtf8;
 
-// A list row's texts: the first piece, the second and the rest of the value.
+// A list row's texts: one piece of the value a column, the last column
+// holding the rest.
 std::vector<std::string> RowTexts(const std::string& value, size_t columns)
 {
     std::vector<std::string> texts;
-    size_t start = 0;
-    while (texts.size() + 1 < columns) {
-        const size_t tab = value.find('\t', start);
-        if (tab == std::string::npos) break;
-        texts.push_back(value.substr(start, tab - start));
-        start = tab + 1;
-    }
-    texts.push_back(value.substr(start));
+    for (std::string_view piece : SplitAt(value, '\t', std::max<size_t>(columns, 1)))
+        texts.emplace_back(piece);
     return texts;
 }
 

@@ -1,6 +1,7 @@
 #include "terminal/tablewindows/FieldFilterModel.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTField.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
@@ -12,18 +13,6 @@ namespace kestra::tablewindows {
 namespace {
 
 constexpr char kQuote = tables::kTermValueMark;
-
-std::vector<std::string_view> SplitAtTabs(std::string_view value)
-{
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = value.find('\t', start);
-        pieces.push_back(value.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return pieces;
-        start = tab + 1;
-    }
-}
 
 }  // namespace
 
@@ -86,7 +75,7 @@ std::string BuildQuickSecurityFilter(const std::vector<int>& columns, const std:
     std::string text;
     for (const std::string& value : chosen) {
         if (!text.empty()) text += '|';
-        const std::vector<std::string_view> pieces = SplitAtTabs(value);
+        const std::vector<std::string_view> pieces = SplitAt(value, '\t');
         text += '(';
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) text += '&';

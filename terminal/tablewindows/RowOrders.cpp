@@ -562,4 +562,37 @@ std::string WithdrawAtPriceQuestion(int count, std::string_view price)
     return out;
 }
 
+unsigned OrderTableUses(std::string_view table)
+{
+    constexpr unsigned all = kEditsFocusedOrder | kWithdrawsSelectedOrders | kDoubleClickEditsOrder;
+    constexpr unsigned edited = kEditsFocusedOrder | kDoubleClickEditsOrder;
+    constexpr unsigned withdrawn = kWithdrawsSelectedOrders | kDoubleClickEditsOrder;
+    static constexpr std::pair<std::string_view, unsigned> kTables[] = {
+        {"SHORDERS", all},
+        {"STOPORDERS", all},
+        {"NEGDEALS", kEditsFocusedOrder | kWithdrawsSelectedOrders},
+        {"SHNEGDEALS", kDoubleClickEditsOrder},
+        {"QUOTE", withdrawn},
+        {"RECVNEGDEALS", all},
+        {"SENDNEGDEALS", all},
+        {"RPQUOTES", all},
+        {"SENDREPORTS", kDoubleClickEditsOrder},
+        {"FUTORDER", all},
+        {"FUTSTOPORDERS", all},
+        {"FUTEXPORDER", all},
+        {"FUTSENTADDRORDER", all},
+        {"FUTRECVADDRORDER", withdrawn},
+        {"FUTSENTMULTILEGORDERS", all},
+        {"FUTRECVMULTILEGORDERS", withdrawn},
+        {"SENDCONFIRMORDERS", kDoubleClickEditsOrder},
+        {"ZORDERS", edited},
+        {"FO_SHORDERS", all},
+        {"FO_SENDNEGDEALS", all},
+        {"FO_RECVNEGDEALS", all},
+    };
+    for (const auto& [name, uses] : kTables)
+        if (name == table) return uses;
+    return 0;
+}
+
 }  // namespace kestra::tablewindows

@@ -127,6 +127,18 @@ private:
     const RowOrderParts& parts_;
 };
 
+// What the order commands of a table window take its rows for, by table name.
+enum OrderTableUse : unsigned {
+    // "Изменить"/"Снять" of the focused row, when the user has accounts.
+    kEditsFocusedOrder = 1,
+    // "Снять" of the selected rows.
+    kWithdrawsSelectedOrders = 2,
+    // A double click on a row opens its order for a change.
+    kDoubleClickEditsOrder = 4,
+};
+// The uses of the table's rows (OrderTableUse bits); 0 for other tables.
+unsigned OrderTableUses(std::string_view table);
+
 // Runs a prepared step; call without any rows lock held.
 void RunOrderStep(RowOrderStep step, RowOrderSink& sink);
 

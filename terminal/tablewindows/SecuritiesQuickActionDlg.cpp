@@ -10,6 +10,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/InstrumentSearchPanel.h"
 #include "terminal/shell/SecuritiesQuickActionListCtrl.h"
@@ -27,13 +28,8 @@ using kestra::ui::QUtf8;
 std::vector<std::string> SplitTabs(const std::string& text)
 {
     std::vector<std::string> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = text.find('\t', start);
-        pieces.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) break;
-        start = tab + 1;
-    }
+    for (std::string_view piece : SplitAt(text, '\t'))
+        pieces.emplace_back(piece);
     pieces.resize(3);
     return pieces;
 }

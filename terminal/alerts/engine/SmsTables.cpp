@@ -26,18 +26,6 @@ std::string Format(const char* format, int value)
     return buffer;
 }
 
-// "hh:mm" from a time text "hh:mm" or "hh:mm:ss": the hours up to the first
-// colon and the minutes up to the next one or the end.
-std::string HoursMinutesOf(std::string_view time)
-{
-    const std::size_t colon = time.find(':');
-    if (colon == std::string_view::npos) return std::string(time) + ":";
-    const std::string_view hours = time.substr(0, colon);
-    std::string_view minutes = time.substr(colon + 1);
-    minutes = minutes.substr(0, minutes.find(':'));
-    return std::string(hours) + ":" + std::string(minutes);
-}
-
 // The numbers of the server's text as it sent them. Loading cleans numbers
 // as the server tables do, which leaves a "0" empty; a document built from
 // the row would then leave out the alert's type, sub-type, clause or status,
@@ -183,6 +171,16 @@ std::string SmsAlertTypeName(int type)
     case 2: return W("Сделки");
     default: return Format("? - %d", type);
     }
+}
+
+std::string HoursMinutesOf(std::string_view time)
+{
+    const std::size_t colon = time.find(':');
+    if (colon == std::string_view::npos) return std::string(time) + ":";
+    const std::string_view hours = time.substr(0, colon);
+    std::string_view minutes = time.substr(colon + 1);
+    minutes = minutes.substr(0, minutes.find(':'));
+    return std::string(hours) + ":" + std::string(minutes);
 }
 
 std::string FormatHoursMinutes(int seconds)

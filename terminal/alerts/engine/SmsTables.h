@@ -59,6 +59,9 @@ public:
 
 // "Ценные бумаги", "Портфель", "Сделки", else "? - <code>".
 std::string SmsAlertTypeName(int type);
+// "hh:mm" from a time text "hh:mm" or "hh:mm:ss": the hours up to the first
+// colon and the minutes up to the next one or the end.
+std::string HoursMinutesOf(std::string_view time);
 // "hh:mm" of a number of seconds; 86400 is "24:00".
 std::string FormatHoursMinutes(int seconds);
 // "h:m" (each part its leading integer) as seconds; "90" is 90 hours.

@@ -1,6 +1,7 @@
 #include "terminal/charts/metastock/ExportListRules.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/charts/model/ChartModelOpener.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -14,25 +15,6 @@ int KeyColumn(const CTHeader& header, int order)
     for (int c = 0; c < header.GetColumnCount(); ++c)
         if (header.GetColumn(c)->GetKeyOrder() == order) return c;
     return -1;
-}
-
-std::string PadRight(std::string text, std::size_t width)
-{
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string MakeChartKey(std::string_view board, std::string_view code, std::string_view table)
-{
-    std::string key(board);
-    key += code;
-    if (table == "rts_securities")
-        key += "^R";
-    else if (table == "forts_securities")
-        key += "^F";
-    else if (table == "indexinfo")
-        key += "^I";
-    return key;
 }
 
 }  // namespace
@@ -74,7 +56,7 @@ std::vector<ExportCandidate> ListExportCandidates(const CTRowSet& rows, std::str
         c.display = PadRight(text(shortName), 15) + "\t" + text(boardName);
         // The chart key is the row's own key (the padded board and code a
         // chart binds by) with the market's suffix.
-        c.chartKey = MakeChartKey(rows.GetKeyText(rows.GetRowIndex(&row)), {}, table);
+        c.chartKey = charts::SecurityKeyOf(rows.GetKeyText(rows.GetRowIndex(&row)), {}, table);
         if (listed && listed(c.chartKey)) return true;
         c.search = cp1251::Upper(c.display);
         out.push_back(std::move(c));

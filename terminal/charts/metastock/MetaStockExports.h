@@ -1,6 +1,6 @@
 // What a chart window asks of the MetaStock export: the feed its model pushes
-// trades to, and its own export command and close rule. The program installs
-// one; a window finds it through InstalledChartExports().
+// trades to, and its own export command and close rule. The program hands
+// its one to the chart windows.
 #pragma once
 #include "terminal/charts/model/ChartData.h"
 
@@ -18,9 +18,5 @@ public:
     // True when the export was active.
     virtual bool StopExport(charts::CChartData& chart) = 0;
 };
-
-// The program's, null while none is installed. User-interface thread only.
-IMetaStockChartExports* InstalledChartExports();
-void SetInstalledChartExports(IMetaStockChartExports* exports);
 
 }  // namespace kestra::metastock

@@ -17,18 +17,6 @@ namespace kestra::metastockui {
 
 namespace {
 
-metastock::MetaStockFeed* g_feed = nullptr;
-
-// The history service of the data store of the moment. The window-less models
-// of a login point at it; it is kept after the login, as the models may be.
-charts::IChartHistory* HistoryOf(CDataStorage& store)
-{
-    static std::vector<std::pair<CDataStorage*, std::unique_ptr<charts::StoreChartHistory>>> kept;
-    if (kept.empty() || kept.back().first != &store)
-        kept.emplace_back(&store, std::make_unique<charts::StoreChartHistory>(store));
-    return kept.back().second.get();
-}
-
 CConfig* StoreOf(shell::CBrokerApp& app)
 {
     auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
@@ -41,92 +29,107 @@ void PostToUi(std::function<void()> task)
         QMetaObject::invokeMethod(qt, std::move(task), Qt::QueuedConnection);
 }
 
-}  // namespace
-
-void MetaStockWindows::Restore::RestoreExports(CConfig& config)
-{
-    shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    if (!app || !g_feed) return;
-    g_feed->SetExportRight(shell::HasRight(app->GetUserRights(), UserRight::Export));
-    std::optional<MetaStockContext> context = CurrentContext(*app);
-    if (!context || context->config != &config) return;
-    context->Control().RestoreAtStartup();
-}
-
-metastock::MetaStockFeed* ProgramFeed() { return g_feed; }
-
-std::optional<MetaStockContext> CurrentContext(shell::CBrokerApp& app)
-{
-    CConfig* config = StoreOf(app);
-    auto* data = dynamic_cast<shell::ShellDataStore*>(app.DataStore());
-    if (!config || !data || !g_feed) return std::nullopt;
-    MetaStockContext c;
-    c.config = config;
-    c.store = &data->Store();
-    c.feed = g_feed;
-    c.chartServices = charts::ChartServices{HistoryOf(data->Store()), g_feed, &data->Store()};
-    c.boxes = &app.Boxes();
-    return c;
-}
-
-void InstallMetaStock(shell::BrokerAppParts& parts, std::shared_ptr<metastock::IMetaStockKit> kit)
+metastock::MetaStockFeedServices FeedServices(std::shared_ptr<metastock::IMetaStockKit> kit,
+                                              const std::shared_ptr<MetaStockProgram::AppLink>& link)
 {
     metastock::MetaStockFeedServices services;
     services.kit = std::move(kit);
     services.postToUi = PostToUi;
-    services.switchFeedOff = [] {
-        if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
-            if (CConfig* config = StoreOf(*app)) config->SetMetaStockFeed(false);
+    services.switchFeedOff = [link] {
+        if (link->app)
+            if (CConfig* config = StoreOf(*link->app)) config->SetMetaStockFeed(false);
     };
     // The worker's journal lines reach the journal of the login of the moment.
-    services.journal = [](int type, const std::string& text) {
-        PostToUi([type, text] {
-            if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
-                if (shell::IDataStore* data = app->DataStore()) data->AddJournalRecord(type, text);
+    services.journal = [link](int type, const std::string& text) {
+        PostToUi([link, type, text] {
+            if (link->app)
+                if (shell::IDataStore* data = link->app->DataStore()) data->AddJournalRecord(type, text);
         });
     };
-    services.showFailure = [](const std::string& text) {
-        if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) {
+    services.showFailure = [link](const std::string& text) {
+        if (shell::CBrokerApp* app = link->app) {
             app->AddMessage(text);
             if (shell::IDataStore* data = app->DataStore()) data->AddJournalRecord(2, text);
         }
     };
-    // The feed goes with the parts; the program's pointer goes with it.
-    std::shared_ptr<metastock::MetaStockFeed> feed(new metastock::MetaStockFeed(std::move(services)),
-                                                   [](metastock::MetaStockFeed* f) {
-                                                       if (g_feed == f) g_feed = nullptr;
-                                                       delete f;
-                                                   });
-    g_feed = feed.get();
+    return services;
+}
+
+}  // namespace
+
+MetaStockProgram::MetaStockProgram(std::shared_ptr<metastock::IMetaStockKit> kit)
+    : feed_(FeedServices(std::move(kit), link_))
+{
+}
+
+charts::IChartHistory* MetaStockProgram::HistoryOf(CDataStorage& store)
+{
+    if (historyStore_ != &store) {
+        history_ = std::make_unique<charts::StoreChartHistory>(store);
+        historyStore_ = &store;
+    }
+    return history_.get();
+}
+
+std::optional<MetaStockContext> MetaStockProgram::ContextOf(shell::CBrokerApp& app)
+{
+    CConfig* config = StoreOf(app);
+    auto* data = dynamic_cast<shell::ShellDataStore*>(app.DataStore());
+    if (!config || !data) return std::nullopt;
+    MetaStockContext c;
+    c.config = config;
+    c.store = &data->Store();
+    c.feed = &feed_;
+    c.chartServices = charts::ChartServices{HistoryOf(data->Store()), &feed_, &data->Store()};
+    c.boxes = &app.Boxes();
+    return c;
+}
+
+void MetaStockWindows::Restore::RestoreExports(CConfig& config)
+{
+    owner_.program_->Feed().SetExportRight(shell::HasRight(owner_.app_.GetUserRights(), UserRight::Export));
+    std::optional<MetaStockContext> context = owner_.Context();
+    if (!context || context->config != &config) return;
+    context->Control().RestoreAtStartup();
+}
+
+std::shared_ptr<MetaStockProgram> InstallMetaStock(shell::BrokerAppParts& parts,
+                                                   std::shared_ptr<metastock::IMetaStockKit> kit)
+{
+    auto program = std::make_shared<MetaStockProgram>(std::move(kit));
     auto make = std::move(parts.settingsStore);
+    metastock::MetaStockFeed* feed = &program->Feed();
     parts.settingsStore = [make, feed](const std::filesystem::path& programFolder) {
         std::unique_ptr<shell::ISettingsStore> store = make ? make(programFolder) : nullptr;
         if (auto* config = dynamic_cast<shell::ConfigSettingsStore*>(store.get())) {
-            config->Config().Services().feed = feed.get();
+            config->Config().Services().feed = feed;
         }
         return store;
     };
-    parts.keepAlive.push_back(feed);
+    // The feed goes with the parts, whose settings stores use it.
+    parts.keepAlive.push_back(program);
+    return program;
 }
 
-MetaStockWindows::MetaStockWindows(shell::CBrokerApp& app) : app_(app)
+MetaStockWindows::MetaStockWindows(shell::CBrokerApp& app, std::shared_ptr<MetaStockProgram> program)
+    : app_(app), program_(std::move(program)), restore_(*this)
 {
+    program_->SetApplication(&app_);
     shell::SetMetaStockWindows(this);
     shell::SetMetaStockRestore(&restore_);
-    metastock::SetInstalledChartExports(this);
-    RegisterMetaStockPages(app_);
+    RegisterMetaStockPages(app_, *program_);
 }
 
 MetaStockWindows::~MetaStockWindows()
 {
-    if (metastock::InstalledChartExports() == this) metastock::SetInstalledChartExports(nullptr);
     if (shell::InstalledMetaStockWindows() == this) shell::SetMetaStockWindows(nullptr);
     if (shell::InstalledMetaStockRestore() == &restore_) shell::SetMetaStockRestore(nullptr);
+    program_->SetApplication(nullptr);
 }
 
 void MetaStockWindows::ShowExportList()
 {
-    std::optional<MetaStockContext> context = CurrentContext(app_);
+    std::optional<MetaStockContext> context = Context();
     if (!context) return;
     DlgMetaStockExportList dlg(*context);
     dlg.DoModal();
@@ -134,7 +137,7 @@ void MetaStockWindows::ShowExportList()
 
 void MetaStockWindows::ShowExportAddSecurity()
 {
-    std::optional<MetaStockContext> context = CurrentContext(app_);
+    std::optional<MetaStockContext> context = Context();
     if (!context) return;
     DlgMetaStockExportAddSecurity dlg(*context);
     dlg.DoModal();
@@ -142,15 +145,17 @@ void MetaStockWindows::ShowExportAddSecurity()
 
 void MetaStockWindows::StartAllExports(bool withLoadedData)
 {
-    if (std::optional<MetaStockContext> context = CurrentContext(app_)) context->Control().StartAll(withLoadedData);
+    if (std::optional<MetaStockContext> context = Context()) context->Control().StartAll(withLoadedData);
 }
 
 void MetaStockWindows::StopAllExports()
 {
-    if (std::optional<MetaStockContext> context = CurrentContext(app_)) context->Control().StopAll();
+    if (std::optional<MetaStockContext> context = Context()) context->Control().StopAll();
 }
 
-charts::IMetaStockFeed* MetaStockWindows::Feed() { return g_feed; }
+std::optional<MetaStockContext> MetaStockWindows::Context() { return program_->ContextOf(app_); }
+
+charts::IMetaStockFeed* MetaStockWindows::Feed() { return &program_->Feed(); }
 
 bool MetaStockWindows::IsExportOn(const charts::CChartData& chart)
 {
@@ -159,13 +164,13 @@ bool MetaStockWindows::IsExportOn(const charts::CChartData& chart)
 
 bool MetaStockWindows::StartExport(charts::CChartData& chart, bool withLoadedData)
 {
-    std::optional<MetaStockContext> context = CurrentContext(app_);
+    std::optional<MetaStockContext> context = Context();
     return context && context->Control().StartMetaStockExport(chart, withLoadedData);
 }
 
 bool MetaStockWindows::StopExport(charts::CChartData& chart)
 {
-    std::optional<MetaStockContext> context = CurrentContext(app_);
+    std::optional<MetaStockContext> context = Context();
     return context && context->Control().StopMetaStockExport(chart);
 }
 

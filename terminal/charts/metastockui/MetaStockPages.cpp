@@ -30,18 +30,19 @@ const int kCloseRadios[] = {IDC_MS_CLOSE_CONTINUE, IDC_MS_CLOSE_STOP, IDC_MS_CLO
 
 }  // namespace
 
-void RegisterMetaStockPages(shell::CBrokerApp& app)
+void RegisterMetaStockPages(shell::CBrokerApp& app, MetaStockProgram& program)
 {
     shell::CBrokerApp* owner = &app;
+    MetaStockProgram* metaStock = &program;
     settings::CConfigSettings::RegisterPage(settings::page::kMetaStockExport,
-                                            [owner]() -> std::unique_ptr<ui::SettingsPage> {
-                                                std::optional<MetaStockContext> c = CurrentContext(*owner);
+                                            [owner, metaStock]() -> std::unique_ptr<ui::SettingsPage> {
+                                                std::optional<MetaStockContext> c = metaStock->ContextOf(*owner);
                                                 if (!c) return nullptr;
                                                 return std::make_unique<FormCfgMetaStockExport>(*c->config);
                                             });
     settings::CConfigSettings::RegisterPage(
-        settings::page::kChartExport, [owner]() -> std::unique_ptr<ui::SettingsPage> {
-            std::optional<MetaStockContext> c = CurrentContext(*owner);
+        settings::page::kChartExport, [owner, metaStock]() -> std::unique_ptr<ui::SettingsPage> {
+            std::optional<MetaStockContext> c = metaStock->ContextOf(*owner);
             if (!c) return nullptr;
             auto* doc = dynamic_cast<settings::IChartPageDocument*>(settings::CConfigSettings::SettingsObject());
             return std::make_unique<CFormCfgChExp>(*c, doc ? doc->ChartModel() : nullptr);

@@ -27,8 +27,9 @@ inline constexpr int IDC_CHEXP_SYMBOL = 1411;
 inline constexpr int IDC_CHEXP_APPLY = 3;
 inline constexpr int kChartSymbolChars = 12;
 
-// Registers both pages with the settings window.
-void RegisterMetaStockPages(shell::CBrokerApp& app);
+// Registers both pages with the settings window; they work on the program's
+// context of the application.
+void RegisterMetaStockPages(shell::CBrokerApp& app, MetaStockProgram& program);
 
 class FormCfgMetaStockExport final : public ui::SettingsPage {
     Q_OBJECT

@@ -662,4 +662,19 @@ void CChartData::Journal(std::string_view text)
     if (services_.journal) services_.journal->AddJournalLine(text);
 }
 
+ChartTimeMapping TimeMappingOf(CChartData& chart)
+{
+    CChartData* c = &chart;
+    ChartTimeMapping m;
+    m.pixelToTime = [c](double x) { return c->WithDays([x](CChartDays& d) { return d.PixelToTime(x); }); };
+    m.fractionToTime = [c](double f) { return c->WithDays([f](CChartDays& d) { return d.FractionToTime(f); }); };
+    m.timeToFraction = [c](std::time_t t) {
+        return c->WithDays([t](CChartDays& d) {
+            bool outside = false;
+            return d.TimeToFraction(t, outside);
+        });
+    };
+    return m;
+}
+
 }  // namespace kestra::charts

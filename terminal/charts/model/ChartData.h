@@ -11,6 +11,7 @@
 #include "terminal/charts/IndicatorList.h"
 #include "terminal/charts/model/ChartDays.h"
 #include "terminal/charts/model/ChartServices.h"
+#include "terminal/charts/model/ChartTime.h"
 #include "terminal/tables/ArchiveChart.h"
 #include "terminal/tables/CTableProcess.h"
 #include "terminal/tables/DataStoreServices.h"
@@ -221,5 +222,8 @@ private:
     bool exportEnabled_ = false, exportActive_ = false;
     std::string metaStockSymbol_;
 };
+
+// The chart's days as its time axis maps them; each call takes the chart lock.
+ChartTimeMapping TimeMappingOf(CChartData& chart);
 
 }  // namespace kestra::charts

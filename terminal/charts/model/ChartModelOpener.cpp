@@ -22,6 +22,19 @@ ChartSessionRules ReadChartSessionRules(const CDataStorage& store)
     return rules;
 }
 
+std::string SecurityKeyOf(std::string_view board, std::string_view code, std::string_view table)
+{
+    std::string key(board);
+    key += code;
+    if (table == "rts_securities")
+        key += "^R";
+    else if (table == "forts_securities")
+        key += "^F";
+    else if (table == "indexinfo")
+        key += "^I";
+    return key;
+}
+
 std::pair<const CTRowSet*, ChartSource> ChartRowSetFor(CDataStorage& store, std::string_view key)
 {
     const std::string_view suffix = key.size() >= 3 && key[key.size() - 2] == '^' ? key.substr(key.size() - 2) : "";

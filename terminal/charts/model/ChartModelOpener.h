@@ -6,6 +6,7 @@
 #include "terminal/charts/model/ChartData.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 class CDataStorage;
@@ -29,6 +30,11 @@ ChartSessionRules ReadChartSessionRules(const CDataStorage& store);
 // "^I" the indexes, "^F" the FORTS and "^R" the RTS securities, "^D" the
 // derivatives-market instruments, no suffix the exchange's securities.
 std::pair<const CTRowSet*, ChartSource> ChartRowSetFor(CDataStorage& store, std::string_view key);
+
+// The key of a security of a source table: board and code as given, followed
+// by "^R" for "rts_securities", "^F" for "forts_securities", "^I" for
+// "indexinfo", nothing otherwise.
+std::string SecurityKeyOf(std::string_view board, std::string_view code, std::string_view table);
 
 // The chart of the key at the period: the one the store holds already, or a
 // new one. Null when the security is not in its row set. The window (may be

@@ -3,6 +3,7 @@
 // one line or ends one file and never escapes an update.
 #pragma once
 #include <ctime>
+#include <functional>
 #include <optional>
 
 namespace kestra::charts {
@@ -18,5 +19,13 @@ int LocalHour(std::time_t time);
 // The local date and time of the time, split; false when it cannot be converted.
 bool SplitLocal(std::time_t time, std::tm& out);
 bool SplitUtc(std::time_t time, std::tm& out);
+
+// A chart's time axis as its days place it: a pixel of the axis or a
+// fraction of its whole span to a time, and a time to its fraction.
+struct ChartTimeMapping {
+    std::function<std::time_t(double)> pixelToTime;
+    std::function<std::time_t(double)> fractionToTime;
+    std::function<double(std::time_t)> timeToFraction;
+};
 
 }  // namespace kestra::charts

@@ -102,19 +102,6 @@ void PartnerList::Save(COrderData& o, const orders::IOrderCombo& combo) const
     o.AddDisplaySeparator();
 }
 
-bool OwnFirmOnly(const orders::OrderServices& s)
-{
-    const std::string role = s.UserRole();
-    return role == "CLIEN" || role == "SUBRK";
-}
-
-std::string OwnFirmCode(const orders::OrderServices& s)
-{
-    // The firm part of a login name is its first seven characters; a firm
-    // code pads it to twelve with zeros, as the deal texts carry it.
-    return s.LoginName().substr(0, 7) + "00000";
-}
-
 void SetRepoDirectionCaptions(IOrderFormView& view, const orders::OrderServices& s)
 {
     const bool replace = s.ReplaceCounterpartyBuySell();
@@ -132,30 +119,6 @@ bool ChoicesMade(IOrderFormView& view, SendNeeds needs)
     return client && view.Combo(ids::kFirmAccount).Selection() >= 0 && view.Combo(ids::kSecurity).Selection() >= 0 &&
            (!needs.settleCode || view.Combo(kSettleCode).Selection() >= 0) &&
            (!needs.partner || view.Combo(kPartner).Selection() >= 0);
-}
-
-void SaveHead(IOrderFormView& view, COrderData& o)
-{
-    orders::OrderServices& services = o.Services();
-    if (!o.HasValidatedMark() && services.UserRole() == "FIRMA" && o.GetAction() != orders::kActionWithdraw)
-        o.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    const bool codeVisible = view.IsVisible(ids::kClientCode);
-    if (codeVisible) o.SetValue("Account", view.Text(ids::kClientCode));
-    o.BeginDisplayList(true);
-    if (o.GetAction() != orders::kActionEnter) {
-        o.SetParam("OrderNum", nullptr);
-        o.AddDisplaySeparator();
-    }
-    Put(o, "AccountName",
-        view.IsVisible(ids::kClient) && !codeVisible ? view.Text(ids::kClient) : o.GetParamValue("Account"), "Клиент");
-    o.SetParam("FirmAccount", nullptr);
-    Put(o, "SecurityName", view.Text(ids::kSecurity), "Инструмент");
-}
-
-std::string ChangePrefix(const COrderData& o)
-{
-    return o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + o.GetParamValue("OrderNum") + ": "
-                                                  : std::string();
 }
 
 }  // namespace kestra::orderforms::deal
@@ -237,7 +200,7 @@ void DealFormPresenter::Describe(const std::string& title, const std::string& am
         o.SetDescription(W("СНЯТЬ ") + title + W(" №") + o.GetParamValue("OrderNum"));
         return;
     }
-    o.SetDescription(deal::ChangePrefix(o) + title + " " + (m_view.Checked(ids::kSell) ? W("ПРОДАТЬ") : W("КУПИТЬ")) +
+    o.SetDescription(ActionPrefix(o, false) + title + " " + (m_view.Checked(ids::kSell) ? W("ПРОДАТЬ") : W("КУПИТЬ")) +
                      " " + m_view.Text(ids::kSecurity) + amounts);
 }
 

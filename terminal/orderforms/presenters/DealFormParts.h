@@ -51,10 +51,8 @@ private:
     std::vector<std::string> m_codes;
 };
 
-// Whether the user's role deals for the own firm only: its partner is fixed.
-bool OwnFirmOnly(const orders::OrderServices& s);
-// The code of the logged-in user's own firm.
-std::string OwnFirmCode(const orders::OrderServices& s);
+using orders::OwnFirmCode;
+using orders::OwnFirmOnly;
 
 // The REPO forms label the direction by the deal's two legs, in the order
 // the "Replace_CP_BS" setting asks for.
@@ -75,14 +73,6 @@ struct SendNeeds {
 bool ChoicesMade(IOrderFormView& view, SendNeeds needs);
 // A text that reads as a number above zero.
 bool Positive(std::string_view text);
-
-// The head every deal form saves: the firm user's confirmation rule, the
-// typed client code, the display list begun afresh, the order number of
-// anything but an entry, then the client, trade account and instrument.
-void SaveHead(IOrderFormView& view, orders::COrderData& o);
-
-// The description's "ИЗМЕНИТЬ №…: " for a change, empty otherwise.
-std::string ChangePrefix(const orders::COrderData& o);
 
 }  // namespace kestra::orderforms::deal
 

@@ -18,13 +18,9 @@ namespace rp = ids::report;
 
 namespace {
 
-constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartner, rp::kPartnerAccount};
+using rows::Raw;
 
-std::string Raw(const CTRow& row, std::string_view column)
-{
-    const std::string* text = row.GetTextByName(column);
-    return text ? *text : std::string();
-}
+constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartner, rp::kPartnerAccount};
 
 std::string Shown(const CTRow& row, std::string_view column)
 {

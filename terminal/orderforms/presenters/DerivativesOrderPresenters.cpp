@@ -369,9 +369,7 @@ void DerivativesAddressPresenter::OnTextChanged(int id)
 
 void DerivativesAddressPresenter::EnablePartner()
 {
-    COrderData& o = *Order();
-    const std::string role = o.Services().UserRole();
-    m_view.Enable(fo::kPartner, role != "CLIEN" && role != "SUBRK");
+    m_view.Enable(fo::kPartner, !orders::OwnFirmOnly(Order()->Services()));
 }
 
 void DerivativesAddressPresenter::LoadFromOrder()
@@ -381,10 +379,9 @@ void DerivativesAddressPresenter::LoadFromOrder()
     COrderData& o = *order;
     m_loading = true;
     orders::OrderServices& s = o.Services();
-    const std::string role = s.UserRole();
-    const bool own = role == "CLIEN" || role == "SUBRK";
+    const bool own = orders::OwnFirmOnly(s);
     // A client's partner is its own firm: the login's firm code.
-    const std::string partner = TrimRight(own ? s.LoginName().substr(0, 7) + "00000" : o.GetParamValue("Partner"));
+    const std::string partner = TrimRight(own ? orders::OwnFirmCode(s) : o.GetParamValue("Partner"));
     orders::IOrderCombo& partners = m_view.Combo(fo::kPartner);
     partners.Clear();
     m_firmCodes.clear();
@@ -493,7 +490,7 @@ void DerivativesAddressPresenter::SaveToOrder()
 
     const std::string kindText = W("Фьючерсы - Адресная заявка");
     const std::string num = o.GetParamValue("OrderNum");
-    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    const std::string prefix = ActionPrefix(o, false);
     if (o.GetAction() == orders::kActionWithdraw)
         o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
     else

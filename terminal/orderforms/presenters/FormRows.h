@@ -9,15 +9,12 @@
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orderforms::rows {
 
 // The stored text of a cell; empty when the table has no such column.
-inline std::string Raw(const CTRow& row, std::string_view column)
-{
-    const std::string* text = row.GetTextByName(column);
-    return text ? *text : std::string();
-}
+inline std::string Raw(const CTRow& row, std::string_view column) { return tables::CellText(row, column); }
 
 inline bool HasColumn(const CTRowSet& set, std::string_view column) { return set.GetHeader().FindColumn(column) >= 0; }
 

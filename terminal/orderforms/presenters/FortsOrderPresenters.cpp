@@ -331,7 +331,7 @@ void FortsOrderPresenter::SaveToOrder()
     if (kind == 35) kindText += W(" на экспирацию опционов");
     if (kind == 36) kindText = W("Стоп-") + kindText;
     const std::string num = o.GetParamValue("OrderNum");
-    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    const std::string prefix = ActionPrefix(o, false);
     if (o.GetAction() == orders::kActionWithdraw)
         o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
     else if (kind == 35)
@@ -500,7 +500,7 @@ void FortsAddressPresenter::SaveToOrder()
 
     const std::string kindText = W("Заявка ФОРТС");
     const std::string num = o.GetParamValue("OrderNum");
-    const std::string prefix = o.GetAction() == orders::kActionChange ? W("ИЗМЕНИТЬ №") + num + ": " : std::string();
+    const std::string prefix = ActionPrefix(o, false);
     if (o.GetAction() == orders::kActionWithdraw)
         o.SetDescription(FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), num.c_str()));
     else

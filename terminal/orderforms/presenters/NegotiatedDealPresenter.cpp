@@ -243,7 +243,7 @@ void NegotiatedDealPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    deal::SaveHead(m_view, o);
+    SaveOrderHead(m_view, o, true);
     m_partners.Save(o, m_view.Combo(deal::kPartner));
     const bool sell = m_view.Checked(ids::kSell);
     const std::string quantity = m_view.Text(ids::kQuantity), price = m_view.Text(ids::kPrice);

@@ -124,29 +124,33 @@ bool OrderFormPresenter::Pocket()
     return orders::PutToPocket(*Order(), m_host.SendServices());
 }
 
-void OrderFormPresenter::SaveCommonHead(bool firmConfirmRule)
+void SaveOrderHead(IOrderFormView& view, COrderData& order, bool firmConfirmRule)
 {
-    COrderData& order = *Order();
     orders::OrderServices& services = order.Services();
     if (firmConfirmRule && !order.HasValidatedMark() && services.UserRole() == "FIRMA" &&
         order.GetAction() != orders::kActionWithdraw)
         order.SetConfirmMark(services.HasUserRight("only_confirmtrans"));
-    bool codeVisible = m_view.IsVisible(ids::kClientCode);
-    if (codeVisible) order.SetValue("Account", m_view.Text(ids::kClientCode));
+    const bool codeVisible = view.IsVisible(ids::kClientCode);
+    if (codeVisible) order.SetValue("Account", view.Text(ids::kClientCode));
     order.BeginDisplayList(true);
-    if (order.GetAction() != 0) {
+    if (order.GetAction() != orders::kActionEnter) {
         order.SetParam("OrderNum", nullptr);
         order.AddDisplaySeparator();
     }
     std::string client =
-        m_view.IsVisible(ids::kClient) && !codeVisible ? m_view.Text(ids::kClient) : order.GetParamValue("Account");
+        view.IsVisible(ids::kClient) && !codeVisible ? view.Text(ids::kClient) : order.GetParamValue("Account");
     std::string clientCaption = W("Клиент");
     order.SetParam("AccountName", &client, nullptr, &clientCaption);
     order.SetParam("FirmAccount", nullptr);
-    std::string security = m_view.Text(ids::kSecurity);
+    std::string security = view.Text(ids::kSecurity);
     std::string securityCaption = W("Инструмент");
     order.SetParam("SecurityName", &security, nullptr, &securityCaption);
-    order.AddDisplaySeparator();
+}
+
+void OrderFormPresenter::SaveCommonHead(bool firmConfirmRule)
+{
+    SaveOrderHead(m_view, *Order(), firmConfirmRule);
+    Order()->AddDisplaySeparator();
 }
 
 bool OrderFormPresenter::OnAccountChoice(int id)
@@ -217,14 +221,16 @@ std::string WrongNumberText(const std::string& caption)
     return FormatStr(W("Недопустимое значение в поле \"%s\"").c_str(), caption.c_str());
 }
 
-std::string OrderFormPresenter::DescriptionPrefix() const
+std::string ActionPrefix(const COrderData& order, bool execution)
 {
-    const COrderData& order = *Order();
     switch (order.GetAction()) {
     case orders::kActionChange: return W("ИЗМЕНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
-    case orders::kActionExecute: return W("ИСПОЛНИТЬ №") + order.GetParamValue("OrderNum") + ": ";
+    case orders::kActionExecute:
+        return execution ? W("ИСПОЛНИТЬ №") + order.GetParamValue("OrderNum") + ": " : std::string();
     default: return {};
     }
 }
+
+std::string OrderFormPresenter::DescriptionPrefix() const { return ActionPrefix(*Order(), true); }
 
 }  // namespace kestra::orderforms

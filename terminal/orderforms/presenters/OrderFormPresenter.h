@@ -112,6 +112,16 @@ struct FormTraits {
     int initialFocus = ids::kKind;
 };
 
+// The head every form saves: the firm user's confirmation rule (when
+// `firmConfirmRule`), the typed client code, the display list begun afresh,
+// the order number of anything but an entry, then the client, trade account
+// and instrument.
+void SaveOrderHead(IOrderFormView& view, orders::COrderData& order, bool firmConfirmRule);
+// The description's "ИЗМЕНИТЬ №<number>: " for a change and, when the form
+// describes executions so, "ИСПОЛНИТЬ №<number>: " for an execution; empty
+// otherwise.
+std::string ActionPrefix(const orders::COrderData& order, bool execution);
+
 class OrderFormPresenter {
 public:
     explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host) : m_view(view), m_host(host) {}
@@ -150,8 +160,7 @@ protected:
     orders::COrderData* Order() const { return m_host.Order(); }
     void OnActionChanged();
     void OnKindChanged();
-    // The common head of SaveToOrder: the firm user's confirmation rule, the
-    // client code, the display list's start and the client and instrument.
+    // The common head of SaveToOrder (SaveOrderHead) and a separator.
     void SaveCommonHead(bool firmConfirmRule);
     void SaveCommonTail();
     // A choice in the client or the trade-account list (`id`): a client

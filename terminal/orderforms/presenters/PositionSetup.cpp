@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
 namespace kestra::orderforms {
-
-namespace {
-
-std::string_view TrimRight(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 const CTRow* FindPositionRow(const CTRowSet* positions, const PositionChoice& choice)
 {

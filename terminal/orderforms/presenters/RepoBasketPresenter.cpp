@@ -120,7 +120,7 @@ void RepoBasketPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    deal::SaveHead(m_view, o);
+    SaveOrderHead(m_view, o, true);
     m_partners.Save(o, m_view.Combo(r::kPartner));
     const bool sell = m_view.Checked(ids::kSell);
     deal::Put(o, "BuySell", sell ? "S" : "B");

@@ -223,7 +223,7 @@ void RepoCcpPresenter::SaveToOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
-    deal::SaveHead(m_view, o);
+    SaveOrderHead(m_view, o, true);
     const std::string asset = m_view.Text(r::kBasket);
     if (!asset.empty()) deal::Put(o, "LSecName", asset, "Актив корзины");
     deal::Put(o, "MarketLimit", IsMarket() ? "M" : "L");

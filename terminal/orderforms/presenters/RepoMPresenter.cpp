@@ -230,7 +230,7 @@ void RepoMPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     const int k = o.GetKind();
-    deal::SaveHead(m_view, o);
+    SaveOrderHead(m_view, o, true);
     m_partners.Save(o, m_view.Combo(deal::kPartner));
     const bool sell = m_view.Checked(ids::kSell);
     deal::Put(o, "BuySell", sell ? "S" : "B");

@@ -22,8 +22,6 @@ using fields::Num;
 // An amount of a currency: whole units, thousands grouped with blanks.
 std::string Amount(const ExactNumber& x) { return x.Valid() ? GroupThousands(x.Text(0)) : std::string(); }
 
-bool FixedPartner(const std::string& role) { return role == "CLIEN" || role == "SUBRK"; }
-
 }  // namespace
 
 void SwapOrderPresenter::OnCommand(int id)
@@ -83,47 +81,14 @@ void SwapOrderPresenter::ConfirmationBecomesEntry()
     OnActionChanged();
 }
 
-void SwapOrderPresenter::FillSettleCodes()
-{
-    COrderData& o = *Order();
-    orders::IOrderCombo& combo = m_view.Combo(sw::kSettleCode);
-    combo.Clear();
-    m_settleCodes.clear();
-    const std::string wanted = TrimRight(o.GetParamValue("SettleCode"));
-    int match = -1;
-    if (const CEnumData* codes = o.Services().Enumeration("SettleCodes")) {
-        for (const auto& [code, text] : codes->GetEntries()) {
-            const int entry = combo.AddItem(code, static_cast<int>(m_settleCodes.size()));
-            m_settleCodes.push_back(code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    }
-    combo.Select(match);
-}
-
 void SwapOrderPresenter::FillPartners()
 {
     COrderData& o = *Order();
     orders::IOrderCombo& combo = m_view.Combo(sw::kPartner);
-    combo.Clear();
     combo.Enable(true);
-    m_partnerCodes.clear();
-    orders::OrderServices& services = o.Services();
-    const std::string role = services.UserRole();
     // Clients and sub-brokers deal only with their own firm.
-    const std::string wanted =
-        FixedPartner(role) ? services.LoginName().substr(0, 7) + "00000" : TrimRight(o.GetParamValue("Partner"));
-    int match = -1;
-    if (const CEnumData* firms = services.Enumeration("Firms")) {
-        for (const auto& [code, name] : firms->GetEntries()) {
-            const int entry =
-                combo.AddItem(name.empty() ? code : name + " (" + code + ")", static_cast<int>(m_partnerCodes.size()));
-            m_partnerCodes.push_back(code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    }
-    combo.Select(match);
-    rows::SelectFirstIfNone(combo);
+    const bool own = deal::OwnFirmOnly(o.Services());
+    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true);
 }
 
 void SwapOrderPresenter::LoadFromOrder()
@@ -134,7 +99,7 @@ void SwapOrderPresenter::LoadFromOrder()
     orders::OrderServices& services = o.Services();
     m_loading = m_addressed;
     if (m_addressed) {
-        FillSettleCodes();
+        deal::FillSettleCodes(o, m_view.Combo(sw::kSettleCode));
         FillPartners();
     }
     m_view.Combo(ids::kClient).Clear();
@@ -167,7 +132,7 @@ void SwapOrderPresenter::LoadFromOrder()
     }
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     if (m_addressed) {
-        m_view.Combo(sw::kPartner).Enable(!FixedPartner(services.UserRole()));
+        m_view.Combo(sw::kPartner).Enable(!deal::OwnFirmOnly(services));
         m_view.Enable(sw::kMatchRef, true);
         orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     }
@@ -232,7 +197,7 @@ void SwapOrderPresenter::OnInstrument()
             } else if (found) {
                 m_view.SetText(sw::kBasePrice, basePrice);
                 if (!m_loading) m_view.SetText(sw::kBaseRate, basePrice);
-                if (!settleCode.empty()) rows::SelectText(m_view.Combo(sw::kSettleCode), m_settleCodes, settleCode);
+                if (!settleCode.empty()) deal::SelectSettleCode(o, m_view.Combo(sw::kSettleCode), settleCode);
             }
         }
     }
@@ -327,13 +292,8 @@ void SwapOrderPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     auto put = [&o](std::string_view name, const std::string& value) { deal::Put(o, name, value); };
-    deal::SaveHead(m_view, o);
-    if (m_addressed) {
-        const int sel = m_view.Combo(sw::kPartner).Selection();
-        put("Partner", sel >= 0 && sel < static_cast<int>(m_partnerCodes.size())
-                           ? m_partnerCodes[static_cast<std::size_t>(sel)]
-                           : std::string());
-    }
+    SaveOrderHead(m_view, o, true);
+    if (m_addressed) put("Partner", m_partners.Chosen(m_view.Combo(sw::kPartner)));
     o.AddDisplaySeparator();
     const bool buyFirst = Direction() > 0;
     put("BuySell", buyFirst ? "S" : "B");

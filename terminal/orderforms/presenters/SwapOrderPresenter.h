@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
@@ -69,7 +70,6 @@ private:
     // The notations of the number edits, which follow the instrument.
     void DefineNumbers();
     int RateDecimals() const;
-    void FillSettleCodes();
     void FillPartners();
     void OnInstrument();
     void Recompute();
@@ -81,7 +81,7 @@ private:
     const bool m_addressed;
     ExactNumber m_base;  // kind 42: the instrument's base rate
     std::string m_currency1, m_currency2, m_brokerRef;
-    std::vector<std::string> m_partnerCodes, m_settleCodes;
+    deal::PartnerList m_partners;
 };
 
 }  // namespace kestra::orderforms

@@ -108,7 +108,7 @@ TEST_F(AreaFixture, HorizontalLineIsPlacedSelectedLabelledAndDraggedAtOnce)
     upper->SetTool(1);
     upper->PressAt(100, 150);
     ASSERT_EQ(shared.lines.size(), 1u);
-    SChartLine* line = shared.lines.front();
+    SChartLine* line = &shared.lines.front();
     EXPECT_EQ(line->type, 0);
     EXPECT_EQ(upper->SelectedLine(), line);
     EXPECT_EQ(upper->GetTool(), 0);
@@ -145,14 +145,14 @@ TEST_F(AreaFixture, ShiftDuplicatesATrendLineAndTheDragMovesTheCopy)
     upper->MoveTo(300, 100, true);
     upper->ReleaseAt(300, 100);
     ASSERT_EQ(shared.lines.size(), 1u);
-    SChartLine* original = shared.lines.front();
+    SChartLine* original = &shared.lines.front();
     EXPECT_EQ(original->type, 2);
     EXPECT_EQ(upper->GetTool(), 0);
     const SChartLine before = *original;
 
     upper->KeyDown(Qt::Key_Shift);
     ASSERT_EQ(shared.lines.size(), 2u);
-    SChartLine* copy = shared.lines.front();
+    SChartLine* copy = &shared.lines.front();
     EXPECT_NE(copy, original);
     EXPECT_EQ(upper->SelectedLine(), copy);
     upper->KeyDown(Qt::Key_Shift);  // held: no second copy
@@ -203,8 +203,8 @@ TEST_F(AreaFixture, RetracementLevelsAreLabelledAndGoWithIt)
     upper->MoveTo(350, 50, true);
     upper->ReleaseAt(350, 50);
     ASSERT_EQ(shared.lines.size(), 1u);
-    EXPECT_EQ(shared.lines.front()->type, 3);
-    EXPECT_EQ(shared.lines.front()->drawDiagonal, 1);
+    EXPECT_EQ(shared.lines.front().type, 3);
+    EXPECT_EQ(shared.lines.front().drawDiagonal, 1);
     EXPECT_TRUE(upper->HasFibLevels());
     EXPECT_EQ(Price().valueLabels.size(), 7u);
     upper->DeleteSelectedLines();

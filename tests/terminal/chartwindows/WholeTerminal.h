@@ -104,11 +104,11 @@ struct WholeTerminal : ::testing::Test {
         tablewindows::InstallTableWindows(parts);
         InstallChartWindows(parts);
         settings::InstallSettingsTemplate(parts);
-        metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
+        auto metaStockProgram = metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
         parts.installCrashHandler = false;
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
-        metaStock = std::make_unique<metastockui::MetaStockWindows>(*app);
+        metaStock = std::make_unique<metastockui::MetaStockWindows>(*app, metaStockProgram);
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settingsWindows.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
@@ -118,6 +118,7 @@ struct WholeTerminal : ::testing::Test {
         tables->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
         charts = std::make_unique<ChartWindowOpener>(*app);
         charts->SetRowOrders(tables->RowOrders());
+        charts->SetChartExports(metaStock.get());
         shell::WindowOpeners openers;
         openers.dialogs = dialogs.get();
         openers.settings = settingsWindows.get();

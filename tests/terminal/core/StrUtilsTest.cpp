@@ -202,4 +202,23 @@ TEST(StrUtils, TrimRemovesWhiteSpaceOnly)
     EXPECT_EQ(kestra::Trim("   "), "");
 }
 
+TEST(StrUtils, SplitAtKeepsEmptyPiecesAndPutsTheRestInTheLast)
+{
+    using Pieces = std::vector<std::string_view>;
+    const struct {
+        std::string_view text;
+        std::size_t most;
+        Pieces pieces;
+    } cases[] = {
+        {"a\tb\tc", std::string_view::npos, {"a", "b", "c"}},
+        {"a\t\tb\t", std::string_view::npos, {"a", "", "b", ""}},
+        {"", std::string_view::npos, {""}},
+        {"a\tb\tc\td", 2, {"a", "b\tc\td"}},
+        {"a\tb", 3, {"a", "b"}},
+        {"a\tb", 1, {"a\tb"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestra::SplitAt(c.text, '\t', c.most), c.pieces) << c.text << " " << c.most;
+}
+
 }  // namespace

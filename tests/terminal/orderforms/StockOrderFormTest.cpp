@@ -55,6 +55,17 @@ public:
     void PostCommand(unsigned, unsigned) override {}
 };
 
+// The stock form as the window's registry makes it for the host's order,
+// past its first update.
+std::unique_ptr<ui::Form> MakeStockForm(Host& host)
+{
+    OrderFormRegistry table;
+    RegisterStockOrderForm(table);
+    std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
+    if (made) static_cast<StockOrderForm*>(made.get())->OnInitialUpdate();
+    return made;
+}
+
 TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
 {
     orders::test::FakeOrderServices services;
@@ -65,12 +76,9 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
         order.SetParam(n, std::string_view(v));
     Host host;
     host.order = &order;
-    OrderFormRegistry table;
-    RegisterStockOrderForm(table);
-    std::unique_ptr<ui::Form> made = table.Create("CFormOrderOrder", host);
+    std::unique_ptr<ui::Form> made = MakeStockForm(host);
     ASSERT_NE(made, nullptr);
     auto* form = static_cast<StockOrderForm*>(made.get());
-    form->OnInitialUpdate();
     for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
         auto* combo = form->Control<QComboBox>(id);
         combo->addItem("SBER");
@@ -90,6 +98,68 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     ui::testing::Type(*form, ids::kQuantity, "9");
     made.reset();
     EXPECT_EQ(order.GetParamValue("Volume"), "9");
+}
+
+// A new order's stock form on screen.
+struct StockFormShown : ::testing::Test {
+    orders::test::FakeOrderServices services;
+    COrderData order{services};
+    Host host;
+    std::unique_ptr<ui::Form> made;
+    StockOrderForm* form = nullptr;
+
+    void SetUp() override
+    {
+        host.order = &order;
+        made = MakeStockForm(host);
+        ASSERT_NE(made, nullptr);
+        form = static_cast<StockOrderForm*>(made.get());
+        form->show();
+    }
+};
+
+// A button moved to an x left of another button of its row comes before
+// it; moved back to the right, it follows it again, wider by its growth.
+TEST_F(StockFormShown, MovedButtonsStandInTheOrderOfTheirX)
+{
+    form->Show(ids::kWithdraw, true);  // a new order's form hides it
+    auto* send = form->Control<QPushButton>(ids::kSend);
+    auto* withdraw = form->Control<QPushButton>(ids::kWithdraw);
+    const auto settle = [&] {
+        form->layout()->activate();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    ASSERT_LT(send->x(), withdraw->x());
+
+    form->MoveButton(ids::kWithdraw, 40, 0);
+    form->MoveButton(ids::kSend, 165, 0);
+    settle();
+    EXPECT_LT(withdraw->x(), send->x());
+
+    const int width = send->sizeHint().width();
+    form->MoveButton(ids::kWithdraw, 165, 0);
+    form->MoveButton(ids::kSend, 40, 20);
+    settle();
+    EXPECT_LT(send->x(), withdraw->x());
+    EXPECT_GE(send->minimumWidth(), width + 40);
+}
+
+// The stop condition's two radios clear each other, as the form pairs them.
+TEST_F(StockFormShown, TheStopConditionsRadiosClearEachOther)
+{
+    for (int id : {ids::kStopGreater, ids::kStopLess}) {
+        form->Show(id, true);
+        form->Enable(id, true);
+    }
+    form->SetChecked(ids::kStopGreater, true);
+    form->SetChecked(ids::kStopLess, false);
+    ui::testing::Click(*form, ids::kStopLess);
+    EXPECT_TRUE(form->Checked(ids::kStopLess));
+    EXPECT_FALSE(form->Checked(ids::kStopGreater));
+    ui::testing::Click(*form, ids::kStopGreater);
+    EXPECT_TRUE(form->Checked(ids::kStopGreater));
+    EXPECT_FALSE(form->Checked(ids::kStopLess));
 }
 
 // "связь >>>" opens the kind's panel beside the form; what is typed there

@@ -121,11 +121,11 @@ void ScreenTerminal::SetUp()
     tablewindows::InstallTableWindows(parts);
     chartwindows::InstallChartWindows(parts);
     settings::InstallSettingsTemplate(parts);
-    metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
+    auto metaStockProgram = metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
     parts.installCrashHandler = false;
     app = std::make_unique<shell::CBrokerApp>(std::move(parts));
     settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
-    metaStock = std::make_unique<metastockui::MetaStockWindows>(*app);
+    metaStock = std::make_unique<metastockui::MetaStockWindows>(*app, metaStockProgram);
     shell::LoginFlowServices loginServices;
     loginServices.netProfileEditor = settingsWindows.get();
     loginServices.selectServer = [this] { settingsWindows->SelectServer(); };
@@ -141,6 +141,7 @@ void ScreenTerminal::SetUp()
     openers.tables = tables.get();
     charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
     charts->SetRowOrders(tables->RowOrders());
+    charts->SetChartExports(metaStock.get());
     openers.charts = charts.get();
     app->SetWindowOpeners(openers);
 

@@ -4,7 +4,11 @@
 // of order books and the chart key per table family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tablewindows/OwnOrders.h"
 #include "terminal/tablewindows/RowCharts.h"
@@ -191,6 +195,39 @@ TEST_F(RowOrders, InactiveOrderRows)
     for (const Case& c : cases)
         EXPECT_EQ(IsOrderRowInactive(&Row("T", {{c.column, c.status}})), c.inactive) << c.column << "=" << c.status;
     EXPECT_FALSE(IsOrderRowInactive(nullptr));
+}
+
+// The tables each order command takes rows of, as the commands list them:
+// the focused row's change and withdrawal, the selection's withdrawal and
+// the double click; the confirmation tables and "QUOTE" have rules of their
+// own in the first.
+TEST(OrderTableUses, EachCommandTakesTheTablesItLists)
+{
+    const std::string_view focused =
+        "SHORDERS STOPORDERS NEGDEALS RECVNEGDEALS SENDNEGDEALS RPQUOTES FUTORDER FUTSTOPORDERS FUTEXPORDER "
+        "FUTSENTADDRORDER FUTSENTMULTILEGORDERS ZORDERS FO_SHORDERS FO_SENDNEGDEALS FO_RECVNEGDEALS";
+    const std::string_view selected =
+        "SHORDERS STOPORDERS NEGDEALS RECVNEGDEALS SENDNEGDEALS RPQUOTES FUTORDER FUTSTOPORDERS FUTEXPORDER "
+        "FUTRECVADDRORDER FUTSENTADDRORDER FUTSENTMULTILEGORDERS FUTRECVMULTILEGORDERS QUOTE FO_SHORDERS "
+        "FO_SENDNEGDEALS FO_RECVNEGDEALS";
+    const std::string_view doubleClick =
+        "SHORDERS STOPORDERS SHNEGDEALS QUOTE SENDNEGDEALS RPQUOTES RECVNEGDEALS SENDREPORTS FUTORDER FUTSTOPORDERS "
+        "FUTEXPORDER FUTSENTADDRORDER FUTRECVADDRORDER FUTSENTMULTILEGORDERS FUTRECVMULTILEGORDERS SENDCONFIRMORDERS "
+        "ZORDERS FO_SHORDERS FO_SENDNEGDEALS FO_RECVNEGDEALS";
+    std::set<std::string_view> names = {"RECVCONFIRMORDERS", "RPTRADES", "SECURITIES", "shorders", ""};
+    for (std::string_view list : {focused, selected, doubleClick})
+        for (std::string_view name : SplitAt(list, ' '))
+            names.insert(name);
+    const auto listed = [](std::string_view list, std::string_view name) {
+        const std::vector<std::string_view> pieces = SplitAt(list, ' ');
+        return std::find(pieces.begin(), pieces.end(), name) != pieces.end();
+    };
+    for (std::string_view name : names) {
+        const unsigned uses = OrderTableUses(name);
+        EXPECT_EQ((uses & kEditsFocusedOrder) != 0, listed(focused, name)) << name;
+        EXPECT_EQ((uses & kWithdrawsSelectedOrders) != 0, listed(selected, name)) << name;
+        EXPECT_EQ((uses & kDoubleClickEditsOrder) != 0, listed(doubleClick, name)) << name;
+    }
 }
 
 TEST_F(RowOrders, KindsTheUserMayNotIssueGiveNoOrder)

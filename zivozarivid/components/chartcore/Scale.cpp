@@ -20,6 +20,15 @@ constexpr std::int32_t kHintRise = 20;
 std::int32_t KeyYear(std::int32_t key) { return key / 10000; }
 std::int32_t KeyMonth(std::int32_t key) { return key / 100 % 100; }
 
+// The days of the month of `key`; null when the scale holds none of it.
+TScaleMonth* MonthOf(std::map<std::int32_t, TScaleYear>& years, std::int32_t key)
+{
+    const auto y = years.find(KeyYear(key));
+    if (y == years.end()) return nullptr;
+    const auto m = y->second.find(KeyMonth(key));
+    return m == y->second.end() ? nullptr : &m->second;
+}
+
 // The date-time text shown for the range ends.
 std::string DefaultText(Time64 t) { return FormatDateTime("dd.mm.yyyy hh:nn:ss", t); }
 
@@ -103,12 +112,10 @@ TScaleDay* TScale::FindDay(Time64 time)
     if (Years.empty()) return &EmptyDay;
     if (time.GetValue() < 0) return LastDay();
     const std::int32_t key = time.ToYYYYMMDD();
-    const auto y = Years.find(KeyYear(key));
-    if (y == Years.end()) return nullptr;
-    const auto m = y->second.find(KeyMonth(key));
-    if (m == y->second.end()) return nullptr;
-    const auto d = m->second.find(key);
-    return d == m->second.end() ? nullptr : &d->second;
+    TScaleMonth* month = MonthOf(Years, key);
+    if (!month) return nullptr;
+    const auto d = month->find(key);
+    return d == month->end() ? nullptr : &d->second;
 }
 
 TScaleDay* TScale::FindDayNear(Time64 time, bool& exact)
@@ -117,12 +124,10 @@ TScaleDay* TScale::FindDayNear(Time64 time, bool& exact)
     if (Years.empty()) return &EmptyDay;
     if (time.GetValue() < 0) return LastDay();
     const std::int32_t key = time.ToYYYYMMDD();
-    const auto y = Years.find(KeyYear(key));
-    if (y == Years.end()) return nullptr;
-    const auto m = y->second.find(KeyMonth(key));
-    if (m == y->second.end() || m->second.empty()) return nullptr;
-    auto it = m->second.upper_bound(key);
-    if (it == m->second.begin()) {
+    TScaleMonth* month = MonthOf(Years, key);
+    if (!month || month->empty()) return nullptr;
+    auto it = month->upper_bound(key);
+    if (it == month->begin()) {
         exact = true;
         return &it->second;
     }
@@ -169,28 +174,23 @@ void TScale::SetPositions(std::int64_t p0, std::int64_t p1)
 {
     const std::int64_t length = Length();
     auto inRange = [&](std::int64_t p) { return p >= FirstDay()->Pos && p <= length; };
+    // The day and time at p; a p outside the scale stands for the scale's
+    // edge on its side (`atStart`). False when no day holds p.
+    auto locate = [&](std::int64_t& p, bool atStart, TScaleDay*& day, Time64& t) {
+        if (!inRange(p)) {
+            day = atStart ? FirstDay() : LastDay();
+            p = atStart ? 0 : length;
+            t = atStart ? day->Start : day->End;
+            return true;
+        }
+        day = FindDayByPos(p);
+        if (day) t = day->PosToTime(p);
+        return day != nullptr;
+    };
     TScaleDay* first = nullptr;
-    Time64 t0;
-    if (inRange(p0)) {
-        first = FindDayByPos(p0);
-        if (!first) return;
-        t0 = first->PosToTime(p0);
-    } else {
-        first = FirstDay();
-        p0 = 0;
-        t0 = first->Start;
-    }
     TScaleDay* last = nullptr;
-    Time64 t1;
-    if (inRange(p1)) {
-        last = FindDayByPos(p1);
-        if (!last) return;
-        t1 = last->PosToTime(p1);
-    } else {
-        last = LastDay();
-        p1 = length;
-        t1 = last->End;
-    }
+    Time64 t0, t1;
+    if (!locate(p0, true, first, t0) || !locate(p1, false, last, t1)) return;
     FirstVisible = first;
     LastVisible = last;
     SetT0(t0);

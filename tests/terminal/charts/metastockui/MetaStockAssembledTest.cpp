@@ -155,19 +155,20 @@ struct AssembledMetaStock : ::testing::Test {
         shell::BrokerAppParts parts = shell::DefaultParts();
         tablewindows::InstallTableWindows(parts);
         settings::InstallSettingsTemplate(parts);
-        InstallMetaStock(parts, kit);
+        auto metaStockProgram = InstallMetaStock(parts, kit);
         chartwindows::InstallChartWindows(parts);
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
-        metaStock = std::make_unique<MetaStockWindows>(*app);
+        metaStock = std::make_unique<MetaStockWindows>(*app, metaStockProgram);
         shell::LoginFlowServices loginServices;
         loginServices.netProfileEditor = settingsWindows.get();
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
         tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
         charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
+        charts->SetChartExports(metaStock.get());
         shell::WindowOpeners openers;
         openers.settings = settingsWindows.get();
         openers.tables = tables.get();
@@ -373,7 +374,7 @@ TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTh
 {
     Start(std::make_shared<RecordingKit>());
     Config().AddExportItem(kKedr, "KEDR", 0);
-    std::optional<MetaStockContext> context = CurrentContext(*app);
+    std::optional<MetaStockContext> context = metaStock->Context();
     ASSERT_TRUE(context);
     ASSERT_TRUE(context->Control().AddMetaStockExport(kKedr, "KEDR", false, false));
 
