@@ -545,7 +545,7 @@ TEST(MetaStockRules, ExportSymbolsRefuseTheListSeparatorsAndControlBytes)
 TEST_F(AssembledMetaStock, AChartWindowOnAnExportingInstrumentSharesItsExportAndItsCloseRuleActsOnIt)
 {
     Start(std::make_shared<RecordingKit>());
-    std::optional<MetaStockContext> context = CurrentContext(*app);
+    std::optional<MetaStockContext> context = metaStock->Context();
     ASSERT_TRUE(context);
     ASSERT_TRUE(context->Control().AddMetaStockExport(kKedr, "KEDR", true, false));
     auto chart = Chart(kKedr);
