@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -209,7 +210,7 @@ TEST_F(PocketViewTest, AFailedSaveKeepsTheOldFile)
     const std::filesystem::path taken = folder / "orders.txt";
     std::filesystem::create_directories(taken / "inside");
     DialogScript script;
-    files.Script(taken.string());
+    files.Script(platform::PathText(taken));
     script.AnswerBox(ui::IDYES);
     script.AnswerBox(ui::IDOK);
     view->Grid().SelectRows({0});

@@ -8,6 +8,7 @@
 #include <QSplitter>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/ImportOrdersDlg.h"
@@ -226,7 +227,7 @@ TEST_F(OrderWindowAssembled, PocketSavedToAFileReadsBack)
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "saved.txt";
     kestra::test::WriteFile(file, "old\n");
-    files.Script(file.string());
+    files.Script(platform::PathText(file));
     pocket.Grid().SelectRows({0, 1});
     script.AnswerMenu(ID_POCKET_SAVE);
     script.AnswerBox(ui::IDYES);
@@ -241,7 +242,7 @@ TEST_F(OrderWindowAssembled, PocketSavedToAFileReadsBack)
     EXPECT_EQ(written.find("old"), std::string::npos);
 
     // The saved file imported again: two more entries of the same quantities.
-    files.Script(file.string());
+    files.Script(platform::PathText(file));
     script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
         EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 2 заявок."));
         ui::testing::Click(d, ui::IDOK);
