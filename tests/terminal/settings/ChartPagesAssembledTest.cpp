@@ -393,8 +393,9 @@ struct CurrencyChartPages : ChartPages {
     }
 };
 
-// Off while its fault is open: since the frames paint their whole area, the
-// area renders with the lines switched off although the model has them on.
+// Off while its fault is open: a currency chart that opens with today's
+// bars only (the currency market has no archive) holds the quotes but draws
+// no bid or offer line.
 TEST_F(CurrencyChartPages, DISABLED_BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheDoublesQuotes)
 {
     CChartDoc* doc = OpenChart(kKey, 0);
