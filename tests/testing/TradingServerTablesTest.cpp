@@ -322,7 +322,7 @@ column=STAMP^Stamp^20^0^0^T
         m.FindTable("QUOTES1")->AppendChanges(1, {"", nullptr}, &quotes);
         m.FindTable(tables::kSecurities)->AppendChanges(1, {"", nullptr}, &securities);
         const std::string line = quotes.substr(0, quotes.size() - 1);
-        const auto fields = SplitAt(line, '^');
+        const auto fields = kestra::testing::SplitAt(line, '^');
         ASSERT_EQ(fields.size(), 5u) << quotes;
         EXPECT_GE(kestra::AtoI64(fields[4]), std::chrono::duration_cast<std::chrono::nanoseconds>(start).count());
         EXPECT_EQ(securities, quotes.substr(0, quotes.rfind('^')) + "\n");
