@@ -393,10 +393,7 @@ struct CurrencyChartPages : ChartPages {
     }
 };
 
-// Off while its fault is open: a currency chart that opens with today's
-// bars only (the currency market has no archive) holds the quotes but draws
-// no bid or offer line.
-TEST_F(CurrencyChartPages, DISABLED_BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheDoublesQuotes)
+TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheDoublesQuotes)
 {
     CChartDoc* doc = OpenChart(kKey, 0);
     ASSERT_NE(doc, nullptr);
@@ -413,14 +410,16 @@ TEST_F(CurrencyChartPages, DISABLED_BidAndOfferLinesTickedOnTheFormatPageAreDraw
     ASSERT_TRUE(doc->GetChart()->view.showBidOffer);
     ASSERT_EQ(doc->GetChart()->GetPeriod(), 0);
 
-    // The double trades and quotes; today's day is the one in view.
+    // The double trades and quotes; today's day is the one in view. The
+    // settings window still stands over the chart, so the chart is drawn as
+    // it shows once uncovered.
     const charts::ChartRenderResult* drawn = nullptr;
     const bool both = QTest::qWaitFor(
         [&] {
             group->Tick(20);
             view->OnCmdMsg(chartwindows::ID_CHART_TODAY);
             view->UpperArea()->SetModified(true);
-            view->UpperArea()->repaint();
+            view->UpperArea()->grab();
             drawn = &view->UpperArea()->LastRender();
             return drawn->quoteSegments[0] > 0 && drawn->quoteSegments[1] > 0;
         },
@@ -452,7 +451,7 @@ TEST_F(CurrencyChartPages, DISABLED_BidAndOfferLinesTickedOnTheFormatPageAreDraw
     uit::Click(*page, IDC_CHFMT_BID_OFFER);
     uit::Click(*page, IDC_CHFMT_APPLY);
     view->UpperArea()->SetModified(true);
-    view->UpperArea()->repaint();
+    view->UpperArea()->grab();
     EXPECT_EQ(view->UpperArea()->LastRender().quoteSegments[0], 0);
     EXPECT_EQ(view->UpperArea()->LastRender().quoteSegments[1], 0);
 }
