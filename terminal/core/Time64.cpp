@@ -60,7 +60,11 @@ int CountPeriodsBetween(std::time_t t1, std::time_t t2, std::int64_t periodSecon
     if (periodSeconds <= 0) return 0;
     const double period = static_cast<double>(periodSeconds);
     const double d1 = static_cast<double>(t1 - MidnightOf(t1));
-    const double d2 = static_cast<double>(t2 - MidnightOf(t2));
+    // An end that falls on a later midnight closes its day's last slot (a
+    // bar at 23:55 of five minutes ends at 00:00): it counts as the day's
+    // full length, not as the next day's start.
+    const std::time_t m2 = t2 > t1 && t2 == MidnightOf(t2) ? MidnightOf(t2 - 1) : MidnightOf(t2);
+    const double d2 = static_cast<double>(t2 - m2);
     return static_cast<int>(std::ceil(d2 / period) - std::floor(d1 / period));
 }
 

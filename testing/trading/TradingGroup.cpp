@@ -210,6 +210,12 @@ std::string TradingGroup::Login(ConnectionState& connection, std::string_view ar
         sessions_.emplace(s->id, std::move(fresh));
         if (sessions_.size() > kMaxSessions) sessions_.erase(sessions_.begin());
     }
+    // A client's subscriptions belong to its connection: one coming back
+    // either announces its tables again (and goes on from their tokens) or,
+    // having reset its own list, opens them one by one. Polls answered from
+    // the old list would lay the update bitmap out for tables the client no
+    // longer counts.
+    s->list.clear();
     s->headerDue = true;
     connection.session = s->id;
 

@@ -281,6 +281,27 @@ TEST(TradingServerGroup, UnknownTokensSendTheTableWhole)
     EXPECT_EQ(b.Call("x"), std::string("\x03S1\n\x01\n102\n^10:00:00^") + W("Начало торгов") + "\n\x01\n103\n");
 }
 
+// A client that reset its own tables (a forced reconnect) takes its session
+// back and opens them one by one: the update bitmap counts only what it
+// opened on this connection, or it would read the header from a bitmap byte.
+TEST(TradingServerGroup, ASessionTakenBackCountsOnlyTheTablesOpenedOnTheNewConnection)
+{
+    Double d;
+    TradingClient a(d.server.Port());
+    const std::string id = a.LogIn();
+    for (const char* table : {"aMESSAGEST", "aTESYSTIMET", "aNEWST", "aUSERMESSAGEST", "aBCMESSAGEST", "aTSSTATUST",
+                              "aDEALS_TIMET", "aSHORDERST"})
+        ASSERT_EQ(a.Call(table), "OKK\n") << table;
+    a.Call("x");
+    TradingClient b(d.server.Port());
+    ASSERT_EQ(b.LogIn("trader", "secret", id), id);
+    EXPECT_TRUE(d.group->SubscriptionList(1).empty());
+    EXPECT_EQ(b.Call("x").substr(0, 4), std::string("\x01S1\n"));
+    b.Call("aMESSAGEST");
+    EXPECT_EQ(d.group->SubscriptionList(1), std::vector<std::string>{"MESSAGEST"});
+    EXPECT_EQ(b.Call("x").substr(0, 4), std::string("\x03S1\n"));
+}
+
 TEST(TradingServerGroup, AnotherUsersSessionNumberIsNotTaken)
 {
     auto settings = TestSettings();

@@ -185,6 +185,11 @@ TEST(Time64, CountPeriodsBetweenTable)
         const int n = CountPeriodsBetween(Local(2009, 3, 5, c.h1, c.m1, 0), Local(2009, 3, 6, c.h2, c.m2, 0), c.period);
         EXPECT_EQ(n, c.expected) << c.h1 << ":" << c.m1 << " " << c.h2 << ":" << c.m2 << " / " << c.period;
     }
+    // A day whose last five-minute bar starts at 23:55 ends at the next
+    // midnight: its slots run to the end of the day.
+    EXPECT_EQ(CountPeriodsBetween(Local(2009, 3, 5, 10, 0, 0), Local(2009, 3, 6, 0, 0, 0), 300), 168);
+    EXPECT_EQ(CountPeriodsBetween(Local(2009, 3, 5, 23, 55, 0), Local(2009, 3, 6, 0, 0, 0), 300), 1);
+    EXPECT_EQ(CountPeriodsBetween(Local(2009, 3, 6, 0, 0, 0), Local(2009, 3, 6, 0, 0, 0), 300), 0);
 }
 
 }  // namespace
