@@ -13,7 +13,6 @@
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 
 #include <ctime>
 #include <limits>
@@ -39,8 +38,8 @@ bool AskYesNo(const std::string& text)
 int ChartCloseAction()
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
-    return store ? store->Config().Main().chartCloseAction : 2;
+    CConfig* config = app ? app->Configuration() : nullptr;
+    return config ? config->Main().chartCloseAction : 2;
 }
 
 }  // namespace

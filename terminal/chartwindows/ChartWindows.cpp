@@ -14,7 +14,6 @@
 #include "terminal/chartwindows/ChartView.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/DiaMDIChild.h"
-#include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DerivativesTables.h"
@@ -53,11 +52,7 @@ std::string ChartKeyOfModelName(std::string_view name)
 
 ChartWindowOpener::~ChartWindowOpener() { app_.SetLayoutRestorer("CH", nullptr); }
 
-CDataStorage* ChartWindowOpener::Store() const
-{
-    auto* data = dynamic_cast<shell::ShellDataStore*>(app_.DataStore());
-    return data ? &data->Store() : nullptr;
-}
+CDataStorage* ChartWindowOpener::Store() const { return app_.Storage(); }
 
 std::optional<shell::ChartChoice> ChartWindowOpener::ChooseInstrument(std::string_view table)
 {

@@ -1,5 +1,6 @@
 #include "terminal/settings/SettingsWindows.h"
 
+#include "terminal/core/Config.h"
 #include "terminal/core/NetNova.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/settings/ChartColorsPage.h"
@@ -14,10 +15,8 @@
 #include "terminal/settings/TablePages.h"
 #include "terminal/settings/TechAnalysisPage.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
-#include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
 
@@ -35,11 +34,7 @@ CNetNova* SessionNet(shell::CBrokerApp& app)
 }
 
 // The settings store behind the application's settings; null before it is made.
-CConfig* StoreOf(shell::CBrokerApp& app)
-{
-    auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
-    return store ? &store->Config() : nullptr;
-}
+CConfig* StoreOf(shell::CBrokerApp& app) { return app.Configuration(); }
 
 // What the status page lists, read afresh on each of its refreshes.
 SStatusFacts StatusFacts(shell::CBrokerApp& app)
@@ -141,8 +136,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         services.keySetup = owner->FrameServices().messagePro;
         services.clearJournal = [owner] {
             // The journal's windows redraw from the emptied table at their next refresh.
-            if (auto* data = dynamic_cast<shell::ShellDataStore*>(owner->DataStore()))
-                data->Store().GetJournal().Clear();
+            if (CDataStorage* data = owner->Storage()) data->GetJournal().Clear();
         };
         return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
     });
@@ -152,8 +146,8 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         SchemesPageServices services;
         services.schemes = [owner] {
             std::vector<SchemeRow> rows;
-            auto* data = dynamic_cast<shell::ShellDataStore*>(owner->DataStore());
-            const CTRowSet* set = data ? data->Store().GetReferenceSet("schemes") : nullptr;
+            CDataStorage* data = owner->Storage();
+            const CTRowSet* set = data ? data->GetReferenceSet("schemes") : nullptr;
             if (!set) return rows;
             std::lock_guard lock(set->GetRowsLock());
             const CTHeader& header = set->GetHeader();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowNudge.h"
+#include "terminal/core/Config.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/settings/TableColorsPage.h"
 #include "terminal/settings/TableExportPage.h"
@@ -10,7 +11,6 @@
 #include "terminal/settings/TableSortPage.h"
 #include "terminal/settings/WindowColorsPage.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
@@ -223,10 +223,9 @@ void RegisterTablePages(shell::CBrokerApp& app, std::function<ui::ColorDialogSer
 {
     CConfigSettings::RegisterPage(page::kTableColors, [&app, colors, fonts]() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();
-        auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
-        if (!doc || !store) return nullptr;
-        return std::make_unique<CFormCfgTblColors>(std::make_unique<BrokerDocColors>(*doc), store->Config(), colors(),
-                                                   fonts());
+        CConfig* config = app.Configuration();
+        if (!doc || !config) return nullptr;
+        return std::make_unique<CFormCfgTblColors>(std::make_unique<BrokerDocColors>(*doc), *config, colors(), fonts());
     });
     CConfigSettings::RegisterPage(page::kTableFormat, []() -> std::unique_ptr<ui::SettingsPage> {
         CBrokerDoc* doc = TableWindow();

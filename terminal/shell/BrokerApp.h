@@ -89,6 +89,10 @@ public:
     // IMainFrameOwner
     ISettingsStore* Settings() override { return settings_.get(); }
     IDataStore* DataStore() override { return dataStore_.get(); }
+    // The settings and the tables as the windows read them; null before the
+    // stores exist, or when they are stand-ins that keep none.
+    CConfig* Configuration() { return settings_ ? settings_->Configuration() : nullptr; }
+    CDataStorage* Storage() { return dataStore_ ? dataStore_->Storage() : nullptr; }
     bool IsLoggedIn() const override { return loggedIn_; }
     void Logout() override;
     void RebuildMenus() override;

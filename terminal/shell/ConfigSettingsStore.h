@@ -15,6 +15,7 @@ public:
     ~ConfigSettingsStore() override;
 
     CConfig& Config() { return *config_; }
+    CConfig* Configuration() override { return config_.get(); }
 
     void SetAccountType(std::string type) override;
     void ReadStartupFlags() override;

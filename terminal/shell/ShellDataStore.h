@@ -36,6 +36,7 @@ public:
     ShellDataStore& operator=(const ShellDataStore&) = delete;
 
     CDataStorage& Store() { return *store_; }
+    CDataStorage* Storage() override { return store_.get(); }
     // The session is made after the store.
     void SetSession(ISession* session);
 

@@ -21,6 +21,9 @@
 
 #include "terminal/core/Net.h"
 
+class CConfig;
+class CDataStorage;
+
 namespace kestra {
 class IDocumentStore;
 class IServerCommands;
@@ -131,6 +134,10 @@ public:
     virtual std::string AlertSoundPath() const = 0;
     // The recent correspondents of the message dialog, oldest first.
     virtual std::vector<std::string> GetLastNicks() const = 0;
+
+    // The settings themselves, for the windows and pages that read and write
+    // them field by field; null for a store that keeps none (a stand-in).
+    virtual CConfig* Configuration() { return nullptr; }
 };
 
 // The server session as the shell uses it.
@@ -239,6 +246,9 @@ public:
     virtual bool IsHiddenCode(std::string_view code) const = 0;
     // What the news viewer steps through; null when there is nothing to read.
     virtual INewsSource* NewsSource() = 0;
+    // The tables themselves, for the windows that open, filter and read
+    // them; null for a store that holds none (a stand-in).
+    virtual CDataStorage* Storage() { return nullptr; }
 };
 
 // A notice of the alert engine, posted with WM_USER+102 and WM_USER+103.

@@ -7,11 +7,11 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Form.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/OwnOrders.h"
@@ -23,8 +23,8 @@ namespace {
 
 const SMainSettings* MainSettingsOf(shell::CBrokerApp* app)
 {
-    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
-    return store ? &store->Config().Main() : nullptr;
+    CConfig* config = app ? app->Configuration() : nullptr;
+    return config ? &config->Main() : nullptr;
 }
 
 std::string Formatted(const CTRow& row, std::string_view column)

@@ -19,9 +19,9 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellResources.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BidsDrag.h"
@@ -431,9 +431,9 @@ void CBrokerView::ApplyGridSettings()
 {
     ui::GridModel* model = grid_ ? grid_->GetGridModel() : nullptr;
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    auto* store = app ? dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()) : nullptr;
-    if (!model || !store) return;
-    const CConfig& config = store->Config();
+    const CConfig* stored = app ? app->Configuration() : nullptr;
+    if (!model || !stored) return;
+    const CConfig& config = *stored;
     const SQuoteColors quotes = config.ReadMain(&SMainSettings::quoteColors);
     ui::GridColors colours = model->Colors();
     colours.quoteColoring = quotes.scheme != 0;

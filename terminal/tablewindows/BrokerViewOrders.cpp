@@ -19,11 +19,10 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/Services.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
-#include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/DataBoards.h"
@@ -653,8 +652,8 @@ void CBrokerView::RemoveSelectedInstruments()
     CBrokerDoc* doc = GetBrokerDoc();
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     CTableData* table = doc ? doc->GetTable() : nullptr;
-    auto* data = app ? dynamic_cast<shell::ShellDataStore*>(app->DataStore()) : nullptr;
-    CTRowSet* securities = data ? data->Store().GetReferenceSet("securities") : nullptr;
+    CDataStorage* data = app ? app->Storage() : nullptr;
+    CTRowSet* securities = data ? data->GetReferenceSet("securities") : nullptr;
     if (!table || !securities || !GetGrid()) return;
     std::vector<std::string> removed;
     {
@@ -678,10 +677,9 @@ void CBrokerView::RemoveSelectedInstruments()
         if (ui::Document* book = app->FindTableDocument("BIDS" + key)) book->OnCloseDocument();
         if (ui::Document* chart = app->FindChartDocument(key)) chart->OnCloseDocument();
     }
-    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings()))
-        settings->Config().SaveLocalTables();
-    data->Store().ClearFilterSent(CDataStorage::kSecuritiesFilter);
-    data->Store().WakeWorker();
+    if (CConfig* settings = app->Configuration()) settings->SaveLocalTables();
+    data->ClearFilterSent(CDataStorage::kSecuritiesFilter);
+    data->WakeWorker();
     grid_->clearSelection();
 }
 

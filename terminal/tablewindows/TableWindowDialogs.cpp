@@ -2,7 +2,6 @@
 // of command 33013 and the results dialog of the instrument search.
 #include "platform/Cp1251.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/StoreSearchData.h"
 #include "terminal/shell/WindowRules.h"
 #include "terminal/tables/CDataStorage.h"

@@ -12,11 +12,9 @@
 #include "terminal/core/Config.h"
 #include "terminal/core/WindowLayout.h"
 #include "terminal/shell/AppMenus.h"
-#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
-#include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/WindowRules.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
@@ -97,11 +95,7 @@ void InstallTableWindows(shell::BrokerAppParts& parts)
     InstallGrainWindows(parts);
 }
 
-CDataStorage* TableWindowOpener::Store() const
-{
-    auto* data = dynamic_cast<shell::ShellDataStore*>(app_.DataStore());
-    return data ? &data->Store() : nullptr;
-}
+CDataStorage* TableWindowOpener::Store() const { return app_.Storage(); }
 
 ui::Document* TableWindowOpener::Open(std::shared_ptr<CTableData> table, bool ownCopy, const std::string& title,
                                       bool eventJournal)
@@ -264,18 +258,18 @@ bool TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
     CDataStorage* store = Store();
     CTRowSet* set = store ? store->GetReferenceSet(ClientTablesOf(market).accounts) : nullptr;
     if (!set) return false;
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
+    CConfig* settings = app_.Configuration();
     // The extra-account window offers only clients of the filter: it is
     // opened afresh, keeping its client when that client is still chosen.
     const bool reopenExtra = IsExtraAccountWindowOpen() && market == FilterMarket::Stock && settings;
-    const std::string extra = reopenExtra ? settings->Config().ReadMain(&SMainSettings::extraAccount) : std::string();
+    const std::string extra = reopenExtra ? settings->ReadMain(&SMainSettings::extraAccount) : std::string();
     const FilterMarks marks = mark(*set, extra);
     if (!marks.Applied()) {
         RowsGone(marks);
         return false;
     }
     const bool extraKept = marks.extraKept;
-    if (settings) settings->Config().SaveLocalTables();
+    if (settings) settings->SaveLocalTables();
     // Cleared only once every mark is written: the worker reads the marks
     // when it finds the flag cleared.
     const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsClientsFilter
@@ -286,7 +280,7 @@ bool TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
     if (reopenExtra) {
         if (extraAccount_) extraAccount_->CloseWindow();
         if (extraKept && !extra.empty()) {
-            settings->Config().WriteMain(&SMainSettings::extraAccount, extra);
+            settings->WriteMain(&SMainSettings::extraAccount, extra);
             ResyncExtraAccountTables();
         }
         ShowExtraAccountWindow();
@@ -357,8 +351,7 @@ bool TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
     }
     for (ui::Document* doc : gone)
         doc->OnCloseDocument();
-    if (auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings()))
-        settings->Config().SaveLocalTables();
+    if (CConfig* settings = app_.Configuration()) settings->SaveLocalTables();
     const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsSecuritiesFilter
                                         : market == FilterMarket::Rts ? CDataStorage::kRtsListingsFilter
                                                                       : CDataStorage::kSecuritiesFilter;
@@ -380,11 +373,7 @@ void TableWindowOpener::ShowAccountGroups()
     // The groups' positions windows and their summary follow the groups.
     RefreshOpenGroupPositionsWindows(app_, *store);
 }
-CConfig* TableWindowOpener::Config() const
-{
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app_.Settings());
-    return settings ? &settings->Config() : nullptr;
-}
+CConfig* TableWindowOpener::Config() const { return app_.Configuration(); }
 
 void TableWindowOpener::ShowExtraAccountWindow()
 {
@@ -489,9 +478,9 @@ void OpenChartTarget(shell::CBrokerApp& app, const ChartTarget& target, int mode
 ChartLookupSettings CurrentChartLookup(shell::CBrokerApp& app, int marketMode)
 {
     ChartLookupSettings settings;
-    if (auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings())) {
-        settings.decodeSecboard = store->Config().Main().decodeSecboard;
-        settings.decodeSeccode = store->Config().Main().decodeSeccode;
+    if (CConfig* config = app.Configuration()) {
+        settings.decodeSecboard = config->Main().decodeSecboard;
+        settings.decodeSeccode = config->Main().decodeSeccode;
     }
     settings.marketMode = marketMode;
     return settings;

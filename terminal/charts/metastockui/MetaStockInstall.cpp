@@ -7,8 +7,7 @@
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/BrokerApp.h"
-#include "terminal/shell/ConfigSettingsStore.h"
-#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -17,11 +16,7 @@ namespace kestra::metastockui {
 
 namespace {
 
-CConfig* StoreOf(shell::CBrokerApp& app)
-{
-    auto* store = dynamic_cast<shell::ConfigSettingsStore*>(app.Settings());
-    return store ? &store->Config() : nullptr;
-}
+CConfig* StoreOf(shell::CBrokerApp& app) { return app.Configuration(); }
 
 void PostToUi(std::function<void()> task)
 {
@@ -74,13 +69,13 @@ charts::IChartHistory* MetaStockProgram::HistoryOf(CDataStorage& store)
 std::optional<MetaStockContext> MetaStockProgram::ContextOf(shell::CBrokerApp& app)
 {
     CConfig* config = StoreOf(app);
-    auto* data = dynamic_cast<shell::ShellDataStore*>(app.DataStore());
+    CDataStorage* data = app.Storage();
     if (!config || !data) return std::nullopt;
     MetaStockContext c;
     c.config = config;
-    c.store = &data->Store();
+    c.store = data;
     c.feed = &feed_;
-    c.chartServices = charts::ChartServices{HistoryOf(data->Store()), &feed_, &data->Store()};
+    c.chartServices = charts::ChartServices{HistoryOf(*data), &feed_, data};
     c.boxes = &app.Boxes();
     return c;
 }
@@ -101,9 +96,7 @@ std::shared_ptr<MetaStockProgram> InstallMetaStock(shell::BrokerAppParts& parts,
     metastock::MetaStockFeed* feed = &program->Feed();
     parts.settingsStore = [make, feed](const std::filesystem::path& programFolder) {
         std::unique_ptr<shell::ISettingsStore> store = make ? make(programFolder) : nullptr;
-        if (auto* config = dynamic_cast<shell::ConfigSettingsStore*>(store.get())) {
-            config->Config().Services().feed = feed;
-        }
+        if (CConfig* config = store ? store->Configuration() : nullptr) config->Services().feed = feed;
         return store;
     };
     // The feed goes with the parts, whose settings stores use it.
