@@ -100,6 +100,20 @@ public:
     const UserRights* GetUserRights() const override;
     std::filesystem::path ProgramFolder() const override { return programFolder_; }
     ui::DocTemplate* GetNotificationsTemplate() override;
+    IMetaStockRestore* MetaStockRestore() override { return metaStockRestore_; }
+
+    // The MetaStock export's windows and its restore, handed over by the
+    // program that puts the feed together; each forgets only itself.
+    void SetMetaStock(IMetaStockWindows* windows, IMetaStockRestore* restore)
+    {
+        metaStockWindows_ = windows;
+        metaStockRestore_ = restore;
+    }
+    void ForgetMetaStock(const IMetaStockWindows* windows, const IMetaStockRestore* restore)
+    {
+        if (metaStockWindows_ == windows) metaStockWindows_ = nullptr;
+        if (metaStockRestore_ == restore) metaStockRestore_ = nullptr;
+    }
 
     // The login flow replaces the settings store at each login: the old one
     // goes (writing its machine file) before the new one reads it.
@@ -231,6 +245,8 @@ private:
     std::array<ui::DocTemplate*, 7> templates_{};
     std::unique_ptr<ISettingsStore> settings_;
     bool saveAtLogout_ = true;
+    IMetaStockWindows* metaStockWindows_ = nullptr;
+    IMetaStockRestore* metaStockRestore_ = nullptr;
     bool profileSwitch_ = false;
     bool exiting_ = false;  // the main window has gone: what closes now closes with it
     std::set<int> tableCopyNumbers_;

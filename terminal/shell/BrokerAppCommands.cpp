@@ -168,10 +168,10 @@ void CBrokerApp::RegisterAppCommands()
     });
     OnCommandRange(cmd::kProfileFirst, cmd::kProfileLast, [this](unsigned id) { OnSwitchProfile(id); });
     OnCommand(cmd::kExportList, [this] {
-        if (InstalledMetaStockWindows()) InstalledMetaStockWindows()->ShowExportList();
+        if (metaStockWindows_) metaStockWindows_->ShowExportList();
     });
     OnCommand(cmd::kExportAdd, [this] {
-        if (InstalledMetaStockWindows()) InstalledMetaStockWindows()->ShowExportAddSecurity();
+        if (metaStockWindows_) metaStockWindows_->ShowExportAddSecurity();
     });
     OnCommand(cmd::kExportStartAll, [this] { OnExportStartAll(); });
     OnCommand(cmd::kExportStopAll, [this] { OnExportStopAll(); });
@@ -386,8 +386,8 @@ void CBrokerApp::OnExportStartAll()
         W("Экспортировать в MetaStock уже загруженные данные? (для всех инструментов)\n\n(нет - экспортирование по "
           "мере загрузки, загруженные к данному моменту данные не экспортируются)"),
         {}, ui::MbIcon::Question, ui::MbButtons::YesNoCancel);
-    if (answer == ui::IDCANCEL || !InstalledMetaStockWindows()) return;
-    InstalledMetaStockWindows()->StartAllExports(answer == ui::IDYES);
+    if (answer == ui::IDCANCEL || !metaStockWindows_) return;
+    metaStockWindows_->StartAllExports(answer == ui::IDYES);
 }
 
 void CBrokerApp::OnExportStopAll()
@@ -395,7 +395,7 @@ void CBrokerApp::OnExportStopAll()
     int answer = Boxes().Show(W("Прекратить экспорт в MetaStock (для всех инструментов)?\n\n(возобновить экспорт с "
                                 "места прерывания будет невозможно)"),
                               {}, ui::MbIcon::Question, ui::MbButtons::YesNo);
-    if (answer == ui::IDYES && InstalledMetaStockWindows()) InstalledMetaStockWindows()->StopAllExports();
+    if (answer == ui::IDYES && metaStockWindows_) metaStockWindows_->StopAllExports();
 }
 
 void CBrokerApp::OnAccountsFilter()

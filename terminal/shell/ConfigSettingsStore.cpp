@@ -68,9 +68,9 @@ void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
     if (read) config_->ReloadProfile(true);
 }
 
-void ConfigSettingsStore::StartMetaStockExports()
+void ConfigSettingsStore::StartMetaStockExports(IMetaStockRestore* restore)
 {
-    if (IMetaStockRestore* restore = InstalledMetaStockRestore()) {
+    if (restore) {
         restore->RestoreExports(*config_);
         return;
     }

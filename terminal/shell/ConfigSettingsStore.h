@@ -33,7 +33,7 @@ public:
     void SetFirstStart(bool first) override;
     bool LoadServerProfile(const std::string& id) override;
     void LoadUserDefaults(const std::filesystem::path& file) override;
-    void StartMetaStockExports() override;
+    void StartMetaStockExports(IMetaStockRestore* restore) override;
     void LoadAlertRules() override;
     bool HasRiskPlugin() const override;
     bool HasRepoAccess() const override { return config_->HasRepoAccess(); }

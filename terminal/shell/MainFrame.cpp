@@ -498,7 +498,7 @@ void CMainFrame::OnDataReady()
         else
             settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
     }
-    settings->StartMetaStockExports();
+    settings->StartMetaStockExports(owner_.MetaStockRestore());
     settings->LoadAlertRules();
 }
 

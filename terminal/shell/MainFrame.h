@@ -50,6 +50,8 @@ public:
     virtual std::filesystem::path ProgramFolder() const = 0;
     // The unread-notice viewer's template, made on first use; null: none.
     virtual ui::DocTemplate* GetNotificationsTemplate() { return nullptr; }
+    // What brings the MetaStock exports back when the data is ready; null: none.
+    virtual IMetaStockRestore* MetaStockRestore() { return nullptr; }
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.

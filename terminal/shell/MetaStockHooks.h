@@ -1,8 +1,8 @@
 // What the shell asks of the MetaStock export, which sits above it: the
 // application menu's export commands, and the export list brought back when
-// the data is ready after a login. The program installs both where it puts
-// the feed together; without them the commands do nothing and the start-up
-// only clears the list's marks.
+// the data is ready after a login. The program hands both to the application
+// where it puts the feed together; without them the commands do nothing and
+// the start-up only clears the list's marks.
 #pragma once
 
 class CConfig;
@@ -30,11 +30,5 @@ public:
     // then sets up each entry's export.
     virtual void RestoreExports(CConfig& config) = 0;
 };
-
-// The program's; null while none is installed. User-interface thread only.
-IMetaStockWindows* InstalledMetaStockWindows();
-void SetMetaStockWindows(IMetaStockWindows* windows);
-IMetaStockRestore* InstalledMetaStockRestore();
-void SetMetaStockRestore(IMetaStockRestore* restore);
 
 }  // namespace kestra::shell

@@ -31,6 +31,8 @@ class IServerCommands;
 
 namespace kestra::shell {
 
+class IMetaStockRestore;
+class IMetaStockWindows;
 class INewsSource;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -80,7 +82,9 @@ public:
     // Empties the user's settings and fills them from that file, when it
     // opens; its main settings and windows then take effect.
     virtual void LoadUserDefaults(const std::filesystem::path& file) = 0;
-    virtual void StartMetaStockExports() = 0;
+    // The export list's marks, then each entry's export through `restore`
+    // when the program has one.
+    virtual void StartMetaStockExports(IMetaStockRestore* restore) = 0;
     // The stored alert rules go to the alert engine (once per login).
     virtual void LoadAlertRules() = 0;
     virtual bool HasRiskPlugin() const = 0;

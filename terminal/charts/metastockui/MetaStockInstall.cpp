@@ -108,15 +108,13 @@ MetaStockWindows::MetaStockWindows(shell::CBrokerApp& app, std::shared_ptr<MetaS
     : app_(app), program_(std::move(program)), restore_(*this)
 {
     program_->SetApplication(&app_);
-    shell::SetMetaStockWindows(this);
-    shell::SetMetaStockRestore(&restore_);
+    app_.SetMetaStock(this, &restore_);
     RegisterMetaStockPages(app_, *program_);
 }
 
 MetaStockWindows::~MetaStockWindows()
 {
-    if (shell::InstalledMetaStockWindows() == this) shell::SetMetaStockWindows(nullptr);
-    if (shell::InstalledMetaStockRestore() == &restore_) shell::SetMetaStockRestore(nullptr);
+    app_.ForgetMetaStock(this, &restore_);
     program_->SetApplication(nullptr);
 }
 

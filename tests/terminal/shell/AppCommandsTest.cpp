@@ -624,7 +624,7 @@ public:
 TEST_F(CommandsApp, MetaStockExportAsksFirst)
 {
     FakeMetaStock metastock;
-    SetMetaStockWindows(&metastock);
+    app->SetMetaStock(&metastock, nullptr);
     Run(cmd::kExportList);
     Run(cmd::kExportAdd);
     EXPECT_EQ(metastock.lists, 1);
@@ -642,7 +642,7 @@ TEST_F(CommandsApp, MetaStockExportAsksFirst)
     boxes.Script(ui::IDYES);
     Run(cmd::kExportStopAll);
     EXPECT_EQ(metastock.stops, 1);
-    SetMetaStockWindows(nullptr);
+    app->ForgetMetaStock(&metastock, nullptr);
 }
 
 TEST_F(CommandsApp, BackupCopiesTheConfigFolderIntoThePrivateTemporaryFolder)

@@ -47,7 +47,7 @@ public:
         return true;
     }
     void LoadUserDefaults(const std::filesystem::path& file) override { Note("defaults " + file.filename().string()); }
-    void StartMetaStockExports() override { Note("exports"); }
+    void StartMetaStockExports(IMetaStockRestore*) override { Note("exports"); }
     void LoadAlertRules() override { Note("alert rules"); }
     bool HasRiskPlugin() const override { return riskPlugin; }
     // What the fake does unless a test says otherwise.
