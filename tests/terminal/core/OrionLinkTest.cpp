@@ -302,6 +302,38 @@ TEST(OrionLink, ConnectsThroughTheProxyLayer)
     EXPECT_EQ(proxy.Handshakes().size(), 1u);
 }
 
+// Takes a connection and never answers it: a proxy that hangs in the handshake.
+class SilentProxy final : public LoopbackServer {
+public:
+    ~SilentProxy() override { Stop(); }
+
+protected:
+    void Serve(int fd) override
+    {
+        char byte = 0;
+        while (::recv(fd, &byte, 1, 0) > 0) {}
+    }
+};
+
+TEST(OrionLink, AConnectStillPendingWhenItsTimeRunsOutReturnsFalseAndGoesOnInTheBackground)
+{
+    LoopbackEchoPeer echo;
+    ASSERT_TRUE(echo.Start());
+    SilentProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    LinkRig rig;
+    rig.link->GetProxyLayer().SetProxy(kestra::ProxyType::Socks5, "127.0.0.1", proxy.Port());
+    EXPECT_FALSE(rig.link->Connect("127.0.0.1", echo.Port(), 200ms));
+    // Nothing ended the attempt: the link is still connecting.
+    EXPECT_EQ(rig.link->GetState(), OrionLinkState::Connecting);
+    EXPECT_FALSE(rig.link->IsConnected());
+    EXPECT_EQ(rig.recorder->ClosedCount(), 0);
+    // The proxy hangs up: the attempt ends as a closed connection.
+    proxy.Stop();
+    ASSERT_TRUE(WaitFor([&] { return rig.recorder->ClosedCount() == 1; }));
+    EXPECT_EQ(rig.link->GetState(), OrionLinkState::Closed);
+}
+
 TEST(OrionLink, SendIfConnectedQueuesOnlyOnALiveConnection)
 {
     LoopbackEchoPeer echo;
