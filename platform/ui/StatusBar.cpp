@@ -6,35 +6,6 @@
 
 namespace kestra::ui {
 
-std::vector<PaneSpan> LayoutPanes(const std::vector<StatusPane>& panes, int total, int gap)
-{
-    std::vector<PaneSpan> spans(panes.size());
-    if (panes.empty()) return spans;
-    int fixed = gap * static_cast<int>(panes.size() - 1);
-    int stretching = 0;
-    for (auto& p : panes) {
-        if (p.stretch)
-            ++stretching;
-        else
-            fixed += p.width;
-    }
-    int rest = std::max(0, total - fixed);
-    int share = stretching ? rest / stretching : 0;
-    int odd = stretching ? rest % stretching : 0;
-    int x = 0;
-    bool firstStretch = true;
-    for (std::size_t i = 0; i < panes.size(); ++i) {
-        int w = panes[i].width;
-        if (panes[i].stretch) {
-            w = share + (firstStretch ? odd : 0);
-            firstStretch = false;
-        }
-        spans[i] = {x, w};
-        x += w + gap;
-    }
-    return spans;
-}
-
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(true);

@@ -24,16 +24,6 @@ struct StatusPane {
     std::string text;  // Windows-1251
 };
 
-struct PaneSpan {
-    int left = 0;
-    int width = 0;
-};
-
-// Left edge and width of each pane across `total` pixels with `gap` between
-// panes: fixed panes keep their width, stretching panes share what is left
-// (never below zero), the first of them taking the odd pixels.
-std::vector<PaneSpan> LayoutPanes(const std::vector<StatusPane>& panes, int total, int gap);
-
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:

@@ -136,8 +136,10 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
         header.SetChanged(true);
     }
     table_->GetExport().ApplySettings(s.exports);
-    if (s.historyAction == HistoryRefAction::ReopenWithDefaultRef) {
-        table_->SetParameterText(s.defaultRef);
+    // A history table takes its stored request or gives its own to the
+    // settings; either way it is loaded again whole.
+    if (s.historyAction != HistoryRefAction::None) {
+        if (s.historyAction == HistoryRefAction::ReopenWithDefaultRef) table_->SetParameterText(s.defaultRef);
         table_->SetParameterRefreshWanted(true);
     }
     std::vector<SSortColInfo> sort;

@@ -156,20 +156,6 @@ TEST(Sound, AtMostFiveSoundsPlayAtOnceTheSixthIsSkipped)
     EXPECT_EQ(sound.Played().size(), 6u);
 }
 
-TEST(StatusBar, PaneLayoutKeepsFixedWidthsAndStretchesTheRest)
-{
-    std::vector<StatusPane> panes{{200, 10}, {101, 0, true}, {132, 200}, {201, 10}, {61446, 60}, {202, 10}, {132, 50}};
-    auto spans = LayoutPanes(panes, 1000, 2);
-    ASSERT_EQ(spans.size(), 7u);
-    EXPECT_EQ(spans[0].left, 0);
-    EXPECT_EQ(spans[0].width, 10);
-    EXPECT_EQ(spans[1].left, 12);
-    EXPECT_EQ(spans[1].width, 1000 - (10 + 200 + 10 + 60 + 10 + 50) - 6 * 2);
-    EXPECT_EQ(spans[6].left + spans[6].width, 1000);
-    // Too narrow: the stretching pane shrinks to nothing, never below.
-    EXPECT_EQ(LayoutPanes(panes, 100, 2)[1].width, 0);
-}
-
 TEST(StatusBar, PanesAreAddressedByIndexAndHostControls)
 {
     StatusBar bar;

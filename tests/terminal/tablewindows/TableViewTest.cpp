@@ -95,6 +95,30 @@ TEST_F(ViewOnTable, FilteredRowsAreHiddenAndTheTitleCountsThem)
     EXPECT_EQ(doc.GetTitle(), W("Инструменты"));
 }
 
+// The history tables' "DefaultRef": the table either takes it or gives its own
+// request to it, and in both cases is loaded again whole.
+TEST_F(ViewOnTable, AHistoryTableIsLoadedAgainWholeWhetherItTakesOrGivesItsRequest)
+{
+    const struct {
+        HistoryRefAction action;
+        std::string defaultRef;
+        std::string request;
+    } cases[] = {
+        {HistoryRefAction::TakeTableParameter, "5", "5"},
+        {HistoryRefAction::ReopenWithDefaultRef, "7", "7"},
+    };
+    for (const auto& c : cases) {
+        table->SetParameterText("5");
+        table->SetParameterRefreshWanted(false);
+        STableWindowSettings settings = doc.CollectTableSettings();
+        settings.historyAction = c.action;
+        settings.defaultRef = c.defaultRef;
+        doc.ApplyTableSettings(settings);
+        EXPECT_TRUE(table->IsParameterRefreshWanted()) << static_cast<int>(c.action);
+        EXPECT_EQ(table->GetParameterText(), c.request);
+    }
+}
+
 TEST_F(ViewOnTable, HiddenFocusRowLosesTheFocus)
 {
     ui::GridView* grid = view->GetGrid();
