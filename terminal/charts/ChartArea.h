@@ -59,7 +59,6 @@ public:
     int GetChartType() const { return pane_.chartType; }
     void SetGrid(bool on);
     bool GetGrid() const { return pane_.grid; }
-    void SetDaySeparators(bool on) { daySeparators_ = on; }
 
     SChartLine* SelectedLine() const { return selectedLine_; }
     bool HasSelectedLine() const { return selectedLine_ != nullptr; }
@@ -133,7 +132,6 @@ private:
     bool fibLevelsShown_ = false;
     int lastMouseX_ = 0, lastMouseY_ = 0;
     PanState pan_;
-    bool daySeparators_ = true;
     TimeDivisionsState timeDivisions_;
     ChartRenderResult lastRender_;
 };

@@ -60,10 +60,15 @@ LinkPanelView* StockOrderForm::OpenPanel() const { return m_panel.data(); }
 
 void StockOrderForm::ControlCommand(int id)
 {
-    if (id == ids::kLink)
+    if (id == ids::kLink) {
         OpenLinkPanel();
-    else
-        OrderFormWidget::ControlCommand(id);
+        return;
+    }
+    // The panel is made for the order's kind: before another kind is taken
+    // it closes, handing its values to the form, so that it never edits an
+    // order of a kind it does not show.
+    if (id == ids::kKind) delete m_panel.data();
+    OrderFormWidget::ControlCommand(id);
 }
 
 void StockOrderForm::OpenLinkPanel()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -208,6 +209,43 @@ TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
     form.reset();  // with its panel open
     EXPECT_EQ(order.GetParamValue("Link_Volume"), "5");
     EXPECT_EQ(order.GetParamValue("Link_StopPrice"), "95");
+}
+
+// The panel is made for its kind: another kind chosen in the form closes it,
+// what it held handed to the order first.
+TEST(StockOrderFormView, AnotherKindChosenClosesTheLinkPanelKeepingItsValues)
+{
+    orders::test::FakeOrderServices services;
+    COrderData order(services);
+    order.SetKind(8);
+    order.SetLotSize(1);
+    Host host;
+    host.order = &order;
+    auto form = std::make_unique<StockOrderForm>(host);
+    form->OnInitialUpdate();
+    form->show();
+    ui::testing::Click(*form, ids::kLink);
+    ASSERT_NE(form->OpenPanel(), nullptr);
+    ui::testing::Type(*form->OpenPanel(), ids::link::kVolume, "5");
+    ui::testing::Type(*form->OpenPanel(), ids::link::kStopPrice, "95");
+
+    // The order window fills the kinds; here the two that matter.
+    auto* kinds = form->Control<QComboBox>(ids::kKind);
+    {
+        const QSignalBlocker quiet(kinds);
+        kinds->clear();
+        kinds->addItem(QString::fromUtf8("Связанная заявка"), 8);
+        kinds->addItem(QString::fromUtf8("Плавающий стоп"), 10);
+        kinds->setCurrentIndex(0);
+    }
+    ui::testing::Choose(*form, ids::kKind, 1);
+    EXPECT_EQ(order.GetKind(), 10);
+    EXPECT_EQ(form->OpenPanel(), nullptr);
+    // Opened again, the panel is the new kind's, with the stop price kept.
+    ui::testing::Click(*form, ids::kLink);
+    ASSERT_NE(form->OpenPanel(), nullptr);
+    EXPECT_EQ(form->OpenPanel()->windowTitle(), QString::fromUtf8("Плавающий стоп"));
+    EXPECT_EQ(form->OpenPanel()->Text(ids::link::kStopPrice), "95");
 }
 
 TEST(FastOrderFormView, BuysAtTheBestBidShownBesideTheButtonWithOneClick)

@@ -397,6 +397,13 @@ TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheD
 {
     CChartDoc* doc = OpenChart(kKey, 0);
     ASSERT_NE(doc, nullptr);
+    // Second bars are for today only: the day's first trades come first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            group->Tick();
+            return doc->GetChart()->WithDays([](charts::CChartDays& d) { return d.GetDayCount(); }) > 0;
+        },
+        kWaitMs));
     chartwindows::CChartView* view = doc->GetView();
     view->resize(800, 500);
     ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
