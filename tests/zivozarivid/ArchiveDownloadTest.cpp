@@ -380,6 +380,20 @@ TEST_F(ArchiveDownloadTest, NamesThatWouldLeaveTheTreeAreRefused)
     }
 }
 
+// A folder that cannot be made (a file stands where the table's folder goes)
+// ends the job after the list with its own code; no day is asked for.
+TEST_F(ArchiveDownloadTest, AFolderThatCannotBeMadeEndsTheJobBeforeAnyDayIsAsked)
+{
+    ArchiveServerOptions options;
+    options.ListedDays = {days[1], days[2]};
+    Server(options);
+    kestra::test::WriteFile(out.path() / "ALL_TRADES", "not a folder");
+    EXPECT_EQ(Run(), z::kDownloadNoFolder);
+    EXPECT_TRUE(Logged(W("Ошибка в процессе создание каталога! Код -3.")));
+    ASSERT_EQ(server->Requests().size(), 1u) << "the list, and no day";
+    EXPECT_EQ(kestra::test::ReadFile(out.path() / "ALL_TRADES"), "not a folder");
+}
+
 // A period number without a folder name (one the command line leaves unset)
 // puts the days in the code's folder itself.
 TEST_F(ArchiveDownloadTest, APeriodWithoutAFolderNameLeavesTheDaysInTheCodeFolder)

@@ -424,5 +424,48 @@ TEST(DataStoreReference, ShortNameFallsBackToTheDerivativesInstruments)
     EXPECT_EQ(lookup.SecurityShortName("NONE"), std::nullopt);
 }
 
+// A chart of an instrument: a table of its own kind whose rows come from a
+// reference set.
+class InstrumentChart final : public CTableProcess, public SourcedTable {
+public:
+    InstrumentChart(std::string_view name, const CTRowSet* source) : source_(source)
+    {
+        SetTableName(name);
+        rows_.SetName(name);
+    }
+    std::string GetName() const override { return GetTableName(); }
+    int GetKind() const override { return 2; }
+    CTRowSet* GetRowSet() const override { return &rows_; }
+    const CTRowSet* GetSourceRowSet() const override { return source_; }
+
+private:
+    const CTRowSet* source_;
+    mutable CTRowSet rows_;
+};
+
+// Until "TESYSTIME" has given the server's date as today's, a chart of an
+// instrument is not subscribed; then it is.
+TEST(DataStoreReference, AChartOfAnInstrumentWaitsForTheServersDateToBeToday)
+{
+    Fixture f;
+    f.Load();
+    auto chart = std::make_shared<InstrumentChart>("CHARTTQBRSBER", f.store.GetReferenceSet("securities"));
+    f.store.AddTable(chart);
+    chart->SetRefreshFlag(1);
+    // What the cycle sends for the chart (the reference's own tables open beside it).
+    const auto chartSent = [&] {
+        f.store.SyncTableSubscriptions();
+        int n = 0;
+        for (const std::string& text : f.session.TakeTexts())
+            n += text.rfind("aCHARTTQBRSBER", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(chartSent(), 0) << "no date yet";
+    f.store.SetTradingDate(TodayMidnight() - 86400);
+    EXPECT_EQ(chartSent(), 0) << "yesterday's date";
+    f.store.SetTradingDate(TodayMidnight());
+    EXPECT_EQ(chartSent(), 1);
+}
+
 }  // namespace
 }  // namespace kestra::tables::test
