@@ -87,6 +87,12 @@ void LoopbackServer::AcceptLoop()
     }
 }
 
+void Swallow(int fd)
+{
+    char bytes[256];
+    while (::recv(fd, bytes, sizeof bytes, 0) > 0) {}
+}
+
 void Relay(int a, int b)
 {
     pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};

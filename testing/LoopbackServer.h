@@ -63,6 +63,9 @@ private:
 // Copies bytes both ways between two sockets until either side ends.
 void Relay(int a, int b);
 
+// Reads and drops what comes until the connection ends: a peer that never answers.
+void Swallow(int fd);
+
 // Serves every connection with a function given by the test.
 class LoopbackFunctionServer : public LoopbackServer {
 public:

@@ -302,24 +302,12 @@ TEST(OrionLink, ConnectsThroughTheProxyLayer)
     EXPECT_EQ(proxy.Handshakes().size(), 1u);
 }
 
-// Takes a connection and never answers it: a proxy that hangs in the handshake.
-class SilentProxy final : public LoopbackServer {
-public:
-    ~SilentProxy() override { Stop(); }
-
-protected:
-    void Serve(int fd) override
-    {
-        char byte = 0;
-        while (::recv(fd, &byte, 1, 0) > 0) {}
-    }
-};
-
 TEST(OrionLink, AConnectStillPendingWhenItsTimeRunsOutReturnsFalseAndGoesOnInTheBackground)
 {
     LoopbackEchoPeer echo;
     ASSERT_TRUE(echo.Start());
-    SilentProxy proxy;
+    // A proxy that hangs in the handshake.
+    LoopbackFunctionServer proxy(Swallow);
     ASSERT_TRUE(proxy.Start());
     LinkRig rig;
     rig.link->GetProxyLayer().SetProxy(kestra::ProxyType::Socks5, "127.0.0.1", proxy.Port());

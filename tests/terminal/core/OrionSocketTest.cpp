@@ -147,6 +147,27 @@ struct Client {
 
 }  // namespace
 
+// While the proxy's handshake is under way the layer neither sends nor reads
+// the caller's bytes: both would block, and the socket is not yet connected.
+TEST(OrionSocket, TheProxyLayerWouldBlockWhileItsHandshakeIsUnderWay)
+{
+    LoopbackFunctionServer proxy(Swallow);
+    ASSERT_TRUE(proxy.Start());
+    Client client(true);
+    client.layer.SetProxy(kestra::ProxyType::Socks5, "127.0.0.1", proxy.Port());
+    ASSERT_TRUE(client.socket->Create());
+    client.socket->Connect("127.0.0.1", 9);
+    ASSERT_TRUE(PumpUntil([&] { return proxy.Accepted() == 1; }));
+    net::SocketReactor::RunOnThisThread(20ms);
+    char byte = 'x';
+    EXPECT_EQ(client.layer.Send(&byte, 1, 0), net::SOCKET_ERROR);
+    EXPECT_EQ(net::LastSocketError(), net::WSAEWOULDBLOCK);
+    EXPECT_EQ(client.layer.Receive(&byte, 1, 0), net::SOCKET_ERROR);
+    EXPECT_EQ(net::LastSocketError(), net::WSAEWOULDBLOCK);
+    EXPECT_FALSE(client.context.connected);
+    EXPECT_FALSE(client.context.error);
+}
+
 TEST(OrionSocket, FramesThroughEachProxyToTheEchoPeer)
 {
     LoopbackEchoPeer echo;
