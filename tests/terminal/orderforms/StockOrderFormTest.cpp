@@ -163,18 +163,29 @@ TEST_F(StockFormShown, TheStopConditionsRadiosClearEachOther)
     EXPECT_FALSE(form->Checked(ids::kStopLess));
 }
 
+// A stock form over an order of kind 8 ("Связанная заявка"), one lot a piece.
+struct LinkedOrderForm {
+    orders::test::FakeOrderServices services;
+    COrderData order{services};
+    Host host;
+    std::unique_ptr<StockOrderForm> form;
+    LinkedOrderForm()
+    {
+        order.SetKind(8);
+        order.SetLotSize(1);
+        host.order = &order;
+        form = std::make_unique<StockOrderForm>(host);
+        form->OnInitialUpdate();
+    }
+};
+
 // "связь >>>" opens the kind's panel beside the form; what is typed there
 // enables the form's send and reaches the order.
 TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
 {
-    orders::test::FakeOrderServices services;
-    COrderData order(services);
-    order.SetKind(8);
-    order.SetLotSize(1);
-    Host host;
-    host.order = &order;
-    auto form = std::make_unique<StockOrderForm>(host);
-    form->OnInitialUpdate();
+    LinkedOrderForm linked;
+    COrderData& order = linked.order;
+    auto& form = linked.form;
     for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
         auto* combo = form->Control<QComboBox>(id);
         combo->addItem("SBER");
@@ -215,14 +226,9 @@ TEST(StockOrderFormView, LinkButtonOpensThePanelOfTheKind)
 // what it held handed to the order first.
 TEST(StockOrderFormView, AnotherKindChosenClosesTheLinkPanelKeepingItsValues)
 {
-    orders::test::FakeOrderServices services;
-    COrderData order(services);
-    order.SetKind(8);
-    order.SetLotSize(1);
-    Host host;
-    host.order = &order;
-    auto form = std::make_unique<StockOrderForm>(host);
-    form->OnInitialUpdate();
+    LinkedOrderForm linked;
+    COrderData& order = linked.order;
+    auto& form = linked.form;
     form->show();
     ui::testing::Click(*form, ids::kLink);
     ASSERT_NE(form->OpenPanel(), nullptr);
