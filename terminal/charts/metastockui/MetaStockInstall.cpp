@@ -16,8 +16,6 @@ namespace kestra::metastockui {
 
 namespace {
 
-CConfig* StoreOf(shell::CBrokerApp& app) { return app.Configuration(); }
-
 void PostToUi(std::function<void()> task)
 {
     if (QCoreApplication* qt = QCoreApplication::instance())
@@ -32,7 +30,7 @@ metastock::MetaStockFeedServices FeedServices(std::shared_ptr<metastock::IMetaSt
     services.postToUi = PostToUi;
     services.switchFeedOff = [link] {
         if (link->app)
-            if (CConfig* config = StoreOf(*link->app)) config->SetMetaStockFeed(false);
+            if (CConfig* config = link->app->Configuration()) config->SetMetaStockFeed(false);
     };
     // The worker's journal lines reach the journal of the login of the moment.
     services.journal = [link](int type, const std::string& text) {
@@ -68,7 +66,7 @@ charts::IChartHistory* MetaStockProgram::HistoryOf(CDataStorage& store)
 
 std::optional<MetaStockContext> MetaStockProgram::ContextOf(shell::CBrokerApp& app)
 {
-    CConfig* config = StoreOf(app);
+    CConfig* config = app.Configuration();
     CDataStorage* data = app.Storage();
     if (!config || !data) return std::nullopt;
     MetaStockContext c;
