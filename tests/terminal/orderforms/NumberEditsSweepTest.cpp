@@ -76,10 +76,7 @@ int TypeIntoEveryNumberEdit(Fixture& f)
 struct ClientNumberEdits : OrderFormsOnDouble {};
 struct FirmNumberEdits : FirmOrderFormsOnDouble {};
 
-TEST_F(ClientNumberEdits, EveryNumberEditOfEveryFormTakesOnlyANumber)
-{
-    EXPECT_GT(TypeIntoEveryNumberEdit(*this), 80);
-}
+TEST_F(ClientNumberEdits, EveryNumberEditOfEveryFormTakesOnlyANumber) { EXPECT_GT(TypeIntoEveryNumberEdit(*this), 80); }
 
 TEST_F(FirmNumberEdits, EveryNumberEditOfEveryFormTakesOnlyANumber)
 {
