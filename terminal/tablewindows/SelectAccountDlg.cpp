@@ -99,6 +99,11 @@ CDlgSelectAccount::CDlgSelectAccount(ExtraAccountHost& host, QWidget* parent)
     clients_->setEditable(true);
     clients_->setInsertPolicy(QComboBox::NoInsert);
     clients_->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    // As wide as a client code and a name, whether or not the clients have
+    // arrived yet: a window opened at once after a log-in is not made
+    // narrower than the same window opened a moment later.
+    clients_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    clients_->setMinimumContentsLength(40);
     clients_->setMinimumWidth(260);
     auto* close = new QPushButton(QUtf8("&Закрыть"), this);
     ui::SetControlId(close, ui::IDCANCEL);
