@@ -52,11 +52,9 @@ std::string ChartKeyOfModelName(std::string_view name)
 
 ChartWindowOpener::~ChartWindowOpener() { app_.SetLayoutRestorer("CH", nullptr); }
 
-CDataStorage* ChartWindowOpener::Store() const { return app_.Storage(); }
-
 std::optional<shell::ChartChoice> ChartWindowOpener::ChooseInstrument(std::string_view table)
 {
-    CDataStorage* store = Store();
+    CDataStorage* store = app_.Storage();
     if (!store) return std::nullopt;
     CTRowSet* rows =
         table == "fo_secinfo" ? store->GetDerivatives().GetSecInfo().GetRowSet() : store->GetReferenceSet(table);
@@ -74,7 +72,7 @@ std::optional<shell::ChartChoice> ChartWindowOpener::ChooseInstrument(std::strin
 
 ui::Document* ChartWindowOpener::OpenChart(const std::string& key)
 {
-    CDataStorage* store = Store();
+    CDataStorage* store = app_.Storage();
     ui::DocTemplate* t = app_.GetTemplate(shell::TemplateKind::Charts);
     ui::MainFrame* main = app_.GetMainFrame();
     if (!store || !t || !main) return nullptr;

@@ -53,8 +53,6 @@ public:
     std::vector<CChartDoc*> ChartDocuments() const;
 
 private:
-    CDataStorage* Store() const;
-
     shell::CBrokerApp& app_;
     tablewindows::RowOrderParts rowOrders_;
     metastock::IMetaStockChartExports* exports_ = nullptr;

@@ -33,9 +33,6 @@ CNetNova* SessionNet(shell::CBrokerApp& app)
     return session ? &session->Net() : nullptr;
 }
 
-// The settings store behind the application's settings; null before it is made.
-CConfig* StoreOf(shell::CBrokerApp& app) { return app.Configuration(); }
-
 // What the status page lists, read afresh on each of its refreshes.
 SStatusFacts StatusFacts(shell::CBrokerApp& app)
 {
@@ -57,7 +54,7 @@ SStatusFacts StatusFacts(shell::CBrokerApp& app)
     f.roleName = app.GetUserRoleName();
     f.micexMarket = net->GetParameter("MicexMarket");
     if (shell::IDataStore* data = app.DataStore()) f.derivatives = data->RowCount("fo_secinfo") > 0;
-    if (CConfig* config = StoreOf(app)) {
+    if (CConfig* config = app.Configuration()) {
         f.currencyInterface = config->GetAccountType() == "CURR";
         f.signingSupported = config->IsSigningAllowed();
         f.rts = config->IsRtsAvailable();
@@ -120,12 +117,12 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
 {
     shell::CBrokerApp* owner = &app_;
     CConfigSettings::RegisterPage(page::kConnection, [owner]() -> std::unique_ptr<ui::SettingsPage> {
-        CConfig* config = StoreOf(*owner);
+        CConfig* config = owner->Configuration();
         if (!config) return nullptr;
         return std::make_unique<CFormCfgConnection>(*config, owner->Boxes());
     });
     CConfigSettings::RegisterPage(page::kUi, [owner]() -> std::unique_ptr<ui::SettingsPage> {
-        CConfig* config = StoreOf(*owner);
+        CConfig* config = owner->Configuration();
         if (!config) return nullptr;
         InterfacePageServices services;
         services.session = [owner]() -> shell::ISession* {
@@ -141,7 +138,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         return std::make_unique<CFormCfgUI>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
     });
     CConfigSettings::RegisterPage(page::kSchemes, [owner]() -> std::unique_ptr<ui::SettingsPage> {
-        CConfig* config = StoreOf(*owner);
+        CConfig* config = owner->Configuration();
         if (!config) return nullptr;
         SchemesPageServices services;
         services.schemes = [owner] {
@@ -166,7 +163,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
         return std::make_unique<CFormInfo>([owner] { return StatusFacts(*owner); });
     });
     CConfigSettings::RegisterPage(page::kNotifications, [owner]() -> std::unique_ptr<ui::SettingsPage> {
-        CConfig* config = StoreOf(*owner);
+        CConfig* config = owner->Configuration();
         if (!config) return nullptr;
         return std::make_unique<FormCfgSecurityNotifications>(*config, owner->FileDialogs());
     });

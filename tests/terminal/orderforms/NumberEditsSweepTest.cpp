@@ -63,10 +63,9 @@ int TypeIntoEveryNumberEdit(Fixture& f)
                 ui::testing::Type(*form, id, typed);
                 if (!edit->isEnabled()) break;  // the typing itself made the field not apply
                 const QString got = edit->text();
-                EXPECT_FALSE(got.contains('O') || got.contains('x') || got.contains('+'))
-                    << where << ": typing \"" << typed << "\" left \"" << got.toStdString() << "\"";
-                EXPECT_LE(DecimalSeparators(got), 1)
-                    << where << ": typing \"" << typed << "\" left \"" << got.toStdString() << "\"";
+                const std::string said = where + ": typing \"" + typed + "\" left \"" + got.toStdString() + "\"";
+                EXPECT_FALSE(got.contains('O') || got.contains('x') || got.contains('+')) << said;
+                EXPECT_LE(DecimalSeparators(got), 1) << said;
             }
         }
     }
