@@ -7,8 +7,10 @@
 // Cancel.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,6 +205,21 @@ TEST_F(ChartPages, TheSettingsWindowNamesTheChartByThePeriodChosenOnTheChart)
     ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat), nullptr);
     EXPECT_EQ(chartItem(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 час)"));
     EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (1 час)"));
+}
+
+TEST_F(ChartPages, FormatPageWritesItsDateAndItsCalendarsMonthsInRussian)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    auto* from = page->Control<QDateEdit>(IDC_CHFMT_FROM_DATE);
+    const QDate date = from->date();
+    EXPECT_EQ(from->text().toStdString(), date.toString(QStringLiteral("dd.MM.yyyy")).toStdString());
+    static const char* const kMonths[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                          "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    EXPECT_EQ(from->calendarWidget()->locale().standaloneMonthName(date.month()).toLower().toStdString(),
+              kMonths[date.month() - 1]);
 }
 
 TEST_F(ChartPages, FormatPageMovesVolumesToTheirOwnPaneAndThePriceAxisToTheLeft)
