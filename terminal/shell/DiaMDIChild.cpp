@@ -93,10 +93,11 @@ bool CDiaMDIChild::SnapByDefault() { return g_snapByDefault; }
 void CDiaMDIChild::RecalcCaptionMetrics()
 {
     kestra::RecalcCaptionMetrics(look_.metrics);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setBold(true);
-    font.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
-    setFont(font);
+    // The caption's font is the frame's own: set on the sub-window, every
+    // table, page and form inside would inherit it.
+    captionFont_ = QFont(QStringLiteral("Tahoma"));
+    captionFont_.setBold(true);
+    captionFont_.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
     if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
     update();
 }
@@ -188,6 +189,13 @@ int CDiaMDIChild::HitTest(QPoint p) const
 }
 
 WinRect CDiaMDIChild::FrameRect() const { return ToWinRect(geometry()); }
+
+QSize CDiaMDIChild::NonClientSize() const
+{
+    const WinRect w{0, 0, 1000, 1000};
+    const WinRect c = ClientRectFor(w, look_.metrics, FrameState::Normal);
+    return QSize(w.Width() - c.Width(), w.Height() - c.Height());
+}
 
 QMargins CDiaMDIChild::WantedMargins() const
 {
@@ -477,7 +485,7 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
     const WinRect band = TitleBand({0, 0, w, h}, m);
     if (band.Width() > 0) {
         p.setPen(ToQColor(active_ ? look_.activeTitle : look_.inactiveTitle));
-        p.setFont(font());
+        p.setFont(captionFont_);
         QString title = windowTitle();
         if (EndEllipsis(look_.titleFormat)) title = p.fontMetrics().elidedText(title, Qt::ElideRight, band.Width());
         p.drawText(QRect(band.left, band.top, band.Width(), captionBottom - band.top),

@@ -505,6 +505,26 @@ TEST_F(ChartWindowAssembled, DailyBarsShowNoTimesOfDayOnTheTimeAxisAndTheirMonth
     EXPECT_TRUE(std::any_of(again.begin(), again.end(), IsTimeOfDay));
 }
 
+TEST_F(ChartWindowAssembled, TheOneMinuteTimeAxisNamesEachMinuteOnce)
+{
+    OpenChart();
+    if (HasFatalFailure()) return;
+    CChartView* view = Doc()->GetView();
+    charts::CRAxeWnd* timeAxis = view->UpperPlot()->GetAxeWnd(3);
+    // "1 минута", then zoomed in as far as the chart goes: a few minutes
+    // over the whole width, fewer minutes than the axis has marks.
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[1]));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_IN));
+    view->UpperArea()->SetModified(true);
+    view->UpperArea()->grab();
+    timeAxis->grab();
+    const std::vector<std::string> labels = timeAxis->LastLabels();
+    ASSERT_GE(std::count_if(labels.begin(), labels.end(), IsTimeOfDay), 1) << ::testing::PrintToString(labels);
+    const std::set<std::string> distinct(labels.begin(), labels.end());
+    EXPECT_EQ(distinct.size(), labels.size()) << ::testing::PrintToString(labels);
+}
+
 TEST_F(ChartWindowAssembled, TheLineToolsSwitchTheBarTooltipsOffAndThePointerBackOn)
 {
     OpenChart();
