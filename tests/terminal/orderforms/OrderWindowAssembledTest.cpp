@@ -19,6 +19,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -211,6 +212,48 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
     QTest::keyClick(&grid, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !orders->Window().Window(); }, kWaitMs));
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+// An order file whose numbers are none of their fields: each such line is
+// refused at import with its number and the field named as the form names
+// it; a quantity that is a number but too long for its field is imported and
+// refused when it is executed, also naming the field in the terminal's words.
+TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
+{
+    const std::string price = PriceText(Last("KDRE"));
+    const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;"
+                             "ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;PRICE=";
+    const auto file = dir / "malformed.txt";
+    // KDRE's prices have two decimals.
+    kestra::test::WriteFile(file, head + price + ";QUANTITY=1\r\n" + head + price + "5;QUANTITY=1O\r\n" + head + price +
+                                      ";QUANTITY=1O\r\n" + head + price + ";QUANTITY=12345678901\r\n");
+    files.Script(file.string());
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 2 заявок."));
+        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+        ASSERT_EQ(refused->RowCount(), 2);
+        EXPECT_EQ(refused->Text(0, 0), "2");
+        EXPECT_EQ(refused->Text(0, 1), W("Недопустимое значение \"" + price + "5\" в поле \"Цена\""));
+        EXPECT_EQ(refused->Text(1, 0), "3");
+        EXPECT_EQ(refused->Text(1, 1), W("Недопустимое значение \"1O\" в поле \"Количество\""));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    const std::size_t before = ReceivedCount(*group);
+    grid.SelectRows({1});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text,
+              W("Заявка не отправлена: Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)"));
+    EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket";
+    EXPECT_EQ(ReceivedCount(*group), before);
 }
 
 // "Сохранить в файл..." of the pocket menu writes the chosen entries as an
