@@ -4,6 +4,10 @@
 // sent from the forms show in the double's orders tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -167,6 +171,42 @@ TEST_F(DerivativesForms, AnExerciseSwitchedToAnOrderWaitsForASide)
         ExpectReadOne(*group, {{"ISIN", "KDZ4"}, {"Direction", c.direction}, {"Volume", "0000000002"}}, before);
     }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The confirmation of a position limit: its long captions keep every value
+// in the one column of values.
+TEST_F(DerivativesForms, APositionLimitIsConfirmedCaptionBesideValue)
+{
+    ui::Form* form = Open(46, {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}});
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kDerivativesPositionLimitFormId);
+    ui::testing::Type(*form, ids::fo::kLimitBuy, "10");
+    ui::testing::Type(*form, ids::fo::kLimitSell, "5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::set<int> valuesAt;
+    int widestCaption = 0;
+    script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
+        for (int r = 0; r < list->RowCount(); ++r) {
+            lines.emplace_back(cp1251::ToUtf8(list->Text(r, 0)), cp1251::ToUtf8(list->Text(r, 1)));
+            if (list->Text(r, 1).empty()) continue;
+            valuesAt.insert(list->visualRect(list->model()->index(r, 1)).x());
+            widestCaption = std::max(widestCaption,
+                                     list->fontMetrics().horizontalAdvance(QString::fromStdString(lines.back().first)));
+        }
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    for (const auto& line :
+         {std::pair<std::string, std::string>{"Ограничение на покупку", "10"}, {"Ограничение на продажу", "5"}})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line.first;
+    ASSERT_EQ(valuesAt.size(), 1u) << "every value starts in one column";
+    EXPECT_GT(*valuesAt.begin(), widestCaption);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OrderTexts().empty(); }, kWaitMs));
+    EXPECT_EQ(OrderTexts().back().substr(0, 22), "odSET_POSLIMIT_TRDACC ");
 }
 
 TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)
