@@ -107,6 +107,33 @@ struct RowOrdersAssembled : AssembledTerminal {
         return text;
     }
     ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
+    // The demo client's limit buy of VLZV at the price, sent as a form sends it.
+    orders::SendResult BuyVlzv(const std::string& price, int lots)
+    {
+        orders::COrderData o(*orderServices);
+        o.SetKind(0);
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRVLZV        "},
+                                                                        {"Price", price},
+                                                                        {"Volume", std::to_string(lots)}})
+            o.SetParam(name, value);
+        bool found = false;
+        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
+                o.TakeSecurityRow(*row);
+                found = true;
+            }
+        }
+        if (found) o.CompleteSecurityInfo();
+        return orders::SendOrder(o, *sender, false);
+    }
     void SelectRows(const std::string& table, std::initializer_list<int> rows)
     {
         ui::GridView* grid = Grid(table);
@@ -227,31 +254,8 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     CBrokerDoc* book = OpenWithRows(kBook, 10);
     ASSERT_NE(book, nullptr);
     const std::string bidPrice = Cell(kBook, 2, "Price");
-    for (int n = 0; n < 3; ++n) {
-        orders::COrderData o(*orderServices);
-        o.SetKind(0);
-        for (auto [name, value] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                        {"Account", "MC0000100000"},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MMaker", " "},
-                                                                        {"SecurityKey", "TQBRVLZV        "},
-                                                                        {"Price", NoBlanks(bidPrice)},
-                                                                        {"Volume", std::to_string(n + 1)}})
-            o.SetParam(name, value);
-        bool found = false;
-        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
-                o.TakeSecurityRow(*row);
-                found = true;
-            }
-        }
-        if (found) o.CompleteSecurityInfo();
-        ASSERT_EQ(orders::SendOrder(o, *sender, false), orders::SendResult::Sent);
-    }
+    for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(BuyVlzv(NoBlanks(bidPrice), n + 1), orders::SendResult::Sent);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
     ASSERT_NE(table, nullptr);
 
@@ -413,25 +417,7 @@ TEST_F(RowOrdersWithTypes, TheChangeOfAnOrderIsConfirmedInWords)
     CBrokerDoc* table = OpenWithRows("SHORDERS", 1);
     ASSERT_NE(table, nullptr);
     ASSERT_NE(OpenWithRows(kBook, 10), nullptr);
-    orders::COrderData o(*orderServices);
-    o.SetKind(0);
-    for (auto [name, value] :
-         std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                    {"Account", "MC0000100000"},
-                                                                    {"BuySell", "B"},
-                                                                    {"MarketLimit", "L"},
-                                                                    {"ImmCancel", " "},
-                                                                    {"MMaker", " "},
-                                                                    {"SecurityKey", "TQBRVLZV        "},
-                                                                    {"Price", NoBlanks(Cell(kBook, 2, "Price"))},
-                                                                    {"Volume", "1"}})
-        o.SetParam(name, value);
-    if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
-        std::lock_guard lock(securities->GetRowsLock());
-        if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.TakeSecurityRow(*row);
-    }
-    o.CompleteSecurityInfo();
-    ASSERT_EQ(orders::SendOrder(o, *sender, false), orders::SendResult::Sent);
+    ASSERT_EQ(BuyVlzv(NoBlanks(Cell(kBook, 2, "Price")), 1), orders::SendResult::Sent);
     int mine = -1;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
