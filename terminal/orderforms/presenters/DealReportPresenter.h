@@ -60,7 +60,7 @@ public:
     // The form's own first update: no order is sent from it at once.
     void Start();
     void OnCommand(int id) override;
-    void OnTextChanged(int) override {}
+    void OnTextChanged(int id) override;
     void LoadFromOrder() override;
     // The switch between report and refusal.
     void ApplyKindLayout(bool refill) override;

@@ -266,9 +266,14 @@ void FortsOrderPresenter::UpdateControls()
     DefineNumber(f::kQuantity, "Кол-во контрактов", {0, false, 10});
     DefineNumber(f::kPrice, "Цена контракта", {5, false, 16});
     DefineNumber(f::kStopPrice, "Стоп-цена", {5, false, 16});
-    const bool ready = NumbersFit() && Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
-                       Positive(m_view, f::kQuantity) && (kind == 35 || Positive(m_view, f::kPrice)) &&
-                       (kind != 36 || Positive(m_view, f::kStopPrice));
+    // An exercise has no side; an order switched from one has none until the
+    // trader chooses it, and is not sent as either.
+    const bool sideChosen = kind == 35 || m_view.Checked(ids::kBuy) || m_view.Checked(ids::kSell);
+    const bool numbersFit = NumbersFit();
+    if (numbersFit && !sideChosen) m_view.ShowProblem(W("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
+    const bool ready = numbersFit && sideChosen && Chosen(m_view, ids::kSecurity) &&
+                       Chosen(m_view, ids::kFirmAccount) && Positive(m_view, f::kQuantity) &&
+                       (kind == 35 || Positive(m_view, f::kPrice)) && (kind != 36 || Positive(m_view, f::kStopPrice));
     m_view.Enable(ids::kSend, ready);
     m_view.Enable(ids::kPocket, ready);
     if (kind != 35) {
@@ -301,10 +306,10 @@ void FortsOrderPresenter::SaveToOrder()
     const std::string volume = m_view.Text(f::kQuantity);
     o.SetParam("Volume", &volume);
     const int type = m_view.Checked(f::kCounter) ? 2 : m_view.Checked(f::kFillOrKill) ? 3 : 1;
-    const bool buy = m_view.Checked(ids::kBuy);
+    const bool buy = m_view.Checked(ids::kBuy), sell = m_view.Checked(ids::kSell);
     const std::string price = m_view.Text(f::kPrice);
     if (kind != 35) {
-        o.SetParam("BuySell", buy ? "B" : "S");
+        o.SetParam("BuySell", buy ? "B" : sell ? "S" : "");
         o.SetParam("Price", &price);
         o.AddDisplaySeparator();
         const std::string typeText = type == 2   ? W("Встречная")

@@ -28,13 +28,12 @@ void FillNames(orders::IOrderCombo& combo, const CEnumData* entries, std::vector
 }
 
 // The column of a reference row by its index; empty for -1 or a row that is not there.
-std::string Cell(const CTRowSet* rows, int index, std::string_view column, bool key)
+std::string Cell(const CTRowSet* rows, int index, std::string_view column)
 {
     if (!rows || index < 0) return {};
     std::lock_guard lock(rows->GetRowsLock());
     if (index >= rows->GetCount()) return {};
-    const CTRow& row = *rows->GetRow(index);
-    return key ? row.GetKey() : rows::Raw(row, column);
+    return rows::Raw(*rows->GetRow(index), column);
 }
 
 }  // namespace
@@ -49,19 +48,37 @@ GrainPurchasePresenter::GrainPurchasePresenter(IOrderFormView& view, orders::Ord
 
 GrainPurchasePresenter::~GrainPurchasePresenter() = default;
 
-void GrainPurchasePresenter::InitialUpdate()
+std::string GrainPurchasePresenter::InstrumentGoneText(const std::string& instrument)
 {
+    return W("Инструмента ") + instrument +
+           W(" больше нет в справочнике: справочник обновился с сервера. Выберите инструмент снова.");
+}
+
+void GrainPurchasePresenter::FillInstruments(const std::string& chosenKey)
+{
+    // An item holds its row's key, found again when the choice is applied:
+    // the reference set may be reloaded, in another order, while the window is open.
     orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
     instruments.Clear();
-    instruments.AddItem(W("(все инструменты)"), -1);
+    m_instrumentKeys.clear();
+    int chosen = instruments.AddItem(W("(все инструменты)"), -1);
     if (const CTRowSet* securities = m_services.ReferenceSet("securities")) {
         std::lock_guard lock(securities->GetRowsLock());
         for (int i = 0; i < securities->GetCount(); ++i) {
             const CTRow& row = *securities->GetRow(i);
-            if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), i);
+            if (!row.GetMark()) continue;
+            const int item =
+                instruments.AddItem(rows::Raw(row, "etc_shortname"), static_cast<int>(m_instrumentKeys.size()));
+            m_instrumentKeys.push_back(row.GetKey());
+            if (row.GetKey() == chosenKey) chosen = item;
         }
     }
-    instruments.Select(0);
+    instruments.Select(chosen);
+}
+
+void GrainPurchasePresenter::InitialUpdate()
+{
+    FillInstruments({});
 
     m_stationCodes.clear();
     orders::IOrderCombo& stations = m_view.Combo(p::kStation);
@@ -148,8 +165,23 @@ void GrainPurchasePresenter::Apply()
 {
     if (!m_view.IsEnabled(p::kApply)) return;
     SGrainPurchase purchase = m_services.GrainPurchase();
-    purchase.firmAccount = Cell(m_services.ReferenceSet("accounts"), Chosen(p::kAccount), "firmaccount", false);
-    purchase.securityKey = Cell(m_services.ReferenceSet("securities"), Chosen(p::kInstrument), {}, true);
+    std::string securityKey;
+    if (const int item = Chosen(p::kInstrument); item >= 0 && item < static_cast<int>(m_instrumentKeys.size())) {
+        securityKey = m_instrumentKeys[static_cast<std::size_t>(item)];
+        bool listed = false;
+        if (const CTRowSet* securities = m_services.ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            listed = securities->FindRow(securityKey) != nullptr;
+        }
+        if (!listed) {
+            m_services.ShowWarning(InstrumentGoneText(m_view.Text(p::kInstrument)));
+            FillInstruments({});
+            UpdateApply();
+            return;
+        }
+    }
+    purchase.firmAccount = Cell(m_services.ReferenceSet("accounts"), Chosen(p::kAccount), "firmaccount");
+    purchase.securityKey = securityKey;
     m_services.SetGrainPurchase(purchase);
 }
 

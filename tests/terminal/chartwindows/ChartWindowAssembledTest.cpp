@@ -356,6 +356,42 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
 
 // The session opens at 10:30 (the server sends no opening) and the double's
 // trades are made at 9:00 until the test moves its clock past the opening.
+// The server's instruments reload while the build-chart dialog is open and
+// the one chosen is gone from them: no chart opens, and the user is told.
+TEST_F(ChartWindowAssembled, BuildChartDialogOpensNoChartOfAnInstrumentGoneFromTheList)
+{
+    testing::TradingConfig config;
+    testing::MarketData market;
+    std::string error;
+    ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error));
+    ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+    std::vector<std::string> withoutKedr;
+    for (const auto& r : market.references)
+        if (r.name == "securities")
+            for (const std::string& row : r.rows)
+                if (row.find("^KDRE^") == std::string::npos) withoutKedr.push_back(row);
+    ui::testing::DialogScript script;
+    script.OnDialog(CBuildChartDlg::kDialogId, [&](ui::Dialog& d) {
+        ui::testing::Type(d, CBuildChartDlg::kSearch, W("кедр"));
+        ASSERT_GE(d.Control<ui::ListView>(CBuildChartDlg::kList)->RowCount(), 1);
+        ASSERT_TRUE(
+            group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", withoutKedr); }));
+        app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app->IsLoggedIn() &&
+                       app->DataStore()->RowCount("securities") == static_cast<int>(withoutKedr.size());
+            },
+            kWaitMs));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kChartStock));
+    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_EQ(Doc(), nullptr) << "no chart of an instrument the server no longer lists";
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, ChartWindowOpener::InstrumentGoneText(W("Кедр-Энерго")));
+}
+
 struct ChartBeforeTheOpening : ChartWindowAssembled {
     void SetUp() override
     {

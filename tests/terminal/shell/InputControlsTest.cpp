@@ -73,7 +73,12 @@ TEST(NumEditKeys, Table)
         {"05", Real(), "5", 0},
         {"00", Real(), "0", 0},
         {"1234567890123", Whole(), "1234567890123", 0},  // whole numbers have no digit limit
-        {"-5", Real(), "5", 1},                          // no minus without allow-minus
+        // More digits than a double keeps: the number typed, not its nearest double.
+        {"12345678901234567", Whole(), "12345678901234567", 0},
+        {"99999999999999999", Whole(), "99999999999999999", 0},
+        {"0010000000000000001", Whole(), "10000000000000001", 0},
+        {"12345678901234567.5", {false, 64, true, 2, false}, "12345678901234567.5", 0},
+        {"-5", Real(), "5", 1},  // no minus without allow-minus
         {"-0", Signed(), "-0", 0},
         {"-", Signed(), "-", 0},
         {"-12.5", Signed(), "-12.5", 0},
