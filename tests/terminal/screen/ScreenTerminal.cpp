@@ -109,10 +109,11 @@ void ScreenTerminal::SetUp()
     group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
     server = std::make_unique<testing::TradingServer>(group, config.hello);
     ASSERT_TRUE(server->Start());
-    std::filesystem::create_directories(dir / "NetProfiles");
-    test::WriteFile(dir / "NetProfiles/demo.netprof",
+    const std::filesystem::path folder = ProgramFolder();
+    std::filesystem::create_directories(folder / "NetProfiles");
+    test::WriteFile(folder / "NetProfiles/demo.netprof",
                     "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(folder);
     SeedProgramFolder();
 
     script = std::make_unique<ui::testing::DialogScript>();
