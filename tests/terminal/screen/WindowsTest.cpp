@@ -144,7 +144,7 @@ TEST_F(WindowsTest, AWindowBroughtForwardByTheProgramLeavesTheMaximisedOneAsItIs
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     Area().setActiveSubWindow(securities);
     securities->showMaximized();
-    // The event journal comes forward, as it does after an order's answer.
+    // The event journal comes forward by its command.
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kEventLog));
     QCoreApplication::processEvents();
     ASSERT_NE(Area().activeSubWindow(), securities);
