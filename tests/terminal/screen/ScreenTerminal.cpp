@@ -106,6 +106,7 @@ void ScreenTerminal::SetUp()
     testing::MarketData market;
     ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
     config.hello.advertised.clear();
+    EditConfig(config);
     group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
     server = std::make_unique<testing::TradingServer>(group, config.hello);
     ASSERT_TRUE(server->Start());

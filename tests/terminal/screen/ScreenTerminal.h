@@ -65,6 +65,8 @@ protected:
 
     // Files written into the program folder before the program starts.
     virtual void SeedProgramFolder() {}
+    // The double's settings before it starts (the user's session parameters).
+    virtual void EditConfig(testing::TradingConfig&) {}
     // The program folder, under the test's own folder (UTF-8 names).
     virtual std::filesystem::path ProgramFolder() const { return dir.path(); }
 
