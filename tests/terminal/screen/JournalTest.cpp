@@ -24,8 +24,7 @@
 namespace kestra::screen {
 namespace {
 
-constexpr unsigned kNewOrderCommand = 32980;  // "&Новая заявка...\tF2"
-constexpr unsigned kFastKind = 2;             // "быстрая ММВБ"
+constexpr unsigned kFastKind = 2;  // "быстрая ММВБ"
 
 struct JournalOverOrders : ScreenTerminal {
     void SetUp() override
@@ -55,7 +54,7 @@ struct JournalOverOrders : ScreenTerminal {
     // one lot typed.
     ui::Form* FastForm()
     {
-        if (!Main().ExecuteCommand(kNewOrderCommand)) return nullptr;
+        if (!Main().ExecuteCommand(shell::cmd::kNewOrder)) return nullptr;
         orderforms::COrderFrame* window = orders->Window().Window();
         if (!window) return nullptr;
         window->OnChangeKind(kFastKind | 0x10000);
