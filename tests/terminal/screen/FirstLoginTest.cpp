@@ -1,7 +1,8 @@
 // A user's first login in a program folder as the build ships it, under a
 // folder of a Cyrillic name: the tables of Config/default.icf open, live,
 // every one of them a table the server serves, and none of their cells or
-// captions is cut.
+// captions is cut; closed one after another, they leave each other as they
+// were and nothing of themselves behind.
 #include "tests/terminal/screen/ScreenTerminal.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@ struct FirstLogin : ScreenTerminal {
     {
         return dir.path() / std::filesystem::u8path("Документы") / "run";
     }
+    // As on the trader's screen of 1600 x 900.
+    QSize MainWindowSize() const override { return {1066, 600}; }
     void SeedProgramFolder() override
     {
         std::filesystem::create_directories("Config");
@@ -117,6 +120,27 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
         const std::vector<std::string> cut = tablewindows::CutCells(*Grid(table));
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
+}
+
+TEST_F(FirstLogin, ItsWindowsClosedOneByOneLeaveTheOthersInSightAndNothingBehind)
+{
+    for (const char* table : {"SECURITIES", "SHORDERS"})
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ui::GridView* grid = Grid(table);
+                return grid && grid->model() && grid->model()->rowCount() > 0;
+            },
+            kWaitMs))
+            << table;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return JournalWindow() != nullptr; }, kWaitMs));
+    // The market moves and the windows refresh a few times.
+    for (int i = 0; i < 3; ++i) {
+        group->Tick();
+        const std::size_t polls = Polls();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Polls() > polls; }, kWaitMs));
+    }
+    QTest::qWait(200);
+    CloseEveryWindowByItsButton();
 }
 
 }  // namespace
