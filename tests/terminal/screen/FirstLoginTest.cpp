@@ -55,6 +55,11 @@ struct FirstLogin : ScreenTerminal {
         auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(app->FindTableDocument(table));
         return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
     }
+    bool HasRows(std::string_view table)
+    {
+        ui::GridView* grid = Grid(table);
+        return grid && grid->model() && grid->model()->rowCount() > 0;
+    }
 };
 
 TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
@@ -84,13 +89,7 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
     EXPECT_EQ(open, (std::set<std::string>{"SECURITIES", "SHORDERS", "STOPORDERS", "journal"}));
     // The rows the double holds at the start came (it has no stop orders yet).
     for (const char* table : {"SECURITIES", "SHORDERS"})
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                ui::GridView* grid = Grid(table);
-                return grid && grid->model() && grid->model()->rowCount() > 0;
-            },
-            kWaitMs))
-            << table;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HasRows(table); }, kWaitMs)) << table;
 
     for (const char* table : {"SECURITIES"}) {
         SCOPED_TRACE(table);
@@ -125,13 +124,7 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
 TEST_F(FirstLogin, ItsWindowsClosedOneByOneLeaveTheOthersInSightAndNothingBehind)
 {
     for (const char* table : {"SECURITIES", "SHORDERS"})
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                ui::GridView* grid = Grid(table);
-                return grid && grid->model() && grid->model()->rowCount() > 0;
-            },
-            kWaitMs))
-            << table;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HasRows(table); }, kWaitMs)) << table;
     ASSERT_TRUE(QTest::qWaitFor([this] { return JournalWindow() != nullptr; }, kWaitMs));
     // The market moves and the windows refresh a few times.
     for (int i = 0; i < 3; ++i) {

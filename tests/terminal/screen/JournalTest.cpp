@@ -50,7 +50,7 @@ struct JournalOverOrders : ScreenTerminal {
         ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
         return grid && grid->model() ? grid->model()->rowCount() : -1;
     }
-    // The fast form of a new order on KDRE of the demo client's account,
+    // The fast form of a new order, KDRE chosen in its instrument list,
     // one lot typed.
     ui::Form* FastForm()
     {
@@ -58,12 +58,11 @@ struct JournalOverOrders : ScreenTerminal {
         orderforms::COrderFrame* window = orders->Window().Window();
         if (!window) return nullptr;
         window->OnChangeKind(kFastKind | 0x10000);
-        orders::COrderData* order = window->Order();
-        order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
-        order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
-        order->SetParam("Account", std::string_view("MC0000100000"));
-        window->ReloadForm();
         ui::Form* form = window->GetFormView()->GetForm();
+        auto* instruments = form->Control<QComboBox>(orderforms::ids::kSecurity);
+        const int kdre = instruments ? instruments->findText(QString::fromUtf8("Кедр-Энерго - Акции")) : -1;
+        if (kdre < 0) return nullptr;
+        ui::testing::Choose(*form, orderforms::ids::kSecurity, kdre);
         ui::testing::Type(*form, orderforms::ids::kQuantity, "1");
         orderWindow = window->GetParentFrame();
         return form;
