@@ -186,8 +186,8 @@ void CBrokerApp::BringUpEventLog()
         shown = journal ? journal->GetFrame() : nullptr;
         if (!shown || !working) return;
         if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
-    } else if (shown->isMinimized()) {
-        shown->showNormal();
+    } else if (shown->IsFrameMinimized()) {
+        shown->RestoreFrame();
     }
     shown->show();
     shown->stackUnder(working);
