@@ -96,6 +96,7 @@ protected:
 private:
     class ComboAdapter;
     QWidget* Find(int id) const;
+    void MakeProblemLine();
     void Track(int id, QWidget* widget, int row, int column);
 
     QGridLayout* m_grid;

@@ -121,6 +121,15 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     if (!services_.wallNow) services_.wallNow = [] { return std::chrono::system_clock::now(); };
     if (!services_.steadyNow) services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
 
+    Messages().On(ui::WM_COMMAND, [this](ui::Message& m) {
+        const auto id = static_cast<unsigned>(m.wparam & 0xFFFF);
+        // The journal asks to be shown by itself, at a new record: not the
+        // user's command, and not to be run as one.
+        if (id == ID_EVENT_LOG && ((m.wparam >> 16) & 0xFFFF) == kProgramsOwnRequest)
+            owner_.BringUpEventLog();
+        else
+            ExecuteCommand(id);
+    });
     Messages().On(kMsgDataReady, [this](ui::Message& m) {
         // The notice of a login that has ended (the user logged out before it
         // came) must not load the next login's extra accounts or settings.

@@ -304,12 +304,16 @@ void CBrokerView::WidenFrameForColumns()
     int columns = 0;
     for (int c = 0; c < header->count(); ++c)
         if (!grid_->isColumnHidden(c)) columns += header->sectionSize(c);
+    // The frame widens when its columns grow, never because room came free
+    // beside it: a window the trader placed does not change its size when he
+    // closes its neighbours.
+    if (columns <= columnsWidenedFor_) return;
+    columnsWidenedFor_ = columns;
     const int missing = columns - grid_->viewport()->width();
     if (missing <= 0) return;
-    frame->resize(frame->width() + missing, frame->height());
+    frame->ResizeItself(QSize(frame->width() + missing, frame->height()));
     for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
         if (w->layout()) w->layout()->activate();
-    frame->KeepInsideClientArea();
 }
 
 void CBrokerView::AutoScroll()
@@ -374,7 +378,7 @@ void CBrokerView::SizeNewOrderBookFrame()
     if (!frame) return;
     const auto size =
         OrderBookFrameSize({frame->width(), frame->height()}, table->GetRowSet()->GetHeader().GetVisibleCount());
-    if (size) frame->resize(size->width, size->height);
+    if (size) frame->ResizeItself(QSize(size->width, size->height));
 }
 
 void CBrokerView::ApplyTableColors()

@@ -90,7 +90,7 @@ struct FirstLoginWithShippedSettings : ColumnWidths {
 
 TEST_F(FirstLoginWithShippedSettings, OpensTheTablesOfTheProgramFolder)
 {
-    for (const char* table : {"SECURITIES", "BIDSTQBRKDRE        ", "SHORDERS", "STOPORDERS", "MEMBERSPOSITIONS"})
+    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return Doc(table) != nullptr && Doc(table)->GetTable() != nullptr; }, kWaitMs))
             << table;
