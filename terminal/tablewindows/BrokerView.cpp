@@ -152,7 +152,6 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     int previous = 0;
     {
         std::lock_guard lock(table->GetRowsLock());
-        grid_->setUpdatesEnabled(false);
         if (book && created) SizeNewOrderBookFrame();
         const int shownRows = table->GetView().GetCount();
         previous = storedRows_;
@@ -189,9 +188,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     }
     if (doc->fitColumns && sized) WidenFrameForColumns();
     if (doc->fitColumns) FitColumns();
-    grid_->setUpdatesEnabled(true);
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
-    grid_->viewport()->update();
+    // A notice comes whether or not anything changed (a quiet table is
+    // told again every few seconds): the grid repaints the cells that look
+    // different now, the own orders of a book among them, and nothing else.
+    grid_->UpdateChangedCells();
     if (pendingSelection_) {
         const MatchPairs pairs = std::move(*pendingSelection_);
         pendingSelection_.reset();
