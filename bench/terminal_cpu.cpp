@@ -13,6 +13,7 @@
 // else on the offscreen platform, which paints into memory all the same; the
 // first line says which. Other programs loading the machine do not change
 // the figures much: only the terminal's own CPU time is counted.
+// KESTRA_BENCH_TERMINAL=PROGRAM measures another build of the terminal.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -54,7 +55,13 @@ constexpr int kBigTables = 10;
 constexpr int kBigRows = 1000;
 
 std::filesystem::path SourceDir() { return KESTRA_BENCH_SOURCE_DIR; }
-std::filesystem::path Program() { return KESTRA_BENCH_RUZORE; }
+// The terminal as built, or another build of it named by KESTRA_BENCH_TERMINAL
+// (its program; the Config folder beside it is taken too).
+std::filesystem::path Program()
+{
+    const char* other = std::getenv("KESTRA_BENCH_TERMINAL");
+    return other && *other ? std::filesystem::path(other) : std::filesystem::path(KESTRA_BENCH_RUZORE);
+}
 
 // Seconds of CPU time of a process (all its threads), or of one thread.
 double CpuSeconds(const std::string& statFile)
