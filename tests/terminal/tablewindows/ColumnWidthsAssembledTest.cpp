@@ -161,6 +161,49 @@ TEST_F(ColumnWidthsKept, AWindowShowsTheWidthsItHadWhenReopenedAndAfterTheNextLo
     EXPECT_EQ(OpenAndRead("SECURITIES", 29), chosen) << "after the next login";
 }
 
+// An order book on a market standing still, its window narrowed or tiled:
+// its prices stay whole whatever room the window has.
+TEST_F(ColumnWidthsKept, AnOrderBookShowsItsPricesWholeInANarrowOrTiledWindow)
+{
+    const char* const book = "BIDSTQBRKDRE        ";
+    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
+        ASSERT_NE(app->ShowTableWindow(table), nullptr);
+    ASSERT_NE(app->ShowTableWindow(book), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::multiset<std::string> prices = Column(book, W("Цена"));
+            return std::any_of(prices.begin(), prices.end(),
+                               [](const std::string& p) { return p.find('.') != std::string::npos; });
+        },
+        kWaitMs));
+    const int price = ColumnOf(book, W("Цена"));
+    ASSERT_GE(price, 0);
+    ui::ChildFrame* frame = Doc(book)->GetView()->GetParentFrame();
+    struct Case {
+        const char* how;
+        int width;  // 0: tiled with the other windows
+    } cases[] = {{"423 pixels wide", 423}, {"260 pixels wide", 260}, {"tiled", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.width > 0) {
+            frame->resize(c.width, frame->height());
+        } else {
+            app->GetMainFrame()->MdiArea()->setActiveSubWindow(frame);
+            app->GetMainFrame()->ExecuteCommand(ID_TILE_VERTICALLY);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.width == 0 || frame->width() == c.width; }, kWaitMs));
+        std::vector<std::string> cut;
+        // The window fits its columns once the resize is through.
+        (void)QTest::qWaitFor(
+            [&] {
+                cut = CutCells(*Grid(book), price);
+                return cut.empty();
+            },
+            2000);
+        EXPECT_TRUE(cut.empty()) << frame->width() << " px: " << ::testing::PrintToString(cut);
+    }
+}
+
 struct FirstLoginWithShippedSettings : ColumnWidths {
     void SeedProgramFolder() override
     {
