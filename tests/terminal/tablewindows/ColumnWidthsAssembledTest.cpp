@@ -199,7 +199,7 @@ TEST_F(ColumnWidthsKept, AnOrderBookShowsItsPricesWholeInANarrowOrTiledWindow)
                 cut = CutCells(*Grid(book), price);
                 return cut.empty();
             },
-            2000);
+            kWaitMs);
         EXPECT_TRUE(cut.empty()) << frame->width() << " px: " << ::testing::PrintToString(cut);
     }
 }
