@@ -355,19 +355,24 @@ GridView::Painted& GridView::PaintedBy(const QTableView& view)
 void GridView::EndPaint(const QTableView& view, const QRegion& region)
 {
     if (!model_) return;
-    const GridCells frame = model_->EndFrame();
+    GridCells frame = model_->EndFrame();
     Painted& painted = PaintedBy(view);
     int top, bottom, left, right;
     if (!CellBlock(view, view.viewport()->rect(), top, bottom, left, right)) return;
     painted.Cover(top, bottom, left, right);
-    for (int r = frame.firstRow; r < frame.firstRow + frame.rows; ++r)
-        for (int c = frame.firstColumn; c < frame.firstColumn + frame.columns; ++c) {
-            GridCellView* kept = painted.At(r, c);
-            if (!kept || !region.intersects(view.visualRect(model_->index(r, c)))) continue;
-            *kept = *frame.At(r, c);
-            painted.known[static_cast<std::size_t>(kept - painted.cells.data())] = 1;
-        }
     WatchFade(frame.FirstFade());
+    // The cells under each painted rectangle, as the paint found them.
+    for (const QRect& area : region) {
+        if (!CellBlock(view, area, top, bottom, left, right)) continue;
+        for (int r = std::max(top, frame.firstRow); r <= std::min(bottom, frame.firstRow + frame.rows - 1); ++r)
+            for (int c = std::max(left, frame.firstColumn); c <= std::min(right, frame.firstColumn + frame.columns - 1);
+                 ++c) {
+                GridCellView* kept = painted.At(r, c);
+                if (!kept) continue;
+                *kept = *frame.At(r, c);
+                painted.known[static_cast<std::size_t>(kept - painted.cells.data())] = 1;
+            }
+    }
 }
 
 void GridView::paintEvent(QPaintEvent* event)
