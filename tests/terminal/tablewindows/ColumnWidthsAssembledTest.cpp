@@ -125,14 +125,6 @@ struct ColumnWidthsKept : ColumnWidths {
         QTest::mouseMove(header->viewport(), border + QPoint(dx, 0));
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(dx, 0));
     }
-    void Relogin()
-    {
-        app->Logout();
-        ASSERT_FALSE(app->IsLoggedIn());
-        app->CommandLine().m_bLogin = true;
-        app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
-    }
 };
 
 TEST_F(ColumnWidthsKept, AWindowShowsTheWidthsItHadWhenReopenedAndAfterTheNextLogin)
