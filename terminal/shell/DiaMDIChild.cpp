@@ -4,6 +4,7 @@
 #include "platform/ui/MessageSink.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/DrawHelpers.h"
+#include <QLayout>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
@@ -98,7 +99,7 @@ void CDiaMDIChild::RecalcCaptionMetrics()
     captionFont_ = QFont(QStringLiteral("Tahoma"));
     captionFont_.setBold(true);
     captionFont_.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
-    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
+    KeepClientMargins();
     update();
 }
 
@@ -204,14 +205,25 @@ QMargins CDiaMDIChild::WantedMargins() const
     return QMargins(c.left, c.top, w.right - c.right, w.bottom - c.bottom);
 }
 
+void CDiaMDIChild::KeepClientMargins()
+{
+    // The border and caption are kept clear by the margins of the
+    // sub-window's layout, never by the widget's own: the sub-window sets
+    // its own to nothing on each of its layout requests, and putting them
+    // back asked for the next request, so the frame laid itself out and
+    // repainted without end.
+    QLayout* inner = layout();
+    if (!inner) return;
+    const QMargins wanted = WantedMargins();
+    if (inner->contentsMargins() != wanted) inner->setContentsMargins(wanted);
+}
+
 bool CDiaMDIChild::event(QEvent* e)
 {
     const QEvent::Type type = e->type();
     if (type == QEvent::DeferredDelete) return ChildFrame::event(e);  // `this` may be gone afterwards
     const bool done = ChildFrame::event(e);
-    // The sub-window resets its margins on many events; the frame's own
-    // border and caption need theirs back.
-    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
+    KeepClientMargins();
     if (type == QEvent::WindowTitleChange) update();
     return done;
 }
@@ -466,7 +478,7 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
     if (isMaximized()) {
         // No caption and no buttons; the bands above and below the view
         // are still the frame's to paint.
-        const QMargins margins = contentsMargins();
+        const QMargins margins = WantedMargins();
         p.fillRect(0, 0, w, margins.top(), border);
         p.fillRect(0, h - margins.bottom(), w, margins.bottom(), border);
         p.fillRect(0, 0, margins.left(), h, border);

@@ -118,6 +118,7 @@ private:
     void SnapNow();
     void FollowPartners();
     QMargins WantedMargins() const;
+    void KeepClientMargins();
     void PaintButton(class QPainter& p, int button, const kestra::WinRect& r);
     void ActOnButton(int pressed, QPoint globalPos);
 

@@ -258,7 +258,7 @@ void CBrokerView::AttachOwnOrders()
     ownOrdersSink_ = std::make_unique<ui::MessageSink>(this);
     ownOrdersSink_->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) {
         CBrokerDoc* d = GetBrokerDoc();
-        if (GetGrid() && d && UpdateOwnOrdersColumn()) grid_->viewport()->update();
+        if (GetGrid() && d && UpdateOwnOrdersColumn()) grid_->UpdateChangedCells();
     });
     orders->AddChangeListener(ownOrdersSink_->Target());
     ownOrdersTable_ = orders;
