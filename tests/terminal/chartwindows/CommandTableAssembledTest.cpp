@@ -18,6 +18,7 @@
 #include "terminal/shell/InstrumentSearch.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NewsViewer.h"
+#include "terminal/shell/UserRoles.h"
 #include "tests/terminal/chartwindows/WholeTerminal.h"
 
 namespace kestra::chartwindows::test {
@@ -273,6 +274,17 @@ TEST_F(CommandTable, EveryCommandIsOnAMenuABarAPopupOrAKey)
     std::set<unsigned> reachable;
     // The menus without a window and with a table window active.
     TakeMenuBar(reachable);
+    // What this broker's menus leave out, a firm's staff member on the
+    // derivatives market has in his: the same menu, trimmed as the program
+    // trims it at login, for him.
+    shell::CommandContext firm;
+    firm.loggedIn = firm.hasSession = true;
+    firm.role = std::string(shell::kRoleFirm);
+    firm.derivativesFirm = "FIRM01";
+    firm.interfaceVersion = SVersion(15, 2);
+    ui::MenuDef firmMenu = shell::MainMenu();
+    shell::ApplyRightsToMenu(firmMenu, firm);
+    TakeDef(firmMenu, reachable);
     tablewindows::CBrokerDoc* securities = OpenWithRows("SECURITIES");
     ASSERT_NE(securities, nullptr);
     app->ActivateDocument(securities);
