@@ -18,6 +18,7 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/tablewindows/FilterDialogs.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
 namespace kestra::orderforms {
@@ -119,6 +120,49 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     EXPECT_NE(row.find("^O^BIND^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^5^"),
               std::string::npos)
         << row;
+}
+
+// Typed on the keyboard in the middle of the link panel's quantity: the
+// digits go where the caret is, and so does a Backspace.
+TEST_F(OrderFormsAssembled, DigitsTypedInsideALinkPanelFieldGoWhereTheCaretIs)
+{
+    ui::Form* form = StockForm(8);
+    ASSERT_NE(form, nullptr);
+    auto* stock = dynamic_cast<StockOrderForm*>(form);
+    ASSERT_NE(stock, nullptr);
+    const std::int64_t last = Last("KDRE");
+    const std::size_t before = OwnStopOrders().size();
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ui::testing::Type(*form, ids::kQuantity, "5");
+    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    ui::testing::Click(*form, ids::kLink);
+    LinkPanelView* panel = stock->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
+
+    auto* volume = panel->Control<QLineEdit>(ids::link::kVolume);
+    ASSERT_EQ(ui::test::KeyboardFocus(*volume), volume);
+    volume->selectAll();
+    ui::test::TypeText("15");
+    ui::test::PressKey(Qt::Key_Home);
+    ui::test::PressKey(Qt::Key_Right);
+    ui::test::TypeText("00");
+    EXPECT_EQ(volume->text().toStdString(), "1005");
+    ui::test::PressKey(Qt::Key_Left);
+    ui::test::PressKey(Qt::Key_Backspace);  // the "0" left of the caret
+    EXPECT_EQ(volume->text().toStdString(), "105");
+    EXPECT_EQ(volume->cursorPosition(), 1);
+    ui::test::TypeText("2");
+    EXPECT_EQ(volume->text().toStdString(), "1205");
+
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    Send(*form, ids::kSend);
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
+    const std::vector<std::string> sent = OrderCommands();
+    ASSERT_FALSE(sent.empty());
+    const std::string link = "S0000001205";  // the linked order's side and lots
+    EXPECT_EQ(sent.back().substr(sent.back().size() - link.size()), link) << sent.back();
 }
 
 TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestBidTheDoubleShows)
