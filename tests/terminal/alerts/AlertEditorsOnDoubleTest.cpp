@@ -69,20 +69,27 @@ struct AlertEditorsOnDouble : kestra::alerts::test::AlertsOnDoubleBase {
                                  kWait);
     }
     std::vector<SpectatorRule> Rules() { return alerts->Engine().GetAllRules(); }
+    // The instruments' last price column, and a column's caption.
+    int LastPriceColumn()
+    {
+        auto table = Securities();
+        std::lock_guard lock(table->GetRowsLock());
+        return table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
+    }
+    std::string Caption(int column)
+    {
+        auto table = Securities();
+        std::lock_guard lock(table->GetRowsLock());
+        return table->GetRowSet()->GetHeader().GetColumn(column)->GetCaption();
+    }
 };
 
 TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenTurnsStandard)
 {
     MovePrice(14530);  // between the two limits
-    int last = -1;
-    std::string caption;
-    {
-        auto table = Securities();
-        std::lock_guard lock(table->GetRowsLock());
-        last = table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
-        ASSERT_GE(last, 0);
-        caption = table->GetRowSet()->GetHeader().GetColumn(last)->GetCaption();
-    }
+    const int last = LastPriceColumn();
+    ASSERT_GE(last, 0);
+    const std::string caption = Caption(last);
 
     // The row's add-alert entry: a rule without a condition opens in the
     // standard editor; the user goes on to the detailed one, builds "price
@@ -206,15 +213,9 @@ TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenT
 // the rule compares with, though the box lists prices that begin with it.
 TEST_F(AlertEditorsOnDouble, APriceTypedIntoEitherEditorIsStoredAsTyped)
 {
-    int last = -1;
-    std::string caption;
-    {
-        auto table = Securities();
-        std::lock_guard lock(table->GetRowsLock());
-        last = table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
-        ASSERT_GE(last, 0);
-        caption = table->GetRowSet()->GetHeader().GetColumn(last)->GetCaption();
-    }
+    const int last = LastPriceColumn();
+    ASSERT_GE(last, 0);
+    const std::string caption = Caption(last);
     const auto listedBeginning = [](QComboBox* box, const QString& typed) {
         for (int i = 0; i < box->count(); ++i)
             if (box->itemText(i).startsWith(typed) && box->itemText(i) != typed) return true;

@@ -54,6 +54,23 @@ struct OrderFormsAssembled : OrdersOnDouble {
         script.Answer(IDD_SUBMIT, ui::IDOK);
         ui::testing::Click(form, button);
     }
+    // A sale of 5 lots at `last` with its stop 0.50 below, typed into the form.
+    void TypeStopSale(ui::Form& form, std::int64_t last)
+    {
+        ui::testing::Type(form, ids::kPrice, PriceText(last));
+        ui::testing::Type(form, ids::kQuantity, "5");
+        ui::testing::Type(form, ids::kStopPrice, PriceText(last - 50));
+    }
+    // Sent from the form once it is confirmed; the order text the double got.
+    std::string SendAndWait(ui::Form& form)
+    {
+        const std::size_t before = OwnStopOrders().size();
+        Send(form, ids::kSend);
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        if (!QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs)) return {};
+        const std::vector<std::string> sent = OrderCommands();
+        return sent.empty() ? std::string() : sent.back();
+    }
 };
 
 TEST_F(OrderFormsAssembled, StockFormSendsAStopOrderToTheDoublesStopOrders)
@@ -89,15 +106,12 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     auto* stock = dynamic_cast<StockOrderForm*>(form);
     ASSERT_NE(stock, nullptr);
     const std::int64_t last = Last("KDRE");
-    const std::size_t before = OwnStopOrders().size();
     // A linked order sells, at a stop below the market; its side and stop
     // condition are not the user's to choose.
     EXPECT_TRUE(form->Control<QWidget>(ids::kSell)->property("checked").toBool());
     EXPECT_FALSE(form->Control<QWidget>(ids::kBuy)->isEnabled());
     EXPECT_FALSE(form->Control<QWidget>(ids::kStopGreater)->isEnabled());
-    ui::testing::Type(*form, ids::kPrice, PriceText(last));
-    ui::testing::Type(*form, ids::kQuantity, "5");
-    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    TypeStopSale(*form, last);
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     ui::testing::Click(*form, ids::kLink);
     LinkPanelView* panel = stock->OpenPanel();
@@ -106,12 +120,7 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     ui::testing::Type(*panel, ids::link::kVolume, "5");
     ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    Send(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
-    const std::vector<std::string> sent = OrderCommands();
-    ASSERT_FALSE(sent.empty());
-    const std::string& text = sent.back();
+    const std::string text = SendAndWait(*form);
     ASSERT_NE(text.find("BIND_ORDER "), std::string::npos) << text;
     // The linked order: the opposite condition, its price, a sell and its lots.
     const std::string link = std::string("G") + "0000" + std::to_string(last + 100) + "S" + "0000000005";
@@ -131,10 +140,7 @@ TEST_F(OrderFormsAssembled, DigitsTypedInsideALinkPanelFieldGoWhereTheCaretIs)
     auto* stock = dynamic_cast<StockOrderForm*>(form);
     ASSERT_NE(stock, nullptr);
     const std::int64_t last = Last("KDRE");
-    const std::size_t before = OwnStopOrders().size();
-    ui::testing::Type(*form, ids::kPrice, PriceText(last));
-    ui::testing::Type(*form, ids::kQuantity, "5");
-    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    TypeStopSale(*form, last);
     ui::testing::Click(*form, ids::kLink);
     LinkPanelView* panel = stock->OpenPanel();
     ASSERT_NE(panel, nullptr);
@@ -156,13 +162,10 @@ TEST_F(OrderFormsAssembled, DigitsTypedInsideALinkPanelFieldGoWhereTheCaretIs)
     EXPECT_EQ(volume->text().toStdString(), "1205");
 
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    Send(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
-    const std::vector<std::string> sent = OrderCommands();
-    ASSERT_FALSE(sent.empty());
+    const std::string text = SendAndWait(*form);
     const std::string link = "S0000001205";  // the linked order's side and lots
-    EXPECT_EQ(sent.back().substr(sent.back().size() - link.size()), link) << sent.back();
+    ASSERT_GE(text.size(), link.size());
+    EXPECT_EQ(text.substr(text.size() - link.size()), link) << text;
 }
 
 TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestBidTheDoubleShows)
