@@ -21,6 +21,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
 #include "terminal/orderforms/QtOrderCombo.h"
@@ -301,7 +302,9 @@ void OrderFormWidget::SetText(int id, const std::string& text)
 {
     QWidget* w = Find(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(Q(text));
+        // Values are shown again after every keystroke (a link panel's after
+        // each of its own): the caret stays where the user is typing.
+        SetEditText(edit, Q(text));
     } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
         // Only a date that exists: anything else leaves the picker as it is.
         const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
