@@ -52,6 +52,9 @@ public:
     virtual ui::DocTemplate* GetNotificationsTemplate() { return nullptr; }
     // What brings the MetaStock exports back when the data is ready; null: none.
     virtual IMetaStockRestore* MetaStockRestore() { return nullptr; }
+    // The reference tables were loaded anew (a login, a reconnect to a new
+    // session): the open windows that list their rows refill their lists.
+    virtual void OnReferenceReloaded() = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.
@@ -89,6 +92,7 @@ public:
     static constexpr unsigned WM_USER = platform::WM_USER;
     static constexpr unsigned kMsgDataReady = WM_USER + 13;
     static constexpr unsigned kMsgLines = WM_USER + 14;
+    static constexpr unsigned kMsgReferenceReloaded = WM_USER + 15;
     static constexpr unsigned kMsgSessionStarted = WM_USER + 101;
     static constexpr unsigned kMsgNotice = WM_USER + 102;
     static constexpr unsigned kMsgNoticeGone = WM_USER + 103;

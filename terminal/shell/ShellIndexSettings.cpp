@@ -1,6 +1,7 @@
 #include "terminal/shell/ShellIndexSettings.h"
 
 #include <map>
+#include <mutex>
 
 #include "terminal/core/Config.h"
 #include "terminal/shell/BrokerApp.h"
@@ -66,10 +67,16 @@ bool ShellIndexSettings::DefaultWeight(const std::string& key, std::string& weig
     return true;
 }
 
-int ShellIndexSettings::FindSecurityIndex(const std::string& code, int marketMask) const
+std::string ShellIndexSettings::FindSecurityKey(const std::string& code, int marketMask) const
 {
     auto* store = dynamic_cast<ShellDataStore*>(app_.DataStore());
-    return store ? store->Store().FindSecurityIndex(code, marketMask) : -1;
+    if (!store) return {};
+    const CTRowSet* securities = store->Store().GetReferenceSet("securities");
+    if (!securities) return {};
+    // The row's place is good only while the rows lock is held: the key is what lasts.
+    std::lock_guard lock(securities->GetRowsLock());
+    const int index = store->Store().FindSecurityIndex(code, marketMask);
+    return index >= 0 && index < securities->GetCount() ? securities->GetKeyText(index) : std::string();
 }
 
 }  // namespace kestra::shell

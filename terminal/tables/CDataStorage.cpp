@@ -173,7 +173,10 @@ void CDataStorage::RunRefreshCycle()
     }
     if (reset) ResetSubscriptionState();
     if (!polling) return;
-    if (!m_referenceLoaded.load() && !LoadReferenceData()) return;
+    if (!m_referenceLoaded.load()) {
+        if (!LoadReferenceData()) return;
+        PostToMainWindow(kReferenceMessage, m_readyGeneration.load());
+    }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
     if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);
     SendRefreshPeriod();

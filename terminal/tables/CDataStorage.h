@@ -78,6 +78,9 @@ public:
     static constexpr int kReferenceTimeoutSeconds = 300;
     static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
     static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
+    // Posted (wparam: the login's ready generation) each time the reference
+    // tables were loaded anew, for the windows that list their rows.
+    static constexpr unsigned kReferenceMessage = kestra::platform::WM_USER + 15;
     static constexpr std::uintptr_t kPollHeaderRead = 100;
     // The journal window's menu command, posted as a command message with the
     // notification code 0xFFFE in the high word.

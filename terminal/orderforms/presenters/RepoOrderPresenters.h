@@ -61,6 +61,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 24; }
+    // The instrument, the client and account, and the basket of "assetinfo".
+    std::vector<RowList> RowLists() const override;
 
     int TermDays() const { return m_days; }
 
