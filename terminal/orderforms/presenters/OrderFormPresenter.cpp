@@ -173,31 +173,36 @@ void OrderFormPresenter::RefillLists()
     // A form whose lists hold codes, not rows, has nothing to refill.
     if (!Order() || RowLists().empty()) return;
     // The choices as the lists hold them now, by key; a choice gone at an
-    // earlier refill and not made again stays gone.
-    std::vector<GoneChoice> held;
+    // earlier refill and not made again stays gone. A hidden list (a firm's
+    // staff member types the client) still decides what the lists after it
+    // hold, so its choice is kept too, but it is never named.
+    struct Held {
+        GoneChoice choice;
+        bool shown;
+    };
+    std::vector<Held> held;
     for (const RowList& list : RowLists()) {
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
-        if (!combo.IsShown()) continue;
         if (const GoneChoice* gone = FindGone(list.id)) {
-            held.push_back(*gone);
+            held.push_back({*gone, true});
             continue;
         }
         const std::string key = orders::ChosenKey(combo);
-        if (!key.empty()) held.push_back({list, key, combo.ItemText(combo.Selection())});
+        if (!key.empty()) held.push_back({{list, key, combo.ItemText(combo.Selection())}, combo.IsShown()});
     }
     m_refilling = true;
     ReloadLists();
     m_refilling = false;
     m_gone.clear();
-    for (const GoneChoice& choice : held) {
-        orders::IOrderCombo& combo = m_view.Combo(choice.list.id);
-        const int at = orders::FindItemByKey(combo, choice.key);
-        if (at < 0) {
-            combo.Select(-1);
-            m_gone.push_back(choice);
-        } else if (combo.Selection() != at) {
+    for (const Held& h : held) {
+        orders::IOrderCombo& combo = m_view.Combo(h.choice.list.id);
+        const int at = orders::FindItemByKey(combo, h.choice.key);
+        if (at >= 0 && combo.Selection() != at) {
             combo.Select(at);
-            OnCommand(choice.list.id);
+            OnCommand(h.choice.list.id);
+        } else if (at < 0 && h.shown) {
+            combo.Select(-1);
+            m_gone.push_back(h.choice);
         }
     }
     UpdateControls();

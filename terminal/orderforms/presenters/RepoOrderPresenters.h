@@ -93,6 +93,10 @@ public:
     // What was typed is not kept when the form goes.
     FormTraits Traits() const override { return {.savesOnDestruction = false}; }
 
+protected:
+    // A refill fills the lists anew, as a first load does.
+    void ReloadLists() override;
+
 private:
     bool IsMarket() const { return m_view.Checked(ids::repo::kMarket); }
     int Mark() const;
