@@ -263,7 +263,7 @@ private:
         std::map<int, bool> m_wanted;  // a send button's enabling as the form asked
         std::string m_problem;         // the problem line as the form asked
     };
-    // A choice the refill found gone: its list, key and entry, and the text naming it.
+    // A choice the refill found gone: its list, its key and the entry it showed.
     struct GoneChoice {
         RowList list;
         std::string key;
