@@ -101,6 +101,7 @@ public:
     std::filesystem::path ProgramFolder() const override { return programFolder_; }
     ui::DocTemplate* GetNotificationsTemplate() override;
     IMetaStockRestore* MetaStockRestore() override { return metaStockRestore_; }
+    void OnReferenceReloaded() override;
 
     // The MetaStock export's windows and its restore, handed over by the
     // program that puts the feed together; each forgets only itself.

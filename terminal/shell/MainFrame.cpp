@@ -137,6 +137,11 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         if (!data || data->IsCurrentReadyNotice(m.wparam)) OnDataReady();
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
+    Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
+        // The tables of a login that has ended are no business of this one's windows.
+        IDataStore* data = owner_.DataStore();
+        if (!data || data->IsCurrentReadyNotice(m.wparam)) owner_.OnReferenceReloaded();
+    });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
         std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));

@@ -54,6 +54,9 @@ public:
     virtual IMetaStockRestore* MetaStockRestore() { return nullptr; }
     // The event journal brought up by a new record of its own, not by the user.
     virtual void BringUpEventLog() = 0;
+    // The reference tables were loaded anew (a login, a reconnect to a new
+    // session): the open windows that list their rows refill their lists.
+    virtual void OnReferenceReloaded() = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.
@@ -91,6 +94,7 @@ public:
     static constexpr unsigned WM_USER = platform::WM_USER;
     static constexpr unsigned kMsgDataReady = WM_USER + 13;
     static constexpr unsigned kMsgLines = WM_USER + 14;
+    static constexpr unsigned kMsgReferenceReloaded = WM_USER + 15;
     static constexpr unsigned kMsgSessionStarted = WM_USER + 101;
     static constexpr unsigned kMsgNotice = WM_USER + 102;
     static constexpr unsigned kMsgNoticeGone = WM_USER + 103;

@@ -250,12 +250,4 @@ std::string FindSecurityKey(const BoardReference& reference, std::string_view co
     return {};
 }
 
-int FindSecurityIndex(const BoardReference& reference, std::string_view code, int mask)
-{
-    const std::string key = FindSecurityKey(reference, code, mask);
-    if (key.empty()) return -1;
-    std::lock_guard lock(reference.securities->GetRowsLock());
-    return reference.securities->FindRowIndex(key);
-}
-
 }  // namespace kestra::tables

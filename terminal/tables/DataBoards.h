@@ -81,7 +81,5 @@ int ClassifySecurityRow(const BoardReference& reference, const CTRow* row);
 // prices and has every flag of the mask, or empty. A key, not a position:
 // the worker thread may reload the set between this lock and the caller's.
 std::string FindSecurityKey(const BoardReference& reference, std::string_view code, int mask);
-// The same row's position in the set as it stands, or -1.
-int FindSecurityIndex(const BoardReference& reference, std::string_view code, int mask);
 
 }  // namespace kestra::tables

@@ -27,13 +27,20 @@ void FillNames(orders::IOrderCombo& combo, const CEnumData* entries, std::vector
     }
 }
 
-// The column of a reference row by its index; empty for -1 or a row that is not there.
-std::string Cell(const CTRowSet* rows, int index, std::string_view column)
+// The column of the chosen entry's reference row (its key when `column` is
+// empty), the row found by the entry's key; empty for an entry that stands
+// for no row ("(все ...)"). False when the entry's row is gone.
+bool ChosenCell(const CTRowSet* rows, const orders::IOrderCombo& combo, std::string_view column, std::string& out)
 {
-    if (!rows || index < 0) return {};
+    out.clear();
+    const std::string key = orders::ChosenKey(combo);
+    if (key.empty()) return true;
+    if (!rows) return false;
     std::lock_guard lock(rows->GetRowsLock());
-    if (index >= rows->GetCount()) return {};
-    return rows::Raw(*rows->GetRow(index), column);
+    const CTRow* row = orders::FindKeyedRow(rows, column, key);
+    if (!row) return false;
+    out = column.empty() ? row->GetKey() : rows::Raw(*row, column);
+    return true;
 }
 
 }  // namespace
@@ -48,37 +55,24 @@ GrainPurchasePresenter::GrainPurchasePresenter(IOrderFormView& view, orders::Ord
 
 GrainPurchasePresenter::~GrainPurchasePresenter() = default;
 
-std::string GrainPurchasePresenter::InstrumentGoneText(const std::string& instrument)
+void GrainPurchasePresenter::FillInstruments()
 {
-    return W("Инструмента ") + instrument +
-           W(" больше нет в справочнике: справочник обновился с сервера. Выберите инструмент снова.");
-}
-
-void GrainPurchasePresenter::FillInstruments(const std::string& chosenKey)
-{
-    // An item holds its row's key, found again when the choice is applied:
-    // the reference set may be reloaded, in another order, while the window is open.
     orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
     instruments.Clear();
-    m_instrumentKeys.clear();
-    int chosen = instruments.AddItem(W("(все инструменты)"), -1);
+    instruments.AddItem(W("(все инструменты)"), -1);
     if (const CTRowSet* securities = m_services.ReferenceSet("securities")) {
         std::lock_guard lock(securities->GetRowsLock());
         for (int i = 0; i < securities->GetCount(); ++i) {
             const CTRow& row = *securities->GetRow(i);
-            if (!row.GetMark()) continue;
-            const int item =
-                instruments.AddItem(rows::Raw(row, "etc_shortname"), static_cast<int>(m_instrumentKeys.size()));
-            m_instrumentKeys.push_back(row.GetKey());
-            if (row.GetKey() == chosenKey) chosen = item;
+            if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), 0, row.GetKey());
         }
     }
-    instruments.Select(chosen);
+    instruments.Select(0);
 }
 
 void GrainPurchasePresenter::InitialUpdate()
 {
-    FillInstruments({});
+    FillInstruments();
 
     m_stationCodes.clear();
     orders::IOrderCombo& stations = m_view.Combo(p::kStation);
@@ -165,23 +159,26 @@ void GrainPurchasePresenter::Apply()
 {
     if (!m_view.IsEnabled(p::kApply)) return;
     SGrainPurchase purchase = m_services.GrainPurchase();
-    std::string securityKey;
-    if (const int item = Chosen(p::kInstrument); item >= 0 && item < static_cast<int>(m_instrumentKeys.size())) {
-        securityKey = m_instrumentKeys[static_cast<std::size_t>(item)];
-        bool listed = false;
-        if (const CTRowSet* securities = m_services.ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            listed = securities->FindRow(securityKey) != nullptr;
-        }
-        if (!listed) {
-            m_services.ShowWarning(InstrumentGoneText(m_view.Text(p::kInstrument)));
-            FillInstruments({});
-            UpdateApply();
-            return;
-        }
+    const orders::IOrderCombo& accounts = m_view.Combo(p::kAccount);
+    const orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
+    // A choice whose row left the reloaded tables is not applied.
+    if (!ChosenCell(m_services.ReferenceSet("accounts"), accounts, "firmaccount", purchase.firmAccount)) {
+        const std::string gone = orders::RowGoneText(W("Счет"), accounts.ItemText(accounts.Selection()));
+        m_view.ShowProblem(gone);
+        m_services.ShowWarning(gone);
+        return;
     }
-    purchase.firmAccount = Cell(m_services.ReferenceSet("accounts"), Chosen(p::kAccount), "firmaccount");
-    purchase.securityKey = securityKey;
+    if (!ChosenCell(m_services.ReferenceSet("securities"), instruments, {}, purchase.securityKey)) {
+        // Said where the trader looks, and the list shows what the server
+        // lists now, so that he chooses again.
+        const std::string gone = orders::RowGoneText(W("Инструмент"), instruments.ItemText(instruments.Selection()));
+        m_view.ShowProblem(gone);
+        m_services.ShowWarning(gone);
+        FillInstruments();
+        UpdateApply();
+        return;
+    }
+    m_view.ShowProblem({});
     m_services.SetGrainPurchase(purchase);
 }
 

@@ -43,17 +43,14 @@ public:
     // A radio clicked, a list's choice changed or "Применить".
     void OnCommand(int id);
 
-    // What the window says when the chosen instrument left the reference set.
-    static std::string InstrumentGoneText(const std::string& instrument);
-
 private:
+    // Lists the marked instruments, "all" chosen.
+    void FillInstruments();
     // Which elevator lists the radios open, and whether "Применить" may be pressed.
     void OnPlaceChosen();
     void UpdateApply();
     void OnStation();
     void Apply();
-    // Lists the marked instruments, the one of `chosenKey` selected (else "all").
-    void FillInstruments(const std::string& chosenKey);
     int Chosen(int id) const;  // the chosen item's data; -2 when nothing is chosen
 
     IOrderFormView& m_view;
@@ -62,7 +59,6 @@ private:
     // Only to fill the client and trade-account lists.
     std::unique_ptr<orders::COrderData> m_order;
     std::vector<std::string> m_stationCodes;
-    std::vector<std::string> m_instrumentKeys;  // by the instrument list's item data
 };
 
 }  // namespace kestra::orderforms

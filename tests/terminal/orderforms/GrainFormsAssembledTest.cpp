@@ -240,7 +240,7 @@ TEST_F(GrainReloads, PurchaseFormWindowAppliesTheInstrumentShownAcrossAReload)
     ui::testing::Click(*purchase, p::kApply);
     EXPECT_EQ(orders->Services().GrainPurchase().securityKey, "ZRNOBRL2        ") << "nothing is applied";
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, GrainPurchasePresenter::InstrumentGoneText(W("Пшеница 3 кл.")));
+    EXPECT_EQ(boxes.calls[0].text, W("Инструмент Пшеница 3 кл. больше не доступен"));
     EXPECT_EQ(instruments->findText(QString::fromUtf8("Пшеница 3 кл.")), -1) << "the list shows what the server sends";
 }
 
