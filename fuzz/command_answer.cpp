@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/JsonReaderStacks.h"
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/NetCmd.h"

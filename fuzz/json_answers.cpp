@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/JsonReaderStacks.h"
 #include "terminal/alerts/engine/SmsTables.h"
 #include "terminal/core/JsonDocs.h"
 #include "terminal/core/UpdateCheck.h"

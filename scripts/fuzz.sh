@@ -7,7 +7,8 @@
 # crash, leak or sanitizer report stops it, leaves the input in
 # build/fuzz/findings/NAME/ and fails the script. KESTRA_FUZZ_WORKERS=N runs N
 # processes at once (default 1). The last line of each run gives the
-# executions and seconds.
+# executions and seconds. A run longer than 60 seconds stops as a finding when
+# its memory passes 1 GB (-rss_limit_mb on the command line still wins).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 if [ $# -lt 2 ]; then
@@ -37,8 +38,16 @@ run_one() {
   shift
   local corpus="$out/corpus/$t" findings="$out/findings/$t" log="$out/logs/$t.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  # A campaign longer than a minute is held to 1 GB: every target's memory
+  # levels off far below it (near 120 MB with the options below, near 550 MB
+  # with AddressSanitizer's own quarantine), so one that passes it keeps
+  # something every few inputs, as the JSON answers once did (1.5 GB after
+  # 2.4 million). CI's short runs keep libFuzzer's 2 GB: growth that slow
+  # only shows over minutes, and a single input's appetite is what they catch.
+  local rss=2048
+  [ "$seconds" -gt 60 ] && rss=1024
   local args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/"
-    -dict="$ROOT/fuzz/dict/$t.dict" -timeout=10 -rss_limit_mb=2048)
+    -dict="$ROOT/fuzz/dict/$t.dict" -timeout=10 -rss_limit_mb="$rss")
   [ "$workers" -gt 1 ] && args+=(-fork="$workers")
   # fuzz/NAME.options: the target's own libFuzzer options, one a line (the
   # command line's still win).
