@@ -203,7 +203,9 @@ std::vector<std::string> LayoutTables(const std::string& icf)
         const std::size_t end = std::min(line.find(';', at), line.size());
         const std::string entry = line.substr(at, end - at);
         const std::size_t mark = entry.find('\x01');
-        if (entry.starts_with("TBL") && mark != std::string::npos) names.push_back(Trim(entry.substr(mark + 1)));
+        // The journal ("!LOG!") is the terminal's own table: the server is not asked for it.
+        if (entry.starts_with("TBL") && mark != std::string::npos && entry.compare(mark + 1, 1, "!") != 0)
+            names.push_back(Trim(entry.substr(mark + 1)));
         at = end + 1;
     }
     return names;
