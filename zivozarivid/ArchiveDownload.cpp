@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -65,10 +66,9 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
     return Await(std::move(query), params, log, onArrived);
 }
 
-// Deletes the day files of the folder, and nothing else.
-void DeleteDayFiles(const fs::path& folder, const RunLogFn& log)
+// The day files of the folder, by name, in name order.
+std::vector<fs::path> DayFilesOf(const fs::path& folder)
 {
-    log(W("Необходимо перезакачать данные в ") + FolderText(folder));
     std::error_code ec;
     std::vector<fs::path> days;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -77,10 +77,28 @@ void DeleteDayFiles(const fs::path& folder, const RunLogFn& log)
         if (IsDayFileName(name) && !it->is_directory(typeError)) days.push_back(it->path());
     }
     std::sort(days.begin(), days.end());
-    for (const fs::path& day : days) {
-        std::error_code removeError;
-        const bool removed = fs::remove(day, removeError);
-        log(W("Удаление ") + day.filename().string() + (removed ? W(" ОК") : W(" Ошибка!")));
+    return days;
+}
+
+void RemoveDayFile(const fs::path& day, const RunLogFn& log)
+{
+    std::error_code removeError;
+    const bool removed = fs::remove(day, removeError);
+    log(W("Удаление ") + day.filename().string() + (removed ? W(" ОК") : W(" Ошибка!")));
+}
+
+// A reload replaces the folder's days one by one as each new one arrives
+// whole, so a server that lists its days and then drops or falls silent
+// costs no day that is on disk. What goes at once are the days of the
+// range the server's list leaves out: it holds no data for them.
+void RemoveUnlistedDays(const fs::path& folder, const std::vector<std::int32_t>& listed, std::int32_t fromDay,
+                        std::int32_t toDay, const RunLogFn& log)
+{
+    log(W("Необходимо перезакачать данные в ") + FolderText(folder));
+    for (const fs::path& day : DayFilesOf(folder)) {
+        const std::int32_t id = std::stoi(day.filename().string());
+        if (id < fromDay || id > toDay) continue;  // the job asked nothing about it
+        if (std::find(listed.begin(), listed.end(), id) == listed.end()) RemoveDayFile(day, log);
     }
 }
 
@@ -198,9 +216,7 @@ private:
             const std::int32_t id = ids_[next];
             // The same day again finds the file about to be written, and asks nothing.
             if (id == ids_[current]) return;
-            std::error_code existsError;
-            if (id < params_.FromDay || id > params_.ToDay || fs::exists(fs::path(DayName(id)), existsError))
-                continue;  // skipped at its turn: no request
+            if (id < params_.FromDay || id > params_.ToDay || Held(id)) continue;  // skipped at its turn: no request
             TArchDownload ask;
             Fill(id, ask);
             try {
@@ -221,8 +237,7 @@ private:
         const std::int32_t id = ids_[index];
         const std::string dayName = DayName(id);
         log_(W("Запрос на получение идентификатора ") + std::to_string(id));
-        std::error_code ec;
-        if (fs::exists(fs::path(dayName), ec)) {
+        if (Held(id)) {
             log_(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
             return true;
         }
@@ -258,7 +273,18 @@ private:
         }
     }
 
-    // Writes the day's reply into its file.
+    // Whether the day needs no request: its file is on disk, or, on a reload,
+    // it was fetched anew earlier in this run (the files there before are
+    // replaced as their days arrive, not skipped).
+    bool Held(std::int32_t id) const
+    {
+        if (params_.Reload) return fetched_.count(id) != 0;
+        std::error_code ec;
+        return fs::exists(fs::path(DayName(id)), ec);
+    }
+
+    // Writes the day's reply into its file. On a reload a day the server
+    // has no data for loses its old file, as a folder emptied first would.
     bool Save(std::int32_t id, const TClientQuery& query)
     {
         TRetArchDownload reply;
@@ -270,11 +296,18 @@ private:
         }
         const std::string dayName = DayName(id);
         log_(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
+        if (params_.Reload && reply.Block.empty()) {
+            fetched_.insert(id);
+            std::error_code ec;
+            if (fs::exists(fs::path(dayName), ec)) RemoveDayFile(dayName, log_);
+            return true;
+        }
         if (!SaveArchiveFile(dayName, reply.Block)) {
             log_(W("Ошибка при записи данных в файл ") + dayName);
             return false;
         }
         log_(W("Ответ записан в файл ") + dayName);
+        fetched_.insert(id);
         flusher_.Add(dayName);
         return true;
     }
@@ -291,6 +324,7 @@ private:
         std::size_t index = 0;
         std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
     } ahead_;
+    std::set<std::int32_t> fetched_;  // days written (or found empty) by this run
     // Each day is put on disk as soon as it is written, beside the job, and
     // the job waits at its end only for what is left.
     platform::FileFlusher flusher_;
@@ -368,7 +402,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadNoFolder;
     }
 
-    if (params.Reload) DeleteDayFiles(folder, log);
+    if (params.Reload) RemoveUnlistedDays(folder, ids.Ids, params.FromDay, params.ToDay, log);
 
     char range[96];
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);

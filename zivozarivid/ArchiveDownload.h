@@ -1,6 +1,8 @@
 // One archive job over the communicator: ask the archive server for the days
-// it holds, then fetch every day of the range that has no file yet into the
-// output folder tree "<base>/<table>/<board>/<code>/<period folder>/YYYYMMDD".
+// it holds, then fetch every day of the range that has no file yet (on a
+// reload: every day of the range, each replacing its old file once it has
+// arrived whole) into the output folder tree
+// "<base>/<table>/<board>/<code>/<period folder>/YYYYMMDD".
 #pragma once
 #include "zivozarivid/Arch.h"
 #include "zivozarivid/Communicator.h"
@@ -35,7 +37,11 @@ struct TDownloadParams {
     Time64Value To = 0;
     std::int32_t FromDay = 0;  // YYYYMMDD of From and To: days outside are not fetched
     std::int32_t ToDay = 0;
-    bool Reload = false;  // delete the folder's day files first
+    // Fetch the range's days anew: each listed day replaces its file when it
+    // arrives whole, a day answered with no data and a day of the range the
+    // list leaves out lose theirs, and a day left unanswered keeps its file
+    // and counts as missing.
+    bool Reload = false;
 
     std::filesystem::path BaseFolder;  // see OutputBaseFolder
     // How long one query is waited for.

@@ -113,10 +113,12 @@ void DocTemplate::RemoveDocument(Document* doc)
     docs_.erase(it);
 }
 
+QLocale RussianLocale() { return QLocale(QLocale::Russian, QLocale::Russia); }
+
 std::unique_ptr<QTranslator> LoadToolkitTranslation()
 {
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(RussianLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     return translator;
@@ -128,6 +130,11 @@ Application::Application() : messages_(std::make_unique<MessageSink>()), policy_
     if (QCoreApplication::instance()) {
         translator_ = LoadToolkitTranslation();
         if (translator_) QCoreApplication::installTranslator(translator_.get());
+        // Dates, month and day names in the toolkit's own widgets (date
+        // edits, calendars) read as Russian whatever the system's language.
+        // Numbers never go through the locale: the program formats them.
+        localeBefore_ = std::make_unique<QLocale>();
+        QLocale::setDefault(RussianLocale());
         InstallWindowPolicy(*policy_);
     }
 }
@@ -137,6 +144,7 @@ Application::~Application()
     CloseAllDocuments();
     templates_.clear();
     if (translator_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(translator_.get());
+    if (localeBefore_) QLocale::setDefault(*localeBefore_);
     if (g_current == this) g_current = nullptr;
 }
 

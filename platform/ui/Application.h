@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QLocale;
 class QObject;
 class QTranslator;
 
@@ -97,8 +98,12 @@ private:
     std::vector<std::unique_ptr<DocTemplate>> templates_;
     std::unique_ptr<MessageSink> messages_;
     std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QLocale> localeBefore_;  // the default locale put back at the end
     std::unique_ptr<QObject> policy_;
 };
+
+// The language and country the program speaks, whatever the system's.
+QLocale RussianLocale();
 
 // Loads the toolkit's Russian texts from the system's Qt translations; null
 // when they are not installed.

@@ -31,6 +31,15 @@ int FindComboData(const QComboBox* combo, std::int64_t data)
     return -1;
 }
 
+void SetValueTyping(QComboBox* combo, bool typing)
+{
+    // Each switch to editable makes a new edit with Qt's completing one.
+    combo->setEditable(typing);
+    if (!typing) return;
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+}
+
 ListView::ListView(QWidget* parent) : QTreeWidget(parent)
 {
     setRootIsDecorated(false);

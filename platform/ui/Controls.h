@@ -23,6 +23,12 @@ struct ComboItem {
 void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items);
 // Index of the first item with that data; -1 when none.
 int FindComboData(const QComboBox* combo, std::int64_t data);
+// A value box offering its list. With `typing` on any text may be typed and
+// stays exactly as typed: nothing completes it from the list (a typed prefix
+// of a listed value is not that value) and Enter neither adds it to the list
+// nor swaps it for a listed one; a listed value is taken only when chosen.
+// With `typing` off only a listed value can be chosen.
+void SetValueTyping(QComboBox* combo, bool typing);
 
 struct ListColumn {
     std::string title;

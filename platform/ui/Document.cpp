@@ -2,6 +2,8 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Frames.h"
+#include <QEvent>
+#include <QMdiArea>
 #include <algorithm>
 
 namespace kestra::ui {
@@ -87,5 +89,19 @@ ChildFrame* View::GetParentFrame() const
 }
 
 void View::OnUpdate(View*, long) { update(); }
+
+bool View::event(QEvent* e)
+{
+    // The pop-up's items are brought up to date by the rules of the active
+    // child's chain. A click into a main window that is not the active window
+    // of the screen activates the clicked child only once the window system
+    // hands the main window the focus, after the menu is up: the menu of the
+    // window and row that were clicked needs that child active now.
+    if (e->type() == QEvent::ContextMenu)
+        if (ChildFrame* frame = GetParentFrame())
+            if (QMdiArea* area = frame->mdiArea(); area && area->currentSubWindow() != frame)
+                area->setActiveSubWindow(frame);
+    return QWidget::event(e);
+}
 
 }  // namespace kestra::ui

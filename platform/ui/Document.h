@@ -52,7 +52,8 @@ private:
 };
 
 // A view paints all of its area: its background is filled before its
-// children paint.
+// children paint. A context menu asked for anywhere in it makes its frame the
+// active child first.
 class View : public QWidget, public CommandTarget {
     Q_OBJECT
 public:
@@ -67,6 +68,9 @@ public:
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0); }
     // The document changed; the base repaints.
     virtual void OnUpdate(View* sender, long hint);
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     friend class Document;

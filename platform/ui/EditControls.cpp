@@ -52,6 +52,11 @@ void ApplyState(QLineEdit* edit, const EditState& s)
         edit->setSelection(s.selStart, s.selEnd - s.selStart);
 }
 
+void SetEditText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text) edit->setText(text);
+}
+
 void SetInputBeep(std::function<void()> beep) { Beeper() = std::move(beep); }
 
 void InputBeep()

@@ -13,6 +13,10 @@ namespace kestra {
 EditState StateOf(const QLineEdit* edit);
 void ApplyState(QLineEdit* edit, const EditState& s);
 
+// Shows `text` in the edit. An unchanged text is left alone, so a caret or
+// selection the user placed inside it stays where it is.
+void SetEditText(QLineEdit* edit, const QString& text);
+
 // The warning sound of refused input (the desktop's beep unless set).
 void SetInputBeep(std::function<void()> beep);
 void InputBeep();

@@ -8,6 +8,7 @@ namespace kestra {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // 1-based position of the first '.' plus that of the first ',' (0 when absent).
 int SeparatorPosition(std::string_view t)
@@ -17,7 +18,31 @@ int SeparatorPosition(std::string_view t)
            (q == std::string_view::npos ? 0 : static_cast<int>(q) + 1);
 }
 
-std::string WholeNumber(std::string_view text) { return TrimRight(FormatStr("%.f", AtoF(text))); }
+// The whole number `text` begins with, written without leading zeros ("007"
+// and "7." are "7", "" is "0"). It is read from the digits, not through a
+// double, which keeps only 15 of them: a 17-digit limit stays the number typed.
+// Text that is more than digits before a separator (an exponent, a fraction)
+// is rounded by its value.
+std::string WholeNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const std::size_t first = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    const std::string_view digits = text.substr(first, i - first);
+    const std::string_view rest = text.substr(i);
+    const bool fraction = rest.size() > 1 && rest[0] == '.' && IsDigit(rest[1]);
+    const bool exponent = !rest.empty() && (rest[0] == 'e' || rest[0] == 'E');
+    if (digits.empty() || fraction || exponent) return TrimRight(FormatStr("%.f", AtoF(text)));
+    const std::size_t significant = digits.find_first_not_of('0');
+    std::string out = negative ? "-" : "";
+    out.append(significant == std::string_view::npos ? std::string_view("0") : digits.substr(significant));
+    return out;
+}
 
 void ClampSelection(EditState& s)
 {

@@ -35,6 +35,32 @@ std::string FrameTitle(std::string_view appTitle, std::string_view docTitle)
     return t;
 }
 
+QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area)
+{
+    // Growth stays inside the client area, the window where it is.
+    int width = wanted.width() > now.width()
+                    ? std::max(now.width(), std::min(wanted.width(), area.width() - now.left()))
+                    : wanted.width();
+    int height = wanted.height() > now.height()
+                     ? std::max(now.height(), std::min(wanted.height(), area.height() - now.top()))
+                     : wanted.height();
+    for (const QRect& o : over) {
+        if (o.intersects(now) || !o.intersects(QRect(now.topLeft(), QSize(width, height)))) continue;
+        // It lies beside the window or below it (growth goes right and
+        // down): stop at its near edge; when it lies both ways, keep the
+        // more of the room wanted.
+        const int toLeft = o.left() - now.left();
+        const int toTop = o.top() - now.top();
+        const bool beside = toLeft >= now.width();
+        const bool below = toTop >= now.height();
+        if (beside && (!below || toLeft * height >= width * toTop))
+            width = toLeft;
+        else
+            height = toTop;
+    }
+    return QRect(now.topLeft(), QSize(width, height));
+}
+
 ChildFrame::ChildFrame(QWidget* parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -71,6 +97,18 @@ void ChildFrame::KeepInsideClientArea()
     g.moveLeft(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())));
     g.moveTop(std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
     if (g != geometry()) setGeometry(g);
+}
+
+void ChildFrame::ResizeItself(QSize wanted)
+{
+    QMdiArea* area = mdiArea();
+    if (!area || isMaximized() || IsFrameMinimized()) return;
+    std::vector<QRect> over;
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = stack.indexOf(this) + 1; i > 0 && i < stack.size(); ++i)
+        if (stack[i]->isVisible()) over.push_back(stack[i]->geometry());
+    const QRect to = SelfSizedRect(geometry(), wanted, over, area->viewport()->size());
+    if (to != geometry()) setGeometry(to);
 }
 
 void ChildFrame::showEvent(QShowEvent* e)

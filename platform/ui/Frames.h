@@ -32,6 +32,15 @@ class View;
 // "Application - Document", or the application title alone without a document.
 std::string FrameTitle(std::string_view appTitle, std::string_view docTitle);
 
+// Where a child window that sizes itself to what it shows (not by the
+// user's hand) goes from `now` when it wants `wanted`, its top-left corner
+// kept: smaller at once; larger inside the client area of size `area`, over
+// the windows under it, which the user sees it cover, but never under one of
+// `over` (the windows over it that it does not overlap yet): there it would
+// grow unseen and show itself larger only when they go, half hiding what
+// lies under it.
+QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area);
+
 class ChildFrame : public QMdiSubWindow, public CommandTarget {
     Q_OBJECT
 public:
@@ -55,6 +64,8 @@ public:
     // Moves (and, when it is larger, shrinks) the frame into the main
     // frame's client area: windows open wholly inside it.
     void KeepInsideClientArea();
+    // The frame takes the size its contents ask for (SelfSizedRect).
+    void ResizeItself(QSize wanted);
 
     MessageSink& Messages() { return *messages_; }
 

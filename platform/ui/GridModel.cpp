@@ -4,6 +4,7 @@
 #include "platform/ui/GridRules.h"
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kestra::ui {
 namespace {
@@ -95,51 +96,56 @@ void GridModel::Refresh()
         rows_ = rows;
         endRemoveRows();
     }
-    if (columns_ > 0) {
-        // Most notices change rows only: the header repaints when it changed.
-        if (headers != headers_) {
-            headers_ = std::move(headers);
-            emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
-        }
-        if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+    // Most notices change rows only: the header repaints when it changed.
+    if (columns_ > 0 && headers != headers_) {
+        headers_ = std::move(headers);
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
     }
+    // Not a dataChanged of every cell: a view repaints all it shows on
+    // that, and a notice comes whether or not anything changed (the
+    // periodic notice of a quiet table, a merge of unchanged values).
+    emit cellsChanged();
 }
 
-void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn)
+std::chrono::steady_clock::time_point GridCells::FirstFade() const
 {
-    EndFrame();
+    std::chrono::steady_clock::time_point first{};
+    for (const GridCellView& cell : cells)
+        if (cell.fades != std::chrono::steady_clock::time_point{} &&
+            (first == std::chrono::steady_clock::time_point{} || cell.fades < first))
+            first = cell.fades;
+    return first;
+}
+
+GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const
+{
+    GridCells block;
     firstRow = std::max(firstRow, 0);
     firstColumn = std::max(firstColumn, 0);
     lastRow = std::min(lastRow, rows_ - 1);
     lastColumn = std::min(lastColumn, columns_ - 1);
-    if (lastRow < firstRow || lastColumn < firstColumn) return;
-    frame_.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
-                         static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    if (lastRow < firstRow || lastColumn < firstColumn) return block;
+    block.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
+                        static_cast<std::size_t>(lastColumn - firstColumn + 1));
     {
         RowsLock lock(source_);
         for (int r = firstRow; r <= lastRow; ++r)
             for (int c = firstColumn; c <= lastColumn; ++c)
-                frame_.cells.push_back(CellLocked(r, c));
+                block.cells.push_back(CellLocked(r, c));
     }
-    frame_.firstRow = firstRow;
-    frame_.rows = lastRow - firstRow + 1;
-    frame_.firstColumn = firstColumn;
-    frame_.columns = lastColumn - firstColumn + 1;
+    block.firstRow = firstRow;
+    block.rows = lastRow - firstRow + 1;
+    block.firstColumn = firstColumn;
+    block.columns = lastColumn - firstColumn + 1;
+    return block;
 }
 
-void GridModel::EndFrame()
+void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    frame_.rows = frame_.columns = 0;
-    frame_.cells.clear();
+    frame_ = ReadCells(firstRow, lastRow, firstColumn, lastColumn);
 }
 
-const GridCellView* GridModel::FrameCell(int row, int column) const
-{
-    const int r = row - frame_.firstRow, c = column - frame_.firstColumn;
-    if (r < 0 || r >= frame_.rows || c < 0 || c >= frame_.columns) return nullptr;
-    return &frame_.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(frame_.columns) +
-                         static_cast<std::size_t>(c)];
-}
+GridCells GridModel::EndFrame() { return std::exchange(frame_, {}); }
 
 GridCellView GridModel::Cell(int row, int column) const
 {
@@ -166,7 +172,12 @@ GridCellView GridModel::CellLocked(int row, int column) const
     const auto now = clock_();
     auto current = [&](ColorRef c, GridCellStyle::TimePoint since, Highlight which) {
         if (!IsColor(c)) return false;
-        if (now - since <= period_) return true;
+        if (now - since <= period_) {
+            // It ends once the period is over: the first moment past it.
+            const auto ends = since + period_ + std::chrono::milliseconds(1);
+            if (cell.fades == GridCellStyle::TimePoint{} || ends < cell.fades) cell.fades = ends;
+            return true;
+        }
         source_.ClearHighlight(row, column, which);
         return false;
     };
@@ -237,7 +248,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case Qt::DecorationRole:
-        if (const GridCellView* cached = FrameCell(index.row(), index.column())) return RoleValue(*cached, role);
+        if (const GridCellView* cached = frame_.At(index.row(), index.column())) return RoleValue(*cached, role);
         return RoleValue(Cell(index.row(), index.column()), role);
     default: return {};
     }
@@ -247,7 +258,7 @@ void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataS
 {
     // One lock and one rules pass serve every role the painter asks for.
     GridCellView read;
-    const GridCellView* cell = index.isValid() ? FrameCell(index.row(), index.column()) : &read;
+    const GridCellView* cell = index.isValid() ? frame_.At(index.row(), index.column()) : &read;
     if (!cell) {
         read = Cell(index.row(), index.column());
         cell = &read;

@@ -31,6 +31,32 @@ struct GridCellView {
     ColorRef fore = CLR_DEFAULT;
     ColorRef back = CLR_DEFAULT;
     int image = -1;  // -1 none, 0 down arrow, 1 up arrow
+    // When the highlight the cell shows ends (the model's clock); the
+    // clock's epoch when it shows none. Not part of what is painted.
+    std::chrono::steady_clock::time_point fades{};
+
+    // Whether the two are painted alike.
+    bool SameLook(const GridCellView& o) const
+    {
+        return valid == o.valid && text == o.text && rightAligned == o.rightAligned && fore == o.fore &&
+               back == o.back && image == o.image;
+    }
+};
+
+// The cells of a block of rows and display columns, row by row.
+struct GridCells {
+    int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    std::vector<GridCellView> cells;
+
+    // The cell, or null outside the block.
+    const GridCellView* At(int row, int column) const
+    {
+        const int r = row - firstRow, c = column - firstColumn;
+        if (r < 0 || r >= rows || c < 0 || c >= columns) return nullptr;
+        return &cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
+    }
+    // The earliest end of a highlight among the cells; epoch when none.
+    std::chrono::steady_clock::time_point FirstFade() const;
 };
 
 class GridModel : public QAbstractTableModel {
@@ -47,15 +73,23 @@ public:
     void SetRowSelected(std::function<bool(int row)> f) { rowSelected_ = std::move(f); }
     void SetImages(QIcon down, QIcon up);
 
-    // Reads the row and column counts again and repaints (after the table
-    // told its windows that it changed).
+    // Reads the row and column counts again after the table told its
+    // windows that it changed: rows added or removed and new columns go to
+    // the views as such; any cell may show something else now, which the
+    // views learn from cellsChanged and find out by looking.
     void Refresh();
 
-    // Reads every cell of the given rows and columns (inclusive) under one
-    // hold of the rows lock; until EndFrame the model answers for them from
-    // this copy, so that a paint takes the lock once, and only to copy.
+    // Every cell of the given rows and columns (inclusive, clamped to the
+    // model), read under one hold of the rows lock.
+    GridCells ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+    // Reads the cells as ReadCells; until EndFrame the model answers for
+    // them from this copy, so that a paint takes the lock once, and only to
+    // copy.
     void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn);
-    void EndFrame();
+    // Ends the frame and hands its cells over.
+    GridCells EndFrame();
+    // Now by the clock highlights are timed with.
+    std::chrono::steady_clock::time_point Now() const { return clock_(); }
 
     // The rules applied to one cell (row below the header, display column).
     GridCellView Cell(int row, int column) const;
@@ -69,10 +103,12 @@ public:
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // The table behind the model changed: any cell may show something else.
+    void cellsChanged();
+
 private:
     GridCellView CellLocked(int row, int column) const;
-    // The cell from the current frame, or null outside it.
-    const GridCellView* FrameCell(int row, int column) const;
     std::vector<std::string> HeadersLocked(int columns) const;
     QVariant RoleValue(const GridCellView& cell, int role) const;
 
@@ -85,10 +121,7 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<std::string> headers_;
-    struct Frame {
-        int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
-        std::vector<GridCellView> cells;  // row by row
-    } frame_;
+    GridCells frame_;
 };
 
 // A Windows-1251 text as a QString, without going through UTF-8.

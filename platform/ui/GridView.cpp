@@ -58,7 +58,7 @@ protected:
     {
         grid_.BeginPaint(*this, event->rect());
         QTableView::paintEvent(event);
-        if (grid_.model_) grid_.model_->EndFrame();
+        grid_.EndPaint(*this, event->region());
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -69,6 +69,63 @@ protected:
 private:
     GridView& grid_;
 };
+
+namespace {
+
+// Raises `part` over its siblings unless it lies over each of `below`
+// already: raising one that is on top still stacks the others anew.
+void KeepOver(QWidget* part, std::initializer_list<const QWidget*> below)
+{
+    if (!part) return;
+    const QObjectList& siblings = part->parentWidget()->children();
+    const qsizetype at = siblings.indexOf(part);
+    for (const QWidget* w : below)
+        if (w && siblings.indexOf(w) > at) {
+            part->raise();
+            return;
+        }
+}
+
+void PlaceAt(QWidget& w, const QRect& r)
+{
+    if (w.geometry() != r) w.setGeometry(r);
+}
+
+void ScrollTo(QScrollBar& bar, int value)
+{
+    if (bar.value() != value) bar.setValue(value);
+}
+
+}  // namespace
+
+GridCellView* GridView::Painted::At(int row, int column)
+{
+    const int r = row - firstRow, c = column - firstColumn;
+    if (r < 0 || r >= rows || c < 0 || c >= columns) return nullptr;
+    return &cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c)];
+}
+
+void GridView::Painted::Cover(int top, int bottom, int left, int right)
+{
+    if (top == firstRow && bottom - top + 1 == rows && left == firstColumn && right - left + 1 == columns) return;
+    Painted next;
+    next.firstRow = top;
+    next.rows = std::max(bottom - top + 1, 0);
+    next.firstColumn = left;
+    next.columns = std::max(right - left + 1, 0);
+    const std::size_t n = static_cast<std::size_t>(next.rows) * static_cast<std::size_t>(next.columns);
+    next.cells.resize(n);
+    next.known.assign(n, 0);
+    for (int r = std::max(top, firstRow); r <= std::min(bottom, firstRow + rows - 1); ++r)
+        for (int c = std::max(left, firstColumn); c <= std::min(right, firstColumn + columns - 1); ++c) {
+            const std::size_t from = static_cast<std::size_t>(At(r, c) - cells.data());
+            if (!known[from]) continue;
+            const std::size_t to = static_cast<std::size_t>(next.At(r, c) - next.cells.data());
+            next.cells[to] = std::move(cells[from]);
+            next.known[to] = 1;
+        }
+    *this = std::move(next);
+}
 
 GridView::GridView(QWidget* parent) : QTableView(parent)
 {
@@ -90,6 +147,11 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (top_) top_->horizontalScrollBar()->setValue(value);
     });
+    fade_.setSingleShot(true);
+    connect(&fade_, &QTimer::timeout, this, [this] {
+        fadeAt_ = {};
+        CompareShownCells();
+    });
 }
 
 GridView::~GridView()
@@ -102,14 +164,28 @@ GridView::~GridView()
 void GridView::SetGridModel(GridModel* model)
 {
     if (model_ && model_ != model) model_->SetRowSelected({});
+    for (const QMetaObject::Connection& c : modelLinks_)
+        disconnect(c);
+    modelLinks_.clear();
     model_ = model;
     setModel(model);
-    if (model_)
+    ForgetPainted();
+    if (model_) {
         model_->SetRowSelected(
             [this](int row) { return selectionModel() && selectionModel()->rowIntersectsSelection(row, {}); });
-    // Every cell of a row shows its selection, not only the selected one.
+        modelLinks_.push_back(connect(model_, &GridModel::cellsChanged, this, &GridView::UpdateChangedCells));
+        // Cells moved to other rows or columns: what was painted where is
+        // known again when it is painted (the view repaints all of it).
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                            &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+            modelLinks_.push_back(connect(model_, signal, this, &GridView::ForgetPainted));
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::modelReset, this, &GridView::ForgetPainted));
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::layoutChanged, this, &GridView::ForgetPainted));
+    }
+    // Every cell of a row shows its selection, not only the selected one:
+    // the cells whose colour the selection changed are painted again.
     if (selectionModel())
-        connect(selectionModel(), &QItemSelectionModel::selectionChanged, viewport(), [this] { viewport()->update(); });
+        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::CompareShownCells);
     for (FrozenPart* part : {top_, left_, corner_})
         if (part) part->Attach(model);
 }
@@ -190,27 +266,33 @@ int GridView::FrozenWidth() const
 
 void GridView::PlaceParts()
 {
+    // Called on every layout of the grid: what is already in place is left
+    // alone, so that placing the parts asks for no layout and no paint.
     if (!top_ && !left_) return;
     const QRect port = viewport()->geometry();
     const int headerTop = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().y() : port.y();
     const int height = std::min(FrozenHeight(), port.height());
     const int width = std::min(FrozenWidth(), port.width());
     if (top_) {
-        top_->setGeometry(port.x(), port.y(), port.width(), height);
-        top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
-        top_->verticalScrollBar()->setValue(0);
+        PlaceAt(*top_, QRect(port.x(), port.y(), port.width(), height));
+        ScrollTo(*top_->horizontalScrollBar(), horizontalScrollBar()->value());
+        ScrollTo(*top_->verticalScrollBar(), 0);
     }
     if (left_) {
-        left_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-        left_->horizontalHeader()->setVisible(horizontalHeader()->isVisible());
-        left_->setGeometry(port.x(), headerTop, width, port.bottom() - headerTop + 1);
-        left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-        left_->horizontalScrollBar()->setValue(0);
-        left_->raise();
+        QHeaderView* captions = left_->horizontalHeader();
+        if (captions->height() != horizontalHeader()->height() ||
+            captions->minimumHeight() != captions->maximumHeight())
+            captions->setFixedHeight(horizontalHeader()->height());
+        if (captions->isVisible() != horizontalHeader()->isVisible())
+            captions->setVisible(horizontalHeader()->isVisible());
+        PlaceAt(*left_, QRect(port.x(), headerTop, width, port.bottom() - headerTop + 1));
+        ScrollTo(*left_->verticalScrollBar(), verticalScrollBar()->value());
+        ScrollTo(*left_->horizontalScrollBar(), 0);
+        KeepOver(left_, {viewport(), horizontalHeader(), top_});
     }
     if (corner_) {
-        corner_->setGeometry(port.x(), port.y(), width, height);
-        corner_->raise();
+        PlaceAt(*corner_, QRect(port.x(), port.y(), width, height));
+        KeepOver(corner_, {viewport(), horizontalHeader(), top_, left_});
     }
 }
 
@@ -242,24 +324,117 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
             bar->setValue(bar->value() - 1);
 }
 
-void GridView::BeginPaint(const QTableView& view, const QRect& area)
+bool GridView::CellBlock(const QTableView& view, const QRect& area, int& top, int& bottom, int& left, int& right) const
 {
-    const int top = view.rowAt(area.top());
-    if (!model_ || top < 0) return;
-    int bottom = view.rowAt(area.bottom());
+    top = view.rowAt(area.top());
+    if (!model_ || top < 0) return false;
+    bottom = view.rowAt(area.bottom());
     if (bottom < 0) bottom = model_->rowCount() - 1;
-    int left = view.columnAt(area.left()), right = view.columnAt(area.right());
+    left = view.columnAt(area.left());
+    right = view.columnAt(area.right());
     if (left > right && right >= 0) std::swap(left, right);  // right to left
     if (left < 0) left = 0;
     if (right < 0) right = model_->columnCount() - 1;
-    model_->BeginFrame(top, bottom, left, right);
+    return true;
+}
+
+void GridView::BeginPaint(const QTableView& view, const QRect& area)
+{
+    int top, bottom, left, right;
+    if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right);
+}
+
+GridView::Painted& GridView::PaintedBy(const QTableView& view)
+{
+    if (&view == top_) return painted_[1];
+    if (&view == left_) return painted_[2];
+    if (&view == corner_) return painted_[3];
+    return painted_[0];
+}
+
+void GridView::EndPaint(const QTableView& view, const QRegion& region)
+{
+    if (!model_) return;
+    GridCells frame = model_->EndFrame();
+    Painted& painted = PaintedBy(view);
+    int top, bottom, left, right;
+    if (!CellBlock(view, view.viewport()->rect(), top, bottom, left, right)) return;
+    painted.Cover(top, bottom, left, right);
+    WatchFade(frame.FirstFade());
+    // The cells under each painted rectangle, as the paint found them.
+    for (const QRect& area : region) {
+        if (!CellBlock(view, area, top, bottom, left, right)) continue;
+        for (int r = std::max(top, frame.firstRow); r <= std::min(bottom, frame.firstRow + frame.rows - 1); ++r)
+            for (int c = std::max(left, frame.firstColumn); c <= std::min(right, frame.firstColumn + frame.columns - 1);
+                 ++c) {
+                GridCellView* kept = painted.At(r, c);
+                if (!kept) continue;
+                *kept = *frame.At(r, c);
+                painted.known[static_cast<std::size_t>(kept - painted.cells.data())] = 1;
+            }
+    }
 }
 
 void GridView::paintEvent(QPaintEvent* event)
 {
     BeginPaint(*this, event->rect());
     QTableView::paintEvent(event);
-    if (model_) model_->EndFrame();
+    EndPaint(*this, event->region());
+}
+
+void GridView::UpdateChangedCells()
+{
+    if (comparePending_) return;
+    comparePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            comparePending_ = false;
+            CompareShownCells();
+        },
+        Qt::QueuedConnection);
+}
+
+void GridView::CompareShownCells()
+{
+    if (!model_) return;
+    const std::array<QTableView*, 4> views{this, top_, left_, corner_};
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        QTableView* view = views[v];
+        if (!view || !view->isVisible()) continue;
+        int top, bottom, left, right;
+        if (!CellBlock(*view, view->viewport()->rect(), top, bottom, left, right)) continue;
+        Painted& painted = painted_[v];
+        painted.Cover(top, bottom, left, right);
+        const GridCells now = model_->ReadCells(top, bottom, left, right);
+        // A cell not painted since it came into view is one no one sees
+        // (another window lies over it), or one the toolkit paints anyway.
+        for (int r = now.firstRow; r < now.firstRow + now.rows; ++r)
+            for (int c = now.firstColumn; c < now.firstColumn + now.columns; ++c) {
+                const GridCellView* was = painted.At(r, c);
+                const bool known = was && painted.known[static_cast<std::size_t>(was - painted.cells.data())];
+                if (known && !was->SameLook(*now.At(r, c)))
+                    view->viewport()->update(view->visualRect(model_->index(r, c)));
+            }
+        WatchFade(now.FirstFade());
+    }
+}
+
+void GridView::ForgetPainted()
+{
+    for (Painted& p : painted_)
+        p.Forget();
+}
+
+void GridView::WatchFade(std::chrono::steady_clock::time_point fades)
+{
+    // The earliest end of a highlight shown anywhere in the grid is waited for.
+    if (!model_ || fades == std::chrono::steady_clock::time_point{}) return;
+    if (fade_.isActive() && fadeAt_ <= fades) return;
+    fadeAt_ = fades;
+    using namespace std::chrono;
+    const auto wait = std::clamp(ceil<milliseconds>(fades - model_->Now()), milliseconds(0), milliseconds(hours(1)));
+    fade_.start(static_cast<int>(wait.count()));
 }
 
 void GridView::OnSectionMoved(int, int oldVisual, int newVisual)

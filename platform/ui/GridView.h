@@ -2,15 +2,21 @@
 // can be dragged onto another column; the drop goes through a drag
 // controller, which reorders the table's own columns. Leading rows and
 // columns can be frozen: they stay in place while the rest scrolls under
-// them.
+// them. The grid paints what changed only: when its table changed it
+// compares the cells it shows with what it painted of them and repaints
+// the cells that differ; a highlight repaints its cells when it ends.
 #pragma once
+#include "platform/ui/GridModel.h"
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <vector>
 
 namespace kestra::ui {
 
 class GridDragDropController;
-class GridModel;
 class FrozenPart;
 
 class GridView : public QTableView {
@@ -39,6 +45,12 @@ public:
     // Keeps a cell clear of the frozen rows and columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+    // Compares the cells the grid shows with what it painted of them and
+    // repaints those that look different now, soon (once for any number of
+    // calls before it happens). The model's cellsChanged asks for it; so
+    // does whoever changed what a cell looks like behind the model's back.
+    void UpdateChangedCells();
+
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.
     void paintEvent(QPaintEvent* event) override;
@@ -47,9 +59,32 @@ protected:
 
 private:
     friend class FrozenPart;
+    // What one view (the grid or a frozen part) last painted of each cell
+    // it shows: the cells of its visible block, those not painted since
+    // they came into view unknown.
+    struct Painted {
+        int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+        std::vector<GridCellView> cells;
+        std::vector<char> known;
+        GridCellView* At(int row, int column);
+        // Moves to a block, keeping what it knew of the cells still in it.
+        void Cover(int firstRow, int lastRow, int firstColumn, int lastColumn);
+        void Forget() { std::fill(known.begin(), known.end(), 0); }
+    };
+
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
+    // The cells of `view` under `area` (its viewport's coordinates), as
+    // first and last row and column; false when none.
+    bool CellBlock(const QTableView& view, const QRect& area, int& top, int& bottom, int& left, int& right) const;
     // Cached cells for a paint of `area` (viewport coordinates) of `view`.
     void BeginPaint(const QTableView& view, const QRect& area);
+    // After the paint: what was painted of `region`, and the next highlight end.
+    void EndPaint(const QTableView& view, const QRegion& region);
+    Painted& PaintedBy(const QTableView& view);
+    void CompareShownCells();
+    void ForgetPainted();
+    // Looks again when the first highlight shown ends.
+    void WatchFade(std::chrono::steady_clock::time_point fades);
     FrozenPart* MakePart(bool rows, bool columns);
     void PlaceParts();
     int FrozenHeight() const;
@@ -63,6 +98,12 @@ private:
     FrozenPart* top_ = nullptr;
     FrozenPart* left_ = nullptr;
     FrozenPart* corner_ = nullptr;
+    // The grid's, then the parts' over the top rows, the left columns, both.
+    std::array<Painted, 4> painted_;
+    std::vector<QMetaObject::Connection> modelLinks_;
+    bool comparePending_ = false;
+    QTimer fade_;
+    std::chrono::steady_clock::time_point fadeAt_{};
 };
 
 }  // namespace kestra::ui

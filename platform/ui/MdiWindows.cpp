@@ -170,7 +170,21 @@ void MdiWindows::ActivateNext(bool forward)
     } else if (!forward) {
         i = listed.size() - 1;
     }
-    Activate(*listed[i]);
+    GoTo(*listed[i]);
+}
+
+void MdiWindows::GoTo(ChildFrame& frame)
+{
+    // Going from a maximised window to another, the user keeps seeing one
+    // window over the whole area: the maximised state goes with him. All of
+    // it happens before anything is painted again.
+    auto* from = qobject_cast<ChildFrame*>(area_.currentSubWindow());
+    if (from && from != &frame && from->isVisible() && from->isMaximized()) {
+        from->showNormal();
+        if (frame.IsFrameMinimized()) frame.RestoreFrame();
+        frame.showMaximized();
+    }
+    Activate(frame);
 }
 
 void MdiWindows::Activate(ChildFrame& frame)
@@ -209,7 +223,7 @@ void MdiWindows::FillWindowList(QMenu& menu)
         a->setChecked(frame == active);
         QPointer<ChildFrame> target(frame);
         connect(a, &QAction::triggered, this, [this, target] {
-            if (target) Activate(*target);
+            if (target) GoTo(*target);
         });
     }
 }

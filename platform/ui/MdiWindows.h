@@ -2,9 +2,10 @@
 // child's system button and its minimise, restore and close buttons in the
 // menu bar (the child has no caption then); the window menu's list of the
 // open windows, the active one checked; Ctrl+Tab and Ctrl+Shift+Tab through
-// all of them; and activation that never moves the maximised state to the
-// window activated (a window brought forward by the program after an action
-// shows over the maximised one, which stays as it is).
+// all of them, which, like a choice from the list, take the maximised state
+// from the active window to the next; and activation by the program that
+// never moves the maximised state to the window activated (a window brought
+// forward after an action shows over the maximised one, which stays as it is).
 #pragma once
 #include <QObject>
 #include <QString>
@@ -47,6 +48,9 @@ public:
     void ActivateNext(bool forward);
     // Shows and activates `frame`, restoring it when it is minimised.
     void Activate(ChildFrame& frame);
+    // The user goes to `frame` (Ctrl+Tab, the window list): activated, and
+    // maximised in place of the active window when that one is maximised.
+    void GoTo(ChildFrame& frame);
     // The menu-bar buttons follow the maximised child now.
     void UpdateMenuBarButtons();
 

@@ -9,7 +9,10 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -35,6 +38,41 @@ std::string SPath(const QString& path)
 }
 
 const char* const kResultProperty = "kestraResult";
+
+// The file dialog's list over the file system model, which writes sizes and
+// dates in the system's language and has no Russian name for a folder's type.
+class RussianFileColumnsModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case kSizeColumn:
+            if (!folder) return SizeText(files->size(source));
+            break;
+        case kTypeColumn:
+            if (folder) return QString::fromUtf8("Папка");
+            break;
+        case kDateColumn: return RussianLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default: break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    static constexpr int kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3;
+
+    static QString SizeText(qint64 bytes)
+    {
+        if (bytes < 1024) return QString::fromUtf8("%1 байт").arg(bytes);
+        return RussianLocale().formattedDataSize(bytes, 2, QLocale::DataSizeTraditionalFormat);
+    }
+};
 
 QMessageBox::Icon IconOf(MbIcon icon)
 {
@@ -141,9 +179,12 @@ MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWi
     return ModalRunner::Current().RunMessageBox(request, parent);
 }
 
+void RussianFileColumns(QFileDialog& dialog) { dialog.setProxyModel(new RussianFileColumnsModel(&dialog)); }
+
 std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& r, QWidget* parent)
 {
     QFileDialog dialog(parent, Q(r.title));
+    RussianFileColumns(dialog);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!r.filter.empty()) dialog.setNameFilter(Q(ConvertFileFilter(r.filter)));

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <memory>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace kestra::ui {
@@ -22,6 +23,10 @@ public:
     // The result id of a button of a box made by Make.
     static int ResultOf(const QMessageBox& box);
 };
+
+// The list of a file dialog of the toolkit's own gives the type of a
+// folder, sizes and dates in Russian, as its other texts.
+void RussianFileColumns(QFileDialog& dialog);
 
 class QtFileDialogService : public FileDialogService {
 public:

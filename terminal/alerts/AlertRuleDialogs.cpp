@@ -145,7 +145,7 @@ void AlertRuleDlgBase::FillValues(QComboBox& box, int column)
     if (!table) return;
     const ValueChoices choices = SpectatorValueList(*table, column);
     // An enumeration takes only its own texts: the box offers no typing.
-    box.setEditable(!choices.enumerationOnly);
+    ui::SetValueTyping(&box, !choices.enumerationOnly);
     for (const std::string& value : choices.values)
         box.addItem(Q(value));
     box.setCurrentIndex(choices.enumerationOnly && !choices.values.empty() ? 0 : -1);
@@ -200,7 +200,7 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     fields_->SetColumns({{"", 200}});
     fields_->setHeaderHidden(true);
     value_ = Make<QComboBox>(this, IDC_DETAILED_VALUE);
-    value_->setEditable(true);
+    ui::SetValueTyping(value_, true);
     expression_ = Make<QPlainTextEdit>(this, IDC_DETAILED_EXPRESSION);
     expression_->setReadOnly(true);
     rowsText_ = Make<QLineEdit>(this, IDC_ALERT_ROWS_TEXT);
@@ -471,7 +471,7 @@ AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialo
     field_ = Make<QComboBox>(this, IDC_STANDARD_FIELD);
     operator_ = Make<QComboBox>(this, IDC_STANDARD_OPERATOR);
     value_ = Make<QComboBox>(this, IDC_STANDARD_VALUE);
-    value_->setEditable(true);
+    ui::SetValueTyping(value_, true);
     newRow_ = Make<QRadioButton>(this, IDC_STANDARD_NEW_ROW, "Новая строка");
     chosenRows_ = Make<QRadioButton>(this, IDC_STANDARD_CHOSEN_ROWS, "Выбранные строки");
     auto* rows = new QButtonGroup(this);

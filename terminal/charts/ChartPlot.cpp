@@ -141,6 +141,9 @@ void CRAxeWnd::Paint(QPainter& p)
             }
         }
         const int h = fm.height();
+        // A time axis whose divisions are shorter than a minute would name
+        // one minute at several marks: only the first of them is labelled.
+        std::string lastTime;
         for (std::size_t i = 0; i < marks.size(); ++i) {
             const bool lastMark = i + 1 == marks.size();
             double value = marks[i].first;
@@ -161,6 +164,8 @@ void CRAxeWnd::Paint(QPainter& p)
                     p.drawLine(x, in.top, x, in.top + tick);
                 else
                     p.drawLine(x, in.bottom - 1, x, in.bottom - 1 - tick);
+                if (a.timeScale && !text.empty() && text == lastTime) continue;
+                if (a.timeScale) lastTime = text;
                 const int tx = i == 0 ? in.left : lastMark ? in.right - size.width() : x - size.width() / 2;
                 const int ty = side ? in.top + tick + 1 : in.bottom - size.height() - tick - 1;
                 drawText(tx, ty, text, size);

@@ -62,6 +62,7 @@ std::vector<BuildChartEntry> BuildChartEntries(CTRowSet& table, std::string_view
         const CTRow* row = table.GetSortedRowPtr(position);
         if (!row) continue;
         BuildChartEntry e;
+        e.rowKey = row->GetKey();
         // The row's key is its key columns in the table's fixed-width form:
         // the board and the code as the table formats them, joined, which is
         // what the chart key is made of.

@@ -15,6 +15,7 @@ struct BuildChartEntry {
     std::string code;
     std::string text;  // name padded to 15, then a tab and the board name when there is one
     std::string board;
+    std::string rowKey;  // the row's key, found again once chosen (empty in a table without keys)
 };
 
 // The entries of the table in its name order (the table's own sort is put

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/charts/model/ChartData.h"
@@ -12,6 +13,7 @@
 #include "terminal/chartwindows/BuildChartDlg.h"
 #include "terminal/chartwindows/ChartDoc.h"
 #include "terminal/chartwindows/ChartView.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/tables/CDataStorage.h"
@@ -67,7 +69,25 @@ std::optional<shell::ChartChoice> ChartWindowOpener::ChooseInstrument(std::strin
     CBuildChartDlg dialog(std::move(entries), app_.GetMainFrame());
     if (dialog.DoModal() != ui::IDOK || dialog.ChosenEntry() < 0) return std::nullopt;
     const BuildChartEntry& chosen = dialog.Entries()[static_cast<std::size_t>(dialog.ChosenEntry())];
+    // The list may have been reloaded from the server while the dialog was
+    // open: an instrument no longer listed gets no chart.
+    bool listed = chosen.rowKey.empty();
+    if (!listed) {
+        std::lock_guard lock(rows->GetRowsLock());
+        listed = rows->FindRow(chosen.rowKey) != nullptr;
+    }
+    if (!listed) {
+        app_.Boxes().Show(InstrumentGoneText(TrimRight(chosen.text.substr(0, chosen.text.find('\t')))), {},
+                          ui::MbIcon::Warning);
+        return std::nullopt;
+    }
     return shell::ChartChoice{chosen.code, chosen.board};
+}
+
+std::string ChartWindowOpener::InstrumentGoneText(const std::string& instrument)
+{
+    return W("Инструмента ") + instrument +
+           W(" больше нет в справочнике: справочник обновился с сервера. Выберите инструмент снова.");
 }
 
 ui::Document* ChartWindowOpener::OpenChart(const std::string& key)

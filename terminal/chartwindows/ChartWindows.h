@@ -42,6 +42,8 @@ public:
     ~ChartWindowOpener() override;
 
     std::optional<shell::ChartChoice> ChooseInstrument(std::string_view table) override;
+    // What the build-chart command says when the chosen instrument left the list.
+    static std::string InstrumentGoneText(const std::string& instrument);
     ui::Document* OpenChart(const std::string& key) override;
     // The order services the charts' instrument commands use.
     void SetRowOrders(const tablewindows::RowOrderParts& parts) { rowOrders_ = parts; }

@@ -7,7 +7,6 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
-#include "terminal/orderforms/NumberRules.h"
 #include "terminal/tables/CTableProcess.h"
 
 namespace kestra::orderforms {
@@ -62,7 +61,6 @@ DealReportForm::DealReportForm(IOrderFormHost& host)
     AddRadio(rp::kReceive, "&Получить", row, 1);
     AddLabel(1809, "Сумма", ++row, 0);
     AddEdit(rp::kCompensation, 16, row, 1);
-    AcceptNumber(Control<QLineEdit>(rp::kCompensation), 2, false);
     AddSendButtons(row);
     SetPresenter(std::make_unique<DealReportPresenter>(*this, m_host, *this, *this));
 }

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
 #include "terminal/orderforms/QtOrderCombo.h"
@@ -88,7 +89,7 @@ std::string GrainBidsForm::Text(int id) const
 
 void GrainBidsForm::SetText(int id, const std::string& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditText(edit, Q(text));
 }
 
 void GrainBidsForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
@@ -223,7 +224,7 @@ std::string GrainPurchaseForm::Text(int id) const
 
 void GrainPurchaseForm::SetText(int id, const std::string& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(Q(text));
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditText(edit, Q(text));
 }
 
 bool GrainPurchaseForm::Checked(int id) const

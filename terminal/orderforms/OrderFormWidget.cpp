@@ -21,6 +21,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/orderforms/FormEdit.h"
 #include "terminal/orderforms/QtOrderCombo.h"
@@ -92,7 +93,24 @@ OrderFormWidget::~OrderFormWidget()
 
 void OrderFormWidget::OnInitialUpdate()
 {
+    MakeProblemLine();
     if (m_presenter) m_presenter->InitialUpdate();
+}
+
+void OrderFormWidget::MakeProblemLine()
+{
+    if (m_problem) return;
+    // Below every row, its room kept while it is hidden: the rows the trader
+    // reaches for stay where they are when a problem comes or goes.
+    m_problem = new QLabel;
+    m_problem->setWordWrap(true);
+    QSizePolicy policy = m_problem->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_problem->setSizePolicy(policy);
+    m_problem->setMinimumHeight(m_problem->fontMetrics().height());
+    ui::SetControlId(m_problem, kProblemLineId);
+    m_grid->addWidget(m_problem, m_grid->rowCount(), 0, 1, 2);
+    m_problem->hide();
 }
 
 QWidget* OrderFormWidget::Find(int id) const { return Control(id); }
@@ -145,13 +163,7 @@ void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation
 
 void OrderFormWidget::ShowProblem(const std::string& text)
 {
-    if (!m_problem) {
-        if (text.empty()) return;
-        m_problem = new QLabel;
-        m_problem->setWordWrap(true);
-        ui::SetControlId(m_problem, kProblemLineId);
-        m_grid->addWidget(m_problem, m_grid->rowCount(), 0, 1, 2);
-    }
+    MakeProblemLine();
     m_problem->setText(Q(text));
     m_problem->setVisible(!text.empty());
     if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
@@ -290,7 +302,9 @@ void OrderFormWidget::SetText(int id, const std::string& text)
 {
     QWidget* w = Find(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(Q(text));
+        // Values are shown again after every keystroke (a link panel's after
+        // each of its own): the caret stays where the user is typing.
+        SetEditText(edit, Q(text));
     } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
         // Only a date that exists: anything else leaves the picker as it is.
         const QDate d = QDate::fromString(Q(text), "yyyyMMdd");

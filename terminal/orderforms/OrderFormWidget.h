@@ -56,7 +56,7 @@ protected:
     // buy/sell and limit/market pairs of every form do.
     void PairRadios(int first, int second);
     // Where the user's clicks, choices and typing go: the form's presenter.
-    virtual void ControlCommand(int id) { m_presenter->OnCommand(id); }
+    virtual void ControlCommand(int id) { m_presenter->OnUserCommand(id); }
     virtual void ControlTextChanged(int id) { m_presenter->OnTextChanged(id); }
     // The controls, placed row by row in two columns.
     void AddLabel(int id, const char* utf8, int row, int column);
@@ -96,6 +96,7 @@ protected:
 private:
     class ComboAdapter;
     QWidget* Find(int id) const;
+    void MakeProblemLine();
     void Track(int id, QWidget* widget, int row, int column);
 
     QGridLayout* m_grid;

@@ -208,6 +208,12 @@ void COrderFrame::ReloadForm()
     ShowForm(orders::OrderFormClassForKind(order_->GetKind(), services_));
 }
 
+void COrderFrame::RefillForm()
+{
+    if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_ && order_)
+        form->Presenter().RefillLists();
+}
+
 void COrderFrame::ShowOrder(std::unique_ptr<orders::COrderData> order, const std::string& formClass)
 {
     if (!order) return;

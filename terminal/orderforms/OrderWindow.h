@@ -36,6 +36,9 @@ public:
     COrderPortfolioView* GetPocketView() const { return pocket_; }
     // The form of the current order's kind again, on the same order.
     void ReloadForm();
+    // The form refills its lists from the reloaded reference tables, keeping
+    // each choice by its key (a choice gone is cleared and named).
+    void RefillForm();
     // The form pane takes the width its form asks for; the pocket the rest.
     void FitPanes();
     // The pocket pane takes `width` pixels, the form pane the rest.

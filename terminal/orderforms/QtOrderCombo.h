@@ -1,6 +1,8 @@
 // A list box of a form as the order presenters see it: numbered entries with
-// their data, the choice, enabling and showing.
+// their data and the keys of the rows they stand for, the choice, enabling
+// and showing.
 #pragma once
+#include <QByteArray>
 #include <QComboBox>
 #include <string>
 
@@ -12,21 +14,39 @@ namespace kestra::orderforms {
 class QtOrderCombo : public orders::IOrderCombo {
 public:
     explicit QtOrderCombo(QComboBox* combo) : m_combo(combo) {}
+    using orders::IOrderCombo::AddItem;
     void Clear() override { m_combo->clear(); }
-    int AddItem(const std::string& text, int data) override
+    int AddItem(const std::string& text, int data, const std::string& key) override
     {
         m_combo->addItem(ui::Q(text), data);
-        return m_combo->count() - 1;
+        const int index = m_combo->count() - 1;
+        // The key's bytes as they are: it is compared, never shown.
+        m_combo->setItemData(index, QByteArray(key.data(), static_cast<qsizetype>(key.size())), kKeyRole);
+        return index;
     }
     int Count() const override { return m_combo->count(); }
     int ItemData(int index) const override { return m_combo->itemData(index).toInt(); }
+    std::string ItemKey(int index) const override
+    {
+        const QByteArray key = m_combo->itemData(index, kKeyRole).toByteArray();
+        return std::string(key.constData(), static_cast<std::size_t>(key.size()));
+    }
+    std::string ItemText(int index) const override { return ui::S(m_combo->itemText(index)); }
     int Selection() const override { return m_combo->currentIndex(); }
     void Select(int index) override { m_combo->setCurrentIndex(index); }
     void Enable(bool on) override { m_combo->setEnabled(on); }
-    void Show(bool on) override { m_combo->setVisible(on); }
+    void Show(bool on) override
+    {
+        m_shown = on;
+        m_combo->setVisible(on);
+    }
+    bool IsShown() const override { return m_shown; }
 
 private:
+    static constexpr int kKeyRole = Qt::UserRole + 1;
     QComboBox* m_combo;
+    // What the form was told: asked before the form is on screen too.
+    bool m_shown = true;
 };
 
 }  // namespace kestra::orderforms

@@ -1,11 +1,13 @@
 #include "terminal/orderforms/SubmitDlg.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -23,6 +25,11 @@ namespace kestra::orderforms {
 namespace {
 
 using kestra::ui::Q;
+
+// The caption column: at least this wide, wider for a longer caption, which
+// keeps this much room before the value.
+constexpr int kCaptionColumn = 140;
+constexpr int kCaptionGap = 16;
 
 std::string FromQ(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
 
@@ -45,7 +52,13 @@ CDlgSubmt::CDlgSubmt(orders::COrderData& order, bool buy, bool validated, Submit
     auto* heading = Make(this, IDC_SUBMIT_HEADING, new QLabel);
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
-    auto* params = Make(this, IDC_SUBMIT_PARAMS, new QListWidget);
+    // Captions and values in two columns: a caption wider than a tab stop
+    // would push its value into another column than the others'.
+    auto* params = Make(this, IDC_SUBMIT_PARAMS, new ui::ListView);
+    params->SetColumns({{std::string(), kCaptionColumn}, {std::string(), kCaptionColumn}});
+    params->header()->hide();
+    params->setSelectionMode(QAbstractItemView::NoSelection);
+    params->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(params);
 
     auto* group = new QGroupBox(QString::fromUtf8("Подтверждение параметров заявки"), this);
@@ -94,8 +107,8 @@ bool CDlgSubmt::OnInitDialog()
         for (QWidget* w : std::initializer_list<QWidget*>{buy, sell, qty, price})
             w->setEnabled(false);
         // The parameter list takes the room of the re-entry area.
-        Control<QListWidget>(IDC_SUBMIT_PARAMS)
-            ->setMinimumHeight(Control<QListWidget>(IDC_SUBMIT_PARAMS)->minimumHeight() + 88);
+        auto* params = Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        params->setMinimumHeight(params->minimumHeight() + 88);
     }
     auto* reject = Control<QPushButton>(IDC_SUBMIT_REJECT);
     reject->setVisible(offerReject_);
@@ -112,9 +125,15 @@ bool CDlgSubmt::OnInitDialog()
     }
 
     Control<QLabel>(IDC_SUBMIT_HEADING)->setText(Q(orders::ConfirmHeading(order_)));
-    auto* list = Control<QListWidget>(IDC_SUBMIT_PARAMS);
-    for (const std::string& line : orders::ConfirmParamLines(order_, buy_, settings_.replaceCpBs))
-        list->addItem(Q(line));
+    auto* list = Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+    int captionWidth = kCaptionColumn;
+    for (const std::string& line : orders::ConfirmParamLines(order_, buy_, settings_.replaceCpBs)) {
+        const std::size_t tab = line.find('\t');
+        const std::string caption = line.substr(0, tab);
+        list->AddRow({caption, tab == std::string::npos ? std::string() : line.substr(tab + 1)});
+        captionWidth = std::max(captionWidth, list->fontMetrics().horizontalAdvance(Q(caption)) + kCaptionGap);
+    }
+    list->setColumnWidth(0, captionWidth);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/Transactions.h"
 
@@ -66,18 +67,23 @@ bool Fits(Kind kind, const std::string& value)
 
 class Writer {
 public:
-    explicit Writer(const OrderParamsProvider& order) : m_order(order) {}
+    Writer(const OrderParamsProvider& order, int kind) : m_order(order), m_kind(kind) {}
 
     void Put(const Field& f) { PutValue(f, m_order.GetParamValue(f.param)); }
     void PutValue(const Field& f, const std::string& value)
     {
         if (f.kind != Kind::Text && m_error.empty()) {
+            // Named as the form names the field.
+            std::string field = FieldCaption(m_kind, f.param);
+            if (field.empty()) field = f.param;
             if (!Fits(f.kind, value)) {
-                m_error = FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), f.param);
+                m_error =
+                    FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), field.c_str());
                 m_malformed = true;
-            } else if (static_cast<int>(value.size()) > f.width)
+            } else if (static_cast<int>(value.size()) > f.width) {
                 m_error = FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                                    f.param, f.width);
+                                    field.c_str(), f.width);
+            }
         }
         m_text += f.align == Align::Left ? AlignLeft(value, f.width, f.fill) : AlignRight(value, f.width, f.fill);
     }
@@ -102,6 +108,7 @@ public:
 
 private:
     const OrderParamsProvider& m_order;
+    int m_kind;
 };
 
 }  // namespace
@@ -110,7 +117,7 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
                           std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
-    Writer w(order);
+    Writer w(order, kind);
     switch (kind) {
     case 34:
         w.Order();

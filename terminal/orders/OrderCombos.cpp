@@ -16,17 +16,6 @@ namespace {
 
 bool Derivatives(int kind) { return kind >= 44 && kind <= 48; }
 
-// The table row behind the selected item; null when there is no selection or
-// the item data lies outside the table (the combo was not refilled).
-const CTRow* SelectedRow(const IOrderCombo& combo, const CTRowSet* rows)
-{
-    const int sel = combo.Selection();
-    if (sel < 0 || !rows) return nullptr;
-    const int index = combo.ItemData(sel);
-    if (index < 0 || index >= rows->GetCount()) return nullptr;
-    return rows->GetRow(index);
-}
-
 void SelectFirstIfNone(IOrderCombo& combo)
 {
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
@@ -34,21 +23,17 @@ void SelectFirstIfNone(IOrderCombo& combo)
 
 struct ClientTable {
     CTRowSet* rows = nullptr;
-    const char* idColumn = "memberid";
+    std::string_view idColumn;
+    std::string_view accountColumn;
 };
 
 ClientTable ClientsOf(const COrderData& order)
 {
-    const bool d = Derivatives(order.GetKind());
-    return {order.Services().ReferenceSet(d ? kDerivativesAccountsSet : "accounts"), d ? "fo_memberid" : "memberid"};
+    const ClientListTable list = ClientListOf(order.GetKind());
+    return {order.Services().ReferenceSet(list.set), list.idColumn, list.accountColumn};
 }
 
-std::string TradeAccount(const CTRow& row)
-{
-    const std::string* a = row.GetTextByName("firmaccount");
-    if (!a) a = row.GetTextByName("member_account");
-    return a ? *a : std::string();
-}
+std::string TradeAccount(const CTRow& row, std::string_view column) { return tables::CellText(row, column); }
 
 // Whether the order's kind takes an instrument of this board.
 bool BoardFits(const COrderData& order, const CTRow& row, std::string_view board, std::string_view code)
@@ -133,6 +118,51 @@ bool TransferListed(const CTRow& row, const std::set<std::string>& positionKeys)
 
 }  // namespace
 
+std::string ChosenKey(const IOrderCombo& combo)
+{
+    const int sel = combo.Selection();
+    return sel < 0 || sel >= combo.Count() ? std::string() : combo.ItemKey(sel);
+}
+
+const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::string_view key)
+{
+    if (!rows || key.empty()) return nullptr;
+    if (column.empty()) return rows->FindRow(key);
+    const int at = rows->GetHeader().FindColumn(column);
+    if (at < 0) return nullptr;
+    const CTRow* found = nullptr;
+    rows->ForEachRow([&](const CTRow& row) {
+        if (!found && row.GetText(at) == key) found = &row;
+    });
+    return found;
+}
+
+const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column)
+{
+    return FindKeyedRow(rows, column, ChosenKey(combo));
+}
+
+int FindItemByKey(const IOrderCombo& combo, std::string_view key)
+{
+    if (key.empty()) return -1;
+    for (int i = 0; i < combo.Count(); ++i)
+        if (combo.ItemKey(i) == key) return i;
+    return -1;
+}
+
+std::string RowGoneText(std::string_view caption, std::string_view entry)
+{
+    return std::string(caption) + " " + std::string(entry) + W(" больше не доступен");
+}
+
+std::string_view SecurityListSet(int kind) { return Derivatives(kind) ? kDerivativesSecuritiesSet : "securities"; }
+
+ClientListTable ClientListOf(int kind)
+{
+    if (Derivatives(kind)) return {kDerivativesAccountsSet, "fo_memberid", "member_account"};
+    return {"accounts", "memberid", "firmaccount"};
+}
+
 void FillKindCombo(const COrderData& order, IOrderCombo& combo)
 {
     combo.Clear();
@@ -175,7 +205,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
     combo.Clear();
     OrderServices& s = order.Services();
     const int kind = order.GetKind();
-    CTRowSet* rows = s.ReferenceSet(Derivatives(kind) ? kDerivativesSecuritiesSet : "securities");
+    CTRowSet* rows = s.ReferenceSet(SecurityListSet(kind));
     if (rows) {
         const std::set<std::string> transferKeys = kind == 25 ? TransferPositionKeys(order) : std::set<std::string>();
         const std::string key = order.GetParamValue("SecurityKey");
@@ -207,7 +237,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
             if (boardFound && kind != 5 && !(kind >= 31 && kind <= 33) && !boardName.empty()) text += " - " + boardName;
             if (display >= 0) text = row.GetDisplayText(display);
             if (kind == 25 && !TransferListed(row, transferKeys)) continue;
-            const int index = combo.AddItem(text, i);
+            const int index = combo.AddItem(text, 0, row.GetKey());
             if (row.GetKey() == key) combo.Select(index);
         }
     }
@@ -218,10 +248,10 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
 void OnSecuritySelected(COrderData& order, const IOrderCombo& combo)
 {
     OrderServices& s = order.Services();
-    CTRowSet* rows = s.ReferenceSet(Derivatives(order.GetKind()) ? kDerivativesSecuritiesSet : "securities");
+    CTRowSet* rows = s.ReferenceSet(SecurityListSet(order.GetKind()));
     if (!rows) return;
     std::unique_lock lock(rows->GetRowsLock());
-    const CTRow* row = SelectedRow(combo, rows);
+    const CTRow* row = ChosenRow(combo, rows);
     if (!row) return;
     order.SetValue("SecurityKey", row->GetKey());
     order.TakeSecurityRow(*row);
@@ -247,7 +277,7 @@ void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
                 const CTRow& row = *securities->GetRow(i);
                 if (row.GetKey().substr(0, 4) != board || Trim(tables::CellText(row, "ETC_INSTRID")) != "GCPI")
                     continue;
-                const int index = combo.AddItem(tables::CellText(row, "ETC_SHORTNAME"), i);
+                const int index = combo.AddItem(tables::CellText(row, "ETC_SHORTNAME"), 0, row.GetKey());
                 if (Trim(SecurityCodeOf(row.GetKey())) == Trim(linked)) combo.Select(index);
             }
         }
@@ -263,7 +293,7 @@ void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo)
         return;
     }
     std::lock_guard lock(securities->GetRowsLock());
-    if (const CTRow* row = SelectedRow(combo, securities))
+    if (const CTRow* row = ChosenRow(combo, securities))
         order.SetValue("LSecCode", Trim(SecurityCodeOf(row->GetKey())));
 }
 
@@ -275,7 +305,7 @@ void FillBasketCombo(COrderData& order, IOrderCombo& combo)
         std::lock_guard lock(baskets->GetRowsLock());
         for (int i = 0; i < baskets->GetCount(); ++i) {
             const CTRow& row = *baskets->GetRow(i);
-            const int index = combo.AddItem(tables::CellText(row, "etc_shortname"), i);
+            const int index = combo.AddItem(tables::CellText(row, "etc_shortname"), 0, row.GetKey());
             if (row.GetKey() == linked) combo.Select(index);
         }
     }
@@ -287,7 +317,7 @@ void OnBasketSelected(COrderData& order, const IOrderCombo& combo)
     CTRowSet* baskets = order.Services().ReferenceSet("assetinfo");
     if (!baskets) return;
     std::lock_guard lock(baskets->GetRowsLock());
-    if (const CTRow* row = SelectedRow(combo, baskets)) order.SetValue("LSecCode", row->GetKey());
+    if (const CTRow* row = ChosenRow(combo, baskets)) order.SetValue("LSecCode", row->GetKey());
 }
 
 void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
@@ -311,7 +341,7 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
             const std::string id = tables::CellText(row, table.idColumn);
             if (!listed.insert(id).second) continue;
             if (!extra.empty() && id != extra) continue;
-            const int index = combo.AddItem(id + " - " + tables::CellText(row, "membername"), i);
+            const int index = combo.AddItem(id + " - " + tables::CellText(row, "membername"), 0, id);
             if (id == account) combo.Select(index);
         }
     }
@@ -330,16 +360,16 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
     if (!table.rows) return;
     {
         std::lock_guard lock(table.rows->GetRowsLock());
-        const CTRow* client = SelectedRow(clients, table.rows);
-        if (!client) return;
-        const std::string id = tables::CellText(*client, table.idColumn);
+        // A client gone since the list was filled is no choice.
+        const std::string id = ChosenKey(clients);
+        if (!FindKeyedRow(table.rows, table.idColumn, id)) return;
         order.SetValue("Account", id);
         accounts.Clear();
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
             if ((!row.GetMark() && order.GetKind() != 25) || tables::CellText(row, table.idColumn) != id) continue;
-            const std::string trade = TradeAccount(row);
-            const int index = accounts.AddItem(trade, i);
+            const std::string trade = TradeAccount(row, table.accountColumn);
+            const int index = accounts.AddItem(trade, 0, trade);
             if (trade == firmAccount) accounts.Select(index);
         }
     }
@@ -353,7 +383,8 @@ void OnFirmAccountSelected(COrderData& order, const IOrderCombo& accounts)
     const ClientTable table = ClientsOf(order);
     if (!table.rows) return;
     std::lock_guard lock(table.rows->GetRowsLock());
-    if (const CTRow* row = SelectedRow(accounts, table.rows)) order.SetValue("FirmAccount", TradeAccount(*row));
+    if (const CTRow* row = ChosenRow(accounts, table.rows, table.accountColumn))
+        order.SetValue("FirmAccount", TradeAccount(*row, table.accountColumn));
 }
 
 }  // namespace kestra::orders

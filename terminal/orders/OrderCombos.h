@@ -1,31 +1,60 @@
 // The standard combo boxes of every order form (kind, action, instrument,
 // client, trade account, linked instrument, basket) as the order model fills
 // them and takes the user's choice back, so that all forms list and write
-// the same. Item data is a kind, an action or a row index of the table the
-// combo was filled from.
+// the same. Item data is a kind or an action; an item that stands for a row
+// of a table carries the row's key, and the row is looked up by that key
+// whenever the item is chosen or read: the table may have been reloaded in
+// another order since the list was filled, so a position in it would name
+// another row.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "terminal/orders/OrderData.h"
 
+class CTRowSet;
+
 namespace kestra::orders {
 
-// A combo box of a form, as a plain list of texts with item data.
+// A combo box of a form, as a plain list of texts with item data and keys.
 class IOrderCombo {
 public:
     virtual ~IOrderCombo() = default;
     virtual void Clear() = 0;
-    // Returns the new item's index.
-    virtual int AddItem(const std::string& text, int data) = 0;
+    // Returns the new item's index. `key` is the key of the table row the
+    // item stands for; empty for an item that stands for none.
+    virtual int AddItem(const std::string& text, int data, const std::string& key) = 0;
+    int AddItem(const std::string& text, int data) { return AddItem(text, data, std::string()); }
     virtual int Count() const = 0;
     virtual int ItemData(int index) const = 0;
+    virtual std::string ItemKey(int index) const = 0;
+    virtual std::string ItemText(int index) const = 0;
     // -1 when nothing is selected.
     virtual int Selection() const = 0;
+    // -1 selects nothing.
     virtual void Select(int index) = 0;
     virtual void Enable(bool on) = 0;
     virtual void Show(bool on) = 0;
+    virtual bool IsShown() const = 0;
 };
+
+// The key of the chosen item; empty when nothing is chosen or the item
+// stands for no row.
+std::string ChosenKey(const IOrderCombo& combo);
+// The row of `rows` that `key` names: the row with that key, or with
+// `column` the first row whose cell there holds it (a client list keys its
+// items by the client code, which every trade-account row of the client
+// carries); null when none does. The caller holds the rows lock and reads
+// the row under it.
+const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::string_view key);
+// The row of the chosen item, looked up by its key now: null when nothing is
+// chosen, the item stands for no row, or no row holds the key any more.
+const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column = {});
+// The first item carrying the key; -1 when none does (or the key is empty).
+int FindItemByKey(const IOrderCombo& combo, std::string_view key);
+// What a form says of a list entry whose row is gone: "<caption> <entry>
+// больше не доступен" ("Инструмент Кедр-Энерго - Акции больше не доступен").
+std::string RowGoneText(std::string_view caption, std::string_view entry);
 
 // The edit in which a firm user types the client code.
 class IOrderText {
@@ -41,6 +70,18 @@ public:
     virtual ~IOrderWindowCommands() = default;
     virtual void PostCommand(unsigned id, unsigned argument) = 0;
 };
+
+// The reference set the instrument list of an order kind is filled from.
+std::string_view SecurityListSet(int kind);
+// The reference set the client and trade-account lists of an order kind are
+// filled from, the column of its client code (the client list's key) and the
+// column of its trade account (the trade-account list's key).
+struct ClientListTable {
+    std::string_view set;
+    std::string_view idColumn;
+    std::string_view accountColumn;
+};
+ClientListTable ClientListOf(int kind);
 
 void FillKindCombo(const COrderData& order, IOrderCombo& combo);
 // Posts the kind change (kind | 0x10000, the values kept) unless the order has that kind.

@@ -29,6 +29,17 @@ public:
     virtual bool GetParam(std::string_view name, std::string& value) const = 0;
 };
 
+// A row of a reference table an order was made from, as its form listed it:
+// the send looks the row up again and sends nothing once it is gone (the
+// tables were reloaded without it since the form took it).
+struct ChosenRowRef {
+    std::string set;     // the reference set
+    std::string column;  // the column holding the key; empty: the row's own key
+    std::string key;
+    std::string caption;  // what the row is ("Инструмент", "Клиент", "Счет")
+    std::string shown;    // the entry the list showed for it
+};
+
 // One named parameter: the value and what the defining table column said of it.
 struct COrderDataItem {
     int width = 1;
@@ -96,6 +107,10 @@ public:
     void SetDescription(std::string text) { m_description = std::move(text); }
     int GetAmountFieldId() const { return m_amountFieldId; }
     void SetAmountFieldId(int id) { m_amountFieldId = id; }
+    // The rows its form made the order from; a copy through the pocket text
+    // has none.
+    const std::vector<ChosenRowRef>& ChosenRows() const { return m_chosenRows; }
+    void SetChosenRows(std::vector<ChosenRowRef> rows) { m_chosenRows = std::move(rows); }
 
     // ---- the instrument cache
     int GetLotSize() const { return m_lotSize; }
@@ -206,6 +221,7 @@ private:
     int m_decimals = 2;
     int m_amountFieldId = 0;
     std::map<std::string, COrderDataItem, std::less<>> m_params;
+    std::vector<ChosenRowRef> m_chosenRows;
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;

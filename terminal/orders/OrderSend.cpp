@@ -1,11 +1,14 @@
 #include "terminal/orders/OrderSend.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/tables/CTRowSet.h"
 
 namespace kestra::orders {
 
@@ -95,6 +98,36 @@ private:
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
 
+// What names the first row the order was made from that is gone from its
+// table; empty when every one is still there. A withdrawal names its order
+// by number, whatever became of the rows.
+std::string GoneRowText(const COrderData& order)
+{
+    if (order.GetAction() == kActionWithdraw) return {};
+    for (const ChosenRowRef& chosen : order.ChosenRows()) {
+        const CTRowSet* rows = order.Services().ReferenceSet(chosen.set);
+        bool found = false;
+        if (rows) {
+            std::lock_guard lock(rows->GetRowsLock());
+            found = FindKeyedRow(rows, chosen.column, chosen.key) != nullptr;
+        }
+        if (!found) return RowGoneText(chosen.caption, chosen.shown);
+    }
+    return {};
+}
+
+// Nothing is sent for a row that is gone: the form showed one row, and the
+// tables no longer hold it.
+bool RefuseGoneRows(COrderData& order, OrderSendServices& send)
+{
+    const std::string gone = GoneRowText(order);
+    if (gone.empty()) return false;
+    const std::string text = W("Заявка не отправлена") + ": " + gone;
+    order.Services().AddJournalRecord(1, text);
+    send.ShowError(text);
+    return true;
+}
+
 }  // namespace
 
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
@@ -112,6 +145,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
         return SendResult::Failed;
     }
+    if (RefuseGoneRows(order, send)) return SendResult::Failed;
     const bool confirmed = confirm && send.SubmitFlag();
     if (confirmed || order.HasValidatedMark()) {
         const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
@@ -132,6 +166,8 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         order.SetAction(kActionEnter);
     }
 
+    // The tables may have been reloaded while the confirmation was open.
+    if (RefuseGoneRows(order, send)) return SendResult::Failed;
     const TransactionBuild built = order.BuildTransaction();
     if (!built.ok) {
         std::string text = W("Заявка не отправлена");

@@ -36,6 +36,20 @@ std::string SideWord(int kind, bool buy, bool replaceCpBs)
     return buy ? W("Купить") : W("Продать");
 }
 
+// What a coded choice of the order means, in the words of the form that
+// made it; null for a parameter that holds no such code. A change or a
+// confirmation takes these parameters from a server table's row, whose
+// columns show the bare code ("L", a blank).
+const char* CodeMeaning(std::string_view name, std::string_view code)
+{
+    if (name == "MarketLimit") return code == "M" ? "Рыночная" : "Лимитированная";
+    if (name == "ImmCancel")
+        return code == "N" ? "Немедленно или отклонить" : code == "W" ? "Снять остаток" : "Поставить в очередь";
+    if (name == "StopCondition" || name == "Link_Compare" || name == "Link_Compare2") return code == "G" ? ">=" : "<=";
+    if (name == "Link_BuySell" || name == "Link_BuySell2") return code == "B" ? "Купить" : "Продать";
+    return nullptr;
+}
+
 // A value as its column would show it: numbers of kinds 3 to 5 as the order
 // keeps them, an enumeration's code by the text of the dictionary its
 // format names, every other kind decoded with the order's decimals.
@@ -120,6 +134,10 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
         if (!item || item->caption.empty()) continue;
         if (name == "BuySell") {
             lines.push_back(item->caption + "\t" + SideWord(order.GetKind(), buy, replaceCpBs));
+            continue;
+        }
+        if (const char* meaning = CodeMeaning(name, Trim(item->value))) {
+            lines.push_back(item->caption + "\t" + W(meaning));
             continue;
         }
         // Values are shown by their kind; amounts get digit groups.

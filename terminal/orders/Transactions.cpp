@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/NumberNotation.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -137,18 +138,28 @@ private:
     {
         if (m_error.empty()) m_error = text;
     }
+    // The field of a parameter as the trader knows it: the caption its form
+    // shows, else the one the order gives it, else the parameter's name.
+    std::string FieldName(std::string_view param) const
+    {
+        std::string caption = FieldCaption(o.GetKind(), param);
+        if (caption.empty())
+            if (const COrderDataItem* item = o.FindItem(param)) caption = item->caption;
+        return caption.empty() ? std::string(param) : caption;
+    }
     void Overflow(std::string_view what, const std::string& value, int width)
     {
         Fail(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                       std::string(what).c_str(), width));
+                       FieldName(what).c_str(), width));
     }
-    // A value that is no number of its field: sending it would send another
-    // number than the one entered, or none.
+    // A value that is no number of its field, or one with more decimals than
+    // the field or the instrument takes: sending it would send another number
+    // than the one entered, or none.
     void Malformed(std::string_view what, const std::string& value)
     {
         if (m_error.empty()) m_malformed = true;
         Fail(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(),
-                       std::string(what).c_str()));
+                       FieldName(what).c_str()));
     }
 
     // ---- the field notation
@@ -236,10 +247,14 @@ private:
         // send another price than the one entered.
         const bool lostDecimals = static_cast<int>(fraction.size()) > d &&
                                   fraction.find_first_not_of('0', static_cast<std::size_t>(d)) != std::string::npos;
+        if (lostDecimals) {
+            Malformed(what, v);
+            t.append(static_cast<std::size_t>(n), '0');
+            return;
+        }
         if (static_cast<int>(whole.size()) +
-                    (negative && whole.size() == static_cast<std::size_t>(wholeWidth) ? 1 : 0) >
-                wholeWidth ||
-            lostDecimals) {
+                (negative && whole.size() == static_cast<std::size_t>(wholeWidth) ? 1 : 0) >
+            wholeWidth) {
             Overflow(what, v, n);
             t.append(static_cast<std::size_t>(n), '0');
             return;

@@ -23,7 +23,8 @@ struct TransactionBuild {
     std::string aspect;
     std::string error;
     // The build failed on a value the order carries that is no number of its
-    // field (not on one too long for it, the kind or the tables).
+    // field, or has more decimals than the field or the instrument takes (not
+    // on one too long for it, the kind or the tables).
     bool malformed = false;
     // The transactions: the text cut at each 0x01 (a text without one is one
     // transaction; an empty text none).
@@ -33,8 +34,8 @@ struct TransactionBuild {
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. A numeric value longer than
 // its field is not cut, and a value that is no number of its field is not
-// written: `error` (when given) then tells which one, and `malformed` whether
-// it is no number.
+// written: `error` (when given) then tells which one by its field's caption,
+// and `malformed` whether it is no number.
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
                           std::string* error = nullptr, bool* malformed = nullptr);
 

@@ -113,25 +113,31 @@ CConfigPanes::CConfigPanes(QWidget* parent) : ui::View(parent)
     placeholder_ = new QWidget(splitter_);
     splitter_->addWidget(tree_);
     splitter_->addWidget(placeholder_);
+    splitter_->setCollapsible(0, false);
     // The tree keeps its width when the window is resized; the page takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({150, 300});
+    splitter_->setSizes({kTreeWidth, 300});
+    // The width the user gives the tree is the one it keeps, whatever the
+    // window's size squeezes it to for a while.
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { treeWidth_ = splitter_->sizes().value(0); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
+}
+
+CDiaMDIChild* CConfigPanes::Frame() const
+{
+    QWidget* frame = parentWidget();
+    while (frame && !qobject_cast<QMdiSubWindow*>(frame))
+        frame = frame->parentWidget();
+    return qobject_cast<CDiaMDIChild*>(frame);
 }
 
 void CConfigPanes::ShowPage(int pageId)
 {
     if (pageId == 0) return;
     std::unique_ptr<ui::SettingsPage> page = CConfigSettings::Pages().Make(pageId);
-    QWidget* frame = parentWidget();
-    while (frame && !qobject_cast<QMdiSubWindow*>(frame))
-        frame = frame->parentWidget();
-    const QSize before = frame ? frame->size() : QSize();
-    // The tree keeps its width; the window is fitted around it and the page.
-    const int treeWidth = splitter_->sizes().value(0, tree_->width());
     if (page_) page_->Retire();
     page_.reset();
     if (!page) {
@@ -142,25 +148,75 @@ void CConfigPanes::ShowPage(int pageId)
     }
     placeholder_->hide();
     splitter_->addWidget(page.get());
+    splitter_->setStretchFactor(splitter_->indexOf(page.get()), 1);
     page_ = std::move(page);
     page_->show();
     page_->OnInitialUpdate();
+    CDiaMDIChild* frame = Frame();
     if (!frame) return;
-    // The frame fitted to the page's form beside the tree as it stands: the
-    // frame's borders and caption around the two panes.
-    const QSize borders = frame->sizeHint() - sizeHint();
-    const QSize form = page_->sizeHint().expandedTo(page_->minimumSizeHint());
-    const FrameSize fitted{borders.width() + treeWidth + splitter_->handleWidth() + form.width(),
-                           borders.height() + form.height()};
-    const FrameSize size = FrameSizeAfterPageSwap({before.width(), before.height()}, fitted, frame->isMaximized());
+    // The tree keeps its width; the window is fitted around it and the page.
+    const QSize before = frame->size();
+    const QSize fitted = FittedFrameSize();
+    const FrameSize size = FrameSizeAfterPageSwap({before.width(), before.height()}, {fitted.width(), fitted.height()},
+                                                  frame->isMaximized());
     if (size.width != before.width() || size.height != before.height()) frame->resize(size.width, size.height);
+    KeepTreeWidth();
     // A larger page moves the window back inside the main window.
-    if (auto* child = qobject_cast<ui::ChildFrame*>(frame)) child->KeepInsideClientArea();
+    frame->KeepInsideClientArea();
+}
+
+void CConfigPanes::FitRestoredFrame()
+{
+    CDiaMDIChild* frame = Frame();
+    if (!frame || !page_ || frame->isMaximized() || frame->IsFrameMinimized()) return;
+    // The page may have been swapped while the window was maximised: the
+    // window grows to show it whole, and is never made smaller.
+    const QSize size = frame->size().expandedTo(FittedFrameSize());
+    if (size != frame->size()) frame->resize(size);
+    KeepTreeWidth();
+    frame->KeepInsideClientArea();
+}
+
+QSize CConfigPanes::FittedFrameSize() const
+{
+    // The frame's own border and caption around the two panes: the page's
+    // form beside the tree as it stands.
+    const CDiaMDIChild* frame = Frame();
+    const QSize borders = frame ? frame->NonClientSize() : QSize();
+    const QSize form = page_ ? page_->sizeHint().expandedTo(page_->minimumSizeHint()) : QSize();
+    return {borders.width() + treeWidth_ + splitter_->handleWidth() + form.width(), borders.height() + form.height()};
+}
+
+void CConfigPanes::KeepTreeWidth()
+{
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.isEmpty() || sizes[0] == treeWidth_) return;
+    int rest = 0;
+    for (int i = 1; i < sizes.size(); ++i)
+        rest += sizes[i];
+    rest += sizes[0] - treeWidth_;
+    sizes[0] = treeWidth_;
+    for (int i = 1; i < sizes.size(); ++i)
+        sizes[i] = splitter_->widget(i)->isVisibleTo(splitter_) ? std::max(0, rest) : 0;
+    splitter_->setSizes(sizes);
 }
 
 // ---- CConfigFrame
 
-CConfigFrame::CConfigFrame() : CDiaMDIChild(true) { setMinimumSize(200, 70); }
+CConfigFrame::CConfigFrame() : CDiaMDIChild(true)
+{
+    setMinimumSize(200, 70);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if (!before.testFlag(Qt::WindowMaximized) || now.testFlag(Qt::WindowMaximized)) return;
+        // Once the restored geometry is in place.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (CConfigPanes* panes = Panes()) panes->FitRestoredFrame();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 CConfigPanes* CConfigFrame::Panes() const { return dynamic_cast<CConfigPanes*>(GetActiveView()); }
 
@@ -251,13 +307,30 @@ bool CConfigFrame::DeleteChildren(QTreeWidgetItem* item)
     return selected;
 }
 
+QTreeWidgetItem* CConfigFrame::DocItem(const CDocumentBase& doc) const
+{
+    QTreeWidgetItem* group = GroupItem(CConfigSettings::GroupOf(doc));
+    for (int i = 0; group && i < group->childCount(); ++i)
+        if (DocOf(group->child(i)) == &doc) return group->child(i);
+    return nullptr;
+}
+
+void CConfigFrame::RetitleDocItem(CDocumentBase& doc)
+{
+    QTreeWidgetItem* item = DocItem(doc);
+    if (!item) return;
+    const std::string title = doc.GetTitleText();
+    if (Text(item) == title) return;
+    item->setText(0, Q(title));
+    CConfigParamsView* tree = Tree();
+    if (!tree || !tree->CurrentItem() || tree->CurrentItem()->parent() != item) return;
+    if (CConfigDoc* settings = CConfigSettings::FindSettingsDoc()) settings->SetTitle(W("Настройки: ") + title);
+}
+
 void CConfigFrame::RemoveDocItem(CDocumentBase& doc)
 {
     QTreeWidgetItem* group = GroupItem(CConfigSettings::GroupOf(doc));
-    if (!group || group->childCount() == 0) return;
-    QTreeWidgetItem* item = nullptr;
-    for (int i = 0; i < group->childCount() && !item; ++i)
-        if (DocOf(group->child(i)) == &doc) item = group->child(i);
+    QTreeWidgetItem* item = DocItem(doc);
     if (!item) return;
     CConfigParamsView* tree = Tree();
     bool reselect = CConfigSettings::SettingsObject() == &doc;
@@ -400,6 +473,12 @@ void CConfigSettings::AddDocItem(CDocumentBase& doc)
 {
     if (GroupOf(doc) == ConfigGroup::None) return;
     if (CConfigFrame* frame = FindSettingsFrame()) frame->AddDocItem(doc);
+}
+
+void CConfigSettings::RetitleDocItem(CDocumentBase& doc)
+{
+    if (GroupOf(doc) == ConfigGroup::None) return;
+    if (CConfigFrame* frame = FindSettingsFrame()) frame->RetitleDocItem(doc);
 }
 
 void CConfigSettings::RemoveDocItem(CDocumentBase& doc)

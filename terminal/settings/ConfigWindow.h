@@ -60,11 +60,23 @@ public:
     // its first update; a page that cannot be made leaves the pane empty.
     // The window fits the new page but never becomes lower.
     void ShowPage(int pageId);
+    // A window restored from maximised grows to show its page whole.
+    void FitRestoredFrame();
+
+    // The tree's width when the window opens.
+    static constexpr int kTreeWidth = 150;
 
 private:
+    CDiaMDIChild* Frame() const;
+    // The frame's size that shows the page's form whole beside the tree.
+    QSize FittedFrameSize() const;
+    // The splitter gives the tree its width back and the page the rest.
+    void KeepTreeWidth();
+
     QSplitter* splitter_;
     CConfigParamsView* tree_;
     QWidget* placeholder_;
+    int treeWidth_ = kTreeWidth;
     std::unique_ptr<ui::SettingsPage> page_;
 };
 
@@ -80,6 +92,9 @@ public:
     void AddOpenDocs();
     void AddDocItem(CDocumentBase& doc);
     void RemoveDocItem(CDocumentBase& doc);
+    // The document's item takes its new title, and so does the caption
+    // while one of its pages is shown.
+    void RetitleDocItem(CDocumentBase& doc);
     // Deletes every descendant of the item; true when the selected item was
     // among them.
     bool DeleteChildren(QTreeWidgetItem* item);
@@ -93,6 +108,8 @@ public:
 
 private:
     QTreeWidgetItem* Insert(QTreeWidgetItem* parent, const ConfigTreeNode& node);
+    // The document's item under its group, or null.
+    QTreeWidgetItem* DocItem(const CDocumentBase& doc) const;
     ConfigTreeRules Rules() const;
 
     QTreeWidgetItem* tables_ = nullptr;
@@ -133,6 +150,7 @@ public:
     ~CConfigSettings() override;
     void AddDocItem(CDocumentBase& doc) override;
     void RemoveDocItem(CDocumentBase& doc) override;
+    void RetitleDocItem(CDocumentBase& doc) override;
 
     // The settings template's first document, the group of a document.
     static CConfigDoc* FindSettingsDoc();

@@ -1,6 +1,7 @@
 #include "terminal/settings/TableFilterPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/WindowSettings.h"
@@ -312,8 +313,7 @@ CFormCfgTblFilter::CFormCfgTblFilter(CTableData& table, STableWindowSettings& ke
 
     layout->addWidget(new QLabel(QString::fromUtf8("&Значение:"), this), 2, 1);
     auto* value = new QComboBox(this);
-    value->setEditable(true);
-    value->setInsertPolicy(QComboBox::NoInsert);
+    ui::SetValueTyping(value, true);
     ui::SetControlId(value, IDC_FILTER_VALUE);
     layout->addWidget(value, 3, 1);
 

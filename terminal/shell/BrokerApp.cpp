@@ -16,6 +16,7 @@
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/UserRoles.h"
 
@@ -159,6 +160,8 @@ void CBrokerApp::RebuildMenus()
 {
     if (rebuildMenus_) rebuildMenus_();
 }
+
+void CBrokerApp::OnReferenceReloaded() { RefillOrderForm(*this); }
 
 std::string CBrokerApp::GetUserRoleName() const
 {

@@ -101,6 +101,7 @@ public:
     std::filesystem::path ProgramFolder() const override { return programFolder_; }
     ui::DocTemplate* GetNotificationsTemplate() override;
     IMetaStockRestore* MetaStockRestore() override { return metaStockRestore_; }
+    void OnReferenceReloaded() override;
 
     // The MetaStock export's windows and its restore, handed over by the
     // program that puts the feed together; each forgets only itself.
@@ -162,6 +163,8 @@ public:
 
     // ---- window services (BrokerAppWindows.cpp)
     ui::Document* FindTableDocument(std::string_view table) const;
+    // The window of the event journal; null when it is not open.
+    ui::Document* FindEventLog() const;
     ui::Document* FindChartDocument(std::string_view key) const;
     void ActivateDocument(ui::Document* doc);
     // Activates the open window of the table, else opens one; null when none opened.
@@ -170,6 +173,9 @@ public:
     void ReleaseTableCopyNumber(std::string_view table);
     ui::Document* ShowChart(std::string_view key);
     ui::Document* ShowEventLog();
+    // The journal's own bring-up at a new record: it opens, or comes in front
+    // of every window but the active one, which keeps its place and the keyboard.
+    void BringUpEventLog() override;
     ui::Document* ShowNewsWindow();
     void ShowNewsText(const std::string& text, const std::string& extra);
     void OnShowSelectAccount();

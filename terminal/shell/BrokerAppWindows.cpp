@@ -3,6 +3,7 @@
 // extra-account window and the members-positions forms, and the backup of
 // the settings folder.
 #include <QMdiArea>
+#include <QPointer>
 #include <filesystem>
 
 #include "platform/Cp1251.h"
@@ -148,18 +149,48 @@ ui::Document* CBrokerApp::ShowChart(std::string_view key)
     return doc;
 }
 
+ui::Document* CBrokerApp::FindEventLog() const
+{
+    if (ui::DocTemplate* t = GetTemplate(TemplateKind::Tables))
+        for (ui::Document* d : t->Documents())
+            if (auto* table = dynamic_cast<ITableDocument*>(d); table && !d->IsClosing() && table->IsEventJournal())
+                return d;
+    return nullptr;
+}
+
 ui::Document* CBrokerApp::ShowEventLog()
 {
-    if (ui::DocTemplate* t = GetTemplate(TemplateKind::Tables)) {
-        for (ui::Document* d : t->Documents()) {
-            auto* table = dynamic_cast<ITableDocument*>(d);
-            if (table && !d->IsClosing() && table->IsEventJournal()) {
-                ActivateDocument(d);
-                return d;
-            }
-        }
+    if (ui::Document* open = FindEventLog()) {
+        ActivateDocument(open);
+        return open;
     }
     return openers_.tables ? openers_.tables->OpenEventLog() : nullptr;
+}
+
+void CBrokerApp::BringUpEventLog()
+{
+    // A record comes while the trader works in a window, often an order
+    // window that stays open after a send: the journal shows itself without
+    // covering that window or taking its keys, so that his next click or key
+    // goes where he means it to.
+    QPointer<ui::ChildFrame> working = frame_ ? frame_->ActiveChild() : nullptr;
+    ui::Document* journal = FindEventLog();
+    ui::ChildFrame* shown = journal ? journal->GetFrame() : nullptr;
+    if (!working || working == shown || !working->isVisible()) {
+        ShowEventLog();
+        return;
+    }
+    if (!shown) {
+        // A window opens active: the trader's window takes its place back.
+        journal = ShowEventLog();
+        shown = journal ? journal->GetFrame() : nullptr;
+        if (!shown || !working) return;
+        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
+    } else if (shown->IsFrameMinimized()) {
+        shown->RestoreFrame();
+    }
+    shown->show();
+    shown->stackUnder(working);
 }
 
 ui::Document* CBrokerApp::ShowNewsWindow()

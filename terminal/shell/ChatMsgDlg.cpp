@@ -3,7 +3,6 @@
 #include "platform/Cp1251.h"
 #include "terminal/shell/DialogParts.h"
 #include "terminal/shell/InputControls.h"
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +20,6 @@ CDlgChatMsg::CDlgChatMsg(IServerCommands& session, ui::MessageBoxService& boxes,
     addresseeBox_ = new CComboBoxCM(this);
     ui::SetControlId(addresseeBox_, IDC_CHAT_ADDRESSEE);
     addresseeBox_->lineEdit()->setMaxLength(kChatAddresseeMaxLength);
-    addresseeBox_->lineEdit()->installEventFilter(this);
     grid->addWidget(addresseeBox_, 0, 1);
     grid->addWidget(new QLabel(ToQt(W("Сообщение (не более 250 символов):")), this), 1, 0, 1, 2);
     auto* text = new QLineEdit(this);
@@ -45,16 +43,6 @@ bool CDlgChatMsg::OnInitDialog()
     }
     addresseeBox_->setEditText(ToQt(presetAddressee));
     return true;
-}
-
-bool CDlgChatMsg::eventFilter(QObject* watched, QEvent* e)
-{
-    // Leaving the addressee box keeps the completed item selected.
-    if (watched == addresseeBox_->lineEdit() && e->type() == QEvent::FocusOut) {
-        const int remembered = addresseeBox_->RememberedSelection();
-        if (remembered >= 0) addresseeBox_->setCurrentIndex(remembered);
-    }
-    return Dialog::eventFilter(watched, e);
 }
 
 void CDlgChatMsg::OnOK()

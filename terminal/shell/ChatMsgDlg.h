@@ -33,9 +33,6 @@ public:
     void OnOK() override;
     void DoDataExchange(kestra::ui::DataExchange& dx) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     kestra::IServerCommands& session_;
     kestra::ui::MessageBoxService& boxes_;

@@ -434,10 +434,14 @@ public:
         });
         MessageProKeyServices services{signing_->MessagePro(), app->Boxes(), app->FileDialogs(),
                                        [](const std::string& title) -> std::optional<std::string> {
-                                           const QString folder = QFileDialog::getExistingDirectory(
-                                               MainFrame(), QString::fromStdString(cp1251::ToUtf8(title)));
-                                           if (folder.isEmpty()) return std::nullopt;
-                                           return cp1251::FromUtf8(folder.toStdString());
+                                           QFileDialog dialog(MainFrame(),
+                                                              QString::fromStdString(cp1251::ToUtf8(title)));
+                                           ui::RussianFileColumns(dialog);
+                                           dialog.setFileMode(QFileDialog::Directory);
+                                           dialog.setOption(QFileDialog::ShowDirsOnly);
+                                           if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                                               return std::nullopt;
+                                           return cp1251::FromUtf8(dialog.selectedFiles().front().toStdString());
                                        }};
         DlgMessageProKeySetup dialog(settings, std::move(services), MainFrame());
         dialog.DoModal();

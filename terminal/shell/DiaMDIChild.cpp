@@ -4,6 +4,7 @@
 #include "platform/ui/MessageSink.h"
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/DrawHelpers.h"
+#include <QLayout>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
@@ -93,11 +94,12 @@ bool CDiaMDIChild::SnapByDefault() { return g_snapByDefault; }
 void CDiaMDIChild::RecalcCaptionMetrics()
 {
     kestra::RecalcCaptionMetrics(look_.metrics);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setBold(true);
-    font.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
-    setFont(font);
-    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
+    // The caption's font is the frame's own: set on the sub-window, every
+    // table, page and form inside would inherit it.
+    captionFont_ = QFont(QStringLiteral("Tahoma"));
+    captionFont_.setBold(true);
+    captionFont_.setPixelSize(std::max(1, look_.metrics.captionHeight - look_.metrics.borderWidth - 1));
+    KeepClientMargins();
     update();
 }
 
@@ -189,6 +191,13 @@ int CDiaMDIChild::HitTest(QPoint p) const
 
 WinRect CDiaMDIChild::FrameRect() const { return ToWinRect(geometry()); }
 
+QSize CDiaMDIChild::NonClientSize() const
+{
+    const WinRect w{0, 0, 1000, 1000};
+    const WinRect c = ClientRectFor(w, look_.metrics, FrameState::Normal);
+    return QSize(w.Width() - c.Width(), w.Height() - c.Height());
+}
+
 QMargins CDiaMDIChild::WantedMargins() const
 {
     const WinRect w{0, 0, std::max(width(), 1), std::max(height(), 1)};
@@ -196,14 +205,25 @@ QMargins CDiaMDIChild::WantedMargins() const
     return QMargins(c.left, c.top, w.right - c.right, w.bottom - c.bottom);
 }
 
+void CDiaMDIChild::KeepClientMargins()
+{
+    // The border and caption are kept clear by the margins of the
+    // sub-window's layout, never by the widget's own: the sub-window sets
+    // its own to nothing on each of its layout requests, and putting them
+    // back asked for the next request, so the frame laid itself out and
+    // repainted without end.
+    QLayout* inner = layout();
+    if (!inner) return;
+    const QMargins wanted = WantedMargins();
+    if (inner->contentsMargins() != wanted) inner->setContentsMargins(wanted);
+}
+
 bool CDiaMDIChild::event(QEvent* e)
 {
     const QEvent::Type type = e->type();
     if (type == QEvent::DeferredDelete) return ChildFrame::event(e);  // `this` may be gone afterwards
     const bool done = ChildFrame::event(e);
-    // The sub-window resets its margins on many events; the frame's own
-    // border and caption need theirs back.
-    if (contentsMargins() != WantedMargins()) setContentsMargins(WantedMargins());
+    KeepClientMargins();
     if (type == QEvent::WindowTitleChange) update();
     return done;
 }
@@ -458,7 +478,7 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
     if (isMaximized()) {
         // No caption and no buttons; the bands above and below the view
         // are still the frame's to paint.
-        const QMargins margins = contentsMargins();
+        const QMargins margins = WantedMargins();
         p.fillRect(0, 0, w, margins.top(), border);
         p.fillRect(0, h - margins.bottom(), w, margins.bottom(), border);
         p.fillRect(0, 0, margins.left(), h, border);
@@ -477,7 +497,7 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
     const WinRect band = TitleBand({0, 0, w, h}, m);
     if (band.Width() > 0) {
         p.setPen(ToQColor(active_ ? look_.activeTitle : look_.inactiveTitle));
-        p.setFont(font());
+        p.setFont(captionFont_);
         QString title = windowTitle();
         if (EndEllipsis(look_.titleFormat)) title = p.fontMetrics().elidedText(title, Qt::ElideRight, band.Width());
         p.drawText(QRect(band.left, band.top, band.Width(), captionBottom - band.top),

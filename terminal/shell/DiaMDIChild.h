@@ -7,6 +7,7 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/core/WindowLayout.h"
 #include "terminal/shell/DiaFrameGeometry.h"
+#include <QFont>
 #include <QPointer>
 #include <array>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     const Appearance& GetAppearance() const { return look_; }
     std::array<ButtonLook, 4>& Buttons() { return buttons_; }  // by kestra::CaptionButton
     void RecalcCaptionMetrics() override;
+    // The font the caption's title is drawn in (not the contents' font).
+    const QFont& CaptionFont() const { return captionFont_; }
 
     // What the settings store reads and writes ("DiaWnd", "WndRect", "WndShow").
     SFrameLook GetFrameLook() const override;
@@ -78,6 +81,9 @@ public:
     int HitTest(QPoint p) const;
     // The frame's rectangle in MDI-area coordinates.
     kestra::WinRect FrameRect() const;
+    // The room the border and caption of a restored frame take around its
+    // contents: a frame this much larger than its view shows all of it.
+    QSize NonClientSize() const;
 
     // Glues item.partner to this frame: each frame then moves the other.
     void AttachSnapPartner(const SSnapItem& item);
@@ -112,10 +118,12 @@ private:
     void SnapNow();
     void FollowPartners();
     QMargins WantedMargins() const;
+    void KeepClientMargins();
     void PaintButton(class QPainter& p, int button, const kestra::WinRect& r);
     void ActOnButton(int pressed, QPoint globalPos);
 
     Appearance look_;
+    QFont captionFont_;
     std::array<ButtonLook, 4> buttons_;
     int snapDistance_ = 10;
     int snapMode_ = 0;

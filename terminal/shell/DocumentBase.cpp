@@ -137,6 +137,12 @@ void CDocumentBase::RestoreWindowPlacement(bool fromTemplate)
     store->RestoreFrameLayout(*frame, own, templateName_);
 }
 
+void CDocumentBase::SetTitle(std::string title)
+{
+    Document::SetTitle(std::move(title));
+    if (ISettingsDocumentHook* hook = GetSettingsDocumentHook()) hook->RetitleDocItem(*this);
+}
+
 bool CDocumentBase::OnNewDocument()
 {
     if (!Document::OnNewDocument()) return false;

@@ -49,6 +49,8 @@ public:
     virtual ~ISettingsDocumentHook() = default;
     virtual void AddDocItem(CDocumentBase& doc) = 0;
     virtual void RemoveDocItem(CDocumentBase& doc) = 0;
+    // The document's title has changed (a chart's period, say).
+    virtual void RetitleDocItem(CDocumentBase& doc) = 0;
 };
 void SetSettingsDocumentHook(ISettingsDocumentHook* hook);
 ISettingsDocumentHook* GetSettingsDocumentHook();
@@ -121,6 +123,8 @@ public:
     virtual void LoadSettings(bool fromTemplate);
 
     bool OnNewDocument() override;
+    // An open settings window names the document by its new title too.
+    void SetTitle(std::string title) override;
     void OnCloseDocument() override;
 
 private:

@@ -5,8 +5,49 @@
 #include "terminal/shell/DialogParts.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <utility>
 
 using namespace kestra;
+
+namespace {
+
+// The edit of an editable combo box. The keyboard delivers keys to the combo
+// box, which hands them to its edit by calling it directly, and an open
+// completion list does the same: event filters see none of them. The edit
+// itself sees every key, however it comes, and tells its owner first.
+class ComboEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void(const QKeyEvent&)> pressed;
+    std::function<void(const QKeyEvent&)> released;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (pressed) pressed(*e);
+        QLineEdit::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        QLineEdit::keyReleaseEvent(e);
+        if (released) released(*e);
+    }
+};
+
+// Makes the box editable with a watched edit; it completes nothing by
+// itself and inserts nothing typed into its list.
+ComboEdit* InstallComboEdit(QComboBox& box)
+{
+    auto* edit = new ComboEdit(&box);
+    box.setLineEdit(edit);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.setCompleter(nullptr);
+    return edit;
+}
+
+bool IsEnter(const QKeyEvent& e) { return e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter; }
+
+}  // namespace
 
 CDateEdit::CDateEdit(QWidget* parent) : RuleEdit(parent) {}
 
@@ -22,23 +63,14 @@ KeyOutcome CPwdEdit::OnChar(const EditState& before, char c)
 
 CComboBoxAuto::CComboBoxAuto(QWidget* parent) : QComboBox(parent)
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
-    lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &CComboBoxAuto::OnTextEdited);
-    connect(this, &QComboBox::activated, this, [this](int index) { remembered_ = index; });
-}
-
-bool CComboBoxAuto::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == lineEdit() && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
+    ComboEdit* edit = InstallComboEdit(*this);
+    edit->pressed = [this](const QKeyEvent& e) {
         // Deleting must not be undone by completing again.
-        completion_ = key != Qt::Key_Delete && key != Qt::Key_Backspace;
+        completion_ = e.key() != Qt::Key_Delete && e.key() != Qt::Key_Backspace;
         if (!completion_) remembered_ = -1;
-    }
-    return QComboBox::eventFilter(watched, e);
+    };
+    connect(edit, &QLineEdit::textEdited, this, &CComboBoxAuto::OnTextEdited);
+    connect(this, &QComboBox::activated, this, [this](int index) { remembered_ = index; });
 }
 
 void CComboBoxAuto::OnTextEdited(const QString&)
@@ -86,20 +118,20 @@ void CComboBoxCM::focusOutEvent(QFocusEvent* e) { QComboBox::focusOutEvent(e); }
 
 CommandComboBox::CommandComboBox(unsigned commandId, QWidget* parent) : QComboBox(parent), commandId_(commandId)
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
-    lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit EditChanged(); });
+    ComboEdit* edit = InstallComboEdit(*this);
+    edit->pressed = [this](const QKeyEvent& e) { enterDown_ = IsEnter(e); };
+    edit->released = [this](const QKeyEvent& e) {
+        // Only the release of an Enter pressed here: the release of an Enter
+        // that closed a message box this command opened must not open it again.
+        if (!IsEnter(e) || e.isAutoRepeat() || !std::exchange(enterDown_, false)) return;
+        QMetaObject::invokeMethod(
+            this, [this] { emit Command(commandId_); }, Qt::QueuedConnection);
+    };
+    connect(edit, &QLineEdit::textEdited, this, [this] { emit EditChanged(); });
 }
 
-bool CommandComboBox::eventFilter(QObject* watched, QEvent* e)
+void CommandComboBox::focusOutEvent(QFocusEvent* e)
 {
-    if (watched == lineEdit() && e->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            QMetaObject::invokeMethod(
-                this, [this] { emit Command(commandId_); }, Qt::QueuedConnection);
-    }
-    return QComboBox::eventFilter(watched, e);
+    enterDown_ = false;
+    QComboBox::focusOutEvent(e);
 }

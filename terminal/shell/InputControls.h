@@ -46,7 +46,6 @@ signals:
     void SelChange();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     // After a completion that found an item.
     virtual void OnCompleted() {}
@@ -71,8 +70,8 @@ protected:
     void OnCompleted() override { PostSelChange(); }
 };
 
-// A tool bar's combo box: Enter in its edit asks for its command, and text
-// changes are announced.
+// A tool bar's combo box: Enter in its edit asks for its command (at the
+// key's release), and text changes are announced.
 class CommandComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -84,8 +83,9 @@ signals:
     void EditChanged();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     unsigned commandId_;
+    bool enterDown_ = false;  // an Enter pressed in the edit, not yet released
 };

@@ -121,6 +121,15 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     if (!services_.wallNow) services_.wallNow = [] { return std::chrono::system_clock::now(); };
     if (!services_.steadyNow) services_.steadyNow = [] { return std::chrono::steady_clock::now(); };
 
+    Messages().On(ui::WM_COMMAND, [this](ui::Message& m) {
+        const auto id = static_cast<unsigned>(m.wparam & 0xFFFF);
+        // The journal asks to be shown by itself, at a new record: not the
+        // user's command, and not to be run as one.
+        if (id == ID_EVENT_LOG && ((m.wparam >> 16) & 0xFFFF) == kProgramsOwnRequest)
+            owner_.BringUpEventLog();
+        else
+            ExecuteCommand(id);
+    });
     Messages().On(kMsgDataReady, [this](ui::Message& m) {
         // The notice of a login that has ended (the user logged out before it
         // came) must not load the next login's extra accounts or settings.
@@ -128,6 +137,11 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         if (!data || data->IsCurrentReadyNotice(m.wparam)) OnDataReady();
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
+    Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
+        // The tables of a login that has ended are no business of this one's windows.
+        IDataStore* data = owner_.DataStore();
+        if (!data || data->IsCurrentReadyNotice(m.wparam)) owner_.OnReferenceReloaded();
+    });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
         std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));

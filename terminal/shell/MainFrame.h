@@ -52,6 +52,11 @@ public:
     virtual ui::DocTemplate* GetNotificationsTemplate() { return nullptr; }
     // What brings the MetaStock exports back when the data is ready; null: none.
     virtual IMetaStockRestore* MetaStockRestore() { return nullptr; }
+    // The event journal brought up by a new record of its own, not by the user.
+    virtual void BringUpEventLog() = 0;
+    // The reference tables were loaded anew (a login, a reconnect to a new
+    // session): the open windows that list their rows refill their lists.
+    virtual void OnReferenceReloaded() = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.
@@ -89,6 +94,7 @@ public:
     static constexpr unsigned WM_USER = platform::WM_USER;
     static constexpr unsigned kMsgDataReady = WM_USER + 13;
     static constexpr unsigned kMsgLines = WM_USER + 14;
+    static constexpr unsigned kMsgReferenceReloaded = WM_USER + 15;
     static constexpr unsigned kMsgSessionStarted = WM_USER + 101;
     static constexpr unsigned kMsgNotice = WM_USER + 102;
     static constexpr unsigned kMsgNoticeGone = WM_USER + 103;
@@ -103,6 +109,9 @@ public:
     static constexpr std::chrono::milliseconds kAlertsPeriod{15000};
 
     static constexpr unsigned ID_REFRESH = 32782;
+    static constexpr unsigned ID_EVENT_LOG = 32840;
+    // The notification code of a command the program posts by itself.
+    static constexpr unsigned kProgramsOwnRequest = 0xFFFE;
     static constexpr unsigned ID_FULL_SCREEN = 32952;
     static constexpr unsigned ID_VIEW_CHART_BAR = 33079;
     static constexpr unsigned ID_VIEW_SEARCH_BAR = 33116;

@@ -55,4 +55,9 @@ void ReloadOrderForm(const CBrokerApp& app)
     if (orderforms::COrderFrame* window = OpenOrderWindow(app)) window->ReloadForm();
 }
 
+void RefillOrderForm(const CBrokerApp& app)
+{
+    if (orderforms::COrderFrame* window = OpenOrderWindow(app)) window->RefillForm();
+}
+
 }  // namespace kestra::shell

@@ -39,5 +39,8 @@ orderforms::COrderFrame* OpenOrderWindow(const CBrokerApp& app);
 // An open order window shows its form again, so that the form's lists
 // follow a changed instrument or client filter.
 void ReloadOrderForm(const CBrokerApp& app);
+// An open order window's form refills its lists from the reloaded reference
+// tables, keeping each choice by its key.
+void RefillOrderForm(const CBrokerApp& app);
 
 }  // namespace kestra::shell

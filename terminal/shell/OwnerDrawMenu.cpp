@@ -18,6 +18,10 @@ constexpr int kStripWidth = 22;
 constexpr int kTextLeft = 30;
 constexpr int kShortcutRight = 12;
 constexpr int kExtraWidth = 42;
+// A sub-menu's arrow: its left edge this far inside the item's right edge,
+// and half its height (it is as wide as that).
+constexpr int kArrowRight = 9;
+constexpr int kArrowHalf = 4;
 
 QColor Q(ui::ColorRef c) { return ToQColor(c); }
 
@@ -233,6 +237,15 @@ void OwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption*
         painter->drawText(QRect(r.left(), r.top(), r.width() - kShortcutRight, r.height()),
                           Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shortcut);
 
+    if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+        // The arrow of an item that opens a pop-up, in the right margin, in
+        // the text's colour.
+        const int x = r.right() - kArrowRight, y = r.top() + r.height() / 2;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Q(enabled ? c.text : c.separator));
+        painter->drawPolygon(
+            QPolygon({QPoint(x, y - kArrowHalf), QPoint(x + kArrowHalf, y), QPoint(x, y + kArrowHalf)}));
+    }
     const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
     if (checked) {
         painter->setPen(Q(c.selectedPen));

@@ -1,6 +1,7 @@
 #include "terminal/shell/ShellIndexSettings.h"
 
 #include <map>
+#include <mutex>
 
 #include "terminal/core/Config.h"
 #include "terminal/shell/BrokerApp.h"
@@ -66,10 +67,10 @@ bool ShellIndexSettings::DefaultWeight(const std::string& key, std::string& weig
     return true;
 }
 
-int ShellIndexSettings::FindSecurityIndex(const std::string& code, int marketMask) const
+std::string ShellIndexSettings::FindSecurityKey(const std::string& code, int marketMask) const
 {
     auto* store = dynamic_cast<ShellDataStore*>(app_.DataStore());
-    return store ? store->Store().FindSecurityIndex(code, marketMask) : -1;
+    return store ? store->Store().FindSecurityKey(code, marketMask) : std::string();
 }
 
 }  // namespace kestra::shell

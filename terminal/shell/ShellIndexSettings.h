@@ -20,7 +20,7 @@ public:
     std::vector<std::pair<std::string, std::string>> IssueVolumes() const override;
     void SetIssueVolume(const std::string& code, const std::string& volume) override;
     bool DefaultWeight(const std::string& key, std::string& weight) const override;
-    int FindSecurityIndex(const std::string& code, int marketMask) const override;
+    std::string FindSecurityKey(const std::string& code, int marketMask) const override;
 
 private:
     CConfig* Config() const;

@@ -97,10 +97,10 @@ void ArchiveQueue::RunArchiveQueue()
         job.CloseHandles();
         LoadArchiveDays(job);
         if (job.GetExitCode() == kArchiveExitIncomplete) {
-            // The downloader skips the days already on disk: starting it
-            // again asks only for what is missing. Without "-reload" now,
-            // which would delete what the first run brought.
-            job.reload = false;
+            // Starting the downloader again asks only for what is missing:
+            // it skips the days already on disk, or, on a reload, the days
+            // it could not have anew kept their old files and are asked for
+            // again with the rest of the range.
             if (job.runs < kArchiveJobRuns && StartJob(job)) return;
             journal_.AddJournalLine(W("Архив загружен не полностью: ") + job.code);
         }

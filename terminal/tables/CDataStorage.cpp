@@ -173,7 +173,10 @@ void CDataStorage::RunRefreshCycle()
     }
     if (reset) ResetSubscriptionState();
     if (!polling) return;
-    if (!m_referenceLoaded.load() && !LoadReferenceData()) return;
+    if (!m_referenceLoaded.load()) {
+        if (!LoadReferenceData()) return;
+        PostToMainWindow(kReferenceMessage, m_readyGeneration.load());
+    }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
     if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);
     SendRefreshPeriod();
@@ -421,10 +424,10 @@ int CDataStorage::ClassifySecurityRow(const CTRow* row) const
                                                row);
 }
 
-int CDataStorage::FindSecurityIndex(std::string_view code, int mask) const
+std::string CDataStorage::FindSecurityKey(std::string_view code, int mask) const
 {
-    return kestra::tables::FindSecurityIndex({GetReferenceSet("boards"), m_boards, GetReferenceSet("securities")}, code,
-                                             mask);
+    return kestra::tables::FindSecurityKey({GetReferenceSet("boards"), m_boards, GetReferenceSet("securities")}, code,
+                                           mask);
 }
 
 int CDataStorage::FindDerivativeSecurityIndex(std::string_view code) const

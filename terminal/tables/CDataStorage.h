@@ -78,6 +78,9 @@ public:
     static constexpr int kReferenceTimeoutSeconds = 300;
     static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
     static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
+    // Posted (wparam: the login's ready generation) each time the reference
+    // tables were loaded anew, for the windows that list their rows.
+    static constexpr unsigned kReferenceMessage = kestra::platform::WM_USER + 15;
     static constexpr std::uintptr_t kPollHeaderRead = 100;
     // The journal window's menu command, posted as a command message with the
     // notification code 0xFFFE in the high word.
@@ -235,9 +238,9 @@ public:
     // 0 to 4: see kestra::tables::ClassifySecurityRow. The row's own table
     // may be locked by the caller.
     int ClassifySecurityRow(const CTRow* row) const;
-    // The first "securities" row of the code whose board computes prices and
-    // has every flag of the mask, or -1.
-    int FindSecurityIndex(std::string_view code, int mask) const;
+    // The key of the first "securities" row of the code whose board computes
+    // prices and has every flag of the mask, or empty.
+    std::string FindSecurityKey(std::string_view code, int mask) const;
     // The first derivatives instrument of the code, or -1.
     int FindDerivativeSecurityIndex(std::string_view code) const;
     kestra::tables::EnumerationStore& GetEnumerations() { return *m_enumerations; }

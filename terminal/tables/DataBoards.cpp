@@ -222,31 +222,32 @@ int ClassifySecurityRow(const BoardReference& reference, const CTRow* row)
     return rpsBoard ? 3 : 0;
 }
 
-int FindSecurityIndex(const BoardReference& reference, std::string_view code, int mask)
+std::string FindSecurityKey(const BoardReference& reference, std::string_view code, int mask)
 {
     const CTRowSet* securities = reference.securities;
-    if (!securities || !reference.kestraBoards) return -1;
+    if (!securities || !reference.kestraBoards) return {};
     // The rows with the code first, then their boards: one set's lock at a time.
-    std::vector<std::pair<int, std::string>> candidates;
+    std::vector<std::pair<std::string, std::string>> candidates;  // key, board
     {
         std::lock_guard lock(securities->GetRowsLock());
         const int boardColumn = securities->GetHeader().GetBoardColumn();
         const int codeColumn = securities->GetHeader().GetSecurityColumn();
-        if (boardColumn < 0 || codeColumn < 0) return -1;
+        if (boardColumn < 0 || codeColumn < 0) return {};
         for (int i = 0; i < securities->GetCount(); ++i) {
             const CTRow& row = *securities->GetRow(i);
-            if (row.GetText(codeColumn) == code) candidates.emplace_back(i, row.GetText(boardColumn));
+            if (row.GetText(codeColumn) == code)
+                candidates.emplace_back(securities->GetKeyText(i), row.GetText(boardColumn));
         }
     }
-    for (const auto& [index, board] : candidates) {
+    for (const auto& [key, board] : candidates) {
         bool calcPrice = false;
         {
             std::lock_guard lock(reference.kestraBoards->GetRowsLock());
             calcPrice = reference.kestraBoards->IsCalcPrice(board);
         }
-        if (calcPrice && (GetBoardMarketFlags(reference, board) & mask) == mask) return index;
+        if (calcPrice && (GetBoardMarketFlags(reference, board) & mask) == mask) return key;
     }
-    return -1;
+    return {};
 }
 
 }  // namespace kestra::tables

@@ -77,8 +77,9 @@ bool IsCounterpartyRepoBoard(const CDataBoards& boards, std::string_view board);
 // 0 no security row; 2 transfer board; with a base price 4 (RPS board) or 1;
 // without one 3 (RPS board) or 0.
 int ClassifySecurityRow(const BoardReference& reference, const CTRow* row);
-// The first "securities" row with the code whose board computes prices and
-// has every flag of the mask, or -1.
-int FindSecurityIndex(const BoardReference& reference, std::string_view code, int mask);
+// The key of the first "securities" row with the code whose board computes
+// prices and has every flag of the mask, or empty. A key, not a position:
+// the worker thread may reload the set between this lock and the caller's.
+std::string FindSecurityKey(const BoardReference& reference, std::string_view code, int mask);
 
 }  // namespace kestra::tables

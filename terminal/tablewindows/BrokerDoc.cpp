@@ -64,6 +64,9 @@ bool CBrokerDoc::OnNewDocument()
 
 void CBrokerDoc::OnCloseDocument()
 {
+    // The settings saved on closing are written from the table's columns;
+    // they take the widths the grid shows while it still has its columns.
+    StoreColumnWidths();
     if (CBrokerView* view = GetView()) view->DetachTable();
     const std::string name = TableName();
     CDocumentBase::OnCloseDocument();

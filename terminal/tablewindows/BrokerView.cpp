@@ -37,6 +37,10 @@ QColor ToQColor(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >>
 
 bool IsHistory(std::string_view name) { return name == "HISTORDERS" || name == "HISTDEALS"; }
 
+// Values are measured over the first rows (more than a screenful), shown or
+// not yet laid out.
+constexpr int kMeasuredRows = 200;
+
 QFont MakeFont(const SLogFont& f, const QFont& base)
 {
     QFont font = base;
@@ -152,7 +156,6 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     int previous = 0;
     {
         std::lock_guard lock(table->GetRowsLock());
-        grid_->setUpdatesEnabled(false);
         if (book && created) SizeNewOrderBookFrame();
         const int shownRows = table->GetView().GetCount();
         previous = storedRows_;
@@ -189,9 +192,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
     }
     if (doc->fitColumns && sized) WidenFrameForColumns();
     if (doc->fitColumns) FitColumns();
-    grid_->setUpdatesEnabled(true);
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
-    grid_->viewport()->update();
+    // A notice comes whether or not anything changed (a quiet table is
+    // told again every few seconds): the grid repaints the cells that look
+    // different now, the own orders of a book among them, and nothing else.
+    grid_->UpdateChangedCells();
     if (pendingSelection_) {
         const MatchPairs pairs = std::move(*pendingSelection_);
         pendingSelection_.reset();
@@ -263,9 +268,6 @@ void CBrokerView::AutoSize(int mode)
     ui::GridModel* model = grid_->GetGridModel();
     if (!model || (mode == 2 && model->rowCount() < 1)) return;
     QHeaderView* header = grid_->horizontalHeader();
-    // The data are measured over the first rows (more than a screenful),
-    // shown or not yet laid out.
-    constexpr int kMeasuredRows = 200;
     const int rows = std::min(model->rowCount(), kMeasuredRows);
     for (int c = 0; c < header->count(); ++c) {
         const int byHeader = mode != 2 ? CaptionWidth(c) : 0;
@@ -289,10 +291,15 @@ int CBrokerView::CaptionWidth(int column) const
 int CBrokerView::DataWidth(int column, int rows) const
 {
     // As the cell painter lays a cell out: a value with its change arrow
-    // beside it needs the arrow's room too.
+    // beside it needs the arrow's room too. The column's cells are read
+    // under one hold of the rows lock.
+    ui::GridModel* model = grid_->GetGridModel();
+    if (!model || rows <= 0) return 0;
+    model->BeginFrame(0, rows - 1, column, column);
     int widest = 0;
     for (int r = 0; r < rows; ++r)
         widest = std::max(widest, grid_->CellWidthHint(r, column));
+    model->EndFrame();
     return widest;
 }
 
@@ -304,12 +311,16 @@ void CBrokerView::WidenFrameForColumns()
     int columns = 0;
     for (int c = 0; c < header->count(); ++c)
         if (!grid_->isColumnHidden(c)) columns += header->sectionSize(c);
+    // The frame widens when its columns grow, never because room came free
+    // beside it: a window the trader placed does not change its size when he
+    // closes its neighbours.
+    if (columns <= columnsWidenedFor_) return;
+    columnsWidenedFor_ = columns;
     const int missing = columns - grid_->viewport()->width();
     if (missing <= 0) return;
-    frame->resize(frame->width() + missing, frame->height());
+    frame->ResizeItself(QSize(frame->width() + missing, frame->height()));
     for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
         if (w->layout()) w->layout()->activate();
-    frame->KeepInsideClientArea();
 }
 
 void CBrokerView::AutoScroll()
@@ -360,10 +371,18 @@ void CBrokerView::FitColumns()
     for (int c = 0; c < header->count(); ++c)
         sum += fitBase_[static_cast<std::size_t>(c)];
     if (sum <= 0 || available <= 0) return;
+    // A narrow window (a book opened by the screen's edge, tiled windows)
+    // takes its room from the columns with room to spare, never from a
+    // column's values: a price cut to "285..." cannot be read.
+    ui::GridModel* model = grid_->GetGridModel();
+    const int rows = model ? std::min(model->rowCount(), kMeasuredRows) : 0;
+    std::vector<int> needs;
+    for (int c = 0; c < header->count(); ++c)
+        needs.push_back(DataWidth(c, rows));
+    const std::vector<int> widths = FitColumnWidths(fitBase_, needs, available);
     fitting_ = true;
     for (int c = 0; c < header->count(); ++c)
-        grid_->setColumnWidth(c, std::max(15, static_cast<int>(static_cast<double>(available) *
-                                                               fitBase_[static_cast<std::size_t>(c)] / sum)));
+        grid_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
     fitting_ = false;
 }
 
@@ -374,7 +393,7 @@ void CBrokerView::SizeNewOrderBookFrame()
     if (!frame) return;
     const auto size =
         OrderBookFrameSize({frame->width(), frame->height()}, table->GetRowSet()->GetHeader().GetVisibleCount());
-    if (size) frame->resize(size->width, size->height);
+    if (size) frame->ResizeItself(QSize(size->width, size->height));
 }
 
 void CBrokerView::ApplyTableColors()

@@ -152,6 +152,8 @@ private:
     // The column widths fits to the window start from; a fit is under way.
     std::vector<int> fitBase_;
     bool fitting_ = false;
+    // The width of the columns the frame last widened to hold.
+    int columnsWidenedFor_ = 0;
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;

@@ -62,16 +62,16 @@ public:
         const CDataBoards* boards = s.Boards();
         if (!securities || !boards) return std::nullopt;
         tables::BoardReference reference{s.ReferenceSet("boards"), boards, securities};
-        const int index = tables::FindSecurityIndex(reference, code, tables::kMarketStockAndBond);
-        if (index < 0) return std::nullopt;
+        const std::string key = tables::FindSecurityKey(reference, code, tables::kMarketStockAndBond);
+        if (key.empty()) return std::nullopt;
         std::lock_guard lock(securities->GetRowsLock());
-        const CTRow* row = securities->GetRow(index);
+        const CTRow* row = securities->FindRow(key);
+        if (!row) return std::nullopt;  // the instruments reloaded without it meanwhile
         const auto text = [row](std::string_view column) {
             const std::string* t = row->GetTextByName(column);
             return t ? *t : std::string();
         };
-        return tables::SSellAllSecurity{securities->GetKeyText(index), text("etc_lotsize"), text("etc_shortname"),
-                                        text("etc_boardname")};
+        return tables::SSellAllSecurity{key, text("etc_lotsize"), text("etc_shortname"), text("etc_boardname")};
     }
     void AddJournalRecord(const std::string& text, int type) override { parts_.services->AddJournalRecord(type, text); }
     void SendOrder(const tables::SSellAllOrder& order) override
@@ -258,7 +258,7 @@ void CBrokerView::AttachOwnOrders()
     ownOrdersSink_ = std::make_unique<ui::MessageSink>(this);
     ownOrdersSink_->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) {
         CBrokerDoc* d = GetBrokerDoc();
-        if (GetGrid() && d && UpdateOwnOrdersColumn()) grid_->viewport()->update();
+        if (GetGrid() && d && UpdateOwnOrdersColumn()) grid_->UpdateChangedCells();
     });
     orders->AddChangeListener(ownOrdersSink_->Target());
     ownOrdersTable_ = orders;

@@ -86,10 +86,8 @@ ChartTarget StockTarget(const CTRow& row, std::string_view n, const orders::Orde
         const std::string code = Trim(row.GetText(codeColumn));
         if (n == "MEMBERSPOSITIONS") {
             tables::BoardReference reference{s.ReferenceSet("boards"), boards, securities};
-            const int index = tables::FindSecurityIndex(reference, code, 8);
-            if (index < 0) return out;
-            std::lock_guard lock(securities->GetRowsLock());
-            key = securities->GetKeyText(index);
+            key = tables::FindSecurityKey(reference, code, 8);
+            if (key.empty()) return out;
         } else {
             std::lock_guard lock(securities->GetRowsLock());
             const int c = securities->GetHeader().GetSecurityColumn();

@@ -130,15 +130,14 @@ bool AddPositionParams(const CTRow& row, COrderData& o, OrderServices& s)
         const CDataBoards* boards = s.Boards();
         if (securities && boards) {
             tables::BoardReference reference{s.ReferenceSet("boards"), boards, securities};
-            const int index = tables::FindSecurityIndex(reference, Trim(row.GetText(codeColumn)), 8);
-            std::string key;
+            std::string key = tables::FindSecurityKey(reference, Trim(row.GetText(codeColumn)), 8);
             long long lot = 0;
-            {
+            if (!key.empty()) {
                 std::lock_guard lock(securities->GetRowsLock());
-                if (const CTRow* found = index >= 0 ? securities->GetRow(index) : nullptr) {
-                    key = securities->GetKeyText(index);
+                if (const CTRow* found = securities->FindRow(key))
                     lot = AtoI(RawText(*found, "etc_lotsize"));
-                }
+                else
+                    key.clear();  // the instruments reloaded without it meanwhile
             }
             const std::string currency = Trim(RawText(row, "CURRCODE"));
             if (!key.empty()) {

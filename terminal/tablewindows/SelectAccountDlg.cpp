@@ -128,6 +128,8 @@ CDlgSelectAccount::CDlgSelectAccount(ExtraAccountHost& host, QWidget* parent)
     tabs_->setCurrentIndex(0);
     Fill();
 
+    clients_->installEventFilter(this);
+
     connect(tabs_, &QTabBar::currentChanged, this, [this] { Fill(); });
     connect(clients_, &QComboBox::activated, this, [this] { Taken(); });
     connect(client_, &QRadioButton::clicked, this, [this] { Apply(); });
@@ -214,6 +216,20 @@ void CDlgSelectAccount::LeaveCombo()
     // Typed text that chose nothing gives way to the client last applied.
     clients_->setCurrentIndex(appliedSelection_);
     Taken();
+}
+
+bool CDlgSelectAccount::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the combo (its own list opening takes no focus away). A client
+    // chosen from the list stays for "Клиент:" to apply; typed text that
+    // chose nothing gives way to the client last applied.
+    if (watched == clients_ && event->type() == QEvent::FocusOut && !closing_ &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const int shown = clients_->currentIndex();
+        const bool chosen = shown >= 0 && shown == selection_ && clients_->currentText() == clients_->itemText(shown);
+        if (!chosen) LeaveCombo();
+    }
+    return ui::Dialog::eventFilter(watched, event);
 }
 
 void CDlgSelectAccount::keyPressEvent(QKeyEvent* event)

@@ -65,6 +65,35 @@ std::optional<FrameSize> OrderBookFrameSize(FrameSize now, int visibleColumns)
     return FrameSize{visibleColumns == 5 ? 390 : 148, 395};
 }
 
+std::vector<int> FitColumnWidths(const std::vector<int>& base, const std::vector<int>& need, int available)
+{
+    constexpr int kNarrowest = 15;
+    const std::size_t n = base.size();
+    std::vector<char> pinned(n, 0);
+    std::vector<int> out(n, kNarrowest);
+    for (;;) {
+        long long left = available;
+        double shared = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (pinned[c])
+                left -= need[c];
+            else
+                shared += base[c];
+        }
+        bool pinnedMore = false;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (pinned[c]) {
+                out[c] = need[c];
+                continue;
+            }
+            const double share = shared > 0 && left > 0 ? static_cast<double>(left) * base[c] / shared : 0;
+            out[c] = std::max(kNarrowest, static_cast<int>(share));
+            if (c < need.size() && out[c] < need[c]) pinned[c] = pinnedMore = true;
+        }
+        if (!pinnedMore) return out;
+    }
+}
+
 std::vector<TileRect> VerticalTileLayout(int clientWidth, int clientHeight, int count)
 {
     std::vector<TileRect> out;

@@ -57,6 +57,13 @@ struct FrameSize {
 };
 std::optional<FrameSize> OrderBookFrameSize(FrameSize now, int visibleColumns);
 
+// Columns fitted to `available` pixels: each gets available x base / (sum of
+// the bases), at least 15. None is made narrower than its `need` (its widest
+// value): such a column gets its need and the others share what is left in
+// the same proportion; when even the needs do not fit, every column gets its
+// need and the grid scrolls.
+std::vector<int> FitColumnWidths(const std::vector<int>& base, const std::vector<int>& need, int available);
+
 // "Упорядочить окна вертикально": `count` windows in a client area of that
 // size, as the MDI frame tiles them vertically: floor(sqrt(count)) rows in
 // count / rows columns, left to right, each column filled top down, the

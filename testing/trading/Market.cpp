@@ -213,6 +213,9 @@ void Market::PublishOrder(const Order& o)
                 {"ETC_PRICE", std::to_string(o.price)},
                 {"ETC_QUANTITY", std::to_string(o.quantity)},
                 {"ETC_BALANCE", std::to_string(o.balance)},
+                // Its type and condition, for a table that shows them.
+                {"ETC_MKTLIMIT", o.market ? "M" : "L"},
+                {"ETC_IMMCANCEL", o.immCancel},
                 {"ETC_ACCOUNT", o.account},
                 {"CLIENTID", o.client},
                 {"MEMBERID", MemberOf(o.account)},

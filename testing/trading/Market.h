@@ -134,6 +134,7 @@ private:
         std::size_t instrument = 0;
         bool buy = true;
         bool market = false;
+        std::string immCancel = " ";  // " " queued, "N" fill or kill, "W" kill the balance
         std::int64_t price = 0;
         std::int64_t quantity = 0;
         std::int64_t balance = 0;

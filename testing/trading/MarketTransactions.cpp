@@ -38,6 +38,7 @@ std::optional<std::string> Market::PlaceTransaction(std::string_view user, std::
         o.client = t.Trimmed("Client");
         o.buy = t.Field("BuySell") == "B";
         o.market = t.Field("MarketLimit") == "M";
+        o.immCancel = t.Field("ImmCancel");
         o.price = kestra::AtoI64(t.Field("Price"));
         o.quantity = kestra::AtoI64(t.Field("Volume"));
         o.balance = o.quantity;

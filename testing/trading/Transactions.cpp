@@ -118,6 +118,9 @@ std::vector<Candidate> Candidates()
         Join({{{"BuySell", 1}}, kKey, {{"Price", 9}, {"Volume", 10}, {"SettleCode", 3}, {"Negotiated", 1}}});
     add("QUOTE", Join({quote, {{"Blank", 12}}}));
     add("REPO_QUOTE", Join({quote, {{"Rate", 9}, {"Blank2", 9}, {"Blank", 12}}}));
+    // 3b: a non-competitive order of an auction (kind 11).
+    add("AUCTION_MKT_ORDER",
+        Join({{{"FirmAccount", 12}}, kKey, {{"Client", 12}, {"Comment", 8}, {"Sum", 16}, {"Blank", 12}}}));
     // 3e: RTS orders.
     add("ORDER", {{"Type", 1},
                   {"IssueId", 10},

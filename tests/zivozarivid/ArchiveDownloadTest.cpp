@@ -143,7 +143,9 @@ TEST_F(ArchiveDownloadTest, AnExistingFileIsKeptEvenOutsideTheRange)
     EXPECT_TRUE(Logged(W("Запрос отменен. Файл ") + folder.string() + W("/20240110 уже существует!")));
 }
 
-TEST_F(ArchiveDownloadTest, ReloadDeletesOnlyDayFilesAndFetchesAgain)
+// A reload asks for every day of the range again and puts each over its old
+// file; files that are no day files are no business of the job.
+TEST_F(ArchiveDownloadTest, ReloadFetchesEveryDayAgainOverItsFileAndLeavesOtherFiles)
 {
     Server();
     ASSERT_EQ(Run(), z::kDownloadDone);
@@ -156,14 +158,66 @@ TEST_F(ArchiveDownloadTest, ReloadDeletesOnlyDayFilesAndFetchesAgain)
     log.clear();
     ASSERT_EQ(Run(), z::kDownloadDone);
     EXPECT_EQ(DayRequests(), 10);
-    EXPECT_EQ(ReadFile(folder / "20240112"), Served(days[2]));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(ReadFile(folder / std::to_string(days[i])), Served(days[i])) << days[i];
     EXPECT_EQ(ReadFile(folder / "notes.txt"), "keep");
     EXPECT_EQ(ReadFile(folder / "2024011"), "keep");
     EXPECT_EQ(ReadFile(folder / "20240101.bak"), "keep");
     EXPECT_TRUE(fs::is_directory(folder / "20240199"));
     EXPECT_TRUE(Logged(W("Необходимо перезакачать данные в ") + folder.string() + "/"));
-    EXPECT_TRUE(Logged(W("Удаление 20240112 ОК")));
-    EXPECT_FALSE(Logged(W("Удаление notes.txt ОК")));
+    EXPECT_TRUE(Logged(W("Ответ записан в файл ") + folder.string() + "/20240112"));
+    EXPECT_FALSE(Logged(W("Запрос отменен. Файл ") + folder.string() + W("/20240112 уже существует!")));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with(W("Удаление")); }),
+              0);
+}
+
+// The days a reload cannot have anew are the server's to say: a day of the
+// range its list leaves out, and a day it answers with no data, lose their
+// files; a day outside the range was not asked about and stays.
+TEST_F(ArchiveDownloadTest, ReloadRemovesTheDaysTheServerHasNoDataFor)
+{
+    fs::remove(served / "20240114");  // listed, but answered with no data
+    ArchiveServerOptions options;
+    options.ListedDays = {days[1], days[2], days[4], days[5]};  // 20240113 left out
+    Server(options);
+    fs::create_directories(folder);
+    for (const std::int32_t day : {20240108, 20240111, 20240112, 20240113, 20240114, 20240115})
+        WriteFile(folder / std::to_string(day), "old " + std::to_string(day));
+    params.Reload = true;
+    ASSERT_EQ(Run(), z::kDownloadDone);
+    EXPECT_EQ(DayFiles(), (std::vector<std::string>{"20240108", "20240111", "20240112", "20240115"}));
+    EXPECT_EQ(ReadFile(folder / "20240108"), "old 20240108");
+    for (const std::int32_t day : {days[1], days[2], days[5]})
+        EXPECT_EQ(ReadFile(folder / std::to_string(day)), Served(day)) << day;
+    EXPECT_TRUE(Logged(W("Удаление 20240113 ОК")));
+    EXPECT_TRUE(Logged(W("Удаление 20240114 ОК")));
+    EXPECT_FALSE(Logged(W("Удаление 20240108 ОК")));
+}
+
+// A server that lists its days and then falls silent, or drops every
+// connection before a day's reply, costs a reload no day: each old file is
+// still there byte for byte, and the job says days are missing.
+TEST_F(ArchiveDownloadTest, AReloadTheServerStopsAnsweringAfterItsListKeepsEveryDay)
+{
+    Server();
+    fs::create_directories(folder);
+    std::map<std::int32_t, std::string> before;
+    for (int i = 0; i <= 6; ++i) {
+        before[days[i]] = "held " + std::to_string(days[i]) + std::string(100 + i, '\x01');
+        WriteFile(folder / std::to_string(days[i]), before[days[i]]);
+    }
+    params.Reload = true;
+    params.WaitTimeout = std::chrono::milliseconds(200);
+    for (const ArchiveAction action : {ArchiveAction::Silent, ArchiveAction::Close}) {
+        server->SetPolicy(
+            [action](const ArchiveRequestSeen& r) { return r.Kind == 5 ? action : ArchiveAction::Answer; });
+        log.clear();
+        EXPECT_EQ(Run(), z::kDownloadIncomplete) << static_cast<int>(action);
+        for (const auto& [day, bytes] : before)
+            EXPECT_EQ(ReadFile(folder / std::to_string(day)), bytes) << day;
+        EXPECT_EQ(DayFiles().size(), 7u);
+        EXPECT_TRUE(Logged(W("Не загружено дней: 5")));
+    }
 }
 
 TEST_F(ArchiveDownloadTest, AFailedWriteLeavesNoDayFile)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -184,6 +185,37 @@ TEST(ProgramTest, AJobWithADayMissingDoesNotEndWithZero)
     const auto seen = job.server.Requests();
     ASSERT_EQ(seen.size(), before + 2);  // the list and the missing day
     EXPECT_EQ(seen.back().DayId, lost);
+}
+
+// A reload as the terminal runs it: a server that lists its days and then
+// drops every connection before a day's reply leaves each day file as it
+// was, and the job ends with the code that has the terminal ask again; a
+// sound server's days then replace every file.
+TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
+{
+    ProgramJob job(4, 0, 3);
+    ASSERT_EQ(job.Run(), 0);
+    std::map<std::int32_t, std::string> before;
+    for (const std::int32_t day : job.days)
+        before[day] = job.Day(day);
+    // The server's data changes after the first run, so a replaced day shows.
+    for (const std::int32_t day : job.days)
+        kestra::test::WriteFile(job.served / std::to_string(day), "new " + std::to_string(day));
+
+    std::atomic<bool> dropping = true;
+    job.server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
+        return dropping && r.Kind == 5 ? testing::ArchiveAction::Close : testing::ArchiveAction::Answer;
+    });
+    job.args.back() = "-reload";
+    EXPECT_EQ(job.Run(), 75);
+    for (const auto& [day, bytes] : before)
+        EXPECT_EQ(job.Day(day), bytes) << day;
+    EXPECT_NE(ReadFile(job.temp / "ArchiveLoader.log").find(W("Не загружено дней: 4")), std::string::npos);
+
+    dropping = false;
+    EXPECT_EQ(job.Run(), 0);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), "new " + std::to_string(day)) << day;
 }
 
 }  // namespace

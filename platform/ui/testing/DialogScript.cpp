@@ -148,17 +148,19 @@ void Type(QWidget& root, int id, std::string_view cp1251Text)
     if (!edit || !w->isEnabled()) return;
     edit->setFocus();
     edit->selectAll();
+    // The keys go to the control that has the focus, as a keyboard sends
+    // them: an editable combo box, not its edit, which the box feeds itself.
     if (cp1251Text.empty()) {
-        SendKey(edit, QEvent::KeyPress, Qt::Key_Delete, {});
-        SendKey(edit, QEvent::KeyRelease, Qt::Key_Delete, {});
+        SendKey(w, QEvent::KeyPress, Qt::Key_Delete, {});
+        SendKey(w, QEvent::KeyRelease, Qt::Key_Delete, {});
         return;
     }
     const QString text = QString::fromStdString(cp1251::ToUtf8(cp1251Text));
     for (QChar c : text) {
         const QChar up = c.toUpper();
         const int key = up.unicode() < 0x80 ? up.unicode() : 0;
-        SendKey(edit, QEvent::KeyPress, key, QString(c));
-        SendKey(edit, QEvent::KeyRelease, key, QString(c));
+        SendKey(w, QEvent::KeyPress, key, QString(c));
+        SendKey(w, QEvent::KeyRelease, key, QString(c));
     }
 }
 

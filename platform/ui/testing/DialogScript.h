@@ -87,7 +87,8 @@ private:
 // A user's actions on the control `id` under `root` (a dialog or a form).
 // Each does nothing to a disabled control, as for a user.
 // Replaces the text of a line edit (or an editable combo box's edit) by
-// typing it: the edit's key rules and edit signals run.
+// typing it on the control, which has the focus, as a keyboard does: the
+// edit's key rules and edit signals run.
 void Type(QWidget& root, int id, std::string_view cp1251Text);
 // Picks an item of a combo box or a row of a ListView, as by mouse.
 void Choose(QWidget& root, int id, int index);

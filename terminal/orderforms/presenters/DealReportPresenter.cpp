@@ -72,6 +72,12 @@ void DealReportPresenter::Start()
     ApplyKindLayout(false);
 }
 
+void DealReportPresenter::OnTextChanged(int id)
+{
+    // A compensation typed in place of a malformed one makes the report ready.
+    if (id == rp::kCompensation) UpdateControls();
+}
+
 void DealReportPresenter::OnCommand(int id)
 {
     if (!Order()) return;
@@ -266,7 +272,11 @@ void DealReportPresenter::UpdateControls()
     if (!order) return;
     const std::size_t n = m_deals.size();
     const bool fewEnough = order->GetKind() != 18 || Version() >= SVersion(15) || n <= 4;
-    m_view.Enable(ids::kSend, n >= 1 && fewEnough);
+    // The compensation may come from the pocket or an import as it was
+    // written there: the form names it before it can be sent.
+    DefineNumber(rp::kCompensation, "Сумма", {2, false, 16});
+    const bool numbersFit = NumbersFit();
+    m_view.Enable(ids::kSend, numbersFit && n >= 1 && fewEnough);
     m_view.Enable(ids::kPocket, false);
 }
 
@@ -297,7 +307,6 @@ void DealReportPresenter::ApplyKindLayout(bool)
     for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})
         m_view.Enable(id, compensation);
     if (compensation) {
-        m_controls.SetNumberRule(rp::kCompensation, 16, 2, false);
         m_view.SetText(rp::kCompensation, order->GetParamValue("CompVal"));
     } else {
         m_view.SetText(rp::kCompensation, "");

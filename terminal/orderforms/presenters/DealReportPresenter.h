@@ -60,7 +60,7 @@ public:
     // The form's own first update: no order is sent from it at once.
     void Start();
     void OnCommand(int id) override;
-    void OnTextChanged(int) override {}
+    void OnTextChanged(int id) override;
     void LoadFromOrder() override;
     // The switch between report and refusal.
     void ApplyKindLayout(bool refill) override;
@@ -69,6 +69,8 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 18 || kind == 19; }
     // A marked order is not sent when the form opens, only hidden for its send.
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }
+    // The lists hold the values of the deals table's rows, not reference rows.
+    std::vector<RowList> RowLists() const override { return {}; }
 
     // Rebuilds the grid from the source table and the filters, with nothing
     // selected (the user changed a filter).

@@ -166,7 +166,7 @@ void FastOrderPresenter::SendAt(bool sell, bool market)
     UpdateControls();
     SaveToOrder();
     // The window stays open after the send; a sent order is shown again as it stands.
-    if (orders::SendOrder(*order, m_host.SendServices(), true) == orders::SendResult::Sent) LoadFromOrder();
+    if (SendSaved() == orders::SendResult::Sent) LoadFromOrder();
 }
 
 void FastOrderPresenter::SaveToOrder()

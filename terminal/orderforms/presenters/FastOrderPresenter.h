@@ -33,6 +33,11 @@ public:
     {
         return {.sendsMarkedAtOnce = false, .hidesForMarked = false, .initialFocus = ids::kQuantity};
     }
+    // Each of the four buttons sends.
+    std::vector<int> SendButtons() const override
+    {
+        return {ids::kBuyBest, ids::kBuyMarket, ids::kSellBest, ids::kSellMarket};
+    }
 
     // The instruments table changed: true when the best prices moved.
     bool OnTableChanged();

@@ -46,7 +46,7 @@ void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<En
     combo.Clear();
     list = std::move(entries);
     for (const Entry& e : list)
-        combo.AddItem(e.text, e.row);
+        combo.AddItem(e.text, 0, e.value);
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].value == remembered) {
             combo.Select(static_cast<int>(i));
@@ -145,7 +145,7 @@ void FirmLimitPresenter::FillCurrencies()
                     }
             }
             if (m_currency.empty()) m_currency = code;
-            entries.push_back({text, i, code});
+            entries.push_back({text, code});
         }
     }
     Refill(lim::kCurrency, m_currencies, std::move(entries), m_currency);
@@ -176,7 +176,7 @@ void FirmLimitPresenter::FillTags()
             if (repeat) continue;
             const std::string description = rows::Raw(row, "etc_description");
             if (m_tag.empty()) m_tag = tag;
-            entries.push_back({description.empty() ? tag : description + " (" + tag + ")", i, tag});
+            entries.push_back({description.empty() ? tag : description + " (" + tag + ")", tag});
         }
     }
     Refill(lim::kTag, m_tags, std::move(entries), m_tag);
@@ -203,7 +203,7 @@ void FirmLimitPresenter::FillBankAccounts()
                 continue;
             const std::string code = rows::Raw(row, "etc_bankaccid");
             if (m_kind == 26 && m_bankAccount.empty()) m_bankAccount = code;
-            entries.push_back({code, i, code});
+            entries.push_back({code, code});
         }
     }
     Refill(lim::kBankAccount, m_bankAccounts, std::move(entries), m_bankAccount);
@@ -257,7 +257,7 @@ void FirmLimitPresenter::FillPositionAccounts()
             if (HoldsNoCase(seen, account)) continue;
             seen.push_back(account);
             if (m_account.empty()) m_account = account;
-            entries.push_back({account, i, account});
+            entries.push_back({account, account});
         }
     }
     Refill(lim::kAccount, m_accounts, std::move(entries), m_account);
@@ -280,7 +280,7 @@ void FirmLimitPresenter::FillPositionInstruments()
             const std::string code = rows::Raw(row, "ETC_SECCODE");
             const std::string name = rows::Raw(row, "ETC_SECNAME");
             if (m_secCode.empty()) m_secCode = code;
-            entries.push_back({name.empty() ? code : name, i, code});
+            entries.push_back({name.empty() ? code : name, code});
         }
     }
     Refill(lim::kInstrument, m_instruments, std::move(entries), m_secCode);
@@ -307,7 +307,7 @@ void FirmLimitPresenter::FillTradeAccounts()
             const std::string account = rows::Raw(*accounts->GetRow(i), "firmaccount");
             if (HoldsNoCase(seen, account)) continue;
             seen.push_back(account);
-            entries.push_back({account, i, account});
+            entries.push_back({account, account});
         }
     }
     Refill(lim::kAccount, m_accounts, std::move(entries), m_account);
@@ -326,7 +326,7 @@ void FirmLimitPresenter::FillAssets()
         std::lock_guard lock(assets->GetRowsLock());
         for (int i = 0; i < assets->GetCount(); ++i) {
             const CTRow& row = *assets->GetRow(i);
-            entries.push_back({rows::Raw(row, "etc_shortname"), i, row.GetKey()});
+            entries.push_back({rows::Raw(row, "etc_shortname"), row.GetKey()});
         }
     }
     Refill(lim::kAsset, m_assets, std::move(entries), m_asset);

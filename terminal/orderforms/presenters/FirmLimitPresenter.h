@@ -49,13 +49,15 @@ public:
         return {
             .sendsMarkedAtOnce = false, .hidesForMarked = false, .savesOnDestruction = false, .closesOnCancel = false};
     }
+    // The lists hold the codes they show (currencies, tags, accounts,
+    // positions, assets), which the limit is set for as they are.
+    std::vector<RowList> RowLists() const override { return {}; }
 
 private:
-    // One entry of a list: the text shown, the table row behind it and the
-    // value the form remembers of it.
+    // One entry of a list: the text shown and the value the form remembers
+    // of it (the code that names its row, also the entry's key).
     struct Entry {
         std::string text;
-        int row = -1;
         std::string value;
     };
     // Refills a list choosing the entry of the remembered value, else the

@@ -1,7 +1,7 @@
 // The reference rows behind the lists of the forms that fill their own
-// lists: a list entry carries the index of its table row, and a row that is
-// gone by the time the entry is chosen (the tables were reloaded) finds
-// nothing instead of another row.
+// lists: a list entry carries the key of its table row and is looked up by
+// it, so a row that is gone by the time the entry is chosen (the tables were
+// reloaded) finds nothing, and a row that moved is still found.
 #pragma once
 #include <string>
 #include <string_view>
@@ -18,16 +18,11 @@ inline std::string Raw(const CTRow& row, std::string_view column) { return table
 
 inline bool HasColumn(const CTRowSet& set, std::string_view column) { return set.GetHeader().FindColumn(column) >= 0; }
 
-inline const CTRow* At(const CTRowSet* set, int index)
+// The row of the combo's chosen entry, found by the entry's key, or null;
+// the caller holds the set's rows lock.
+inline const CTRow* Chosen(const orders::IOrderCombo& combo, const CTRowSet* set, std::string_view column = {})
 {
-    return set && index >= 0 && index < set->GetCount() ? set->GetRow(index) : nullptr;
-}
-
-// The row of the combo's chosen entry, or null.
-inline const CTRow* Chosen(const orders::IOrderCombo& combo, const CTRowSet* set)
-{
-    const int sel = combo.Selection();
-    return sel < 0 ? nullptr : At(set, combo.ItemData(sel));
+    return orders::ChosenRow(combo, set, column);
 }
 
 // Selects the first entry whose text equals `text`; returns its index or -1.

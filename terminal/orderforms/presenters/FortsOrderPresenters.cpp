@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -31,14 +32,8 @@ std::string Cell(const CTRow& row, std::string_view column)
     return text ? *text : std::string();
 }
 
-// The row behind the combo's selected entry (item data: the row index).
-const CTRow* ChosenRow(orders::IOrderCombo& combo, const CTRowSet& rows)
-{
-    const int sel = combo.Selection();
-    if (sel < 0) return nullptr;
-    const int index = combo.ItemData(sel);
-    return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
-}
+// The row behind the combo's selected entry, found by the entry's key.
+const CTRow* ChosenRow(orders::IOrderCombo& combo, const CTRowSet& rows) { return orders::ChosenRow(combo, &rows); }
 
 // Lists the marked FORTS instruments that are not multi-leg ones, each as
 // its code, board name and short name, and selects the ISIN's entry, else
@@ -65,7 +60,7 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
             if (!text.empty()) text += " - ";
             text += *part;
         }
-        const int index = combo.AddItem(text, i);
+        const int index = combo.AddItem(text, 0, row.GetKey());
         if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
     }
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
@@ -113,6 +108,12 @@ std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДА�
 
 // ---------------------------------------------------------------- shared
 
+std::vector<RowList> FortsFormPresenter::RowLists() const
+{
+    return {{ids::kSecurity, std::string(kSecurities), {}, W("Инструмент")},
+            {ids::kFirmAccount, std::string(kAccounts), {}, W("Счет")}};
+}
+
 void FortsFormPresenter::FillAccounts()
 {
     orders::IOrderCombo& combo = m_view.Combo(ids::kFirmAccount);
@@ -125,7 +126,7 @@ void FortsFormPresenter::FillAccounts()
         const CTRow& row = *rows->GetRow(i);
         if (!row.GetMark()) continue;
         const std::string account = Cell(row, "member_account");
-        const int index = combo.AddItem(account, i);
+        const int index = combo.AddItem(account, 0, row.GetKey());
         if (account == m_clientCode) combo.Select(index);
     }
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
@@ -266,9 +267,14 @@ void FortsOrderPresenter::UpdateControls()
     DefineNumber(f::kQuantity, "Кол-во контрактов", {0, false, 10});
     DefineNumber(f::kPrice, "Цена контракта", {5, false, 16});
     DefineNumber(f::kStopPrice, "Стоп-цена", {5, false, 16});
-    const bool ready = NumbersFit() && Chosen(m_view, ids::kSecurity) && Chosen(m_view, ids::kFirmAccount) &&
-                       Positive(m_view, f::kQuantity) && (kind == 35 || Positive(m_view, f::kPrice)) &&
-                       (kind != 36 || Positive(m_view, f::kStopPrice));
+    // An exercise has no side; an order switched from one has none until the
+    // trader chooses it, and is not sent as either.
+    const bool sideChosen = kind == 35 || m_view.Checked(ids::kBuy) || m_view.Checked(ids::kSell);
+    const bool numbersFit = NumbersFit();
+    if (numbersFit && !sideChosen) m_view.ShowProblem(W("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
+    const bool ready = numbersFit && sideChosen && Chosen(m_view, ids::kSecurity) &&
+                       Chosen(m_view, ids::kFirmAccount) && Positive(m_view, f::kQuantity) &&
+                       (kind == 35 || Positive(m_view, f::kPrice)) && (kind != 36 || Positive(m_view, f::kStopPrice));
     m_view.Enable(ids::kSend, ready);
     m_view.Enable(ids::kPocket, ready);
     if (kind != 35) {
@@ -301,10 +307,10 @@ void FortsOrderPresenter::SaveToOrder()
     const std::string volume = m_view.Text(f::kQuantity);
     o.SetParam("Volume", &volume);
     const int type = m_view.Checked(f::kCounter) ? 2 : m_view.Checked(f::kFillOrKill) ? 3 : 1;
-    const bool buy = m_view.Checked(ids::kBuy);
+    const bool buy = m_view.Checked(ids::kBuy), sell = m_view.Checked(ids::kSell);
     const std::string price = m_view.Text(f::kPrice);
     if (kind != 35) {
-        o.SetParam("BuySell", buy ? "B" : "S");
+        o.SetParam("BuySell", buy ? "B" : sell ? "S" : "");
         o.SetParam("Price", &price);
         o.AddDisplaySeparator();
         const std::string typeText = type == 2   ? W("Встречная")
@@ -518,7 +524,7 @@ void FortsCommandPresenter::OnCommand(int id)
         if (!order) return;
         SaveToOrder();
         if (!m_saved) return;
-        if (orders::SendOrder(*order, m_host.SendServices(), true) == orders::SendResult::Sent && Order()) {
+        if (SendSaved() == orders::SendResult::Sent && Order()) {
             Order()->SetAction(0);
             LoadFromOrder();
             m_host.CloseAfterSend();
@@ -526,13 +532,21 @@ void FortsCommandPresenter::OnCommand(int id)
         break;
     }
     case ids::kPocket:
-        if (!Order()) return;
+        if (!Order() || !GoneChoicesText().empty()) return;
         SaveToOrder();
         if (m_saved) orders::PutToPocket(*Order(), m_host.SendServices());
         break;
     case ids::kWithdraw: break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
+}
+
+void FortsCommandPresenter::ReloadLists()
+{
+    const bool quiet = std::exchange(m_quiet, true);
+    SaveToOrder();
+    m_quiet = quiet;
+    LoadFromOrder();
 }
 
 void FortsCommandPresenter::Refuse(const std::string& text)
@@ -550,6 +564,11 @@ constexpr std::pair<int, const char*> kMoneyLimitEdits[] = {{f::kAmountMoney, "�
                                                             {f::kLiquidity, "Коэфф. ликвидности"}};
 
 }  // namespace
+
+std::vector<RowList> FortsMoneyLimitPresenter::RowLists() const
+{
+    return {{f::kClientAccount, std::string(kAccounts), {}, W("Счет")}};
+}
 
 void FortsMoneyLimitPresenter::LoadFromOrder()
 {
@@ -573,7 +592,7 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
                 const CTRow& row = *rows->GetRow(i);
                 if (!row.GetMark()) continue;
                 const std::string account = Cell(row, "member_account");
-                const int index = accounts.AddItem(account, i);
+                const int index = accounts.AddItem(account, 0, row.GetKey());
                 if (account == client) accounts.Select(index);
             }
         }
@@ -596,12 +615,18 @@ void FortsMoneyLimitPresenter::SaveToOrder()
     COrderData& o = *order;
     std::string account;
     bool found = false;
+    orders::IOrderCombo& accounts = m_view.Combo(f::kClientAccount);
     if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
         std::lock_guard lock(rows->GetRowsLock());
-        if (const CTRow* row = ChosenRow(m_view.Combo(f::kClientAccount), *rows)) {
+        if (const CTRow* row = ChosenRow(accounts, *rows)) {
             account = Cell(*row, "member_account");
             found = true;
         }
+    }
+    if (!found && !orders::ChosenKey(accounts).empty()) {
+        // The account shown left the reloaded accounts.
+        Refuse(orders::RowGoneText(W("Счет"), accounts.ItemText(accounts.Selection())));
+        return;
     }
     bool fits = true;
     for (int id : {f::kAmountMoney, f::kAmountPledge, f::kLiquidity})

@@ -53,10 +53,12 @@ public:
         return false;
     }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    // The instruments of "forts_securities" and the accounts of "forts_accounts".
+    std::vector<RowList> RowLists() const override;
 
 protected:
-    // Lists the marked rows of "forts_accounts" (item data: the row index)
-    // and selects the client code's entry, else the first.
+    // Lists the marked rows of "forts_accounts" (each entry keyed by its
+    // row) and selects the client code's entry, else the first.
     void FillAccounts();
     // The chosen account's "member_account" becomes the client code.
     void OnAccountChosen();
@@ -121,12 +123,15 @@ public:
         return false;
     }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    std::vector<RowList> RowLists() const override { return {}; }
     // From now on refusals are silent (the form is being destroyed).
     void Quiet() { m_quiet = true; }
     // True when the form's values went into the order.
     bool Saved() const { return m_saved; }
 
 protected:
+    // A refill tells no refusal: the user asked for nothing.
+    void ReloadLists() override;
     void Refuse(const std::string& text);
     bool m_quiet = false;
     bool m_saved = false;
@@ -137,6 +142,8 @@ public:
     using FortsCommandPresenter::FortsCommandPresenter;
     void LoadFromOrder() override;
     void SaveToOrder() override;
+    // The client's account, of "forts_accounts".
+    std::vector<RowList> RowLists() const override;
 };
 
 class FortsCancelAllPresenter : public FortsCommandPresenter {

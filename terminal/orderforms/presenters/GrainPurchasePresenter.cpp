@@ -27,14 +27,20 @@ void FillNames(orders::IOrderCombo& combo, const CEnumData* entries, std::vector
     }
 }
 
-// The column of a reference row by its index; empty for -1 or a row that is not there.
-std::string Cell(const CTRowSet* rows, int index, std::string_view column, bool key)
+// The column of the chosen entry's reference row (its key when `column` is
+// empty), the row found by the entry's key; empty for an entry that stands
+// for no row ("(все ...)"). False when the entry's row is gone.
+bool ChosenCell(const CTRowSet* rows, const orders::IOrderCombo& combo, std::string_view column, std::string& out)
 {
-    if (!rows || index < 0) return {};
+    out.clear();
+    const std::string key = orders::ChosenKey(combo);
+    if (key.empty()) return true;
+    if (!rows) return false;
     std::lock_guard lock(rows->GetRowsLock());
-    if (index >= rows->GetCount()) return {};
-    const CTRow& row = *rows->GetRow(index);
-    return key ? row.GetKey() : rows::Raw(row, column);
+    const CTRow* row = orders::FindKeyedRow(rows, column, key);
+    if (!row) return false;
+    out = column.empty() ? row->GetKey() : rows::Raw(*row, column);
+    return true;
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ GrainPurchasePresenter::GrainPurchasePresenter(IOrderFormView& view, orders::Ord
 
 GrainPurchasePresenter::~GrainPurchasePresenter() = default;
 
-void GrainPurchasePresenter::InitialUpdate()
+void GrainPurchasePresenter::FillInstruments()
 {
     orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
     instruments.Clear();
@@ -58,10 +64,15 @@ void GrainPurchasePresenter::InitialUpdate()
         std::lock_guard lock(securities->GetRowsLock());
         for (int i = 0; i < securities->GetCount(); ++i) {
             const CTRow& row = *securities->GetRow(i);
-            if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), i);
+            if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), 0, row.GetKey());
         }
     }
     instruments.Select(0);
+}
+
+void GrainPurchasePresenter::InitialUpdate()
+{
+    FillInstruments();
 
     m_stationCodes.clear();
     orders::IOrderCombo& stations = m_view.Combo(p::kStation);
@@ -148,8 +159,26 @@ void GrainPurchasePresenter::Apply()
 {
     if (!m_view.IsEnabled(p::kApply)) return;
     SGrainPurchase purchase = m_services.GrainPurchase();
-    purchase.firmAccount = Cell(m_services.ReferenceSet("accounts"), Chosen(p::kAccount), "firmaccount", false);
-    purchase.securityKey = Cell(m_services.ReferenceSet("securities"), Chosen(p::kInstrument), {}, true);
+    const orders::IOrderCombo& accounts = m_view.Combo(p::kAccount);
+    const orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
+    // A choice whose row left the reloaded tables is not applied.
+    if (!ChosenCell(m_services.ReferenceSet("accounts"), accounts, "firmaccount", purchase.firmAccount)) {
+        const std::string gone = orders::RowGoneText(W("Счет"), accounts.ItemText(accounts.Selection()));
+        m_view.ShowProblem(gone);
+        m_services.ShowWarning(gone);
+        return;
+    }
+    if (!ChosenCell(m_services.ReferenceSet("securities"), instruments, {}, purchase.securityKey)) {
+        // Said where the trader looks, and the list shows what the server
+        // lists now, so that he chooses again.
+        const std::string gone = orders::RowGoneText(W("Инструмент"), instruments.ItemText(instruments.Selection()));
+        m_view.ShowProblem(gone);
+        m_services.ShowWarning(gone);
+        FillInstruments();
+        UpdateApply();
+        return;
+    }
+    m_view.ShowProblem({});
     m_services.SetGrainPurchase(purchase);
 }
 

@@ -44,6 +44,8 @@ public:
     void OnCommand(int id);
 
 private:
+    // Lists the marked instruments, "all" chosen.
+    void FillInstruments();
     // Which elevator lists the radios open, and whether "Применить" may be pressed.
     void OnPlaceChosen();
     void UpdateApply();

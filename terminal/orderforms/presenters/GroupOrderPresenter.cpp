@@ -188,6 +188,13 @@ void GroupOrderPresenter::OnTextChanged(int id)
     UpdateControls();
 }
 
+std::vector<RowList> GroupOrderPresenter::RowLists() const
+{
+    std::vector<RowList> lists = OrderFormPresenter::RowLists();
+    lists.push_back({g::kStrategy, "strategies", {}, W("Стратегия")});
+    return lists;
+}
+
 void GroupOrderPresenter::FillPortfolios(const std::string& chosen)
 {
     orders::IOrderCombo& combo = m_view.Combo(g::kPortfolio);
@@ -197,7 +204,7 @@ void GroupOrderPresenter::FillPortfolios(const std::string& chosen)
     std::lock_guard lock(groups->GetRowsLock());
     for (int i = 0; i < groups->GetCount(); ++i) {
         const std::string name = rows::Raw(*groups->GetRow(i), "group");
-        const int at = combo.AddItem(name, i);
+        const int at = combo.AddItem(name, 0, name);
         if (name == chosen && combo.Selection() < 0) combo.Select(at);
     }
     rows::SelectFirstIfNone(combo);
@@ -208,7 +215,6 @@ void GroupOrderPresenter::FillStrategies()
     COrderData& o = *Order();
     orders::IOrderCombo& combo = m_view.Combo(g::kStrategy);
     combo.Clear();
-    m_strategyRows.clear();
     CTRowSet* strategies = o.Services().ReferenceSet("strategies");
     if (strategies && rows::HasColumn(*strategies, "seckey")) {
         combo.AddItem(W("Нет стратегии"), -1);
@@ -220,7 +226,7 @@ void GroupOrderPresenter::FillStrategies()
             const std::string name = rows::Raw(row, "strategy"), limit = Trim(row.GetDisplayTextByName("limit"));
             const std::string text =
                 ParseDouble(limit) >= 0 ? FormatStr("%s (%s%%)", name.c_str(), limit.c_str()) : name;
-            const int at = combo.AddItem(text, i);
+            const int at = combo.AddItem(text, 0, row.GetKey());
             if (row.GetKey() == chosen) combo.Select(at);
         }
         rows::SelectFirstIfNone(combo);
@@ -233,9 +239,12 @@ void GroupOrderPresenter::StrategyChosen()
 {
     COrderData& o = *Order();
     orders::IOrderCombo& combo = m_view.Combo(g::kStrategy);
-    const int sel = combo.Selection();
-    const CTRow* row = sel < 0 ? nullptr : rows::At(o.Services().ReferenceSet("strategies"), combo.ItemData(sel));
-    o.SetValue("Strategy", row ? row->GetKey() : std::string());
+    std::string key;
+    if (const CTRowSet* strategies = o.Services().ReferenceSet("strategies")) {
+        std::lock_guard lock(strategies->GetRowsLock());
+        if (const CTRow* row = rows::Chosen(combo, strategies)) key = row->GetKey();
+    }
+    o.SetValue("Strategy", key);
     UpdateControls();
 }
 

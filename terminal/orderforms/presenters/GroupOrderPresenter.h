@@ -52,6 +52,8 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == (m_repo ? 4 : 3); }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    // The instrument and its strategy; the portfolios are the user's own groups.
+    std::vector<RowList> RowLists() const override;
 
 private:
     bool Market() const { return m_view.Checked(ids::kMarket); }
@@ -75,7 +77,6 @@ private:
 
     IGroupFormControls& m_controls;
     bool m_repo;
-    std::vector<int> m_strategyRows;
 };
 
 }  // namespace kestra::orderforms

@@ -49,14 +49,14 @@ const Cells& ColumnHeaders()
 
 IndexBasket::IndexBasket() { totals[kName] = W("Итого"); }
 
-int IndexBasket::Find(int security) const
+int IndexBasket::Find(const std::string& security) const
 {
     for (int i = 0; i < Size(); ++i)
         if (rows[static_cast<std::size_t>(i)].security == security) return i;
     return -1;
 }
 
-bool IndexBasket::Add(int security, int& row)
+bool IndexBasket::Add(const std::string& security, int& row)
 {
     row = Find(security);
     if (row >= 0) return false;

@@ -40,8 +40,9 @@ using Cells = std::array<std::string, kColumnCount>;
 const Cells& ColumnHeaders();
 
 struct BasketRow {
-    // The constituent's row in the "securities" reference table.
-    int security = -1;
+    // The key of the constituent's row in the "securities" reference table:
+    // the basket outlives a reload of the table, which may reorder it.
+    std::string security;
     Cells cells;
 };
 
@@ -57,10 +58,10 @@ public:
 
     int Size() const { return static_cast<int>(rows.size()); }
     // The row of a constituent, or -1.
-    int Find(int security) const;
+    int Find(const std::string& security) const;
     // Adds a constituent before the totals; false (and `row` the existing
     // one) when it is there already.
-    bool Add(int security, int& row);
+    bool Add(const std::string& security, int& row);
     void Clear() { rows.clear(); }
 };
 

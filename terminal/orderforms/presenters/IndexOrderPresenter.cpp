@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -50,10 +51,15 @@ std::vector<std::string> Fields(std::string record)
 
 }  // namespace
 
-const CTRow* IndexOrderPresenter::SecurityRow(int index) const
+std::optional<std::string> IndexOrderPresenter::SecurityCode(const std::string& key) const
 {
     // A basket row whose instrument left the reference table is skipped, not a fault.
-    return Order() ? rows::At(Order()->Services().ReferenceSet("securities"), index) : nullptr;
+    const CTRowSet* reference = Order() ? Order()->Services().ReferenceSet("securities") : nullptr;
+    if (!reference) return std::nullopt;
+    std::lock_guard lock(reference->GetRowsLock());
+    const CTRow* row = reference->FindRow(key);
+    if (!row) return std::nullopt;
+    return TrimRight(rows::Raw(*row, "etc_seccode"));
 }
 
 idx::CorrectionMode IndexOrderPresenter::Mode() const
@@ -181,20 +187,26 @@ void IndexOrderPresenter::CorrectOrRecalculate()
     Show();
 }
 
-bool IndexOrderPresenter::AddConstituent(int security, int& row)
+bool IndexOrderPresenter::AddConstituent(const std::string& security, int& row)
 {
-    const CTRow* ref = SecurityRow(security);
-    if (!ref) {
-        row = -1;
-        return false;
+    row = -1;
+    const CTRowSet* reference = Order() ? Order()->Services().ReferenceSet("securities") : nullptr;
+    if (!reference) return false;
+    std::string lot, name, code;
+    {
+        std::lock_guard lock(reference->GetRowsLock());
+        const CTRow* ref = reference->FindRow(security);
+        if (!ref) return false;
+        lot = Display(*ref, "etc_lotsize");
+        name = rows::Raw(*ref, "etc_shortname");
+        code = TrimRight(rows::Raw(*ref, "etc_seccode"));
     }
     if (!m_basket.Add(security, row)) return false;
     BasketRow& added = m_basket.rows[static_cast<std::size_t>(row)];
-    added.cells[idx::kLot] = Display(*ref, "etc_lotsize");
+    added.cells[idx::kLot] = lot;
     std::string weight;
-    if (m_settings.DefaultWeight(ref->GetKey(), weight)) added.cells[idx::kIndexWeight] = weight;
-    added.cells[idx::kName] = rows::Raw(*ref, "etc_shortname");
-    const std::string code = TrimRight(rows::Raw(*ref, "etc_seccode"));
+    if (m_settings.DefaultWeight(security, weight)) added.cells[idx::kIndexWeight] = weight;
+    added.cells[idx::kName] = name;
     for (const auto& [c, volume] : m_settings.IssueVolumes())
         if (c == code) added.cells[idx::kIssueVolume] = volume;
     return true;
@@ -204,9 +216,9 @@ void IndexOrderPresenter::FillFromIssueVolumes()
 {
     m_basket.Clear();
     for (const auto& [code, volume] : m_settings.IssueVolumes()) {
-        const int index = m_settings.FindSecurityIndex(code, kStockMarket);
+        const std::string key = m_settings.FindSecurityKey(code, kStockMarket);
         int row = -1;
-        if (index >= 0) AddConstituent(index, row);
+        if (!key.empty()) AddConstituent(key, row);
     }
     m_controls.FocusRow(-1);
     RefreshFromMarket();
@@ -233,9 +245,9 @@ void IndexOrderPresenter::FillFromPositions()
     }
     m_basket.Clear();
     for (const std::string& code : codes) {
-        const int index = m_settings.FindSecurityIndex(code, kStockMarket);
+        const std::string key = m_settings.FindSecurityKey(code, kStockMarket);
         int row = -1;
-        if (index >= 0) AddConstituent(index, row);
+        if (!key.empty()) AddConstituent(key, row);
     }
     m_controls.FocusRow(-1);
     RefreshFromMarket();
@@ -244,10 +256,10 @@ void IndexOrderPresenter::FillFromPositions()
 void IndexOrderPresenter::AddChosen()
 {
     orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
-    const int sel = securities.Selection();
-    if (sel < 0) return;
+    const std::string key = orders::ChosenKey(securities);
+    if (key.empty()) return;
     int row = -1;
-    const bool added = AddConstituent(securities.ItemData(sel), row);
+    const bool added = AddConstituent(key, row);
     RefreshFromMarket();
     m_controls.FocusRow(-1);
     if (row < 0) return;
@@ -274,8 +286,8 @@ void IndexOrderPresenter::OnCellEdited(int row, int column, const std::string& t
     BasketRow& r = m_basket.rows[static_cast<std::size_t>(row - 1)];
     if (column == idx::kIssueVolume) {
         r.cells[column] = ExactNumber::Parse(text).Floor().WholeText();
-        if (const CTRow* ref = SecurityRow(r.security))
-            m_settings.SetIssueVolume(TrimRight(rows::Raw(*ref, "etc_seccode")), r.cells[column]);
+        if (const std::optional<std::string> code = SecurityCode(r.security))
+            m_settings.SetIssueVolume(*code, r.cells[column]);
     } else if (column == idx::kCorrection) {
         r.cells[column] = std::to_string(AtoI(text));
         // A hand correction would be replaced at once by the automatic one.
@@ -306,9 +318,9 @@ void IndexOrderPresenter::RefreshFromMarket()
     if (!securities || !positions) return;
     std::vector<std::string> keys, codes;
     for (const BasketRow& row : m_basket.rows) {
-        const CTRow* ref = SecurityRow(row.security);
-        keys.push_back(ref ? ref->GetKey() : std::string());
-        codes.push_back(ref ? TrimRight(rows::Raw(*ref, "etc_seccode")) : std::string());
+        const std::optional<std::string> code = SecurityCode(row.security);
+        keys.push_back(code ? row.security : std::string());
+        codes.push_back(code.value_or(std::string()));
     }
     {
         std::lock_guard lock(securities->GetRowsLock());
@@ -395,7 +407,6 @@ void IndexOrderPresenter::LoadFromOrder()
         if (table.empty()) {
             FillFromIssueVolumes();
         } else {
-            CTRowSet* reference = o.Services().ReferenceSet("securities");
             std::size_t from = 0;
             while (from < table.size()) {
                 std::size_t end = table.find(kRecordEnd, from);
@@ -403,13 +414,8 @@ void IndexOrderPresenter::LoadFromOrder()
                 std::vector<std::string> f = Fields(table.substr(from, end - from));
                 from = end + 1;
                 f.resize(6);
-                int index = -1;
-                if (reference) {
-                    std::lock_guard lock(reference->GetRowsLock());
-                    index = reference->FindRowIndex(f[0]);
-                }
                 int row = -1;
-                if (index < 0 || !AddConstituent(index, row)) continue;
+                if (!AddConstituent(f[0], row)) continue;
                 idx::Cells& cells = m_basket.rows[static_cast<std::size_t>(row)].cells;
                 cells[idx::kFileWeight] = f[1];
                 cells[idx::kLots] = f[2];
@@ -481,15 +487,10 @@ void IndexOrderPresenter::SaveToOrder()
                          W(" Сумма ") + amount);
     }
     std::string table;
-    CTRowSet* reference = o.Services().ReferenceSet("securities");
     for (const BasketRow& row : m_basket.rows) {
-        std::string key;
-        if (reference) {
-            std::lock_guard lock(reference->GetRowsLock());
-            if (const CTRow* ref = rows::At(reference, row.security)) key = ref->GetKey();
-        }
-        if (key.empty()) continue;
-        table += key;
+        // A constituent that left the reference table is not stored.
+        if (!SecurityCode(row.security)) continue;
+        table += row.security;
         for (idx::Column c :
              {idx::kFileWeight, idx::kLots, idx::kCorrection, idx::kIndexWeight, idx::kCorrectedPrice}) {
             table += kFieldEnd;

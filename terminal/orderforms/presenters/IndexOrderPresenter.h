@@ -4,6 +4,7 @@
 // `IdxTable`, one record per constituent, which the transaction builder
 // turns into one order each.
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,8 +48,9 @@ public:
     virtual void SetIssueVolume(const std::string& code, const std::string& volume) = 0;
     // "mapIdxDef": the index weight kept for an instrument key; false when none.
     virtual bool DefaultWeight(const std::string& key, std::string& weight) const = 0;
-    // The "securities" row of a security code on the boards of a market, or -1.
-    virtual int FindSecurityIndex(const std::string& code, int marketMask) const = 0;
+    // The key of the "securities" row of a security code on the boards of a
+    // market; empty when there is none.
+    virtual std::string FindSecurityKey(const std::string& code, int marketMask) const = 0;
 };
 
 // The window side of the basket grid and the controls only this form has.
@@ -110,8 +112,10 @@ private:
     bool AutoCorrectOn() const { return m_view.Checked(ids::idx::kAutoCorrect); }
     idx::CorrectionMode Mode() const;
     ExactNumber Amount() const;
-    // AddConstituentRow: false, with `row` the existing one, when the instrument is there already.
-    bool AddConstituent(int security, int& row);
+    // Adds the instrument of the "securities" key: false, with `row` the
+    // existing one, when it is there already, and with `row` -1 when no row
+    // holds the key.
+    bool AddConstituent(const std::string& security, int& row);
     void FillFromIssueVolumes();
     void FillFromPositions();
     void AddChosen();
@@ -119,7 +123,8 @@ private:
     void CorrectOrRecalculate();
     void Show() { m_controls.ShowBasket(m_basket); }
     void SetCorrection(const ExactNumber& percent, bool fromSpin);
-    const CTRow* SecurityRow(int index) const;
+    // The code of a constituent's instrument; empty when it left the reference table.
+    std::optional<std::string> SecurityCode(const std::string& key) const;
 
     IIndexFormControls& m_controls;
     IIndexOrderSettings& m_settings;

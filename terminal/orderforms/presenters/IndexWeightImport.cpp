@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -51,7 +52,7 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
     CTRowSet* reference = order->Services().ReferenceSet("securities");
     orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
     struct Found {
-        int security;
+        std::string security;  // the instrument's key
         std::string weight;
     };
     std::vector<Found> found;
@@ -76,9 +77,14 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
             auto a = associations.find(code);
             if (a != associations.end()) code = a->second;
             for (int i = 0; i < instruments.Count(); ++i) {
-                const CTRow* row = rows::At(reference, instruments.ItemData(i));
-                if (!row || !cp1251::EqualNoCase(TrimRight(rows::Raw(*row, "etc_seccode")), code)) continue;
-                const int security = instruments.ItemData(i);
+                const std::string security = instruments.ItemKey(i);
+                bool listed = false;
+                if (reference) {
+                    std::lock_guard lock(reference->GetRowsLock());
+                    const CTRow* row = reference->FindRow(security);
+                    listed = row && cp1251::EqualNoCase(TrimRight(rows::Raw(*row, "etc_seccode")), code);
+                }
+                if (!listed) continue;
                 bool known = false;
                 for (const Found& f : found)
                     known = known || f.security == security;

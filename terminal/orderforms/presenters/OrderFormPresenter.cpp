@@ -87,6 +87,14 @@ void OrderFormPresenter::OnKindChanged()
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
 }
 
+SendResult OrderFormPresenter::SendSaved()
+{
+    COrderData* order = Order();
+    if (!order) return SendResult::Failed;
+    order->SetChosenRows(ChosenRows());
+    return orders::SendOrder(*order, m_host.SendServices(), true);
+}
+
 SendResult OrderFormPresenter::Send()
 {
     COrderData* order = Order();
@@ -94,7 +102,7 @@ SendResult OrderFormPresenter::Send()
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
-    SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
+    SendResult result = SendSaved();
     if (result == SendResult::Sent) {
         LoadFromOrder();
         m_host.CloseAfterSend();
@@ -119,9 +127,146 @@ SendResult OrderFormPresenter::Withdraw()
 
 bool OrderFormPresenter::Pocket()
 {
-    if (!Order()) return false;
+    // A choice that is gone goes nowhere, the pocket included.
+    if (!Order() || !GoneChoicesText().empty()) return false;
     SaveToOrder();
     return orders::PutToPocket(*Order(), m_host.SendServices());
+}
+
+std::vector<RowList> OrderFormPresenter::RowLists() const
+{
+    const int kind = Order() ? Order()->GetKind() : 0;
+    const orders::ClientListTable clients = orders::ClientListOf(kind);
+    return {{ids::kSecurity, std::string(orders::SecurityListSet(kind)), {}, W("Инструмент")},
+            {ids::kClient, std::string(clients.set), std::string(clients.idColumn), W("Клиент")},
+            {ids::kFirmAccount, std::string(clients.set), std::string(clients.accountColumn), W("Счет")}};
+}
+
+std::vector<orders::ChosenRowRef> OrderFormPresenter::ChosenRows() const
+{
+    std::vector<orders::ChosenRowRef> chosen;
+    for (const RowList& list : RowLists()) {
+        const orders::IOrderCombo& combo = m_view.Combo(list.id);
+        if (!combo.IsShown()) continue;
+        if (const GoneChoice* gone = FindGone(list.id)) {
+            chosen.push_back({list.set, list.column, gone->key, list.caption, gone->shown});
+            continue;
+        }
+        const int sel = combo.Selection();
+        const std::string key = orders::ChosenKey(combo);
+        if (!key.empty()) chosen.push_back({list.set, list.column, key, list.caption, combo.ItemText(sel)});
+    }
+    return chosen;
+}
+
+void OrderFormPresenter::OnUserCommand(int id)
+{
+    const bool gone = !m_gone.empty();
+    OnCommand(id);
+    if (!gone) return;
+    ForgetChosenAgain();
+    m_guard.Apply();
+}
+
+void OrderFormPresenter::RefillLists()
+{
+    // A form whose lists hold codes, not rows, has nothing to refill.
+    if (!Order() || RowLists().empty()) return;
+    // The choices as the lists hold them now, by key; a choice gone at an
+    // earlier refill and not made again stays gone. A hidden list (a firm's
+    // staff member types the client) still decides what the lists after it
+    // hold, so its choice is kept too, but it is never named.
+    struct Held {
+        GoneChoice choice;
+        bool shown;
+    };
+    std::vector<Held> held;
+    for (const RowList& list : RowLists()) {
+        const orders::IOrderCombo& combo = m_view.Combo(list.id);
+        if (const GoneChoice* gone = FindGone(list.id)) {
+            held.push_back({*gone, true});
+            continue;
+        }
+        const std::string key = orders::ChosenKey(combo);
+        if (!key.empty()) held.push_back({{list, key, combo.ItemText(combo.Selection())}, combo.IsShown()});
+    }
+    m_refilling = true;
+    ReloadLists();
+    m_refilling = false;
+    m_gone.clear();
+    for (const Held& h : held) {
+        orders::IOrderCombo& combo = m_view.Combo(h.choice.list.id);
+        const int at = orders::FindItemByKey(combo, h.choice.key);
+        if (at >= 0 && combo.Selection() != at) {
+            combo.Select(at);
+            OnCommand(h.choice.list.id);
+        } else if (at < 0 && h.shown) {
+            combo.Select(-1);
+            m_gone.push_back(h.choice);
+        }
+    }
+    UpdateControls();
+    m_guard.Apply();
+}
+
+const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const
+{
+    for (const GoneChoice& gone : m_gone)
+        if (gone.list.id == id) return &gone;
+    return nullptr;
+}
+
+void OrderFormPresenter::ForgetChosenAgain()
+{
+    std::erase_if(m_gone, [this](const GoneChoice& gone) { return m_view.Combo(gone.list.id).Selection() >= 0; });
+}
+
+std::string OrderFormPresenter::GoneChoicesText() const
+{
+    std::string text;
+    for (const GoneChoice& gone : m_gone) {
+        if (!text.empty()) text += "\n";
+        text += orders::RowGoneText(gone.list.caption, gone.shown);
+    }
+    return text;
+}
+
+void OrderFormPresenter::GuardedView::Enable(int id, bool on)
+{
+    const std::vector<int> buttons = m_owner.SendButtons();
+    if (std::find(buttons.begin(), buttons.end(), id) == buttons.end()) {
+        m_inner.Enable(id, on);
+        return;
+    }
+    m_wanted[id] = on;
+    m_inner.Enable(id, on && m_owner.m_gone.empty());
+    // The problem line follows the button it explains.
+    if (id == ids::kSend) ShowProblem(m_problem);
+}
+
+void OrderFormPresenter::GuardedView::ShowProblem(const std::string& text)
+{
+    m_problem = text;
+    const std::string gone = m_owner.GoneChoicesText();
+    m_inner.ShowProblem(gone.empty() ? text : gone);
+}
+
+void OrderFormPresenter::GuardedView::PostToSelf(unsigned id)
+{
+    // A refill shows the order again; what the order was opened for (a
+    // withdrawal sent at once) was done when it was shown first.
+    if (!m_owner.m_refilling) m_inner.PostToSelf(id);
+}
+
+void OrderFormPresenter::GuardedView::Apply()
+{
+    for (int id : m_owner.SendButtons()) {
+        const auto wanted = m_wanted.find(id);
+        const bool on = wanted != m_wanted.end() ? wanted->second : m_inner.IsEnabled(id);
+        m_wanted[id] = on;
+        m_inner.Enable(id, on && m_owner.m_gone.empty());
+    }
+    ShowProblem(m_problem);
 }
 
 void SaveOrderHead(IOrderFormView& view, COrderData& order, bool firmConfirmRule)

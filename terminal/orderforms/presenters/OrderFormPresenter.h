@@ -3,8 +3,8 @@
 // writes them through a view and keeps no order of its own; the order window
 // owns the order and gives the presenter its host.
 #pragma once
+#include <map>
 #include <string>
-
 #include <vector>
 
 #include "terminal/orders/NumberNotation.h"
@@ -112,6 +112,16 @@ struct FormTraits {
     int initialFocus = ids::kKind;
 };
 
+// A list of a form whose entries stand for rows of a reference table: the
+// list's control, the set, the column holding an entry's key (empty: the
+// row's own key) and what the rows are ("Инструмент", "Клиент", "Счет").
+struct RowList {
+    int id;
+    std::string set;
+    std::string column;
+    std::string caption;
+};
+
 // The head every form saves: the firm user's confirmation rule (when
 // `firmConfirmRule`), the typed client code, the display list begun afresh,
 // the order number of anything but an entry, then the client, trade account
@@ -124,8 +134,13 @@ std::string ActionPrefix(const orders::COrderData& order, bool execution);
 
 class OrderFormPresenter {
 public:
-    explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host) : m_view(view), m_host(host) {}
+    explicit OrderFormPresenter(IOrderFormView& view, IOrderFormHost& host)
+        : m_guard(view, *this), m_view(m_guard), m_host(host)
+    {
+    }
     virtual ~OrderFormPresenter() = default;
+    OrderFormPresenter(const OrderFormPresenter&) = delete;
+    OrderFormPresenter& operator=(const OrderFormPresenter&) = delete;
 
     // What this form keeps of the common behaviour.
     virtual FormTraits Traits() const { return {}; }
@@ -141,6 +156,17 @@ public:
     orders::COrderData* PrepareTestOrders();
     // A control's click or selection, or a command.
     virtual void OnCommand(int id);
+    // The user's click or choice in a control: OnCommand, and a list chosen
+    // again after its choice was gone lets the send buttons follow the form
+    // once more.
+    void OnUserCommand(int id);
+    // The reference tables were reloaded: the form refills its lists from
+    // the order and keeps each choice by its key. A choice whose key is gone
+    // is cleared and named on the form's problem line, and the send buttons
+    // stay disabled until the user chooses again.
+    void RefillLists();
+    // What keeps the send buttons disabled after a refill; empty: nothing.
+    std::string GoneChoicesText() const;
     // An edit's text changed.
     virtual void OnTextChanged(int id) { (void)id; }
 
@@ -150,6 +176,11 @@ public:
     virtual void SaveToOrder() = 0;
     // True when the form serves the kind without being replaced.
     virtual bool ServesInPlace(int kind) const = 0;
+    // The lists whose entries stand for reference rows; by default the
+    // instrument, client and trade-account lists of the order's kind.
+    virtual std::vector<RowList> RowLists() const;
+    // The buttons that send the order or keep it (disabled while a choice is gone).
+    virtual std::vector<int> SendButtons() const { return {ids::kSend, ids::kPocket}; }
 
     orders::SendResult Send();
     orders::SendResult Withdraw();
@@ -158,6 +189,19 @@ public:
 
 protected:
     orders::COrderData* Order() const { return m_host.Order(); }
+    // The refill's reload of the lists: the form's values into the order and
+    // back, so that what was typed stays.
+    virtual void ReloadLists()
+    {
+        SaveToOrder();
+        LoadFromOrder();
+    }
+    // Sends the order saved from the form, with the rows it was made from,
+    // which the send looks up again.
+    orders::SendResult SendSaved();
+    // The rows the form's lists hold chosen now (a gone choice included, so
+    // that nothing is sent for it).
+    std::vector<orders::ChosenRowRef> ChosenRows() const;
     void OnActionChanged();
     void OnKindChanged();
     // The common head of SaveToOrder (SaveOrderHead) and a separator.
@@ -184,6 +228,56 @@ protected:
     // Set while the form writes the order's values into its controls.
     bool m_loading = false;
 
+private:
+    // The view as the form sees it: it keeps the send buttons disabled and
+    // the problem line naming a gone choice, whatever the form asks, and
+    // sends nothing of its own accord while the lists are refilled.
+    class GuardedView final : public IOrderFormView {
+    public:
+        GuardedView(IOrderFormView& inner, OrderFormPresenter& owner) : m_inner(inner), m_owner(owner) {}
+        std::string Text(int id) const override { return m_inner.Text(id); }
+        void SetText(int id, const std::string& text) override { m_inner.SetText(id, text); }
+        bool Checked(int id) const override { return m_inner.Checked(id); }
+        void SetChecked(int id, bool on) override { m_inner.SetChecked(id, on); }
+        void Enable(int id, bool on) override;
+        bool IsEnabled(int id) const override { return m_inner.IsEnabled(id); }
+        void Show(int id, bool on) override { m_inner.Show(id, on); }
+        bool IsVisible(int id) const override { return m_inner.IsVisible(id); }
+        void SetReadOnly(int id, bool on) override { m_inner.SetReadOnly(id, on); }
+        bool IsReadOnly(int id) const override { return m_inner.IsReadOnly(id); }
+        int Focused() const override { return m_inner.Focused(); }
+        void SetFocus(int id) override { m_inner.SetFocus(id); }
+        void MoveButton(int id, int x, int grow) override { m_inner.MoveButton(id, x, grow); }
+        orders::IOrderCombo& Combo(int id) override { return m_inner.Combo(id); }
+        orders::IOrderText& ClientCodeEdit() override { return m_inner.ClientCodeEdit(); }
+        void PostToSelf(unsigned id) override;
+        void SetNotation(int id, const orders::NumberNotation& notation) override { m_inner.SetNotation(id, notation); }
+        void ShowProblem(const std::string& text) override;
+        // The send buttons and the problem line as the form asked for them,
+        // and as a gone choice allows.
+        void Apply();
+
+    private:
+        IOrderFormView& m_inner;
+        OrderFormPresenter& m_owner;
+        std::map<int, bool> m_wanted;  // a send button's enabling as the form asked
+        std::string m_problem;         // the problem line as the form asked
+    };
+    // A choice the refill found gone: its list, its key and the entry it showed.
+    struct GoneChoice {
+        RowList list;
+        std::string key;
+        std::string shown;
+    };
+    const GoneChoice* FindGone(int id) const;
+    // Drops the gone choices whose lists hold a choice again.
+    void ForgetChosenAgain();
+
+    GuardedView m_guard;
+    std::vector<GoneChoice> m_gone;
+    bool m_refilling = false;
+
+protected:
     IOrderFormView& m_view;
     IOrderFormHost& m_host;
 

@@ -57,6 +57,13 @@ void RepoBasketPresenter::SetTerm(int days)
     m_controls.SetSpinPosition(m_days);
 }
 
+std::vector<RowList> RepoBasketPresenter::RowLists() const
+{
+    std::vector<RowList> lists = OrderFormPresenter::RowLists();
+    lists.push_back({r::kBasket, "assetinfo", {}, W("Корзина")});
+    return lists;
+}
+
 void RepoBasketPresenter::LoadFromOrder()
 {
     COrderData* order = Order();

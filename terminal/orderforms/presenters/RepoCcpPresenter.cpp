@@ -127,6 +127,13 @@ void RepoCcpPresenter::LoadFromOrder()
     m_loading = false;
 }
 
+void RepoCcpPresenter::ReloadLists()
+{
+    SaveToOrder();
+    m_filled = false;
+    LoadFromOrder();
+}
+
 void RepoCcpPresenter::LoadValues()
 {
     COrderData& o = *Order();

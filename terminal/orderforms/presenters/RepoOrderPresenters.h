@@ -61,6 +61,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 24; }
+    // The instrument, the client and account, and the basket of "assetinfo".
+    std::vector<RowList> RowLists() const override;
 
     int TermDays() const { return m_days; }
 
@@ -90,6 +92,10 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 22; }
     // What was typed is not kept when the form goes.
     FormTraits Traits() const override { return {.savesOnDestruction = false}; }
+
+protected:
+    // A refill fills the lists anew, as a first load does.
+    void ReloadLists() override;
 
 private:
     bool IsMarket() const { return m_view.Checked(ids::repo::kMarket); }

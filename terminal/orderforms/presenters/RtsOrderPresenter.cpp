@@ -120,6 +120,13 @@ void RtsOrderPresenter::LoadFromOrder()
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
 }
 
+std::vector<RowList> RtsOrderPresenter::RowLists() const
+{
+    return {{ids::kSecurity, "rts_securities", {}, W("Инструмент")},
+            {ids::kClient, "rts_accounts", "extid", W("Клиент")},
+            {ids::kFirmAccount, "rts_accounts", {}, W("Счет")}};
+}
+
 void RtsOrderPresenter::FillInstruments()
 {
     orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
@@ -142,7 +149,7 @@ void RtsOrderPresenter::FillInstruments()
             if (!text.empty()) text += " - ";
             text += row.GetDisplayTextByName(column);
         }
-        const int entry = combo.AddItem(text, i);
+        const int entry = combo.AddItem(text, 0, row.GetKey());
         if (match < 0 && row.GetKey() == key) match = entry;
     }
     combo.Select(match);
@@ -162,7 +169,8 @@ void RtsOrderPresenter::FillClients()
         const CTRow& row = *set->GetRow(i);
         if (!row.GetMark() || duplicate[static_cast<std::size_t>(i)]) continue;
         const std::string extId = rows::Raw(row, "extid");
-        const int entry = combo.AddItem(rows::Raw(row, "memberid") + " - " + rows::Raw(row, "membername"), i);
+        // A client is its external id: every one of its accounts' rows carries it.
+        const int entry = combo.AddItem(rows::Raw(row, "memberid") + " - " + rows::Raw(row, "membername"), 0, extId);
         if (extId == m_extId && match < 0) match = entry;
         for (int j = i + 1; j < set->GetCount(); ++j)
             if (rows::Raw(*set->GetRow(j), "extid") == extId) duplicate[static_cast<std::size_t>(j)] = true;
@@ -177,7 +185,7 @@ void RtsOrderPresenter::OnInstrument()
     orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
     const int sel = combo.Selection();
     if (sel < 0) return;
-    if (combo.ItemData(sel) < 0) {
+    if (combo.ItemKey(sel).empty()) {
         m_issueId.clear();
         m_curr.clear();
         m_currPrice.clear();
@@ -228,7 +236,7 @@ void RtsOrderPresenter::OnClient()
     orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
     {
         std::lock_guard lock(set->GetRowsLock());
-        const CTRow* client = rows::Chosen(clients, set);
+        const CTRow* client = rows::Chosen(clients, set, "extid");
         if (!client) return;
         m_extId = rows::Raw(*client, "extid");
         accounts.Clear();
@@ -239,7 +247,7 @@ void RtsOrderPresenter::OnClient()
             if (!row.GetMark() || rows::Raw(row, "extid") != m_extId) continue;
             if (!m_issueId.empty() && (rows::Raw(row, "curr") != m_curr || rows::Raw(row, "depo") != m_depo)) continue;
             const std::string account = rows::Raw(row, "firmaccount");
-            const int entry = accounts.AddItem(account, i);
+            const int entry = accounts.AddItem(account, 0, row.GetKey());
             m_accountTexts.push_back(account);
             if (account == m_settlPair && match < 0) match = entry;
         }

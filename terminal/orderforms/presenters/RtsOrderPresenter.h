@@ -36,6 +36,9 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 13 || kind == 14; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    // The instruments of "rts_securities"; the clients (by external id) and
+    // settlement accounts of "rts_accounts".
+    std::vector<RowList> RowLists() const override;
 
 private:
     struct Lot {

@@ -240,19 +240,40 @@ void StockOrderPresenter::DefineNumbers()
 
 bool StockOrderPresenter::LinkNumbersFit()
 {
-    const int k = Kind();
-    if (k < 8 || k > 10) return true;
-    const char* panel = k == 8 ? "Связанная заявка" : k == 9 ? "Заявки по исполнении" : "Плавающий стоп";
+    // Only the values the kind's panel holds and the kind sends: a value
+    // another kind's panel left in the order can neither be seen nor cleared
+    // here, and goes nowhere.
+    struct Value {
+        const std::string* text;
+        const char* caption;
+        bool price;
+    };
+    std::vector<Value> values;
+    const char* panel = "";
+    switch (Kind()) {
+    case 8:
+        panel = "Связанная заявка: ";
+        values = {{&m_link.volume, "Количество", false}, {&m_link.stopPrice, "Стоп-цена", true}};
+        break;
+    case 9:
+        panel = "Заявки по исполнении: ";
+        values = {{&m_link.volume, "Заявка 2 - Рыночная: Количество", false},
+                  {&m_link.stopPrice, "Заявка 2 - Рыночная: Стоп-цена", true}};
+        if (m_link.third) {
+            values.push_back({&m_link.volume2, "Заявка 3 - Рыночная: Количество", false});
+            values.push_back({&m_link.stopPrice2, "Заявка 3 - Рыночная: Стоп-цена", true});
+        }
+        break;
+    case 10:
+        panel = "Плавающий стоп: ";
+        values = {{&m_link.stopPrice, "Стоп-цена", true}, {&m_link.stopPriceStep, "Шаг", true}};
+        break;
+    default: return true;
+    }
     const orders::NumberNotation lots{}, price{std::max(0, Order()->GetDecimals()), false, 9};
-    const std::pair<const std::string*, std::pair<const char*, orders::NumberNotation>> values[] = {
-        {&m_link.volume, {"Количество", lots}},
-        {&m_link.stopPrice, {"Стоп-цена", price}},
-        {&m_link.stopPriceStep, {"Шаг", price}},
-        {&m_link.volume2, {"Количество", lots}},
-        {&m_link.stopPrice2, {"Стоп-цена", price}}};
-    for (const auto& [value, field] : values) {
-        if (value->empty() || orders::FitsNotation(*value, field.second)) continue;
-        m_view.ShowProblem(WrongNumberText(W(panel) + ": " + W(field.first)));
+    for (const Value& v : values) {
+        if (v.text->empty() || orders::FitsNotation(*v.text, v.price ? price : lots)) continue;
+        m_view.ShowProblem(WrongNumberText(W(panel) + W(v.caption)));
         return false;
     }
     return true;

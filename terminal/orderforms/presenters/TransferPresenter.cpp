@@ -82,12 +82,19 @@ void AccountTransferPresenter::LoadFromOrder()
     UpdateControls();
 }
 
+std::vector<RowList> AccountTransferPresenter::RowLists() const
+{
+    return {{ids::kSecurity, "securities", {}, W("Инструмент")},
+            {ids::kFirmAccount, "accounts", "firmaccount", W("Счет")},
+            {tr::kCredit, "accounts", "firmaccount", W("Счет")}};
+}
+
 std::string AccountTransferPresenter::AccountColumn(int list, std::string_view column) const
 {
     const CTRowSet* accounts = Order()->Services().ReferenceSet("accounts");
     if (!accounts) return {};
     std::lock_guard lock(accounts->GetRowsLock());
-    const CTRow* row = rows::Chosen(m_view.Combo(list), accounts);
+    const CTRow* row = rows::Chosen(m_view.Combo(list), accounts, "firmaccount");
     return row ? rows::Raw(*row, column) : std::string();
 }
 
@@ -98,7 +105,7 @@ void AccountTransferPresenter::SelectStartingWith(int list, const std::string& p
     if (!accounts) return;
     std::lock_guard lock(accounts->GetRowsLock());
     for (int i = 0; i < combo.Count(); ++i) {
-        const CTRow* row = rows::At(accounts, combo.ItemData(i));
+        const CTRow* row = orders::FindKeyedRow(accounts, "firmaccount", combo.ItemKey(i));
         if (row && rows::Raw(*row, "firmaccount").starts_with(prefix)) {
             combo.Select(i);
             return;
@@ -190,6 +197,29 @@ void AccountTransferPresenter::SaveToOrder()
 
 // ---------------------------------------------------------------- kind 41
 
+std::vector<RowList> PositionTransferPresenter::RowLists() const
+{
+    return {{ids::kSecurity, "securities", {}, W("Инструмент")},
+            {ids::kFirmAccount, "accounts", {}, W("Счет")},
+            {tr::kToPosition, "accounts", {}, W("Счет")}};
+}
+
+void PositionTransferPresenter::ReloadLists()
+{
+    constexpr int kTyped[] = {ids::kSum, tr::kRemark, tr::kClientCode, tr::kPartnerRemark, tr::kPartnerClientCode};
+    std::vector<std::string> typed;
+    for (int id : kTyped)
+        typed.push_back(m_view.Text(id));
+    const std::string partner = Partner();
+    const bool chosenPartner = m_view.Combo(tr::kPartner).Selection() >= 0;
+    LoadFromOrder();
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        m_view.SetText(kTyped[i], typed[i]);
+    if (chosenPartner)
+        for (std::size_t i = 0; i < m_partnerCodes.size(); ++i)
+            if (m_partnerCodes[i] == partner) m_view.Combo(tr::kPartner).Select(static_cast<int>(i));
+}
+
 bool PositionTransferPresenter::Version24() const { return !(ServerVersion(*Order()) < SVersion(24)); }
 
 void PositionTransferPresenter::OnCommand(int id)
@@ -269,8 +299,8 @@ void PositionTransferPresenter::FillPositions()
             const std::string text = found == descriptions.end() ? code : found->second;
             const int index = static_cast<int>(m_codes.size());
             m_codes.push_back(code);
-            from.AddItem(text, index);
-            to.AddItem(text, index);
+            from.AddItem(text, index, row.GetKey());
+            to.AddItem(text, index, row.GetKey());
         }
     }
     from.Select(-1);

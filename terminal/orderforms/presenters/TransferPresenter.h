@@ -49,6 +49,8 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 25; }
     FormTraits Traits() const override { return {.savesOnDestruction = false}; }
+    // The instrument and the two trade accounts.
+    std::vector<RowList> RowLists() const override;
 
 private:
     // The "accounts" row's column of a list's chosen account; empty when none.
@@ -75,6 +77,12 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 41; }
     FormTraits Traits() const override { return {.savesOnDestruction = false}; }
+    // The instrument and the two positions' accounts.
+    std::vector<RowList> RowLists() const override;
+
+protected:
+    // The form keeps its sum, remarks and partner on screen, not in the order.
+    void ReloadLists() override;
 
 private:
     bool Version24() const;

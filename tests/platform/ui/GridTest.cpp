@@ -8,6 +8,9 @@
 #include "platform/ui/testing/FakeGridSource.h"
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QTest>
+#include <memory>
 
 namespace kestra::ui {
 namespace {
@@ -267,6 +270,92 @@ TEST(GridView, APaintTakesTheRowsLockOnceAndTheHeaderNone)
     model.Refresh();
     EXPECT_EQ(headerChanges, 1);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "Цена");
+}
+
+// The paints a widget gets and the area they cover.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+    QRegion area;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++count;
+            area += static_cast<QPaintEvent*>(e)->region();
+        }
+        return false;
+    }
+};
+
+// A grid on the screen over 40 rows, its highlights timed by the real clock.
+struct ShownGrid {
+    FakeGridSource source{Columns(), Rows(40)};
+    GridModel model{source};
+    GridView view;
+    ShownGrid()
+    {
+        view.SetGridModel(&model);
+        view.resize(600, 300);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        Settle();
+    }
+    // Lets what was posted, paints among it, go by.
+    static void Settle() { QTest::qWait(50); }
+    QRect CellRect(int row, int column) const { return view.visualRect(model.index(row, column)); }
+};
+
+TEST(GridView, ANoticeRepaintsTheCellsThatChangedAndNothingElse)
+{
+    ShownGrid g;
+    Paints paints(g.view.viewport());
+    // A quiet table is told again every few seconds; nothing changed.
+    g.model.Refresh();
+    g.Settle();
+    EXPECT_EQ(paints.count, 0);
+
+    g.source.Mutate([](auto& rows) { rows[2][1] = "999"; });
+    g.model.Refresh();
+    g.Settle();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_EQ(paints.area.boundingRect(), g.CellRect(2, 1));
+}
+
+TEST(GridView, AHighlightRepaintsItsCellWhenItEnds)
+{
+    ShownGrid g;
+    GridCellStyle style;
+    style.backHighlight = kRed;
+    style.backSince = std::chrono::steady_clock::now();
+    g.source.SetStyle(3, 0, style);
+    g.model.Refresh();
+    g.Settle();
+    ASSERT_EQ(g.model.GetHighlightPeriod(), 1s);
+    Paints paints(g.view.viewport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 5000)) << "the highlight did not go";
+    EXPECT_EQ(paints.area.boundingRect(), g.CellRect(3, 0));
+    EXPECT_NE(g.model.Cell(3, 0).back, kRed);
+}
+
+TEST(GridView, PlacingTheFrozenPartsWhereTheyAreAgainPaintsNothing)
+{
+    ShownGrid g;
+    g.view.SetFrozen(1, 1);
+    g.Settle();
+    std::vector<std::unique_ptr<Paints>> paints;
+    paints.push_back(std::make_unique<Paints>(g.view.viewport()));
+    for (QTableView* part : g.view.findChildren<QTableView*>(Qt::FindDirectChildrenOnly))
+        paints.push_back(std::make_unique<Paints>(part->viewport()));
+    ASSERT_EQ(paints.size(), 4u) << "the grid and its parts over the top rows, the left columns and both";
+    // What every layout of the grid does.
+    for (int i = 0; i < 3; ++i)
+        QMetaObject::invokeMethod(&g.view, "updateGeometries");
+    g.Settle();
+    for (const auto& p : paints)
+        EXPECT_EQ(p->count, 0);
 }
 
 TEST(GridModel, RefreshFollowsRowsAddedAndRemoved)

@@ -1,6 +1,8 @@
 // The main frame's child windows as MDI programs handle them: the window
 // menu's list, Ctrl+Tab through every window, a maximised window's buttons
-// in the menu bar, and activation that leaves the maximised window as it is.
+// in the menu bar, activation that leaves the maximised window as it is, and
+// a window that sizes itself to its contents without growing unseen under
+// the windows over it.
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
@@ -158,9 +160,46 @@ TEST_F(MdiFixture, ActivatingAnotherWindowLeavesTheMaximisedOneAsItIs)
     EXPECT_EQ(main.Windows().MaximizedChild(), frames[0]);
     QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(Active(), frames[0]);
-    QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_FALSE(frames[1]->isMaximized());
     EXPECT_TRUE(frames[0]->isMaximized());
+    // From the maximised window the user's Ctrl+Tab takes the state along.
+    QTest::keyClick(&main, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Active(), frames[1]);
+    EXPECT_TRUE(frames[1]->isMaximized());
+    EXPECT_FALSE(frames[0]->isMaximized());
+}
+
+TEST(SelfSizedRect, GrowsOverWhatIsUnderItButNotUnderWhatIsOverIt)
+{
+    // A window of 300 x 200 at 300, 0 that wants 430 x 395, in a client
+    // area of 1066 x 493.
+    const QRect now(300, 0, 300, 200);
+    const QSize kArea(1066, 493);
+    const QSize wanted(430, 395);
+    struct Case {
+        const char* what;
+        std::vector<QRect> over;
+        QRect want;
+    };
+    const Case cases[] = {
+        {"nothing over it", {}, QRect(300, 0, 430, 395)},
+        {"a window beside it", {QRect(600, 0, 300, 200)}, QRect(300, 0, 300, 395)},
+        {"a window below it", {QRect(300, 200, 300, 200)}, QRect(300, 0, 430, 200)},
+        {"beside and below", {QRect(600, 0, 300, 200), QRect(0, 200, 900, 200)}, QRect(300, 0, 300, 200)},
+        {"a gap before the one beside", {QRect(650, 0, 300, 200)}, QRect(300, 0, 350, 395)},
+        {"one it covers in part already", {QRect(500, 100, 300, 200)}, QRect(300, 0, 430, 395)},
+        {"one out of its way", {QRect(0, 300, 200, 100), QRect(800, 0, 100, 100)}, QRect(300, 0, 430, 395)},
+        // Across its corner: stopping at the left edge keeps 340 x 395,
+        // at the top edge 430 x 250.
+        {"one across the corner", {QRect(640, 250, 100, 100)}, QRect(300, 0, 340, 395)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelfSizedRect(now, wanted, c.over, kArea), c.want) << c.what;
+    // Smaller at once, whatever is over it.
+    EXPECT_EQ(SelfSizedRect(now, QSize(148, 395), {QRect(300, 200, 300, 200)}, kArea), QRect(300, 0, 148, 200));
+    EXPECT_EQ(SelfSizedRect(now, QSize(148, 150), {QRect(300, 200, 300, 200)}, kArea), QRect(300, 0, 148, 150));
+    // The client area's edges stop it as well; it never moves to grow.
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(700, 300)), QRect(300, 0, 400, 300));
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(500, 150)), now) << "already past them";
 }
 
 TEST_F(MdiFixture, ChildWindowsOpenInsideTheClientArea)

@@ -19,6 +19,7 @@
 #include "terminal/tables/CTColumn.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/EnumData.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/alerts/engine/AlertFakes.h"
 
@@ -165,6 +166,73 @@ TEST_F(Dialogs, DetailedEditorBuildsAConditionOnlyInItsOrder)
     EXPECT_TRUE(edited.detailed);
     EXPECT_TRUE(edited.newRowsOnly);
     EXPECT_TRUE(edited.enabled);
+}
+
+// Typed on the keyboard into value boxes whose lists hold values that begin
+// with what is typed: the value is the one typed, never a listed one the user
+// did not choose. An enumeration takes only its listed texts.
+TEST_F(Dialogs, AValueIsTakenAsTypedThoughAListedValueBeginsWithIt)
+{
+    const auto listedBeginning = [](QComboBox* box, const QString& typed) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).startsWith(typed) && box->itemText(i) != typed) return true;
+        return false;
+    };
+    SpectatorRule rule;
+    rule.id = 0;
+    rule.table = "SHORDERS";
+    AlertRuleDetailedDlg detailed(rule, services);
+    script.OnDialog(IDD_ALERT_DETAILED, [&](ui::Dialog& d) {
+        auto* value = d.Control<QComboBox>(IDC_DETAILED_VALUE);
+        ChooseField(d, 1);  // the codes
+        ASSERT_TRUE(listedBeginning(value, "SB"));
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText("SB");
+        EXPECT_EQ(value->currentText(), "SB");
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, IDC_DETAILED_OR);
+        // The status: typing picks among its texts only.
+        ChooseField(d, 3);
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText(QString::fromUtf8("И"));
+        EXPECT_EQ(value->currentText(), QString::fromUtf8("Исполнена"));
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, IDC_DETAILED_OR);
+        // The price, in the box made editable again.
+        ChooseField(d, 4);
+        Click(d, IDC_DETAILED_OP_GREATER);
+        ASSERT_TRUE(listedBeginning(value, "1"));
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText("1");
+        ui::test::PressKey(Qt::Key_Return);
+        EXPECT_EQ(value->currentText(), "1");
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(detailed.Run());
+    EXPECT_EQ(detailed.GetEditedRule().conditionText, " [Code] = \"SB\" " + W(" ИЛИ ") + " [Status] = \"" +
+                                                          W("Исполнена") + "\" " + W(" ИЛИ ") + " [Price] > \"1\" ");
+
+    // The standard editor of the instruments: the last price above "0", with
+    // prices below 1 listed; OK by Enter.
+    auto securities = Add("SECURITIES", "ETC_SECCODE^Code^8^0^1^T\nETC_LAST^" + W("Цена") + "^8^3^0^T\n");
+    Merge(*securities, "SBER^SBER^0.827\nGAZP^GAZP^145.3\n");
+    SpectatorRule standardRule;
+    standardRule.id = 0;
+    standardRule.table = "SECURITIES";
+    standardRule.detailed = false;
+    AlertRuleStandardDlg standard(standardRule, services);
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        auto* value = d.Control<QComboBox>(IDC_STANDARD_VALUE);
+        Choose(d, IDC_STANDARD_OPERATOR, d.Control<QComboBox>(IDC_STANDARD_OPERATOR)->findText(">"));
+        ASSERT_TRUE(listedBeginning(value, "0"));
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText("0");
+        ui::test::PressKey(Qt::Key_Return);
+    });
+    ASSERT_TRUE(standard.Run());
+    EXPECT_EQ(standard.GetEditedRule().conditionText, " [" + W("Цена") + "] > \"0\" ");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(Dialogs, NewRuleTakesTheLastTableAndATableChangeStartsAfresh)

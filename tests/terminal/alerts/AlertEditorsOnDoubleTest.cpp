@@ -30,6 +30,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/alerts/AlertsOnDouble.h"
 
@@ -68,20 +69,27 @@ struct AlertEditorsOnDouble : kestra::alerts::test::AlertsOnDoubleBase {
                                  kWait);
     }
     std::vector<SpectatorRule> Rules() { return alerts->Engine().GetAllRules(); }
+    // The instruments' last price column, and a column's caption.
+    int LastPriceColumn()
+    {
+        auto table = Securities();
+        std::lock_guard lock(table->GetRowsLock());
+        return table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
+    }
+    std::string Caption(int column)
+    {
+        auto table = Securities();
+        std::lock_guard lock(table->GetRowsLock());
+        return table->GetRowSet()->GetHeader().GetColumn(column)->GetCaption();
+    }
 };
 
 TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenTurnsStandard)
 {
     MovePrice(14530);  // between the two limits
-    int last = -1;
-    std::string caption;
-    {
-        auto table = Securities();
-        std::lock_guard lock(table->GetRowsLock());
-        last = table->GetRowSet()->GetHeader().FindColumn("ETC_LAST");
-        ASSERT_GE(last, 0);
-        caption = table->GetRowSet()->GetHeader().GetColumn(last)->GetCaption();
-    }
+    const int last = LastPriceColumn();
+    ASSERT_GE(last, 0);
+    const std::string caption = Caption(last);
 
     // The row's add-alert entry: a rule without a condition opens in the
     // standard editor; the user goes on to the detailed one, builds "price
@@ -199,6 +207,51 @@ TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenT
     EXPECT_EQ(standard.filter.rfind(term + " >= \x03", 0), 0u) << standard.filter;
     EXPECT_EQ(standard.filter.find('|'), std::string::npos) << standard.filter;
     EXPECT_EQ(standard.rowKeys, SpectatorKeys{kKey});
+}
+
+// A price typed on the keyboard into either editor's value box is the price
+// the rule compares with, though the box lists prices that begin with it.
+TEST_F(AlertEditorsOnDouble, APriceTypedIntoEitherEditorIsStoredAsTyped)
+{
+    const int last = LastPriceColumn();
+    ASSERT_GE(last, 0);
+    const std::string caption = Caption(last);
+    const auto listedBeginning = [](QComboBox* box, const QString& typed) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemText(i).startsWith(typed) && box->itemText(i) != typed) return true;
+        return false;
+    };
+    ui::testing::DialogScript script;
+    // The standard editor: "0" and Enter, with prices below 1 listed.
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        Choose(d, IDC_STANDARD_OPERATOR, d.Control<QComboBox>(IDC_STANDARD_OPERATOR)->findText(">"));
+        auto* value = d.Control<QComboBox>(IDC_STANDARD_VALUE);
+        ASSERT_TRUE(listedBeginning(value, "0"));
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText("0");
+        ui::test::PressKey(Qt::Key_Return);
+    });
+    app->Openers().alerts->AddAlertRule("SECURITIES", {kKey});
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(Rules().size(), 1u);
+    EXPECT_EQ(Rules()[0].conditionText, " [" + caption + "] > \"0\" ");
+
+    // The detailed editor: "1", with prices from 1 up listed.
+    script.OnDialog(IDD_ALERT_STANDARD, [](ui::Dialog& d) { Click(d, IDC_STANDARD_TO_DETAILED); });
+    script.OnDialog(IDD_ALERT_DETAILED, [&](ui::Dialog& d) {
+        Choose(d, IDC_DETAILED_FIELDS, d.Control<ui::ListView>(IDC_DETAILED_FIELDS)->FindData(last));
+        Click(d, IDC_DETAILED_OP_GREATER);
+        auto* value = d.Control<QComboBox>(IDC_DETAILED_VALUE);
+        ASSERT_TRUE(listedBeginning(value, "1"));
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        ui::test::TypeText("1");
+        Click(d, IDC_DETAILED_APPEND);
+        Click(d, ui::IDOK);
+    });
+    app->Openers().alerts->AddAlertRule("SECURITIES", {kKey});
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(Rules().size(), 2u);
+    EXPECT_EQ(Rules()[1].conditionText, " [" + caption + "] > \"1\" ");
 }
 
 }  // namespace

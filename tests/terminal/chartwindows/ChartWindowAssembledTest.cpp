@@ -356,6 +356,42 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
 
 // The session opens at 10:30 (the server sends no opening) and the double's
 // trades are made at 9:00 until the test moves its clock past the opening.
+// The server's instruments reload while the build-chart dialog is open and
+// the one chosen is gone from them: no chart opens, and the user is told.
+TEST_F(ChartWindowAssembled, BuildChartDialogOpensNoChartOfAnInstrumentGoneFromTheList)
+{
+    testing::TradingConfig config;
+    testing::MarketData market;
+    std::string error;
+    ASSERT_TRUE(testing::LoadTradingConfig(test::SourceDir() / "testing/market/demo-server.ini", &config, &error));
+    ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+    std::vector<std::string> withoutKedr;
+    for (const auto& r : market.references)
+        if (r.name == "securities")
+            for (const std::string& row : r.rows)
+                if (row.find("^KDRE^") == std::string::npos) withoutKedr.push_back(row);
+    ui::testing::DialogScript script;
+    script.OnDialog(CBuildChartDlg::kDialogId, [&](ui::Dialog& d) {
+        ui::testing::Type(d, CBuildChartDlg::kSearch, W("кедр"));
+        ASSERT_GE(d.Control<ui::ListView>(CBuildChartDlg::kList)->RowCount(), 1);
+        ASSERT_TRUE(
+            group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", withoutKedr); }));
+        app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app->IsLoggedIn() &&
+                       app->DataStore()->RowCount("securities") == static_cast<int>(withoutKedr.size());
+            },
+            kWaitMs));
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kChartStock));
+    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_EQ(Doc(), nullptr) << "no chart of an instrument the server no longer lists";
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, ChartWindowOpener::InstrumentGoneText(W("Кедр-Энерго")));
+}
+
 struct ChartBeforeTheOpening : ChartWindowAssembled {
     void SetUp() override
     {
@@ -503,6 +539,26 @@ TEST_F(ChartWindowAssembled, DailyBarsShowNoTimesOfDayOnTheTimeAxisAndTheirMonth
     EXPECT_EQ(view->UpperPlot()->Pane().axes[3].GetDivisions(), divisions);
     const std::vector<std::string> again = timeAxis->LastLabels();
     EXPECT_TRUE(std::any_of(again.begin(), again.end(), IsTimeOfDay));
+}
+
+TEST_F(ChartWindowAssembled, TheOneMinuteTimeAxisNamesEachMinuteOnce)
+{
+    OpenChart();
+    if (HasFatalFailure()) return;
+    CChartView* view = Doc()->GetView();
+    charts::CRAxeWnd* timeAxis = view->UpperPlot()->GetAxeWnd(3);
+    // "1 минута", then zoomed in as far as the chart goes: a few minutes
+    // over the whole width, fewer minutes than the axis has marks.
+    ASSERT_TRUE(view->OnCmdMsg(kPeriodCommands[1]));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(view->OnCmdMsg(ID_CHART_ZOOM_IN));
+    view->UpperArea()->SetModified(true);
+    view->UpperArea()->grab();
+    timeAxis->grab();
+    const std::vector<std::string> labels = timeAxis->LastLabels();
+    ASSERT_GE(std::count_if(labels.begin(), labels.end(), IsTimeOfDay), 1) << ::testing::PrintToString(labels);
+    const std::set<std::string> distinct(labels.begin(), labels.end());
+    EXPECT_EQ(distinct.size(), labels.size()) << ::testing::PrintToString(labels);
 }
 
 TEST_F(ChartWindowAssembled, TheLineToolsSwitchTheBarTooltipsOffAndThePointerBackOn)

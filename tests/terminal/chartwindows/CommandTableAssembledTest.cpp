@@ -18,6 +18,7 @@
 #include "terminal/shell/InstrumentSearch.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NewsViewer.h"
+#include "terminal/shell/UserRoles.h"
 #include "tests/terminal/chartwindows/WholeTerminal.h"
 
 namespace kestra::chartwindows::test {
@@ -273,6 +274,21 @@ TEST_F(CommandTable, EveryCommandIsOnAMenuABarAPopupOrAKey)
     std::set<unsigned> reachable;
     // The menus without a window and with a table window active.
     TakeMenuBar(reachable);
+    // What this broker's menus leave out, other users have in theirs: a
+    // firm's staff member on the derivatives market, and a user of the
+    // market that trades swaps. The same menu, trimmed as the program trims
+    // it at login, for each of them.
+    for (const int marketMode : {0, 2}) {
+        shell::CommandContext user;
+        user.loggedIn = user.hasSession = true;
+        user.role = std::string(shell::kRoleFirm);
+        user.derivativesFirm = "FIRM01";
+        user.interfaceVersion = SVersion(15, 2);
+        user.marketMode = marketMode;
+        ui::MenuDef menu = shell::MainMenu();
+        shell::ApplyRightsToMenu(menu, user);
+        TakeDef(menu, reachable);
+    }
     tablewindows::CBrokerDoc* securities = OpenWithRows("SECURITIES");
     ASSERT_NE(securities, nullptr);
     app->ActivateDocument(securities);

@@ -4,6 +4,7 @@
 // (F8 withdraws the active order of the row at the trading double, a key
 // whose command is disabled does nothing).
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMdiArea>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/SelectAccountDlg.h"
 #include "terminal/tablewindows/TableDialogs.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/chartwindows/WholeTerminal.h"
 
 namespace kestra::chartwindows::test {
@@ -282,6 +284,36 @@ TEST_F(TerminalKeys, MainWindowKeysRunTheirCommandsWhenTheirRulesAllowThem)
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->Settings()->CurrentProfile() == "A"; }, kWaitMs))
         << app->Settings()->CurrentProfile();
     EXPECT_EQ(script->Problems(), std::vector<std::string>{});
+}
+
+// Ctrl+M, then the addressee typed on the keyboard: a remembered nick that
+// begins with it is offered, Backspace takes the offer back, and the server
+// gets the message for the addressee as typed.
+TEST_F(TerminalKeys, AMessageGoesToTheAddresseeAsTypedThoughARememberedNickBeginsWithIt)
+{
+    dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().UseNickName("IVANOV");
+    std::string offered;
+    script->OnDialog(IDD_CHAT_MESSAGE, [&](ui::Dialog& d) {
+        auto* addressee = d.Control<QComboBox>(IDC_CHAT_ADDRESSEE);
+        ASSERT_EQ(ui::test::KeyboardFocus(*addressee), addressee);
+        ui::test::TypeText("IVAN");
+        offered = addressee->currentText().toStdString();
+        ui::test::PressKey(Qt::Key_Backspace);
+        ui::test::PressKey(Qt::Key_Tab);
+        ui::test::TypeText("hello");
+        ui::test::PressKey(Qt::Key_Return);
+    });
+    QApplication::setActiveWindow(Frame());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    ui::test::PressKey(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(script->Problems(), std::vector<std::string>{});
+    EXPECT_EQ(offered, "IVANO");  // the box holds five characters
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> texts = server->CommandTexts();
+            return std::find(texts.begin(), texts.end(), "cIVAN hello") != texts.end();
+        },
+        kWaitMs));
 }
 
 TEST_F(TerminalKeys, ChartKeysActOnTheActiveChart)

@@ -4,7 +4,13 @@
 // sent from the forms show in the double's orders tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
+
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +41,12 @@ namespace f = ids::forts;
 
 // What an edit of a form holds.
 std::string EditText(ui::Form& form, int id) { return form.Control<QLineEdit>(id)->text().toStdString(); }
+// What the form's problem line says (it is made when it first has something to say).
+std::string ProblemLine(ui::Form& form)
+{
+    auto* line = form.findChild<QLabel*>(QString::number(kProblemLineId));
+    return line && line->isVisible() ? line->text().toStdString() : std::string();
+}
 
 struct DerivativesForms : tablewindows::AssembledTerminal {
     void EditMarket(testing::MarketData& market) override
@@ -113,6 +125,88 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
                            {"Volume", "0000000003"},
                            {"Price", "95000"},
                            {"StopDate", "00000000"}});
+}
+
+// An option exercise has no side. Switched in place to an order or a stop
+// order it still has none: "ВВОД" waits for the trader to choose one, the
+// problem line says so, and the order goes out on the side chosen.
+TEST_F(DerivativesForms, AnExerciseSwitchedToAnOrderWaitsForASide)
+{
+    struct Case {
+        int kind;
+        std::vector<std::pair<int, const char*>> typed;
+        int side;
+        const char* direction;
+    };
+    const Case cases[] = {
+        {34, {{f::kPrice, "95000"}}, ids::kBuy, "0000000001"},
+        {36, {{f::kPrice, "95000"}, {f::kStopPrice, "94000"}}, ids::kSell, "0000000002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui::Form* form = Open(35, {{"ISIN", "KDZ4"}});
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), kFortsOrderFormId);
+        ui::testing::Type(*form, f::kQuantity, "2");
+        auto* kinds = form->Control<QComboBox>(ids::kKind);
+        ASSERT_NE(kinds, nullptr);
+        const int index = kinds->findData(c.kind);
+        ASSERT_GE(index, 0);
+        ui::testing::Choose(*form, ids::kKind, index);
+        ASSERT_EQ(Form(), form) << "the form serves the kind in place";
+        for (auto [id, text] : c.typed)
+            ui::testing::Type(*form, id, text);
+        EXPECT_FALSE(form->Control<QAbstractButton>(ids::kBuy)->isChecked());
+        EXPECT_FALSE(form->Control<QAbstractButton>(ids::kSell)->isChecked());
+        EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << "no side chosen";
+        EXPECT_FALSE(form->Control<QPushButton>(ids::kPocket)->isEnabled()) << "no side chosen";
+        EXPECT_EQ(ProblemLine(*form), "Не выбрано направление заявки: \"Купить\" или \"Продать\"");
+        ui::testing::Click(*form, c.side);
+        EXPECT_EQ(ProblemLine(*form), "");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        ExpectReadOne(*group, {{"ISIN", "KDZ4"}, {"Direction", c.direction}, {"Volume", "0000000002"}}, before);
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The confirmation of a position limit: its long captions keep every value
+// in the one column of values.
+TEST_F(DerivativesForms, APositionLimitIsConfirmedCaptionBesideValue)
+{
+    ui::Form* form = Open(46, {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}});
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kDerivativesPositionLimitFormId);
+    ui::testing::Type(*form, ids::fo::kLimitBuy, "10");
+    ui::testing::Type(*form, ids::fo::kLimitSell, "5");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::set<int> valuesAt;
+    int widestCaption = 0;
+    script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
+        for (int r = 0; r < list->RowCount(); ++r) {
+            lines.emplace_back(cp1251::ToUtf8(list->Text(r, 0)), cp1251::ToUtf8(list->Text(r, 1)));
+            if (list->Text(r, 1).empty()) continue;
+            valuesAt.insert(list->visualRect(list->model()->index(r, 1)).x());
+            widestCaption = std::max(widestCaption,
+                                     list->fontMetrics().horizontalAdvance(QString::fromStdString(lines.back().first)));
+        }
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    for (const auto& line :
+         {std::pair<std::string, std::string>{"Ограничение на покупку", "10"}, {"Ограничение на продажу", "5"}})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line.first;
+    ASSERT_EQ(valuesAt.size(), 1u) << "every value starts in one column";
+    EXPECT_GT(*valuesAt.begin(), widestCaption);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OrderTexts().empty(); }, kWaitMs));
+    EXPECT_EQ(OrderTexts().back().substr(0, 22), "odSET_POSLIMIT_TRDACC ");
 }
 
 TEST_F(DerivativesForms, ADerivativesLimitOrderFromItsFormReachesTheDerivativesOrders)

@@ -46,7 +46,7 @@ public:
     std::vector<std::pair<std::string, std::string>> IssueVolumes() const override { return {}; }
     void SetIssueVolume(const std::string&, const std::string&) override {}
     bool DefaultWeight(const std::string&, std::string&) const override { return false; }
-    int FindSecurityIndex(const std::string&, int) const override { return -1; }
+    std::string FindSecurityKey(const std::string&, int) const override { return {}; }
 };
 
 struct Keeps {

@@ -18,6 +18,8 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "terminal/orderforms/presenters/GrainPurchasePresenter.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CDataStorage.h"
@@ -179,6 +181,67 @@ TEST_F(GrainOnDouble, PurchaseFormWindowChoosesWhatAPurchaseFromAnOfferStartsWit
     EXPECT_EQ(orders->Services().GrainPurchase().destinationStation, "EL02");
     ASSERT_NE(frame->GetFormView()->GetForm(), nullptr);
     EXPECT_EQ(frame->Order()->GetKind(), 31);
+}
+
+// The server's instruments, reordered by a reconnect or without one of
+// them, under the open purchase-form window: "Применить" takes the
+// instrument shown, found by its key, or says it is gone and changes nothing.
+struct GrainReloads : GrainOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        GrainOnDouble::EditMarket(market);
+        for (auto& r : market.references)
+            if (r.name == "securities") securities = r.rows;
+    }
+    // The double sends these rows from now on; the terminal reconnects and reloads them.
+    void ServeAndReconnect(std::vector<std::string> rows)
+    {
+        const std::string first = rows.front().substr(0, rows.front().find('^'));
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", rows); }));
+        app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const CTRowSet* set = Store().GetReferenceSet("securities");
+                if (!app->IsLoggedIn() || !set) return false;
+                std::lock_guard lock(set->GetRowsLock());
+                return set->GetCount() == static_cast<int>(rows.size()) && set->GetRow(0)->GetKey().starts_with(first);
+            },
+            kWaitMs));
+    }
+    std::vector<std::string> securities;
+};
+
+TEST_F(GrainReloads, PurchaseFormWindowAppliesTheInstrumentShownAcrossAReload)
+{
+    namespace p = ids::purchase;
+    ASSERT_NE(app->ShowTableWindow("ZGENACTIVE"), nullptr);
+    GrainPurchaseForm* purchase = PurchaseForm(*app);
+    ASSERT_NE(purchase, nullptr);
+    auto* instruments = purchase->Control<QComboBox>(p::kInstrument);
+    ui::testing::Choose(*purchase, p::kInstrument, instruments->findText(QString::fromUtf8("Пшеница 3 кл.")));
+    ui::testing::Click(*purchase, p::kApply);
+    ASSERT_EQ(orders->Services().GrainPurchase().securityKey, "ZRNOWHT3        ");
+    ui::testing::Choose(*purchase, p::kInstrument, instruments->findText(QString::fromUtf8("Ячмень 2 кл.")));
+
+    // The grain instruments first, in the other order.
+    std::vector<std::string> reordered(securities.rbegin(), securities.rend());
+    ServeAndReconnect(reordered);
+    ASSERT_EQ(instruments->currentText(), QString::fromUtf8("Ячмень 2 кл."));
+    ui::testing::Click(*purchase, p::kApply);
+    EXPECT_EQ(orders->Services().GrainPurchase().securityKey, "ZRNOBRL2        ");
+    EXPECT_TRUE(boxes.calls.empty());
+
+    // Wheat is chosen again, then leaves the server's list.
+    ui::testing::Choose(*purchase, p::kInstrument, instruments->findText(QString::fromUtf8("Пшеница 3 кл.")));
+    std::vector<std::string> withoutWheat;
+    for (const std::string& row : reordered)
+        if (row.find("^WHT3^") == std::string::npos) withoutWheat.push_back(row);
+    ServeAndReconnect(withoutWheat);
+    ui::testing::Click(*purchase, p::kApply);
+    EXPECT_EQ(orders->Services().GrainPurchase().securityKey, "ZRNOBRL2        ") << "nothing is applied";
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Инструмент Пшеница 3 кл. больше не доступен"));
+    EXPECT_EQ(instruments->findText(QString::fromUtf8("Пшеница 3 кл.")), -1) << "the list shows what the server sends";
 }
 
 }  // namespace

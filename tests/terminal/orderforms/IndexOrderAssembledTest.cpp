@@ -15,6 +15,7 @@
 #include "terminal/orderforms/IndexOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
@@ -122,6 +123,46 @@ TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
         EXPECT_EQ(t.Field("BuySell"), "B");
         EXPECT_EQ(MalformedNumberField(t), "");
     }
+}
+
+// The basket is kept open across a reconnect whose instruments list puts a
+// new instrument first and the rest in reverse order: each row still stands
+// for its own instrument, and the orders sent are of the instruments the
+// basket shows.
+TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersThem)
+{
+    IndexOrderForm* form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Grid()->rowCount(), 4);
+    std::vector<std::string> rows;
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
+        if (!securities) return false;
+        rows.assign(securities->rows.rbegin(), securities->rows.rend());
+        rows.insert(rows.begin(), cp1251::FromUtf8("TQBR^Акции^NEWS^Новинка^1^0.01^2^36000^67200^1^100"));
+        return m.ReplaceReferenceRows("securities", rows);
+    }));
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const CTRowSet* set = orders->Services().ReferenceSet("securities");
+            std::lock_guard lock(set->GetRowsLock());
+            return set->GetCount() > 0 && set->GetRow(0)->GetKey() == "TQBRNEWS        ";
+        },
+        kWaitMs));
+    EXPECT_EQ(Cell(*form, 0, idx::kName), W("Алмазный край"));
+    EXPECT_EQ(Cell(*form, 1, idx::kName), W("Кедр-Энерго"));
+    EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
+    ui::testing::Type(*form, x::kAmount, "1000000");
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= 3; }, kWaitMs));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    std::vector<std::string> codes;
+    for (const testing::Transaction& t : read)
+        codes.push_back(t.Trimmed("Board") + " " + t.Trimmed("Code"));
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"TQBR ALMZ", "TQBR KDRE", "TQBR VLZV"}));
 }
 
 TEST_F(IndexOnDouble, TheBasketSurvivesThePocket)

@@ -25,6 +25,7 @@
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orderforms/TypedAtFocus.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -254,6 +255,33 @@ TEST_F(FirmFormsOnDouble, FirmLimitCommandOpensItsForm)
     const std::string golden = "ooSET_LIMIT2 USD A   BA1         Y00000000000000250N";
     EXPECT_EQ(OrderTexts()[0], golden);
     EXPECT_EQ(Answer(golden), "OKK\n");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The limit takes seventeen digits, more than a double keeps exactly: what
+// the trader types is shown, sent and read by the server digit for digit.
+TEST_F(FirmFormsOnDouble, ASeventeenDigitLimitGoesOutAsTyped)
+{
+    const char* const typed[] = {"12345678901234567", "99999999999999999", "10000000000000001"};
+    for (std::size_t i = 0; i < std::size(typed); ++i) {
+        SCOPED_TRACE(typed[i]);
+        ASSERT_TRUE(app->OnCmdMsg(33283));
+        COrderFrame* frame = window->Window();
+        ASSERT_NE(frame, nullptr);
+        auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), 450);
+        ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, typed[i]));
+        EXPECT_EQ(form->Text(ids::limits::kLimit), typed[i]);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(WaitForOrders(i + 1));
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, i);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_TRUE(read[0].ok) << read[0].text;
+        EXPECT_EQ(read[0].Field("Limit2"), typed[i]);
+    }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -27,6 +27,7 @@
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orderforms/TypedAtFocus.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -180,6 +181,45 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     EXPECT_EQ(read[0].Field("Count"), "01");
     EXPECT_EQ(read[0].Field("Entry1"), "000000700001");
     EXPECT_EQ(read[0].Field("Flag1"), "B");
+}
+
+// A refusal brought back with a compensation that is no amount ("12x5", as a
+// pocket text or an import may hold it): the form names the field, "ВВОД"
+// stays disabled and nothing goes; the amount typed in its place goes out.
+TEST_F(DealsOnDouble, ARefusalsMalformedCompensationIsNamedBeforeItCanGo)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs));
+    auto order = std::make_unique<orders::COrderData>(*services);
+    order->SetKind(19);
+    order->SetParam("CompVal", std::string_view("12x5"));
+    window->ShowOrder(std::move(order), orders::OrderFormClassForKind(19, *services));
+    auto* form = dynamic_cast<OrderFormWidget*>(window->Window()->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kDealReportFormId);
+    auto* grid = form->Control<QTableWidget>(rp::kGrid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->rowCount(), 1);
+    grid->selectRow(0);
+    EXPECT_EQ(form->Text(rp::kCompensation), "12x5") << "shown as it came";
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    EXPECT_EQ(form->Text(kProblemLineId), W("Недопустимое значение в поле \"Сумма\""));
+    const std::size_t before = ReceivedCount(*group);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(ReceivedCount(*group), before);
+
+    ASSERT_TRUE(TypeAtFocus(*form, rp::kCompensation, "12.57"));
+    EXPECT_EQ(form->Text(kProblemLineId), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(1));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_TRUE(read[0].ok) << read[0].text;
+    EXPECT_EQ(read[0].name, "CANCEL_TRADE");
+    EXPECT_EQ(read[0].Field("CompVal"), "0000000000001257");
+    EXPECT_EQ(MalformedNumberField(read[0]), "");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // While the user picks deals for a report, the tables of deals and reports

@@ -207,6 +207,38 @@ TEST_F(OrderAcceptance, LinkedOrderCarriesItsPanelsValues)
     ExpectNoMalformedNumber();
 }
 
+// A linked order brought back from the pocket whose text also carries a
+// malformed value of the third order only the execution-conditions kind has:
+// the linked-order panel neither shows nor sends it, so it holds nothing up.
+TEST_F(OrderAcceptance, ALinkedOrderIsNotHeldUpByAnotherKindsLinkValue)
+{
+    OrderFormWidget* form = StockForm(8);
+    ASSERT_NE(form, nullptr);
+    COrderFrame* frame = window->Window();
+    const std::int64_t last = Last("KDRE");
+    auto order = std::make_unique<orders::COrderData>(*services);
+    order->CopyFrom(*frame->Order());
+    for (auto [name, value] : {std::pair<const char*, std::string>{"Price", PriceText(last)},
+                               {"Volume", "5"},
+                               {"StopPrice", PriceText(last - 50)},
+                               {"Link_Volume", "5"},
+                               {"Link_StopPrice", PriceText(last + 100)},
+                               {"Link_Volume2", "1O"},
+                               {"Link_StopPrice2", "12.5x"}})
+        order->SetParam(name, std::string_view(value));
+    window->ShowOrder(std::move(order), "CFormOrderOrder");
+    form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(frame->Order()->GetKind(), 8);
+    EXPECT_EQ(form->Text(kProblemLineId), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const testing::Transaction t = SendAndRead(*form, ids::kSend);
+    EXPECT_EQ(t.name, "BIND_ORDER");
+    EXPECT_EQ(t.Field("LinkPrice"), D9(last + 100));
+    EXPECT_EQ(t.Field("LinkVolume"), N10(5));
+    ExpectNoMalformedNumber();
+}
+
 TEST_F(OrderAcceptance, FastFormTradesAtThePricesShownBesideItsButtons)
 {
     auto* form = dynamic_cast<FastOrderForm*>(StockForm(2));

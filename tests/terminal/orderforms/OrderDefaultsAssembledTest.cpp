@@ -19,6 +19,9 @@ struct OrderDefaultsAssembled : OrdersOnDouble {
         if (seeded.empty()) return;
         std::filesystem::create_directories(dir / "Config");
         kestra::test::WriteFile(dir / kUserFile, "[MainWindow]\nmapOD=" + seeded + "\n");
+        // An earlier run's login is no first login: the defaults of a first
+        // one must not come in over the user's file when the data is ready.
+        kestra::test::WriteFile(dir / "Config/main.icfm", "[Startup]\nFirstStart_DEMO=0\n");
     }
     std::string seeded;
 };

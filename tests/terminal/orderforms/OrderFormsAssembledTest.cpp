@@ -18,6 +18,7 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/tablewindows/FilterDialogs.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
 namespace kestra::orderforms {
@@ -52,6 +53,23 @@ struct OrderFormsAssembled : OrdersOnDouble {
     {
         script.Answer(IDD_SUBMIT, ui::IDOK);
         ui::testing::Click(form, button);
+    }
+    // A sale of 5 lots at `last` with its stop 0.50 below, typed into the form.
+    void TypeStopSale(ui::Form& form, std::int64_t last)
+    {
+        ui::testing::Type(form, ids::kPrice, PriceText(last));
+        ui::testing::Type(form, ids::kQuantity, "5");
+        ui::testing::Type(form, ids::kStopPrice, PriceText(last - 50));
+    }
+    // Sent from the form once it is confirmed; the order text the double got.
+    std::string SendAndWait(ui::Form& form)
+    {
+        const std::size_t before = OwnStopOrders().size();
+        Send(form, ids::kSend);
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        if (!QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs)) return {};
+        const std::vector<std::string> sent = OrderCommands();
+        return sent.empty() ? std::string() : sent.back();
     }
 };
 
@@ -88,15 +106,12 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     auto* stock = dynamic_cast<StockOrderForm*>(form);
     ASSERT_NE(stock, nullptr);
     const std::int64_t last = Last("KDRE");
-    const std::size_t before = OwnStopOrders().size();
     // A linked order sells, at a stop below the market; its side and stop
     // condition are not the user's to choose.
     EXPECT_TRUE(form->Control<QWidget>(ids::kSell)->property("checked").toBool());
     EXPECT_FALSE(form->Control<QWidget>(ids::kBuy)->isEnabled());
     EXPECT_FALSE(form->Control<QWidget>(ids::kStopGreater)->isEnabled());
-    ui::testing::Type(*form, ids::kPrice, PriceText(last));
-    ui::testing::Type(*form, ids::kQuantity, "5");
-    ui::testing::Type(*form, ids::kStopPrice, PriceText(last - 50));
+    TypeStopSale(*form, last);
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     ui::testing::Click(*form, ids::kLink);
     LinkPanelView* panel = stock->OpenPanel();
@@ -105,12 +120,7 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     ui::testing::Type(*panel, ids::link::kVolume, "5");
     ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    Send(*form, ids::kSend);
-    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnStopOrders().size() > before; }, kWaitMs));
-    const std::vector<std::string> sent = OrderCommands();
-    ASSERT_FALSE(sent.empty());
-    const std::string& text = sent.back();
+    const std::string text = SendAndWait(*form);
     ASSERT_NE(text.find("BIND_ORDER "), std::string::npos) << text;
     // The linked order: the opposite condition, its price, a sell and its lots.
     const std::string link = std::string("G") + "0000" + std::to_string(last + 100) + "S" + "0000000005";
@@ -119,6 +129,43 @@ TEST_F(OrderFormsAssembled, StockFormSendsALinkedOrderWithItsPanelsValues)
     EXPECT_NE(row.find("^O^BIND^S^TQBR^KDRE^L^" + std::to_string(last - 50) + "^" + std::to_string(last) + "^5^"),
               std::string::npos)
         << row;
+}
+
+// Typed on the keyboard in the middle of the link panel's quantity: the
+// digits go where the caret is, and so does a Backspace.
+TEST_F(OrderFormsAssembled, DigitsTypedInsideALinkPanelFieldGoWhereTheCaretIs)
+{
+    ui::Form* form = StockForm(8);
+    ASSERT_NE(form, nullptr);
+    auto* stock = dynamic_cast<StockOrderForm*>(form);
+    ASSERT_NE(stock, nullptr);
+    const std::int64_t last = Last("KDRE");
+    TypeStopSale(*form, last);
+    ui::testing::Click(*form, ids::kLink);
+    LinkPanelView* panel = stock->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    ui::testing::Type(*panel, ids::link::kStopPrice, PriceText(last + 100));
+
+    auto* volume = panel->Control<QLineEdit>(ids::link::kVolume);
+    ASSERT_EQ(ui::test::KeyboardFocus(*volume), volume);
+    volume->selectAll();
+    ui::test::TypeText("15");
+    ui::test::PressKey(Qt::Key_Home);
+    ui::test::PressKey(Qt::Key_Right);
+    ui::test::TypeText("00");
+    EXPECT_EQ(volume->text().toStdString(), "1005");
+    ui::test::PressKey(Qt::Key_Left);
+    ui::test::PressKey(Qt::Key_Backspace);  // the "0" left of the caret
+    EXPECT_EQ(volume->text().toStdString(), "105");
+    EXPECT_EQ(volume->cursorPosition(), 1);
+    ui::test::TypeText("2");
+    EXPECT_EQ(volume->text().toStdString(), "1205");
+
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::string text = SendAndWait(*form);
+    const std::string link = "S0000001205";  // the linked order's side and lots
+    ASSERT_GE(text.size(), link.size());
+    EXPECT_EQ(text.substr(text.size() - link.size()), link) << text;
 }
 
 TEST_F(OrderFormsAssembled, FastFormBuysAtTheBestBidTheDoubleShows)

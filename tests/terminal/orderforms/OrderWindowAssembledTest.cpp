@@ -19,11 +19,37 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/OrderDoc.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
-using OrderWindowAssembled = OrdersOnDouble;
+struct OrderWindowAssembled : OrdersOnDouble {
+    // What the import's result dialog showed: its result line, and each
+    // refused line's number, reason and text.
+    struct Imported {
+        QString result;
+        std::vector<std::vector<std::string>> refused;
+    };
+    // Writes the bytes as an order file and imports it with "Импорт заявок...".
+    Imported Import(const std::string& name, const std::string& bytes)
+    {
+        const auto file = dir / name;
+        kestra::test::WriteFile(file, bytes);
+        files.Script(file.string());
+        Imported shown;
+        script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+            shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+            auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+            for (int r = 0; r < refused->RowCount(); ++r)
+                shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+            ui::testing::Click(d, ui::IDOK);
+        });
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        return shown;
+    }
+};
 
 TEST_F(OrderWindowAssembled, NewOrderCommandOpensTheWindowWhosePlacementIsKeptUnderItsKey)
 {
@@ -60,21 +86,12 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     const std::string order =
         "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;PRICE=" + price + client + ";OPERATION=";
     const std::string unknown = "CLASSCODE=TQBR;SECCODE=NONE;ACTION=NEW_ORDER;PRICE=1;QUANTITY=1;OPERATION=B" + client;
-    const auto file = dir / "orders.txt";
-    kestra::test::WriteFile(file, order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
-                                      "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
-    files.Script(file.string());
-    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
-        EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 4 заявок."));
-        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
-        ASSERT_EQ(refused->RowCount(), 1);
-        EXPECT_EQ(refused->Text(0, 0), "3");
-        EXPECT_EQ(refused->Text(0, 1), W("Инструмент 'NONE        ' неизвестен (сектор рынка 'TQBR')"));
-        EXPECT_EQ(refused->Text(0, 2), unknown);
-        ui::testing::Click(d, ui::IDOK);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
-    ASSERT_TRUE(script.Problems().empty()) << script.Problems().front();
+    const Imported imported =
+        Import("orders.txt", order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
+                                 "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 4 заявок."));
+    ASSERT_EQ(imported.refused, (std::vector<std::vector<std::string>>{
+                                    {"3", W("Инструмент 'NONE        ' неизвестен (сектор рынка 'TQBR')"), unknown}}));
 
     // No order window was open: one opens on a new order, the imports in its pocket.
     COrderFrame* window = orders->Window().Window();
@@ -211,6 +228,40 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
     QTest::keyClick(&grid, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !orders->Window().Window(); }, kWaitMs));
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+// An order file whose numbers are none of their fields: each such line is
+// refused at import with its number and the field named as the form names
+// it; a quantity that is a number but too long for its field is imported and
+// refused when it is executed, also naming the field in the terminal's words.
+TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
+{
+    const std::string price = PriceText(Last("KDRE"));
+    const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;"
+                             "ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;PRICE=";
+    // KDRE's prices have two decimals.
+    const std::string thirdDecimal = head + price + "5;QUANTITY=1O", letterO = head + price + ";QUANTITY=1O";
+    const Imported imported =
+        Import("malformed.txt", head + price + ";QUANTITY=1\r\n" + thirdDecimal + "\r\n" + letterO + "\r\n" + head +
+                                    price + ";QUANTITY=12345678901\r\n");
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
+    ASSERT_EQ(imported.refused, (std::vector<std::vector<std::string>>{
+                                    {"2", W("Недопустимое значение \"" + price + "5\" в поле \"Цена\""), thirdDecimal},
+                                    {"3", W("Недопустимое значение \"1O\" в поле \"Количество\""), letterO}}));
+
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    const std::size_t before = ReceivedCount(*group);
+    grid.SelectRows({1});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    ASSERT_FALSE(boxes.calls.empty());
+    EXPECT_EQ(boxes.calls.back().text,
+              W("Заявка не отправлена: Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)"));
+    EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket";
+    EXPECT_EQ(ReceivedCount(*group), before);
 }
 
 // "Сохранить в файл..." of the pocket menu writes the chosen entries as an

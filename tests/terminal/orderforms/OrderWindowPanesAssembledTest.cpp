@@ -29,14 +29,6 @@ struct OrderWindowPanes : OrdersOnDouble {
         QTest::mouseMove(handle, middle + QPoint(dx, 0));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(dx, 0));
     }
-    void Relogin()
-    {
-        app->Logout();
-        ASSERT_FALSE(app->IsLoggedIn());
-        app->CommandLine().m_bLogin = true;
-        app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
-    }
 };
 
 TEST_F(OrderWindowPanes, TheSplitTheUserChoseComesBackAfterANewLogin)

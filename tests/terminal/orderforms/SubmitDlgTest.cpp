@@ -3,8 +3,10 @@
 // risk dialog's record counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -184,11 +186,15 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
 
     DialogScript script;
     script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
-        auto* list = d.Control<QListWidget>(IDC_SUBMIT_PARAMS);
-        ASSERT_EQ(list->count(), 3);
-        EXPECT_EQ(Utf(list->item(0)->text()), W("Направление\tКупить"));
-        EXPECT_EQ(Utf(list->item(1)->text()), W("Количество\t10"));
-        EXPECT_EQ(Utf(list->item(2)->text()), "");
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
+        ASSERT_EQ(list->RowCount(), 3);
+        EXPECT_EQ(list->Text(0, 0), W("Направление"));
+        EXPECT_EQ(list->Text(0, 1), W("Купить"));
+        EXPECT_EQ(list->Text(1, 0), W("Количество"));
+        EXPECT_EQ(list->Text(1, 1), "10");
+        EXPECT_EQ(list->Text(2, 0), "");
+        EXPECT_EQ(list->Text(2, 1), "");
         EXPECT_TRUE(d.Control<QPushButton>(IDC_SUBMIT_REJECT)->isVisibleTo(&d));
         EXPECT_EQ(Utf(d.Control<QLabel>(IDC_SUBMIT_QTY_LABEL)->text()), W("Количество:"));
         Click(d, IDC_SUBMIT_BUY);
@@ -283,6 +289,76 @@ TEST_F(SubmitTest, ParameterLinesShowValuesByTheirKind)
     EXPECT_EQ(orders::ConfirmParamLines(o, true, false), expected);
 }
 
+// A change or a confirmation takes its coded choices from a server table's
+// row, whose columns hold the bare codes: the lines say what they mean.
+TEST_F(SubmitTest, CodedChoicesAreShownInWords)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* shown;  // UTF-8
+    };
+    const Case cases[] = {
+        {"MarketLimit", "L", "Лимитированная"},
+        {"MarketLimit", "M", "Рыночная"},
+        {"ImmCancel", " ", "Поставить в очередь"},
+        {"ImmCancel", "", "Поставить в очередь"},
+        {"ImmCancel", "N", "Немедленно или отклонить"},
+        {"ImmCancel", "W", "Снять остаток"},
+        {"StopCondition", "G", ">="},
+        {"StopCondition", "L", "<="},
+        {"Link_Compare", "G", ">="},
+        {"Link_BuySell", "S", "Продать"},
+        {"Link_BuySell2", "B", "Купить"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        orders::COrderData o(services);
+        o.SetKind(7);
+        o.SetAction(1);
+        o.BeginDisplayList(true);
+        CTColumn column;  // a text column of the row's table
+        column.SetKind(0);
+        column.SetCaption(W("Поле"));
+        const std::string value = c.value;
+        o.SetParam(c.name, &value, &column);
+        o.EndDisplayList();
+        EXPECT_EQ(orders::ConfirmParamLines(o, true, false), std::vector<std::string>{W("Поле\t") + W(c.shown)});
+    }
+}
+
+// Captions of any length: every value stands in the one column of values,
+// after the longest caption.
+TEST_F(SubmitTest, ValuesStandInTheirColumnWhateverTheCaptions)
+{
+    orders::COrderData o(services);
+    o.SetKind(46);
+    o.BeginDisplayList(true);
+    for (const char* caption : {"Позиционный счет", "Инструмент", "Ограничение на покупку", "Ограничение на продажу",
+                                "Контроль позиций", "Принудительное понижение"})
+        o.SetTextParam(caption, "100", W(caption));
+    o.EndDisplayList();
+    DialogScript script;
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
+        ASSERT_EQ(list->RowCount(), 6);
+        std::set<int> valuesAt;
+        int widestCaption = 0;
+        for (int r = 0; r < list->RowCount(); ++r) {
+            EXPECT_EQ(list->Text(r, 1), "100");
+            valuesAt.insert(list->visualRect(list->model()->index(r, 1)).x());
+            widestCaption = std::max(widestCaption, list->fontMetrics().horizontalAdvance(
+                                                        QString::fromStdString(cp1251::ToUtf8(list->Text(r, 0)))));
+        }
+        EXPECT_EQ(valuesAt.size(), 1u);
+        EXPECT_GT(*valuesAt.begin(), widestCaption);
+        Click(d, ui::IDCANCEL);
+    });
+    EXPECT_EQ(RunSubmitDialog(o, true, false, {}), orders::ConfirmAnswer::Cancel);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 TEST_F(SubmitTest, RiskDialogByCount)
 {
     DialogScript script;
@@ -302,6 +378,7 @@ TEST_F(SubmitTest, RiskDialogByCount)
 
     script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
         auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
         ASSERT_EQ(list->RowCount(), 1);
         EXPECT_EQ(list->Text(0, 0), "");
         EXPECT_EQ(list->Text(0, 3), "0.250000");
@@ -326,6 +403,7 @@ TEST_F(SubmitTest, RiskDialogShowsAFailedPluginsError)
     for (int button : {ui::IDCANCEL, ui::IDOK}) {
         script.OnDialog(IDD_SUBMIT_RISKS, [button](ui::Dialog& d) {
             auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+            ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
             ASSERT_EQ(list->RowCount(), 1);
             EXPECT_EQ(list->Text(0, 0), W("Ошибка модуля расчета рисков"));
             EXPECT_TRUE(d.Control<QPushButton>(ui::IDCANCEL)->isDefault());
@@ -340,6 +418,7 @@ TEST_F(SubmitTest, RiskDialogShowsAFailedPluginsError)
     unreadable.error = W("Модуль расчета рисков вернул неверный ответ");
     script.OnDialog(IDD_SUBMIT_RISKS, [](ui::Dialog& d) {
         auto* list = d.Control<ui::ListView>(IDC_SUBMIT_RISKS_LIST);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
         ASSERT_EQ(list->RowCount(), 1);
         EXPECT_EQ(list->Text(0, 0), W("Модуль расчета рисков вернул неверный ответ"));
         Click(d, ui::IDCANCEL);

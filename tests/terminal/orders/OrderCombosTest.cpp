@@ -19,27 +19,34 @@ namespace {
 
 class FakeCombo : public IOrderCombo {
 public:
+    using IOrderCombo::AddItem;
     void Clear() override
     {
         texts.clear();
         data.clear();
+        keys.clear();
         selection = -1;
     }
-    int AddItem(const std::string& text, int d) override
+    int AddItem(const std::string& text, int d, const std::string& key) override
     {
         texts.push_back(text);
         data.push_back(d);
+        keys.push_back(key);
         return static_cast<int>(texts.size()) - 1;
     }
     int Count() const override { return static_cast<int>(texts.size()); }
     int ItemData(int index) const override { return data.at(static_cast<std::size_t>(index)); }
+    std::string ItemKey(int index) const override { return keys.at(static_cast<std::size_t>(index)); }
+    std::string ItemText(int index) const override { return texts.at(static_cast<std::size_t>(index)); }
     int Selection() const override { return selection; }
     void Select(int index) override { selection = index; }
     void Enable(bool on) override { enabled = on; }
     void Show(bool on) override { shown = on; }
+    bool IsShown() const override { return shown; }
 
     std::vector<std::string> texts;
     std::vector<int> data;
+    std::vector<std::string> keys;
     int selection = -1;
     bool enabled = false, shown = true;
 };
@@ -193,11 +200,68 @@ TEST(OrderCombos, UnmarkedInstrumentsOnlyWhenChosen)
     combo.Select(1);
     OnSecuritySelected(o, combo);
     EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
-    // A stale item is refused.
+    // An item stands for its row by the row's key, whatever its data says.
     combo.data[2] = 99;
     combo.Select(2);
     OnSecuritySelected(o, combo);
-    EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "smaLAAA         ");
+}
+
+// The server's list reloaded while the form lists it: a new instrument first,
+// one the list shows dropped, another moved. An item is found by its key, so
+// the instrument shown is the one chosen wherever its row went; an item whose
+// row is gone finds nothing, and the order keeps what it had.
+TEST(OrderCombos, AnItemIsFoundByItsKeyAfterTheTableReloadedInAnotherOrder)
+{
+    Securities f;
+    COrderData o(f.s);
+    FakeCombo combo;
+    FillSecurityCombo(o, combo);
+    ASSERT_EQ(combo.texts, (std::vector<std::string>{"A@TQBR - T+", "A@SMAL", "A@smaL"}));
+    ASSERT_EQ(combo.keys, (std::vector<std::string>{"TQBRAAA         ", "SMALAAA         ", "smaLAAA         "}));
+
+    CTRowSet& sec = *f.s.referenceSets["securities"];
+    sec.Clear();
+    AddRow(sec, "TQBRNEW         ", {{"etc_shortname", "NEW"}});
+    AddRow(sec, "smaLAAA         ", {{"etc_shortname", "A@smaL"}, {"etc_lotsize", "7"}});
+    AddRow(sec, "TQBRAAA         ", {{"etc_shortname", "A@TQBR"}, {"etc_lotsize", "10"}});
+
+    // The list is as it was; row 0 and row 2 now hold other instruments.
+    combo.Select(2);
+    OnSecuritySelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "smaLAAA         ");
+    EXPECT_EQ(o.GetLotSize(), 7);
+    combo.Select(0);
+    OnSecuritySelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "TQBRAAA         ");
+    EXPECT_EQ(o.GetLotSize(), 10);
+    {
+        std::lock_guard lock(sec.GetRowsLock());
+        EXPECT_EQ(ChosenRow(combo, &sec), sec.FindRow("TQBRAAA         "));
+    }
+
+    // SMAL left the list: its item, still shown, finds nothing.
+    combo.Select(1);
+    {
+        std::lock_guard lock(sec.GetRowsLock());
+        EXPECT_EQ(ChosenRow(combo, &sec), nullptr);
+    }
+    OnSecuritySelected(o, combo);
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "TQBRAAA         ");
+    EXPECT_EQ(o.GetLotSize(), 10);
+    EXPECT_EQ(FindItemByKey(combo, "SMALAAA         "), 1);
+    EXPECT_EQ(FindItemByKey(combo, "TQBRNEW         "), -1);
+    EXPECT_EQ(FindItemByKey(combo, ""), -1);
+    EXPECT_EQ(RowGoneText(W("Инструмент"), combo.texts[1]), W("Инструмент A@SMAL больше не доступен"));
+
+    // Nothing chosen, or an item that stands for no row, finds nothing either.
+    combo.Select(-1);
+    EXPECT_EQ(ChosenKey(combo), "");
+    combo.AddItem(W("(все инструменты)"), 0);
+    combo.Select(3);
+    EXPECT_EQ(ChosenKey(combo), "");
+    std::lock_guard lock(sec.GetRowsLock());
+    EXPECT_EQ(ChosenRow(combo, &sec), nullptr);
 }
 
 struct Clients {
@@ -238,6 +302,53 @@ TEST(OrderCombos, ClientsOnceEachAndTheirTradeAccounts)
     FillClientCombo(o, clients, text);
     EXPECT_EQ(clients.texts, (std::vector<std::string>{"C2 - Second"}));
     EXPECT_FALSE(clients.enabled);
+}
+
+// A client is its code and a trade account its account code, whichever row
+// of the reloaded accounts table carries them: a client or an account listed
+// before the reload is taken as listed, and one gone is no choice.
+TEST(OrderCombos, ClientsAndAccountsAreFoundByTheirCodesAfterAReload)
+{
+    Clients f;
+    COrderData o(f.s);
+    o.SetParam("Account", std::string_view("C1"));
+    FakeCombo clients, accounts;
+    FakeText text;
+    FillClientCombo(o, clients, text);
+    FillFirmAccountCombo(o, clients, accounts);
+    ASSERT_EQ(clients.keys, (std::vector<std::string>{"C1", "C2"}));
+    ASSERT_EQ(accounts.keys, (std::vector<std::string>{"L01", "L02", "L03"}));
+
+    // A new client first; C1 loses L02, C2 keeps L01.
+    CTRowSet& acc = *f.s.referenceSets["accounts"];
+    acc.Clear();
+    AddRow(acc, "0", {{"memberid", "C0"}, {"membername", "New"}, {"firmaccount", "L09"}});
+    AddRow(acc, "2", {{"memberid", "C2"}, {"membername", "Second"}, {"firmaccount", "L01"}});
+    AddRow(acc, "4", {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L03"}});
+    AddRow(acc, "1", {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L01"}});
+
+    accounts.Select(2);
+    OnFirmAccountSelected(o, accounts);
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L03");
+    accounts.Select(1);
+    OnFirmAccountSelected(o, accounts);
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L03") << "L02 is gone";
+
+    clients.Select(1);
+    FillFirmAccountCombo(o, clients, accounts);
+    EXPECT_EQ(o.GetParamValue("Account"), "C2");
+    EXPECT_EQ(accounts.texts, (std::vector<std::string>{"L01"}));
+    EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01");
+
+    // C2 leaves too: its item, still listed, changes nothing.
+    acc.DeleteRowByKey("2");
+    clients.Select(1);
+    FillFirmAccountCombo(o, clients, accounts);
+    EXPECT_EQ(o.GetParamValue("Account"), "C2");
+    std::lock_guard lock(acc.GetRowsLock());
+    EXPECT_EQ(ChosenRow(clients, &acc, "memberid"), nullptr);
+    clients.Select(0);
+    EXPECT_EQ(ChosenRow(clients, &acc, "memberid"), acc.FindRow("4"));
 }
 
 TEST(OrderCombos, FirmUserTypesTheClient)

@@ -409,11 +409,19 @@ TEST(ImportLine, OneRowPerRefusal)
         // Values the order's transaction could not carry as given.
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=S;PRICE=+12.5;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
          "TYPE=L",
-         "Недопустимое значение \"+12.5\" в поле \"Price\""},
+         "Недопустимое значение \"+12.5\" в поле \"Цена\""},
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1.5;ACCOUNT=L01;CLIENT_CODE=C1;"
          "TYPE=L",
-         "Недопустимое значение \"1.5\" в поле \"Volume\""},
-        {stop, "Недопустимое значение \"1\" в поле \"StopDate\""},
+         "Недопустимое значение \"1.5\" в поле \"Количество\""},
+        {stop, "Недопустимое значение \"1\" в поле \"Действует по\""},
+        // A third decimal of a two-decimal instrument, named before the
+        // quantity that is no number either.
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=285.555;QUANTITY=1O;ACCOUNT=L01;"
+         "CLIENT_CODE=C1;TYPE=L",
+         "Недопустимое значение \"285.555\" в поле \"Цена\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=285.55;QUANTITY=1O;ACCOUNT=L01;"
+         "CLIENT_CODE=C1;TYPE=L",
+         "Недопустимое значение \"1O\" в поле \"Количество\""},
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
@@ -466,8 +474,8 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
         {"Сектор рынка 'Nowhere' неизвестен"},
         {"Инструмент 'GAZP' неизвестен"},
         {"Неправильный код клиента или поручение"},
-        {"Недопустимое значение \"+100\" в поле \"Price\""},
-        {"Недопустимое значение \"1O\" в поле \"Volume\""},
+        {"Недопустимое значение \"+100\" в поле \"Цена\""},
+        {"Недопустимое значение \"1O\" в поле \"Количество\""},
         {"Нет полномочий в режиме РПС"},
     };
     FakeOrderServices services;

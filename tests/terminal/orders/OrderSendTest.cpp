@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/RiskPlugin.h"
@@ -46,8 +47,11 @@ public:
     ConfirmAnswer Confirm(COrderData&, bool, bool) override
     {
         ++confirms;
+        if (whileConfirming) whileConfirming();
         return confirmAnswer;
     }
+    // What happens while the confirmation is on screen (the tables reload).
+    std::function<void()> whileConfirming;
     bool ConfirmRisks(const std::string&, const std::string&, const RiskAnswer& answer) override
     {
         riskSeen.push_back(answer);
@@ -214,6 +218,56 @@ TEST(SendOrder, UnbuildableOrderSendsNothingAndSaysSo)
     EXPECT_EQ(send.errors[0].rfind(W("Заявка не отправлена"), 0), 0u);
     ASSERT_EQ(services.journal.size(), 1u);
     EXPECT_EQ(services.journal[0].second, send.errors[0]);
+}
+
+// An order made from rows of the reference tables goes out only while they
+// are there: a row that left (the tables were reloaded, before the send or
+// while the confirmation was open) sends nothing, and the user is told which.
+// A withdrawal names its order by number and goes whatever the rows.
+TEST(SendOrder, NothingGoesOutForARowThatLeftItsTable)
+{
+    FakeOrderServices services;
+    CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_shortname"}});
+    AddRow(securities, kKey, {{"etc_shortname", "SBER"}});
+    CTRowSet& accounts = MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
+    AddRow(accounts, "C1L01", {{"memberid", "C1"}, {"firmaccount", "L01"}});
+    FakeSend send;
+    send.submit = true;
+    COrderData o(services);
+    Fill(o);
+    o.SetChosenRows({{"securities", "", kKey, W("Инструмент"), W("Сбербанк - Акции")},
+                     {"accounts", "memberid", "C1", W("Клиент"), W("C1 - Первый")},
+                     {"accounts", "firmaccount", "L01", W("Счет"), "L01"}});
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 1u);
+
+    // The client's row goes while the confirmation is open.
+    send.whileConfirming = [&] { accounts.Clear(); };
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.sent.size(), 1u);
+    ASSERT_EQ(send.errors.size(), 1u);
+    EXPECT_EQ(send.errors[0], W("Заявка не отправлена: Клиент C1 - Первый больше не доступен"));
+    ASSERT_EQ(services.journal.size(), 1u);
+    EXPECT_EQ(services.journal[0].second, send.errors[0]);
+
+    // Gone before the send: not even the confirmation is shown.
+    send.whileConfirming = nullptr;
+    securities.Clear();
+    const int confirms = send.confirms;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.confirms, confirms);
+    EXPECT_EQ(send.errors.back(), W("Заявка не отправлена: Инструмент Сбербанк - Акции больше не доступен"));
+    EXPECT_EQ(send.sent.size(), 1u);
+
+    // Another row with the instrument's place but not its key is no stand-in.
+    AddRow(securities, "TQBRGAZP        ", {{"etc_shortname", "GAZP"}});
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+    EXPECT_EQ(send.sent.size(), 1u);
+
+    o.SetAction(kActionWithdraw);
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 2u);
+    EXPECT_EQ(send.sent[1][1], "WD_ORDER_BY_NUMBER");
 }
 
 TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)

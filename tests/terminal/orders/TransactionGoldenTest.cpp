@@ -683,7 +683,7 @@ struct Malformed {
     const char* title;
     int kind;
     Setup setup;
-    const char* field;
+    const char* field;  // its caption on the form (UTF-8)
 };
 
 class TransactionMalformed : public ::testing::TestWithParam<Malformed> {};
@@ -701,40 +701,45 @@ TEST_P(TransactionMalformed, FailsNamingTheField)
     EXPECT_FALSE(built.ok);
     EXPECT_TRUE(built.malformed);
     EXPECT_TRUE(built.text.empty());
-    EXPECT_NE(built.error.find(std::string("\"") + m.field + "\""), std::string::npos) << built.error;
+    EXPECT_NE(built.error.find("\"" + W(m.field) + "\""), std::string::npos) << built.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionMalformed,
     ::testing::Values(
-        Malformed{"a price with a plus sign", 0, With({{"Price", "+12.5"}}), "Price"},
-        Malformed{"a price with a letter after it", 0, With({{"Price", "12.5x"}}), "Price"},
-        Malformed{"a price with a sign inside", 0, With({{"Price", "12.-5"}}), "Price"},
-        Malformed{"a price that is only a sign", 0, With({{"Price", "-"}}), "Price"},
-        Malformed{"a price without digits", 0, With({{"Price", "abc"}}), "Price"},
-        Malformed{"a price with two separators", 0, With({{"Price", "1.2.5"}}), "Price"},
-        Malformed{"a volume with the letter O for a zero", 0, With({{"Volume", "1O"}}), "Volume"},
-        Malformed{"a fraction of a lot", 0, With({{"Volume", "1.5"}}), "Volume"},
-        Malformed{"a volume with a plus sign", 0, With({{"Volume", "+5"}}), "Volume"},
-        Malformed{"a hidden quantity with a letter", 0, With({{"Hidden", "4x"}}), "Hidden"},
-        Malformed{"an activation time with a letter", 0, With({{"ActivationTime", "10:3x"}}), "ActivationTime"},
-        Malformed{"a stop price with a letter", 7, With({{"StopPrice", "9x"}}, Stop), "StopPrice"},
-        Malformed{"a stop date that is no date", 7, With({{"StopDate", "311225"}}, Stop), "StopDate"},
-        Malformed{"a stop date of a month that does not exist", 7, With({{"StopDate", "20261301"}}, Stop), "StopDate"},
-        Malformed{"a linked volume in lots and a half", 8, With({{"Link_Volume", "2.5"}}, Stop), "Link_Volume"},
-        Malformed{"an RTS quantity with a letter", 13, With({{"Qty", "5x"}}, Rts), "Qty"},
-        Malformed{"a REPO term with a letter", 21, With({{"Term", "7d"}}, Repo), "Term"},
-        Malformed{"a sum with a letter", 1, With({{"Sum", "1500,5o"}}), "Sum"},
-        Malformed{"a money limit in hundredths with a letter", 47, With({{"Amount", "1O00"}}), "Amount"},
-        Malformed{"a position limit with a fraction", 46, With({{"LimitBuy", "10.5"}}), "LimitBuy"},
-        Malformed{"a FORTS quantity in contracts and a half", 34, With({{"Volume", "1.5"}}, Forts), "Volume"},
-        Malformed{"a FORTS price with a letter", 34, With({{"Price", "12,5x"}}, Forts), "Price"},
-        Malformed{"a FORTS price with more than five decimals", 34, With({{"Price", "1.123456"}}, Forts), "Price"},
-        Malformed{"a FORTS date written with points", 34, With({{"StopDate", "31.12.99"}}, Forts), "StopDate"},
+        Malformed{"a price with a plus sign", 0, With({{"Price", "+12.5"}}), "Цена"},
+        Malformed{"a price with a letter after it", 0, With({{"Price", "12.5x"}}), "Цена"},
+        Malformed{"a price with a sign inside", 0, With({{"Price", "12.-5"}}), "Цена"},
+        Malformed{"a price that is only a sign", 0, With({{"Price", "-"}}), "Цена"},
+        Malformed{"a price without digits", 0, With({{"Price", "abc"}}), "Цена"},
+        Malformed{"a price with two separators", 0, With({{"Price", "1.2.5"}}), "Цена"},
+        Malformed{"a price with more decimals than the instrument", 0, With({{"Price", "285.555"}}), "Цена"},
+        Malformed{"a volume with the letter O for a zero", 0, With({{"Volume", "1O"}}), "Количество"},
+        Malformed{"a fraction of a lot", 0, With({{"Volume", "1.5"}}), "Количество"},
+        Malformed{"a volume with a plus sign", 0, With({{"Volume", "+5"}}), "Количество"},
+        Malformed{"a hidden quantity with a letter", 0, With({{"Hidden", "4x"}}), "Скрытое кол-во"},
+        Malformed{"an activation time with a letter", 0, With({{"ActivationTime", "10:3x"}}), "Время активации"},
+        Malformed{"a stop price with a letter", 7, With({{"StopPrice", "9x"}}, Stop), "Стоп-цена"},
+        Malformed{"a stop date that is no date", 7, With({{"StopDate", "311225"}}, Stop), "Действует по"},
+        Malformed{"a stop date of a month that does not exist", 7, With({{"StopDate", "20261301"}}, Stop),
+                  "Действует по"},
+        Malformed{"a linked volume in lots and a half", 8, With({{"Link_Volume", "2.5"}}, Stop),
+                  "Связанная заявка: Количество"},
+        Malformed{"an RTS quantity with a letter", 13, With({{"Qty", "5x"}}, Rts), "Кол-во"},
+        Malformed{"a REPO term with a letter", 21, With({{"Term", "7d"}}, Repo), "Срок"},
+        Malformed{"a sum with a letter", 1, With({{"Sum", "1500,5o"}}), "Сумма"},
+        Malformed{"a money limit in hundredths with a letter", 47, With({{"Amount", "1O00"}}), "Ограничение СЛОП"},
+        Malformed{"a position limit with a fraction", 46, With({{"LimitBuy", "10.5"}}), "Ограничение на покупку"},
+        Malformed{"a FORTS quantity in contracts and a half", 34, With({{"Volume", "1.5"}}, Forts),
+                  "Кол-во контрактов"},
+        Malformed{"a FORTS price with a letter", 34, With({{"Price", "12,5x"}}, Forts), "Цена контракта"},
+        Malformed{"a FORTS price with more than five decimals", 34, With({{"Price", "1.123456"}}, Forts),
+                  "Цена контракта"},
+        Malformed{"a FORTS date written with points", 34, With({{"StopDate", "31.12.99"}}, Forts), "Действует по"},
         Malformed{"a FORTS money limit with a letter", 39,
-                  With({{"FutMoneyOper", "12"}, {"FutAmountMn", "1O00.5"}}, Forts), "FutAmountMn"},
-        Malformed{"a grain volume with a letter", 31, With({{"Volume", "5t"}}), "Volume"},
-        Malformed{"a transfer amount with a letter", 41, With({{"Qty", "15x"}}), "Qty"}),
+                  With({{"FutMoneyOper", "12"}, {"FutAmountMn", "1O00.5"}}, Forts), "Лимит денежных средств"},
+        Malformed{"a grain volume with a letter", 31, With({{"Volume", "5t"}}), "Лотов"},
+        Malformed{"a transfer amount with a letter", 41, With({{"Qty", "15x"}}), "Сумма"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(TransactionNotation, NegativeVolumeTakesTheSignAfterBlanks)

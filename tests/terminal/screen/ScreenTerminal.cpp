@@ -4,8 +4,14 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QRegion>
+#include <map>
 
 #include "platform/ui/Frames.h"
+#include "terminal/shell/DiaMDIChild.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
 
 namespace kestra::screen {
 namespace {
@@ -82,6 +88,41 @@ int CountColour(const QImage& image, QColor c)
     return n;
 }
 
+std::vector<QMdiSubWindow*> ShownWindows(QMdiArea& area)
+{
+    std::vector<QMdiSubWindow*> out;
+    for (QMdiSubWindow* w : area.subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible()) out.push_back(w);
+    return out;
+}
+
+bool CaptionInSight(QMdiSubWindow& window)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            const QRect band(0, 0, window.width(), 12);
+            return GrabScreen(QRect(window.mapToGlobal(QPoint(0, 0)), band.size())) == Render(window).copy(band);
+        },
+        2000);
+}
+
+int StrayPoints(QMdiArea& area)
+{
+    QCoreApplication::processEvents();
+    QWidget* viewport = area.viewport();
+    QRegion windows;
+    for (QMdiSubWindow* w : ShownWindows(area))
+        windows += w->geometry();
+    const QImage shown = GrabScreen(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()));
+    const QRgb background = area.background().color().rgb();
+    int stray = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!windows.contains(QPoint(x, y)) && (shown.pixel(x, y) | 0xFF000000) != background) ++stray;
+    return stray;
+}
+
 QWidget* AddPatternWindow(QMdiArea& area, const QRect& geometry)
 {
     auto* pattern = new PatternWidget;
@@ -106,13 +147,15 @@ void ScreenTerminal::SetUp()
     testing::MarketData market;
     ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
     config.hello.advertised.clear();
+    EditConfig(config);
     group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
     server = std::make_unique<testing::TradingServer>(group, config.hello);
     ASSERT_TRUE(server->Start());
-    std::filesystem::create_directories(dir / "NetProfiles");
-    test::WriteFile(dir / "NetProfiles/demo.netprof",
+    const std::filesystem::path folder = ProgramFolder();
+    std::filesystem::create_directories(folder / "NetProfiles");
+    test::WriteFile(folder / "NetProfiles/demo.netprof",
                     "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(folder);
     SeedProgramFolder();
 
     script = std::make_unique<ui::testing::DialogScript>();
@@ -147,9 +190,44 @@ void ScreenTerminal::SetUp()
 
     test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
     ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
+    if (!MainWindowSize().isEmpty()) Main().resize(MainWindowSize());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+}
+
+void ScreenTerminal::CloseEveryWindowByItsButton(bool newestFirst)
+{
+    for (QMdiSubWindow* w : ShownWindows(Area()))
+        EXPECT_TRUE(CaptionInSight(*w)) << "before closing: " << w->windowTitle().toStdString();
+    while (!ShownWindows(Area()).empty()) {
+        const std::vector<QMdiSubWindow*> shown = ShownWindows(Area());
+        auto* closing = dynamic_cast<CDiaMDIChild*>(newestFirst ? shown.back() : shown.front());
+        ASSERT_NE(closing, nullptr);
+        SCOPED_TRACE("closed " + closing->windowTitle().toStdString());
+        std::map<QMdiSubWindow*, QRect> places;
+        for (QMdiSubWindow* w : ShownWindows(Area()))
+            places[w] = w->geometry();
+        kestra::WinRect close;
+        ASSERT_TRUE(closing->GetCaptionButtonRect(kestra::kCloseButton, close));
+        QPointer<CDiaMDIChild> gone(closing);
+        QTest::mouseClick(closing, Qt::LeftButton, {},
+                          QPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, kWaitMs));
+        // Every table window is told of its table again, as the quiet ones
+        // are every few seconds, and redoes what it does on a notice.
+        if (ui::DocTemplate* tables = app->GetTemplate(shell::TemplateKind::Tables))
+            for (ui::Document* d : tables->Documents())
+                if (auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(d); doc && doc->GetTable())
+                    doc->GetTable()->NotifyViews(2, 0);
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        for (QMdiSubWindow* w : ShownWindows(Area())) {
+            EXPECT_EQ(w->geometry(), places[w]) << w->windowTitle().toStdString();
+            EXPECT_TRUE(CaptionInSight(*w)) << w->windowTitle().toStdString();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return StrayPoints(Area()) == 0; }, 2000)) << StrayPoints(Area());
+    }
 }
 
 void ScreenTerminal::TearDown()

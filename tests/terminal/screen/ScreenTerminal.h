@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -59,18 +61,40 @@ QWidget* AddPatternWindow(QMdiArea& area, const QRect& geometry);
 inline const QColor kPatternA(255, 0, 255);
 inline const QColor kPatternB(0, 255, 0);
 
+// The child windows shown, in the order they were opened.
+std::vector<QMdiSubWindow*> ShownWindows(QMdiArea& area);
+// The screen shows the window's top band as the window draws it: nothing
+// lies over its caption.
+bool CaptionInSight(QMdiSubWindow& window);
+// Points of the client area that lie in no window shown and do not show
+// the area's plain background.
+int StrayPoints(QMdiArea& area);
+
 class ScreenTerminal : public ::testing::Test {
 protected:
     static constexpr int kWaitMs = 20000;
 
     // Files written into the program folder before the program starts.
     virtual void SeedProgramFolder() {}
+    // The double's settings before it starts (the user's session parameters).
+    virtual void EditConfig(testing::TradingConfig&) {}
+    // The main window's size before the first windows open in it; empty:
+    // the size it takes by itself.
+    virtual QSize MainWindowSize() const { return {}; }
+    // The program folder, under the test's own folder (UTF-8 names).
+    virtual std::filesystem::path ProgramFolder() const { return dir.path(); }
 
     void SetUp() override;
     void TearDown() override;
 
     shell::CMainFrame& Main() { return *app->GetMainFrame(); }
     QMdiArea& Area() { return *Main().MdiArea(); }
+    // Closes the shown windows one after another with their caption's close
+    // button, the oldest or the newest first, and checks after each that the
+    // others kept their places and sizes and their captions in sight, also
+    // once the quiet tables have been told again, and that nothing of it
+    // stayed.
+    void CloseEveryWindowByItsButton(bool newestFirst = false);
 
     test::TempDir dir;
     std::filesystem::path before;

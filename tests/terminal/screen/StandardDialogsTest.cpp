@@ -6,8 +6,12 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtServices.h"
@@ -93,6 +97,47 @@ TEST_F(StandardDialogs, FileColourAndFontDialogsSpeakRussian)
             EXPECT_TRUE(ButtonTexts(dialog).contains("Отмена"));
             static_cast<QDialog&>(dialog).reject();
         }});
+}
+
+TEST_F(StandardDialogs, TheFileDialogListsAFoldersTypeAndEverySizeAndDateInRussian)
+{
+    std::filesystem::create_directories("orders/old");
+    test::WriteFile("orders/today.txt", "PRICE=285.5\n");
+    const QString folder = QString::fromStdString((std::filesystem::current_path() / "orders").string());
+    const QDate made = QFileInfo(folder + "/today.txt").lastModified().date();
+    // "Загрузить из файла...", and the folder of order files chosen in it.
+    WithModals([&] { Main().ExecuteCommand(shell::cmd::kImportOrders); }, {[&](QWidget& window) {
+                   auto& dialog = static_cast<QFileDialog&>(window);
+                   dialog.setDirectory(folder);
+                   auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+                   ASSERT_NE(list, nullptr);
+                   QAbstractItemModel* model = list->model();
+                   const auto row = [&](const char* name) -> std::vector<std::string> {
+                       const QModelIndex root = list->rootIndex();
+                       for (int r = 0; r < model->rowCount(root); ++r)
+                           if (model->index(r, 0, root).data().toString() == QLatin1String(name)) {
+                               std::vector<std::string> cells;
+                               for (int c = 0; c < model->columnCount(root); ++c)
+                                   cells.push_back(model->index(r, c, root).data().toString().toStdString());
+                               return cells;
+                           }
+                       return {};
+                   };
+                   ASSERT_TRUE(
+                       QTest::qWaitFor([&] { return !row("old").empty() && !row("today.txt").empty(); }, kWaitMs));
+                   const std::string date = made.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+                   const std::vector<std::string> sub = row("old"), file = row("today.txt");
+                   ASSERT_EQ(sub.size(), 4u);
+                   EXPECT_EQ(sub[2], "Папка");
+                   EXPECT_TRUE(sub[3].starts_with(date)) << sub[3];
+                   ASSERT_EQ(file.size(), 4u);
+                   EXPECT_EQ(file[1], "12 байт");
+                   EXPECT_TRUE(file[3].starts_with(date)) << file[3];
+                   for (const std::string& cell : {sub[3], file[1], file[2], file[3]})
+                       EXPECT_FALSE(QString::fromStdString(cell).contains(QRegularExpression("[A-Za-z]")))
+                           << cell << " is not Russian";
+                   dialog.reject();
+               }});
 }
 
 TEST_F(StandardDialogs, TheProgramsQuestionsAnswerYesOrNoInRussian)

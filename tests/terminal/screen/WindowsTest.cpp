@@ -139,12 +139,57 @@ TEST_F(WindowsTest, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
     EXPECT_NE(next, start);
 }
 
+TEST_F(WindowsTest, CtrlTabOrTheListFromAMaximisedWindowShowsTheNextOneMaximised)
+{
+    const std::size_t shown = Main().Windows().ListedChildren().size();
+    ASSERT_GE(shown, 5u);
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    Area().setActiveSubWindow(securities);
+    securities->showMaximized();
+    // Forward round every window, then back, the keys to the focus widget.
+    for (bool forward : {true, false}) {
+        for (std::size_t i = 0; i < shown; ++i) {
+            QMdiSubWindow* before = Area().activeSubWindow();
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            if (forward)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            auto* now = qobject_cast<ui::ChildFrame*>(Area().activeSubWindow());
+            ASSERT_NE(now, nullptr);
+            ASSERT_NE(now, before) << i;
+            EXPECT_TRUE(now->isMaximized()) << now->windowTitle().toStdString();
+            EXPECT_FALSE(before->isMaximized()) << before->windowTitle().toStdString();
+            EXPECT_EQ(Main().Windows().MaximizedChild(), now);
+            // Nothing of another window shows over it.
+            QPoint at;
+            EXPECT_TRUE(ScreenShows(*now, &at))
+                << now->windowTitle().toStdString() << " at " << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(Area().activeSubWindow(), securities) << "round to the first";
+    }
+    // A window chosen from the window list comes maximised the same way.
+    QMenu* menu = OpenWindowMenu();
+    ASSERT_NE(menu, nullptr);
+    const std::vector<QAction*> items = Listed(*menu);
+    const auto other = std::find_if(items.begin(), items.end(), [](QAction* a) { return !a->isChecked(); });
+    ASSERT_NE(other, items.end());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*other).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, kWaitMs));
+    ASSERT_NE(Area().activeSubWindow(), securities);
+    EXPECT_TRUE(Area().activeSubWindow()->isMaximized());
+    EXPECT_FALSE(securities->isMaximized());
+    EXPECT_TRUE(ScreenShows(*Area().activeSubWindow()));
+}
+
 TEST_F(WindowsTest, AWindowBroughtForwardByTheProgramLeavesTheMaximisedOneAsItIs)
 {
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     Area().setActiveSubWindow(securities);
     securities->showMaximized();
-    // The event journal comes forward, as it does after an order's answer.
+    // The event journal comes forward by its command.
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kEventLog));
     QCoreApplication::processEvents();
     ASSERT_NE(Area().activeSubWindow(), securities);

@@ -7,8 +7,10 @@
 // Cancel.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +175,51 @@ TEST_F(ChartPages, FormatPageRefusesWhatItsRulesRefuseAndItsPeriodBringsHistory)
     EXPECT_EQ(doc->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (15 минут)"));
     EXPECT_FALSE(doc->GetChart()->view.autoTime);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ArchiveAsked("KDRE", kFifteenMinuteNumber); }, kWaitMs));
+}
+
+TEST_F(ChartPages, TheSettingsWindowNamesTheChartByThePeriodChosenOnTheChart)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat), nullptr);
+    CConfigFrame* frame = CConfigSettings::FindSettingsFrame();
+    const auto caption = [&] { return kestra::ui::S(frame->windowTitle()); };
+    const auto chartItem = [&] { return kestra::ui::S(frame->Tree()->CurrentItem()->parent()->text(0)); };
+    EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (5 минут)"));
+
+    // "1 минута" of the chart's own menu while the page is shown.
+    ASSERT_TRUE(doc->GetView()->OnCmdMsg(chartwindows::kPeriodCommands[1]));
+    ASSERT_EQ(doc->GetChart()->GetPeriod(), 1);
+    EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)"));
+    EXPECT_EQ(chartItem(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)"));
+    // Another page of the chart and the format page again.
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_COLORS, page::kChartColors), nullptr);
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat), nullptr);
+    EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)"));
+
+    // "1 час" while a page of another window is shown: the chart's item
+    // follows, the caption names the page shown.
+    frame->Tree()->setCurrentItem(frame->Tree()->topLevelItem(1));
+    ASSERT_TRUE(doc->GetView()->OnCmdMsg(chartwindows::kPeriodCommands[5]));
+    EXPECT_EQ(caption(), W("Настройки: Интерфейс"));
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat), nullptr);
+    EXPECT_EQ(chartItem(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 час)"));
+    EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (1 час)"));
+}
+
+TEST_F(ChartPages, FormatPageWritesItsDateAndItsCalendarsMonthsInRussian)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    auto* from = page->Control<QDateEdit>(IDC_CHFMT_FROM_DATE);
+    const QDate date = from->date();
+    EXPECT_EQ(from->text().toStdString(), date.toString(QStringLiteral("dd.MM.yyyy")).toStdString());
+    static const char* const kMonths[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                          "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    EXPECT_EQ(from->calendarWidget()->locale().standaloneMonthName(date.month()).toLower().toStdString(),
+              kMonths[date.month() - 1]);
 }
 
 TEST_F(ChartPages, FormatPageMovesVolumesToTheirOwnPaneAndThePriceAxisToTheLeft)

@@ -45,6 +45,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/Keyboard.h"
 
 namespace kestra::settings {
 namespace {
@@ -279,6 +280,44 @@ TEST_F(AssembledTablePages, FormatSortAndFilterPagesChangeTheOpenTableAtOnce)
     // "О&чистить" brings every row back.
     Click(filter, IDC_FILTER_CLEAR);
     EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(ShownColumn(doc, code).size()) == Rows(doc); }, kWaitMs));
+}
+
+// A value typed on the keyboard into the filter page's value box goes into
+// the expression as typed, though the box lists values that begin with it.
+TEST_F(AssembledTablePages, AFilterValueTypedAsThePrefixOfAListedOneIsAppendedAsTyped)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    ui::SettingsPage* filter = RunCommand(doc, tablewindows::ID_TABLE_FILTER, page::kTableFilter);
+    ASSERT_NE(filter, nullptr);
+    struct Case {
+        const char* field;  // UTF-8
+        int op;
+        const char* typed;
+        const char* text;  // UTF-8
+    } cases[] = {
+        {"Цена", IDC_FILTER_GREATER, "1", " [Цена] > \"1\" "},
+        {"Бумага", IDC_FILTER_EQUAL, "Кедр", " [Бумага] = \"Кедр\" "},
+        {"Бумага", IDC_FILTER_EQUAL, "кедр-энерго", " [Бумага] = \"кедр-энерго\" "},  // listed but for its case
+    };
+    auto* value = filter->Control<QComboBox>(IDC_FILTER_VALUE);
+    for (const Case& c : cases) {
+        Click(filter, IDC_FILTER_CLEAR);
+        SelectListEntry(filter, IDC_FILTER_FIELDS, W(c.field));
+        Click(filter, c.op);
+        const QString typed = QString::fromUtf8(c.typed);
+        bool listed = false;
+        for (int i = 0; i < value->count(); ++i)
+            listed =
+                listed || (value->itemText(i).startsWith(typed, Qt::CaseInsensitive) && value->itemText(i) != typed);
+        ASSERT_TRUE(listed) << c.typed;
+        ASSERT_EQ(ui::test::KeyboardFocus(*value), value);
+        value->lineEdit()->selectAll();
+        ui::test::TypeText(typed);
+        ui::test::PressKey(Qt::Key_Return);
+        Click(filter, IDC_FILTER_APPEND);
+        EXPECT_EQ(kestra::ui::S(filter->Control<QLabel>(IDC_FILTER_TEXT)->text()), W(c.text)) << c.typed;
+    }
 }
 
 TEST_F(AssembledTablePages, ExportPageStartsTheTextAndWorkbookExportsOfTheTable)

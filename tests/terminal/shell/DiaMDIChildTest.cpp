@@ -76,6 +76,36 @@ TEST(DiaMDIChild, ClientAreaInsideBorderAndCaption)
     EXPECT_EQ(f->minimumSize(), QSize(120, 70));
 }
 
+// Counts the layout requests a widget gets.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget& w) { w.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(DiaMDIChild, AFrameLeftAloneIsNotLaidOutAgain)
+{
+    ChildDesk desk;
+    CChildFrame* f = desk.Add({10, 10, 300, 200});
+    for (bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (maximised) f->showMaximized();
+        QTest::qWait(100);
+        LayoutRequests requests(*f);
+        QTest::qWait(300);
+        EXPECT_EQ(requests.count, 0);
+        EXPECT_EQ(f->widget()->geometry(),
+                  maximised ? QRect(0, 2, f->width(), f->height() - 4) : QRect(2, 15, 296, 183));
+    }
+}
+
 TEST(DiaMDIChild, PressedButtonActsWhereverItIsReleased)
 {
     ChildDesk desk;

@@ -2,6 +2,7 @@
 // the combo boxes; then the widgets driven by typed keys.
 #include "terminal/shell/InputControls.h"
 #include "platform/Cp1251.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -73,7 +74,12 @@ TEST(NumEditKeys, Table)
         {"05", Real(), "5", 0},
         {"00", Real(), "0", 0},
         {"1234567890123", Whole(), "1234567890123", 0},  // whole numbers have no digit limit
-        {"-5", Real(), "5", 1},                          // no minus without allow-minus
+        // More digits than a double keeps: the number typed, not its nearest double.
+        {"12345678901234567", Whole(), "12345678901234567", 0},
+        {"99999999999999999", Whole(), "99999999999999999", 0},
+        {"0010000000000000001", Whole(), "10000000000000001", 0},
+        {"12345678901234567.5", {false, 64, true, 2, false}, "12345678901234567.5", 0},
+        {"-5", Real(), "5", 1},  // no minus without allow-minus
         {"-0", Signed(), "-0", 0},
         {"-", Signed(), "-", 0},
         {"-12.5", Signed(), "-12.5", 0},
@@ -208,36 +214,65 @@ TEST(InputWidgets, PasswordEditRefusesCyrillicAndSpace)
     EXPECT_EQ(edit.text(), "a1B");
 }
 
-TEST(InputWidgets, AutoCompletionThenBackspace)
+// The keys below go where a keyboard sends them: through the active window
+// to the widget with the focus, which for an editable combo box is the box.
+TEST(InputWidgets, AutoCompletionThenBackspaceOrDelete)
 {
-    CComboBoxAuto box;
-    box.addItems({"ABC", "ABCD"});
-    box.setEditText("");
-    box.show();
-    QTest::keyClicks(box.lineEdit(), "AB");
-    EXPECT_EQ(box.currentText(), "ABC");
-    EXPECT_EQ(box.lineEdit()->selectedText(), "C");
-    EXPECT_EQ(box.RememberedSelection(), 0);
-    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(box.currentText(), "AB");
-    EXPECT_EQ(box.RememberedSelection(), -1);
-    QTest::keyClicks(box.lineEdit(), "CD");
-    EXPECT_EQ(box.currentText(), "ABCD");
-    EXPECT_EQ(box.RememberedSelection(), 1);
+    for (Qt::Key deleting : {Qt::Key_Backspace, Qt::Key_Delete}) {
+        QWidget window;
+        auto* box = new CComboBoxAuto(&window);
+        box->addItems({"ABC", "ABCD"});
+        box->setEditText("");
+        ASSERT_EQ(ui::test::KeyboardFocus(*box), box);
+        ui::test::TypeText("AB");
+        EXPECT_EQ(box->currentText(), "ABC");
+        EXPECT_EQ(box->lineEdit()->selectedText(), "C");
+        EXPECT_EQ(box->RememberedSelection(), 0);
+        // The selected completion goes and is not completed again.
+        ui::test::PressKey(deleting);
+        EXPECT_EQ(box->currentText(), "AB") << deleting;
+        EXPECT_EQ(box->RememberedSelection(), -1);
+        ui::test::TypeText("CD");
+        EXPECT_EQ(box->currentText(), "ABCD");
+        EXPECT_EQ(box->RememberedSelection(), 1);
+    }
 }
 
-TEST(InputWidgets, CommandBoxCompletingAnnouncesAtOnce)
+TEST(InputWidgets, CommandBoxCompletingAnnouncesAtOnceAndKeepsADeletedPrefix)
 {
-    CComboBoxCM box;
-    box.addItems({"ABC", "ABCD"});
-    box.setEditText("");
-    QSignalSpy spy(&box, &CComboBoxAuto::SelChange);
-    QTest::keyClicks(box.lineEdit(), "AQ");
-    EXPECT_TRUE(ui::test::WaitFor([&] { return spy.count() == 1; }));  // "A" completed, "AQ" did not
+    QWidget window;
+    auto* box = new CComboBoxCM(&window);
+    box->addItems({"IVANOV", "PETROV"});
+    box->setEditText("");
+    QSignalSpy spy(box, &CComboBoxAuto::SelChange);
+    ASSERT_NE(ui::test::KeyboardFocus(*box), nullptr);
+    ui::test::TypeText("IVAN");
+    EXPECT_TRUE(ui::test::WaitFor([&] { return spy.count() == 4; }));  // each key completed
+    EXPECT_EQ(box->currentText(), "IVANOV");
+    ui::test::PressKey(Qt::Key_Backspace);
+    EXPECT_EQ(box->currentText(), "IVAN");
+    ui::test::TypeText("Q");
+    EXPECT_EQ(box->currentText(), "IVANQ");
+    EXPECT_EQ(box->RememberedSelection(), -1);
+}
 
-    CommandComboBox command(1529);
-    QSignalSpy commands(&command, &CommandComboBox::Command);
-    QTest::keyClick(command.lineEdit(), Qt::Key_Return);
+TEST(InputWidgets, EnterInAToolBarBoxAsksForItsCommandOnceReleased)
+{
+    QWidget window;
+    auto* box = new CommandComboBox(1529, &window);
+    QSignalSpy commands(box, &CommandComboBox::Command);
+    ASSERT_NE(ui::test::KeyboardFocus(*box), nullptr);
+    ui::test::TypeText("SBER");
+    ui::test::PressKey(Qt::Key_Return);
     ASSERT_TRUE(ui::test::WaitFor([&] { return commands.count() == 1; }));
     EXPECT_EQ(commands.at(0).at(0).toUInt(), 1529u);
+    ui::test::PressKey(Qt::Key_Enter);  // the keypad's
+    ASSERT_TRUE(ui::test::WaitFor([&] { return commands.count() == 2; }));
+
+    // The release of an Enter pressed elsewhere (on a message box the command
+    // showed, which closed at the press) asks for nothing.
+    QTest::keyRelease(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(commands.count(), 2);
 }

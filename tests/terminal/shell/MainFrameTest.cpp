@@ -322,6 +322,22 @@ TEST_F(FrameFixture, CloseLogsOutOnlyWhileLoggedIn)
     EXPECT_EQ(owner.logouts, 1);
 }
 
+TEST_F(FrameFixture, TheJournalsOwnRequestIsNotRunAsTheUsersCommand)
+{
+    // "&Журнал событий" from the menu or the tool bar (code 0), or posted by
+    // the journal at a new record (code 0xFFFE).
+    int commands = 0;
+    frame->OnCommand(32840, [&] { ++commands; });
+    Post(*frame, kestra::ui::WM_COMMAND, 32840);
+    PumpFrame();
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(owner.journalBroughtUp, 0);
+    Post(*frame, kestra::ui::WM_COMMAND, 32840 | (std::uintptr_t{0xFFFE} << 16));
+    PumpFrame();
+    EXPECT_EQ(commands, 1);
+    EXPECT_EQ(owner.journalBroughtUp, 1);
+}
+
 TEST_F(FrameFixture, PollRoundTripMovesTheIndicator)
 {
     Session().connected = true;

@@ -1,4 +1,4 @@
-// Helpers of the panel tests: waiting on the event loop, typing keys into a
+// Helpers of the panel tests: waiting on the event loop, a key sent to a
 // widget, and reference row sets of instruments.
 #pragma once
 // The table headers come before any Qt header: Qt defines "slots" as a word of its own.
@@ -30,13 +30,6 @@ inline void Key(QWidget* w, int key, const QString& text = {})
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
-}
-
-// Types UTF-8 text key by key, as the user would.
-inline void Type(QWidget* w, std::string_view utf8)
-{
-    for (QChar c : QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())))
-        Key(w, Qt::Key_A, QString(c));
 }
 
 // An instrument reference row set: code (key), name, board.

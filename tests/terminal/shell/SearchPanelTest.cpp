@@ -5,6 +5,7 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/InstrumentSearchPanel.h"
 #include "terminal/shell/SecurityActionToolbar.h"
+#include "tests/platform/ui/Keyboard.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -180,9 +181,9 @@ protected:
         bar = window.addToolBar("search");
         toolbar.CreateSearchBox(*bar);
         panel = std::make_unique<InstrumentSearchPanel>(toolbar, host);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        Edit()->setFocus();
+        // Keys go where a keyboard sends them: to the active window, which
+        // hands them to the open list or to the box that has the focus.
+        ASSERT_EQ(ui::test::KeyboardFocus(*toolbar.Box()), toolbar.Box());
     }
     QLineEdit* Edit() { return toolbar.Box()->lineEdit(); }
     std::vector<std::string> Items()
@@ -194,7 +195,7 @@ protected:
     }
     void TypeAndSettle(std::string_view utf8)
     {
-        test::Type(Edit(), utf8);
+        ui::test::TypeText(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
         test::Settle();
     }
 
@@ -219,7 +220,7 @@ TEST_F(SearchPanelWidget, TypingFewerThanThreeCharactersClearsTheList)
     EXPECT_EQ(toolbar.SelectedIndex(), -1);
     EXPECT_EQ(toolbar.GetSearchText(), W("Сбе"));
 
-    test::Key(Edit(), Qt::Key_Backspace);
+    ui::test::PressKey(Qt::Key_Backspace);
     test::Settle();
     EXPECT_TRUE(Items().empty());
     EXPECT_FALSE(toolbar.IsListOpen());
@@ -231,7 +232,7 @@ TEST_F(SearchPanelWidget, CodeOnlyMatchIsNotListedButEnterOpensTheResults)
 {
     TypeAndSettle("SBERP");
     EXPECT_TRUE(Items().empty());
-    test::Key(Edit(), Qt::Key_Return);
+    ui::test::PressKey(Qt::Key_Return);
     test::Settle();
     ASSERT_EQ(host.resultDialogs.size(), 1u);
     EXPECT_EQ(KeyTexts(host.resultDialogs[0]), (std::vector<std::string>{W("SBERP\tСбербанк-п\tTQBR")}));
@@ -242,13 +243,26 @@ TEST_F(SearchPanelWidget, CodeOnlyMatchIsNotListedButEnterOpensTheResults)
 TEST_F(SearchPanelWidget, EnterWithoutItemsOrResultsSaysNotFound)
 {
     TypeAndSettle("QQQ");
-    test::Key(Edit(), Qt::Key_Return);
+    ui::test::PressKey(Qt::Key_Return);
     test::Settle();
     ASSERT_EQ(host.boxes.calls.size(), 1u);
     EXPECT_EQ(host.boxes.calls[0].text, W("Инструмент не найден!"));
     EXPECT_EQ(host.boxes.calls[0].caption, W("Поиск"));
     EXPECT_EQ(host.boxes.calls[0].icon, ui::MbIcon::Information);
     EXPECT_TRUE(host.resultDialogs.empty());
+}
+
+TEST_F(SearchPanelWidget, EnterWhileTheListShowsFindsTheTypedText)
+{
+    TypeAndSettle("Сбербанк");
+    ASSERT_TRUE(toolbar.IsListOpen());
+    ui::test::PressKey(Qt::Key_Return);  // reaches the open list first
+    test::Settle();
+    ASSERT_EQ(host.resultDialogs.size(), 1u);
+    EXPECT_EQ(KeyTexts(host.resultDialogs[0]),
+              (std::vector<std::string>{W("SBER\tСбербанк\tTQBR"), W("SBERP\tСбербанк-п\tTQBR"),
+                                        W("SRH5\tСбербанк фьючерс\tFUT")}));
+    EXPECT_EQ(toolbar.GetSearchText(), W("Сбербанк"));
 }
 
 TEST_F(SearchPanelWidget, ChosenInstrumentOffersItsPopupByFilterState)
@@ -259,7 +273,7 @@ TEST_F(SearchPanelWidget, ChosenInstrumentOffersItsPopupByFilterState)
     panel->OnSelEndOk();
 
     host.menuAnswer = ID_SEARCH_ADD_TO_FILTER;
-    test::Key(Edit(), Qt::Key_Return);
+    ui::test::PressKey(Qt::Key_Return);
     test::Settle();
     ASSERT_EQ(host.menus.size(), 1u);
     EXPECT_EQ(Ids(host.menus[0]), (std::vector<unsigned>{33106, 0, 33095, 33096}));
@@ -268,7 +282,7 @@ TEST_F(SearchPanelWidget, ChosenInstrumentOffersItsPopupByFilterState)
 
     // Now in the filter: only quotes and chart, which open without adding again.
     host.menuAnswer = ID_SEARCH_SHOW_QUOTES;
-    test::Key(Edit(), Qt::Key_Return);
+    ui::test::PressKey(Qt::Key_Return);
     test::Settle();
     ASSERT_EQ(host.menus.size(), 2u);
     EXPECT_EQ(Ids(host.menus[1]), (std::vector<unsigned>{33095, 33096}));

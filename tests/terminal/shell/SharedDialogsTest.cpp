@@ -12,7 +12,9 @@
 #include "terminal/shell/SplashDlg.h"
 #include "testing/LoopbackServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +162,41 @@ TEST(ChatMessage, SendsCommand12AndCloses)
     EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{"IVAN", "hello"}));
     EXPECT_EQ(dlg.result(), ui::IDOK);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Typed on the keyboard: a remembered nick that the typed addressee begins
+// is offered, and Backspace takes the offer back, so the message goes to the
+// addressee as typed. Leaving the box keeps what it shows.
+TEST(ChatMessage, AnAddresseeThatBeginsARememberedNickIsSentAsTyped)
+{
+    struct Case {
+        const char* typed;
+        bool backspace;
+        const char* sentTo;
+    } cases[] = {
+        {"IVAN", true, "IVAN"},    // the offered "O" taken back
+        {"IVAN", false, "IVANO"},  // the offer taken (the box holds five characters)
+        {"PE", true, "PE"},
+        {"IVAQ", false, "IVAQ"},  // no nick begins so
+    };
+    for (const Case& c : cases) {
+        ui::testing::FakeMessageBoxService boxes;
+        RecordingSession session;
+        CDlgChatMsg dlg(session, boxes, {"IVANOV", "PETR"});
+        dlg.CreateModeless();
+        auto* box = qobject_cast<QComboBox*>(ui::FindControl(&dlg, IDC_CHAT_ADDRESSEE));
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(ui::test::KeyboardFocus(*box), box);
+        ui::test::TypeText(c.typed);
+        if (c.backspace) ui::test::PressKey(Qt::Key_Backspace);
+        ui::test::PressKey(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), ui::FindControl(&dlg, IDC_CHAT_MESSAGE)) << c.typed;
+        ui::test::TypeText("hello");
+        ui::test::PressKey(Qt::Key_Return);  // "Отправить", the default button
+        ASSERT_EQ(session.sent.size(), 1u) << c.typed;
+        EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{c.sentTo, "hello"})) << c.typed << c.backspace;
+        EXPECT_FALSE(dlg.isVisible());
+    }
 }
 
 TEST(NbMessageBox, CaptionByButtonsAndCheckState)

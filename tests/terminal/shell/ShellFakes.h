@@ -216,11 +216,13 @@ public:
     std::string GetUserRoleName() const override { return roleName; }
     const UserRights* GetUserRights() const override { return &data.session->rights; }
     std::filesystem::path ProgramFolder() const override { return "/opt/ruzore"; }
+    void BringUpEventLog() override { ++journalBroughtUp; }
+    void OnReferenceReloaded() override { ++referenceReloads; }
 
     FakeSettingsStore settings;
     FakeDataStore data;
     bool loggedIn = false;
-    int logouts = 0, menuRebuilds = 0;
+    int logouts = 0, menuRebuilds = 0, journalBroughtUp = 0, referenceReloads = 0;
     std::string roleName;
 };
 

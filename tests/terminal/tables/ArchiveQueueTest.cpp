@@ -292,9 +292,9 @@ TEST_F(ArchiveQueueTest, AnyEndOfTheProgramFinishesTheJob)
 }
 
 // The downloader's exit code 75 says days are missing that asking again may
-// bring: the job reads what arrived and starts it again (without "-reload",
-// which would delete what the first run brought), and reads what the second
-// run brings.
+// bring: the job reads what arrived and starts it again, a reload as a
+// reload (the days it could not have anew kept their old files, which only
+// a reload asks for again), and reads what the second run brings.
 TEST_F(ArchiveQueueTest, AnIncompleteDownloadIsAskedAgainForWhatIsMissing)
 {
     PutDay(3);
@@ -308,8 +308,9 @@ TEST_F(ArchiveQueueTest, AnIncompleteDownloadIsAskedAgainForWhatIsMissing)
     EXPECT_EQ(chart->added, (std::vector<std::string>{"day:3", "day:4", "day:5"}));
     EXPECT_EQ(Lines(programFolder / "Archive" / "runs.txt").size(), 2u);
     const auto args = Lines(programFolder / "Archive" / "args.txt");  // the second run's
-    ASSERT_EQ(args.size(), 8u);
-    EXPECT_EQ(args.back(), "-caller:Kestra");
+    ASSERT_EQ(args.size(), 9u);
+    EXPECT_EQ(args[7], "-caller:Kestra");
+    EXPECT_EQ(args.back(), "-reload");
     EXPECT_TRUE(journal.lines.empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "terminal/tables/DataBoards.h"
+#include "terminal/tables/MergeServices.h"
 #include "terminal/tables/ValueKinds.h"
 
 using namespace kestra::tables;
@@ -41,7 +42,7 @@ struct Reference {
         row->SetText(0, board);
         row->SetText(1, code);
         row->SetText(2, basePrice);
-        securities.AddRow("", std::move(row));
+        securities.AddRow(BoardCodeKey(board, code), std::move(row));
     }
 };
 
@@ -148,8 +149,8 @@ TEST(DataBoardsTest, ClassifySecurityRowAndFindSecurity)
     bare.SetText(0, "TRAN");
     EXPECT_EQ(ClassifySecurityRow(r.ref, &bare), 0);
 
-    EXPECT_EQ(FindSecurityIndex(r.ref, "SBER", kMarketStockAndBond), 0);
-    EXPECT_EQ(FindSecurityIndex(r.ref, "SBER", kMarketRps), 2);
-    EXPECT_EQ(FindSecurityIndex(r.ref, "SBER", kMarketRepo), -1);
-    EXPECT_EQ(FindSecurityIndex(r.ref, "LKOH", 0), -1);
+    EXPECT_EQ(FindSecurityKey(r.ref, "SBER", kMarketStockAndBond), BoardCodeKey("TQBR", "SBER"));
+    EXPECT_EQ(FindSecurityKey(r.ref, "SBER", kMarketRps), BoardCodeKey("PSRP", "SBER"));
+    EXPECT_EQ(FindSecurityKey(r.ref, "SBER", kMarketRepo), "");
+    EXPECT_EQ(FindSecurityKey(r.ref, "LKOH", 0), "");
 }

@@ -168,8 +168,8 @@ TEST(DataStoreServices, BoardsDictionaryGivesMarketFlagsAndIsReadAfterAReload)
     EXPECT_EQ(f.store.GetBoardMarketFlags("EQRP"), kMarketRepoCp);
     EXPECT_EQ(f.store.GetBoardMarketFlags("PSXX"), 0);  // in "boards" only
     EXPECT_EQ(f.store.GetBoardMarketFlags("NONE"), 0);
-    EXPECT_EQ(f.store.FindSecurityIndex("SBER", kMarketStockAndBond), 0);
-    EXPECT_EQ(f.store.FindSecurityIndex("SBER", kMarketRepo), -1);
+    EXPECT_EQ(f.store.FindSecurityKey("SBER", kMarketStockAndBond), BoardCodeKey("TQBR", "SBER"));
+    EXPECT_EQ(f.store.FindSecurityKey("SBER", kMarketRepo), "");
     EXPECT_EQ(f.store.FindDerivativeSecurityIndex("SiZ4"), 0);
     EXPECT_EQ(f.store.FindDerivativeSecurityIndex("RIZ4"), -1);
     CTableData& deals = f.Merge("DEALS_TIME", "1^1^TQBR^SBER^B^^100\n2^2^EQRP^SBER^B^^100\n");

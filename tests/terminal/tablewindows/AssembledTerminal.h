@@ -109,6 +109,17 @@ struct AssembledTerminal : ::testing::Test {
         std::filesystem::current_path(before);
     }
 
+    // Logs out and in again with the same switches, as the user does with
+    // "Закончить" and "Начало...".
+    void Relogin()
+    {
+        app->Logout();
+        ASSERT_FALSE(app->IsLoggedIn());
+        app->CommandLine().m_bLogin = true;
+        app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    }
+
     CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
     CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
     ui::GridModel* Model(std::string_view table)

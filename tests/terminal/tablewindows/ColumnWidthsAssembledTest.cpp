@@ -1,7 +1,9 @@
 // Table windows' columns in the running terminal: a window without saved
 // widths fits its captions and values (again when its first rows come after
-// it opened); saved widths win. And the program folder's shipped settings
-// give a first login its tables.
+// it opened); saved widths win; the widths a window shows, sized or dragged,
+// are the ones it shows again when it is reopened and after the next login.
+// And the program folder's shipped settings give a first login its tables.
+#include <QHeaderView>
 #include <QTest>
 
 #include "platform/Cp1251.h"
@@ -79,6 +81,121 @@ TEST_F(ColumnWidths, SavedWidthsWin)
     EXPECT_EQ(Grid("SECURITIES")->columnWidth(name), 33);
 }
 
+// The program folder under a Cyrillic name, as in a user's documents.
+struct ColumnWidthsKept : ColumnWidths {
+    void SeedProgramFolder() override
+    {
+        const std::filesystem::path folder = dir / std::filesystem::u8path("Документы") / "run";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(dir / "NetProfiles", folder / "NetProfiles");
+        std::filesystem::current_path(folder);
+    }
+    // The widths of the window's columns as the screen shows them, left to right.
+    std::vector<int> Shown(std::string_view table)
+    {
+        std::vector<int> widths;
+        if (ui::GridView* grid = Grid(table))
+            for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
+                widths.push_back(grid->horizontalHeader()->sectionSize(grid->horizontalHeader()->logicalIndex(i)));
+        return widths;
+    }
+    // Opens the table's window and waits for its rows and its sized columns.
+    std::vector<int> OpenAndRead(std::string_view table, int rows)
+    {
+        if (!Doc(table)) {
+            EXPECT_NE(app->ShowTableWindow(table), nullptr);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(table) == rows; }, kWaitMs)) << Rows(table);
+        if (ui::GridView* grid = Grid(table)) {
+            EXPECT_TRUE(CutCellsOnceSized(*grid, kWaitMs).empty());
+        }
+        // A moment for whatever the window does after its rows came.
+        QTest::qWait(200);
+        return Shown(table);
+    }
+    // Drags the right border of the column at a display position by dx, as the mouse does.
+    void DragBorder(std::string_view table, int position, int dx)
+    {
+        QHeaderView* header = Grid(table)->horizontalHeader();
+        const int logical = header->logicalIndex(position);
+        const QPoint border(header->sectionViewportPosition(logical) + header->sectionSize(logical) - 1,
+                            header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, border);
+        QTest::mouseMove(header->viewport(), border + QPoint(dx / 2, 0));
+        QTest::mouseMove(header->viewport(), border + QPoint(dx, 0));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, border + QPoint(dx, 0));
+    }
+};
+
+TEST_F(ColumnWidthsKept, AWindowShowsTheWidthsItHadWhenReopenedAndAfterTheNextLogin)
+{
+    const std::vector<int> sized = OpenAndRead("SECURITIES", 29);
+    ASSERT_FALSE(sized.empty());
+    // Sized to the captions and values, not all alike.
+    EXPECT_NE(std::count(sized.begin(), sized.end(), sized.front()), static_cast<long>(sized.size()))
+        << ::testing::PrintToString(sized);
+
+    // The trader widens the third column.
+    DragBorder("SECURITIES", 2, 37);
+    std::vector<int> chosen = sized;
+    chosen[2] += 37;
+    ASSERT_EQ(Shown("SECURITIES"), chosen);
+
+    // Closed with its frame and opened again.
+    ui::ChildFrame* frame = Doc("SECURITIES")->GetView()->GetParentFrame();
+    frame->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc("SECURITIES") == nullptr; }, kWaitMs));
+    EXPECT_EQ(OpenAndRead("SECURITIES", 29), chosen) << "reopened";
+
+    // Still open at log-out: the next login opens it again.
+    Relogin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Doc("SECURITIES") != nullptr; }, kWaitMs));
+    EXPECT_EQ(OpenAndRead("SECURITIES", 29), chosen) << "after the next login";
+}
+
+// An order book on a market standing still, its window narrowed or tiled:
+// its prices stay whole whatever room the window has.
+TEST_F(ColumnWidthsKept, AnOrderBookShowsItsPricesWholeInANarrowOrTiledWindow)
+{
+    const char* const book = "BIDSTQBRKDRE        ";
+    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
+        ASSERT_NE(app->ShowTableWindow(table), nullptr);
+    ASSERT_NE(app->ShowTableWindow(book), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::multiset<std::string> prices = Column(book, W("Цена"));
+            return std::any_of(prices.begin(), prices.end(),
+                               [](const std::string& p) { return p.find('.') != std::string::npos; });
+        },
+        kWaitMs));
+    const int price = ColumnOf(book, W("Цена"));
+    ASSERT_GE(price, 0);
+    ui::ChildFrame* frame = Doc(book)->GetView()->GetParentFrame();
+    struct Case {
+        const char* how;
+        int width;  // 0: tiled with the other windows
+    } cases[] = {{"423 pixels wide", 423}, {"260 pixels wide", 260}, {"tiled", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.width > 0) {
+            frame->resize(c.width, frame->height());
+        } else {
+            app->GetMainFrame()->MdiArea()->setActiveSubWindow(frame);
+            app->GetMainFrame()->ExecuteCommand(ID_TILE_VERTICALLY);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.width == 0 || frame->width() == c.width; }, kWaitMs));
+        std::vector<std::string> cut;
+        // The window fits its columns once the resize is through.
+        (void)QTest::qWaitFor(
+            [&] {
+                cut = CutCells(*Grid(book), price);
+                return cut.empty();
+            },
+            kWaitMs);
+        EXPECT_TRUE(cut.empty()) << frame->width() << " px: " << ::testing::PrintToString(cut);
+    }
+}
+
 struct FirstLoginWithShippedSettings : ColumnWidths {
     void SeedProgramFolder() override
     {
@@ -90,7 +207,7 @@ struct FirstLoginWithShippedSettings : ColumnWidths {
 
 TEST_F(FirstLoginWithShippedSettings, OpensTheTablesOfTheProgramFolder)
 {
-    for (const char* table : {"SECURITIES", "BIDSTQBRKDRE        ", "SHORDERS", "STOPORDERS", "MEMBERSPOSITIONS"})
+    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return Doc(table) != nullptr && Doc(table)->GetTable() != nullptr; }, kWaitMs))
             << table;

@@ -41,8 +41,9 @@ inline int TextRoom(QTableView& grid, const QModelIndex& index)
     return grid.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid).width();
 }
 
-// "row,column: text" for each cut cell, "caption column: text" for each cut caption.
-inline std::vector<std::string> CutCells(QTableView& grid)
+// "row,column: text" for each cut cell, "caption column: text" for each cut
+// caption; of one column only when `onlyColumn` is given (its values alone).
+inline std::vector<std::string> CutCells(QTableView& grid, int onlyColumn = -1)
 {
     std::vector<std::string> cut;
     QAbstractItemModel* model = grid.model();
@@ -62,9 +63,9 @@ inline std::vector<std::string> CutCells(QTableView& grid)
     int last = grid.rowAt(grid.viewport()->height() - 1);
     if (last < 0) last = model->rowCount() - 1;
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (grid.isColumnHidden(c)) continue;
+        if (grid.isColumnHidden(c) || (onlyColumn >= 0 && c != onlyColumn)) continue;
         const QString caption = model->headerData(c, Qt::Horizontal).toString();
-        if (captions.horizontalAdvance(caption) + 2 * headerMargin > header->sectionSize(c))
+        if (onlyColumn < 0 && captions.horizontalAdvance(caption) + 2 * headerMargin > header->sectionSize(c))
             cut.push_back("caption " + std::to_string(c) + ": " + caption.toStdString());
         for (int r = first; r <= last; ++r) {
             if (grid.isRowHidden(r)) continue;

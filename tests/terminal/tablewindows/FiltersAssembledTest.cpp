@@ -4,7 +4,9 @@
 // then showing what the server sends under the new filters.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/EventJournal.h"
 #include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -33,6 +36,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -132,6 +136,16 @@ struct AssembledFilters : AssembledTerminal {
         return nullptr;
     }
     CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
+    // The data store's ready notice was handled: it reads the stored extra
+    // account, so a client applied before it would be read over.
+    bool DataReady()
+    {
+        CTRowSet& rows = Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (rows.GetRow(i)->GetText(1).find(W("Соединение установлено.")) != std::string::npos) return true;
+        return false;
+    }
     static int ItemWith(QComboBox* combo, int client)
     {
         return combo->findText(QString::fromStdString(Member(client)), Qt::MatchStartsWith);
@@ -294,6 +308,47 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     EXPECT_EQ(config.ReadMain(&SMainSettings::extraAccount), "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown("SHORDERS", account) == all; }, kWaitMs))
         << Shown("SHORDERS", account).size();
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The client-choice window's combo, left by the keyboard or for another
+// window: typed text that chose nothing gives way to the client in use; a
+// client chosen from the list stays for a click on "Клиент:" to apply.
+TEST_F(AssembledFilters, TheExtraAccountComboLeftWithoutAChoiceShowsTheClientInUse)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DataReady(); }, kWaitMs));
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    CDlgSelectAccount* window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    auto* clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    const int second = ItemWith(clients, 2);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(ui::test::KeyboardFocus(*clients), clients);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, second);
+    QTest::mouseClick(window->Control<QRadioButton>(CDlgSelectAccount::kClient), Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), clients);
+    EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(2));
+
+    // The first client's code begun, then Tab, then another window.
+    for (bool tab : {true, false}) {
+        ASSERT_EQ(ui::test::KeyboardFocus(*clients), clients);
+        clients->lineEdit()->selectAll();
+        ui::test::TypeText(QString::fromStdString(Member(1).substr(0, 9)));
+        ASSERT_NE(clients->currentText(), clients->itemText(second));
+        if (tab) {
+            ui::test::PressKey(Qt::Key_Tab);
+            if (QApplication::focusWidget() == clients) ui::test::PressKey(Qt::Key_Tab);  // the first closed the list
+            EXPECT_NE(QApplication::focusWidget(), clients);
+        } else {
+            // A click outside closes the list; the next makes the main window active.
+            if (QWidget* list = QApplication::activePopupWidget()) list->close();
+            ASSERT_NE(ui::test::KeyboardFocus(*app->GetMainFrame()), nullptr);
+        }
+        EXPECT_EQ(clients->currentText(), clients->itemText(second)) << tab;
+        EXPECT_EQ(clients->currentIndex(), second);
+        EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(2));
+    }
+    ui::testing::Click(*window, ui::IDCANCEL);
     EXPECT_TRUE(boxes.calls.empty());
 }
 

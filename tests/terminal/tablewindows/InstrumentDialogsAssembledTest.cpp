@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include <optional>
@@ -29,6 +31,7 @@
 #include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/SecuritiesQuickActionDlg.h"
 #include "testing/trading/MarketData.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -197,6 +200,48 @@ TEST_F(AssembledInstruments, ANewSecuritiesWindowShowsOnlyTheInstrumentsChosenFo
               "(" + name + almaz + std::string(7, ' ') + board + "|(" + name + kedr + std::string(9, ' ') + board)
         << stored;
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+// Typed on the keyboard into the main window's search box and ended by
+// Enter: a text no instrument holds is told; an instrument's code, which no
+// name holds (so the list offers nothing), opens the results with it.
+TEST_F(AssembledInstruments, EnterInTheSearchBoxFindsWhatWasTyped)
+{
+    ui::testing::DialogScript script;
+    std::vector<std::string> codes;
+    script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
+        auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            codes.push_back(list->topLevelItem(i)->text(0).toStdString());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    // The windows of the layout come up and take the focus once the data is
+    // ready; the trader types after that.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(W("Соединение установлено.")) > 0; }, kWaitMs));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    shell::SecurityActionToolbar& search = app->GetMainFrame()->Panels().SearchBox();
+    QComboBox* box = search.Box();
+    ASSERT_EQ(ui::test::KeyboardFocus(*box), box);
+    ui::test::TypeText("QQQ");
+    ASSERT_EQ(search.GetSearchText(), "QQQ");
+    ui::test::PressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.calls.empty(); }, kWaitMs));
+    EXPECT_EQ(boxes.calls[0].text, W("Инструмент не найден!"));
+    EXPECT_EQ(boxes.calls[0].caption, W("Поиск"));
+
+    ASSERT_EQ(ui::test::KeyboardFocus(*box), box);
+    box->lineEdit()->selectAll();
+    ui::test::TypeText("KDRE");
+    ASSERT_EQ(search.GetSearchText(), "KDRE");
+    EXPECT_EQ(search.ItemCount(), 0);
+    ui::test::PressKey(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !codes.empty(); }, kWaitMs));
+    EXPECT_NE(
+        std::find_if(codes.begin(), codes.end(), [](const std::string& c) { return c == "KDRE" || c == "*KDRE"; }),
+        codes.end());
+    EXPECT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(AssembledInstruments, AQuickActionFindsTheInstrumentsRowInTheOrdersTable)

@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <mutex>
+#include <set>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
@@ -105,6 +107,33 @@ struct RowOrdersAssembled : AssembledTerminal {
         return text;
     }
     ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
+    // The demo client's limit buy of VLZV at the price, sent as a form sends it.
+    orders::SendResult BuyVlzv(const std::string& price, int lots)
+    {
+        orders::COrderData o(*orderServices);
+        o.SetKind(0);
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRVLZV        "},
+                                                                        {"Price", price},
+                                                                        {"Volume", std::to_string(lots)}})
+            o.SetParam(name, value);
+        bool found = false;
+        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
+                o.TakeSecurityRow(*row);
+                found = true;
+            }
+        }
+        if (found) o.CompleteSecurityInfo();
+        return orders::SendOrder(o, *sender, false);
+    }
     void SelectRows(const std::string& table, std::initializer_list<int> rows)
     {
         ui::GridView* grid = Grid(table);
@@ -225,31 +254,8 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     CBrokerDoc* book = OpenWithRows(kBook, 10);
     ASSERT_NE(book, nullptr);
     const std::string bidPrice = Cell(kBook, 2, "Price");
-    for (int n = 0; n < 3; ++n) {
-        orders::COrderData o(*orderServices);
-        o.SetKind(0);
-        for (auto [name, value] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                        {"Account", "MC0000100000"},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MMaker", " "},
-                                                                        {"SecurityKey", "TQBRVLZV        "},
-                                                                        {"Price", NoBlanks(bidPrice)},
-                                                                        {"Volume", std::to_string(n + 1)}})
-            o.SetParam(name, value);
-        bool found = false;
-        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
-                o.TakeSecurityRow(*row);
-                found = true;
-            }
-        }
-        if (found) o.CompleteSecurityInfo();
-        ASSERT_EQ(orders::SendOrder(o, *sender, false), orders::SendResult::Sent);
-    }
+    for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(BuyVlzv(NoBlanks(bidPrice), n + 1), orders::SendResult::Sent);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
     ASSERT_NE(table, nullptr);
 
@@ -389,6 +395,63 @@ TEST_F(RowOrdersWithSellAllRight, SellingEveryPositionIsOfferedToAUserWithTheRig
     CBrokerDoc* orders = OpenWithRows("SHORDERS", 1);
     ASSERT_NE(orders, nullptr);
     EXPECT_FALSE(Enabled(orders->GetView(), ID_SELL_ALL));
+}
+
+// A server whose orders table shows each order's type and condition by
+// their codes ("L", a blank).
+struct RowOrdersWithTypes : RowOrdersAssembled {
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (auto& table : market.tables)
+            if (table.name == "SHORDERS")
+                for (const char* column : {"ETC_MKTLIMIT^Тип^1^0^0^T", "ETC_IMMCANCEL^Условие^1^0^0^T"})
+                    table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8(column)));
+    }
+};
+
+// F4 on an own order: the change's confirmation says what the order's type
+// and condition are, under the captions of their columns, each value in the
+// column of values.
+TEST_F(RowOrdersWithTypes, TheChangeOfAnOrderIsConfirmedInWords)
+{
+    CBrokerDoc* table = OpenWithRows("SHORDERS", 1);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(OpenWithRows(kBook, 10), nullptr);
+    ASSERT_EQ(BuyVlzv(NoBlanks(Cell(kBook, 2, "Price")), 1), orders::SendResult::Sent);
+    int mine = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+                if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV") mine = r;
+            return mine >= 0;
+        },
+        kWaitMs));
+    EXPECT_EQ(Raw("SHORDERS", mine, "ETC_MKTLIMIT"), "L");
+    SelectRows("SHORDERS", {mine});
+    ASSERT_TRUE(table->GetView()->OnCmdMsg(ID_EDIT_ORDER));
+    orderforms::COrderFrame* frame = orderWindow->Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->Order()->GetAction(), orders::kActionChange);
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::set<int> valueColumnAt;
+    script.OnDialog(orderforms::IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(orderforms::IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
+        for (int r = 0; r < list->RowCount(); ++r) {
+            lines.emplace_back(list->Text(r, 0), list->Text(r, 1));
+            if (!list->Text(r, 1).empty()) valueColumnAt.insert(list->visualRect(list->model()->index(r, 1)).x());
+        }
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ui::testing::Click(*frame->GetFormView()->GetForm(), orderforms::ids::kSend);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const auto has = [&](const char* caption, const char* value) {
+        return std::find(lines.begin(), lines.end(), std::pair{W(caption), W(value)}) != lines.end();
+    };
+    EXPECT_TRUE(has("Тип", "Лимитированная"));
+    EXPECT_TRUE(has("Условие", "Поставить в очередь"));
+    EXPECT_TRUE(has("Операция", "Купить"));
+    EXPECT_EQ(valueColumnAt.size(), 1u) << "every value starts in one column";
 }
 
 TEST_F(RowOrdersAssembled, OrderBooksTakeTheQuoteColoursAndTheHighlightPeriodOfTheSettings)

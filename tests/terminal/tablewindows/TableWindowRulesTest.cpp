@@ -87,6 +87,25 @@ TEST(TableWindowRules, NewOrderBookFrameOf300By200Grows)
     EXPECT_EQ(OrderBookFrameSize({300, 250}, 5), std::nullopt);
 }
 
+TEST(TableWindowRules, FittedColumnsShareTheWidthButKeepTheirValuesWhole)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> base, need;
+        int available;
+        std::vector<int> widths;
+    } cases[] = {
+        {"in proportion", {50, 100, 50}, {15, 15, 15}, 400, {100, 200, 100}},
+        {"at least 15", {10, 190}, {15, 15}, 100, {15, 95}},
+        // An order book: two empty columns wide for their captions, prices
+        // needing 60 pixels; the empty ones give up their room.
+        {"a value keeps its width", {82, 40, 82}, {15, 60, 15}, 150, {45, 60, 45}},
+        {"no room even for the values", {50, 50}, {80, 90}, 100, {80, 90}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitColumnWidths(c.base, c.need, c.available), c.widths) << c.what;
+}
+
 // Row 0 is the header.
 const std::vector<std::vector<std::string>> kGrid = {
     {"CODE", "NAME", "PRICE"},

@@ -12,6 +12,8 @@ inline constexpr int kWmLButtonDown = 0x0201;
 inline constexpr int kWmLButtonUp = 0x0202;
 inline constexpr int kWmRButtonUp = 0x0205;
 inline constexpr int kWmMouseWheel = 0x020A;
+// A sideways wheel or touchpad swipe: a positive delta goes to the right.
+inline constexpr int kWmMouseHWheel = 0x020E;
 // Posted by the paint thread when days were laid on the scale: a full redraw.
 inline constexpr int kWmChartDays = 0x0400 + 1000;
 

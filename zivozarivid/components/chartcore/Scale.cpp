@@ -454,10 +454,15 @@ void TScale::MouseMessage(TChartMessage& m)
         m.Result = 0;
         break;
     case kWmMouseWheel:
-        if (m.Keys & kMkControl)
-            Zoom(m.WheelDelta);
-        else if (m.Keys == 0)
-            Scroll(m.WheelDelta > 0 ? kWheelScroll : -kWheelScroll);
+    case kWmMouseHWheel:
+        // A wheel event that did not turn (a touchpad's) moves nothing;
+        // a sideways one scrolls the way it goes and never zooms.
+        if (m.WheelDelta != 0) {
+            if (m.Msg == kWmMouseWheel && (m.Keys & kMkControl))
+                Zoom(m.WheelDelta);
+            else if (m.Keys == 0)
+                Scroll(m.WheelDelta > 0 ? kWheelScroll : -kWheelScroll);
+        }
         m.Result = 0;
         break;
     default: break;

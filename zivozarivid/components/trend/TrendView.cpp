@@ -404,8 +404,14 @@ void TTrendView::mouseMoveEvent(QMouseEvent* e)
 
 void TTrendView::wheelEvent(QWheelEvent* e)
 {
-    TChartMessage m = MouseMessage(kWmMouseWheel, e->position(), e->buttons(), e->modifiers());
-    m.WheelDelta = e->angleDelta().y();
+    // A swipe that goes more sideways than up or down is a sideways wheel.
+    // The toolkit counts a turn to the left as positive, the message a turn
+    // to the right.
+    const QPoint delta = e->angleDelta();
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y());
+    TChartMessage m =
+        MouseMessage(sideways ? kWmMouseHWheel : kWmMouseWheel, e->position(), e->buttons(), e->modifiers());
+    m.WheelDelta = sideways ? -delta.x() : delta.y();
     ViewWndProc(m);
     e->accept();
 }

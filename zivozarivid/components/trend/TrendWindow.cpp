@@ -183,7 +183,7 @@ void TTrendWindow::MouseMessage(TChartMessage& m)
         }
     }
     if (m.Msg == kWmMouseWheel && active_) {
-        if (m.Shift() && !AutoScale) Zoom(m.WheelDelta > 0 ? 6 : -6);
+        if (m.Shift() && !AutoScale && m.WheelDelta != 0) Zoom(m.WheelDelta > 0 ? 6 : -6);
         m.Result = 0;
     }
 }

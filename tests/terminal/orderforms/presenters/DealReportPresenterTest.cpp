@@ -306,6 +306,25 @@ TEST(DealReportForm, RefusalAndItsCompensation)
     EXPECT_EQ(f.order.GetDescription(), W("Отступной за отказ от исполнения сделки: получить сумму 1 500.25"));
 }
 
+// A compensation the order brought that is no amount of the field is named
+// and keeps "ВВОД" disabled until an amount is typed in its place.
+TEST(DealReportForm, AMalformedCompensationIsNamed)
+{
+    for (const char* wrong : {"12x5", "-5", "1.234", "+3"}) {
+        SCOPED_TRACE(wrong);
+        ReportFixture f(19);
+        f.order.SetParam("CompVal", std::string_view(wrong));
+        f.form.Start();
+        f.grid.SetSelected(0, true);
+        f.form.SelectionChanged();
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.view.problem, WrongNumberText(W("Сумма")));
+        f.view.Type(f.form, rp::kCompensation, "12.5");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.view.problem, "");
+    }
+}
+
 // The report and the refusal share the form; the kind list switches in place.
 TEST(DealReportForm, SwitchingBetweenReportAndRefusal)
 {

@@ -22,24 +22,31 @@ public:
 class FakeCombo : public orders::IOrderCombo {
 public:
     std::vector<std::pair<std::string, int>> items;
+    std::vector<std::string> keys;
     int selection = -1;
     bool enabled = true, shown = true;
+    using orders::IOrderCombo::AddItem;
     void Clear() override
     {
         items.clear();
+        keys.clear();
         selection = -1;
     }
-    int AddItem(const std::string& text, int data) override
+    int AddItem(const std::string& text, int data, const std::string& key) override
     {
         items.emplace_back(text, data);
+        keys.push_back(key);
         return static_cast<int>(items.size()) - 1;
     }
     int Count() const override { return static_cast<int>(items.size()); }
     int ItemData(int index) const override { return items.at(index).second; }
+    std::string ItemKey(int index) const override { return keys.at(index); }
+    std::string ItemText(int index) const override { return items.at(index).first; }
     int Selection() const override { return selection; }
     void Select(int index) override { selection = index; }
     void Enable(bool on) override { enabled = on; }
     void Show(bool on) override { shown = on; }
+    bool IsShown() const override { return shown; }
 };
 
 class FakeView : public IOrderFormView, public orders::IOrderText {
@@ -100,7 +107,7 @@ public:
     void Pick(OrderFormPresenter& form, int id, int index)
     {
         combos[id].selection = index;
-        form.OnCommand(id);
+        form.OnUserCommand(id);
     }
     // The user checks or clears a box, or clicks one radio of a pair.
     void Click(OrderFormPresenter& form, int id, bool on = true, int other = 0)

@@ -164,6 +164,27 @@ TEST(FortsOrderForm, AnExerciseSendsNoSidePriceOrComment)
               W("Заявка ФОРТС на экспирацию опционов ПРОДАТЬ SiZ4 - Фьючерсы - Si-12.24 Кол-во 2"));
 }
 
+// The exercise's side, cleared, stays cleared when the kind becomes an
+// order in place: the order keeps no side it was never given.
+TEST(FortsOrderForm, AnExerciseSwitchedToAnOrderHoldsNoSide)
+{
+    FortsForm<FortsOrderPresenter> t(35, {{"ISIN", "SiZ4"}, {"BuySell", "S"}});
+    const int order = t.view.combos[ids::kKind].AddItem(W("заявка ФОРТС"), 34);
+    t.view.Pick(*t.form, ids::kKind, order);
+    ASSERT_EQ(t.order.GetKind(), 34);
+    t.view.Type(*t.form, f::kQuantity, "2");
+    t.view.Type(*t.form, f::kPrice, "95000");
+    EXPECT_FALSE(t.Ready());
+    EXPECT_EQ(t.view.problem, W("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("BuySell"), "");
+    t.view.Click(*t.form, ids::kSell);
+    EXPECT_TRUE(t.Ready());
+    EXPECT_EQ(t.view.problem, "");
+    t.form->SaveToOrder();
+    EXPECT_EQ(t.order.GetParamValue("BuySell"), "S");
+}
+
 TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
 {
     struct Case {

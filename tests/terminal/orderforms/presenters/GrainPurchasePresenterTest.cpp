@@ -107,6 +107,33 @@ TEST(GrainPurchase, ApplyStoresTheAccountAndTheInstrument)
     EXPECT_EQ(f.services.grainPurchase.securityKey, "ZRNOBRL2        ");
 }
 
+// The reference tables reload while the window lists their rows: a new
+// instrument first, the chosen account gone. The instrument listed is taken
+// as shown; the account that is gone is named, and nothing is applied.
+TEST(GrainPurchase, ApplyTakesTheRowsByTheirKeysAfterAReload)
+{
+    PurchaseFixture f;
+    f.form.InitialUpdate();
+    f.Pick(p::kAccount, 1);
+    f.Pick(p::kInstrument, 2);
+    CTRowSet& securities = *f.services.referenceSets["securities"];
+    securities.Clear();
+    AddRow(securities, "ZRNORYE1        ", {{"etc_shortname", "Rye"}, {"etc_seccode", "RYE1"}}).SetMark(1);
+    AddRow(securities, "ZRNOBRL2        ", {{"etc_shortname", "Barley"}, {"etc_seccode", "BRL2"}}).SetMark(1);
+    CTRowSet& accounts = *f.services.referenceSets["accounts"];
+    accounts.Clear();
+    AddRow(accounts, "C1L01-00000F00", {{"memberid", "C1"}, {"membername", "Client"}, {"firmaccount", "L01-00000F00"}});
+
+    f.form.OnCommand(p::kApply);
+    EXPECT_EQ(f.services.grainPurchase, SGrainPurchase{});
+    EXPECT_EQ(f.view.problem, W("Счет L02-00000F00 больше не доступен"));
+    f.Pick(p::kAccount, 0);
+    f.form.OnCommand(p::kApply);
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_EQ(f.services.grainPurchase.firmAccount, "L01-00000F00");
+    EXPECT_EQ(f.services.grainPurchase.securityKey, "ZRNOBRL2        ");
+}
+
 TEST(GrainPurchase, AStationReloadsTheOrderFormAndNoStationDoesNot)
 {
     PurchaseFixture f;

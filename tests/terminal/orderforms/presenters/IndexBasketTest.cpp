@@ -164,10 +164,10 @@ TEST(IndexBasket, NormalisedWeightsAndDuplicates)
 {
     IndexBasket basket;
     int row = -1;
-    EXPECT_TRUE(basket.Add(4, row));
-    EXPECT_TRUE(basket.Add(9, row));
+    EXPECT_TRUE(basket.Add("TQBRAAA         ", row));
+    EXPECT_TRUE(basket.Add("TQBRBBB         ", row));
     EXPECT_EQ(row, 1);
-    EXPECT_FALSE(basket.Add(4, row));
+    EXPECT_FALSE(basket.Add("TQBRAAA         ", row));
     EXPECT_EQ(row, 0);
     EXPECT_EQ(basket.Size(), 2);
     basket.rows[0].cells[kIndexWeight] = std::string("0.2");

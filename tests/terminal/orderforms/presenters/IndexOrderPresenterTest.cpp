@@ -60,12 +60,11 @@ public:
         volumes.emplace_back(code, volume);
     }
     bool DefaultWeight(const std::string&, std::string&) const override { return false; }
-    int FindSecurityIndex(const std::string& code, int) const override
+    std::string FindSecurityKey(const std::string& code, int) const override
     {
-        const char* codes[] = {"AAA", "BBB", "CCC"};
-        for (int i = 0; i < 3; ++i)
-            if (code == codes[i]) return i;
-        return -1;
+        for (const char* listed : {"AAA", "BBB", "CCC"})
+            if (code == listed) return "TQBR" + code;
+        return {};
     }
 };
 

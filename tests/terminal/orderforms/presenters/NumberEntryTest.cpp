@@ -139,6 +139,50 @@ TEST(NumberEntry, LinkedOrderValuesAreCheckedWithTheForm)
     EXPECT_TRUE(t.Ready());
 }
 
+// Each kind checks the link values its panel holds and sends, and names the
+// one that is wrong by its panel, its order and its field; a value only
+// another kind's panel holds (left in the order by a pocket text or an
+// import) neither blocks the order nor is named.
+TEST(NumberEntry, OnlyTheLinkValuesOfTheKindsPanelAreChecked)
+{
+    struct Case {
+        int kind;
+        std::vector<std::pair<const char*, const char*>> link;
+        const char* problem;  // empty: ready
+    } cases[] = {
+        {8, {{"Link_Volume2", "1O"}, {"Link_StopPrice2", "12.5x"}, {"StopPriceStep", "+1"}}, ""},
+        {8, {{"Link_StopPrice", "13.555"}}, "Связанная заявка: Стоп-цена"},
+        {9, {{"Link_Ext2", "1"}, {"Link_Volume2", "1O"}, {"StopPriceStep", "+1"}}, ""},
+        {9, {{"Link_Ext2", "1"}, {"Link_Volume", "2.5"}}, "Заявки по исполнении: Заявка 2 - Рыночная: Количество"},
+        {9,
+         {{"Link_Ext2", "2"}, {"Link_Volume2", "1O"}, {"Link_StopPrice2", "12"}},
+         "Заявки по исполнении: Заявка 3 - Рыночная: Количество"},
+        {9,
+         {{"Link_Ext2", "2"}, {"Link_Volume2", "1"}, {"Link_StopPrice2", "12x"}},
+         "Заявки по исполнении: Заявка 3 - Рыночная: Стоп-цена"},
+        {10, {{"Link_Volume2", "1O"}, {"Link_StopPrice2", "x"}, {"StopPriceStep", "0.5"}}, ""},
+        {10, {{"StopPriceStep", "0.5x"}}, "Плавающий стоп: Шаг"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.link.front().first + "=" + c.link.front().second);
+        Stock t(c.kind, {{"Price", "12.5"},
+                         {"Volume", "3"},
+                         {"StopPrice", "12"},
+                         {"PriceStep", "0.1"},
+                         {"Link_StopPrice", "13"},
+                         {"Link_Volume", "2"},
+                         {"StopPriceStep", "0.5"}});
+        for (auto [name, value] : c.link)
+            t.order.SetParam(name, std::string_view(value));
+        t.form.LoadFromOrder();
+        ChooseLists(t.view);
+        t.form.UpdateControls();
+        const std::string problem = *c.problem ? WrongNumberText(W(c.problem)) : std::string();
+        EXPECT_EQ(t.view.problem, problem);
+        EXPECT_EQ(t.Ready(), problem.empty());
+    }
+}
+
 TEST(NumberEntry, LinkPanelEditsTakeLotsAndTheInstrumentsDecimals)
 {
     Stock t(9, {}, 3);

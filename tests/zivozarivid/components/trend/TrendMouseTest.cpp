@@ -53,10 +53,12 @@ struct MouseChart {
         const std::lock_guard guard(view->Scale().Lock());
         return {view->Scale().P0, view->Scale().P1};
     }
-    void Wheel(int delta, Qt::KeyboardModifiers mods = {})
+    void Wheel(int delta, Qt::KeyboardModifiers mods = {}) { Swipe(QPoint(0, delta), mods); }
+    // A wheel event of both directions, as a touchpad sends them.
+    void Swipe(QPoint angle, Qt::KeyboardModifiers mods = {})
     {
-        QWheelEvent wheel(QPointF(200, 100), view->mapToGlobal(QPointF(200, 100)), {}, QPoint(0, delta), Qt::NoButton,
-                          mods, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(200, 100), view->mapToGlobal(QPointF(200, 100)), {}, angle, Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view, &wheel);
     }
     void Move(int x, int y, Qt::MouseButtons buttons = Qt::LeftButton)
@@ -126,6 +128,35 @@ TEST(TrendMouseTest, WheelCtrlWheelAndTheNavigatorMoveTheTimeAxis)
     EXPECT_EQ(chart.view->cursor().shape(), Qt::SplitHCursor);
     chart.Move(300, 100, Qt::NoButton);
     EXPECT_EQ(chart.view->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A touchpad swipe scrolls the time axis the way it goes: one to the left
+// (a positive sideways angle for the toolkit) shows earlier times, one to
+// the right later ones; a swipe that does not move does nothing.
+TEST(TrendMouseTest, ASidewaysSwipeScrollsTheWayItGoesAndAStillOneDoesNothing)
+{
+    MouseChart chart;
+    // Zoomed in by 120 pixels of 10 000 ms: 7 000 ms a pixel, six pixels
+    // of 42 000 ms a step.
+    chart.Wheel(120, Qt::ControlModifier);
+    ASSERT_EQ(chart.Shown(), (ShownRange{1200000, kChartAxis}));
+    const struct {
+        QPoint angle;
+        Qt::KeyboardModifiers mods;
+        ShownRange shown;
+    } steps[] = {
+        {{0, 0}, {}, {1200000, kChartAxis}},                  // still
+        {{120, 0}, {}, {1158000, 3958000}},                   // to the left: earlier
+        {{120, 15}, {}, {1116000, 3916000}},                  // mostly to the left
+        {{-120, 0}, {}, {1158000, 3958000}},                  // to the right: later
+        {{0, 0}, Qt::ControlModifier, {1158000, 3958000}},    // still, Ctrl held: no zoom
+        {{-120, 0}, Qt::ControlModifier, {1158000, 3958000}}  // sideways never zooms
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.angle.x() << "," << s.angle.y());
+        chart.Swipe(s.angle, s.mods);
+        EXPECT_EQ(chart.Shown(), s.shown);
+    }
 }
 
 // The panel hosting the chart's frame shows its menu, once, whatever the
