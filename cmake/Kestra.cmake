@@ -3,8 +3,10 @@
 # Every library and test program precompiles the headers nearly all of its files
 # include (the standard library; Qt Widgets where it uses Qt; GoogleTest and
 # GoogleMock in tests). Targets of one kind share one precompiled header, built
-# once by a small host target of that kind; a target whose flags differ from its
-# host's (gcc then ignores the shared header) gets one of its own (OWN_PCH).
+# once by a small host target of that kind; the position-independent libraries
+# are a kind of their own (libpic), and a target whose flags differ otherwise
+# from its host's (gcc then ignores the shared header) gets one of its own
+# (OWN_PCH).
 # -DKESTRA_PCH=OFF builds every file alone, which finds a missing #include.
 set(KESTRA_PCH_STD
     <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque> <filesystem>
@@ -30,14 +32,17 @@ function(kestra_pch_flags target)
   endif()
 endfunction()
 
-# kestra_test_code(TARGET): TARGET is test code. In the optimised builds the
-# code under test keeps its optimisation, but the tests themselves are built
-# without: they run once, and optimising the expansions of the test and mock
-# macros costs about three times the compile time of an unoptimised build. The
+# kestra_test_code(TARGET): TARGET is test code. In the optimised builds (the
+# release build and the sanitizer builds) the code under test keeps its
+# optimisation, but the tests themselves are built without: they run once, and
+# optimising the expansions of the test and mock macros costs about three times
+# the compile time of an unoptimised build (more with the sanitizers'
+# instrumentation, which sees every access and every call the macros expand
+# to). The sanitizers check unoptimised code as well as optimised. The
 # precompiled header of the test kinds is built the same way, or gcc would not
 # take it.
 function(kestra_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O0>)
 endfunction()
 
 function(kestra_pch_headers kind out)
@@ -52,7 +57,8 @@ function(kestra_pch_headers kind out)
 endfunction()
 
 # kestra_pch_host(KIND OUT): the target holding the shared precompiled header of
-# KIND (lib, qtlib, test, qttest), created on first use.
+# KIND (lib, qtlib, test, qttest; a kind ending in "pic" is built
+# position-independent), created on first use.
 function(kestra_pch_host kind out)
   set(host kestra_pch_${kind})
   if(NOT TARGET ${host})
@@ -69,6 +75,9 @@ function(kestra_pch_host kind out)
       kestra_test_code(${host})
     endif()
     set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+    if(kind MATCHES "pic$")
+      set_property(TARGET ${host} PROPERTY POSITION_INDEPENDENT_CODE ON)
+    endif()
     kestra_pch_headers(${kind} headers)
     target_precompile_headers(${host} PRIVATE ${headers})
     kestra_pch_flags(${host})
@@ -152,6 +161,13 @@ function(kestra_unity target)
   endif()
 endfunction()
 
+# kestra_without_qt(TARGET): TARGET uses no Qt, so Qt's code generators skip
+# it (each would otherwise scan its files and compile an empty file of
+# generated code for it).
+function(kestra_without_qt target)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
+
 # Each folder of the layout is one library whose sources are the .cpp files in
 # it (sub-folders included, unless they are libraries of their own). A file named
 # main.cpp is left out: folders that hold a program add it themselves.
@@ -192,12 +208,15 @@ function(kestra_library name)
     set(kind lib)
     if(kestra_platform_ui IN_LIST ARG_DEPS OR Qt6::Widgets IN_LIST ARG_DEPS)
       set(kind qtlib)
+    else()
+      kestra_without_qt(${name})
     endif()
     kestra_unity(${name})
     if(ARG_PIC)
-      # Its flags differ from the other libraries': a header of its own.
+      # Its flags differ from the other libraries': the header of the
+      # position-independent ones.
       set_property(TARGET ${name} PROPERTY POSITION_INDEPENDENT_CODE ON)
-      kestra_speed(${name} ${kind} OWN_PCH)
+      kestra_speed(${name} ${kind}pic)
     else()
       kestra_speed(${name} ${kind})
     endif()
@@ -245,6 +264,13 @@ function(kestra_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # The files it was built of, for kestra_test_starts.
+  set(files)
+  foreach(f IN LISTS srcs)
+    get_filename_component(file ${f} NAME)
+    list(APPEND files ${file})
+  endforeach()
+  set_property(TARGET ${name} PROPERTY KESTRA_TEST_FILES ${files})
   kestra_unity(${name})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestra_gui_test_main GTest::gmock)
@@ -252,6 +278,7 @@ function(kestra_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
     set(kind test)
+    kestra_without_qt(${name})
   endif()
   target_link_libraries(${name} PRIVATE kestra_testsupport)
   kestra_test_code(${name})
@@ -275,4 +302,36 @@ function(kestra_test name)
     add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
+endfunction()
+
+# kestra_test_starts(TEST PROGRAM... [FOR FILE...]): tests of TEST start the
+# programs named (the downloader, a server double, a child that crashes on
+# purpose) or load them (a plug-in), so they are built before TEST. FOR names
+# the files of the test folder whose tests do: where a sanitizer pass keeps
+# none of them, TEST is built without the programs. Nothing is built for a
+# test program the pass leaves out.
+function(kestra_test_starts test)
+  cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
+  foreach(f IN LISTS ARG_FOR)
+    # A renamed file would drop the program from every build's test.
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      message(FATAL_ERROR "kestra_test_starts(${test}) names ${f}, which is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  if(ARG_FOR)
+    get_target_property(files ${test} KESTRA_TEST_FILES)
+    set(used OFF)
+    foreach(f IN LISTS ARG_FOR)
+      if(f IN_LIST files)
+        set(used ON)
+      endif()
+    endforeach()
+    if(NOT used)
+      return()
+    endif()
+  endif()
+  add_dependencies(${test} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()

@@ -10,7 +10,11 @@
 # the one used last are kept as they are.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
-build release
+# Only what runs is built, not the tests: the terminal, the downloader it
+# starts for archive data (found beside it in the build tree) and the
+# trading-server double. The program's own files (Config/default.icf) are put
+# beside the terminal when the build is configured.
+build release --target ruzore zivozarivid trading_server
 
 BUILD="$ROOT/build/release"
 if [ -n "${KESTRA_RUN_DIR:-}" ]; then
