@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMetaObject>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <functional>
@@ -110,9 +111,13 @@ CConfigPanes::CConfigPanes(QWidget* parent) : ui::View(parent)
 {
     splitter_ = new QSplitter(Qt::Horizontal, this);
     tree_ = new CConfigParamsView(splitter_);
-    placeholder_ = new QWidget(splitter_);
+    // A page is never squeezed below what its controls need: in a main
+    // window too low for it, the page scrolls instead.
+    pane_ = new QScrollArea(splitter_);
+    pane_->setWidgetResizable(true);
+    pane_->setFrameShape(QFrame::NoFrame);
     splitter_->addWidget(tree_);
-    splitter_->addWidget(placeholder_);
+    splitter_->addWidget(pane_);
     splitter_->setCollapsible(0, false);
     // The tree keeps its width when the window is resized; the page takes the rest.
     splitter_->setStretchFactor(0, 0);
@@ -138,17 +143,15 @@ void CConfigPanes::ShowPage(int pageId)
 {
     if (pageId == 0) return;
     std::unique_ptr<ui::SettingsPage> page = CConfigSettings::Pages().Make(pageId);
-    if (page_) page_->Retire();
-    page_.reset();
-    if (!page) {
-        // A page that cannot be made (its window has lost what it edits)
-        // leaves the pane empty: no page of another item stays in its place.
-        placeholder_->show();
-        return;
+    if (page_) {
+        page_->Retire();
+        pane_->takeWidget();
     }
-    placeholder_->hide();
-    splitter_->addWidget(page.get());
-    splitter_->setStretchFactor(splitter_->indexOf(page.get()), 1);
+    page_.reset();
+    // A page that cannot be made (its window has lost what it edits) leaves
+    // the pane empty: no page of another item stays in its place.
+    if (!page) return;
+    pane_->setWidget(page.get());
     page_ = std::move(page);
     page_->show();
     page_->OnInitialUpdate();
@@ -197,7 +200,7 @@ void CConfigPanes::KeepTreeWidth()
     rest += sizes[0] - treeWidth_;
     sizes[0] = treeWidth_;
     for (int i = 1; i < sizes.size(); ++i)
-        sizes[i] = splitter_->widget(i)->isVisibleTo(splitter_) ? std::max(0, rest) : 0;
+        sizes[i] = std::max(0, rest);
     splitter_->setSizes(sizes);
 }
 

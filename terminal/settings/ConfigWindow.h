@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+class QScrollArea;
 class QSplitter;
 class QTreeWidgetItem;
 
@@ -75,7 +76,7 @@ private:
 
     QSplitter* splitter_;
     CConfigParamsView* tree_;
-    QWidget* placeholder_;
+    QScrollArea* pane_;  // holds the page
     int treeWidth_ = kTreeWidth;
     std::unique_ptr<ui::SettingsPage> page_;
 };

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
@@ -266,6 +269,52 @@ TEST_F(SettingsWindowTest, NoWindowsContentsTakeTheBoldFontOfItsCaption)
     ASSERT_NE(Tree(), nullptr);
     EXPECT_FALSE(Tree()->font().bold());
     EXPECT_FALSE(Frame()->Panes()->Page()->font().bold());
+}
+
+// The main window as it first opens on a 1600x900 screen, lower than the
+// Interface page: the page keeps what each of its controls needs, and what
+// does not fit in the window is scrolled to, not squeezed out of sight.
+struct SettingsInALowMainWindow : SettingsWindowTest {
+    QSize MainWindowSize() const override { return {1066, 600}; }
+    void SetUp() override
+    {
+        ScreenTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        Main().resize(MainWindowSize());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Main().height() == MainWindowSize().height(); }, kWaitMs))
+            << Main().height();
+    }
+};
+
+TEST_F(SettingsInALowMainWindow, TheInterfacePageScrollsAndSqueezesNoControl)
+{
+    ChooseFromMenu("Настройка", "Параметры...");
+    ASSERT_NE(Frame(), nullptr);
+    Click(Item("Интерфейс"));
+    QWidget* page = Frame()->Panes()->Page();
+    ASSERT_NE(page, nullptr);
+    // Every radio of "Всплывающие сообщения:" and every control the page
+    // places has at least the room its text needs.
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || !PlacedByThePage(w, page)) continue;
+        const QSize need = w->minimumSizeHint();
+        if (!need.isValid()) continue;
+        EXPECT_GE(w->height(), need.height()) << Describe(*w, w->geometry());
+        EXPECT_GE(w->width(), need.width()) << Describe(*w, w->geometry());
+    }
+    auto* pane = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+    ASSERT_NE(pane, nullptr) << "the page stands in a pane that scrolls";
+    ASSERT_GT(pane->verticalScrollBar()->maximum(), 0) << "the page is higher than the window";
+    // Scrolled to the end, the page's last button shows whole in the window.
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QPushButton* last = nullptr;
+    for (auto* button : page->findChildren<QPushButton*>())
+        if (!last || button->mapTo(page, QPoint()).y() > last->mapTo(page, QPoint()).y()) last = button;
+    ASSERT_NE(last, nullptr);
+    const QRect shown(pane->viewport()->mapTo(Frame(), QPoint()), pane->viewport()->size());
+    EXPECT_TRUE(shown.contains(QRect(last->mapTo(Frame(), QPoint()), last->size())))
+        << Describe(*last, last->geometry());
 }
 
 }  // namespace
