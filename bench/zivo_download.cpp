@@ -2,7 +2,8 @@
 // loopback: the whole job (list, day requests, atomic day files on disk before
 // it ends), the communicator's queries alone, and reading the same files
 // from disk as the ceiling; and the job beside that reading in one run, which
-// it is to keep at least half the speed of.
+// it is to keep at least half the speed of. A reload over days on disk pays
+// for putting each replacing day on disk before its rename.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "zivozarivid/Arch.h"
@@ -110,6 +111,30 @@ void BM_DownloadJob(benchmark::State& state)
     Report(state, days);
 }
 BENCHMARK(BM_DownloadJob)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reload of the whole range over the days of the run before: each day
+// replaces its old file, which it does only once its own bytes are on disk.
+void BM_ReloadJob(benchmark::State& state)
+{
+    Fixture& days = Days();
+    testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
+    const fs::path out = days.root / "out";
+    WarmUp(server, out);
+    zivozarivid::TDownloadParams params = JobParams(server.Port(), out);
+    {
+        zivozarivid::TCommunicator comm;
+        if (zivozarivid::DownloadArchive(comm, params, [](const std::string&) {}) != 0)
+            state.SkipWithError("the first download failed");
+    }
+    params.Reload = true;
+    for (auto _ : state) {
+        zivozarivid::TCommunicator comm;
+        if (zivozarivid::DownloadArchive(comm, params, [](const std::string&) {}) != 0)
+            state.SkipWithError("the reload failed");
+    }
+    Report(state, days);
+}
+BENCHMARK(BM_ReloadJob)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CommunicatorQueries(benchmark::State& state)
 {

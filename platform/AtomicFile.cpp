@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -36,10 +38,57 @@ bool SyncFolder(const std::filesystem::path& folder)
     return ok;
 }
 
+constexpr std::string_view kTemporaryTag = ".tmp-";
+
+// The name of a temporary file of WriteFileAtomically, without its number.
+std::string TemporaryBase(const std::filesystem::path& target)
+{
+    std::string base = ".";
+    base.append(target.filename().string()).append(kTemporaryTag).append(std::to_string(::getpid())).append("-");
+    return base;
+}
+
+// A decimal number written out in full: digits only, none left over, no
+// overflow of T.
+template <typename T>
+std::optional<T> WholeNumber(std::string_view text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// What a temporary file's name says: its target's name and the process that
+// wrote it; nullopt for any other name.
+struct TemporaryName {
+    std::string_view target;
+    pid_t pid = 0;
+};
+
+std::optional<TemporaryName> ParseTemporaryName(std::string_view name)
+{
+    if (name.size() < 2 || name.front() != '.') return std::nullopt;
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || !WholeNumber<unsigned>(name.substr(dash + 1))) return std::nullopt;
+    const std::string_view rest = name.substr(0, dash);
+    const std::size_t tag = rest.rfind(kTemporaryTag);
+    if (tag == std::string_view::npos || tag < 2) return std::nullopt;  // a target of one character at least
+    const auto pid = WholeNumber<pid_t>(rest.substr(tag + kTemporaryTag.size()));
+    if (!pid || *pid <= 0) return std::nullopt;
+    return TemporaryName{name.substr(1, tag - 1), *pid};
+}
+
+// Whether the process has ended. One that runs under another user still counts
+// as running.
+bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
-                         std::error_code* ec, bool flush)
+                         std::error_code* ec, Flush flush)
 {
     static std::atomic<unsigned> counter{0};
     std::error_code local;
@@ -47,8 +96,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     err.clear();
 
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string base = ".";
-    base.append(target.filename().string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
+    const std::string base = TemporaryBase(target);
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -64,7 +112,17 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return false;
     }
 
-    bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
+    // The bytes and the size that reads them back are enough before the
+    // rename; the whole inode is flushed where the folder is flushed too.
+    const auto flushed = [&] {
+        switch (flush) {
+        case Flush::None: return true;
+        case Flush::Bytes: return ::fdatasync(fd) == 0;
+        case Flush::All: return ::fsync(fd) == 0;
+        }
+        return false;
+    };
+    bool ok = WriteAll(fd, bytes) && flushed();
     if (!ok) err = LastError();
     if (::close(fd) != 0 && ok) {
         err = LastError();
@@ -78,7 +136,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         ::unlink(temp.c_str());
         return false;
     }
-    if (flush) SyncFolder(folder);
+    if (flush == Flush::All) SyncFolder(folder);
     return true;
 }
 
@@ -159,6 +217,24 @@ bool FileFlusher::Finish()
         ok_ = SyncFolder(folder) && ok_;
     folders_.clear();
     return ok_;
+}
+
+std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                                         bool (*isTarget)(std::string_view name))
+{
+    std::vector<LeftoverTemporary> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto parsed = ParseTemporaryName(name);
+        if (!parsed || !isTarget(parsed->target)) continue;
+        // Never through a link, nor a folder that happens to have such a name.
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (!ProcessEnded(parsed->pid)) continue;
+        found.push_back({name, ::unlink(it->path().c_str()) == 0});
+    }
+    return found;
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::error_code* ec)

@@ -1,6 +1,9 @@
 // Replacing a file safely: the new bytes go to a temporary file beside the
-// target, are flushed to disk and renamed over it, so a crash leaves either
-// the old file or the new one, never half of one.
+// target and are renamed over it once whole, so a crash of the program leaves
+// either the old file or the new one, never half of one. To hold across a
+// power loss too, the bytes must be on disk before the rename: by default
+// they are flushed, renamed, then the folder is flushed (see Flush for the
+// lighter ways a caller writing many files may choose).
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -20,13 +23,42 @@ inline constexpr unsigned kNormalFileMode = 0666;
 // Files that hold a password: readable by their owner only.
 inline constexpr unsigned kPrivateFileMode = 0600;
 
+// What of a save is on disk when WriteFileAtomically returns.
+enum class Flush {
+    // Nothing is waited for; a power loss soon after may leave an empty or
+    // partly written file under the target's name. Only for a file that
+    // replaces nothing, by a caller that hands it to a FileFlusher.
+    None,
+    // The bytes are on disk before the rename; the rename itself becomes
+    // durable when the caller flushes the folder (FileFlusher::Finish). A
+    // power loss leaves the old file or the new one, whole.
+    Bytes,
+    // The bytes before the rename, and the folder after it.
+    All,
+};
+
 // Writes `bytes` as the new content of `target`. False (with the reason in
 // *ec) when any step fails; the old file is then untouched and no temporary
-// file is left behind. Unless `flush` is false, the bytes and the rename are
-// on disk before it returns; a caller writing many files may leave that out
-// and hand them to a FileFlusher instead.
+// file is left behind. `flush` says what is on disk on return. The temporary
+// file is named ".<target's name>.tmp-<process id>-<number>"; a process ended
+// between its write and its rename leaves it behind (see
+// RemoveLeftoverTemporaries).
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
-                         std::error_code* ec = nullptr, bool flush = true);
+                         std::error_code* ec = nullptr, Flush flush = Flush::All);
+
+// One temporary file found by RemoveLeftoverTemporaries.
+struct LeftoverTemporary {
+    std::string name;  // its name in the folder
+    bool removed = false;
+};
+
+// Removes from `folder` the temporary files that WriteFileAtomically left
+// there for targets whose names `isTarget` accepts, written by a process that
+// has ended (one still running may yet rename its file). Only regular files
+// named exactly as WriteFileAtomically names them are taken; returns them,
+// each with whether it could be removed.
+std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                                         bool (*isTarget)(std::string_view name));
 
 // Puts files on disk on a thread of its own as they are handed over, so the
 // writer goes on while the disk works; Finish waits for the rest and commits

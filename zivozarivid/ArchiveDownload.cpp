@@ -137,11 +137,17 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // Not flushed here: a flush per file cost the disk more than the day
-    // itself took to arrive. The job hands its days to a flusher instead.
-    return platform::WriteFileAtomically(name,
-                                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
-                                         platform::kNormalFileMode, nullptr, false);
+    // A day that replaces one on disk has its bytes flushed before its
+    // rename: renamed first, a power loss could leave an empty file where a
+    // whole day was, which later runs would skip as present. The rename
+    // itself is made durable with the job's folder flush. A new day has no
+    // older copy to lose and is not flushed here (a flush per file cost the
+    // disk more than the day took to arrive); the job hands it to a flusher.
+    std::error_code ec;
+    const bool replacing = fs::exists(fs::symlink_status(name, ec));
+    return platform::WriteFileAtomically(
+        name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), platform::kNormalFileMode,
+        nullptr, replacing ? platform::Flush::Bytes : platform::Flush::None);
 }
 
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
@@ -388,7 +394,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadFailed;
     }
     log(W("Получен список идентификаторов. Количество: ") + std::to_string(std::ssize(ids.Ids)));
-    if (ids.Ids.empty()) return zivozarivid::kDownloadNoDays;
+    if (ids.Ids.empty()) {
+        // An empty answer must not wipe an archive: a reload keeps every day.
+        if (params.Reload) log(W("Сервер не назвал ни одного дня: файлы не удалены."));
+        return zivozarivid::kDownloadNoDays;
+    }
 
     // A period without a folder name (the command line named none) leaves
     // its days in the code's folder itself.
@@ -402,6 +412,10 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadNoFolder;
     }
 
+    // A run ended between a day's write and its rename (killed, a power
+    // loss) left that day's temporary file; no one else will take it away.
+    for (const auto& left : platform::RemoveLeftoverTemporaries(folder, IsDayFileName))
+        log(W("Удаление ") + left.name + (left.removed ? W(" ОК") : W(" Ошибка!")));
     if (params.Reload) RemoveUnlistedDays(folder, ids.Ids, params.FromDay, params.ToDay, log);
 
     char range[96];

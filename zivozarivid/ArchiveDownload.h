@@ -60,6 +60,9 @@ inline constexpr int kDayAttempts = 3;
 // sent but not answered when its connection ended is asked again on a new
 // connection, up to kDayAttempts times. Table, board and code are refused
 // (kDownloadNoFolder) before anything is sent when they cannot be folder names.
+// The temporary day files a run ended mid-write left in the folder are
+// removed when the job reaches its folder. A reload whose list is empty
+// removes nothing.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without
@@ -81,9 +84,10 @@ std::filesystem::path OutputBaseFolder(std::string_view directory, const std::fi
 bool IsDayFileName(std::string_view name);
 
 // Writes the block to a temporary file beside the name and renames it into
-// place once whole; on any failure nothing is left under either name. Not
-// flushed to disk: the job has its days flushed beside it, and waits for
-// them when it is done.
+// place once whole; on any failure the old file stays and no temporary file
+// is left. A day that replaces a file is on disk before the rename; a new
+// one is not flushed: the job has its new days flushed beside it, and waits
+// for them when it is done.
 bool SaveArchiveFile(const std::filesystem::path& name, ByteView data);
 
 }  // namespace kestra::zivozarivid

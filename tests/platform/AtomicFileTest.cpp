@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,7 +86,7 @@ TEST(AtomicFile, BatchWrittenFilesFlushTogether)
     const std::vector<std::filesystem::path> files{dir / "a", dir / "sub" / "b", dir / "c"};
     for (const auto& file : files)
         ASSERT_TRUE(platform::WriteFileAtomically(file, file.filename().string() + "-bytes", platform::kNormalFileMode,
-                                                  nullptr, false));
+                                                  nullptr, platform::Flush::None));
     EXPECT_EQ(ReadFile(dir / "sub" / "b"), "b-bytes");
     const auto flush = [](const std::vector<std::filesystem::path>& batch) {
         platform::FileFlusher flusher;
@@ -103,7 +108,8 @@ TEST(AtomicFile, FlusherReportsAFileItCouldNotPutOnDisk)
     {
         platform::FileFlusher flusher;
         for (const auto& file : {dir / "a", dir / "sub" / "b"}) {
-            ASSERT_TRUE(platform::WriteFileAtomically(file, "bytes", platform::kNormalFileMode, nullptr, false));
+            ASSERT_TRUE(platform::WriteFileAtomically(file, "bytes", platform::kNormalFileMode, nullptr,
+                                                      platform::Flush::None));
             flusher.Add(file);
         }
         EXPECT_TRUE(flusher.Finish());
@@ -120,6 +126,63 @@ TEST(AtomicFile, FlusherReportsAFileItCouldNotPutOnDisk)
         EXPECT_FALSE(flusher.Finish());
     }
     platform::FileFlusher unused;  // ends without a file or a Finish
+}
+
+// A process ended between writing a temporary file and renaming it leaves
+// that file. Only files named exactly as the saves name them, for targets
+// the caller takes, by a process that has ended, are removed: never the
+// targets themselves, a file of a running save, a folder or link of that
+// name, or anyone else's file.
+TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
+{
+    TempDir dir;
+    // No process has a number above the system's largest.
+    const std::string ended = std::to_string(std::stol(ReadFile("/proc/sys/kernel/pid_max")) + 1);
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> removed{".20240110.tmp-" + ended + "-0", ".20240113.tmp-" + ended + "-17"};
+    const std::vector<std::string> kept{
+        "20240110",
+        ".20240110.tmp-" + running + "-0",
+        ".20240110.tmp-" + ended + "-",
+        ".20240110.tmp-" + ended + "-0x",
+        ".20240110.tmp-" + ended + "-0.bak",
+        ".20240110.tmp-" + ended,
+        ".20240110.tmp--0",
+        ".20240110.tmp-abc-0",
+        ".20240110.tmp-0-0",
+        ".20240110.tmp-99999999999999999999-0",
+        ".20240110.TMP-" + ended + "-0",
+        "20240110.tmp-" + ended + "-0",
+        "x.20240110.tmp-" + ended + "-0",
+        ".2024011.tmp-" + ended + "-0",
+        ".notes.tmp-" + ended + "-0",
+        "notes.txt",
+    };
+    for (const auto& name : removed)
+        WriteFile(dir / name, "day");
+    for (const auto& name : kept)
+        WriteFile(dir / name, "kept");
+    std::filesystem::create_directory(dir / (".20240111.tmp-" + ended + "-0"));
+    WriteFile(dir / "outside", "outside");
+    std::filesystem::create_symlink(dir / "outside", dir / (".20240112.tmp-" + ended + "-0"));
+
+    const auto found = platform::RemoveLeftoverTemporaries(dir.path(), [](std::string_view name) {
+        return name.size() == 8 && name.find_first_not_of("0123456789") == std::string_view::npos;
+    });
+    std::vector<std::string> names;
+    for (const auto& f : found) {
+        names.push_back(f.name);
+        EXPECT_TRUE(f.removed) << f.name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, removed);
+    for (const auto& name : removed)
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(ReadFile(dir / name), "kept") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / (".20240111.tmp-" + ended + "-0")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / (".20240112.tmp-" + ended + "-0")));
+    EXPECT_EQ(ReadFile(dir / "outside"), "outside");
 }
 
 }  // namespace

@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -33,12 +39,38 @@ std::string ProgramPath()
     return (self.parent_path().parent_path().parent_path() / "zivozarivid" / "zivozarivid").string();
 }
 
-int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {})
+// The test-only library that watches and upsets the program's file calls
+// when preloaded (filefaults/FileFaults.cpp says what it does).
+std::string FileFaultsPath()
+{
+    const char* name = "libzivozarivid_file_faults.so";
+    if (std::getenv("KESTRA_BINARY_DIR")) return (BinaryDir() / "tests" / "zivozarivid" / name).string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+// The environment that preloads it with the given setting. A sanitizer's
+// runtime would otherwise refuse to come second.
+std::vector<std::string> FileFaults(const std::string& setting)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + FileFaultsPath(), "KESTRA_FILE_FAULTS=" + setting,
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+}
+
+// Starts the program; its process id, or -1. `extra` holds NAME=VALUE
+// settings of the environment that take the place of this process's own.
+pid_t StartProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
+                   const std::vector<std::string>& extra = {})
 {
     const std::string program = ProgramPath();
-    std::vector<std::string> env{"XDG_RUNTIME_DIR=" + temp.path().string()};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) env.emplace_back(*e);
+    std::vector<std::string> env = extra;
+    env.push_back("XDG_RUNTIME_DIR=" + temp.path().string());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& own) { return own.starts_with(name); }))
+            env.emplace_back(entry);
+    }
     args.insert(args.begin(), program);
     std::vector<char*> argv, envp;
     for (auto& a : args)
@@ -54,10 +86,22 @@ int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::fi
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1000;
+    return rc == 0 ? pid : -1;
+}
+
+// Its exit code once it has ended; -2000 when a signal ended it.
+int WaitProgram(pid_t pid)
+{
+    if (pid < 0) return -1000;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+}
+
+int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
+               const std::vector<std::string>& extra = {})
+{
+    return WaitProgram(StartProgram(temp, std::move(args), folder, extra));
 }
 
 // Exit codes: 0 only with every day of the job on disk, 75 when asking again
@@ -108,9 +152,50 @@ public:
     }
 
     // Runs the program in the terminal's archive folder; its exit code.
-    int Run() { return RunProgram(temp, args, terminalArchive.path()); }
+    int Run(const std::vector<std::string>& extra = {})
+    {
+        return RunProgram(temp, args, terminalArchive.path(), extra);
+    }
+    pid_t Start(const std::vector<std::string>& extra)
+    {
+        return StartProgram(temp, args, terminalArchive.path(), extra);
+    }
     std::string Day(std::int32_t day) const { return ReadFile(folder / std::to_string(day)); }
     std::string Served(std::int32_t day) const { return ReadFile(served / std::to_string(day)); }
+    // The day files of the job's folder and their bytes.
+    std::map<std::int32_t, std::string> Days() const
+    {
+        std::map<std::int32_t, std::string> bytes;
+        for (const std::int32_t day : days)
+            if (std::filesystem::exists(folder / std::to_string(day))) bytes[day] = Day(day);
+        return bytes;
+    }
+    // The server's data changes, so a replaced day shows.
+    void ChangeServed() const
+    {
+        for (const std::int32_t day : days)
+            kestra::test::WriteFile(served / std::to_string(day), "new " + std::to_string(day));
+    }
+    // The names in the job's folder that are not a day's.
+    std::set<std::string> Others() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() != 8 || !std::all_of(name.begin(), name.end(), ::isdigit)) names.insert(name);
+        }
+        return names;
+    }
+    // The run log's line that holds the text; empty when none does.
+    std::string LogLine(const std::string& text) const
+    {
+        const std::string log = ReadFile(temp / "ArchiveLoader.log");
+        const std::size_t at = log.find(text);
+        if (at == std::string::npos) return {};
+        const std::size_t start = log.rfind('\n', at);
+        const std::size_t end = log.find('\n', at);
+        return log.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start - 1);
+    }
     int DayRequests() const
     {
         int n = 0;
@@ -216,6 +301,153 @@ TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
     EXPECT_EQ(job.Run(), 0);
     for (const std::int32_t day : job.days)
         EXPECT_EQ(job.Day(day), "new " + std::to_string(day)) << day;
+}
+
+// One file call the preloaded library traced: "fsync"/"fdatasync" and the
+// file's path, or "rename" and both paths (tabs between the fields: the
+// period folders' names hold spaces).
+struct FileCall {
+    std::string call;
+    std::filesystem::path path, to;
+};
+
+std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
+{
+    std::vector<FileCall> calls;
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+        FileCall c;
+        const std::size_t tab = line.find('\t');
+        const std::size_t second = line.find('\t', tab + 1);
+        c.call = line.substr(0, tab);
+        c.path = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
+        if (second != std::string::npos) c.to = line.substr(second + 1);
+        calls.push_back(std::move(c));
+    }
+    return calls;
+}
+
+// A day that replaces a file is flushed to disk before it is renamed over
+// it, and its folder after the rename (before the job ends), so a power loss
+// leaves the old day or the new one, whole. A day that replaces nothing has
+// no older copy to lose: it is not flushed on its own before its rename.
+TEST(ProgramTest, AReloadPutsEachReplacingDayOnDiskBeforeItsRename)
+{
+    ProgramJob job(3, 0, 2);
+    const auto runTraced = [&](const std::string& name) {
+        const std::filesystem::path trace = job.temp / name;
+        EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
+        return TracedCalls(trace);
+    };
+    const auto renameOf = [](const std::vector<FileCall>& calls, std::int32_t day) {
+        return std::find_if(calls.begin(), calls.end(), [&](const FileCall& c) {
+            return c.call == "rename" && c.to.filename() == std::to_string(day);
+        });
+    };
+    const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
+
+    const auto first = runTraced("first.trace");
+    for (const std::int32_t day : job.days) {
+        const auto rename = renameOf(first, day);
+        ASSERT_NE(rename, first.end()) << day;
+        EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
+        EXPECT_TRUE(std::none_of(first.begin(), first.end(), [&](const FileCall& c) {
+            return isFlush(c) && c.path.filename() == rename->path.filename();
+        })) << day;
+    }
+
+    job.ChangeServed();
+    job.args.back() = "-reload";
+    const auto reload = runTraced("reload.trace");
+    const auto folder = std::filesystem::canonical(job.folder);
+    for (const std::int32_t day : job.days) {
+        EXPECT_EQ(job.Day(day), "new " + std::to_string(day));
+        const auto rename = renameOf(reload, day);
+        ASSERT_NE(rename, reload.end()) << day;
+        EXPECT_TRUE(
+            std::any_of(reload.begin(), rename,
+                        [&](const FileCall& c) { return isFlush(c) && c.path.filename() == rename->path.filename(); }))
+            << "the new day was not flushed before its rename: " << day;
+        EXPECT_TRUE(
+            std::any_of(rename, reload.end(), [&](const FileCall& c) { return isFlush(c) && c.path == folder; }))
+            << "the folder was not flushed after the rename: " << day;
+    }
+}
+
+// A reload whose day cannot be written (the disk is full) keeps that day's
+// old file and leaves no temporary file; the day counts as missing.
+TEST(ProgramTest, AReloadWhoseDayCannotBeWrittenKeepsItsOldFile)
+{
+    ProgramJob job(3, 0, 2);
+    ASSERT_EQ(job.Run(), 0);
+    const auto before = job.Days();
+    job.ChangeServed();
+    job.args.back() = "-reload";
+    const std::int32_t full = job.days[1];
+    EXPECT_EQ(job.Run(FileFaults("nospace:" + std::to_string(full))), 75);
+    EXPECT_EQ(job.Day(full), before.at(full));
+    EXPECT_EQ(job.Day(job.days[0]), "new " + std::to_string(job.days[0]));
+    EXPECT_EQ(job.Day(job.days[2]), "new " + std::to_string(job.days[2]));
+    EXPECT_EQ(job.Others(), std::set<std::string>{});
+    EXPECT_TRUE(job.LogLine(W("Ошибка при записи данных в файл ")).ends_with("/" + std::to_string(full)));
+    EXPECT_NE(job.LogLine(W("Не загружено дней: 1")), "");
+}
+
+// A reload killed after a day's new bytes are written but before they
+// replace its file (by the terminal closing, or a kill) leaves every day it
+// had not replaced as it was, and its temporary file behind; the next job for
+// the folder removes that file and nothing else.
+TEST(ProgramTest, AReloadKilledBeforeARenameKeepsEveryOldDayAndTheNextJobRemovesItsTemporaryFile)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        ProgramJob job(3, 0, 2);
+        ASSERT_EQ(job.Run(), 0);
+        const auto before = job.Days();
+        job.ChangeServed();
+        job.args.back() = "-reload";
+        const std::int32_t stalled = job.days[1];
+        const std::filesystem::path mark = job.temp / "stalled";
+        const pid_t pid = job.Start(FileFaults("stall:" + std::to_string(stalled) + ":" + mark.string()));
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool reached = std::filesystem::exists(mark);
+        ::kill(pid, signal);
+        EXPECT_EQ(WaitProgram(pid), -2000);
+        ASSERT_TRUE(reached) << "the reload never came to the rename of " << stalled;
+
+        const std::string leftover = std::filesystem::path(ReadFile(mark)).filename().string();
+        EXPECT_EQ(job.Others(), std::set<std::string>{leftover});
+        EXPECT_EQ(job.Day(job.days[0]), "new " + std::to_string(job.days[0]));
+        EXPECT_EQ(job.Day(job.days[1]), before.at(job.days[1]));
+        EXPECT_EQ(job.Day(job.days[2]), before.at(job.days[2]));
+
+        const auto interrupted = job.Days();
+        job.args.back() = "";
+        EXPECT_EQ(job.Run(), 0);
+        EXPECT_EQ(job.Others(), std::set<std::string>{});
+        EXPECT_EQ(job.Days(), interrupted);
+        EXPECT_TRUE(job.LogLine(W("Удаление ") + leftover).ends_with(W("Удаление ") + leftover + W(" ОК")));
+    }
+}
+
+// The server's answer that it holds no day at all must not wipe an archive:
+// a reload whose list is empty removes nothing and says so, and the job has
+// no day missing.
+TEST(ProgramTest, AReloadTheServerListsNoDayForRemovesNothing)
+{
+    ProgramJob job(3, 0, 2);
+    ASSERT_EQ(job.Run(), 0);
+    const auto before = job.Days();
+    for (const std::int32_t day : job.days)
+        std::filesystem::remove(job.served / std::to_string(day));
+    job.args.back() = "-reload";
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.Days(), before);
+    EXPECT_NE(job.LogLine(W("Получен список идентификаторов. Количество: 0")), "");
+    EXPECT_NE(job.LogLine(W("Сервер не назвал ни одного дня: файлы не удалены.")), "");
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// A test-only library that the downloader's tests preload into the real
+// program (LD_PRELOAD) to watch and upset what it does with its day files. No
+// program links it and nothing installs it. The variable KESTRA_FILE_FAULTS
+// says what it does; without it every call passes through untouched:
+//   "trace:<file>"        appends one line per call to <file>, its fields
+//                         apart by tabs: "fsync", path; "fdatasync", path;
+//                         "rename", from, to
+//   "nospace:<day>"       writing the temporary file of that day (".<day>.tmp-...")
+//                         stores half of the first block, then fails with ENOSPC
+//   "stall:<day>:<file>"  renaming the temporary file of that day writes its
+//                         path into <file> and waits there until the process
+//                         is killed
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum class Mode { Off, Trace, NoSpace, Stall };
+
+Mode mode = Mode::Off;
+char day[64];
+char file[4096];
+
+template <typename F>
+F Next(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using SyncFn = int (*)(int);
+using RenameFn = int (*)(const char*, const char*);
+
+ssize_t RealWrite(int fd, const void* data, size_t size)
+{
+    static const WriteFn real = Next<WriteFn>("write");
+    return real(fd, data, size);
+}
+
+int RealRename(const char* from, const char* to)
+{
+    static const RenameFn real = Next<RenameFn>("rename");
+    return real(from, to);
+}
+
+// Copies the text up to `stop` (or its end) into out; the rest after it.
+const char* Field(const char* text, char stop, char* out, size_t size)
+{
+    const char* end = std::strchr(text, stop);
+    const size_t n = end ? static_cast<size_t>(end - text) : std::strlen(text);
+    if (n >= size) return nullptr;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return end ? end + 1 : text + n;
+}
+
+__attribute__((constructor)) void ReadSetting()
+{
+    const char* value = std::getenv("KESTRA_FILE_FAULTS");
+    if (!value) return;
+    if (std::strncmp(value, "trace:", 6) == 0) {
+        if (Field(value + 6, '\0', file, sizeof file)) mode = Mode::Trace;
+    } else if (std::strncmp(value, "nospace:", 8) == 0) {
+        if (Field(value + 8, '\0', day, sizeof day)) mode = Mode::NoSpace;
+    } else if (std::strncmp(value, "stall:", 6) == 0) {
+        const char* rest = Field(value + 6, ':', day, sizeof day);
+        if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
+    }
+}
+
+bool PathOf(int fd, char* out, size_t size)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, out, size - 1);
+    if (n < 0) return false;
+    out[n] = '\0';
+    return true;
+}
+
+// Whether the path names the temporary file of the day.
+bool IsTemporaryOfDay(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    char prefix[96];
+    std::snprintf(prefix, sizeof prefix, ".%s.tmp-", day);
+    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+void Append(const char* name, const char* line)
+{
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    RealWrite(fd, line, std::strlen(line));
+    ::close(fd);
+}
+
+void TraceSync(const char* call, int fd)
+{
+    char path[4096];
+    if (!PathOf(fd, path, sizeof path)) return;
+    char line[4200];
+    std::snprintf(line, sizeof line, "%s\t%s\n", call, path);
+    Append(file, line);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    if (mode == Mode::NoSpace) {
+        char path[4096];
+        struct stat st {};
+        if (PathOf(fd, path, sizeof path) && IsTemporaryOfDay(path) && ::fstat(fd, &st) == 0) {
+            if (st.st_size == 0 && size > 1) return RealWrite(fd, data, size / 2);
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return RealWrite(fd, data, size);
+}
+
+int fsync(int fd)
+{
+    static const SyncFn real = Next<SyncFn>("fsync");
+    if (mode == Mode::Trace) TraceSync("fsync", fd);
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const SyncFn real = Next<SyncFn>("fdatasync");
+    if (mode == Mode::Trace) TraceSync("fdatasync", fd);
+    return real(fd);
+}
+
+int rename(const char* from, const char* to)
+{
+    if (mode == Mode::Stall && IsTemporaryOfDay(from)) {
+        char part[4200];
+        std::snprintf(part, sizeof part, "%s.part", file);
+        Append(part, from);
+        RealRename(part, file);
+        for (;;)
+            ::pause();
+    }
+    const int result = RealRename(from, to);
+    if (mode == Mode::Trace && result == 0) {
+        char line[8400];
+        std::snprintf(line, sizeof line, "rename\t%s\t%s\n", from, to);
+        Append(file, line);
+    }
+    return result;
+}
+
+}  // extern "C"
