@@ -43,6 +43,7 @@ const SweepRow kRows[] = {
     {"SHORDERS", "ETC_ORDERNO", "900002", "TQBR", "ALMZ", "Алмазный край", "Акции"},
     {"MEMBERSPOSITIONS", "ETC_SECCODE", "VLZV", "TQBR", "VLZV", "Волжский завод", "Акции"},
     {"DEALS_TIME", "ETC_TRADENO", "800002", "TQTF", "FSHR", "Фонд Широкий", "Паи фондов"},
+    {"STOPORDERS", "ETC_ORDERNO", "700002", "TQOB", "TAI04", "Тайга-Нефть 04", "Облигации"},
     {"BIDSTQBRVLZV        ", "", "", "TQBR", "VLZV", "Волжский завод", "Акции"},
 };
 
@@ -68,6 +69,15 @@ struct RowOrderSweep : OrdersOnDouble, ::testing::WithParamInterface<bool> {
     void EditConfig(testing::TradingConfig& config) override
     {
         config.group.parameters.emplace_back("right_stop_orders", "1");
+    }
+    // Two stop orders of the demo client, on two boards.
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (auto& table : market.tables)
+            if (table.name == "STOPORDERS")
+                for (const char* row : {"700001^100000^O^STOP^B^TQBR^KDRE^L^14000^14100^1^L01-00000F00^^MC0000100000",
+                                        "700002^100100^O^STOP^S^TQOB^TAI04^G^10100^10000^2^L01-00000F00^^MC0000100000"})
+                    table.rows.emplace_back(row);
     }
     void SetUp() override
     {
