@@ -114,10 +114,10 @@ TEST_F(OrderFormsAfterThePocket, EveryFormKeepsEachControlsHeight)
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         // The form fills its lists and the window fits it after the first update.
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->height() >= form->sizeHint().height(); }, kWaitMs))
+            << "the form keeps its height: " << form->height() << " < " << form->sizeHint().height();
+        QCoreApplication::processEvents();
         ++forms;
-        EXPECT_GE(form->height(), form->sizeHint().height()) << "the form keeps its height";
         int numbered = 0;
         for (QWidget* w : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             bool isNumber = false;
