@@ -144,6 +144,22 @@ void CRAxeWnd::Paint(QPainter& p)
         // A time axis whose divisions are shorter than a minute would name
         // one minute at several marks: only the first of them is labelled.
         std::string lastTime;
+        // On a value axis a label is drawn only clear of the one above it and
+        // of the boxed value labels, and a value that rounds to the text
+        // already shown is not named again.
+        std::vector<QRect> taken;
+        std::vector<std::string> shownValues;
+        if (!horizontal) {
+            auto box = [&](double v) {
+                const std::string text = a.FormatValue(v);
+                const QSize size = textSize(text);
+                taken.push_back(ToQRect(a.PlaceValueLabel(size.width(), size.height(), v)).adjusted(-2, -2, 2, 2));
+                shownValues.push_back(text);
+            };
+            for (const auto& [key, v] : a.valueLabels)
+                box(v);
+            if (a.markerShown && a.markerValue >= min && a.markerValue <= max) box(a.markerValue);
+        }
         for (std::size_t i = 0; i < marks.size(); ++i) {
             const bool lastMark = i + 1 == marks.size();
             double value = marks[i].first;
@@ -179,6 +195,13 @@ void CRAxeWnd::Paint(QPainter& p)
                 if (value != max && ty < h - 2) continue;
                 if (value != min && ty > in.bottom - 1.5 * h) continue;
                 const int tx = side ? in.left + tick + 2 : in.right - size.width() - tick - 1;
+                const QRect place(tx, ty, size.width(), size.height());
+                if (std::find(shownValues.begin(), shownValues.end(), text) != shownValues.end()) continue;
+                if (std::any_of(taken.begin(), taken.end(),
+                                [&](const QRect& r) { return r.adjusted(0, -1, 0, 1).intersects(place); }))
+                    continue;
+                shownValues.push_back(text);
+                taken.push_back(place);
                 drawText(tx, ty, text, size);
             }
         }

@@ -2,6 +2,8 @@
 
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,9 +84,15 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
       splitter_(new QSplitter(Qt::Horizontal, this))
 {
     formView_ = new ui::FormView;
-    formView_->setMinimumWidth(150);
+    // The form keeps the size its controls ask for: in a window too small
+    // for it the pane scrolls, it never squeezes the form's rows.
+    formPane_ = new QScrollArea;
+    formPane_->setWidgetResizable(true);
+    formPane_->setFrameShape(QFrame::NoFrame);
+    formPane_->setWidget(formView_);
+    formPane_->setMinimumWidth(kPlaceholderWidth);
     pocket_ = new COrderPortfolioView(pocket, services, send, files);
-    splitter_->addWidget(formView_);
+    splitter_->addWidget(formPane_);
     splitter_->addWidget(pocket_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,12 +147,22 @@ void COrderFrame::ShowForm(const std::string& formClass)
 
 void COrderFrame::FitFormPane()
 {
+    ui::ChildFrame* frame = GetParentFrame();
+    // A window the program sized grows by the height the form lacks, within
+    // the main window; in one the user placed, and for what still does not
+    // fit, the pane scrolls.
+    const int lacking = FormHeightNeeded() - formPane_->height();
+    if (growHeight_ && frame && isVisible() && formPane_->height() > 0 && lacking > 0) {
+        frame->resize(frame->width(), frame->height() + lacking);
+        frame->KeepInsideClientArea();
+        for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
+            if (w->layout()) w->layout()->activate();
+    }
     const int needed = FormWidthNeeded();
     const int pane = FormPaneWidth();
     // Not laid out yet, or the form shows whole.
     if (pane <= 0 || pane >= needed) return;
     // The window widens by what the form lacks; the pocket keeps its width.
-    ui::ChildFrame* frame = GetParentFrame();
     if (frame && isVisible()) {
         frame->resize(frame->width() + needed - pane, frame->height());
         for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
@@ -156,7 +174,8 @@ void COrderFrame::FitFormPane()
 
 void COrderFrame::FitPanes()
 {
-    const int formWidth = std::max(formView_->sizeHint().width(), 300);
+    // Without an order the form pane is the empty placeholder.
+    const int formWidth = order_ ? std::max(FormWidthNeeded(), 300) : kPlaceholderWidth;
     splitter_->setSizes({formWidth, std::max(splitter_->width() - formWidth, 200)});
 }
 
@@ -190,7 +209,17 @@ int COrderFrame::FormWidthNeeded() const
 {
     // A form just made has not met the style yet, which sizes its controls.
     formView_->ensurePolished();
-    return formView_->sizeHint().width();
+    int width = formView_->sizeHint().width();
+    // A form higher than its pane shares the width with the scroll bar.
+    if (formPane_->height() > 0 && formPane_->height() < FormHeightNeeded())
+        width += formPane_->verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
+int COrderFrame::FormHeightNeeded() const
+{
+    formView_->ensurePolished();
+    return formView_->sizeHint().height();
 }
 
 void COrderFrame::resizeEvent(QResizeEvent* e)

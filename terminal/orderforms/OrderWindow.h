@@ -17,6 +17,7 @@
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderWindowOpener.h"
 
+class QScrollArea;
 class QSplitter;
 
 namespace kestra::ui {
@@ -48,8 +49,12 @@ public:
     // taken once the window has its size.
     int FormPaneWidth() const;
     void SetFormPaneWidth(int width);
-    // The width the current form needs to show whole.
+    // On: the window grows to the height of each form it shows (the program
+    // placed it); off: it keeps the height the user or the layout gave it.
+    void SetGrowHeight(bool on) { growHeight_ = on; }
+    // The width and height the current form needs to show whole.
     int FormWidthNeeded() const;
+    int FormHeightNeeded() const;
     QSplitter& Splitter() const { return *splitter_; }
     orders::COrderData* Order() const { return order_.get(); }
     orders::COrderData* CurrentOrder() const override { return order_.get(); }
@@ -90,12 +95,17 @@ private:
     orders::OrderServices& services_;
     orders::OrderSendServices& send_;
     ui::ShellService& shell_;  // opens the forms' web addresses
+    // The form pane's width before the first form (an empty placeholder).
+    static constexpr int kPlaceholderWidth = 150;
+
     QSplitter* splitter_;
+    QScrollArea* formPane_;  // pane (0,0): the form view, scrolled when the window is smaller
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
     QPointer<FormHost> host_;
     int pendingFormWidth_ = 0;
+    bool growHeight_ = false;
 };
 
 }  // namespace kestra::orderforms

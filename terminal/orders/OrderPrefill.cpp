@@ -85,12 +85,13 @@ private:
         if (c < 0 || (guarded && Guarded(name))) return;
         Put(name, Display(c), c);
     }
-    std::string FormattedKeyPart(int c) const
+    // A board or code cell as the instrument reference keys its rows: the
+    // stored code padded to `width`. Never the cell's shown text: with the
+    // names decoded a window shows "Акции" for "TQBR", which keys nothing.
+    std::string KeyPart(int c, int width) const
     {
         if (c < 0 || !given) return {};
-        std::string out;
-        if (const CTField* f = r.FindField(c)) f->Format(out, true);
-        return out;
+        return PadRight(Trim(r.GetText(c)), width);
     }
 
     void General()
@@ -175,8 +176,9 @@ private:
         std::string key;
         if (given) {
             if (board >= 0) {
-                key = FormattedKeyPart(board) + FormattedKeyPart(code);
-                CorrectKindByBoard(FormattedKeyPart(board), FormattedKeyPart(code));
+                const std::string boardCode = KeyPart(board, 4), securityCode = KeyPart(code, 12);
+                key = boardCode + securityCode;
+                CorrectKindByBoard(boardCode, securityCode);
             }
         } else {
             key = s.LastUsedValue("SecurityKey");

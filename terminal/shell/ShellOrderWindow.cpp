@@ -50,6 +50,8 @@ orderforms::COrderFrame* ShellOrderWindow::Open()
     } else {
         frame->setWindowTitle(QString::fromStdString(cp1251::ToUtf8(title)));
     }
+    // A window placed by the layout keeps its height; its forms scroll.
+    view->SetGrowHeight(!placed_);
     frame->show();
     return view;
 }

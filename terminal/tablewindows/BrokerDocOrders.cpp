@@ -27,11 +27,12 @@ const SMainSettings* MainSettingsOf(shell::CBrokerApp* app)
     return config ? &config->Main() : nullptr;
 }
 
-std::string Formatted(const CTRow& row, std::string_view column)
+// A cell's own value, trimmed: what the server names a book by, never the
+// text a window shows for it (grouped digits, a decoded name).
+std::string CellValue(const CTRow& row, std::string_view column)
 {
-    std::string out;
-    row.GetDisplayTextByName(out, column);
-    return Trim(out);
+    const std::string* text = row.GetTextByName(column);
+    return text ? Trim(*text) : std::string();
 }
 
 }  // namespace
@@ -206,9 +207,9 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
         } else if (name == "FO_SECURITIES") {
             command = 1;  // the derivatives book, as a securities row opens its book
         } else if (name == "ISSUE") {
-            openBook = "BIDR" + Formatted(*row, "ID");
+            openBook = "BIDR" + CellValue(*row, "ID");
         } else if (IsOneOf(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
-            openBook = "BIDF" + Formatted(*row, "ISIN");
+            openBook = "BIDF" + CellValue(*row, "ISIN");
         } else if (name.starts_with("BIDS") || IsOneOf(name, {"ZORDERBOOK", "ZGENACTIVE", "ZGENPOSSIBLE"})) {
             if (rows("accounts") > 0) command = ID_NEW_ORDER;
         } else if (name.starts_with("BIDR")) {

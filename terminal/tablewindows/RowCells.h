@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTField.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
@@ -29,13 +30,22 @@ inline const CTRow* RowAt(CTableData& table, int gridRow)
     return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
 }
 
-// A cell formatted as its column says; normalized: the way the order forms
-// take it. Empty for a missing column or cell.
+// A cell formatted as its column says; normalized: the form filters compare
+// (the shown name of a decoded board or code). Empty for a missing column or cell.
 inline std::string FormattedCell(const CTRow& row, int column, bool normalized)
 {
     std::string out;
     if (const CTField* f = column >= 0 ? row.FindField(column) : nullptr) f->Format(out, normalized);
     return out;
+}
+
+// A board or code cell as the instrument reference keys it: the stored code
+// padded to `width`, whatever name the window shows for it. Empty for a
+// missing column.
+inline std::string CodeCell(const CTRow& row, int column, int width)
+{
+    if (column < 0 || column >= row.GetHeader().GetColumnCount()) return {};
+    return PadRight(Trim(row.GetText(column)), width);
 }
 
 }  // namespace kestra::tablewindows

@@ -279,9 +279,8 @@ std::unique_ptr<COrderData> BuildRowOrder(unsigned command, const CTRow& row, st
             o->SetKind(23);
     }
     if (o->GetKind() == 0 && header.GetBoardColumn() >= 0) {
-        const std::string board = FormattedCell(row, header.GetBoardColumn(), true);
-        const std::string code =
-            header.GetSecurityColumn() >= 0 ? FormattedCell(row, header.GetSecurityColumn(), true) : "";
+        const std::string board = CodeCell(row, header.GetBoardColumn(), 4);
+        const std::string code = CodeCell(row, header.GetSecurityColumn(), 12);
         o->SetKind(KindByBoard(s, board, code));
         if (HasColumn(row, "ETC_QUANTITY") && AtoI(WithoutBlanks(RawText(row, "ETC_QUANTITY"))) == 0 &&
             CDataBoards::IsMainOrAuction(Trim(board)))
@@ -299,11 +298,6 @@ std::unique_ptr<COrderData> BuildRowOrder(unsigned command, const CTRow& row, st
         }
     }
     o->FillFromTableRow(&row, false);
-    // The order's instrument is the row's board and code, whatever names the
-    // window shows for them.
-    if (header.GetBoardColumn() >= 0 && header.GetSecurityColumn() >= 0)
-        o->SetValue("SecurityKey", PadRight(Trim(row.GetText(header.GetBoardColumn())), 4) +
-                                       PadRight(Trim(row.GetText(header.GetSecurityColumn())), 12));
     return Available(std::move(o), c);
 }
 
@@ -415,8 +409,8 @@ std::unique_ptr<COrderData> BuildOrderFromRow(unsigned command, const CTRow* row
             o->SetValue("IssueId", std::string(table.substr(4)));
     } else if (row && IsOneOf(table, {"SECURITIES", "SENDNEGDEALS", "RECVNEGDEALS"}) &&
                row->GetHeader().GetBoardColumn() >= 0) {
-        const std::string board = FormattedCell(*row, row->GetHeader().GetBoardColumn(), true);
-        const std::string code = FormattedCell(*row, row->GetHeader().GetSecurityColumn(), true);
+        const std::string board = CodeCell(*row, row->GetHeader().GetBoardColumn(), 4);
+        const std::string code = CodeCell(*row, row->GetHeader().GetSecurityColumn(), 12);
         const int flags = s.BoardMarketFlags(board);
         bool negotiated = false;
         if (flags & tables::kMarketRepoCp)

@@ -50,6 +50,35 @@ TEST(ChartPlotLayout, HiddenAxesTakeNoRoomAndTransparentOnesOverlapTheArea)
     EXPECT_EQ(plot.GetAxe(4), nullptr);
 }
 
+// A value axis of six evenly spaced marks over a range narrower than the
+// labels' two decimals: each text is drawn once; and the last-price box at
+// the top value takes the place of the mark label it would hide.
+TEST(ChartValueAxis, LabelsThatRoundAlikeAndLabelsUnderTheLastPriceBoxAreNotDrawn)
+{
+    for (const bool marker : {false, true}) {
+        ChartPaneState pane;
+        pane.axeSize[1] = 60;
+        CRChartPlot plot(pane, nullptr);
+        auto* area = new CRChartArea;
+        ASSERT_TRUE(plot.Create(area));
+        plot.resize(kW, kH);
+        CRAxe& axe = pane.axes[1];
+        axe.SetEvenGrid(true);
+        axe.SetDivisions(5);
+        axe.SetRange(79.406, 79.4105);
+        if (marker) axe.SetValueMarker(true, 79.4105);
+        plot.ShowAxe(1, true);
+        plot.RecalcLayout();
+        plot.show();
+        CRAxeWnd* axis = plot.GetAxeWnd(1);
+        axis->grab();
+        std::vector<std::string> labels = axis->LastLabels();
+        ASSERT_FALSE(labels.empty());
+        // Every mark rounds to "79.41": one label; with the box, the box alone.
+        EXPECT_EQ(labels, std::vector<std::string>{"79.41"}) << marker;
+    }
+}
+
 // One day of ten one-minute bars, prices 100..110, in a plot of 400 x 300
 // whose area is the whole plot (axes hidden).
 struct AreaFixture : ::testing::Test {

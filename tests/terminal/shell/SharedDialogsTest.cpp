@@ -111,6 +111,27 @@ TEST(ChangePassword, DialogRefusesThenAcceptsUpperCased)
     EXPECT_EQ(session.sent[0].args, (std::vector<std::string>{"USER01", "OLD12345", "ABCD1234"}));
 }
 
+// Sixteen characters typed into each password field: each holds the first
+// twelve, so what is sent is what the fields show.
+TEST(ChangePassword, EachFieldHoldsAtMostTwelveTypedCharacters)
+{
+    ui::testing::FakeMessageBoxService boxes;
+    CChangePwdDlg dlg(boxes);
+    dlg.userId = "USER01";
+    dlg.CreateModeless();
+    for (int id : {IDC_PWD_OLD, IDC_PWD_NEW, IDC_PWD_CONFIRM}) {
+        auto* edit = dlg.Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, "abcd1234efgh5678");
+        EXPECT_EQ(edit->text(), "ABCD1234EFGH") << id;
+    }
+    QTest::mouseClick(qobject_cast<QPushButton*>(ui::FindControl(&dlg, ui::IDOK)), Qt::LeftButton);
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_EQ(dlg.newPassword, "ABCD1234EFGH");
+    EXPECT_EQ(dlg.oldPassword, "ABCD1234EFGH");
+}
+
 TEST(ChangePassword, AskedThroughTheRunnerWithUserAndOldPasswordFilled)
 {
     ui::testing::FakeMessageBoxService boxes;
