@@ -43,6 +43,9 @@ public:
     void SetNotation(int id, const orders::NumberNotation& notation) override;
     // The window sends nothing: a wrong price just filters nothing.
     void ShowProblem(const std::string&) override {}
+    // The window lists bids, not reference rows: nothing of it is refilled.
+    FormEntries Entries(const std::vector<int>&) const override { return {}; }
+    void RestoreEntries(const FormEntries&) override {}
     // IOrderText: the form has no client code edit.
     void SetText(const std::string&) override {}
     void Show(bool) override {}
@@ -85,6 +88,9 @@ public:
     void PostToSelf(unsigned id) override;
     void SetNotation(int id, const orders::NumberNotation& notation) override;
     void ShowProblem(const std::string& text) override;
+    // The window looks its choices up by key when it applies them; it is not refilled.
+    FormEntries Entries(const std::vector<int>&) const override { return {}; }
+    void RestoreEntries(const FormEntries&) override {}
     // IOrderText: the hidden client code edit.
     void SetText(const std::string& text) override;
     void Show(bool on) override;

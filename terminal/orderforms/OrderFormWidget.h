@@ -44,6 +44,8 @@ public:
     void PostToSelf(unsigned id) override;
     void SetNotation(int id, const orders::NumberNotation& notation) override;
     void ShowProblem(const std::string& text) override;
+    FormEntries Entries(const std::vector<int>& except) const override;
+    void RestoreEntries(const FormEntries& entries) override;
     // IOrderText: the client code edit.
     void SetText(const std::string& text) override { SetText(ids::kClientCode, text); }
     void Show(bool on) override { Show(ids::kClientCode, on); }

@@ -89,6 +89,7 @@ public:
     }
     void Direction()
     {
+        // Only "B" and "S" come this far.
         PutValue({"BuySell", 10, Align::Right, '0', Kind::Whole}, m_order.GetParamValue("BuySell") == "B" ? "1" : "2");
     }
     void Order()
@@ -117,6 +118,17 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
                           std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
+    // An order without a side is neither a purchase nor a sale: no text is
+    // made for it (an exercise has none to take).
+    if (kind == 34 || kind == 36 || kind == 37 || kind == 38) {
+        const std::string side = order.GetParamValue("BuySell");
+        if (side != "B" && side != "S") {
+            text.clear();
+            if (error) *error = W("Не выбрано направление заявки: \"Купить\" или \"Продать\"");
+            if (malformed) *malformed = false;
+            return kind != 37 && kind != 38;
+        }
+    }
     Writer w(order, kind);
     switch (kind) {
     case 34:

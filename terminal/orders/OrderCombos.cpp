@@ -21,6 +21,24 @@ void SelectFirstIfNone(IOrderCombo& combo)
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
+// The first entry when nothing is chosen, unless the order's choice for the
+// list is gone: then none (a list may have chosen its first entry by itself
+// as it was filled).
+void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo)
+{
+    if (order.NothingChosen(param))
+        combo.Select(-1);
+    else
+        SelectFirstIfNone(combo);
+}
+
+// The choice the order holds for a list; none while its choice is gone,
+// whatever was written there since (a kind's defaults).
+std::string ChoiceOf(const COrderData& order, std::string_view param)
+{
+    return order.NothingChosen(param) ? std::string() : order.GetParamValue(param);
+}
+
 struct ClientTable {
     CTRowSet* rows = nullptr;
     std::string_view idColumn;
@@ -208,7 +226,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
     CTRowSet* rows = s.ReferenceSet(SecurityListSet(kind));
     if (rows) {
         const std::set<std::string> transferKeys = kind == 25 ? TransferPositionKeys(order) : std::set<std::string>();
-        const std::string key = order.GetParamValue("SecurityKey");
+        const std::string key = ChoiceOf(order, "SecurityKey");
         CTRowSet* boards = s.ReferenceSet("boards");
         std::lock_guard lock(rows->GetRowsLock());
         const CTRow* current = key.empty() ? nullptr : rows->FindRow(key);
@@ -241,7 +259,8 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
             if (row.GetKey() == key) combo.Select(index);
         }
     }
-    SelectFirstIfNone(combo);
+    // An instrument that left its table is no reason to take another.
+    SelectFirstUnlessGone(order, "SecurityKey", combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
 }
 
@@ -254,6 +273,7 @@ void OnSecuritySelected(COrderData& order, const IOrderCombo& combo)
     const CTRow* row = ChosenRow(combo, rows);
     if (!row) return;
     order.SetValue("SecurityKey", row->GetKey());
+    order.ChoiceMade("SecurityKey");
     order.TakeSecurityRow(*row);
     lock.unlock();
     order.CompleteSecurityInfo();
@@ -300,8 +320,8 @@ void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo)
 void FillBasketCombo(COrderData& order, IOrderCombo& combo)
 {
     combo.Clear();
+    const std::string linked = order.GetParamValue("LSecCode");
     if (CTRowSet* baskets = order.Services().ReferenceSet("assetinfo")) {
-        const std::string linked = order.GetParamValue("LSecCode");
         std::lock_guard lock(baskets->GetRowsLock());
         for (int i = 0; i < baskets->GetCount(); ++i) {
             const CTRow& row = *baskets->GetRow(i);
@@ -309,6 +329,9 @@ void FillBasketCombo(COrderData& order, IOrderCombo& combo)
             if (row.GetKey() == linked) combo.Select(index);
         }
     }
+    // The list shows the basket the order holds, and none when it holds none
+    // (a list may have chosen its first entry by itself as it was filled).
+    if (FindItemByKey(combo, linked) < 0) combo.Select(-1);
     combo.Enable(combo.Count() > 1);
 }
 
@@ -317,13 +340,17 @@ void OnBasketSelected(COrderData& order, const IOrderCombo& combo)
     CTRowSet* baskets = order.Services().ReferenceSet("assetinfo");
     if (!baskets) return;
     std::lock_guard lock(baskets->GetRowsLock());
-    if (const CTRow* row = ChosenRow(combo, baskets)) order.SetValue("LSecCode", row->GetKey());
+    if (const CTRow* row = ChosenRow(combo, baskets)) {
+        order.SetValue("LSecCode", row->GetKey());
+        order.ChoiceMade("LSecCode");
+    }
 }
 
 void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
 {
     OrderServices& s = order.Services();
     const std::string account = order.GetParamValue("Account");
+    const std::string chosen = ChoiceOf(order, "Account");
     const ClientTable table = ClientsOf(order);
     const bool firm = s.UserRole() == "FIRMA";
     combo.Show(!firm);
@@ -342,10 +369,10 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
             if (!listed.insert(id).second) continue;
             if (!extra.empty() && id != extra) continue;
             const int index = combo.AddItem(id + " - " + tables::CellText(row, "membername"), 0, id);
-            if (id == account) combo.Select(index);
+            if (id == chosen) combo.Select(index);
         }
     }
-    SelectFirstIfNone(combo);
+    SelectFirstUnlessGone(order, "Account", combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);
@@ -355,16 +382,21 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
 
 void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts)
 {
-    const std::string firmAccount = order.GetParamValue("FirmAccount");
+    const std::string firmAccount = ChoiceOf(order, "FirmAccount");
     const ClientTable table = ClientsOf(order);
     if (!table.rows) return;
     {
         std::lock_guard lock(table.rows->GetRowsLock());
-        // A client gone since the list was filled is no choice.
+        // A client gone since the list was filled is no choice, and without
+        // one there are no trade accounts to list.
         const std::string id = ChosenKey(clients);
-        if (!FindKeyedRow(table.rows, table.idColumn, id)) return;
-        order.SetValue("Account", id);
         accounts.Clear();
+        if (!FindKeyedRow(table.rows, table.idColumn, id)) return;
+        // A client chosen in place of one that left brings its own accounts:
+        // the account is chosen anew.
+        if (order.NothingChosen("Account")) order.ChoiceMade("FirmAccount");
+        order.SetValue("Account", id);
+        order.ChoiceMade("Account");
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
             if ((!row.GetMark() && order.GetKind() != 25) || tables::CellText(row, table.idColumn) != id) continue;
@@ -373,7 +405,7 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
             if (trade == firmAccount) accounts.Select(index);
         }
     }
-    SelectFirstIfNone(accounts);
+    SelectFirstUnlessGone(order, "FirmAccount", accounts);
     OnFirmAccountSelected(order, accounts);
     accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
 }
@@ -383,8 +415,10 @@ void OnFirmAccountSelected(COrderData& order, const IOrderCombo& accounts)
     const ClientTable table = ClientsOf(order);
     if (!table.rows) return;
     std::lock_guard lock(table.rows->GetRowsLock());
-    if (const CTRow* row = ChosenRow(accounts, table.rows, table.accountColumn))
+    if (const CTRow* row = ChosenRow(accounts, table.rows, table.accountColumn)) {
         order.SetValue("FirmAccount", TradeAccount(*row, table.accountColumn));
+        order.ChoiceMade("FirmAccount");
+    }
 }
 
 }  // namespace kestra::orders

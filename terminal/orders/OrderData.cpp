@@ -98,7 +98,43 @@ void COrderData::SetTextParam(std::string_view name, std::string_view value, std
     SetParam(name, &v, &column);
 }
 
-void COrderData::ClearParams() { m_params.clear(); }
+void COrderData::ClearParams()
+{
+    m_params.clear();
+    m_nothingChosen.clear();
+}
+
+void COrderData::SetNothingChosen(std::string_view name, std::string shown)
+{
+    SetValue(name, "");
+    // The instrument's figures were that instrument's: none are shown for no instrument.
+    if (name == "SecurityKey") {
+        m_lotSize = 1;
+        m_decimals = 2;
+        m_stepExponent = 0;
+        m_faceValue = 100;
+        m_faceValueDouble = 100.0;
+        m_priceScale = 1;
+        m_accruedInterest = 0;
+        m_basePrice = 0;
+        m_basePriceText.clear();
+        m_currency.clear();
+        m_securityRowKey.clear();
+        m_quotedInPercent = 0;
+    }
+    m_nothingChosen.insert_or_assign(std::string(name), std::move(shown));
+}
+
+const std::string* COrderData::GoneEntry(std::string_view name) const
+{
+    auto it = m_nothingChosen.find(name);
+    return it == m_nothingChosen.end() ? nullptr : &it->second;
+}
+
+void COrderData::ChoiceMade(std::string_view name)
+{
+    if (auto it = m_nothingChosen.find(name); it != m_nothingChosen.end()) m_nothingChosen.erase(it);
+}
 
 void COrderData::DropControlBytes()
 {

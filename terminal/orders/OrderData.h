@@ -111,6 +111,16 @@ public:
     // has none.
     const std::vector<ChosenRowRef>& ChosenRows() const { return m_chosenRows; }
     void SetChosenRows(std::vector<ChosenRowRef> rows) { m_chosenRows = std::move(rows); }
+    // A choice of a list (the parameter that holds it: "SecurityKey",
+    // "Account", "ISIN", ...) whose row left its table: the order holds no
+    // value for it, a list filled from the order chooses nothing for it (not
+    // its first entry), and `shown` is the entry the list showed, for the
+    // form to name. It lasts until the trader chooses in that list again.
+    void SetNothingChosen(std::string_view name, std::string shown);
+    bool NothingChosen(std::string_view name) const { return m_nothingChosen.find(name) != m_nothingChosen.end(); }
+    // The entry shown for a choice that is gone; null when the choice is not gone.
+    const std::string* GoneEntry(std::string_view name) const;
+    void ChoiceMade(std::string_view name);
 
     // ---- the instrument cache
     int GetLotSize() const { return m_lotSize; }
@@ -222,6 +232,7 @@ private:
     int m_amountFieldId = 0;
     std::map<std::string, COrderDataItem, std::less<>> m_params;
     std::vector<ChosenRowRef> m_chosenRows;
+    std::map<std::string, std::string, std::less<>> m_nothingChosen;  // parameter, the entry shown
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;

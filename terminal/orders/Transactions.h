@@ -35,7 +35,8 @@ struct TransactionBuild {
 // neither). True for kinds 34, 35, 36, 39 and 40. A numeric value longer than
 // its field is not cut, and a value that is no number of its field is not
 // written: `error` (when given) then tells which one by its field's caption,
-// and `malformed` whether it is no number.
+// and `malformed` whether it is no number. An order of kinds 34, 36, 37 or 38
+// without a side ("B" or "S") gets no text at all, and `error` says so.
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
                           std::string* error = nullptr, bool* malformed = nullptr);
 

@@ -96,7 +96,9 @@ bool FastOrderPresenter::OnTableChanged()
 void FastOrderPresenter::RefreshBestValues()
 {
     const COrderData& o = *Order();
-    m_view.SetText(ids::kFastLot, FormatStr("%d", o.GetLotSize() < 1 ? 1 : o.GetLotSize()));
+    // An instrument that left its table has no lot to show, nor another one's.
+    const bool gone = o.NothingChosen("SecurityKey");
+    m_view.SetText(ids::kFastLot, gone ? std::string() : FormatStr("%d", o.GetLotSize() < 1 ? 1 : o.GetLotSize()));
     std::string bid = BestText(o.GetParamValue("EtcBid")), offer = BestText(o.GetParamValue("EtcOffer"));
     m_view.SetText(ids::kBestBid, bid);
     m_view.SetText(ids::kBestOffer, offer);

@@ -63,7 +63,11 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
         const int index = combo.AddItem(text, 0, row.GetKey());
         if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
     }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    // An instrument that left the table is no reason to take another.
+    if (order.NothingChosen("ISIN"))
+        combo.Select(-1);
+    else if (combo.Selection() < 0 && combo.Count() > 0)
+        combo.Select(0);
 }
 
 // The entry of a dictionary as the counterparty and instrument lists show it.
@@ -110,8 +114,8 @@ std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДА�
 
 std::vector<RowList> FortsFormPresenter::RowLists() const
 {
-    return {{ids::kSecurity, std::string(kSecurities), {}, W("Инструмент")},
-            {ids::kFirmAccount, std::string(kAccounts), {}, W("Счет")}};
+    return {{ids::kSecurity, std::string(kSecurities), {}, W("Инструмент"), "ISIN"},
+            {ids::kFirmAccount, std::string(kAccounts), {}, W("Счет"), "ClientCode"}};
 }
 
 void FortsFormPresenter::FillAccounts()
@@ -129,7 +133,10 @@ void FortsFormPresenter::FillAccounts()
         const int index = combo.AddItem(account, 0, row.GetKey());
         if (account == m_clientCode) combo.Select(index);
     }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    if (Order()->NothingChosen("ClientCode"))
+        combo.Select(-1);
+    else if (combo.Selection() < 0 && combo.Count() > 0)
+        combo.Select(0);
 }
 
 void FortsFormPresenter::OnAccountChosen()
@@ -221,8 +228,9 @@ void FortsOrderPresenter::LoadFromOrder()
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
-    m_isin = o.GetParamValue("ISIN");
-    m_clientCode = o.GetParamValue("ClientCode");
+    // A choice gone is none, whatever a kind's defaults wrote there since.
+    m_isin = o.NothingChosen("ISIN") ? std::string() : o.GetParamValue("ISIN");
+    m_clientCode = o.NothingChosen("ClientCode") ? std::string() : o.GetParamValue("ClientCode");
     FillFortsInstruments(o, m_view.Combo(ids::kSecurity), m_isin);
     FillAccounts();
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
@@ -409,8 +417,9 @@ void FortsAddressPresenter::LoadFromOrder()
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
-    m_isin = o.GetParamValue("ISIN");
-    m_clientCode = o.GetParamValue("ClientCode");
+    // A choice gone is none, whatever a kind's defaults wrote there since.
+    m_isin = o.NothingChosen("ISIN") ? std::string() : o.GetParamValue("ISIN");
+    m_clientCode = o.NothingChosen("ClientCode") ? std::string() : o.GetParamValue("ClientCode");
     if (MultiLeg()) m_view.SetText(f::kRate, o.GetParamValue("Rate"));
 
     orders::OrderServices& s = o.Services();
@@ -546,6 +555,7 @@ void FortsCommandPresenter::ReloadLists()
     const bool quiet = std::exchange(m_quiet, true);
     SaveToOrder();
     m_quiet = quiet;
+    ForgetGoneChoices();
     LoadFromOrder();
 }
 
@@ -567,7 +577,7 @@ constexpr std::pair<int, const char*> kMoneyLimitEdits[] = {{f::kAmountMoney, "�
 
 std::vector<RowList> FortsMoneyLimitPresenter::RowLists() const
 {
-    return {{f::kClientAccount, std::string(kAccounts), {}, W("Счет")}};
+    return {{f::kClientAccount, std::string(kAccounts), {}, W("Счет"), "ClientCode"}};
 }
 
 void FortsMoneyLimitPresenter::LoadFromOrder()
@@ -584,7 +594,7 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
     m_view.SetText(f::kLiquidity, o.GetParamValue("FutKfl"));
     orders::IOrderCombo& accounts = m_view.Combo(f::kClientAccount);
     accounts.Clear();
-    const std::string client = o.GetParamValue("ClientCode");
+    const std::string client = o.NothingChosen("ClientCode") ? std::string() : o.GetParamValue("ClientCode");
     if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
         std::lock_guard lock(rows->GetRowsLock());
         if (rows->GetHeader().FindColumn("member_account") >= 0) {
@@ -597,7 +607,10 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
             }
         }
     }
-    if (accounts.Selection() < 0 && accounts.Count() > 0) accounts.Select(0);
+    if (o.NothingChosen("ClientCode"))
+        accounts.Select(-1);
+    else if (accounts.Selection() < 0 && accounts.Count() > 0)
+        accounts.Select(0);
     std::string stored = o.GetParamValue("FutMoneyOper");
     const int code = stored.empty() ? 12 : AtoI(stored);
     orders::IOrderCombo& operation = m_view.Combo(f::kOperation);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/tables/CTRowSet.h"
 
 namespace kestra::orderforms {
 
@@ -15,6 +18,7 @@ void OrderFormPresenter::InitialUpdate()
 {
     const FormTraits traits = Traits();
     LoadFromOrder();
+    TakeGoneFromOrder();
     m_view.SetFocus(traits.initialFocus);
     // The link keeps its caption and is there only with an address to open.
     m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
@@ -82,6 +86,7 @@ void OrderFormPresenter::OnKindChanged()
         order->SetKind(kind);
         ApplyKindLayout(true);
         UpdateControls();
+        TakeGoneFromOrder();
         return;
     }
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
@@ -92,7 +97,13 @@ SendResult OrderFormPresenter::SendSaved()
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     order->SetChosenRows(ChosenRows());
-    return orders::SendOrder(*order, m_host.SendServices(), true);
+    // The confirmation's loop may bring a reload of the reference tables:
+    // the lists are refilled once the send is done with the order.
+    ++m_sending;
+    const SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
+    --m_sending;
+    if (m_sending == 0 && std::exchange(m_refillDue, false)) RefillLists();
+    return result;
 }
 
 SendResult OrderFormPresenter::Send()
@@ -137,9 +148,10 @@ std::vector<RowList> OrderFormPresenter::RowLists() const
 {
     const int kind = Order() ? Order()->GetKind() : 0;
     const orders::ClientListTable clients = orders::ClientListOf(kind);
-    return {{ids::kSecurity, std::string(orders::SecurityListSet(kind)), {}, W("Инструмент")},
-            {ids::kClient, std::string(clients.set), std::string(clients.idColumn), W("Клиент")},
-            {ids::kFirmAccount, std::string(clients.set), std::string(clients.accountColumn), W("Счет")}};
+    return {
+        {ids::kSecurity, std::string(orders::SecurityListSet(kind)), {}, W("Инструмент"), "SecurityKey"},
+        {ids::kClient, std::string(clients.set), std::string(clients.idColumn), W("Клиент"), "Account"},
+        {ids::kFirmAccount, std::string(clients.set), std::string(clients.accountColumn), W("Счет"), "FirmAccount"}};
 }
 
 std::vector<orders::ChosenRowRef> OrderFormPresenter::ChosenRows() const
@@ -168,44 +180,97 @@ void OrderFormPresenter::OnUserCommand(int id)
     m_guard.Apply();
 }
 
+namespace {
+
+// Whether the row a list's key names is in its table now.
+bool RowThere(const COrderData& order, const RowList& list, const std::string& key)
+{
+    const CTRowSet* rows = order.Services().ReferenceSet(list.set);
+    if (!rows) return false;
+    std::lock_guard lock(rows->GetRowsLock());
+    return orders::FindKeyedRow(rows, list.column, key) != nullptr;
+}
+
+}  // namespace
+
 void OrderFormPresenter::RefillLists()
 {
     // A form whose lists hold codes, not rows, has nothing to refill.
     if (!Order() || RowLists().empty()) return;
+    if (m_sending > 0) {
+        m_refillDue = true;
+        return;
+    }
+    COrderData& order = *Order();
     // The choices as the lists hold them now, by key; a choice gone at an
     // earlier refill and not made again stays gone. A hidden list (a firm's
     // staff member types the client) still decides what the lists after it
     // hold, so its choice is kept too, but it is never named.
-    struct Held {
-        GoneChoice choice;
-        bool shown;
-    };
-    std::vector<Held> held;
-    for (const RowList& list : RowLists()) {
+    const std::vector<RowList> lists = RowLists();
+    std::vector<int> listIds;
+    m_held.clear();
+    for (const RowList& list : lists) {
+        listIds.push_back(list.id);
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
         if (const GoneChoice* gone = FindGone(list.id)) {
-            held.push_back({*gone, true});
+            m_held.push_back({*gone, true, true});
             continue;
         }
         const std::string key = orders::ChosenKey(combo);
-        if (!key.empty()) held.push_back({{list, key, combo.ItemText(combo.Selection())}, combo.IsShown()});
+        if (key.empty()) continue;
+        m_held.push_back(
+            {{list, key, combo.ItemText(combo.Selection())}, combo.IsShown(), !RowThere(order, list, key)});
     }
+    // What the trader entered stays as it was: the reload shows the order,
+    // which cannot hold everything a form can (a side not chosen yet, a
+    // value that does not fit, a value refused with a choice that is gone).
+    const FormEntries entries = m_view.Entries(listIds);
     m_refilling = true;
     ReloadLists();
     m_refilling = false;
     m_gone.clear();
-    for (const Held& h : held) {
+    for (const Held& h : m_held) {
         orders::IOrderCombo& combo = m_view.Combo(h.choice.list.id);
         const int at = orders::FindItemByKey(combo, h.choice.key);
         if (at >= 0 && combo.Selection() != at) {
             combo.Select(at);
             OnCommand(h.choice.list.id);
+        }
+        if (at >= 0 && !h.choice.list.param.empty()) {
+            // A row back in its table is the choice again.
+            order.ChoiceMade(h.choice.list.param);
         } else if (at < 0 && h.shown) {
             combo.Select(-1);
             m_gone.push_back(h.choice);
+            const std::string& param = h.choice.list.param;
+            if (!param.empty() && !order.NothingChosen(param)) order.SetNothingChosen(param, h.choice.shown);
         }
     }
+    m_held.clear();
+    m_view.RestoreEntries(entries);
     UpdateControls();
+    m_guard.Apply();
+}
+
+void OrderFormPresenter::ForgetGoneChoices()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    for (const Held& h : m_held)
+        if (h.gone && h.shown && !h.choice.list.param.empty())
+            order->SetNothingChosen(h.choice.list.param, h.choice.shown);
+}
+
+void OrderFormPresenter::TakeGoneFromOrder()
+{
+    const COrderData* order = Order();
+    if (!order) return;
+    for (const RowList& list : RowLists()) {
+        if (list.param.empty() || FindGone(list.id)) continue;
+        const std::string* shown = order->GoneEntry(list.param);
+        const orders::IOrderCombo& combo = m_view.Combo(list.id);
+        if (shown && combo.IsShown() && combo.Selection() < 0) m_gone.push_back({list, {}, *shown});
+    }
     m_guard.Apply();
 }
 
@@ -218,7 +283,11 @@ const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const
 
 void OrderFormPresenter::ForgetChosenAgain()
 {
-    std::erase_if(m_gone, [this](const GoneChoice& gone) { return m_view.Combo(gone.list.id).Selection() >= 0; });
+    std::erase_if(m_gone, [this](const GoneChoice& gone) {
+        if (m_view.Combo(gone.list.id).Selection() < 0) return false;
+        if (COrderData* order = Order(); order && !gone.list.param.empty()) order->ChoiceMade(gone.list.param);
+        return true;
+    });
 }
 
 std::string OrderFormPresenter::GoneChoicesText() const
@@ -235,6 +304,10 @@ void OrderFormPresenter::GuardedView::Enable(int id, bool on)
 {
     const std::vector<int> buttons = m_owner.SendButtons();
     if (std::find(buttons.begin(), buttons.end(), id) == buttons.end()) {
+        // A list whose choice is gone takes a choice, from its only entry too.
+        const COrderData* order = m_owner.Order();
+        if (m_owner.FindGone(id) && order && order->GetAction() == orders::kActionEnter)
+            on = m_inner.Combo(id).Count() > 0;
         m_inner.Enable(id, on);
         return;
     }
@@ -260,6 +333,10 @@ void OrderFormPresenter::GuardedView::PostToSelf(unsigned id)
 
 void OrderFormPresenter::GuardedView::Apply()
 {
+    const COrderData* order = m_owner.Order();
+    for (const GoneChoice& gone : m_owner.m_gone)
+        if (order && order->GetAction() == orders::kActionEnter)
+            m_inner.Enable(gone.list.id, m_inner.Combo(gone.list.id).Count() > 0);
     for (int id : m_owner.SendButtons()) {
         const auto wanted = m_wanted.find(id);
         const bool on = wanted != m_wanted.end() ? wanted->second : m_inner.IsEnabled(id);

@@ -41,6 +41,16 @@ inline constexpr unsigned kCancelCommand = 2;
 inline constexpr unsigned kTestOrdersCommand = 33214;
 }  // namespace ids
 
+// What the trader has entered in a form, by control: the text of every edit,
+// date and time, the state of every radio and check box, and the entry shown
+// in every list (its text; empty: none, or the text typed into a list that
+// takes typing).
+struct FormEntries {
+    std::map<int, std::string> texts;
+    std::map<int, bool> checks;
+    std::map<int, std::string> lists;
+};
+
 // The form's controls by number. Radios and checks are "checked" controls.
 class IOrderFormView {
 public:
@@ -71,6 +81,11 @@ public:
     virtual void SetNotation(int id, const orders::NumberNotation& notation) = 0;
     // Tells the user what keeps "ВВОД" disabled (empty: nothing does).
     virtual void ShowProblem(const std::string& text) = 0;
+    // What is entered in the form's controls, the lists `except` left out.
+    virtual FormEntries Entries(const std::vector<int>& except) const = 0;
+    // Puts entries back as they were; a list's entry that is no longer
+    // listed leaves the list as it is.
+    virtual void RestoreEntries(const FormEntries& entries) = 0;
 };
 
 // The order window as a form sees it.
@@ -114,12 +129,14 @@ struct FormTraits {
 
 // A list of a form whose entries stand for rows of a reference table: the
 // list's control, the set, the column holding an entry's key (empty: the
-// row's own key) and what the rows are ("Инструмент", "Клиент", "Счет").
+// row's own key), what the rows are ("Инструмент", "Клиент", "Счет") and the
+// order's parameter that holds the choice (empty: none the form loads from).
 struct RowList {
     int id;
     std::string set;
     std::string column;
     std::string caption;
+    std::string param = {};
 };
 
 // The head every form saves: the firm user's confirmation rule (when
@@ -160,10 +177,13 @@ public:
     // again after its choice was gone lets the send buttons follow the form
     // once more.
     void OnUserCommand(int id);
-    // The reference tables were reloaded: the form refills its lists from
-    // the order and keeps each choice by its key. A choice whose key is gone
-    // is cleared and named on the form's problem line, and the send buttons
-    // stay disabled until the user chooses again.
+    // The reference tables were reloaded: the form refills its lists and
+    // keeps each choice by its key; everything else entered stays as it
+    // was, valid or not. A choice whose key is gone becomes "nothing chosen"
+    // in the order too, is named on the form's problem line, and the send
+    // buttons stay disabled until the user chooses again. A form whose order
+    // is being sent (its confirmation open) refills when the send returns:
+    // until then the order is the send's.
     void RefillLists();
     // What keeps the send buttons disabled after a refill; empty: nothing.
     std::string GoneChoicesText() const;
@@ -189,13 +209,19 @@ public:
 
 protected:
     orders::COrderData* Order() const { return m_host.Order(); }
-    // The refill's reload of the lists: the form's values into the order and
-    // back, so that what was typed stays.
+    // The refill's reload of the lists: the form's values into the order,
+    // the choices that are gone made "nothing chosen" there, and the order
+    // shown again; the refill then puts back what was entered.
     virtual void ReloadLists()
     {
         SaveToOrder();
+        ForgetGoneChoices();
         LoadFromOrder();
     }
+    // During a refill: the choices whose rows left their tables become
+    // "nothing chosen" in the order, so that the lists filled from it choose
+    // nothing in their place.
+    void ForgetGoneChoices();
     // Sends the order saved from the form, with the rows it was made from,
     // which the send looks up again.
     orders::SendResult SendSaved();
@@ -253,6 +279,8 @@ private:
         void PostToSelf(unsigned id) override;
         void SetNotation(int id, const orders::NumberNotation& notation) override { m_inner.SetNotation(id, notation); }
         void ShowProblem(const std::string& text) override;
+        FormEntries Entries(const std::vector<int>& except) const override { return m_inner.Entries(except); }
+        void RestoreEntries(const FormEntries& entries) override { m_inner.RestoreEntries(entries); }
         // The send buttons and the problem line as the form asked for them,
         // and as a gone choice allows.
         void Apply();
@@ -270,12 +298,28 @@ private:
         std::string shown;
     };
     const GoneChoice* FindGone(int id) const;
-    // Drops the gone choices whose lists hold a choice again.
+    // Drops the gone choices whose lists hold a choice again; the order
+    // then holds that choice, not "nothing chosen".
     void ForgetChosenAgain();
+    // The choices the order holds as gone and the form's lists show none
+    // for (a form opened on the order after a change of kind): named, and
+    // the send buttons held off, as the refill that found them gone did.
+    void TakeGoneFromOrder();
+    // The choices a refill holds on to, by key, while it reloads the lists.
+    struct Held {
+        GoneChoice choice;
+        bool shown;
+        bool gone;  // its row left its table
+    };
 
     GuardedView m_guard;
     std::vector<GoneChoice> m_gone;
+    std::vector<Held> m_held;
     bool m_refilling = false;
+    // A send of the order is on (its confirmation may be open), and a refill
+    // came meanwhile.
+    int m_sending = 0;
+    bool m_refillDue = false;
 
 protected:
     IOrderFormView& m_view;

@@ -60,7 +60,7 @@ void RepoBasketPresenter::SetTerm(int days)
 std::vector<RowList> RepoBasketPresenter::RowLists() const
 {
     std::vector<RowList> lists = OrderFormPresenter::RowLists();
-    lists.push_back({r::kBasket, "assetinfo", {}, W("Корзина")});
+    lists.push_back({r::kBasket, "assetinfo", {}, W("Корзина"), "LSecCode"});
     return lists;
 }
 

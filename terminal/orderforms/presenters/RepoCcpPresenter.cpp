@@ -130,6 +130,7 @@ void RepoCcpPresenter::LoadFromOrder()
 void RepoCcpPresenter::ReloadLists()
 {
     SaveToOrder();
+    ForgetGoneChoices();
     m_filled = false;
     LoadFromOrder();
 }

@@ -294,7 +294,8 @@ void StockOrderPresenter::OnInstrumentChanged()
     LotFigures f = Figures();
     std::string text = W("Размер лота: ") + f.lot.WholeText();
     if (o.GetKind() == 12) text += "   " + W("Номинал  ") + (f.face / f.scale).Text(2);
-    m_view.SetText(ids::kLotSize, text);
+    // An instrument that left its table has no figures to show, nor another one's.
+    m_view.SetText(ids::kLotSize, InstrumentGone() ? std::string() : text);
     OnPriceChanged();
     UpdateControls();
 }
@@ -367,6 +368,11 @@ void StockOrderPresenter::UpdateControls()
 
 void StockOrderPresenter::UpdateTotalPieces()
 {
+    if (InstrumentGone()) {
+        m_view.SetText(ids::kLotSize, "");
+        m_view.SetText(ids::kTotalPieces, "");
+        return;
+    }
     ExactNumber pieces = (Num(m_view, ids::kQuantity) + Num(m_view, ids::kHidden)) * Figures().lot;
     m_view.SetText(ids::kTotalPieces,
                    pieces.Valid() && pieces.Positive() ? "= " + GroupThousands(pieces.Text(0)) + W(" (шт)") : "");
@@ -393,6 +399,8 @@ void StockOrderPresenter::SyncLinkFields()
 
 void StockOrderPresenter::OnQuantityChanged()
 {
+    // Without an instrument there is no lot to compute with.
+    if (InstrumentGone()) return;
     // A sum computed from a number no longer shown would be stale.
     if (!SumInputsFit()) {
         if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
@@ -414,6 +422,7 @@ void StockOrderPresenter::OnQuantityChanged()
 
 void StockOrderPresenter::OnPriceChanged()
 {
+    if (InstrumentGone()) return;
     if (!SumInputsFit()) {
         if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
         return;
@@ -432,6 +441,7 @@ void StockOrderPresenter::OnPriceChanged()
 
 void StockOrderPresenter::OnSumChanged()
 {
+    if (InstrumentGone()) return;
     LotFigures f = Figures();
     ExactNumber h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
     if (s.IsZero() || p.IsZero()) return;

@@ -79,6 +79,8 @@ private:
     int Kind() const { return Order()->GetKind(); }
     bool Market() const { return m_view.Checked(ids::kMarket); }
     LotFigures Figures() const;
+    // The instrument chosen left its table, and none is chosen in its place.
+    bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
     void OnQuantityChanged();
     void OnPriceChanged();

@@ -74,7 +74,8 @@ void AccountTransferPresenter::LoadFromOrder()
     m_view.Show(ids::kClientCode, false);
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(tr::kCredit));
-    SelectStartingWith(ids::kFirmAccount, debit);
+    // An account that left the table is no reason to take another.
+    if (!o.NothingChosen("FirmAccount")) SelectStartingWith(ids::kFirmAccount, debit);
     SelectStartingWith(tr::kCredit, credit);
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
@@ -84,8 +85,8 @@ void AccountTransferPresenter::LoadFromOrder()
 
 std::vector<RowList> AccountTransferPresenter::RowLists() const
 {
-    return {{ids::kSecurity, "securities", {}, W("Инструмент")},
-            {ids::kFirmAccount, "accounts", "firmaccount", W("Счет")},
+    return {{ids::kSecurity, "securities", {}, W("Инструмент"), "SecurityKey"},
+            {ids::kFirmAccount, "accounts", "firmaccount", W("Счет"), "FirmAccount"},
             {tr::kCredit, "accounts", "firmaccount", W("Счет")}};
 }
 
@@ -199,7 +200,7 @@ void AccountTransferPresenter::SaveToOrder()
 
 std::vector<RowList> PositionTransferPresenter::RowLists() const
 {
-    return {{ids::kSecurity, "securities", {}, W("Инструмент")},
+    return {{ids::kSecurity, "securities", {}, W("Инструмент"), "SecurityKey"},
             {ids::kFirmAccount, "accounts", {}, W("Счет")},
             {tr::kToPosition, "accounts", {}, W("Счет")}};
 }

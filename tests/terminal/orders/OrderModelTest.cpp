@@ -156,6 +156,7 @@ TEST(OrderKinds, OfferedActionsAreTheBuildableOnes)
             o.SetAction(action);
             o.SetParam("OrderNum", std::string_view("1"));
             o.SetParam("Reports", std::string_view("1:A"));
+            o.SetParam("BuySell", std::string_view("B"));
             EXPECT_TRUE(o.BuildTransaction().ok) << kind << "/" << action;
         }
 }

@@ -343,7 +343,7 @@ const std::vector<Case>& Cases()
                  kIsin + "567" + "0000000001" + "0000000002" + "0000000003" + Lf("125000", 17) + Lf("note", 20) + "L" +
                      Lf("124000", 17) + "20261231"},
                 {"kind 36 withdrawal", 36, 4, Forts, "WD_STOP_ORDER", "g", "0000000077" + kIsin},
-                {"kind 36 change", 36, 1, With({{"BuySell", ""}}, Forts), "CHANGE_STOP_ORDER", "g",
+                {"kind 36 change", 36, 1, With({{"BuySell", "S"}}, Forts), "CHANGE_STOP_ORDER", "g",
                  "0000000077" + kIsin + "567" + "0000000001" + "0000000002" + "0000000003" + Lf("125000", 17) +
                      Lf("note", 20) + " " + B(17) + "00000000"},
                 {"kind 37 FORTS addressed order", 37, 0, With({{"Partner", "FIRM1"}}, Forts), "ORDER", "FORTS",
@@ -606,6 +606,7 @@ TEST(TransactionGolden, FortsTextsHaveTheirLengthsWhateverTheValues)
     COrderData order(services);
     order.SetParam("ISIN", std::string(30, 'X'));
     order.SetParam("ClientCode", std::string_view("7"));
+    order.SetParam("BuySell", std::string_view("B"));
     const std::pair<int, std::size_t> lengths[] = {{34, 103}, {35, 50}, {36, 121}, {37, 123},
                                                    {38, 150}, {39, 64}, {40, 10}};
     for (auto [kind, length] : lengths) {
@@ -652,29 +653,34 @@ TEST_P(TransactionFailure, BuildsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionFailure,
-    ::testing::Values(Failure{"withdrawal of a fast order has no name", 2, 4, {}},
-                      Failure{"change of a limit has no name", 46, 1, {}}, Failure{"kind 20 builds nothing", 20, 0, {}},
-                      Failure{"FORTS quantity longer than its field", 34, 0, With({{"Volume", "123456789012"}}, Forts)},
-                      Failure{"FORTS price longer than its field", 34, 0,
-                              With({{"Price", "1234567890.12345678"}}, Forts)},
-                      Failure{"a value holding the transaction separator", 0, 0,
-                              With({{"BrokerRef", "ab\x01"
-                                                  "cd"}})},
-                      Failure{"a basket component holding a control byte", 5, 0,
-                              With({{"IdxTable", "TQBRSBER\x03\x01"
-                                                 "1\x01"
-                                                 "1\x01"
-                                                 "0\x01"
-                                                 "1\x01"
-                                                 "100\x02"}})},
-                      Failure{"a price whose integer part does not fit", 0, 0, With({{"Price", "1234567890.5"}})},
-                      Failure{"a price with more decimals than the instrument", 0, 0, With({{"Price", "100.125"}})},
-                      Failure{"a volume of eleven digits", 0, 0, With({{"Volume", "12345678901"}})},
-                      Failure{"a report below 15.0 with five entries", 18, 0,
-                              [](COrderData& o, FakeOrderServices& s) {
-                                  s.session["MicexInterface"] = "14.0";
-                                  o.SetParam("Reports", std::string_view("1:A,2:A,3:A,4:A,5:A"));
-                              }}),
+    ::testing::Values(
+        Failure{"withdrawal of a fast order has no name", 2, 4, {}},
+        Failure{"change of a limit has no name", 46, 1, {}}, Failure{"kind 20 builds nothing", 20, 0, {}},
+        Failure{"FORTS quantity longer than its field", 34, 0, With({{"Volume", "123456789012"}}, Forts)},
+        Failure{"FORTS price longer than its field", 34, 0, With({{"Price", "1234567890.12345678"}}, Forts)},
+        // An order without a side is neither a purchase nor a sale.
+        Failure{"FORTS order without a side", 34, 0, With({{"BuySell", ""}}, Forts)},
+        Failure{"FORTS stop order change without a side", 36, 1, With({{"BuySell", ""}}, Forts)},
+        Failure{"FORTS addressed order without a side", 37, 0, With({{"BuySell", ""}, {"Partner", "FIRM1"}}, Forts)},
+        Failure{"FORTS multi-leg order without a side", 38, 0, With({{"BuySell", " "}}, Forts)},
+        Failure{"a value holding the transaction separator", 0, 0,
+                With({{"BrokerRef", "ab\x01"
+                                    "cd"}})},
+        Failure{"a basket component holding a control byte", 5, 0,
+                With({{"IdxTable", "TQBRSBER\x03\x01"
+                                   "1\x01"
+                                   "1\x01"
+                                   "0\x01"
+                                   "1\x01"
+                                   "100\x02"}})},
+        Failure{"a price whose integer part does not fit", 0, 0, With({{"Price", "1234567890.5"}})},
+        Failure{"a price with more decimals than the instrument", 0, 0, With({{"Price", "100.125"}})},
+        Failure{"a volume of eleven digits", 0, 0, With({{"Volume", "12345678901"}})},
+        Failure{"a report below 15.0 with five entries", 18, 0,
+                [](COrderData& o, FakeOrderServices& s) {
+                    s.session["MicexInterface"] = "14.0";
+                    o.SetParam("Reports", std::string_view("1:A,2:A,3:A,4:A,5:A"));
+                }}),
     [](const ::testing::TestParamInfo<Failure>& info) { return "Case" + std::to_string(info.index); });
 
 // A value that is no number of its field never reaches a text, wherever it

@@ -1,6 +1,7 @@
 // A form of numbered controls kept in maps, and an order window that records
 // what it is asked to send, for the presenters of the order forms.
 #pragma once
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -92,6 +93,33 @@ public:
     void PostToSelf(unsigned id) override { posted.push_back(id); }
     void SetNotation(int id, const orders::NumberNotation& notation) override { notations[id] = notation; }
     void ShowProblem(const std::string& text) override { problem = text; }
+    FormEntries Entries(const std::vector<int>& except) const override
+    {
+        FormEntries entries{texts, checks, {}};
+        // A list without entries of its own (the form's template fills it) is no list here.
+        for (const auto& [id, combo] : combos)
+            if (!combo.items.empty() && std::find(except.begin(), except.end(), id) == except.end())
+                entries.lists[id] = combo.selection >= 0 && combo.selection < combo.Count()
+                                        ? combo.items[static_cast<std::size_t>(combo.selection)].first
+                                        : std::string();
+        return entries;
+    }
+    void RestoreEntries(const FormEntries& entries) override
+    {
+        for (const auto& [id, text] : entries.texts)
+            texts[id] = text;
+        for (const auto& [id, on] : entries.checks)
+            checks[id] = on;
+        for (const auto& [id, text] : entries.lists) {
+            FakeCombo& combo = combos[id];
+            const auto at = std::find_if(combo.items.begin(), combo.items.end(),
+                                         [&](const auto& item) { return item.first == text; });
+            if (at != combo.items.end())
+                combo.selection = static_cast<int>(at - combo.items.begin());
+            else if (text.empty())
+                combo.selection = -1;
+        }
+    }
     std::map<int, orders::NumberNotation> notations;
     std::string problem;
 

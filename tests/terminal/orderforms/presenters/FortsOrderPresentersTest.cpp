@@ -2,9 +2,12 @@
 // builder, with the FORTS reference tables of the data store in fixtures.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/orders/Transactions.h"
 #include "tests/terminal/orderforms/presenters/DerivativesFormFakes.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -420,6 +423,148 @@ TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
         EXPECT_EQ(t.view.Checked(f::kOptions), c.options);
         EXPECT_EQ(t.view.Checked(f::kBuyOrders), c.buy);
     }
+}
+
+// A reload of the reference tables while the confirmation of a received
+// addressed order is open (its dialog runs the main window's messages): what
+// goes out is the side the trader confirmed, for a sale and a purchase
+// received alike, in the addressed and the multi-leg form.
+struct ConfirmingHost : fakes::Host {
+    std::function<void()> whileConfirming;
+    std::vector<bool> confirmedBuy;
+    orders::ConfirmAnswer Confirm(COrderData& order, bool buy, bool) override
+    {
+        confirmedBuy.push_back(buy);
+        (void)order;
+        if (whileConfirming) whileConfirming();
+        return orders::ConfirmAnswer::Ok;
+    }
+};
+
+TEST(FortsAddressForm, AReloadWhileTheConfirmationIsOpenSendsTheSideConfirmed)
+{
+    for (int kind : {37, 38})
+        for (const char* received : {"S", "B"}) {
+            FortsData data;
+            COrderData order(data.services);
+            order.SetKind(kind);
+            order.SetAction(orders::kActionConfirm);
+            for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ISIN", "SiZ4"},
+                                                                                          {"ClientCode", "123"},
+                                                                                          {"BuySell", received},
+                                                                                          {"Volume", "2"},
+                                                                                          {"Price", "95000"},
+                                                                                          {"Partner", "F0002"},
+                                                                                          {"OrderNum", "55"}})
+                order.SetParam(n, std::string_view(v));
+            if (kind == 38) order.SetParam("ISIN", std::string_view("SiRP"));
+            fakes::View view;
+            ConfirmingHost host;
+            host.order = &order;
+            host.submitFlag = true;
+            FortsAddressPresenter form(view, host);
+            form.InitialUpdate();
+            const bool shownBuy = std::string(received) == "S";
+            ASSERT_EQ(view.Checked(ids::kBuy), shownBuy);
+            // The accounts come back in another order while the trader reads the dialog.
+            host.whileConfirming = [&] {
+                CTRowSet& accounts = *data.services.referenceSets["forts_accounts"];
+                accounts.Clear();
+                AddRow(accounts, "456", {{"member_account", "456"}}).SetMark(1);
+                AddRow(accounts, "123", {{"member_account", "123"}}).SetMark(1);
+                form.RefillLists();
+            };
+            form.OnCommand(ids::kSend);
+            const std::string where = std::to_string(kind) + " " + received;
+            ASSERT_EQ(host.confirmedBuy, std::vector<bool>{shownBuy}) << where;
+            ASSERT_EQ(host.sent.size(), 1u) << where;
+            // Direction: ten characters after the instrument, client and order type.
+            EXPECT_EQ(host.sent[0][2].substr(25 + 3 + 10, 10), shownBuy ? "0000000001" : "0000000002") << where;
+            EXPECT_EQ(view.Checked(ids::kBuy), shownBuy) << where;
+            EXPECT_EQ(view.Text(ids::kFirmAccount), "123") << where;
+        }
+}
+
+// Switched from an exercise, an order waits for its side; a reload of the
+// reference tables does not choose one for the trader.
+TEST(FortsOrderForm, AReloadLeavesAnOrderSwitchedFromAnExerciseWithoutASide)
+{
+    FortsForm<FortsOrderPresenter> t(35, {{"ISIN", "SiZ4"}, {"ClientCode", "456"}});
+    const int order = t.view.combos[ids::kKind].AddItem(W("заявка ФОРТС"), 34);
+    t.view.Pick(*t.form, ids::kKind, order);
+    t.view.Type(*t.form, f::kQuantity, "2");
+    t.view.Type(*t.form, f::kPrice, "5100");
+    ASSERT_FALSE(t.Ready());
+    t.form->RefillLists();
+    EXPECT_FALSE(t.view.Checked(ids::kBuy));
+    EXPECT_FALSE(t.view.Checked(ids::kSell));
+    EXPECT_FALSE(t.Ready());
+    EXPECT_EQ(t.view.problem, W("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
+    EXPECT_EQ(t.view.Text(f::kQuantity), "2");
+    EXPECT_EQ(t.view.Text(f::kPrice), "5100");
+    t.form->OnCommand(ids::kSend);
+    EXPECT_TRUE(t.host.sent.empty());
+}
+
+// Whatever path reaches the builder, an order without a side gets no text:
+// neither a purchase nor a sale goes out.
+TEST(FortsTransaction, AnOrderWithoutASideIsRefusedBeforeItsTextIsBuilt)
+{
+    for (int kind : {34, 36, 37, 38}) {
+        FortsData data;
+        COrderData order(data.services);
+        order.SetKind(kind);
+        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ISIN", "SiZ4"},
+                                                                                      {"ClientCode", "123"},
+                                                                                      {"FortsType", "1"},
+                                                                                      {"Volume", "2"},
+                                                                                      {"Price", "95000"},
+                                                                                      {"StopPrice", "94000"},
+                                                                                      {"StopCondition", "L"},
+                                                                                      {"StopDate", "20991231"},
+                                                                                      {"Partner", "F0002"}})
+            order.SetParam(n, std::string_view(v));
+        for (const char* side : {"", " "}) {
+            order.SetParam("BuySell", std::string_view(side));
+            const orders::TransactionBuild built = order.BuildTransaction();
+            EXPECT_FALSE(built.ok) << kind << " [" << side << "]";
+            EXPECT_EQ(built.text.find("0000000002"), std::string::npos) << kind << ": " << built.text;
+            EXPECT_EQ(built.error, W("Не выбрано направление заявки: \"Купить\" или \"Продать\"")) << kind;
+        }
+        order.SetParam("BuySell", std::string_view("S"));
+        EXPECT_TRUE(order.BuildTransaction().ok) << kind;
+    }
+}
+
+// A reload that takes away the chosen account keeps the amounts just typed,
+// not the ones the order last held.
+TEST(FortsMoneyLimitForm, AReloadThatTakesTheAccountKeepsTheAmountsTyped)
+{
+    FortsForm<FortsMoneyLimitPresenter> t(39, {{"ClientCode", "456"}});
+    t.view.Type(*t.form, f::kAmountMoney, "1500.5");
+    t.view.Type(*t.form, f::kAmountPledge, "250");
+    t.form->RefillLists();  // the account stays: the amounts go into the order
+    ASSERT_EQ(t.view.Text(f::kClientAccount), "456");
+    t.view.Type(*t.form, f::kAmountMoney, "2000");
+    for (const char* operation : {"Удалить рублевый лимит", "Удалить залоговый лимит",
+                                  "Удалить рублевый и залоговый лимиты", "Установить лимит"})
+        t.view.combos[f::kOperation].AddItem(W(operation), 0);
+    t.view.combos[f::kOperation].selection = 1;
+    CTRowSet& accounts = *t.services.referenceSets["forts_accounts"];
+    accounts.Clear();
+    AddRow(accounts, "123", {{"member_account", "123"}}).SetMark(1);
+    t.form->RefillLists();
+    EXPECT_EQ(t.view.Text(f::kAmountMoney), "2000");
+    EXPECT_EQ(t.view.Text(f::kAmountPledge), "250");
+    EXPECT_EQ(t.view.combos[f::kOperation].selection, 1);
+    EXPECT_EQ(t.view.combos[f::kClientAccount].selection, -1) << "no other account in its place";
+    EXPECT_EQ(t.view.problem, W("Счет 456 больше не доступен"));
+    EXPECT_TRUE(t.services.warnings.empty()) << "the trader asked for nothing";
+    t.view.Pick(*t.form, f::kClientAccount, 0);
+    t.form->OnCommand(ids::kSend);
+    ASSERT_EQ(t.host.sent.size(), 1u);
+    EXPECT_EQ(t.SentText(),
+              "0000000010" + std::string("123") + AlignLeft("2000", 17) + AlignLeft("250", 17) + std::string(17, ' '));
 }
 
 }  // namespace

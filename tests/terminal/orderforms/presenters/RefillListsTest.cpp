@@ -4,11 +4,15 @@
 // chooses again. The stock form's presenter over the real order model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 #include "tests/terminal/orders/OrderFixtures.h"
@@ -25,6 +29,7 @@ std::string Key(const std::string& code) { return "TQBR" + code + std::string(12
 struct Row {
     const char* code;
     const char* name;
+    const char* lot = "1";
 };
 struct Client {
     const char* id;
@@ -55,7 +60,7 @@ struct RefillFixture {
         CTRowSet& set = *services.referenceSets["securities"];
         set.Clear();
         for (const Row& r : rows)
-            AddRow(set, Key(r.code), {{"etc_shortname", r.name}, {"etc_lotsize", "1"}}).SetMark(1);
+            AddRow(set, Key(r.code), {{"etc_shortname", r.name}, {"etc_lotsize", r.lot}}).SetMark(1);
     }
     void ServeClients(std::initializer_list<Client> rows)
     {
@@ -188,6 +193,196 @@ TEST(RefillLists, AnEntryPickedBeforeTheRefillIsTakenByItsKey)
     EXPECT_EQ(f.form.Send(), orders::SendResult::Failed);
     EXPECT_TRUE(f.Sent().empty());
     EXPECT_EQ(f.host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
+}
+
+// A refill changes the lists only: the sum typed last (the quantity follows
+// it) and a price the instrument does not take stay as the trader left
+// them, with the problem line that names the price.
+TEST(RefillLists, WhatWasTypedStaysAsTypedValidOrNot)
+{
+    RefillFixture f;
+    f.Pick(ids::kSecurity, "Beta");
+    f.view.Type(f.form, ids::kPrice, "10.555");
+    f.view.Type(f.form, ids::kSum, "1000");
+    ASSERT_EQ(f.view.Text(ids::kQuantity), "94");
+    ASSERT_EQ(f.view.problem, W("Недопустимое значение в поле \"Цена\""));
+    const std::map<int, std::string> texts = f.view.texts;
+    const std::map<int, bool> checks = f.view.checks;
+
+    f.ServeSecurities({{"NEWW", "Newcomer"}, {"CCCC", "Gamma"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
+    f.form.RefillLists();
+    EXPECT_EQ(f.view.texts, texts);
+    EXPECT_EQ(f.view.checks, checks);
+    EXPECT_EQ(f.view.Text(ids::kSecurity), "Beta");
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение в поле \"Цена\""));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+}
+
+// The order sent after a refill that kept every choice is the order the
+// same form sends without it.
+TEST(RefillLists, AfterARefillThatKeptEveryChoiceTheSameOrderGoesOut)
+{
+    const auto fill = [](RefillFixture& f) {
+        f.Pick(ids::kSecurity, "Beta");
+        f.Pick(ids::kClient, "C2 - Second");
+        f.Pick(ids::kFirmAccount, "L03");
+        f.view.Type(f.form, ids::kPrice, "10.5");
+        f.view.Type(f.form, ids::kSum, "1000");
+    };
+    RefillFixture plain, refilled;
+    fill(plain);
+    fill(refilled);
+    refilled.ServeSecurities({{"NEWW", "Newcomer"}, {"CCCC", "Gamma"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
+    refilled.ServeClients({{"C0", "New", "L09"}, {"C2", "Second", "L03"}, {"C1", "First", "L01"}});
+    refilled.form.RefillLists();
+    ASSERT_EQ(plain.form.Send(), orders::SendResult::Sent);
+    ASSERT_EQ(refilled.form.Send(), orders::SendResult::Sent);
+    EXPECT_EQ(refilled.host.sent, plain.host.sent);
+    EXPECT_EQ(refilled.view.texts, plain.view.texts);
+}
+
+// A choice whose row is gone is "nothing chosen" in the order itself: a
+// change of kind, in the same form or by another form on the order, chooses
+// no list's first entry in its place and shows no instrument's lot, and
+// nothing goes out until the trader chooses; then the new choice does.
+TEST(RefillLists, AGoneChoiceStaysUnchosenAcrossAChangeOfKind)
+{
+    RefillFixture f;
+    f.ServeSecurities({{"AAAA", "Alpha", "10"}, {"BBBB", "Beta", "5"}, {"CCCC", "Gamma", "10"}});
+    f.form.RefillLists();
+    f.Pick(ids::kSecurity, "Beta");
+    f.Pick(ids::kClient, "C2 - Second");
+    f.Pick(ids::kFirmAccount, "L03");
+    f.TypeOrder();
+    ASSERT_EQ(f.view.Text(ids::kLotSize), W("Размер лота: 5"));
+    ASSERT_EQ(f.view.Text(ids::kTotalPieces), W("= 15 (шт)"));
+
+    f.ServeSecurities({{"NEWW", "Newcomer", "10"}, {"AAAA", "Alpha", "10"}, {"CCCC", "Gamma", "10"}});
+    f.ServeClients({{"C0", "New", "L09"}, {"C1", "First", "L01"}});
+    f.form.RefillLists();
+    const std::string named = W("Инструмент Beta больше не доступен\nКлиент C2 - Second больше не доступен\n"
+                                "Счет L03 больше не доступен");
+    const auto nothingChosen = [&](test::FakeView& view, const std::string& where) {
+        for (int list : {ids::kSecurity, ids::kClient, ids::kFirmAccount})
+            EXPECT_EQ(view.combos[list].selection, -1) << where << ": list " << list;
+        for (const char* param : {"SecurityKey", "Account", "FirmAccount"})
+            EXPECT_EQ(f.order.GetParamValue(param), "") << where << ": " << param;
+        EXPECT_EQ(view.problem, named) << where;
+    };
+    nothingChosen(f.view, "the refill");
+    EXPECT_EQ(f.view.Text(ids::kLotSize), "");
+    EXPECT_EQ(f.view.Text(ids::kTotalPieces), "");
+    EXPECT_EQ(f.view.Text(ids::kQuantity), "3");
+    EXPECT_EQ(f.view.Text(ids::kPrice), "10.5");
+
+    test::FakeCombo& kinds = f.view.combos[ids::kKind];
+    kinds.Clear();
+    kinds.AddItem("stop", 7);
+    f.view.Pick(f.form, ids::kKind, 0);
+    ASSERT_EQ(f.order.GetKind(), 7);
+    nothingChosen(f.view, "the stop order");
+    EXPECT_EQ(f.view.Text(ids::kLotSize), "");
+    f.view.Type(f.form, ids::kStopPrice, "10");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.form.Send(), orders::SendResult::Failed);
+
+    // The window replaces the form by the fast one on the same order.
+    f.form.Destroy();
+    f.order.SetKind(2);
+    f.order.FillFromTableRow(nullptr, true);
+    test::FakeView fastView;
+    FastOrderPresenter fast(fastView, f.host);
+    fast.InitialUpdate();
+    nothingChosen(fastView, "the fast form");
+    EXPECT_EQ(fastView.Text(ids::kFastLot), "");
+    fastView.Type(fast, ids::kQuantity, "3");
+    EXPECT_FALSE(fastView.IsEnabled(ids::kBuyMarket));
+    fast.OnCommand(ids::kBuyMarket);
+    EXPECT_TRUE(f.Sent().empty());
+
+    const auto pick = [&](int list, const std::string& text) {
+        const std::vector<std::string> items = fastView.Items(list);
+        const auto at = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(at, items.end()) << text;
+        fastView.Pick(fast, list, static_cast<int>(at - items.begin()));
+    };
+    pick(ids::kSecurity, "Gamma");
+    pick(ids::kClient, "C1 - First");
+    EXPECT_EQ(fastView.Text(ids::kFirmAccount), "L01");
+    EXPECT_EQ(fastView.problem, "");
+    ASSERT_TRUE(fastView.IsEnabled(ids::kBuyMarket));
+    fast.OnCommand(ids::kBuyMarket);
+    ASSERT_EQ(f.Sent().size(), 1u);
+    EXPECT_NE(f.Sent()[0].find(Key("CCCC")), std::string::npos) << f.Sent()[0];
+    EXPECT_NE(f.Sent()[0].find("L01"), std::string::npos) << f.Sent()[0];
+}
+
+// A reload while the confirmation is open leaves the order under
+// confirmation alone: what goes out is what was confirmed; a row gone by
+// then is refused by name when the send looks it up.
+struct ConfirmingHost : test::FakeHost {
+    std::function<void()> whileConfirming;
+    std::vector<std::string> confirmed;  // the order's description as confirmed
+    orders::ConfirmAnswer Confirm(COrderData& order, bool, bool) override
+    {
+        confirmed.push_back(order.GetDescription());
+        if (whileConfirming) whileConfirming();
+        return orders::ConfirmAnswer::Ok;
+    }
+};
+
+TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
+{
+    test::AllBoardsServices services;
+    MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_lotsize"}});
+    MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+    const auto serve = [&](std::initializer_list<Row> rows) {
+        CTRowSet& set = *services.referenceSets["securities"];
+        set.Clear();
+        for (const Row& r : rows)
+            AddRow(set, Key(r.code), {{"etc_shortname", r.name}, {"etc_lotsize", r.lot}}).SetMark(1);
+    };
+    serve({{"AAAA", "Alpha"}, {"BBBB", "Beta"}});
+    AddRow(*services.referenceSets["accounts"], "C1L01",
+           {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L01"}})
+        .SetMark(1);
+    COrderData order(services);
+    order.SetKind(0);
+    test::FakeView view;
+    ConfirmingHost host;
+    host.order = &order;
+    host.submitFlag = true;
+    StockOrderPresenter form(view, host);
+    form.InitialUpdate();
+    view.Pick(form, ids::kSecurity, 1);
+    view.Type(form, ids::kQuantity, "3");
+    view.Type(form, ids::kPrice, "10.5");
+    std::string description;
+    host.whileConfirming = [&] {
+        description = order.GetDescription();
+        serve({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
+        form.RefillLists();
+        EXPECT_EQ(order.GetDescription(), description) << "the order under confirmation was rewritten";
+        EXPECT_EQ(view.Items(ids::kSecurity), (std::vector<std::string>{"Alpha", "Beta"}))
+            << "the lists wait for the send";
+    };
+    ASSERT_EQ(form.Send(), orders::SendResult::Sent);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_NE(host.sent[0][2].find(Key("BBBB")), std::string::npos) << host.sent[0][2];
+    EXPECT_EQ(host.sent[0][3], description);
+    EXPECT_EQ(view.Items(ids::kSecurity), (std::vector<std::string>{"Newcomer", "Beta", "Alpha"}))
+        << "refilled once the send returned";
+    EXPECT_EQ(view.Text(ids::kSecurity), "Beta");
+
+    // The row leaves while the dialog is open: nothing goes out, and the form names it after.
+    host.whileConfirming = [&] {
+        serve({{"NEWW", "Newcomer"}, {"AAAA", "Alpha"}});
+        form.RefillLists();
+    };
+    ASSERT_EQ(form.Send(), orders::SendResult::Failed);
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
+    EXPECT_EQ(view.problem, W("Инструмент Beta больше не доступен"));
 }
 
 }  // namespace
