@@ -97,6 +97,10 @@ public:
     // Moves an instrument to a last price (in units of its last decimal) as a
     // trade would; false when there is no such instrument.
     bool SetLastPrice(std::string_view board, std::string_view code, std::int64_t last);
+    // A counterparty's order meets the user's active order at its price and
+    // fills it whole, as a trade would; false when the user has no such
+    // active order.
+    bool FillOrder(std::string_view user, std::uint64_t number);
     // Deletes the instrument's row from the instrument tables; the clients
     // are sent the delete. False when there is no such row.
     bool RemoveInstrumentRow(std::string_view board, std::string_view code);
