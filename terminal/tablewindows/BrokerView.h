@@ -121,11 +121,11 @@ private:
     // move rows, and the grid keeps its focus by row number.
     struct MenuRows {
         bool book = false;
-        bool clicked = false;    // a row (level) was clicked
-        std::string key;         // the clicked row (other tables)
-        MenuLevel level;         // the clicked level (books)
-        bool oneCell = false;    // exactly one cell was selected
-        bool singleRow = false;  // the selection lay in the clicked row alone
+        bool clicked = false;               // a row (level) was clicked
+        std::string key;                    // the clicked row (other tables)
+        MenuLevel level;                    // the clicked level (books)
+        bool oneCell = false;               // exactly one cell was selected
+        bool singleRow = false;             // the selection lay in the clicked row alone
         std::vector<std::string> selected;  // keys of the selected rows
         std::vector<MenuLevel> levels;      // the selected levels (books)
     };

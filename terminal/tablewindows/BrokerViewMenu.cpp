@@ -58,12 +58,12 @@ const CTRow* BookLevel(const CTRowSet& book, const std::string& price)
 bool ActsOnRow(unsigned command)
 {
     static const std::set<unsigned> kRowCommands{
-        ID_EDIT_ORDER,        ID_WITHDRAW_ORDER,      ID_NEW_ORDER,           ID_NEW_STOP_ORDER,
-        ID_NEW_EXECUTION_ORDER, ID_NEW_LINKED_ORDER,  ID_NEW_RTS_ORDER,       ID_NEW_OFF_SYSTEM_ORDER,
-        ID_NEW_MICEX_ORDER,   ID_NEW_FAST_ORDER,      ID_NEW_TRAILING_STOP,   ID_NEW_REPO_CP_ORDER,
-        ID_CONFIRM_ORDER,     ID_WITHDRAW_SELECTED,   ID_REFUSE_TRADE,        ID_CLOSE_POSITION,
-        ID_CHANGE_POSITION,   ID_RAISE_ORDER,         ID_LOWER_ORDER,         ID_SHOW_BOOK,
-        ID_ADD_ALERT,         ID_REMOVE_INSTRUMENTS,  ID_SHOW_QUOTES};
+        ID_EDIT_ORDER,          ID_WITHDRAW_ORDER,     ID_NEW_ORDER,         ID_NEW_STOP_ORDER,
+        ID_NEW_EXECUTION_ORDER, ID_NEW_LINKED_ORDER,   ID_NEW_RTS_ORDER,     ID_NEW_OFF_SYSTEM_ORDER,
+        ID_NEW_MICEX_ORDER,     ID_NEW_FAST_ORDER,     ID_NEW_TRAILING_STOP, ID_NEW_REPO_CP_ORDER,
+        ID_CONFIRM_ORDER,       ID_WITHDRAW_SELECTED,  ID_REFUSE_TRADE,      ID_CLOSE_POSITION,
+        ID_CHANGE_POSITION,     ID_RAISE_ORDER,        ID_LOWER_ORDER,       ID_SHOW_BOOK,
+        ID_ADD_ALERT,           ID_REMOVE_INSTRUMENTS, ID_SHOW_QUOTES};
     return kRowCommands.contains(command);
 }
 
@@ -152,8 +152,7 @@ int CBrokerView::MenuGridRow() const
     {
         std::lock_guard lock(table->GetRowsLock());
         const CTRowSet& rows = *table->GetRowSet();
-        const CTRow* row =
-            menuRows_->book ? BookLevel(rows, menuRows_->level.price) : rows.FindRow(menuRows_->key);
+        const CTRow* row = menuRows_->book ? BookLevel(rows, menuRows_->level.price) : rows.FindRow(menuRows_->key);
         gridRow = GridRowOf(*table, row);
     }
     // A row the window hides now has left it for the trader.
@@ -214,8 +213,8 @@ void CBrokerView::RunMenuCommand(unsigned command)
     // A row command whose row left the table is refused before its rule is
     // asked: the rules of some commands read no row at all.
     if (rowCommand && menuRows_->clicked) {
-        const bool gone = command == ID_WITHDRAW_SELECTED ? MenuSelectedGridRows().empty() && MenuGridRow() <= 0
-                                                          : MenuGridRow() <= 0;
+        const bool gone =
+            command == ID_WITHDRAW_SELECTED ? MenuSelectedGridRows().empty() && MenuGridRow() <= 0 : MenuGridRow() <= 0;
         if (gone) {
             TellRefusal(MenuRefusal(command, true));
             return;

@@ -243,8 +243,8 @@ void CBrokerView::WithdrawOwnOrdersUnderPointer()
     }
     std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
     if (steps.empty()) return;
-    const std::string question = WithdrawAtPriceQuestion(static_cast<int>(ownOrders_.size()), price) +
-                                 OrdersNamed(steps);
+    const std::string question =
+        WithdrawAtPriceQuestion(static_cast<int>(ownOrders_.size()), price) + OrdersNamed(steps);
     if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
     doc->RunOrderSteps(std::move(steps));
 }

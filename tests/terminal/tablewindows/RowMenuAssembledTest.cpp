@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <mutex>
 
@@ -20,8 +21,8 @@
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/OrderWindow.h"
-#include "terminal/orderforms/presenters/OrderFormPresenter.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellInterfaces.h"
 #include "terminal/shell/ShellOrderForms.h"
@@ -91,8 +92,8 @@ struct RowMenuAssembled : AssembledTerminal {
     void MoveVlzv(std::int64_t price)
     {
         ASSERT_TRUE(group->WithMarket([price](testing::Market& m) { return m.SetLastPrice("TQBR", "VLZV", price); }));
-        const std::string bestBid = FormatStr("%lld.%lld", static_cast<long long>((price - 5) / 10),
-                                              static_cast<long long>((price - 5) % 10));
+        const std::string bestBid =
+            FormatStr("%lld.%lld", static_cast<long long>((price - 5) / 10), static_cast<long long>((price - 5) % 10));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kVlzvBook, 4, "Price") == bestBid; }, kWaitMs))
             << Cell(kVlzvBook, 4, "Price") << " " << bestBid;
     }
@@ -167,6 +168,26 @@ struct RowMenuAssembled : AssembledTerminal {
     {
         mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
     }
+    // The alert engine's notice, as it posts it to the main window.
+    void PostNotice()
+    {
+        auto record = std::make_unique<shell::NoticeRecord>();
+        record->ruleId = 1;
+        record->title = W("Оповещение");
+        record->text = "SECURITIES[10:00:00] VLZV";
+        platform::Message message;
+        message.id = shell::CMainFrame::kMsgNotice;
+        message.payload = std::move(record);
+        app->GetMainFrame()->Messages().Target()->Post(std::move(message));
+    }
+    // The notices viewers open.
+    int Viewers()
+    {
+        int n = 0;
+        for (QMdiSubWindow* w : app->GetMainFrame()->MdiArea()->subWindowList())
+            if (w->windowTitle().contains(QString::fromUtf8("Непрочитанные оповещения"))) ++n;
+        return n;
+    }
     SMainSettings& Main() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main(); }
 
     ui::testing::DialogScript script;
@@ -192,8 +213,8 @@ TEST_P(BookMenu, TheCommandActsOnTheOwnOrdersOfTheClickedLevelAfterEveryLevelShi
     Main().submitFlag = GetParam().confirmations;
     const std::string lower = Cell(kVlzvBook, 2, "Price"), upper = Cell(kVlzvBook, 3, "Price");
     const std::string lowerOrder = BuyVlzv(lower), upperOrder = BuyVlzv(upper);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 2, "OWN_BIDS").empty() && !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); },
-                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Cell(kVlzvBook, 2, "OWN_BIDS").empty() && !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
     Mark();
     boxes.Script(ui::IDYES);
     RightClick(kVlzvBook, 3, GetParam().command, [&] {
@@ -267,7 +288,7 @@ TEST_F(RowMenuAssembled, AnOrderFilledWhileItsMenuIsOpenIsNeitherWithdrawnNorCha
         ASSERT_EQ(boxes.calls.size(), 1u);
         EXPECT_EQ(boxes.calls[0].text, W("Заявка №") + mine + W(" больше не активна. Команда не выполнена."));
         EXPECT_EQ(orders->Window().Window(), nullptr) << "no change opens";
-        QTest::qWait(0);
+        BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
         EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
     }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
@@ -287,7 +308,8 @@ TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsTo
         ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
     });
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, W("Своих активных заявок по цене ") + shownPrice + W(" больше нет. Команда не выполнена."));
+    EXPECT_EQ(boxes.calls[0].text,
+              W("Своих активных заявок по цене ") + shownPrice + W(" больше нет. Команда не выполнена."));
 
     // Gone: the price rises so far that the clicked level leaves the book.
     const std::string other = Cell(kVlzvBook, 1, "Price"), shownOther = Shown(kVlzvBook, 1, "Price");
@@ -297,7 +319,7 @@ TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsTo
     RightClick(kVlzvBook, 1, ID_WITHDRAW_SELECTED, [&] { MoveVlzv(last + 100); });
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, W("Цены ") + shownOther + W(" больше нет в стакане. Команда не выполнена."));
-    QTest::qWait(0);
+    BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
     EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
@@ -315,23 +337,9 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
     QMdiArea* area = book->mdiArea();
     Mark();
     boxes.Script(ui::IDYES);
-    const auto viewers = [&] {
-        int n = 0;
-        for (QMdiSubWindow* w : area->subWindowList())
-            if (w->windowTitle().contains(QString::fromUtf8("Непрочитанные оповещения"))) ++n;
-        return n;
-    };
     RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
-        // The alert engine's notice, as it posts it to the main window.
-        auto record = std::make_unique<shell::NoticeRecord>();
-        record->ruleId = 1;
-        record->title = W("Оповещение");
-        record->text = "SECURITIES[10:00:00] VLZV";
-        platform::Message message;
-        message.id = shell::CMainFrame::kMsgNotice;
-        message.payload = std::move(record);
-        app->GetMainFrame()->Messages().Target()->Post(std::move(message));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return viewers() == 1; }, kWaitMs));
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
         EXPECT_EQ(area->currentSubWindow(), book) << "the viewer comes up behind the book";
     });
     ASSERT_EQ(boxes.calls.size(), 1u) << "the book asks its question";
@@ -339,6 +347,33 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
     const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
     ASSERT_EQ(withdrawals.size(), 1u);
     EXPECT_EQ(AtoI(withdrawals[0].Trimmed("OrderNum")), AtoI(number));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
+
+namespace kestra::tablewindows {
+namespace {
+
+struct RowMenuWithSellAllRight : RowMenuAssembled {
+    void EditConfig(testing::TradingConfig& config) override { config.group.parameters.emplace_back("right_DU", "1"); }
+};
+
+TEST_F(RowMenuWithSellAllRight, SellingEveryPositionFromTheMenuAsksThoughANoticeOpensTheViewerMeanwhile)
+{
+    Main().showWindowOnAlert = true;
+    CBrokerDoc* positions = OpenWithRows("MEMBERSPOSITIONS", 1);
+    ASSERT_NE(positions, nullptr);
+    app->ActivateDocument(positions);
+    boxes.Script(ui::IDNO);
+    RightClick("MEMBERSPOSITIONS", 0, ID_SELL_ALL, [&] {
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u) << "the positions window asks its question";
+    EXPECT_EQ(boxes.calls[0].text, W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"));
+    EXPECT_EQ(app->GetMainFrame()->ActiveChild(), positions->GetFrame());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -247,8 +247,7 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     std::string number;
     for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
         if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV") number = Raw("SHORDERS", r, "ETC_ORDERNO");
-    EXPECT_EQ(boxes.calls[0].text.substr(atPrice.size()),
-              "\n" + W("№") + number + W(", цена ") + NoBlanks(lowerPrice));
+    EXPECT_EQ(boxes.calls[0].text.substr(atPrice.size()), "\n" + W("№") + number + W(", цена ") + NoBlanks(lowerPrice));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 1u);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
