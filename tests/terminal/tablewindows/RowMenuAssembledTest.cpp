@@ -379,3 +379,101 @@ TEST_F(RowMenuWithSellAllRight, SellingEveryPositionFromTheMenuAsksThoughANotice
 
 }  // namespace
 }  // namespace kestra::tablewindows
+
+namespace kestra::tablewindows {
+namespace {
+
+// Positions that say how much is held and on which trading account.
+struct RowMenuPositions : RowMenuAssembled, ::testing::WithParamInterface<bool> {
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (auto& table : market.tables)
+            if (table.name == "MEMBERSPOSITIONS")
+                for (const char* column : {"CURRCODE^Торговый счёт^12^0^0^T", "NETTO^Нетто^10^1^0^T",
+                                           "ORDERBUY^Заявлено на покупку^10^1^0^T"})
+                    table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8(column)));
+    }
+    void Hold(const char* code, const char* netto)
+    {
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+            return m.PutPosition("DEMO", "TQBR", code,
+                                 {{"ETC_ACCOUNT", "L01-00000F00"},
+                                  {"MEMBERID", "MC0000100000"},
+                                  {"CURRCODE", "L01-00000F00"},
+                                  {"NETTO", netto},
+                                  {"ORDERBUY", "0"}});
+        }));
+    }
+    int PositionRow(const char* code)
+    {
+        for (int r = 0; r < Model("MEMBERSPOSITIONS")->rowCount(); ++r)
+            if (Raw("MEMBERSPOSITIONS", r, "ETC_SECCODE") == code) return r;
+        return -1;
+    }
+};
+
+// Three positions; the trader right-clicks the middle one, and the first
+// leaves the table while the menu is open, so the last comes under the
+// grid's focus row. The order window takes the clicked position's close.
+TEST_P(RowMenuPositions, ClosingAPositionClosesTheClickedOneWhenTheRowsAboveItLeave)
+{
+    Main().submitFlag = GetParam();
+    OpenWithRows("MEMBERSPOSITIONS", 1);
+    Hold("GRAN", "7");
+    Hold("KDRE", "30");
+    Hold("VLZV", "5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0; }, kWaitMs));
+    const int kdre = PositionRow("KDRE");
+    ASSERT_GT(kdre, PositionRow("GRAN"));
+    ASSERT_GT(PositionRow("VLZV"), kdre);
+    Mark();
+    RightClick("MEMBERSPOSITIONS", kdre, ID_CLOSE_POSITION, [&] {
+        ASSERT_TRUE(group->WithMarket([](testing::Market& m) { return m.RemovePosition("DEMO", "TQBR", "GRAN"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") < 0; }, kWaitMs));
+        ASSERT_EQ(Raw("MEMBERSPOSITIONS", kdre, "ETC_SECCODE"), "VLZV") << "another position under the focus";
+    });
+    orderforms::COrderFrame* frame = orders->Window().Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    // 30 held in lots of 10.
+    EXPECT_EQ(frame->Order()->GetParamValue("SecurityKey"), "TQBRKDRE        ");
+    EXPECT_EQ(frame->Order()->GetParamValue("BuySell"), "S");
+    EXPECT_EQ(frame->Order()->GetParamValue("Volume"), "3");
+    // Sent from the order window, with or without its confirmation.
+    ui::Form* form = frame->GetFormView()->GetForm();
+    ASSERT_NE(form, nullptr);
+    if (GetParam()) script.Answer(orderforms::IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, orderforms::ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Received("ORDER").empty(); }, kWaitMs));
+    const auto sent = Received("ORDER");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(sent[0].Trimmed("BuySell"), "S");
+    EXPECT_EQ(AtoI(sent[0].Trimmed("Volume")), 3);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, RowMenuPositions, ::testing::Bool());
+
+struct RowMenuPositionsClosed : RowMenuPositions {};
+
+TEST_F(RowMenuPositionsClosed, APositionThatWentFlatWhileItsMenuIsOpenIsToldAndNothingOpens)
+{
+    OpenWithRows("MEMBERSPOSITIONS", 1);
+    Hold("GRAN", "7");
+    Hold("KDRE", "30");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") >= 0 && PositionRow("KDRE") >= 0; }, kWaitMs));
+    RightClick("MEMBERSPOSITIONS", PositionRow("KDRE"), ID_CLOSE_POSITION, [&] {
+        Hold("KDRE", "0");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Raw("MEMBERSPOSITIONS", PositionRow("KDRE"), "NETTO") != "30"; }, kWaitMs));
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              W("Строка изменилась, пока меню было открыто, и команда для неё недоступна. Команда не выполнена."));
+    EXPECT_EQ(orders->Window().Window(), nullptr) << "no order opens";
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
