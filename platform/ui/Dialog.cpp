@@ -396,7 +396,7 @@ bool ExchangeData(QWidget& root, bool saving, const std::function<void(DataExcha
         MessageBoxRequest box;
         box.text = dx.FailureMessage();
         box.icon = MbIcon::Warning;
-        ModalRunner::Current().RunMessageBox(box, &root);
+        ModalRunner::Modal(box, &root);
     }
     if (QWidget* w = FindControl(&root, *dx.FailedControl())) {
         w->setFocus();
@@ -419,7 +419,7 @@ void Dialog::InitOnce()
 int Dialog::DoModal()
 {
     InitOnce();
-    return ModalRunner::Current().RunDialog(*this);
+    return ModalRunner::Modal(*this);
 }
 
 void Dialog::CreateModeless()

@@ -184,10 +184,12 @@ std::vector<ChildFrame*> MainFrame::Children() const
     return out;
 }
 
-std::vector<CommandTarget*> MainFrame::CommandChainNow() const
+std::vector<CommandTarget*> MainFrame::CommandChainNow() const { return CommandChainOf(ActiveChild()); }
+
+std::vector<CommandTarget*> MainFrame::CommandChainOf(ChildFrame* child) const
 {
     std::vector<CommandTarget*> chain;
-    if (ChildFrame* child = ActiveChild()) {
+    if (child) {
         if (View* v = child->GetActiveView()) {
             chain.push_back(v);
             if (Document* d = v->GetDocument()) chain.push_back(d);
@@ -208,6 +210,18 @@ bool MainFrame::ExecuteCommand(unsigned id)
 CmdUI MainFrame::UpdateCommand(unsigned id) const
 {
     auto chain = CommandChainNow();
+    return ui::UpdateCommand(chain, id);
+}
+
+bool MainFrame::ExecuteCommandIn(ChildFrame* child, unsigned id)
+{
+    auto chain = CommandChainOf(child);
+    return RouteCommand(chain, id);
+}
+
+CmdUI MainFrame::UpdateCommandIn(ChildFrame* child, unsigned id) const
+{
+    auto chain = CommandChainOf(child);
     return ui::UpdateCommand(chain, id);
 }
 

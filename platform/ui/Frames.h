@@ -103,9 +103,15 @@ public:
     // The command chain of the active child (view, document, frame), then this
     // frame and the application.
     std::vector<CommandTarget*> CommandChainNow() const;
+    // The same chain from a given child (none: this frame and the application).
+    std::vector<CommandTarget*> CommandChainOf(ChildFrame* child) const;
     // Routes a command; false when no target handled it.
     bool ExecuteCommand(unsigned id);
     CmdUI UpdateCommand(unsigned id) const;
+    // The same through the chain of a given child, whichever child is active:
+    // a pop-up's command goes to the window whose pop-up it is.
+    bool ExecuteCommandIn(ChildFrame* child, unsigned id);
+    CmdUI UpdateCommandIn(ChildFrame* child, unsigned id) const;
 
     ActionRegistry& Actions() { return *actions_; }
     // The window's keys, registered once: each key runs its command when the

@@ -11,6 +11,15 @@ namespace kestra::ui {
 namespace {
 
 ModalRunner* g_installed = nullptr;
+int g_running = 0;
+
+// Counts one run for as long as it lasts.
+struct RunCount {
+    RunCount() { ++g_running; }
+    ~RunCount() { --g_running; }
+    RunCount(const RunCount&) = delete;
+    RunCount& operator=(const RunCount&) = delete;
+};
 
 }  // namespace
 
@@ -19,6 +28,26 @@ ModalRunner& ModalRunner::Current()
     static QtModalRunner qt;
     return g_installed ? *g_installed : qt;
 }
+
+int ModalRunner::Modal(Dialog& dialog)
+{
+    RunCount running;
+    return Current().RunDialog(dialog);
+}
+
+MessageBoxResult ModalRunner::Modal(const MessageBoxRequest& request, QWidget* parent)
+{
+    RunCount running;
+    return Current().RunMessageBox(request, parent);
+}
+
+unsigned ModalRunner::Modal(QMenu& menu, const QPoint& globalPos)
+{
+    RunCount running;
+    return Current().RunPopupMenu(menu, globalPos);
+}
+
+bool ModalRunner::Running() { return g_running > 0; }
 
 ModalRunnerScope::ModalRunnerScope(ModalRunner& runner) : previous_(g_installed) { g_installed = &runner; }
 

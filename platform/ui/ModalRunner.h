@@ -33,6 +33,15 @@ public:
 
     // The installed runner, or the Qt runner when none is installed.
     static ModalRunner& Current();
+
+    // Runs through the current runner, counted for as long as the run lasts.
+    static int Modal(Dialog& dialog);
+    static MessageBoxResult Modal(const MessageBoxRequest& request, QWidget* parent);
+    static unsigned Modal(QMenu& menu, const QPoint& globalPos);
+    // A dialog, message box or pop-up menu runs now: what the event loop
+    // brings meanwhile must leave the active window alone, for the answer
+    // belongs to the window that asked.
+    static bool Running();
 };
 
 // A message box with the text (Windows-1251), run by the current runner; the
@@ -43,7 +52,7 @@ inline int ShowBox(QWidget* parent, const std::string& text, MbIcon icon, MbButt
     box.text = text;
     box.icon = icon;
     box.buttons = buttons;
-    return ModalRunner::Current().RunMessageBox(box, parent).button;
+    return ModalRunner::Modal(box, parent).button;
 }
 
 // Installs a runner for its lifetime (nested scopes restore in turn).

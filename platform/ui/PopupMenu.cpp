@@ -68,7 +68,7 @@ unsigned TrackPopupMenu(const MenuDef& def, const QPoint& globalPos, QWidget* ow
     QMenu menu(owner);
     BuildPopupMenu(menu, def);
     if (update) UpdatePopupMenu(menu, update);
-    return ModalRunner::Current().RunPopupMenu(menu, globalPos);
+    return ModalRunner::Modal(menu, globalPos);
 }
 
 }  // namespace kestra::ui

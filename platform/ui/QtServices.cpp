@@ -176,7 +176,7 @@ int QtMessageBoxService::ResultOf(const QMessageBox& box)
 MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWidget* parent)
 {
     // Through the runner, so that scripted tests answer it like any dialog.
-    return ModalRunner::Current().RunMessageBox(request, parent);
+    return ModalRunner::Modal(request, parent);
 }
 
 void RussianFileColumns(QFileDialog& dialog) { dialog.setProxyModel(new RussianFileColumnsModel(&dialog)); }

@@ -15,6 +15,16 @@
 namespace kestra::alerts {
 namespace {
 
+// The item data role of a line's rule key.
+constexpr int kRuleKeyRole = Qt::UserRole + 7;
+
+// A rule's key: its table and what it stores, which outlive its number.
+QByteArray RuleKey(const SpectatorRule& rule)
+{
+    const std::string key = rule.table + '\x01' + SpectatorRuleToString(rule, {});
+    return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
+}
+
 }  // namespace
 
 AlertRulesDlg::AlertRulesDlg(AlertDialogServices& services, QWidget* parent)
@@ -76,20 +86,42 @@ void AlertRulesDlg::FillLine(int row, const SpectatorRule& rule)
     list_->SetText(row, 1, rule.conditionText);
     list_->SetText(row, 2, SpectatorRuleDataText(rule, services_, services_.TextContext()));
     item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
+    item->setData(0, kRuleKeyRole, RuleKey(rule));
     list_->SetRowData(row, rule.id);
     filling_ = false;
+}
+
+int AlertRulesDlg::LineRule(int row)
+{
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return -1;
+    const QByteArray key = item->data(0, kRuleKeyRole).toByteArray();
+    const int id = static_cast<int>(list_->RowData(row));
+    const SpectatorRule held = services_.Engine().GetRule(id);
+    if (held.id >= 0 && RuleKey(held) == key) return id;
+    for (const SpectatorRule& rule : services_.Engine().GetAllRules()) {
+        if (RuleKey(rule) != key) continue;
+        filling_ = true;
+        list_->SetRowData(row, rule.id);
+        filling_ = false;
+        return rule.id;
+    }
+    services_.Boxes().Show(W("Этого оповещения больше нет: оповещения были загружены заново. Ничего не изменено."), {},
+                           ui::MbIcon::Information);
+    return -1;
 }
 
 void AlertRulesDlg::OnItemChanged(QTreeWidgetItem* item)
 {
     if (filling_ || !item) return;
-    const int id = static_cast<int>(list_->RowData(list_->indexOfTopLevelItem(item)));
-    if (id <= 0) return;
+    const int row = list_->indexOfTopLevelItem(item);
+    if (static_cast<int>(list_->RowData(row)) <= 0) return;
     const bool on = item->checkState(0) == Qt::Checked;
+    const int id = LineRule(row);
     SpectatorRule rule = services_.Engine().GetRule(id);
     if (rule.id < 0 || rule.enabled == on) return;
     rule.enabled = on;
-    services_.Engine().UpdateRule(id, rule);
+    if (services_.Engine().UpdateRule(id, rule)) FillLine(row, services_.Engine().GetRule(id));
 }
 
 void AlertRulesDlg::OnNew()
@@ -104,7 +136,7 @@ void AlertRulesDlg::OnChange()
 {
     const std::vector<int> rows = list_->SelectedRows();
     if (rows.empty()) return;
-    const int id = static_cast<int>(list_->RowData(rows.front()));
+    const int id = LineRule(rows.front());
     SpectatorRule rule = services_.Engine().GetRule(id);
     if (rule.id < 0) return;
     if (!EditSpectatorRule(rule, MakeAlertEditorFactory(services_, this))) return;
@@ -116,7 +148,9 @@ void AlertRulesDlg::OnDelete()
 {
     const std::vector<int> rows = list_->SelectedRows();
     if (rows.empty()) return;
-    services_.Engine().RemoveRule(static_cast<int>(list_->RowData(rows.front())));
+    const int id = LineRule(rows.front());
+    if (id < 0) return;
+    services_.Engine().RemoveRule(id);
     list_->RemoveRow(rows.front());
 }
 

@@ -41,6 +41,10 @@ private:
     void AddLine(const SpectatorRule& rule);
     void FillLine(int row, const SpectatorRule& rule);
     void OnItemChanged(QTreeWidgetItem* item);
+    // The id the line's rule has in the engine now, found by the rule's key
+    // (what the rule stores): a load of the stored rules while the dialog is
+    // open numbers them anew. -1, told to the user, when the rule is gone.
+    int LineRule(int row);
 
     AlertDialogServices& services_;
     ui::ListView* list_ = nullptr;

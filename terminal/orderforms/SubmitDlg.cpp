@@ -166,7 +166,7 @@ void CDlgSubmt::OnOK()
             box.text = error;
             box.caption = W("Ошибка");
             box.icon = ui::MbIcon::Warning;
-            ui::ModalRunner::Current().RunMessageBox(box, this);
+            ui::ModalRunner::Modal(box, this);
             return;
         }
     }

@@ -154,9 +154,14 @@ public:
     // The table window's and the chart's pop-ups for the current user.
     ui::MenuDef TablePopupMenuFor(std::string_view table) const;
     ui::MenuDef ChartPopupMenuFor() const;
-    // Shows a pop-up at a screen point, owned by the main window; the chosen
-    // item arrives as an ordinary command.
+    // Shows a pop-up at a screen point, owned by the main window, for the
+    // window active when it opens: the chosen item goes to that window's
+    // chain as a command when its rule, asked again, still enables it.
     void TrackPopupMenu(const ui::MenuDef& menu, int screenX, int screenY);
+    // Shows a pop-up for the child window `owner` (none: the frame), its
+    // items enabled by the rules of that window's chain; the command chosen,
+    // 0 when dismissed. The caller runs it.
+    unsigned RunPopupMenu(const ui::MenuDef& menu, int screenX, int screenY, ui::ChildFrame* owner);
     // The main and document menus as last built for the user.
     const ui::MenuDef& MainMenuDef() const { return mainMenu_; }
     const ui::MenuDef& DocumentMenuDef() const { return documentMenu_; }

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <filesystem>
 
 #include "platform/Cp1251.h"
@@ -244,15 +245,29 @@ void CBrokerApp::ShowNewOrderPopup()
 void CBrokerApp::TrackPopupMenu(const ui::MenuDef& def, int screenX, int screenY)
 {
     if (!frame_) return;
+    // Events run while the menu is open: a window may come up or close, and
+    // what the rules looked at may change. The chosen command goes to the
+    // window whose menu it was, and only while its rule still enables it, as
+    // a key's command does.
+    QPointer<ui::ChildFrame> owner = frame_->ActiveChild();
+    const bool forChild = owner != nullptr;
+    const unsigned chosen = RunPopupMenu(def, screenX, screenY, owner);
+    if (chosen == 0 || !frame_ || (forChild && !owner)) return;
+    if (!frame_->UpdateCommandIn(owner, chosen).enabled) return;
+    frame_->ExecuteCommandIn(owner, chosen);
+}
+
+unsigned CBrokerApp::RunPopupMenu(const ui::MenuDef& def, int screenX, int screenY, ui::ChildFrame* owner)
+{
+    if (!frame_) return 0;
     // The pop-up's items are its own, brought up to date by the rules of the
-    // active window's chain; the chosen command goes that way too. Keys are
-    // the frame's and do not depend on pop-ups.
+    // owner's chain. Keys are the frame's and do not depend on pop-ups.
+    QPointer<ui::ChildFrame> child = owner;
     QMenu menu(frame_.get());
     ui::BuildPopupMenu(menu, def);
-    ui::UpdatePopupMenu(menu, [this](unsigned id) { return frame_->UpdateCommand(id); });
+    ui::UpdatePopupMenu(menu, [this, child](unsigned id) { return frame_->UpdateCommandIn(child, id); });
     PrepareOwnerDrawMenu(&menu);
-    const unsigned chosen = ui::ModalRunner::Current().RunPopupMenu(menu, QPoint(screenX, screenY));
-    if (chosen != 0 && frame_) frame_->ExecuteCommand(chosen);
+    return ui::ModalRunner::Modal(menu, QPoint(screenX, screenY));
 }
 
 ui::MenuDef CBrokerApp::TablePopupMenuFor(std::string_view table) const

@@ -101,7 +101,7 @@ unsigned MainFramePanels::TrackPopupMenu(const ui::MenuDef& menu)
     ui::BuildMenu(&popup, menu, actions);
     // Drawn like every other pop-up of the main window.
     PrepareOwnerDrawMenu(&popup);
-    const unsigned chosen = ui::ModalRunner::Current().RunPopupMenu(popup, QCursor::pos());
+    const unsigned chosen = ui::ModalRunner::Modal(popup, QCursor::pos());
     for (unsigned id : ui::CommandIds(menu))
         if (chosen != 0 && id == chosen) return id;
     return 0;

@@ -4,11 +4,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/ModalRunner.h"
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
 #include <QMdiArea>
+#include <QPointer>
 
 namespace kestra::shell {
 
@@ -25,13 +27,19 @@ std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::Vie
 ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main, const std::vector<std::string>& unread)
 {
     if (!viewerTemplate) return nullptr;
+    // A notice may come while a menu or dialog of the trader's window is
+    // open: the viewer then shows itself behind that window and leaves it
+    // active, so that the answer he is giving reaches the window it is for.
+    QPointer<ui::ChildFrame> working = ui::ModalRunner::Running() ? main.ActiveChild() : nullptr;
     ui::View* view = nullptr;
+    ui::ChildFrame* shown = nullptr;
     for (ui::Document* doc : viewerTemplate->Documents()) {
         if (!doc->IsClosing() && !doc->GetViews().empty()) {
             view = doc->GetViews().front();
-            if (ui::ChildFrame* frame = view->GetParentFrame()) {
-                frame->raise();
-                if (frame->mdiArea()) frame->mdiArea()->setActiveSubWindow(frame);
+            shown = view->GetParentFrame();
+            if (shown && !working) {
+                shown->raise();
+                if (shown->mdiArea()) shown->mdiArea()->setActiveSubWindow(shown);
             }
             break;
         }
@@ -40,8 +48,8 @@ ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main,
         ui::Document* doc = viewerTemplate->CreateDocument();
         if (!doc) return nullptr;
         doc->SetTitle(W("Непрочитанные оповещения"));
-        ui::ChildFrame* frame = viewerTemplate->CreateFrame(*doc, main);
-        viewerTemplate->InitialUpdateFrame(frame, *doc, true);
+        shown = viewerTemplate->CreateFrame(*doc, main);
+        viewerTemplate->InitialUpdateFrame(shown, *doc, true);
         view = doc->GetViews().empty() ? nullptr : doc->GetViews().front();
     }
     if (auto* viewer = dynamic_cast<INoticeViewer*>(view)) {
@@ -49,6 +57,11 @@ ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main,
             viewer->SetMessages(&unread);
         else
             viewer->ShowCurrent();
+    }
+    if (working && shown && working != shown) {
+        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
+        shown->show();
+        shown->stackUnder(working);
     }
     return view;
 }

@@ -108,6 +108,11 @@ public:
     // orders), found again by their keys; rows gone meanwhile are skipped.
     void ExecuteOrderCommandOnKeys(unsigned command, std::string_view table, const std::vector<std::string>& keys,
                                    bool sendNow);
+    // The same in two steps, so that a question can name the orders between
+    // them: the orders built (under the rows lock) and then run.
+    std::vector<RowOrderStep> PrepareOrderCommandOnKeys(unsigned command, std::string_view table,
+                                                        const std::vector<std::string>& keys, bool sendNow);
+    void RunOrderSteps(std::vector<RowOrderStep> steps);
     // Changes the price of the own orders of the keys, sent at once or opened.
     void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
                           bool sendNow);

@@ -89,9 +89,15 @@ void CBrokerDoc::ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow
 void CBrokerDoc::ExecuteOrderCommandOnKeys(unsigned command, std::string_view table,
                                            const std::vector<std::string>& keys, bool sendNow)
 {
+    RunOrderSteps(PrepareOrderCommandOnKeys(command, table, keys, sendNow));
+}
+
+std::vector<RowOrderStep> CBrokerDoc::PrepareOrderCommandOnKeys(unsigned command, std::string_view table,
+                                                                const std::vector<std::string>& keys, bool sendNow)
+{
     const RowOrderParts* parts = OrderParts();
     const auto orders = parts ? parts->services->ServerTableProcess(table) : nullptr;
-    if (!orders || !orders->GetRowSet()) return;
+    if (!orders || !orders->GetRowSet()) return {};
     const RowOrderContext context = RowOrderContext::From(*parts->services);
     // The batch is built under the orders' lock and sent after it is released.
     std::vector<RowOrderStep> steps;
@@ -107,6 +113,13 @@ void CBrokerDoc::ExecuteOrderCommandOnKeys(unsigned command, std::string_view ta
             if (step) steps.push_back(std::move(*step));
         }
     }
+    return steps;
+}
+
+void CBrokerDoc::RunOrderSteps(std::vector<RowOrderStep> steps)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts) return;
     PartsOrderSink sink(*parts);
     for (RowOrderStep& step : steps)
         RunOrderStep(std::move(step), sink);

@@ -492,14 +492,6 @@ void CBrokerView::resizeEvent(QResizeEvent* event)
     if (ready_ && doc && doc->fitColumns) FitColumns();
 }
 
-void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
-{
-    CBrokerDoc* doc = GetBrokerDoc();
-    shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    if (!doc || !app || !doc->IsSettingsLoaded()) return;
-    app->TrackPopupMenu(app->TablePopupMenuFor(doc->TableName()), event->globalPos().x(), event->globalPos().y());
-}
-
 void CBrokerView::RegisterCommands()
 {
     const auto withGrid = [this](ui::CmdUI& ui) { ui.enabled = GetGrid() != nullptr; };

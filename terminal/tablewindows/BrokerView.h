@@ -107,6 +107,39 @@ protected:
 private:
     void RegisterCommands();
     void RegisterOrderCommands();
+
+    // ---- the rows a pop-up menu was opened on (BrokerViewMenu.cpp)
+    // An order book's price level with the own orders that stood at it.
+    struct MenuLevel {
+        std::string price;  // display text
+        bool buy = true;
+        std::vector<std::string> own;  // keys in the own-orders table
+    };
+    // What a right click took of the table. While the menu is open and its
+    // command runs, the grid's focus and selection are answered from these,
+    // found again in the table as it is now: updates that arrive meanwhile
+    // move rows, and the grid keeps its focus by row number.
+    struct MenuRows {
+        bool book = false;
+        bool clicked = false;               // a row (level) was clicked
+        std::string key;                    // the clicked row (other tables)
+        MenuLevel level;                    // the clicked level (books)
+        bool oneCell = false;               // exactly one cell was selected
+        bool singleRow = false;             // the selection lay in the clicked row alone
+        std::vector<std::string> selected;  // keys of the selected rows
+        std::vector<MenuLevel> levels;      // the selected levels (books)
+    };
+    MenuRows TakeMenuRows(int clickedGridRow);
+    // The grid row showing the clicked row (level) now; 0 when it left.
+    int MenuGridRow() const;
+    std::vector<int> MenuSelectedGridRows() const;
+    // The own orders of a level that are still active at its price and side.
+    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level) const;
+    // The chosen command on the rows the menu was opened on, after its rule
+    // is asked again; a refusal is told with its reason.
+    void RunMenuCommand(unsigned command);
+    std::string MenuRefusal(unsigned command, bool gone);
+    void TellRefusal(const std::string& text);
     ui::GridCellRef CellAt(QPoint viewportPos) const;
     std::vector<int> SelectedGridRows() const;
     // The orders the batch withdrawal would withdraw and how many of them
@@ -161,6 +194,7 @@ private:
     // The joined wparam of the notices waiting for one refresh.
     std::optional<std::uintptr_t> pendingNotice_;
     std::vector<std::string> ownOrders_;
+    std::optional<MenuRows> menuRows_;
     bool ownOrdersShown_ = false;
     std::unique_ptr<BidsDragController> bookDrag_;
     std::unique_ptr<ui::MessageSink> ownOrdersSink_;

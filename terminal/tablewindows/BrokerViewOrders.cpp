@@ -90,23 +90,41 @@ private:
     PartsOrderSink sink_;
 };
 
+// The orders a withdrawal question is about, a line each with the order's
+// number and price, so that the trader sees which orders go.
+std::string OrdersNamed(const std::vector<RowOrderStep>& steps)
+{
+    std::string out;
+    for (const RowOrderStep& step : steps) {
+        if (!step.order) continue;
+        out += "\n";
+        out += W("№") + Trim(step.order->GetParamValue("OrderNum"));
+        const std::string price = Trim(step.order->GetParamValue("Price"));
+        if (!price.empty()) out += W(", цена ") + price;
+    }
+    return out;
+}
+
 }  // namespace
 
 int CBrokerView::FocusGridRow() const
 {
     if (!GetGrid()) return 0;
+    if (menuRows_) return MenuGridRow();
     const QModelIndex current = grid_->currentIndex();
     return current.isValid() ? current.row() + 1 : 0;
 }
 
 bool CBrokerView::OneCellSelected() const
 {
+    if (menuRows_) return GetGrid() && menuRows_->oneCell && MenuGridRow() > 0;
     return GetGrid() && grid_->selectionModel() && grid_->selectionModel()->selectedIndexes().size() == 1;
 }
 
 int CBrokerView::SingleSelectedGridRow() const
 {
     if (!GetGrid() || !grid_->selectionModel()) return 0;
+    if (menuRows_) return menuRows_->singleRow ? MenuGridRow() : 0;
     std::set<int> rows;
     for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
         rows.insert(index.row());
@@ -149,6 +167,12 @@ bool CBrokerView::UpdateOwnOrdersColumn()
 bool CBrokerView::CollectOwnOrdersUnderFocus()
 {
     ownOrders_.clear();
+    if (menuRows_) {
+        // The own orders that stood at the clicked level, while they still do.
+        if (menuRows_->book && menuRows_->singleRow && MenuGridRow() > 0)
+            ownOrders_ = OwnOrdersStillAt(menuRows_->level);
+        return !ownOrders_.empty();
+    }
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
@@ -217,10 +241,12 @@ void CBrokerView::WithdrawOwnOrdersUnderPointer()
         if (!first) return;
         price = OwnOrderPrice(*first, ordersTable);
     }
-    const std::vector<std::string> keys = ownOrders_;
-    const std::string question = WithdrawAtPriceQuestion(static_cast<int>(keys.size()), price);
+    std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
+    if (steps.empty()) return;
+    const std::string question =
+        WithdrawAtPriceQuestion(static_cast<int>(ownOrders_.size()), price) + OrdersNamed(steps);
     if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
-    doc->ExecuteOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, keys, true);
+    doc->RunOrderSteps(std::move(steps));
 }
 
 void CBrokerView::OnOrderCommand(unsigned command)
@@ -500,6 +526,7 @@ void CBrokerView::RegisterOrderCommands()
 
 std::vector<int> CBrokerView::SelectedGridRows() const
 {
+    if (menuRows_) return MenuSelectedGridRows();
     std::set<int> rows;
     if (GetGrid() && grid_->selectionModel())
         for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
@@ -517,6 +544,15 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(std::vector<std::string>* k
     const RowOrderContext c = doc->OrderContext();
     if (c.Guest() || c.role.empty()) return {0, 0};
     const std::string name = doc->TableName();
+    if (IsBook(name) && menuRows_) {
+        // The own orders that stood at the selected levels, while they still do.
+        std::vector<std::string> found;
+        for (const MenuLevel& level : menuRows_->levels)
+            for (std::string& key : OwnOrdersStillAt(level))
+                if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(std::move(key));
+        if (keys) *keys = found;
+        return {static_cast<int>(found.size()), 0};
+    }
     if (IsBook(name)) {
         const std::string ordersTable = OwnOrdersTableOf(name);
         const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
@@ -560,9 +596,11 @@ void CBrokerView::WithdrawSelectedOrders()
     const auto [count, inactive] = CountSelectedOrders(&keys);
     if (doc && app && count > 0) {
         const std::string table = IsBook(doc->TableName()) ? OwnOrdersTableOf(doc->TableName()) : doc->TableName();
-        if (app->Boxes().Show(WithdrawSelectedQuestion(count, inactive), {}, ui::MbIcon::Question,
-                              ui::MbButtons::YesNo) == ui::IDYES)
-            doc->ExecuteOrderCommandOnKeys(ID_WITHDRAW_ORDER, table, keys, true);
+        // Built before the question, so that it names what goes out.
+        std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, table, keys, true);
+        if (!steps.empty() && app->Boxes().Show(WithdrawSelectedQuestion(count, inactive) + OrdersNamed(steps), {},
+                                                ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES)
+            doc->RunOrderSteps(std::move(steps));
     }
     if (GetGrid()) grid_->clearSelection();
 }

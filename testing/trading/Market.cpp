@@ -383,6 +383,20 @@ std::string Market::PlaceOrder(std::string_view user, std::string_view text)
     return std::string(kAccepted);
 }
 
+bool Market::FillOrder(std::string_view user, std::uint64_t number)
+{
+    for (Order& o : orders_) {
+        if (o.number != number || o.owner != user || o.status != 'O') continue;
+        Instrument& in = instruments_[o.instrument];
+        (o.buy ? in.offer : in.bid) = o.price;
+        if (!TryFill(o)) return false;
+        PublishOrder(o);
+        PublishBook(o.instrument);
+        return true;
+    }
+    return false;
+}
+
 std::string Market::Withdraw(std::string_view user, std::string_view fields)
 {
     const std::string_view number = fields.substr(0, kOrderNumberWidth);

@@ -97,6 +97,10 @@ public:
     // Moves an instrument to a last price (in units of its last decimal) as a
     // trade would; false when there is no such instrument.
     bool SetLastPrice(std::string_view board, std::string_view code, std::int64_t last);
+    // A counterparty's order meets the user's active order at its price and
+    // fills it whole, as a trade would; false when the user has no such
+    // active order.
+    bool FillOrder(std::string_view user, std::uint64_t number);
     // Deletes the instrument's row from the instrument tables; the clients
     // are sent the delete. False when there is no such row.
     bool RemoveInstrumentRow(std::string_view board, std::string_view code);
@@ -105,6 +109,11 @@ public:
     // false when there is no such instrument.
     bool BookClientOrder(std::string_view user, std::string_view board, std::string_view code, std::string_view account,
                          std::string_view client);
+    // The user's position row of an instrument as the back office books it:
+    // the key columns and the given values; false when there is no such
+    // instrument. RemovePosition takes it out of the table.
+    bool PutPosition(std::string_view user, std::string_view board, std::string_view code, RowValues values);
+    bool RemovePosition(std::string_view user, std::string_view board, std::string_view code);
     // The client code ("memberid" of the "accounts" reference) of a trading
     // account, as the client tables carry it in their "MEMBERID" column;
     // empty for an account the reference does not list.

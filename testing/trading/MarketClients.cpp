@@ -4,6 +4,27 @@
 
 namespace kestra::testing {
 
+bool Market::PutPosition(std::string_view user, std::string_view board, std::string_view code, RowValues values)
+{
+    for (const Instrument& in : instruments_) {
+        if (in.board != board || in.code != code) continue;
+        LiveTable* positions = FindTable(tables::kPositions);
+        if (!positions) return false;
+        values["ETC_SECBOARD"] = in.board;
+        values["ETC_SECCODE"] = in.code;
+        positions->Put(values, Next(), user, in.key);
+        return true;
+    }
+    return false;
+}
+
+bool Market::RemovePosition(std::string_view user, std::string_view board, std::string_view code)
+{
+    LiveTable* positions = FindTable(tables::kPositions);
+    return positions &&
+           positions->Remove({{"ETC_SECBOARD", std::string(board)}, {"ETC_SECCODE", std::string(code)}}, Next(), user);
+}
+
 bool Market::BookClientOrder(std::string_view user, std::string_view board, std::string_view code,
                              std::string_view account, std::string_view client)
 {

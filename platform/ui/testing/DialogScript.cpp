@@ -69,9 +69,9 @@ DialogScript& DialogScript::AnswerBox(int button, bool checked)
     return *this;
 }
 
-DialogScript& DialogScript::AnswerMenu(unsigned commandId)
+DialogScript& DialogScript::AnswerMenu(unsigned commandId, std::function<void()> meanwhile)
 {
-    menuScript_.push_back(commandId);
+    menuScript_.push_back({commandId, std::move(meanwhile)});
     return *this;
 }
 
@@ -131,8 +131,10 @@ unsigned DialogScript::RunPopupMenu(QMenu& menu, const QPoint&)
         problems_.push_back("a pop-up menu ran without an answer");
         return 0;
     }
-    unsigned wanted = menuScript_.front();
+    MenuAnswer answer = std::move(menuScript_.front());
     menuScript_.pop_front();
+    if (answer.meanwhile) answer.meanwhile();
+    const unsigned wanted = answer.command;
     if (wanted == 0) return 0;
     for (const MenuEntry& e : entries)
         if (e.id == wanted && e.enabled) return wanted;

@@ -44,7 +44,9 @@ public:
     DialogScript& AnswerBox(int button, bool checked = false);
     // The next pop-up menu: the command chosen (0: dismissed). Choosing an
     // item the menu does not show enabled dismisses it and is a problem.
-    DialogScript& AnswerMenu(unsigned commandId);
+    // `meanwhile` runs while the menu is up, before the item is chosen: what
+    // the program's event loop brings while the user looks at the menu.
+    DialogScript& AnswerMenu(unsigned commandId, std::function<void()> meanwhile = {});
 
     struct DialogRun {
         int dialogId = 0;
@@ -76,7 +78,11 @@ private:
     };
     std::map<int, std::deque<Entry>> dialogScript_;
     std::deque<MessageBoxResult> boxScript_;
-    std::deque<unsigned> menuScript_;
+    struct MenuAnswer {
+        unsigned command = 0;
+        std::function<void()> meanwhile;
+    };
+    std::deque<MenuAnswer> menuScript_;
     std::vector<DialogRun> dialogs_;
     std::vector<MessageBoxRequest> boxes_;
     std::vector<std::vector<MenuEntry>> menus_;

@@ -417,4 +417,50 @@ TEST_F(Dialogs, RulesListSwitchesRulesAtOnceDeletesAndWidensItsData)
     EXPECT_TRUE(services.boxes.calls.empty());
 }
 
+// The stored rules load while the list is open (the login's data arrive): the
+// load numbers the rules anew, and the lines still act on their own rules.
+TEST_F(Dialogs, RulesListActsOnItsRulesAfterTheStoredRulesLoadAgain)
+{
+    SpectatorRule first;
+    first.table = "SHORDERS";
+    first.conditionText = "first";
+    SpectatorRule second = first;
+    second.conditionText = "second";
+    SpectatorRule third = first;
+    third.conditionText = "third";
+    ASSERT_EQ(services.engine.AddRule(first), 1);
+    ASSERT_EQ(services.engine.AddRule(second), 2);
+
+    AlertRulesDlg dlg(services);
+    script.OnDialog(IDD_ALERT_RULES, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        ASSERT_EQ(list->Text(0, 1), "first");
+        // Loaded in the other order: "second" is rule 1 now, "first" rule 2.
+        services.engine.LoadSpectatorRules(SpectatorRulesToString({second, first}, {{}, {}}));
+        ASSERT_EQ(services.engine.GetRule(1).conditionText, "second");
+        Choose(d, IDC_RULES_LIST, 0);
+        Click(d, IDC_RULES_DELETE);
+        ASSERT_EQ(services.engine.GetAllRules().size(), 1u);
+        EXPECT_EQ(services.engine.GetAllRules()[0].conditionText, "second") << "the line's own rule went";
+        EXPECT_TRUE(services.boxes.calls.empty());
+
+        // Switched off by its line's box, then gone from the store and refused.
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(services.engine.GetAllRules()[0].enabled);
+        services.engine.LoadSpectatorRules(SpectatorRulesToString({third}, {{}}));
+        Choose(d, IDC_RULES_LIST, 0);
+        Click(d, IDC_RULES_CHANGE);  // no editor opens
+        Click(d, IDC_RULES_DELETE);
+        ASSERT_EQ(services.boxes.calls.size(), 2u);
+        EXPECT_EQ(services.boxes.calls[0].text,
+                  W("Этого оповещения больше нет: оповещения были загружены заново. Ничего не изменено."));
+        ASSERT_EQ(services.engine.GetAllRules().size(), 1u);
+        EXPECT_EQ(services.engine.GetAllRules()[0].conditionText, "third");
+        Click(d, ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(TerminalKeys, TableWindowKeysRunTheirCommandsOnTheRowInFocus)
     const std::size_t boxes = script->Boxes().size();
     Press(Qt::Key_F8);
     ASSERT_EQ(script->Boxes().size(), boxes + 1);
-    EXPECT_EQ(script->Boxes().back().text, W("Снять 1 выбранных заявок?"));
+    EXPECT_EQ(script->Boxes().back().text, W("Снять 1 выбранных заявок?\n№900001, цена 144.00"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             for (const std::string& text : OrderTexts())

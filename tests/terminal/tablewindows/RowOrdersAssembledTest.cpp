@@ -241,8 +241,13 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     boxes.Script(ui::IDYES);
     drag->OnDragCancel();
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text,
-              "C\xED\xFF\xF2\xFC \xE7\xE0\xFF\xE2\xEA\xF3 c \xF6\xE5\xED\xEE\xE9 " + lowerPrice + "?");
+    // The question, then the order it withdraws by number and price.
+    const std::string atPrice = "C\xED\xFF\xF2\xFC \xE7\xE0\xFF\xE2\xEA\xF3 c \xF6\xE5\xED\xEE\xE9 " + lowerPrice + "?";
+    EXPECT_EQ(boxes.calls[0].text.substr(0, atPrice.size()), atPrice);
+    std::string number;
+    for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+        if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV") number = Raw("SHORDERS", r, "ETC_ORDERNO");
+    EXPECT_EQ(boxes.calls[0].text.substr(atPrice.size()), "\n" + W("№") + number + W(", цена ") + NoBlanks(lowerPrice));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 1u);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
@@ -306,8 +311,11 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     boxes.Script(ui::IDYES);
     ASSERT_TRUE(table->GetView()->OnCmdMsg(ID_WITHDRAW_SELECTED));
     ASSERT_EQ(boxes.calls.size(), 1u);
+    std::string named;
+    for (int r : mine)
+        named += "\n" + W("№") + Raw("SHORDERS", r, "ETC_ORDERNO") + W(", цена ") + NoBlanks(Cell(kBook, 1, "Price"));
     EXPECT_EQ(boxes.calls[0].text,
-              "\xD1\xED\xFF\xF2\xFC 3 \xE2\xFB\xE1\xF0\xE0\xED\xED\xFB\xF5 \xE7\xE0\xFF\xE2\xEE\xEA?");
+              "\xD1\xED\xFF\xF2\xFC 3 \xE2\xFB\xE1\xF0\xE0\xED\xED\xFB\xF5 \xE7\xE0\xFF\xE2\xEE\xEA?" + named);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
     EXPECT_EQ(CommandsNamed("WD_ORDER_BY_NUMBER"), 3u);
     EXPECT_TRUE(Grid("SHORDERS")->selectionModel()->selectedIndexes().isEmpty());

@@ -1,0 +1,266 @@
+// The pop-up menu of a table window and the rows it was opened on. Table
+// updates keep coming while the menu is open (an order book is rebuilt at
+// each one, a price move shifts every level), so the right click takes the
+// clicked row's key, the selection's keys and, in an order book, the clicked
+// price level with the own orders at it; the chosen command finds them again
+// in the table as it is when the command runs, its rule is asked again for
+// them, and a row that left or a command its rule now disables sends nothing
+// and tells the trader why.
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/Services.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/OwnOrders.h"
+#include "terminal/tablewindows/RowCells.h"
+#include "terminal/tablewindows/RowCharts.h"
+#include "terminal/tablewindows/RowOrders.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+// The grid row a table row is shown on; 0 when the window's row view leaves it out.
+int GridRowOf(CTableData& table, const CTRow* row)
+{
+    if (!row || !table.GetRowSet()) return 0;
+    const CTRowSetView& view = table.GetView();
+    int line = table.GetRowSet()->GetRowPosition(row);
+    if (line < 0) return 0;
+    if (view.GetMode() == CTRowSetView::kLastN) {
+        const int shift = table.GetRowSet()->GetCount() - view.GetLimit();
+        if (shift > 0) line -= shift;
+    } else if (view.GetMode() == CTRowSetView::kFirstN && line >= view.GetLimit()) {
+        return 0;
+    }
+    return line >= 0 ? line + 1 : 0;
+}
+
+// The first row of a book showing the price (display text); null when none does.
+const CTRow* BookLevel(const CTRowSet& book, const std::string& price)
+{
+    for (int line = 0; line < book.GetCount(); ++line) {
+        const CTRow* row = book.GetSortedRowPtr(line);
+        if (row && row->GetDisplayTextByName("Price") == price) return row;
+    }
+    return nullptr;
+}
+
+// Commands that act on the row the menu was opened on.
+bool ActsOnRow(unsigned command)
+{
+    static const std::set<unsigned> kRowCommands{
+        ID_EDIT_ORDER,          ID_WITHDRAW_ORDER,     ID_NEW_ORDER,         ID_NEW_STOP_ORDER,
+        ID_NEW_EXECUTION_ORDER, ID_NEW_LINKED_ORDER,   ID_NEW_RTS_ORDER,     ID_NEW_OFF_SYSTEM_ORDER,
+        ID_NEW_MICEX_ORDER,     ID_NEW_FAST_ORDER,     ID_NEW_TRAILING_STOP, ID_NEW_REPO_CP_ORDER,
+        ID_CONFIRM_ORDER,       ID_WITHDRAW_SELECTED,  ID_REFUSE_TRADE,      ID_CLOSE_POSITION,
+        ID_CHANGE_POSITION,     ID_RAISE_ORDER,        ID_LOWER_ORDER,       ID_SHOW_BOOK,
+        ID_ADD_ALERT,           ID_REMOVE_INSTRUMENTS, ID_SHOW_QUOTES};
+    return kRowCommands.contains(command);
+}
+
+std::string NotDone(std::string reason) { return reason + W(" Команда не выполнена."); }
+
+}  // namespace
+
+void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!doc || !app || !doc->IsSettingsLoaded()) return;
+    // The row under the pointer; from the keyboard, the focus row.
+    int clicked = 0;
+    if (GetGrid()) {
+        const QModelIndex at = event->reason() == QContextMenuEvent::Mouse
+                                   ? grid_->indexAt(grid_->viewport()->mapFromGlobal(event->globalPos()))
+                                   : QModelIndex();
+        clicked = at.isValid() ? at.row() + 1 : FocusGridRow();
+    }
+    menuRows_ = TakeMenuRows(clicked);
+    QPointer<CBrokerView> self(this);
+    const unsigned chosen = app->RunPopupMenu(app->TablePopupMenuFor(doc->TableName()), event->globalPos().x(),
+                                              event->globalPos().y(), GetParentFrame());
+    // The window may have closed while its menu was open.
+    if (!self) return;
+    if (chosen != 0) RunMenuCommand(chosen);
+    menuRows_.reset();
+}
+
+CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
+{
+    MenuRows taken;
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!table || !table->GetRowSet() || !GetGrid()) return taken;
+    const std::string name = doc->TableName();
+    taken.book = CTableProcess::IsBidTable(name);
+    std::set<int> selectedRows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
+        if (!grid_->isRowHidden(index.row())) selectedRows.insert(index.row() + 1);
+    taken.oneCell = grid_->selectionModel()->selectedIndexes().size() == 1;
+    taken.singleRow = selectedRows.size() == 1 && *selectedRows.begin() == clickedGridRow;
+
+    const RowOrderParts* parts = doc->OrderParts();
+    const std::string ordersTable = taken.book ? OwnOrdersTableOf(name) : std::string();
+    const auto orders = !ordersTable.empty() && parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
+    std::lock_guard lock(table->GetRowsLock());
+    const auto levelOf = [&](const CTRow& row) {
+        MenuLevel level;
+        level.price = row.GetDisplayTextByName("Price");
+        const std::string* bid = row.GetTextByName("Bid");
+        level.buy = !bid || *bid != "-";
+        const std::string* own = row.GetTextByName("OWN_BIDS");
+        if (orders && orders->GetRowSet() && own && !own->empty()) {
+            std::lock_guard ordersLock(orders->GetRowsLock());
+            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), level.price, level.buy, level.own,
+                                 true);
+        }
+        return level;
+    };
+    if (const CTRow* row = RowAt(*table, clickedGridRow)) {
+        taken.clicked = true;
+        if (taken.book)
+            taken.level = levelOf(*row);
+        else
+            taken.key = row->GetKey();
+    }
+    for (int gridRow : selectedRows) {
+        const CTRow* row = RowAt(*table, gridRow);
+        if (!row) continue;
+        if (taken.book)
+            taken.levels.push_back(levelOf(*row));
+        else
+            taken.selected.push_back(row->GetKey());
+    }
+    return taken;
+}
+
+int CBrokerView::MenuGridRow() const
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!menuRows_ || !menuRows_->clicked || !table || !table->GetRowSet() || !grid_) return 0;
+    int gridRow = 0;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRowSet& rows = *table->GetRowSet();
+        const CTRow* row = menuRows_->book ? BookLevel(rows, menuRows_->level.price) : rows.FindRow(menuRows_->key);
+        gridRow = GridRowOf(*table, row);
+    }
+    // A row the window hides now has left it for the trader.
+    const bool shown = gridRow > 0 && gridRow <= grid_->model()->rowCount() && !grid_->isRowHidden(gridRow - 1);
+    return shown ? gridRow : 0;
+}
+
+std::vector<int> CBrokerView::MenuSelectedGridRows() const
+{
+    std::vector<int> out;
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!menuRows_ || !table || !table->GetRowSet() || !grid_) return out;
+    std::set<int> rows;
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRowSet& set = *table->GetRowSet();
+        if (menuRows_->book) {
+            for (const MenuLevel& level : menuRows_->levels)
+                rows.insert(GridRowOf(*table, BookLevel(set, level.price)));
+        } else {
+            for (const std::string& key : menuRows_->selected)
+                rows.insert(GridRowOf(*table, set.FindRow(key)));
+        }
+    }
+    for (int r : rows)
+        if (r > 0 && r <= grid_->model()->rowCount() && !grid_->isRowHidden(r - 1)) out.push_back(r);
+    return out;
+}
+
+std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level) const
+{
+    std::vector<std::string> out;
+    CBrokerDoc* doc = GetBrokerDoc();
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!parts || level.own.empty()) return out;
+    const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
+    const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
+    if (!orders || !orders->GetRowSet()) return out;
+    std::vector<std::string> now;
+    {
+        std::lock_guard lock(orders->GetRowsLock());
+        FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(doc->TableName()), level.price, level.buy,
+                             now, true);
+    }
+    for (const std::string& key : level.own)
+        if (std::find(now.begin(), now.end(), key) != now.end()) out.push_back(key);
+    return out;
+}
+
+void CBrokerView::RunMenuCommand(unsigned command)
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    ui::MainFrame* main = app ? app->GetMainFrame() : nullptr;
+    ui::ChildFrame* frame = GetParentFrame();
+    if (!main || !frame || !menuRows_) return;
+    const bool rowCommand = ActsOnRow(command);
+    // A row command whose row left the table is refused before its rule is
+    // asked: the rules of some commands read no row at all.
+    if (rowCommand && menuRows_->clicked) {
+        const bool gone =
+            command == ID_WITHDRAW_SELECTED ? MenuSelectedGridRows().empty() && MenuGridRow() <= 0 : MenuGridRow() <= 0;
+        if (gone) {
+            TellRefusal(MenuRefusal(command, true));
+            return;
+        }
+    }
+    if (!main->UpdateCommandIn(frame, command).enabled) {
+        if (rowCommand) TellRefusal(MenuRefusal(command, false));
+        return;
+    }
+    main->ExecuteCommandIn(frame, command);
+}
+
+std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (menuRows_->book) {
+        const std::string price = Trim(menuRows_->level.price);
+        if (gone) return NotDone(W("Цены ") + price + W(" больше нет в стакане."));
+        const bool ownCommand = command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER ||
+                                command == ID_WITHDRAW_SELECTED || command == ID_RAISE_ORDER ||
+                                command == ID_LOWER_ORDER;
+        if (ownCommand && !menuRows_->level.own.empty() && OwnOrdersStillAt(menuRows_->level).empty())
+            return NotDone(W("Своих активных заявок по цене ") + price + W(" больше нет."));
+        if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Своих активных заявок по выбранным ценам больше нет."));
+    } else if (gone) {
+        return NotDone(W("Строки, для которой открыто меню, больше нет в таблице."));
+    } else if (table) {
+        // An order that stopped being active: the commonest reason by far.
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRow* row = table->GetRowSet() ? table->GetRowSet()->FindRow(menuRows_->key) : nullptr;
+        if (row && IsOrderRowInactive(row)) {
+            const std::string* number = row->GetTextByName("ETC_ORDERNO");
+            if (!number) number = row->GetTextByName("ORDERNO");
+            return NotDone(W("Заявка ") + (number ? W("№") + Trim(*number) + " " : std::string()) +
+                           W("больше не активна."));
+        }
+        if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Выбранные заявки больше не активны."));
+    }
+    return NotDone(W("Строка изменилась, пока меню было открыто, и команда для неё недоступна."));
+}
+
+void CBrokerView::TellRefusal(const std::string& text)
+{
+    if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
+        app->Boxes().Show(text, {}, ui::MbIcon::Information, ui::MbButtons::Ok);
+}
+
+}  // namespace kestra::tablewindows

@@ -1,0 +1,479 @@
+// A command chosen from a table window's pop-up menu, in the assembled
+// terminal against the trading-server double, while the table changes under
+// the open menu: the book's prices move so that every level shifts, the
+// clicked order is filled, the clicked level leaves the book, a notice comes.
+// The double receives the order of the row that was right-clicked, or
+// nothing, with the reason told, when that row left or its command is no
+// longer allowed for it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <mutex>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/MessageSink.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/Config.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/ShellInterfaces.h"
+#include "terminal/shell/ShellOrderForms.h"
+#include "terminal/shell/ShellOrderSend.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/RowCharts.h"
+#include "terminal/tablewindows/RowOrders.h"
+#include "tests/terminal/tablewindows/AssembledTerminal.h"
+
+namespace kestra::tablewindows {
+namespace {
+
+const std::string kVlzvBook = "BIDSTQBRVLZV        ";
+
+struct RowMenuAssembled : AssembledTerminal {
+    void SetUp() override
+    {
+        AssembledTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        OpenWithRows("SHORDERS", 1);
+        OpenWithRows(kVlzvBook, 10);
+        // A known book: bids from one step below the last price down, offers above it.
+        last = group->WithMarket([](testing::Market& m) { return m.LastPrice("TQBR", "VLZV"); });
+        MoveVlzv(last);
+    }
+
+    CBrokerDoc* OpenWithRows(const std::string& table, int rows)
+    {
+        app->ShowTableWindow(table);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Model(table) && Model(table)->rowCount() >= rows; }, kWaitMs))
+            << table;
+        return Doc(table);
+    }
+    ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
+    const CTRow* Row(const std::string& table, int row)
+    {
+        CTableData* t = Doc(table)->GetTable();
+        const int index = t->GetView().GetRowIndex(row);
+        return index >= 0 && index < t->GetRowSet()->GetCount() ? t->GetRowSet()->GetRow(index) : nullptr;
+    }
+    // The display text as the window shows it.
+    std::string Shown(const std::string& table, int row, std::string_view column)
+    {
+        std::lock_guard lock(Doc(table)->GetTable()->GetRowsLock());
+        const CTRow* r = Row(table, row);
+        return r ? Trim(r->GetDisplayTextByName(column)) : "<none>";
+    }
+    std::string Cell(const std::string& table, int row, std::string_view column)
+    {
+        std::lock_guard lock(Doc(table)->GetTable()->GetRowsLock());
+        const CTRow* r = Row(table, row);
+        if (!r || r->GetHeader().FindColumn(column) < 0) return "<none>";
+        std::string text = r->GetDisplayTextByName(column);
+        std::erase(text, ' ');
+        return text;
+    }
+    // The raw text (codes, not the names the window shows for them).
+    std::string Raw(const std::string& table, int row, std::string_view column)
+    {
+        std::lock_guard lock(Doc(table)->GetTable()->GetRowsLock());
+        const CTRow* r = Row(table, row);
+        const std::string* text = r ? r->GetTextByName(column) : nullptr;
+        return text ? Trim(*text) : "<none>";
+    }
+    // Moves VLZV to a last price (units of 0.1) and waits for the book to show it.
+    void MoveVlzv(std::int64_t price)
+    {
+        ASSERT_TRUE(group->WithMarket([price](testing::Market& m) { return m.SetLastPrice("TQBR", "VLZV", price); }));
+        const std::string bestBid =
+            FormatStr("%lld.%lld", static_cast<long long>((price - 5) / 10), static_cast<long long>((price - 5) % 10));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kVlzvBook, 4, "Price") == bestBid; }, kWaitMs))
+            << Cell(kVlzvBook, 4, "Price") << " " << bestBid;
+    }
+    // The demo client's limit buy of one lot of VLZV at the price; its number.
+    std::string BuyVlzv(const std::string& price)
+    {
+        orders::COrderData o(orders->Services());
+        o.SetKind(0);
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRVLZV        "},
+                                                                        {"Price", price},
+                                                                        {"Volume", "1"}})
+            o.SetParam(name, value);
+        if (CTRowSet* securities = orders->Services().ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.TakeSecurityRow(*row);
+        }
+        o.CompleteSecurityInfo();
+        EXPECT_EQ(orders::SendOrder(o, orders->Sender(), false), orders::SendResult::Sent);
+        std::string number;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(number = OrderRowOf(price)).empty(); }, kWaitMs)) << price;
+        return number;
+    }
+    // The number of the active VLZV order at the price in the orders window.
+    std::string OrderRowOf(const std::string& price)
+    {
+        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+            if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_PRICE") == price &&
+                Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
+                return Cell("SHORDERS", r, "ETC_ORDERNO");
+        return {};
+    }
+    int GridRowOfOrder(const std::string& number)
+    {
+        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+            if (Cell("SHORDERS", r, "ETC_ORDERNO") == number) return r;
+        return -1;
+    }
+    // A right click on a cell of the row, as the mouse gives it: the press
+    // moves the focus there, then the window's menu comes up; `command` is
+    // chosen from it after `meanwhile` ran with the menu open.
+    void RightClick(const std::string& table, int row, unsigned command, std::function<void()> meanwhile)
+    {
+        ui::GridView* grid = Grid(table);
+        const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+        ASSERT_EQ(grid->currentIndex().row(), row);
+        script.AnswerMenu(command, std::move(meanwhile));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &menu);
+        ASSERT_EQ(script.Menus().size(), menuCount + 1) << "the window's menu came up";
+        ++menuCount;
+    }
+    // The transactions the double received since the mark, by name.
+    std::vector<testing::Transaction> Received(std::string_view name)
+    {
+        return group->WithMarket([&](testing::Market& m) {
+            std::vector<testing::Transaction> out;
+            for (std::size_t i = mark; i < m.Received().size(); ++i)
+                if (m.Received()[i].transaction.name == name) out.push_back(m.Received()[i].transaction);
+            return out;
+        });
+    }
+    void Mark()
+    {
+        mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
+    }
+    // The alert engine's notice, as it posts it to the main window.
+    void PostNotice()
+    {
+        auto record = std::make_unique<shell::NoticeRecord>();
+        record->ruleId = 1;
+        record->title = W("Оповещение");
+        record->text = "SECURITIES[10:00:00] VLZV";
+        platform::Message message;
+        message.id = shell::CMainFrame::kMsgNotice;
+        message.payload = std::move(record);
+        app->GetMainFrame()->Messages().Target()->Post(std::move(message));
+    }
+    // The notices viewers open.
+    int Viewers()
+    {
+        int n = 0;
+        for (QMdiSubWindow* w : app->GetMainFrame()->MdiArea()->subWindowList())
+            if (w->windowTitle().contains(QString::fromUtf8("Непрочитанные оповещения"))) ++n;
+        return n;
+    }
+    SMainSettings& Main() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main(); }
+
+    ui::testing::DialogScript script;
+    std::size_t menuCount = 0;
+    std::size_t mark = 0;
+    std::int64_t last = 0;
+};
+
+// ---- own orders in a book while its prices move
+
+struct BookCase {
+    unsigned command;
+    bool confirmations;  // "SubmitFlag"
+};
+
+struct BookMenu : RowMenuAssembled, ::testing::WithParamInterface<BookCase> {};
+
+// Two own orders a level apart; the trader right-clicks the upper one's
+// level, and the price falls a step while the menu is open, so the lower
+// order's level comes under the grid's focus row.
+TEST_P(BookMenu, TheCommandActsOnTheOwnOrdersOfTheClickedLevelAfterEveryLevelShifted)
+{
+    Main().submitFlag = GetParam().confirmations;
+    const std::string lower = Cell(kVlzvBook, 2, "Price"), upper = Cell(kVlzvBook, 3, "Price");
+    const std::string lowerOrder = BuyVlzv(lower), upperOrder = BuyVlzv(upper);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Cell(kVlzvBook, 2, "OWN_BIDS").empty() && !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
+    Mark();
+    boxes.Script(ui::IDYES);
+    RightClick(kVlzvBook, 3, GetParam().command, [&] {
+        MoveVlzv(last - 5);
+        ASSERT_EQ(Cell(kVlzvBook, 3, "Price"), lower) << "the lower order's level is under the focus now";
+    });
+    if (GetParam().command == ID_EDIT_ORDER) {
+        // The order window holds the change of the clicked order; sent from it.
+        orderforms::COrderFrame* frame = orders->Window().Window();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->Order(), nullptr);
+        EXPECT_EQ(Trim(frame->Order()->GetParamValue("OrderNum")), upperOrder);
+        if (GetParam().confirmations) script.Answer(orderforms::IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*frame->GetFormView()->GetForm(), orderforms::ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Received("CHANGE_ORDER").empty(); }, kWaitMs));
+        const auto changes = Received("CHANGE_ORDER");
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(AtoI(changes[0].Trimmed("OrderNum")), AtoI(upperOrder));
+    } else if (GetParam().command == ID_RAISE_ORDER) {
+        // The clicked order goes to the price one row above its level as the
+        // book is now: the lower order's price.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Received("CHANGE_ORDER").empty(); }, kWaitMs));
+        const auto changes = Received("CHANGE_ORDER");
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(AtoI(changes[0].Trimmed("OrderNum")), AtoI(upperOrder));
+        std::string units = lower;
+        std::erase(units, '.');
+        EXPECT_EQ(AtoI(changes[0].Trimmed("Price")), AtoI(units));
+        EXPECT_TRUE(boxes.calls.empty()) << "a move asks nothing";
+        boxes.calls.clear();
+    } else {
+        // The question names the order it withdraws.
+        ASSERT_EQ(boxes.calls.size(), 1u) << ::testing::PrintToString(script.Problems());
+        EXPECT_NE(boxes.calls[0].text.find(W("№") + upperOrder + W(", цена ")), std::string::npos)
+            << cp1251::ToUtf8(boxes.calls[0].text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(upper).empty(); }, kWaitMs));
+        const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
+        ASSERT_EQ(withdrawals.size(), 1u);
+        EXPECT_EQ(AtoI(withdrawals[0].Trimmed("OrderNum")), AtoI(upperOrder));
+        EXPECT_EQ(OrderRowOf(lower), lowerOrder) << "the order now under the focus stays";
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BookMenu,
+                         ::testing::Values(BookCase{ID_RAISE_ORDER, true}, BookCase{ID_RAISE_ORDER, false},
+                                           BookCase{ID_WITHDRAW_SELECTED, true}, BookCase{ID_WITHDRAW_SELECTED, false},
+                                           BookCase{ID_EDIT_ORDER, true}, BookCase{ID_EDIT_ORDER, false}));
+
+// ---- the clicked row gone, or its command no longer allowed
+
+TEST_F(RowMenuAssembled, AnOrderFilledWhileItsMenuIsOpenIsNeitherWithdrawnNorChanged)
+{
+    const std::string price = Cell(kVlzvBook, 3, "Price");
+    const std::string number = BuyVlzv(price);
+    for (unsigned command : {ID_WITHDRAW_SELECTED, ID_EDIT_ORDER}) {
+        SCOPED_TRACE(command);
+        MoveVlzv(last);  // the quotes a fill leaves behind would fill the next order at once
+        const std::string mine = command == ID_EDIT_ORDER ? BuyVlzv(price) : number;
+        const int row = GridRowOfOrder(mine);
+        ASSERT_GE(row, 0);
+        Mark();
+        boxes.calls.clear();
+        RightClick("SHORDERS", row, command, [&] {
+            ASSERT_TRUE(group->WithMarket(
+                [&](testing::Market& m) { return m.FillOrder("DEMO", static_cast<std::uint64_t>(AtoI(mine))); }));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return Cell("SHORDERS", GridRowOfOrder(mine), "ETC_STATUS") == W("Исполнена"); }, kWaitMs));
+        });
+        // Nothing goes out, and the trader is told why.
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, W("Заявка №") + mine + W(" больше не активна. Команда не выполнена."));
+        EXPECT_EQ(orders->Window().Window(), nullptr) << "no change opens";
+        BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
+        EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsToldAndNothingIsSent)
+{
+    const std::string price = Cell(kVlzvBook, 3, "Price"), shownPrice = Shown(kVlzvBook, 3, "Price");
+    const std::string number = BuyVlzv(price);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
+    Mark();
+    // Filled: the level stays, its own order does not.
+    RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
+        ASSERT_TRUE(group->WithMarket(
+            [&](testing::Market& m) { return m.FillOrder("DEMO", static_cast<std::uint64_t>(AtoI(number))); }));
+        MoveVlzv(last);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              W("Своих активных заявок по цене ") + shownPrice + W(" больше нет. Команда не выполнена."));
+
+    // Gone: the price rises so far that the clicked level leaves the book.
+    const std::string other = Cell(kVlzvBook, 1, "Price"), shownOther = Shown(kVlzvBook, 1, "Price");
+    BuyVlzv(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 1, "OWN_BIDS").empty(); }, kWaitMs));
+    boxes.calls.clear();
+    RightClick(kVlzvBook, 1, ID_WITHDRAW_SELECTED, [&] { MoveVlzv(last + 100); });
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("Цены ") + shownOther + W(" больше нет в стакане. Команда не выполнена."));
+    BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
+    EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// ---- a notice while the menu is open
+
+TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCommandToTheBook)
+{
+    Main().showWindowOnAlert = true;
+    const std::string price = Cell(kVlzvBook, 3, "Price");
+    const std::string number = BuyVlzv(price);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
+    app->ActivateDocument(Doc(kVlzvBook));
+    ui::ChildFrame* book = Doc(kVlzvBook)->GetFrame();
+    QMdiArea* area = book->mdiArea();
+    Mark();
+    boxes.Script(ui::IDYES);
+    RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
+        EXPECT_EQ(area->currentSubWindow(), book) << "the viewer comes up behind the book";
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u) << "the book asks its question";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
+    const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
+    ASSERT_EQ(withdrawals.size(), 1u);
+    EXPECT_EQ(AtoI(withdrawals[0].Trimmed("OrderNum")), AtoI(number));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
+
+namespace kestra::tablewindows {
+namespace {
+
+struct RowMenuWithSellAllRight : RowMenuAssembled {
+    void EditConfig(testing::TradingConfig& config) override { config.group.parameters.emplace_back("right_DU", "1"); }
+};
+
+TEST_F(RowMenuWithSellAllRight, SellingEveryPositionFromTheMenuAsksThoughANoticeOpensTheViewerMeanwhile)
+{
+    Main().showWindowOnAlert = true;
+    CBrokerDoc* positions = OpenWithRows("MEMBERSPOSITIONS", 1);
+    ASSERT_NE(positions, nullptr);
+    app->ActivateDocument(positions);
+    boxes.Script(ui::IDNO);
+    RightClick("MEMBERSPOSITIONS", 0, ID_SELL_ALL, [&] {
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u) << "the positions window asks its question";
+    EXPECT_EQ(boxes.calls[0].text, W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"));
+    EXPECT_EQ(app->GetMainFrame()->ActiveChild(), positions->GetFrame());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
+
+namespace kestra::tablewindows {
+namespace {
+
+// Positions that say how much is held and on which trading account.
+struct RowMenuPositions : RowMenuAssembled, ::testing::WithParamInterface<bool> {
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (auto& table : market.tables)
+            if (table.name == "MEMBERSPOSITIONS")
+                for (const char* column : {"CURRCODE^Торговый счёт^12^0^0^T", "NETTO^Нетто^10^1^0^T",
+                                           "ORDERBUY^Заявлено на покупку^10^1^0^T"})
+                    table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8(column)));
+    }
+    void Hold(const char* code, const char* netto)
+    {
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+            return m.PutPosition("DEMO", "TQBR", code,
+                                 {{"ETC_ACCOUNT", "L01-00000F00"},
+                                  {"MEMBERID", "MC0000100000"},
+                                  {"CURRCODE", "L01-00000F00"},
+                                  {"NETTO", netto},
+                                  {"ORDERBUY", "0"}});
+        }));
+    }
+    int PositionRow(const char* code)
+    {
+        for (int r = 0; r < Model("MEMBERSPOSITIONS")->rowCount(); ++r)
+            if (Raw("MEMBERSPOSITIONS", r, "ETC_SECCODE") == code) return r;
+        return -1;
+    }
+};
+
+// Three positions; the trader right-clicks the middle one, and the first
+// leaves the table while the menu is open, so the last comes under the
+// grid's focus row. The order window takes the clicked position's close.
+TEST_P(RowMenuPositions, ClosingAPositionClosesTheClickedOneWhenTheRowsAboveItLeave)
+{
+    Main().submitFlag = GetParam();
+    OpenWithRows("MEMBERSPOSITIONS", 1);
+    Hold("GRAN", "7");
+    Hold("KDRE", "30");
+    Hold("VLZV", "5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0; }, kWaitMs));
+    const int kdre = PositionRow("KDRE");
+    ASSERT_GT(kdre, PositionRow("GRAN"));
+    ASSERT_GT(PositionRow("VLZV"), kdre);
+    Mark();
+    RightClick("MEMBERSPOSITIONS", kdre, ID_CLOSE_POSITION, [&] {
+        ASSERT_TRUE(group->WithMarket([](testing::Market& m) { return m.RemovePosition("DEMO", "TQBR", "GRAN"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") < 0; }, kWaitMs));
+        ASSERT_EQ(Raw("MEMBERSPOSITIONS", kdre, "ETC_SECCODE"), "VLZV") << "another position under the focus";
+    });
+    orderforms::COrderFrame* frame = orders->Window().Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    // 30 held in lots of 10.
+    EXPECT_EQ(frame->Order()->GetParamValue("SecurityKey"), "TQBRKDRE        ");
+    EXPECT_EQ(frame->Order()->GetParamValue("BuySell"), "S");
+    EXPECT_EQ(frame->Order()->GetParamValue("Volume"), "3");
+    // Sent from the order window, with or without its confirmation.
+    ui::Form* form = frame->GetFormView()->GetForm();
+    ASSERT_NE(form, nullptr);
+    if (GetParam()) script.Answer(orderforms::IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, orderforms::ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Received("ORDER").empty(); }, kWaitMs));
+    const auto sent = Received("ORDER");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(sent[0].Trimmed("BuySell"), "S");
+    EXPECT_EQ(AtoI(sent[0].Trimmed("Volume")), 3);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, RowMenuPositions, ::testing::Bool());
+
+struct RowMenuPositionsClosed : RowMenuPositions {};
+
+TEST_F(RowMenuPositionsClosed, APositionThatWentFlatWhileItsMenuIsOpenIsToldAndNothingOpens)
+{
+    OpenWithRows("MEMBERSPOSITIONS", 1);
+    Hold("GRAN", "7");
+    Hold("KDRE", "30");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") >= 0 && PositionRow("KDRE") >= 0; }, kWaitMs));
+    RightClick("MEMBERSPOSITIONS", PositionRow("KDRE"), ID_CLOSE_POSITION, [&] {
+        Hold("KDRE", "0");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Raw("MEMBERSPOSITIONS", PositionRow("KDRE"), "NETTO") != "30"; }, kWaitMs));
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              W("Строка изменилась, пока меню было открыто, и команда для неё недоступна. Команда не выполнена."));
+    EXPECT_EQ(orders->Window().Window(), nullptr) << "no order opens";
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::tablewindows
