@@ -18,6 +18,9 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/testing/FakeGridSource.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
 
 namespace kestra::screen {
 namespace {
@@ -270,6 +273,176 @@ TEST(GridOnScreen, ShowsWhatAFullRepaintShowsAfterTheNoticeWhateverWasPaintedBet
                     << "the screen came right only once the highlight was over";
             }
         }
+}
+
+// The running terminal against the ticking double: two windows of the
+// securities, a small window dragged to and fro over the first one, over the
+// room beside its columns and over part of them, while the market trades.
+struct TwoWindowsOfOneTable : ScreenTerminal {
+    QSize MainWindowSize() const override { return {1260, 960}; }
+
+    tablewindows::CBrokerDoc* first = nullptr;
+    tablewindows::CBrokerDoc* second = nullptr;
+    QWidget* mover = nullptr;
+
+    static ui::GridView& Grid(tablewindows::CBrokerDoc* doc) { return *doc->GetView()->GetGrid(); }
+    static int Rows(tablewindows::CBrokerDoc* doc)
+    {
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        return grid && grid->model() ? grid->model()->rowCount() : -1;
+    }
+    // Every text of the table, as the merge left it.
+    static std::vector<std::string> Texts(tablewindows::CBrokerDoc* doc)
+    {
+        CTableData& table = *doc->GetTable();
+        std::vector<std::string> texts;
+        std::lock_guard lock(table.GetRowsLock());
+        const int columns = table.GetRowSet()->GetHeader().GetColumnCount();
+        table.GetRowSet()->ForEachRow([&](const CTRow& row) {
+            for (int c = 0; c < columns; ++c)
+                texts.push_back(row.GetText(c));
+        });
+        return texts;
+    }
+    // Whether a row of the table still shows the highlight of a change.
+    static bool Highlighted(tablewindows::CBrokerDoc* doc)
+    {
+        CTableData& table = *doc->GetTable();
+        const auto period = Grid(doc).GetGridModel()->GetHighlightPeriod();
+        const auto now = Clock::now();
+        std::lock_guard lock(table.GetRowsLock());
+        bool lit = false;
+        table.GetRowSet()->ForEachRow([&](const CTRow& row) {
+            lit |= row.GetForeHighlight() != CTRow::kNoColour && now - row.GetForeHighlightTime() <= period;
+            lit |= row.GetBackHighlight() != CTRow::kNoColour && now - row.GetBackHighlightTime() <= period;
+        });
+        return lit;
+    }
+    // What the colours page's check boxes for the "updated" and the price
+    // up and down colours do.
+    static void SwitchHighlightsOff(tablewindows::CBrokerDoc* doc)
+    {
+        CTableData& table = *doc->GetTable();
+        std::lock_guard lock(table.GetRowsLock());
+        table.GetColours().newRow = -1;
+        table.GetColours().priceUp = -1;
+        table.GetColours().priceDown = -1;
+    }
+    // A point of the first grid's viewport in the client area's coordinates.
+    QPoint InArea(QPoint viewportPoint)
+    {
+        ui::GridView& grid = Grid(first);
+        return grid.viewport()->mapTo(Area().viewport(), viewportPoint);
+    }
+    int ColumnsRight() { return Grid(first).horizontalHeader()->length(); }
+    // Moves the small window; with `now`, what its move uncovered is painted
+    // at once, before anything else waiting (a notice among it) is handled.
+    void MoveMover(QPoint to, bool now)
+    {
+        const QRect was = mover->geometry();
+        mover->move(to);
+        if (now) Area().viewport()->repaint(QRegion(was) + mover->geometry());
+    }
+    // Closes every window but the two and the small one (the journal opens
+    // by itself when its first lines come).
+    void CloseOthers()
+    {
+        for (QMdiSubWindow* window : ShownWindows(Area()))
+            if (window != first->GetView()->GetParentFrame() && window != second->GetView()->GetParentFrame() &&
+                window != mover)
+                window->close();
+        QTest::qWait(100);
+    }
+    // Waits, handling nothing else, until the merge has changed the table.
+    bool MergedWithoutNotice(const std::vector<std::string>& before)
+    {
+        const auto until = Clock::now() + 10s;
+        while (Clock::now() < until) {
+            if (Texts(first) != before) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(TwoWindowsOfOneTable, ShowTheTableAsAFullRepaintDoesAfterAWindowWasDraggedOverOneWhileTheMarketTraded)
+{
+    // Nothing else lies over the two windows.
+    for (QMdiSubWindow* window : ShownWindows(Area()))
+        window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
+    first = dynamic_cast<tablewindows::CBrokerDoc*>(app->ShowTableWindow("SECURITIES"));
+    ASSERT_NE(first, nullptr);
+    second = dynamic_cast<tablewindows::CBrokerDoc*>(app->OpenTableCopyWindow("SECURITIES"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(first) == 29 && Rows(second) == 29; }, kWaitMs));
+    const QSize client = Area().viewport()->size();
+    // Room beside the windows where the small one rests out of their way.
+    first->GetView()->GetParentFrame()->setGeometry(0, 0, client.width() - 140, client.height() / 2 - 10);
+    second->GetView()->GetParentFrame()->setGeometry(0, client.height() / 2, client.width() - 140,
+                                                     client.height() / 2 - 10);
+    QTest::qWait(300);
+    ASSERT_LT(ColumnsRight() + 160, Grid(first).viewport()->width()) << "no room beside the columns";
+    // As tall as the grid: what it uncovers beside the columns runs past every row.
+    mover = AddPatternWindow(
+        Area(), QRect(InArea({ColumnsRight() + 20, 10}), QSize(100, Grid(first).viewport()->height() - 20)));
+    CloseOthers();
+
+    for (bool highlights : {true, false}) {
+        SCOPED_TRACE(highlights ? "highlights on" : "highlights off");
+        if (!highlights) {
+            SwitchHighlightsOff(first);
+            SwitchHighlightsOff(second);
+        }
+        // Dragged to and fro while the market trades every 100 ms, beside
+        // the columns and over the last of them.
+        group->StartTicking(100ms);
+        for (int i = 0; i < 120; ++i) {
+            const int x = ColumnsRight() - 60 + (i % 20 < 10 ? i % 10 : 10 - i % 10) * 20;
+            const int y = (i * 7) % 30;
+            MoveMover(InArea({x, y}), false);
+            QTest::qWait(15);
+        }
+        group->StopTicking();
+        // Trades that land while the small window's move is being painted,
+        // before their notice is handled.
+        for (int round = 0; round < 6; ++round) {
+            QTest::qWait(200);
+            const std::vector<std::string> before = Texts(first);
+            group->Tick();
+            if (!MergedWithoutNotice(before)) continue;
+            const bool beside = round % 2 == 0;
+            MoveMover(InArea({beside ? ColumnsRight() + 20 + round * 10 : ColumnsRight() - 40, 5 + round * 3}), true);
+        }
+        // The market stands still now. A highlight that ends while a strip
+        // beside the columns is being painted is put right too.
+        QTest::qWait(300);
+        if (highlights) {
+            std::this_thread::sleep_for(1200ms);
+            MoveMover(InArea({ColumnsRight() + 30, 15}), true);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Highlighted(first) && !Highlighted(second); }, kWaitMs));
+        ASSERT_EQ(ShownWindows(Area()).size(), 3u) << "a window opened over the two";
+        // The small window leaves the first one; what it uncovers is beside the columns.
+        MoveMover(InArea({ColumnsRight() + 40, 5}), false);
+        QTest::qWait(50);
+        MoveMover(QPoint(client.width() - 120, 10), false);
+        for (tablewindows::CBrokerDoc* doc : {first, second}) {
+            QPoint at;
+            EXPECT_TRUE(ScreenShows(Grid(doc), &at))
+                << doc->TableName() << " differs from a full repaint at " << at.x() << "," << at.y();
+        }
+        // Both windows show the same cells, pixel for pixel, in columns alike.
+        for (int c = 0; c < Grid(first).horizontalHeader()->count(); ++c)
+            Grid(second).setColumnWidth(c, Grid(first).columnWidth(c));
+        ASSERT_TRUE(ScreenShows(Grid(second)));
+        const QRect cells(QPoint(0, 0), QSize(ColumnsRight(), Grid(first).viewport()->height()));
+        const auto shown = [&](tablewindows::CBrokerDoc* doc) {
+            QWidget& port = *Grid(doc).viewport();
+            return GrabScreen(QRect(port.mapToGlobal(cells.topLeft()), cells.size()));
+        };
+        EXPECT_TRUE(shown(first) == shown(second)) << "the two windows of one table show different cells";
+    }
 }
 
 }  // namespace
