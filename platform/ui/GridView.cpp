@@ -4,10 +4,13 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
 #include <QAbstractItemDelegate>
+#include <QBackingStore>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -56,9 +59,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        grid_.BeginPaint(*this, event->rect());
+        const bool toScreen = grid_.BeginPaint(*this, event->rect());
         QTableView::paintEvent(event);
-        grid_.EndPaint(*this, event->region());
+        grid_.EndPaint(*this, event->region(), toScreen);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -115,14 +118,14 @@ void GridView::Painted::Cover(int top, int bottom, int left, int right)
     next.columns = std::max(right - left + 1, 0);
     const std::size_t n = static_cast<std::size_t>(next.rows) * static_cast<std::size_t>(next.columns);
     next.cells.resize(n);
-    next.known.assign(n, 0);
+    next.state.assign(n, kUnknown);
     for (int r = std::max(top, firstRow); r <= std::min(bottom, firstRow + rows - 1); ++r)
         for (int c = std::max(left, firstColumn); c <= std::min(right, firstColumn + columns - 1); ++c) {
-            const std::size_t from = static_cast<std::size_t>(At(r, c) - cells.data());
-            if (!known[from]) continue;
-            const std::size_t to = static_cast<std::size_t>(next.At(r, c) - next.cells.data());
-            next.cells[to] = std::move(cells[from]);
-            next.known[to] = 1;
+            GridCellView* from = At(r, c);
+            if (StateOf(from) == kUnknown) continue;
+            GridCellView* to = next.At(r, c);
+            *to = std::move(*from);
+            next.StateOf(to) = StateOf(from);
         }
     *this = std::move(next);
 }
@@ -148,6 +151,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
         if (top_) top_->horizontalScrollBar()->setValue(value);
     });
     fade_.setSingleShot(true);
+    // A highlight ends when its period is over, not a few per cent later.
+    fade_.setTimerType(Qt::PreciseTimer);
     connect(&fade_, &QTimer::timeout, this, [this] {
         fadeAt_ = {};
         CompareShownCells();
@@ -170,6 +175,11 @@ void GridView::SetGridModel(GridModel* model)
     model_ = model;
     setModel(model);
     ForgetPainted();
+    // Every cell of a row shows its selection, not only the selected one:
+    // the cells whose colour the selection changed are painted again.
+    if (selectionModel())
+        modelLinks_.push_back(
+            connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::CompareShownCells));
     if (model_) {
         model_->SetRowSelected(
             [this](int row) { return selectionModel() && selectionModel()->rowIntersectsSelection(row, {}); });
@@ -182,10 +192,6 @@ void GridView::SetGridModel(GridModel* model)
         modelLinks_.push_back(connect(model_, &QAbstractItemModel::modelReset, this, &GridView::ForgetPainted));
         modelLinks_.push_back(connect(model_, &QAbstractItemModel::layoutChanged, this, &GridView::ForgetPainted));
     }
-    // Every cell of a row shows its selection, not only the selected one:
-    // the cells whose colour the selection changed are painted again.
-    if (selectionModel())
-        connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::CompareShownCells);
     for (FrozenPart* part : {top_, left_, corner_})
         if (part) part->Attach(model);
 }
@@ -326,22 +332,38 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 bool GridView::CellBlock(const QTableView& view, const QRect& area, int& top, int& bottom, int& left, int& right) const
 {
-    top = view.rowAt(area.top());
-    if (!model_ || top < 0) return false;
-    bottom = view.rowAt(area.bottom());
-    if (bottom < 0) bottom = model_->rowCount() - 1;
-    left = view.columnAt(area.left());
-    right = view.columnAt(area.right());
-    if (left > right && right >= 0) std::swap(left, right);  // right to left
-    if (left < 0) left = 0;
-    if (right < 0) right = model_->columnCount() - 1;
-    return true;
+    if (!model_) return false;
+    // The rows and columns end where their last sections end: what lies
+    // below or beside them is no cell, and touches none.
+    const QHeaderView& rowsHeader = *view.verticalHeader();
+    const QHeaderView& columnsHeader = *view.horizontalHeader();
+    const int width = columnsHeader.length() - columnsHeader.offset();
+    const int height = rowsHeader.length() - rowsHeader.offset();
+    const int x = view.isRightToLeft() ? view.viewport()->width() - width : -columnsHeader.offset();
+    const QRect cells =
+        area.intersected(QRect(x, -rowsHeader.offset(), width + columnsHeader.offset(), height + rowsHeader.offset()));
+    if (cells.isEmpty()) return false;
+    top = view.rowAt(cells.top());
+    bottom = view.rowAt(cells.bottom());
+    left = view.columnAt(cells.left());
+    right = view.columnAt(cells.right());
+    if (left > right) std::swap(left, right);  // right to left
+    return top >= 0 && bottom >= top && left >= 0;
 }
 
-void GridView::BeginPaint(const QTableView& view, const QRect& area)
+bool GridView::BeginPaint(const QTableView& view, const QRect& area)
 {
+    // A picture of the grid (a grab, a print) is painted the same way, but
+    // leaves the screen as it was.
+    bool toScreen = false;
+    {
+        QPainter probe(view.viewport());
+        QBackingStore* store = view.viewport()->backingStore();
+        toScreen = store && probe.paintEngine() && probe.paintEngine()->paintDevice() == store->paintDevice();
+    }
     int top, bottom, left, right;
     if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right);
+    return toScreen;
 }
 
 GridView::Painted& GridView::PaintedBy(const QTableView& view)
@@ -352,34 +374,55 @@ GridView::Painted& GridView::PaintedBy(const QTableView& view)
     return painted_[0];
 }
 
-void GridView::EndPaint(const QTableView& view, const QRegion& region)
+void GridView::EndPaint(const QTableView& view, const QRegion& region, bool toScreen)
 {
     if (!model_) return;
     GridCells frame = model_->EndFrame();
+    if (!toScreen) return;
     Painted& painted = PaintedBy(view);
     int top, bottom, left, right;
     if (!CellBlock(view, view.viewport()->rect(), top, bottom, left, right)) return;
     painted.Cover(top, bottom, left, right);
     WatchFade(frame.FirstFade());
-    // The cells under each painted rectangle, as the paint found them.
-    for (const QRect& area : region) {
-        if (!CellBlock(view, area, top, bottom, left, right)) continue;
-        for (int r = std::max(top, frame.firstRow); r <= std::min(bottom, frame.firstRow + frame.rows - 1); ++r)
-            for (int c = std::max(left, frame.firstColumn); c <= std::min(right, frame.firstColumn + frame.columns - 1);
-                 ++c) {
-                GridCellView* kept = painted.At(r, c);
-                if (!kept) continue;
-                *kept = *frame.At(r, c);
-                painted.known[static_cast<std::size_t>(kept - painted.cells.data())] = 1;
+    // The part of a cell that can be seen is what the toolkit paints of it
+    // (windows over the grid and the frozen parts are left out). A cell is
+    // noted as painted, with the look this paint read, only when the paint
+    // covered all of that; a paint over part of it leaves the note as it
+    // was, unless that part now looks other than the rest, when the cell
+    // is torn and the next comparison paints it whole.
+    const QRect port = view.viewport()->rect();
+    const QRegion seen = view.viewport()->visibleRegion();
+    const bool allSeen = seen.rectCount() == 1 && *seen.begin() == port;
+    const QRect bounds = region.boundingRect();
+    for (int r = frame.firstRow; r < frame.firstRow + frame.rows; ++r)
+        for (int c = frame.firstColumn; c < frame.firstColumn + frame.columns; ++c) {
+            GridCellView* kept = painted.At(r, c);
+            if (!kept) continue;
+            const QRect cell = view.visualRect(model_->index(r, c)).intersected(port);
+            if (!cell.intersects(bounds) || !region.intersects(cell)) continue;
+            bool whole = false;
+            if (allSeen)
+                whole = std::any_of(region.begin(), region.end(), [&](const QRect& a) { return a.contains(cell); });
+            if (!whole) {
+                const QRegion shown = allSeen ? QRegion(cell) : seen.intersected(cell);
+                whole = (shown - region).isEmpty();
             }
-    }
+            const GridCellView& now = *frame.At(r, c);
+            char& state = painted.StateOf(kept);
+            if (whole) {
+                *kept = now;
+                state = Painted::kKnown;
+            } else if (state != Painted::kKnown || !kept->SameLook(now)) {
+                state = Painted::kTorn;
+            }
+        }
 }
 
 void GridView::paintEvent(QPaintEvent* event)
 {
-    BeginPaint(*this, event->rect());
+    const bool toScreen = BeginPaint(*this, event->rect());
     QTableView::paintEvent(event);
-    EndPaint(*this, event->region());
+    EndPaint(*this, event->region(), toScreen);
 }
 
 void GridView::UpdateChangedCells()
@@ -411,9 +454,9 @@ void GridView::CompareShownCells()
         // (another window lies over it), or one the toolkit paints anyway.
         for (int r = now.firstRow; r < now.firstRow + now.rows; ++r)
             for (int c = now.firstColumn; c < now.firstColumn + now.columns; ++c) {
-                const GridCellView* was = painted.At(r, c);
-                const bool known = was && painted.known[static_cast<std::size_t>(was - painted.cells.data())];
-                if (known && !was->SameLook(*now.At(r, c)))
+                GridCellView* was = painted.At(r, c);
+                const char state = was ? painted.StateOf(was) : char(Painted::kUnknown);
+                if (state == Painted::kTorn || (state == Painted::kKnown && !was->SameLook(*now.At(r, c))))
                     view->viewport()->update(view->visualRect(model_->index(r, c)));
             }
         WatchFade(now.FirstFade());

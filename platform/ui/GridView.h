@@ -59,27 +59,34 @@ protected:
 
 private:
     friend class FrozenPart;
-    // What one view (the grid or a frozen part) last painted of each cell
-    // it shows: the cells of its visible block, those not painted since
-    // they came into view unknown.
+    // What one view (the grid or a frozen part) shows of each cell of its
+    // visible block: a cell is known only when a paint covered all of it
+    // that can be seen, and then holds the look that paint gave it. A cell
+    // not painted since it came into view is unknown; one painted over a
+    // part only, in a look other than the rest of it shows, is torn.
     struct Painted {
+        enum State : char { kUnknown = 0, kKnown, kTorn };
         int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
         std::vector<GridCellView> cells;
-        std::vector<char> known;
+        std::vector<char> state;
         GridCellView* At(int row, int column);
+        char& StateOf(const GridCellView* cell) { return state[static_cast<std::size_t>(cell - cells.data())]; }
         // Moves to a block, keeping what it knew of the cells still in it.
         void Cover(int firstRow, int lastRow, int firstColumn, int lastColumn);
-        void Forget() { std::fill(known.begin(), known.end(), 0); }
+        void Forget() { std::fill(state.begin(), state.end(), kUnknown); }
     };
 
     void OnSectionMoved(int logical, int oldVisual, int newVisual);
-    // The cells of `view` under `area` (its viewport's coordinates), as
-    // first and last row and column; false when none.
+    // The cells of `view` that `area` (its viewport's coordinates) touches,
+    // as first and last row and column; false when it touches none (it lies
+    // below the rows or beside the columns).
     bool CellBlock(const QTableView& view, const QRect& area, int& top, int& bottom, int& left, int& right) const;
-    // Cached cells for a paint of `area` (viewport coordinates) of `view`.
-    void BeginPaint(const QTableView& view, const QRect& area);
-    // After the paint: what was painted of `region`, and the next highlight end.
-    void EndPaint(const QTableView& view, const QRegion& region);
+    // Cached cells for a paint of `area` (viewport coordinates) of `view`;
+    // whether the paint goes to the screen (not into a picture of the grid).
+    bool BeginPaint(const QTableView& view, const QRect& area);
+    // After a paint that went to the screen: what it covered of each cell
+    // under `region`, and the next highlight end.
+    void EndPaint(const QTableView& view, const QRegion& region, bool toScreen);
     Painted& PaintedBy(const QTableView& view);
     void CompareShownCells();
     void ForgetPainted();

@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
@@ -40,6 +42,33 @@ bool IsHistory(std::string_view name) { return name == "HISTORDERS" || name == "
 // Values are measured over the first rows (more than a screenful), shown or
 // not yet laid out.
 constexpr int kMeasuredRows = 200;
+
+// A caption less the mark a sort adds to it.
+std::string_view WithoutSortMark(std::string_view caption)
+{
+    for (std::string_view mark : {std::string_view(" (+)"), std::string_view(" (-)")})
+        if (caption.ends_with(mark)) return caption.substr(0, caption.size() - mark.size());
+    return caption;
+}
+
+// Calls back each time a widget has taken a new size.
+class SizeWatch : public QObject {
+public:
+    SizeWatch(QWidget& widget, std::function<void()> resized) : QObject(&widget), resized_(std::move(resized))
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) resized_();
+        return false;
+    }
+
+private:
+    std::function<void()> resized_;
+};
 
 QFont MakeFont(const SLogFont& f, const QFont& base)
 {
@@ -76,6 +105,13 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
     connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (fitting_ || logical < 0 || logical >= static_cast<int>(fitBase_.size())) return;
         fitBase_[static_cast<std::size_t>(logical)] = size;
+    });
+    // Columns fit the room the grid shows them in, which it has only once
+    // the window's layout is through: a window restored from maximised is
+    // sized before its grid is.
+    new SizeWatch(*grid_->viewport(), [this] {
+        CBrokerDoc* doc = GetBrokerDoc();
+        if (ready_ && !fitting_ && doc && doc->fitColumns) FitColumns();
     });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int logical) {
         if (CBrokerDoc* doc = GetBrokerDoc()) doc->OnGridClick(0, grid_->horizontalHeader()->visualIndex(logical));
@@ -190,6 +226,7 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
         }
         doc->autoSizePending = false;
     }
+    KeepSortMarksInSight();
     if (doc->fitColumns && sized) WidenFrameForColumns();
     if (doc->fitColumns) FitColumns();
     if (doc->autoScroll && !(wparam & 2)) AutoScroll();
@@ -279,13 +316,42 @@ void CBrokerView::AutoSize(int mode)
 int CBrokerView::CaptionWidth(int column) const
 {
     QHeaderView* header = grid_->horizontalHeader();
+    const QString caption = grid_->model()->headerData(column, Qt::Horizontal).toString();
+    return std::max(header->sectionSizeHint(column), CaptionTextWidth(caption));
+}
+
+int CBrokerView::CaptionTextWidth(const QString& caption) const
+{
+    QHeaderView* header = grid_->horizontalHeader();
     // The header shows the captions of columns with selected cells in bold:
     // the caption fits in either weight.
     QFont bold = header->font();
     bold.setBold(true);
-    const QString caption = grid_->model()->headerData(column, Qt::Horizontal).toString();
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return std::max(header->sectionSizeHint(column), QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin + 2);
+    return QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin + 2;
+}
+
+void CBrokerView::KeepSortMarksInSight()
+{
+    ui::GridModel* model = grid_->GetGridModel();
+    if (!model) return;
+    std::vector<std::string> captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions.push_back(model->Header(c));
+    // A sort marks its column's caption after the columns were sized: a
+    // column that showed its caption whole grows to show it whole with the
+    // mark. One the trader made narrower than its caption stays so.
+    if (captions.size() == captions_.size())
+        for (std::size_t c = 0; c < captions.size(); ++c) {
+            const std::string& was = captions_[c];
+            const std::string& now = captions[c];
+            if (now == was || WithoutSortMark(now) != WithoutSortMark(was)) continue;
+            const int column = static_cast<int>(c);
+            const int width = grid_->columnWidth(column);
+            const int wanted = CaptionWidth(column);
+            if (width >= CaptionTextWidth(ui::FromCp1251(was)) && width < wanted) grid_->setColumnWidth(column, wanted);
+        }
+    captions_ = std::move(captions);
 }
 
 int CBrokerView::DataWidth(int column, int rows) const
@@ -487,9 +553,9 @@ std::vector<int> CBrokerView::ColumnWidths() const
 
 void CBrokerView::resizeEvent(QResizeEvent* event)
 {
+    // The grid's own size follows from the layout; its columns are fitted
+    // when it has taken it.
     ui::View::resizeEvent(event);
-    CBrokerDoc* doc = GetBrokerDoc();
-    if (ready_ && doc && doc->fitColumns) FitColumns();
 }
 
 void CBrokerView::RegisterCommands()

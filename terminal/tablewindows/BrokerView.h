@@ -167,6 +167,9 @@ private:
     void AutoSize(int mode);
     // The width that shows a column's caption whole, and its widest value.
     int CaptionWidth(int column) const;
+    int CaptionTextWidth(const QString& caption) const;
+    // Widens a column whose caption a sort has given its mark.
+    void KeepSortMarksInSight();
     int DataWidth(int column, int rows) const;
     void AutoScroll();
     void FitColumns();
@@ -185,6 +188,8 @@ private:
     // The column widths fits to the window start from; a fit is under way.
     std::vector<int> fitBase_;
     bool fitting_ = false;
+    // The captions the last refresh showed, by display position.
+    std::vector<std::string> captions_;
     // The width of the columns the frame last widened to hold.
     int columnsWidenedFor_ = 0;
     int storedRows_ = 0;

@@ -340,6 +340,17 @@ TEST(GridView, AHighlightRepaintsItsCellWhenItEnds)
     EXPECT_NE(g.model.Cell(3, 0).back, kRed);
 }
 
+TEST(GridView, AModelSetAgainComparesTheShownCellsOnceASelectionChanges)
+{
+    ShownGrid g;
+    g.view.SetGridModel(&g.model);
+    g.view.SetGridModel(&g.model);
+    g.source.ResetLockStats();
+    g.view.selectionModel()->select(g.model.index(2, 1), QItemSelectionModel::Select);
+    // One comparison reads the shown cells under one hold of the rows lock.
+    EXPECT_EQ(g.source.Locks(), 1);
+}
+
 TEST(GridView, PlacingTheFrozenPartsWhereTheyAreAgainPaintsNothing)
 {
     ShownGrid g;

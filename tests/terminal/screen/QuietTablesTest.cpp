@@ -174,6 +174,19 @@ TEST_F(QuietTables, AChangeOfAFewInstrumentsPaintsTheirRowsOnly)
     EXPECT_TRUE(beyond.isEmpty()) << "painted outside the changed rows: " << beyond.boundingRect().x() << ","
                                   << beyond.boundingRect().y() << " " << beyond.boundingRect().width() << "x"
                                   << beyond.boundingRect().height();
+    // Every cell whose text changed was painted whole, and the screen shows
+    // the new texts as a full repaint does.
+    for (std::size_t r = 0; r < after.size() && r < before.size(); ++r)
+        for (std::size_t c = 0; c < after[r].size() && c < before[r].size(); ++c) {
+            if (before[r][c] == after[r][c]) continue;
+            const QRect cell = grid.visualRect(grid.model()->index(static_cast<int>(r), static_cast<int>(c)))
+                                   .intersected(grid.viewport()->rect());
+            EXPECT_TRUE((QRegion(cell) - counter.area).isEmpty())
+                << "row " << r << ", column " << c << " changed to " << after[r][c].toStdString()
+                << " and was not painted whole";
+        }
+    QPoint at;
+    EXPECT_TRUE(ScreenShows(grid, &at)) << "the screen differs from a full repaint at " << at.x() << "," << at.y();
 }
 
 }  // namespace

@@ -196,6 +196,53 @@ TEST_F(ColumnWidthsKept, AnOrderBookShowsItsPricesWholeInANarrowOrTiledWindow)
     }
 }
 
+// An order book maximised and restored with the menu bar's button shows the
+// columns it had before at once, not those of the maximised window until
+// the book next changes.
+TEST_F(ColumnWidthsKept, AnOrderBookRestoredFromMaximisedFitsItsColumnsToItsOwnWidthAgain)
+{
+    const char* const book = "BIDSTQBRKDRE        ";
+    ASSERT_NE(app->ShowTableWindow(book), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(book) > 0; }, kWaitMs));
+    ui::GridView& grid = *Grid(book);
+    ASSERT_TRUE(CutCellsOnceSized(grid, kWaitMs).empty());
+    QTest::qWait(200);
+    const std::vector<int> normal = Shown(book);
+    ui::ChildFrame* frame = Doc(book)->GetView()->GetParentFrame();
+
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isMaximized() && Shown(book) != normal; }, kWaitMs));
+    frame->showNormal();
+    // What the restore itself does, without waiting for the book's next notice.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(book), normal);
+    int sum = 0;
+    for (int width : Shown(book))
+        sum += width;
+    EXPECT_LE(sum, grid.viewport()->width());
+}
+
+// A sort marks its column's caption " (+)" or " (-)": the column that showed
+// its caption whole shows it whole with the mark.
+TEST_F(ColumnWidthsKept, ASortedColumnShowsItsCaptionWithItsSortMarkWhole)
+{
+    OpenAndRead("SECURITIES", 29);
+    ui::GridView& grid = *Grid("SECURITIES");
+    const int price = ColumnOf("SECURITIES", W("Предложение"));
+    ASSERT_GE(price, 0);
+    QHeaderView* header = grid.horizontalHeader();
+    for (const char* mark : {" (+)", " (-)"}) {
+        SCOPED_TRACE(mark);
+        const QPoint at(header->sectionViewportPosition(price) + header->sectionSize(price) / 2, header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Model("SECURITIES")->Header(price) == W("Предложение") + mark; }, kWaitMs));
+        const std::vector<std::string> cut = CutCellsOnceSized(grid, kWaitMs);
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    }
+}
+
 struct FirstLoginWithShippedSettings : ColumnWidths {
     void SeedProgramFolder() override
     {
