@@ -2,6 +2,8 @@
 
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,8 +85,15 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
 {
     formView_ = new ui::FormView;
     formView_->setMinimumWidth(150);
+    // A form higher than the window scrolls in its pane, rather than have its
+    // rows and its problem line squeezed to the window's height.
+    formPane_ = new QScrollArea;
+    formPane_->setWidgetResizable(true);
+    formPane_->setFrameShape(QFrame::NoFrame);
+    formPane_->setMinimumWidth(150);
+    formPane_->setWidget(formView_);
     pocket_ = new COrderPortfolioView(pocket, services, send, files);
-    splitter_->addWidget(formView_);
+    splitter_->addWidget(formPane_);
     splitter_->addWidget(pocket_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,7 +199,9 @@ int COrderFrame::FormWidthNeeded() const
 {
     // A form just made has not met the style yet, which sizes its controls.
     formView_->ensurePolished();
-    return formView_->sizeHint().width();
+    // Beside a scroll bar, when the form is higher than its pane.
+    const QScrollBar* bar = formPane_->verticalScrollBar();
+    return formView_->sizeHint().width() + (bar->isVisible() ? bar->sizeHint().width() : 0);
 }
 
 void COrderFrame::resizeEvent(QResizeEvent* e)

@@ -17,6 +17,7 @@
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderWindowOpener.h"
 
+class QScrollArea;
 class QSplitter;
 
 namespace kestra::ui {
@@ -91,6 +92,7 @@ private:
     orders::OrderSendServices& send_;
     ui::ShellService& shell_;  // opens the forms' web addresses
     QSplitter* splitter_;
+    QScrollArea* formPane_;  // holds formView_
     ui::FormView* formView_;
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
