@@ -63,8 +63,24 @@ std::string WithSign(bool negative, std::string_view body)
     return r;
 }
 
+// Digit groups out: a value shown as "1 234 567.89" is the number
+// 1234567.89, as the transaction builder reads it, and the caret stays
+// between the same characters.
+void DropGroupBlanks(EditState& s)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\''; };
+    const auto before = [&](int at) {
+        return static_cast<int>(std::count_if(s.text.begin(), s.text.begin() + at, isBlank));
+    };
+    ClampSelection(s);
+    s.selStart -= before(s.selStart);
+    s.selEnd -= before(s.selEnd);
+    std::erase_if(s.text, isBlank);
+}
+
 void NormaliseNumber(EditState& s, const NumEditOptions& o)
 {
+    DropGroupBlanks(s);
     const int selStart = s.selStart, selEnd = s.selEnd;
     bool negative = false;
     std::string text = s.text;

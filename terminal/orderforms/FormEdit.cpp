@@ -25,6 +25,15 @@ private:
     orders::NumberNotation m_notation;
 };
 
+// The digits before the separator.
+int WholeDigits(std::string_view text)
+{
+    int digits = 0;
+    for (char c : text.substr(0, text.find_first_of(".,")))
+        digits += c >= '0' && c <= '9';
+    return digits;
+}
+
 }  // namespace
 
 FormEdit::FormEdit(QWidget* parent) : RuleEdit(parent) {}
@@ -58,7 +67,14 @@ kestra::KeyOutcome FormEdit::OnChar(const kestra::EditState& before, char c)
     // No limit of digits but the edit's length unless the notation has one.
     options.maxDigits = n.digits > 0 ? n.digits : 64;
     options.readOnly = isReadOnly();
-    return kestra::NumEditKey(before, c, options);
+    const kestra::KeyOutcome out = kestra::NumEditKey(before, c, options);
+    // The edit rules count digits against a limit only where there are
+    // decimals; a whole number as wide as its field takes no more digits, so
+    // the field is full in the edit, not refused at the send.
+    if (out.accepted && n.digits > 0 && n.decimals <= 0 && WholeDigits(out.state.text) > n.digits &&
+        WholeDigits(out.state.text) > WholeDigits(before.text))
+        return {false, true, before};
+    return out;
 }
 
 void SetEditReadOnly(QWidget* control, bool on)

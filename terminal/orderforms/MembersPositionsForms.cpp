@@ -321,8 +321,12 @@ void FormSetupMembersPositions::FillAccounts(const std::string& member)
     const std::string column = accounts->GetHeader().FindColumn("firmaccount") >= 0 ? "firmaccount" : "member_account";
     for (int i = 0; i < accounts->GetCount(); ++i) {
         const CTRow& row = *accounts->GetRow(i);
-        if (Cell(row, "memberid") == member)
-            combo->addItem(QString::fromStdString(cp1251::ToUtf8(Cell(row, column))), i);
+        // The account's code is its key: a position in the table would name
+        // another row once the table reloads.
+        if (Cell(row, "memberid") == member) {
+            const std::string account = Cell(row, column);
+            combo->addItem(QString::fromStdString(cp1251::ToUtf8(account)), MemberData(account));
+        }
     }
     combo->setCurrentIndex(-1);
 }
@@ -340,7 +344,7 @@ PositionChoice FormSetupMembersPositions::Choice() const
         return choice;
     }
     auto* account = Control<QComboBox>(IDC_SETUP_ACCOUNT);
-    if (account->currentIndex() >= 0) choice.currency = cp1251::FromUtf8(account->currentText().toStdString());
+    if (account->currentIndex() >= 0) choice.currency = MemberOf(account->currentData());
     auto* instrument = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
     const int code = instrument->currentIndex() >= 0 ? instrument->currentData().toInt() : -1;
     if (code >= 0 && code < static_cast<int>(instrumentCodes_.size()))
@@ -411,8 +415,7 @@ void FormSetupMembersPositions::SetPositionRow(const CTRow* row)
         accounts->setCurrentIndex(-1);
     } else {
         Control<QRadioButton>(IDC_SETUP_BY_INSTRUMENT)->setChecked(true);
-        accounts->setCurrentIndex(
-            accounts->findText(QString::fromStdString(cp1251::ToUtf8(currency)), Qt::MatchExactly));
+        accounts->setCurrentIndex(accounts->findData(MemberData(currency)));
         const auto code = std::find(instrumentCodes_.begin(), instrumentCodes_.end(), security);
         instruments->setCurrentIndex(code == instrumentCodes_.end()
                                          ? -1

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -13,7 +14,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QValidator>
 #include <QVariant>
 #include <algorithm>
@@ -73,6 +77,27 @@ private:
     std::function<void()> clicked_;
 };
 
+// The problem line: as high as its words need at its width, so that every
+// line of it (three choices gone at once) is read whole, where a layout short
+// of room would squeeze it to one line and cut the text at top and bottom.
+class ProblemLine : public QLabel {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        if (!text().isEmpty() && width() > 0) size.setHeight(std::max(size.height(), heightForWidth(width())));
+        return size;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        // Narrower, the words take more lines.
+        if (e->size().width() != e->oldSize().width()) updateGeometry();
+    }
+};
+
 }  // namespace
 
 class OrderFormWidget::ComboAdapter : public QtOrderCombo {
@@ -102,7 +127,7 @@ void OrderFormWidget::MakeProblemLine()
     if (m_problem) return;
     // Below every row, its room kept while it is hidden: the rows the trader
     // reaches for stay where they are when a problem comes or goes.
-    m_problem = new QLabel;
+    m_problem = new ProblemLine;
     m_problem->setWordWrap(true);
     QSizePolicy policy = m_problem->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -166,7 +191,19 @@ void OrderFormWidget::ShowProblem(const std::string& text)
     MakeProblemLine();
     m_problem->setText(Q(text));
     m_problem->setVisible(!text.empty());
+    m_problem->updateGeometry();
     if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
+    if (text.empty()) return;
+    // A form higher than its window scrolls: the line is brought into sight
+    // once the layout has made room for it.
+    QTimer::singleShot(0, m_problem, [line = m_problem] {
+        for (QWidget* w = line->parentWidget(); w; w = w->parentWidget())
+            if (auto* pane = qobject_cast<QScrollArea*>(w)) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                pane->ensureWidgetVisible(line, 0, 0);
+                return;
+            }
+    });
 }
 
 namespace {

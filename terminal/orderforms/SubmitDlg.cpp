@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,13 +128,22 @@ bool CDlgSubmt::OnInitDialog()
     Control<QLabel>(IDC_SUBMIT_HEADING)->setText(Q(orders::ConfirmHeading(order_)));
     auto* list = Control<ui::ListView>(IDC_SUBMIT_PARAMS);
     int captionWidth = kCaptionColumn;
+    int valueWidth = kCaptionColumn;
     for (const std::string& line : orders::ConfirmParamLines(order_, buy_, settings_.replaceCpBs)) {
         const std::size_t tab = line.find('\t');
         const std::string caption = line.substr(0, tab);
-        list->AddRow({caption, tab == std::string::npos ? std::string() : line.substr(tab + 1)});
+        const std::string value = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+        list->AddRow({caption, value});
         captionWidth = std::max(captionWidth, list->fontMetrics().horizontalAdvance(Q(caption)) + kCaptionGap);
+        valueWidth = std::max(valueWidth, list->fontMetrics().horizontalAdvance(Q(value)) + kCaptionGap);
     }
+    // The value confirmed is read whole: a long number (a 17-digit limit)
+    // widens its column and the dialog rather than hiding digits behind a
+    // scroll bar.
     list->setColumnWidth(0, captionWidth);
+    list->setColumnWidth(1, valueWidth);
+    list->setMinimumWidth(captionWidth + valueWidth + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     return true;
 }
 

@@ -100,10 +100,12 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
 
 // What names the first row the order was made from that is gone from its
 // table; empty when every one is still there. A withdrawal names its order
-// by number, whatever became of the rows.
+// by number, whatever became of the rows. While the reference tables are
+// being loaded again no row can be told gone: the lists are being updated.
 std::string GoneRowText(const COrderData& order)
 {
-    if (order.GetAction() == kActionWithdraw) return {};
+    if (order.GetAction() == kActionWithdraw || order.ChosenRows().empty()) return {};
+    if (!order.Services().WaitForReferenceSets()) return W("списки обновляются, повторите попытку");
     for (const ChosenRowRef& chosen : order.ChosenRows()) {
         const CTRowSet* rows = order.Services().ReferenceSet(chosen.set);
         bool found = false;

@@ -67,6 +67,12 @@ public:
     virtual CTRowSet* ReferenceSet(std::string_view name) const = 0;
     // The rows of a reference table (0 when there is none).
     virtual int ReferenceRows(std::string_view name) const = 0;
+    // Whether the reference sets hold the server's whole answer. While a
+    // reload (a reconnect) has cleared them and not yet read them again, a
+    // row missing from a set may be one that is coming back: this waits a
+    // moment for the reload to end, and is false when it still has not.
+    // Called with no rows lock held.
+    virtual bool WaitForReferenceSets() const = 0;
     // The boards dictionary with its predicates; null before reference data.
     virtual const CDataBoards* Boards() const = 0;
     virtual const CEnumData* Enumeration(std::string_view name) const = 0;

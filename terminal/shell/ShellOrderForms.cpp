@@ -178,6 +178,15 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
     return rows->GetCount();
 }
 
+bool ShellOrderServices::WaitForReferenceSets() const
+{
+    // Reading a reload's answer takes a moment; a send or a save made in it
+    // waits that long rather than take rows that are coming back for gone.
+    constexpr std::chrono::seconds kReloadWait{3};
+    CDataStorage* store = StoreOf(app_);
+    return !store || store->WaitForReferenceSets(kReloadWait);
+}
+
 const CDataBoards* ShellOrderServices::Boards() const
 {
     CDataStorage* store = StoreOf(app_);

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -208,6 +209,11 @@ public:
     void RefreshFilteredTables();
     std::string GetAccountsFilterText(const CTRowSet& accounts) const;
     bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
+    // A reload clears the reference sets and then reads them block by block:
+    // in between, a row missing from a set may be one that is coming back.
+    // Waits up to `cap` for such a reload to have read its last set; true
+    // when no reload is under way (any more), false when one still is.
+    bool WaitForReferenceSets(std::chrono::milliseconds cap) const;
     bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
     // The filter dialogs changed the marks: the worker's next cycle sends it.
     void ClearFilterSent(Filter filter) { m_filters[filter].store(false); }
@@ -349,6 +355,9 @@ private:
 
     std::array<std::atomic<bool>, kFilterCount> m_filters{};
     std::atomic<bool> m_referenceLoaded{false};
+    mutable std::mutex m_refillLock;  // guards m_refilling
+    mutable std::condition_variable m_refilled;
+    bool m_refilling = false;                     // the reference sets are cleared and not yet read again
     std::atomic<std::uint64_t> m_readyNotice{0};  // the notice to post; 0: none
     std::atomic<std::uint64_t> m_readyGeneration{0};
     std::atomic<bool> m_rtsPresent{false};

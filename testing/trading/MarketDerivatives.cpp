@@ -90,17 +90,17 @@ std::optional<std::string> Market::PlaceDerivatives(std::string_view user, std::
         return std::string(kRefused);
     LiveTable* table = FindTable("FUTORDER");
     if (!table) return std::string(kRefused);
-    table->Put({{"ETC_ORDERNO", std::to_string(nextOrder_++)},
-                {"ETC_ORDERTIME", FormatTime()},
-                {"ETC_STATUS", "O"},
-                {"ETC_ISIN", isin},
-                {"ETC_CLIENTCODE", t.Trimmed("ClientCode")},
-                {"ETC_BUYSELL", t.Field("Direction") == "0000000001" ? "B" : "S"},
-                {"ETC_PRICE", price},
-                {"ETC_QUANTITY", WholeNumber(t.Field("Volume"))},
-                {"ETC_TYPE", WholeNumber(t.Field("FortsType"))},
-                {"ETC_PARTNER", t.Trimmed("Partner")},
-                {"ETC_COMMENT", t.Trimmed("Comment")}},
+    table->Put({{"ID_ORD", std::to_string(nextOrder_++)},
+                {"MOMENT", FormatTime()},
+                {"STATUS", "O"},
+                {"ISIN", isin},
+                {"KOD", t.Trimmed("ClientCode")},
+                {"TIP", t.Field("Direction") == "0000000001" ? "B" : "S"},
+                {"PRICE", price},
+                {"AMOUNT", WholeNumber(t.Field("Volume"))},
+                {"TYPE", WholeNumber(t.Field("FortsType"))},
+                {"PARTNER", t.Trimmed("Partner")},
+                {"COMMENT", t.Trimmed("Comment")}},
                Next(), user);
     return std::string(kAccepted);
 }

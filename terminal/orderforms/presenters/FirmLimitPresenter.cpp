@@ -348,7 +348,8 @@ void FirmLimitPresenter::UpdateControls()
         return text == "0" || IsPositiveNumber(text);
     };
     if (m_kind == 26) DefineNumber(lim::kLimit, "Внутреннее ограничение", {});
-    if (m_kind == 28) DefineNumber(lim::kLimit, "Лимит необеспеченных продажу частника", {});
+    // The field of kind 28's limit holds sixteen digits, one fewer than its edit's length.
+    if (m_kind == 28) DefineNumber(lim::kLimit, "Лимит необеспеченных продажу частника", {0, false, 16});
     if (m_kind == 30) DefineNumber(lim::kCoefficient, "Коэффициент на завтра", {2, false, 16});
     bool ok = false;
     switch (m_kind) {

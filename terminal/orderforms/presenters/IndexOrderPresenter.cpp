@@ -487,9 +487,11 @@ void IndexOrderPresenter::SaveToOrder()
                          W(" Сумма ") + amount);
     }
     std::string table;
+    // A constituent that left the reference table is not stored. While the
+    // table is being loaded again none can be told gone: each is kept.
+    const bool settled = m_basket.rows.empty() || o.Services().WaitForReferenceSets();
     for (const BasketRow& row : m_basket.rows) {
-        // A constituent that left the reference table is not stored.
-        if (!SecurityCode(row.security)) continue;
+        if (settled && !SecurityCode(row.security)) continue;
         table += row.security;
         for (idx::Column c :
              {idx::kFileWeight, idx::kLots, idx::kCorrection, idx::kIndexWeight, idx::kCorrectedPrice}) {

@@ -244,6 +244,22 @@ TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
     EXPECT_TRUE(form->Control(ui::IDOK)->isEnabled());
 }
 
+// The trade accounts of the chosen client stand in their list by their
+// codes, the accounts table's keys, never by their places in the table,
+// which a reload changes.
+TEST_F(MembersOnDouble, TheAccountListHoldsEachAccountsCode)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33224));
+    FormSetupMembersPositions* form = SetupForm();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Choose(*form, IDC_SETUP_CLIENT, 0);
+    ui::testing::Click(*form, IDC_SETUP_BY_INSTRUMENT);
+    auto* accounts = form->Control<QComboBox>(IDC_SETUP_ACCOUNT);
+    ASSERT_GT(accounts->count(), 0);
+    for (int i = 0; i < accounts->count(); ++i)
+        EXPECT_EQ(accounts->itemData(i).toByteArray().toStdString(), accounts->itemText(i).toStdString()) << i;
+}
+
 TEST_F(MembersOnDouble, ChangePositionOfATableWindowFillsTheFormFromTheSelectedRow)
 {
     app->ShowTableWindow("MEMBERSPOSITIONS");

@@ -6,10 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/FirmLimitForms.h"
 #include "terminal/orderforms/RtsOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
@@ -283,6 +286,58 @@ TEST_F(FirmFormsOnDouble, ASeventeenDigitLimitGoesOutAsTyped)
         EXPECT_EQ(read[0].Field("Limit2"), typed[i]);
     }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The confirmation of a seventeen-digit limit shows the whole number: its
+// value column is as wide as the value, and nothing of it lies beyond what
+// the dialog shows.
+TEST_F(FirmFormsOnDouble, TheConfirmationShowsASeventeenDigitLimitWhole)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33283));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, "12345678901234567"));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    bool seen = false;
+    script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->RowCount(); ++r) {
+            if (list->Text(r, 0) != W("Внутреннее ограничение")) continue;
+            seen = true;
+            const std::string value = list->Text(r, 1);
+            EXPECT_EQ(NoBlanks(value), "12345678901234567");
+            const QRect cell = list->visualRect(list->model()->index(r, 1));
+            const int needed = list->fontMetrics().horizontalAdvance(QString::fromStdString(cp1251::ToUtf8(value)));
+            EXPECT_GT(cell.width(), needed) << "the value column cuts the value";
+            EXPECT_LE(cell.right(), list->viewport()->width()) << "the value lies beyond the list's edge";
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "part of the value is behind a scroll bar";
+        }
+        ui::testing::Click(d, ui::IDOK);
+    });
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_TRUE(seen) << "the confirmation shows no limit";
+    ASSERT_TRUE(WaitForOrders(1));
+    EXPECT_EQ(ParsedByDouble(*group)[0].Field("Limit2"), "12345678901234567");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// Kind 28's limit travels in a field of sixteen digits: its edit takes no
+// seventeenth, so the limit is never refused only at the send.
+TEST_F(FirmFormsOnDouble, TheHoldingLimitEditTakesSixteenDigits)
+{
+    auto* form = Open(28);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), 451);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, "12345678901234567"));
+    EXPECT_EQ(form->Text(ids::limits::kLimit), "1234567890123456");
+    // Kind 26's field holds all seventeen.
+    form = Open(26);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, "12345678901234567"));
+    EXPECT_EQ(form->Text(ids::limits::kLimit), "12345678901234567");
 }
 
 }  // namespace

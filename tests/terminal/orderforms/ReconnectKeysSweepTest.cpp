@@ -17,9 +17,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -58,7 +63,9 @@ std::vector<const char*> UsualFields(Role role)
 {
     switch (role) {
     case Role::Instrument: return {"Code", "ISIN", "IssueId", "Seccode"};
-    case Role::Client: return {"Client", "ExtId", "Account"};  // a client's first five characters in "Client"
+    // A client's first five characters in "Client"; the REPO texts carry the
+    // client's code in their comment.
+    case Role::Client: return {"Client", "ExtId", "Account", "ClientComment"};
     case Role::Account: return {"FirmAccount", "SettlPair", "ClientCode", "TrdAccID"};
     }
     return {};
@@ -79,6 +86,8 @@ std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind)
         return {instrument, account, {ids::transfer::kCredit, Role::Account, {"CPAccount"}}};
     if (formClass == "CFormOrderTransfer")
         return {instrument, account, {ids::transfer::kToPosition, Role::Account, {"PartnerAccount"}}};
+    // A quote's text carries neither client nor account.
+    if (kind == 15) return {instrument};
     if (formClass == "CFormOrderRpsR" || formClass.starts_with("CFormOrderSet") ||
         formClass == "CFormOrderFutDelOrders" || formClass == "FormOrderFoDMCash")
         return {};
@@ -86,6 +95,13 @@ std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind)
     if (kind == 12) return {instrument, account};
     return {instrument, client, account};
 }
+
+// A row a list's entry stands for, as the wire and the confirmation carry it.
+struct WireRow {
+    std::string code;
+    std::string board;  // empty: the wire carries none
+    std::string named;  // the entry as its confirmation names it
+};
 
 // The index form sends its basket (IndexOnDouble follows it across a
 // reconnect) and the group forms share an order out over a portfolio's
@@ -106,7 +122,7 @@ struct ReconnectSweep : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
-        for (const char* file : {"derivatives.market", "reports.market", "grain.market"})
+        for (const char* file : {"derivatives.market", "rts.market", "reports.market", "grain.market"})
             ASSERT_TRUE(testing::AddMarketData(kestra::test::SourceDir() / "testing/market" / file, &market, &error))
                 << error;
         // One partner dictionary: the grain market's firms go.
@@ -163,7 +179,24 @@ struct ReconnectSweep : OrderFormsOnDouble {
         auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
         ASSERT_NE(settings, nullptr);
         settings->Config().Main().autoCloseOrder = false;
+        // The orders tables a new order of each family takes its captions
+        // from, open as the trader keeps them: the confirmation shows every
+        // value under its caption.
+        for (const char* table : kOrderTables) {
+            app->ShowTableWindow(table);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const CTRowSet* rows = services->ServerTable(table);
+                    if (!rows) return false;
+                    std::lock_guard lock(rows->GetRowsLock());
+                    return rows->GetHeader().GetColumnCount() > 0;
+                },
+                kWaitMs))
+                << table << " did not open";
+        }
     }
+    static constexpr const char* kOrderTables[] = {"FUTORDER", "FUTSTOPORDERS", "FUTSENTADDRORDER",
+                                                   "FUTSENTMULTILEGORDERS", "QUOTE"};
 
     // The reference answer of the first version (as the double started) or
     // of the second: a new row first in each set, then the rows reversed.
@@ -227,11 +260,15 @@ struct ReconnectSweep : OrderFormsOnDouble {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Loaded(second); }, kWaitMs)) << "the reconnect never reloaded";
     }
 
-    // The wire value of a list's entry: the code its row is known by on the
-    // wire. The instruments are found by the names the lists show (FORTS and
-    // RTS by their codes), the clients by their codes; an account is its code.
-    std::string Wire(const ListUnderTest& list, const std::string& text) const
+    // The rows of the answers served that a list's entry shown as `text`
+    // stands for: the code the row is known by on the wire, its board where
+    // the wire carries one, and what a confirmation calls it. The
+    // instruments are found by the names the lists show ("name - board" where
+    // the list shows the board: that row alone; or by their codes), FORTS and RTS ones by their
+    // codes, the clients by their codes; an account is its code.
+    std::vector<WireRow> WireRows(const ListUnderTest& list, const std::string& text) const
     {
+        std::vector<WireRow> exact, loose;
         for (const char* block : kChanging)
             for (bool second : {false, true})
                 for (const std::string& row : second ? NewRows(block) : v1.at(block)) {
@@ -241,20 +278,30 @@ struct ReconnectSweep : OrderFormsOnDouble {
                         f.push_back(row.substr(from, at - from));
                     f.push_back(row.substr(from));
                     const std::string b = block;
-                    if (list.role == Role::Instrument && b == "securities" && f.size() > 3 &&
-                        (text == f[3] || text.starts_with(f[3] + " - ")))
-                        return f[2];
-                    if (list.role == Role::Instrument && (b == "forts_securities" || b == "rts_securities") &&
-                        text.starts_with(f[2] + " "))
-                        return b == "rts_securities" ? f[10] : f[2];
-                    if (list.role == Role::Instrument && b == "fo_secinfo" && f.size() > 4 && text == f[4]) return f[2];
-                    if (list.role == Role::Instrument && b == "assetinfo" && text == f[1]) return f[0];
+                    if (list.role == Role::Instrument && b == "securities" && f.size() > 3) {
+                        if (text == f[3] + " - " + f[1]) exact.push_back({f[2], f[0], text});
+                        // Some lists show the code alone (on every board it has).
+                        if (text == f[3] || text == f[2] || text.starts_with(f[3] + " - "))
+                            loose.push_back({f[2], f[0], text});
+                    }
+                    if (list.role == Role::Instrument && b == "forts_securities" && text.starts_with(f[2] + " "))
+                        loose.push_back({f[2], "", text});
+                    // An RTS order names its instrument by the code.
+                    if (list.role == Role::Instrument && b == "rts_securities" && text.starts_with(f[2] + " "))
+                        loose.push_back({f[10], "", f[2]});
+                    if (list.role == Role::Instrument && b == "fo_secinfo" && f.size() > 4 && text == f[4])
+                        loose.push_back({f[2], f[0], text});
+                    if (list.role == Role::Instrument && b == "assetinfo" && text == f[1])
+                        loose.push_back({f[0], "", text});
                     if (list.role == Role::Client && (b == "accounts" || b == "fo_accounts") &&
                         text.starts_with(f[0] + " - "))
-                        return f[0];
-                    if (list.role == Role::Client && b == "rts_accounts" && text.starts_with(f[1] + " - ")) return f[0];
+                        loose.push_back({f[0], "", text});
+                    if (list.role == Role::Client && b == "rts_accounts" && text.starts_with(f[1] + " - "))
+                        loose.push_back({f[0], "", text});
                 }
-        return text;
+        if (!exact.empty()) return exact;
+        if (!loose.empty()) return loose;
+        return {{text, "", text}};
     }
 
     static constexpr const char* kChanging[] = {"securities",     "accounts",     "forts_securities",
@@ -428,36 +475,52 @@ struct Sweep {
         EXPECT_TRUE(t.ok) << where << ": " << t.text;
         for (const ListUnderTest& list : lists) {
             if (!shown.count(list.id)) continue;
-            const std::string expected = f.Wire(list, shown[list.id]);
+            const std::vector<WireRow> rows = f.WireRows(list, shown[list.id]);
             std::vector<const char*> fields = list.fields.empty() ? UsualFields(list.role) : list.fields;
             const auto field =
                 std::find_if(fields.begin(), fields.end(), [&](const char* name) { return t.fields.count(name) != 0; });
-            if (field == fields.end()) continue;  // the transaction does not carry what the list stands for
-            std::string got = t.Trimmed(*field);
-            std::string want = expected;
-            // The RTS texts carry their ids with leading zeros.
-            if (std::string(*field) == "IssueId" || std::string(*field) == "ExtId")
-                got.erase(0, got.find_first_not_of('0'));
-            // The stock market's texts carry the client's code in five characters.
-            if (std::string(*field) == "Client" || std::string(*field) == "Account") {
-                got = got.substr(0, 5);
-                want = want.substr(0, 5);
+            if (field == fields.end()) {
+                ADD_FAILURE() << where << ": list " << list.id << " showed \"" << shown[list.id]
+                              << "\", which no field of the transaction carries: " << t.text;
+                continue;
             }
-            EXPECT_EQ(got, want) << where << ": list " << list.id << " showed \"" << shown[list.id] << "\" in "
-                                 << t.text;
+            const auto wire = [&](std::string got, std::string want) {
+                // The RTS texts carry their ids with leading zeros.
+                if (std::string(*field) == "IssueId" || std::string(*field) == "ExtId")
+                    got.erase(0, got.find_first_not_of('0'));
+                // The stock market's texts carry the client's code in five characters.
+                if (std::string(*field) == "Client" || std::string(*field) == "Account") {
+                    got = got.substr(0, 5);
+                    want = want.substr(0, 5);
+                }
+                return got == want;
+            };
+            // The row sent is one the entry stands for: its code, and its
+            // board wherever the text carries one (a code is on several boards).
+            const bool sent = std::any_of(rows.begin(), rows.end(), [&](const WireRow& row) {
+                if (!wire(t.Trimmed(*field), row.code)) return false;
+                if (list.role != Role::Instrument || t.fields.count("Board") == 0) return true;
+                return t.Trimmed("Board") == row.board;
+            });
+            EXPECT_TRUE(sent) << where << ": list " << list.id << " showed \"" << shown[list.id] << "\" ("
+                              << rows[0].code << (rows[0].board.empty() ? "" : " on " + rows[0].board) << ") in "
+                              << t.text;
         }
         // The confirmation names the instrument shown and no other entry of
-        // the list (the RTS form's names none).
+        // the list, whatever the family.
         ASSERT_FALSE(confirmed.empty()) << where << ": the order went out unconfirmed";
         if (shown.count(ids::kSecurity)) {
-            const std::string instrument = shown[ids::kSecurity];
-            const auto names = [&](const std::string& text) {
-                return std::any_of(confirmed.begin(), confirmed.end(),
-                                   [&](const std::string& line) { return line.find(text) != std::string::npos; });
+            const ListUnderTest instruments{ids::kSecurity, Role::Instrument, {}};
+            const auto names = [&](const std::string& entry) {
+                const std::string named = f.WireRows(instruments, entry)[0].named;
+                return std::any_of(confirmed.begin(), confirmed.end(), [&](const std::string& line) {
+                    const std::size_t tab = line.find('\t');
+                    return line.find(entry) != std::string::npos ||
+                           (tab != std::string::npos && line.substr(tab + 1) == named);
+                });
             };
-            if (formClass != "CFormOrderRts") {
-                EXPECT_TRUE(names(instrument)) << where << ": the confirmation did not show " << instrument;
-            }
+            const std::string instrument = shown[ids::kSecurity];
+            EXPECT_TRUE(names(instrument)) << where << ": the confirmation did not show " << instrument;
             for (const std::string& other : Texts(form->template Control<QComboBox>(ids::kSecurity))) {
                 if (instrument.find(other) == std::string::npos && other.find(instrument) == std::string::npos) {
                     EXPECT_FALSE(names(other)) << where << ": the confirmation showed " << other;
@@ -616,6 +679,70 @@ struct FirmKeysSweep : ReconnectSweep {
 };
 
 TEST_F(ClientKeysSweep, EveryListOfEveryFormSendsWhatItShowsAcrossReconnects) { SweepEveryKind(*this); }
+
+// A reconnect clears the reference tables and reads them back one by one.
+// An order sent in between (here the reload is held at the last table) is
+// not refused for rows that are coming back: the trader is told that the
+// lists are being updated, and once they are, the same form sends the order
+// as it shows it.
+TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
+{
+    Sweep<ClientKeysSweep> s(*this);
+    s.formClass = "CFormOrderOrder";
+    s.where = "the stock order during a reload";
+    s.lists = ListsOf(s.formClass, 0);
+    s.form = Open(0, true);
+    ASSERT_NE(s.form, nullptr);
+    FillTheRest(*s.form, s.formClass, {});
+    ASSERT_TRUE(s.SendEnabled()) << s.Problem() << s.State();
+
+    // A late reference table that no window of a stock order reads stays
+    // locked: the reload stops there, the tables before it cleared and none
+    // read again. (Held for a minute at most, should anything else wait.)
+    CTRowSet* late = services->ReferenceSet("rts_paycond");
+    ASSERT_NE(late, nullptr);
+    std::promise<void> held, release;
+    std::thread holder([&, done = release.get_future()]() mutable {
+        std::lock_guard lock(late->GetRowsLock());
+        held.set_value();
+        done.wait_for(std::chrono::minutes(1));
+    });
+    held.get_future().wait();
+    bool released = false;
+    const auto releaseTheReload = [&] {
+        if (std::exchange(released, true)) return;
+        release.set_value();
+        holder.join();
+    };
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } atExit{releaseTheReload};
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    CTRowSet* instruments = services->ReferenceSet("securities");
+    ASSERT_NE(instruments, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(instruments->GetRowsLock());
+            return instruments->GetCount() == 0;
+        },
+        kWaitMs))
+        << "the reconnect never cleared the tables";
+
+    const std::size_t shown = boxes.calls.size();
+    ui::testing::Click(*s.form, s.SendButton());
+    ASSERT_EQ(boxes.calls.size(), shown + 1)
+        << "the send was not refused; sent " << ReceivedCount(*group) << "; " << s.Problem() << s.State();
+    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: списки обновляются, повторите попытку"));
+    EXPECT_EQ(s.Problem().find(W("больше не доступен")), std::string::npos) << s.Problem();
+    EXPECT_EQ(ReceivedCount(*group), 0u);
+
+    releaseTheReload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Loaded(false); }, kWaitMs)) << "the reload did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SendEnabled(); }, kWaitMs)) << s.Problem() << s.State();
+    s.SendShown();
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
 
 TEST_F(FirmKeysSweep, EveryListOfEveryFormSendsWhatItShowsAcrossReconnects) { SweepEveryKind(*this); }
 

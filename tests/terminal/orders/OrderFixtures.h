@@ -1,6 +1,7 @@
 // The order model's services over real row sets: session values, rights,
 // settings and tables that a test fills, and the journal and warnings it records.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,6 +62,11 @@ public:
     std::vector<std::string> warnings;
     // The boards dictionary, when a test gives one.
     std::unique_ptr<CDataBoards> boards;
+    // The reference sets are being reloaded: a wait for them runs
+    // `whileWaiting` (where a test ends the reload) and then reads this again.
+    bool referenceReloading = false;
+    std::function<void()> whileWaiting;
+    mutable int referenceWaits = 0;
 
     std::string SessionParameter(std::string_view name) const override
     {
@@ -104,6 +110,12 @@ public:
     {
         const CTRowSet* rows = ReferenceSet(name);
         return rows ? rows->GetCount() : 0;
+    }
+    bool WaitForReferenceSets() const override
+    {
+        ++referenceWaits;
+        if (referenceReloading && whileWaiting) whileWaiting();
+        return !referenceReloading;
     }
     const CDataBoards* Boards() const override { return boards.get(); }
     const CEnumData* Enumeration(std::string_view name) const override

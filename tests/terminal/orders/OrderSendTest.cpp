@@ -270,6 +270,71 @@ TEST(SendOrder, NothingGoesOutForARowThatLeftItsTable)
     EXPECT_EQ(send.sent[1][1], "WD_ORDER_BY_NUMBER");
 }
 
+// A reconnect loads the reference tables again: it clears them, then reads
+// them back. A send in between cannot tell a row gone from one coming back:
+// it waits for the load and goes once its rows are back, or, while the load
+// goes on, says that the lists are being updated and names no row gone
+// (before the confirmation and after it alike).
+TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
+{
+    FakeOrderServices services;
+    CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_shortname"}});
+    CTRowSet& accounts = MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
+    const auto load = [&] {
+        securities.Clear();
+        accounts.Clear();
+        AddRow(securities, "TQBRGAZP        ", {{"etc_shortname", "GAZP"}});
+        AddRow(securities, kKey, {{"etc_shortname", "SBER"}});
+        AddRow(accounts, "C1L01", {{"memberid", "C1"}, {"firmaccount", "L01"}});
+        services.referenceReloading = false;
+    };
+    const auto clear = [&] {
+        securities.Clear();
+        accounts.Clear();
+        services.referenceReloading = true;
+    };
+    load();
+    FakeSend send;
+    send.submit = true;
+    COrderData o(services);
+    Fill(o);
+    o.SetChosenRows({{"securities", "", kKey, W("Инструмент"), W("Сбербанк - Акции")},
+                     {"accounts", "memberid", "C1", W("Клиент"), W("C1 - Первый")},
+                     {"accounts", "firmaccount", "L01", W("Счет"), "L01"}});
+
+    // The load ends while the send waits for it.
+    clear();
+    services.whileWaiting = load;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    EXPECT_EQ(send.sent.size(), 1u);
+    EXPECT_EQ(send.errors, std::vector<std::string>{});
+
+    // The load goes on past the wait, before the confirmation: nothing is
+    // confirmed or sent, and no row is named.
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    services.whileWaiting = nullptr;
+    clear();
+    const int confirms = send.confirms;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.confirms, confirms);
+    EXPECT_EQ(send.errors, std::vector<std::string>{updating});
+    // And while the confirmation is open.
+    load();
+    send.whileConfirming = clear;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.errors, (std::vector<std::string>{updating, updating}));
+    EXPECT_EQ(send.sent.size(), 1u);
+    ASSERT_EQ(services.journal.size(), 2u);
+    EXPECT_EQ(services.journal[1].second, updating);
+
+    // Once loaded, a row that is not back is named gone.
+    send.whileConfirming = nullptr;
+    load();
+    accounts.Clear();
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+    EXPECT_EQ(send.errors.back(), W("Заявка не отправлена: Клиент C1 - Первый больше не доступен"));
+}
+
 TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)
 {
     auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");

@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "platform/ui/Form.h"
@@ -139,6 +141,98 @@ TEST_F(OrderFormsAfterThePocket, EveryFormKeepsEachControlsHeight)
             << "the window stays inside the main window";
     }
     EXPECT_GE(forms, 5);
+}
+
+// The main window as it first opens on a 1600x900 screen: a form whose
+// instrument, client and account all left the lists at a reconnect names
+// the three, and every line of it can be read in the order window.
+struct OrderFormInTheShippedWindow : OrderFormRows {
+    QSize MainWindowSize() const override { return {1066, 600}; }
+    void SetUp() override
+    {
+        ScreenTerminal::SetUp();
+        if (HasFatalFailure()) return;
+        Main().resize(MainWindowSize());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return Main().height() == MainWindowSize().height(); }, kWaitMs))
+            << Main().height();
+    }
+    // The reference rows served, without those for which `gone` holds.
+    void Drop(const char* block, const std::function<bool(const std::string&)>& gone)
+    {
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+            std::vector<std::string> rows = m.Data().FindReference(block)->rows;
+            std::erase_if(rows, gone);
+            return m.ReplaceReferenceRows(block, rows);
+        })) << block;
+    }
+};
+
+TEST_F(OrderFormInTheShippedWindow, EveryLineNamingAGoneChoiceCanBeRead)
+{
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
+    orderforms::COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::Form* form = window->GetFormView()->GetForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const int svtl = IndexOf(*form, orderforms::ids::kSecurity, "Светлый путь - Акции");
+    ASSERT_GE(svtl, 0);
+    ui::testing::Choose(*form, orderforms::ids::kSecurity, svtl);
+    for (int list : {orderforms::ids::kClient, orderforms::ids::kFirmAccount})
+        if (form->Control<QComboBox>(list)->currentIndex() < 0) ui::testing::Choose(*form, list, 0);
+    const std::string client =
+        cp1251::FromUtf8(form->Control<QComboBox>(orderforms::ids::kClient)->currentText().toStdString());
+    const std::string account =
+        cp1251::FromUtf8(form->Control<QComboBox>(orderforms::ids::kFirmAccount)->currentText().toStdString());
+    ASSERT_FALSE(client.empty());
+    ASSERT_FALSE(account.empty());
+
+    // The instrument and the only client with its account leave; another
+    // client comes.
+    Drop("securities", [](const std::string& row) { return row.find("^SVTL^") != std::string::npos; });
+    ASSERT_TRUE(group->WithMarket([](testing::Market& m) {
+        return m.ReplaceReferenceRows("accounts", {cp1251::FromUtf8("MN0000900000^Новый клиент^L01-00000F09^1^^^")});
+    }));
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kReconnect));
+    const std::vector<std::string> named = {W("Инструмент Светлый путь - Акции больше не доступен"),
+                                            W("Клиент ") + client + W(" больше не доступен"),
+                                            W("Счет ") + account + W(" больше не доступен")};
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::string problem = Problem(*form);
+            return std::all_of(named.begin(), named.end(),
+                               [&](const std::string& line) { return problem.find(line) != std::string::npos; });
+        },
+        kWaitMs))
+        << Problem(*form);
+
+    // The line has the height its words need at its width, and all of it
+    // lies inside the order window where the window is seen.
+    auto* line = form->Control<QLabel>(orderforms::kProblemLineId);
+    ASSERT_NE(line, nullptr);
+    QTest::qWaitFor(
+        [&] {
+            return line->height() >= line->heightForWidth(line->width()) &&
+                   line->visibleRegion().boundingRect() == line->rect();
+        },
+        kWaitMs);
+    const auto where = [&] {
+        const QWidget* sub = window->parentWidget();
+        return "line " + std::to_string(line->width()) + "x" + std::to_string(line->height()) + " needs " +
+               std::to_string(line->heightForWidth(line->width())) + "; form " + std::to_string(form->height()) +
+               " needs " + std::to_string(form->minimumSizeHint().height()) + "; window " +
+               std::to_string(window->height()) + (sub ? "; frame " + std::to_string(sub->height()) : "") + "; area " +
+               std::to_string(Area().viewport()->height());
+    };
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "the lines are cut: " << where();
+    EXPECT_EQ(line->visibleRegion().boundingRect(), line->rect()) << "part of the lines is out of sight";
+    const QRect inWindow(line->mapTo(window, QPoint()), line->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << "the lines lie beyond the window";
+    const QRect onScreen(line->mapTo(&Main(), QPoint()), line->size());
+    const QRect area(Area().viewport()->mapTo(&Main(), QPoint()), Area().viewport()->size());
+    EXPECT_TRUE(area.contains(onScreen)) << "the lines lie outside the main window's client area";
+    // The screen shows them as the line draws itself.
+    EXPECT_TRUE(ScreenShows(*line));
 }
 
 }  // namespace

@@ -113,6 +113,31 @@ TEST(NumEditKeys, BackspaceAndEditingInside)
     EXPECT_EQ(NumEditKey({"5", 0, 0}, '-', Signed()).state, (EditState{"-5", 1, 1}));
 }
 
+// A value shown with digit groups is the number without its blanks: a key
+// typed into it keeps every digit, and the caret stays where it was typed.
+TEST(NumEditKeys, AGroupedValueKeepsItsDigits)
+{
+    const NumEditOptions wide{false, 64, true, 2, false};
+    struct Case {
+        EditState before;
+        char key;
+        NumEditOptions options;
+        EditState after;
+    };
+    const Case cases[] = {
+        {{"1 234 567.89", 3, 3}, '5', wide, {"12534567.89", 3, 3}},
+        {{"1 234 567", 9, 9}, '0', Whole(), {"12345670", 8, 8}},
+        {{"1 234 567", 9, 9}, kBackspace, Whole(), {"123456", 6, 6}},
+        {{"12 345", 0, 0}, '9', Whole(), {"912345", 1, 1}},
+        {{"1'234.5", 7, 7}, '1', wide, {"1234.51", 7, 7}},
+    };
+    for (const Case& c : cases) {
+        const KeyOutcome out = NumEditKey(c.before, c.key, c.options);
+        EXPECT_TRUE(out.accepted) << c.before.text << " + " << c.key;
+        EXPECT_EQ(out.state, c.after) << c.before.text << " + " << c.key;
+    }
+}
+
 TEST(NumEditKeys, ValueText)
 {
     EXPECT_EQ(FormatNumEditValue(1234567.891, 2, false), "1234567.89");

@@ -269,6 +269,7 @@ public:
     }
     void RestoreRowMarks(ISettingsRowSet& rows) override
     {
+        if (whileRestoring) whileRestoring(rows.GetName());
         restored.push_back(rows.GetName());
         const auto it = marks.find(rows.GetName());
         for (int row = 0; row < rows.GetRowCount(); ++row) {
@@ -291,6 +292,9 @@ public:
     // Keys marked per set; a set not named here gets every row marked.
     std::map<std::string, std::set<std::string>> marks;
     std::vector<std::string> restored;
+    // Runs as each reference set read has its marks restored (a test holds
+    // a reload there).
+    std::function<void(const std::string& set)> whileRestoring;
 };
 
 // A server table that records its updates and consumes its block.

@@ -2,6 +2,11 @@
 // sequence after a login, against a fake session.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "terminal/tables/StoreReferenceLookup.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
@@ -146,6 +151,39 @@ TEST(DataStoreReference, MarketFlagsDecideThePermanentSet)
     EXPECT_FALSE(f.Table("RPTRADES")->IsPermanent());
     // Market 1 relabels nothing.
     EXPECT_FALSE(f.Table("ORDERS")->relabel.load());
+}
+
+// A reload clears the reference sets and reads them back one by one; a
+// lookup in between waits for the last one, or learns that the load goes on.
+TEST(DataStoreReference, ALookupWaitsForAReloadToReadItsLastSet)
+{
+    Fixture f;
+    f.Load();
+    EXPECT_TRUE(f.store.WaitForReferenceSets(std::chrono::milliseconds(0)));
+    std::promise<void> atAccounts, goOn;
+    std::shared_future<void> released = goOn.get_future().share();
+    f.settings.whileRestoring = [&](const std::string& set) {
+        if (set != "accounts") return;
+        atAccounts.set_value();
+        released.wait();
+    };
+    std::thread reload([&] { f.Load(); });
+    atAccounts.get_future().wait();
+    // The securities are read again, the accounts not yet: a client missing
+    // now may be coming back.
+    EXPECT_FALSE(f.store.WaitForReferenceSets(std::chrono::milliseconds(20)));
+    std::atomic<int> accountsSeen{-1};
+    std::thread lookup([&] {
+        if (!f.store.WaitForReferenceSets(std::chrono::minutes(2))) return;
+        CTRowSet& accounts = *f.store.GetReferenceSet("accounts");
+        std::lock_guard lock(accounts.GetRowsLock());
+        accountsSeen = accounts.GetCount();
+    });
+    goOn.set_value();
+    lookup.join();
+    reload.join();
+    EXPECT_EQ(accountsSeen.load(), 2) << "the wait ends with every set read";
+    EXPECT_TRUE(f.store.WaitForReferenceSets(std::chrono::milliseconds(0)));
 }
 
 TEST(DataStoreReference, UnknownBlockIsSkipped)

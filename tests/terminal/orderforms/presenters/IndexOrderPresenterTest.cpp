@@ -142,6 +142,35 @@ TEST(IndexOrderForm, TheBasketIsStoredRecordByRecord)
     EXPECT_EQ(f.order.GetDescription(), W("инд. заявка КУПИТЬ индекс Сумма 100000"));
 }
 
+// A save made while a reconnect loads the reference tables again (the
+// instruments cleared, not yet read back) keeps the whole basket: none of its
+// instruments can be told gone then. Once the tables are whole, one that
+// left is not stored.
+TEST(IndexOrderForm, ASaveDuringAReloadKeepsTheWholeBasket)
+{
+    IndexFixture f;
+    f.form.Start();
+    f.view.Type(f.form, x::kAmount, "100000");
+    f.form.SaveToOrder();
+    const std::string whole = f.order.GetParamValue("IdxTable");
+    ASSERT_NE(whole.find("TQBRBBB\x01"), std::string::npos);
+
+    CTRowSet& securities = *f.services.referenceSets.at("securities");
+    securities.Clear();
+    f.services.referenceReloading = true;
+    f.order.SetValue("IdxTable", "");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("IdxTable"), whole);
+
+    // The load ends with one instrument back and the other gone.
+    f.services.referenceReloading = false;
+    AddRow(securities, "TQBRAAA", {{"etc_secboard", "TQBR"}, {"etc_seccode", "AAA"}, {"etc_shortname", "Name AAA"}});
+    f.form.SaveToOrder();
+    const std::string kept = f.order.GetParamValue("IdxTable");
+    EXPECT_EQ(kept.find("TQBRBBB\x01"), std::string::npos) << "a constituent gone is not stored";
+    EXPECT_EQ(kept, whole.substr(0, whole.find("TQBRBBB")));
+}
+
 TEST(IndexOrderForm, ControlsRules)
 {
     IndexFixture f;
