@@ -465,6 +465,11 @@ struct Sweep {
         // The swap forms ask about both parts of the swap first.
         if (formClass == "FormOrderSwap" || formClass == "CFormOrderSwapRps")
             f.script.OnDialog(IDD_SWAP_CONFIRM, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+        // The REPO-M form asks first whether the three values it shows, of
+        // which two define the deal, are to go.
+        if (formClass == "CFormOrderRepoM" && !form->Text(ids::kQuantity).empty() && !form->Text(1501).empty() &&
+            !form->Text(1038).empty())
+            f.script.AnswerBox(ui::IDOK);
         ui::testing::Click(*form, SendButton());
         ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*f.group) > before; }, f.kWaitMs))
             << where << ": nothing reached the double"

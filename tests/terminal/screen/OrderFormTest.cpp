@@ -210,12 +210,13 @@ TEST_F(OrderFormInTheShippedWindow, EveryLineNamingAGoneChoiceCanBeRead)
     // lies inside the order window where the window is seen.
     auto* line = form->Control<QLabel>(orderforms::kProblemLineId);
     ASSERT_NE(line, nullptr);
-    QTest::qWaitFor(
+    // What the wait found is checked line by line below.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             return line->height() >= line->heightForWidth(line->width()) &&
                    line->visibleRegion().boundingRect() == line->rect();
         },
-        kWaitMs);
+        kWaitMs));
     const auto where = [&] {
         const QWidget* sub = window->parentWidget();
         return "line " + std::to_string(line->width()) + "x" + std::to_string(line->height()) + " needs " +
