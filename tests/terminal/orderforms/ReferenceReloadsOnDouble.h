@@ -350,7 +350,6 @@ inline void FillTheRest(OrderFormWidget& form, const std::string& formClass, con
     FillTheLinkPanel(form);
 }
 
-
 // What a trader sees of a form: the text of every edit, date and time, the
 // state of every radio and check box, the entry shown in every list (empty:
 // none), the problem line and whether the form's send button takes a click.

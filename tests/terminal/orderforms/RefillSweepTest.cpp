@@ -229,7 +229,8 @@ void RefillKind(Fixture& f, int kind, std::set<int>& swept, std::set<int>& sentA
             std::find_if(fields.begin(), fields.end(), [&](const char* n) { return sent[0].fields.count(n) != 0; });
         if (field == fields.end()) continue;
         std::string got = sent[0].Trimmed(*field), want = f.Wire(l, chosen[l.id]);
-        if (std::string(*field) == "IssueId" || std::string(*field) == "ExtId") got.erase(0, got.find_first_not_of('0'));
+        if (std::string(*field) == "IssueId" || std::string(*field) == "ExtId")
+            got.erase(0, got.find_first_not_of('0'));
         if (std::string(*field) == "Client" || std::string(*field) == "Account") {
             got = got.substr(0, 5);
             want = want.substr(0, 5);

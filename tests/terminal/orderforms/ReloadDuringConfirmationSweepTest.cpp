@@ -135,8 +135,8 @@ void ConfirmReceived(Fixture& f, int kind, const char* received)
             order->SetParam(name, std::string_view(value));
         f.window->ShowOrder(std::move(order), formClass);
         COrderFrame* frame = f.window->Window();
-        auto* form = frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
-                                                   : nullptr;
+        auto* form =
+            frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm()) : nullptr;
         if (!form) return nullptr;
         for (int id : {ids::kSecurity, ids::kFirmAccount})
             if (auto* c = form->Control<QComboBox>(id); c && c->isEnabled() && c->count() > 0)
