@@ -95,8 +95,7 @@ void ConfirmKind(Fixture& f, int kind, std::set<int>& swept)
         });
         if (fresh == texts.end()) continue;
         ui::testing::Choose(*form, l.id, static_cast<int>(fresh - texts.begin()));
-        const char* caption = l.role == Role::Instrument ? "Инструмент " : l.role == Role::Client ? "Клиент " : "Счет ";
-        named.push_back(W(caption) + *fresh + W(" больше не доступен"));
+        named.push_back(GoneText(l.role, *fresh));
     }
     if (named.empty()) return;
     complete();
@@ -135,8 +134,8 @@ void ConfirmReceived(Fixture& f, int kind, const char* received)
             order->SetParam(name, std::string_view(value));
         f.window->ShowOrder(std::move(order), formClass);
         COrderFrame* frame = f.window->Window();
-        auto* form = frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
-                                                   : nullptr;
+        auto* form =
+            frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm()) : nullptr;
         if (!form) return nullptr;
         for (int id : {ids::kSecurity, ids::kFirmAccount})
             if (auto* c = form->Control<QComboBox>(id); c && c->isEnabled() && c->count() > 0)
