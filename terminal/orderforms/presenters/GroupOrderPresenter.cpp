@@ -191,7 +191,7 @@ void GroupOrderPresenter::OnTextChanged(int id)
 std::vector<RowList> GroupOrderPresenter::RowLists() const
 {
     std::vector<RowList> lists = OrderFormPresenter::RowLists();
-    lists.push_back({g::kStrategy, "strategies", {}, W("Стратегия")});
+    lists.push_back({g::kStrategy, "strategies", {}, W("Стратегия"), "Strategy"});
     return lists;
 }
 
@@ -218,7 +218,7 @@ void GroupOrderPresenter::FillStrategies()
     CTRowSet* strategies = o.Services().ReferenceSet("strategies");
     if (strategies && rows::HasColumn(*strategies, "seckey")) {
         combo.AddItem(W("Нет стратегии"), -1);
-        const std::string key = o.GetParamValue("SecurityKey"), chosen = o.GetParamValue("Strategy");
+        const std::string key = o.GetParamValue("SecurityKey"), chosen = rows::ChoiceOf(o, "Strategy");
         std::lock_guard lock(strategies->GetRowsLock());
         for (int i = 0; i < strategies->GetCount(); ++i) {
             const CTRow& row = *strategies->GetRow(i);
@@ -229,7 +229,8 @@ void GroupOrderPresenter::FillStrategies()
             const int at = combo.AddItem(text, 0, row.GetKey());
             if (row.GetKey() == chosen) combo.Select(at);
         }
-        rows::SelectFirstIfNone(combo);
+        // A strategy that left the table is no reason to take another.
+        rows::SelectFirstUnlessGone(o, "Strategy", combo);
     }
     combo.Enable(combo.Count() > 0);
     StrategyChosen();
@@ -245,13 +246,18 @@ void GroupOrderPresenter::StrategyChosen()
         if (const CTRow* row = rows::Chosen(combo, strategies)) key = row->GetKey();
     }
     o.SetValue("Strategy", key);
+    if (combo.Selection() >= 0) o.ChoiceMade("Strategy");
     UpdateControls();
 }
 
 void GroupOrderPresenter::InstrumentChosen()
 {
     COrderData& o = *Order();
+    // The strategies are an instrument's: one chosen in place of an
+    // instrument that left brings its own, and the strategy is chosen anew.
+    const bool instrumentWasGone = o.NothingChosen("SecurityKey");
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    if (instrumentWasGone && !o.NothingChosen("SecurityKey")) o.ChoiceMade("Strategy");
     m_view.SetText(g::kLot, std::to_string(o.GetLotSize()));
     m_controls.SetDecimals(ids::kPrice, std::max(0, o.GetPriceStepExponent() + o.GetDecimals()));
     if (m_repo) {

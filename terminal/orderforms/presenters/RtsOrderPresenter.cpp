@@ -75,9 +75,9 @@ void RtsOrderPresenter::LoadFromOrder()
     if (!order) return;
     COrderData& o = *order;
     m_loading = true;
-    m_issueId = o.GetParamValue("IssueId");
-    m_extId = o.GetParamValue("ExtId");
-    m_settlPair = o.GetParamValue("SettlPair");
+    m_issueId = rows::ChoiceOf(o, "IssueId");
+    m_extId = rows::ChoiceOf(o, "ExtId");
+    m_settlPair = rows::ChoiceOf(o, "SettlPair");
     m_payCond = o.GetParamValue("PayCond");
     m_orderNum = o.GetParamValue("OrderNum");
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
@@ -106,6 +106,9 @@ void RtsOrderPresenter::LoadFromOrder()
     const bool firm = o.Services().UserRole() == "FIRMA";
     m_view.Show(ids::kClientCode, firm);
     m_view.Show(ids::kClient, !firm);
+    // A firm's staff member types the client: the list they do not see is
+    // no choice of theirs, never named nor made "nothing chosen" by a refill.
+    m_view.Combo(ids::kClient).Show(!firm);
     FillClients();
     if (o.GetAction() != orders::kActionEnter) m_view.SetText(ids::kNumber, W("№ ") + m_orderNum);
     OnClient();
@@ -122,9 +125,9 @@ void RtsOrderPresenter::LoadFromOrder()
 
 std::vector<RowList> RtsOrderPresenter::RowLists() const
 {
-    return {{ids::kSecurity, "rts_securities", {}, W("Инструмент")},
-            {ids::kClient, "rts_accounts", "extid", W("Клиент")},
-            {ids::kFirmAccount, "rts_accounts", {}, W("Счет")}};
+    return {{ids::kSecurity, "rts_securities", {}, W("Инструмент"), "IssueId"},
+            {ids::kClient, "rts_accounts", "extid", W("Клиент"), "ExtId"},
+            {ids::kFirmAccount, "rts_accounts", {}, W("Счет"), "SettlPair"}};
 }
 
 void RtsOrderPresenter::FillInstruments()
@@ -153,7 +156,8 @@ void RtsOrderPresenter::FillInstruments()
         if (match < 0 && row.GetKey() == key) match = entry;
     }
     combo.Select(match);
-    rows::SelectFirstIfNone(combo);
+    // An instrument that left the table is no reason to take another.
+    rows::SelectFirstUnlessGone(*Order(), "IssueId", combo);
 }
 
 void RtsOrderPresenter::FillClients()
@@ -176,7 +180,7 @@ void RtsOrderPresenter::FillClients()
             if (rows::Raw(*set->GetRow(j), "extid") == extId) duplicate[static_cast<std::size_t>(j)] = true;
     }
     combo.Select(match);
-    rows::SelectFirstIfNone(combo);
+    rows::SelectFirstUnlessGone(*Order(), "ExtId", combo);
 }
 
 void RtsOrderPresenter::OnInstrument()
@@ -198,6 +202,7 @@ void RtsOrderPresenter::OnInstrument()
             const CTRow* row = rows::Chosen(combo, set);
             if (!row) return;
             m_issueId = row->GetKey();
+            o.ChoiceMade("IssueId");
             o.SetLotSize(AtoI(DisplayedCell(*row, "etc_lotsize")));
             m_issueName = DisplayedCell(*row, "etc_seccode");
             std::string face;
@@ -230,15 +235,25 @@ void RtsOrderPresenter::OnInstrument()
 
 void RtsOrderPresenter::OnClient()
 {
+    COrderData& o = *Order();
     orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
-    const CTRowSet* set = Order()->Services().ReferenceSet("rts_accounts");
-    if (clients.Selection() < 0 || !set) return;
+    const CTRowSet* set = o.Services().ReferenceSet("rts_accounts");
     orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
+    // Without a client there are no settlement accounts to list.
+    if (clients.Selection() < 0 && o.NothingChosen("ExtId")) {
+        accounts.Clear();
+        m_accountTexts.clear();
+    }
+    if (clients.Selection() < 0 || !set) return;
     {
         std::lock_guard lock(set->GetRowsLock());
         const CTRow* client = rows::Chosen(clients, set, "extid");
         if (!client) return;
         m_extId = rows::Raw(*client, "extid");
+        // A client chosen in place of one that left brings its own accounts:
+        // the account is chosen anew.
+        if (o.NothingChosen("ExtId")) o.ChoiceMade("SettlPair");
+        o.ChoiceMade("ExtId");
         accounts.Clear();
         m_accountTexts.clear();
         int match = -1;
@@ -253,9 +268,9 @@ void RtsOrderPresenter::OnClient()
         }
         accounts.Select(match);
     }
-    rows::SelectFirstIfNone(accounts);
+    rows::SelectFirstUnlessGone(o, "SettlPair", accounts);
     OnSettlementAccount();
-    accounts.Enable(accounts.Count() >= 2 && Order()->GetAction() == orders::kActionEnter);
+    accounts.Enable(accounts.Count() >= 2 && o.GetAction() == orders::kActionEnter);
     UpdateControls();
 }
 
@@ -263,8 +278,10 @@ void RtsOrderPresenter::OnSettlementAccount()
 {
     orders::IOrderCombo& accounts = m_view.Combo(ids::kFirmAccount);
     const int sel = accounts.Selection();
-    if (sel >= 0 && sel < static_cast<int>(m_accountTexts.size()))
+    if (sel >= 0 && sel < static_cast<int>(m_accountTexts.size())) {
         m_settlPair = m_accountTexts[static_cast<std::size_t>(sel)];
+        Order()->ChoiceMade("SettlPair");
+    }
     UpdateControls();
 }
 

@@ -76,7 +76,10 @@ void AccountTransferPresenter::LoadFromOrder()
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(tr::kCredit));
     // An account that left the table is no reason to take another.
     if (!o.NothingChosen("FirmAccount")) SelectStartingWith(ids::kFirmAccount, debit);
-    SelectStartingWith(tr::kCredit, credit);
+    if (o.NothingChosen("CPAccount"))
+        m_view.Combo(tr::kCredit).Select(-1);
+    else
+        SelectStartingWith(tr::kCredit, credit);
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     OnInstrument();
@@ -87,7 +90,7 @@ std::vector<RowList> AccountTransferPresenter::RowLists() const
 {
     return {{ids::kSecurity, "securities", {}, W("Инструмент"), "SecurityKey"},
             {ids::kFirmAccount, "accounts", "firmaccount", W("Счет"), "FirmAccount"},
-            {tr::kCredit, "accounts", "firmaccount", W("Счет")}};
+            {tr::kCredit, "accounts", "firmaccount", W("Счет"), "CPAccount"}};
 }
 
 std::string AccountTransferPresenter::AccountColumn(int list, std::string_view column) const
@@ -117,7 +120,8 @@ void AccountTransferPresenter::SelectStartingWith(int list, const std::string& p
 std::string AccountTransferPresenter::PairFrom(int changed, int other)
 {
     std::string code = AccountColumn(other, "bankaccid");
-    if (m_view.Checked(tr::kPaired) && m_view.Combo(changed).Count() > 0) {
+    // No account chosen has no pair: the other list keeps its choice, or none.
+    if (m_view.Checked(tr::kPaired) && m_view.Combo(changed).Selection() >= 0) {
         orders::OnFirmAccountSelected(*Order(), m_view.Combo(changed));
         SelectStartingWith(other, PairedAccount(AccountColumn(changed, "firmaccount")));
         code = AccountColumn(changed, "bankaccid");
@@ -128,6 +132,7 @@ std::string AccountTransferPresenter::PairFrom(int changed, int other)
 void AccountTransferPresenter::OnAccount(int changed)
 {
     const int other = changed == ids::kFirmAccount ? tr::kCredit : ids::kFirmAccount;
+    if (changed == tr::kCredit && m_view.Combo(tr::kCredit).Selection() >= 0) Order()->ChoiceMade("CPAccount");
     const std::string code = PairFrom(changed, other);
     auto label = [](int list) { return list == ids::kFirmAccount ? tr::kDebitCode : tr::kCreditCode; };
     m_view.SetText(label(changed), AccountColumn(changed, "bankaccid"));

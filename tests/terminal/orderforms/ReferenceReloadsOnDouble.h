@@ -33,6 +33,7 @@
 #include "terminal/orderforms/SwapConfirmDlg.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/orderforms/presenters/GroupOrderPresenter.h"
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -49,7 +50,7 @@ using kestra::cp1251::FromUtf8;
 
 // What a list's entries stand for, and the fields of a transaction the
 // double reads them from (the first one the transaction has).
-enum class Role { Instrument, Client, Account };
+enum class Role { Instrument, Client, Account, Strategy };
 
 struct ListUnderTest {
     int id;
@@ -63,8 +64,19 @@ inline std::vector<const char*> UsualFields(Role role)
     case Role::Instrument: return {"Code", "ISIN", "IssueId", "Seccode"};
     case Role::Client: return {"Client", "ExtId", "Account"};  // a client's first five characters in "Client"
     case Role::Account: return {"FirmAccount", "SettlPair", "ClientCode", "TrdAccID"};
+    case Role::Strategy: return {"Strategy"};
     }
     return {};
+}
+
+// The words a form names a gone entry of such a list with.
+inline std::string GoneText(Role role, const std::string& entry)
+{
+    const char* caption = role == Role::Instrument ? "Инструмент "
+                          : role == Role::Client   ? "Клиент "
+                          : role == Role::Strategy ? "Стратегия "
+                                                   : "Счет ";
+    return W(caption) + entry + W(" больше не доступен");
 }
 
 // The lists each form has whose entries stand for reference rows.
@@ -87,6 +99,9 @@ inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind
         return {};
     // A deposit is the firm's own: no client.
     if (kind == 12) return {instrument, account};
+    // The group forms' strategies are the chosen instrument's.
+    if (formClass == "CFormOrderGrp" || formClass == "CFormOrderGrpRepoCP")
+        return {instrument, client, account, {ids::grp::kStrategy, Role::Strategy, {}}};
     return {instrument, client, account};
 }
 
@@ -153,7 +168,11 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
                                                     "RTSQ^RTS^LKOH^Lukoil^1^0.01^2^100000^184000^100^124^USD^DCC^USD"};
         Reference(market, "rts_accounts").rows = {"C01^M1^First^S01^USD^DCC", "C02^M2^Second^S02^USD^DCC"};
         Reference(market, "rts_paycond").rows = {"1^USD"};
+        // The RTS kinds are offered with a board of the market.
+        Reference(market, "rts_boards").rows = {"RTSQ^RTS^N^5"};
         Reference(market, "assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
+        // A strategy for every instrument, which the group forms list.
+        Reference(market, "strategies").rows = StrategiesOf(securities, "Основная");
         for (const char* block : kChanging)
             v1[block] = Reference(market, block).rows;
     }
@@ -210,7 +229,19 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         if (block == "rts_securities") return {"RTSQ^RTS^NEWR^Newcomer^1^0.01^2^100000^184000^100^129^USD^DCC^USD"};
         if (block == "rts_accounts") return {"C09^M9^Newcomer^S09^USD^DCC"};
         if (block == "assetinfo") return {"GCNW0001^GC New"};
+        if (block == "strategies") return StrategiesOf(NewRows("securities"), "Новая");
         return {};
+    }
+    // A strategy of the name for each of the instruments' rows (board, name, code, ...).
+    static std::vector<std::string> StrategiesOf(const std::vector<std::string>& securities, const char* name)
+    {
+        std::vector<std::string> out;
+        for (const std::string& row : securities) {
+            const std::size_t board = row.find('^'), code = row.find('^', board + 1);
+            const std::string secCode = row.substr(code + 1, row.find('^', code + 1) - code - 1);
+            out.push_back(row.substr(0, board) + secCode + "^" + FromUtf8(name) + "^10");
+        }
+        return out;
     }
     // The terminal's reference sets hold the version served.
     // Every changing set the terminal keeps holds all of the version's rows
@@ -269,9 +300,9 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         return text;
     }
 
-    static constexpr const char* kChanging[] = {"securities",     "accounts",     "forts_securities",
-                                                "forts_accounts", "fo_secinfo",   "fo_accounts",
-                                                "rts_securities", "rts_accounts", "assetinfo"};
+    static constexpr const char* kChanging[] = {"securities", "accounts",    "forts_securities", "forts_accounts",
+                                                "fo_secinfo", "fo_accounts", "rts_securities",   "rts_accounts",
+                                                "assetinfo",  "strategies"};
     std::map<std::string, std::vector<std::string>> v1;
     // The transactions the double is to have received by now: one for each
     // send of the sweep, none for an entry that was gone.

@@ -153,8 +153,7 @@ void RefillKind(Fixture& f, int kind, std::set<int>& swept, std::set<int>& sentA
         const std::string shown = Shown(combo(l.id));
         if (shown.empty() || std::find(first[l.id].begin(), first[l.id].end(), shown) != first[l.id].end()) continue;
         gone.insert(l.id);
-        const char* caption = l.role == Role::Instrument ? "Инструмент " : l.role == Role::Client ? "Клиент " : "Счет ";
-        named.push_back(W(caption) + shown + W(" больше не доступен"));
+        named.push_back(GoneText(l.role, shown));
     }
     if (gone.empty()) return;
     complete(kind);
@@ -173,28 +172,48 @@ void RefillKind(Fixture& f, int kind, std::set<int>& swept, std::set<int>& sentA
     EXPECT_FALSE(blanked.sendable) << where;
 
     // (c) Another kind: nothing chosen still, nothing sent.
-    const int next = AnotherKind(f, *form, kind);
-    if (next < 0) return;
-    ui::testing::Choose(*form, ids::kKind, combo(ids::kKind)->findData(next));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            orders::COrderData* order = f.window->Window() ? f.window->Window()->Order() : nullptr;
-            return order && order->GetKind() == next;
-        },
-        f.kWaitMs))
-        << where << ": the kind did not change to " << next;
-    // A form of another family comes after the current event.
-    QApplication::processEvents();
-    form = dynamic_cast<OrderFormWidget*>(f.window->Window()->GetFormView()->GetForm());
-    ASSERT_NE(form, nullptr) << where;
     const std::string market = MarketOf(formClass);
-    formClass = orders::OrderFormClassForKind(next, *f.services);
-    const std::string there = where + " then kind " + std::to_string(next) + " " + formClass;
-    std::set<int> stillGone;
-    for (const ListUnderTest& l : ListsOf(formClass, next))
-        if (gone.count(l.id) && listed(l) && MarketOf(formClass) == market) stillGone.insert(l.id);
+    std::string there = where;
+    const auto changeTo = [&](int to) {
+        ui::testing::Choose(*form, ids::kKind, combo(ids::kKind)->findData(to));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                orders::COrderData* order = f.window->Window() ? f.window->Window()->Order() : nullptr;
+                return order && order->GetKind() == to;
+            },
+            f.kWaitMs))
+            << there << ": the kind did not change to " << to;
+        // A form of another family comes after the current event.
+        QApplication::processEvents();
+        form = dynamic_cast<OrderFormWidget*>(f.window->Window()->GetFormView()->GetForm());
+        ASSERT_NE(form, nullptr) << there;
+        formClass = orders::OrderFormClassForKind(to, *f.services);
+        there += " then kind " + std::to_string(to) + " " + formClass;
+    };
+    const auto stillGoneOn = [&](int k) {
+        std::set<int> out;
+        for (const ListUnderTest& l : ListsOf(formClass, k))
+            if (gone.count(l.id) && listed(l) && MarketOf(formClass) == market) out.insert(l.id);
+        return out;
+    };
+    int next = AnotherKind(f, *form, kind);
+    if (next < 0) return;
+    changeTo(next);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::set<int> stillGone = stillGoneOn(next);
     for (int id : stillGone)
         EXPECT_EQ(Shown(combo(id)), "") << there << ": list " << id << " chose an entry by itself";
+    // A form without some of the lists that went (another market's) is left
+    // again for the kind they were on, whose form then comes anew on the order.
+    if (stillGone.size() < gone.size() && combo(ids::kKind) && combo(ids::kKind)->isEnabled() &&
+        combo(ids::kKind)->findData(kind) >= 0) {
+        changeTo(kind);
+        if (::testing::Test::HasFatalFailure()) return;
+        next = kind;
+        stillGone = stillGoneOn(kind);
+        for (int id : stillGone)
+            EXPECT_EQ(Shown(combo(id)), "") << there << ": list " << id << " chose an entry by itself";
+    }
     if (stillGone.empty()) return;
     EXPECT_FALSE(See(*form, formClass).sendable) << there << ": " << ProblemLine(*form);
     // The trader tries anyway.
@@ -277,6 +296,28 @@ struct FirmRefills : ReferenceReloadsOnDouble {
 TEST_F(ClientRefills, AReloadChangesOnlyTheListsOfEveryForm) { RefillEveryKind(*this); }
 
 TEST_F(FirmRefills, AReloadChangesOnlyTheListsOfEveryForm) { RefillEveryKind(*this); }
+
+// A broker is offered the group forms, whose strategies are the chosen
+// instrument's: a strategy gone stays unchosen on the other group form too.
+struct BrokerRefills : ReferenceReloadsOnDouble {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        ReferenceReloadsOnDouble::EditConfig(config);
+        for (auto& [name, value] : config.group.parameters)
+            if (name == "MemberType") value = "BROKR";
+    }
+};
+
+TEST_F(BrokerRefills, AReloadChangesOnlyTheListsOfTheGroupForms)
+{
+    std::set<int> swept, sentAfter;
+    for (int kind : {3, 4}) {
+        RefillKind(*this, kind, swept, sentAfter);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_EQ(swept, (std::set<int>{3, 4}));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace kestra::orderforms::reloads

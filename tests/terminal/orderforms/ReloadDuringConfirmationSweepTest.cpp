@@ -95,8 +95,7 @@ void ConfirmKind(Fixture& f, int kind, std::set<int>& swept)
         });
         if (fresh == texts.end()) continue;
         ui::testing::Choose(*form, l.id, static_cast<int>(fresh - texts.begin()));
-        const char* caption = l.role == Role::Instrument ? "Инструмент " : l.role == Role::Client ? "Клиент " : "Счет ";
-        named.push_back(W(caption) + *fresh + W(" больше не доступен"));
+        named.push_back(GoneText(l.role, *fresh));
     }
     if (named.empty()) return;
     complete();
