@@ -108,7 +108,9 @@ CConfig::CConfig(Environment env) : services_(env.services), files_(env.files), 
 CConfig::~CConfig()
 {
     // The engine outlives the login: the next login's merges must not meet this one's rules.
-    if (alertRulesLoaded_ && services_.alerts) services_.alerts->LoadRules({});
+    // Cleared whether or not this login's rules were read: a rule made before
+    // they were would otherwise join the next login's.
+    if (services_.alerts) services_.alerts->ClearRules();
     if (feedRunning_ && services_.feed) services_.feed->StopServer();
     feedRunning_ = false;
     riskPlugin_.reset();

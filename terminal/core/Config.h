@@ -325,8 +325,8 @@ private:
     std::map<std::string, std::string> localIndexDefaults_;
     std::vector<MetaStockExportEntry> exportList_;
     // Whether the alert engine holds this login's rules (LoadAlertRules ran):
-    // until then the engine may hold another login's, and the stored text is
-    // written back as it was.
+    // until then the engine holds at most rules made before the stored ones
+    // were read, and the stored text is written back as it was.
     // The login name could not name a settings file; the user was told once.
     bool userFileRefused_ = false;
     // False, with the user told once, when the login name cannot be part of

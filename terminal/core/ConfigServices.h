@@ -133,7 +133,11 @@ class IConfigAlerts {
 public:
     virtual ~IConfigAlerts() = default;
     virtual std::string GetRulesText() const = 0;
+    // A login's stored rules, read once its data is ready; rules the user
+    // made before then stay with them.
     virtual void LoadRules(const std::string& text) = 0;
+    // A log-out: every rule goes, so the next login starts from its own.
+    virtual void ClearRules() = 0;
 };
 
 // The MetaStock real-time feed server.

@@ -2,11 +2,14 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/ModalRunner.h"
 #include "terminal/alerts/UnreadNoticesForm.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NoticeViewerCommand.h"
+#include <QMdiArea>
+#include <QPointer>
 
 namespace kestra::shell {
 namespace {
@@ -30,6 +33,35 @@ CMainFrame* LiveFrame()
     return frame && !frame->IsClosing() ? frame : nullptr;
 }
 
+// The notice's table window comes forward. While a menu or dialog of the
+// trader's window is open (the notice came meanwhile), it shows itself behind
+// that window, which stays active, so that his answer reaches the window it
+// is for.
+void ShowNoticeTable(const std::string& table)
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    if (!app) return;
+    CMainFrame* main = LiveFrame();
+    QPointer<ui::ChildFrame> working = main && ui::ModalRunner::Running() ? main->ActiveChild() : nullptr;
+    ui::Document* open = app->FindTableDocument(table);
+    ui::ChildFrame* shown = open ? open->GetFrame() : nullptr;
+    if (!working || working == shown || !working->isVisible()) {
+        app->ShowTableWindow(table);
+        return;
+    }
+    if (!shown) {
+        // A window opens active: the trader's window takes its place back.
+        ui::Document* doc = app->ShowTableWindow(table);
+        shown = doc ? doc->GetFrame() : nullptr;
+        if (!shown || !working) return;
+        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
+    } else if (shown->IsFrameMinimized()) {
+        shown->RestoreFrame();
+    }
+    shown->show();
+    shown->stackUnder(working);
+}
+
 ui::View* MakeViewer()
 {
     alerts::FormSpectatorNotifications::Services s;
@@ -38,9 +70,7 @@ ui::View* MakeViewer()
         ISettingsStore* settings = app ? app->Settings() : nullptr;
         return settings && settings->ShowTableWindowOnAlert();
     };
-    s.activateTable = [](const std::string& table) {
-        if (CBrokerApp* app = CBrokerApp::Get()) app->ShowTableWindow(table);
-    };
+    s.activateTable = [](const std::string& table) { ShowNoticeTable(table); };
     s.showEventLog = [] {
         if (CBrokerApp* app = CBrokerApp::Get()) app->ShowEventLog();
     };
@@ -102,6 +132,8 @@ void TerminalAlerts::SetSoundPlaying(int ruleId, bool playing) { engine_.SetSoun
 void TerminalAlerts::LoadRules(const std::string& text) { engine_.LoadSpectatorRules(text); }
 
 std::string TerminalAlerts::GetRulesText() const { return engine_.SaveSpectatorRules(); }
+
+void TerminalAlerts::ClearRules() { engine_.ClearRules(); }
 
 std::unique_ptr<ui::DocTemplate> MakeSpectatorNotificationsTemplate()
 {

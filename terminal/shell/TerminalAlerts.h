@@ -41,6 +41,7 @@ public:
 
     // IConfigAlerts
     std::string GetRulesText() const override;
+    void ClearRules() override;
 
 private:
     void Post(alerts::SpectatorNotice notice);

@@ -114,6 +114,12 @@ void TableSpectator::RemoveRule(int id)
 void TableSpectator::ClearRules()
 {
     std::lock_guard lock(lock_);
+    ClearRulesLocked();
+    awaitingLogin_ = true;
+}
+
+void TableSpectator::ClearRulesLocked()
+{
     rules_.clear();
     unattached_.clear();
     matched_.clear();
@@ -200,7 +206,12 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
     }
     {
         std::lock_guard lock(lock_);
-        ClearRules();
+        // Rules made before a login's load stay, with their ids and matches.
+        std::map<std::string, std::vector<SpectatorRule>> made;
+        if (awaitingLogin_)
+            made.swap(rules_);
+        else
+            ClearRulesLocked();
         for (Read& r : read) {
             // Only the watchable tables take rules; a rule naming another
             // table (the journal, say) is only kept and written back.
@@ -209,6 +220,11 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
             else
                 unattached_.push_back({std::move(r.rule), *r.text});
         }
+        for (auto& [name, list] : made) {
+            std::vector<SpectatorRule>& into = rules_[name];
+            into.insert(into.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        }
+        awaitingLogin_ = false;
     }
     if (unread > 0) services_.ReportUnreadRules(unread);
 }

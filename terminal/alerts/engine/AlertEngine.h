@@ -64,7 +64,8 @@ public:
     // False when no rule has the id or the new fields could not be stored.
     bool UpdateRule(int id, const SpectatorRule& rule);
     void RemoveRule(int id);
-    // Every rule goes (those of unopened tables too); ids start from 1 again.
+    // A log-out's clear: every rule goes (those of unopened tables too); ids
+    // start from 1 again, and the next load is the next login's.
     void ClearRules();
     // A default rule (id -1) when no rule has the id.
     SpectatorRule GetRule(int id) const;
@@ -79,9 +80,13 @@ public:
     // as long as something else keeps them: the engine holds no table.
     void SetTableProcess(const std::shared_ptr<CTableData>& derived, const std::string& sourceName);
 
-    // Replaces the rules by those of the stored text. Rules of tables not
-    // open now are kept as they were read, attached when their table's first
-    // merge comes and written back unchanged until then.
+    // Reads the rules of the stored text. Rules of tables not open now are
+    // kept as they were read, attached when their table's first merge comes
+    // and written back unchanged until then. A login's load (the first after
+    // a clear) keeps the rules the trader added or changed before it, with
+    // their ids, after the stored ones: the rules list can open as soon as
+    // the tables are known, before the stored rules are read. Any other load
+    // replaces every rule.
     void LoadSpectatorRules(std::string_view text);
     // The stored text of all rules.
     std::string SaveSpectatorRules() const;
@@ -102,6 +107,7 @@ private:
     };
 
     int AddRuleLocked(const SpectatorRule& rule, CTableProcess* table);
+    void ClearRulesLocked();
     void AttachWaitingRules(const std::string& table);
     SpectatorRule* FindRuleLocked(int id);
     void EvaluateRules(CTableProcess& table, const ChangedRows& rows, const std::vector<SpectatorRule>& rules,
@@ -121,6 +127,8 @@ private:
     std::map<std::string, std::vector<SpectatorRule>> rules_;  // by table name
     std::vector<Unattached> unattached_;
     int lastId_ = 0;
+    // Cleared, and the next login's stored rules not read yet.
+    bool awaitingLogin_ = false;
     // Source table name -> derived table. Weak: a table tells nobody when it
     // goes (its window may outlive the store and this engine).
     std::map<std::string, std::weak_ptr<CTableData>> forward_;

@@ -463,4 +463,47 @@ TEST_F(Dialogs, RulesListActsOnItsRulesAfterTheStoredRulesLoadAgain)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// The rules list opens as soon as the tables are known at a login, which can
+// be before that login's stored rules are read: a rule made in it then stays
+// beside the stored ones, and its line still acts on it.
+TEST_F(Dialogs, RulesListKeepsARuleMadeBeforeTheLoginsStoredRulesAreRead)
+{
+    SpectatorRule stored;
+    stored.table = "SHORDERS";
+    stored.conditionText = "stored";
+    services.engine.ClearRules();  // the last log-out
+
+    AlertRulesDlg dlg(services);
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        Choose(d, IDC_ALERT_TABLE, d.Control<QComboBox>(IDC_ALERT_TABLE)->findData(QString("SHORDERS")));
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_ALERT_RULES, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+        ASSERT_EQ(list->RowCount(), 0);
+        Click(d, IDC_RULES_NEW);
+        ASSERT_EQ(list->RowCount(), 1);
+        const std::string made = list->Text(0, 1);
+        ASSERT_NE(made, "stored");
+
+        // The login's stored rules arrive while the list is open.
+        services.engine.LoadSpectatorRules(SpectatorRulesToString({stored}, {{}}));
+        std::vector<SpectatorRule> rules = services.engine.GetAllRules();
+        ASSERT_EQ(rules.size(), 2u);
+        EXPECT_EQ(rules[0].conditionText, "stored");
+        EXPECT_EQ(rules[1].conditionText, made);
+
+        // The made rule's line switches the made rule, with nothing refused.
+        list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        rules = services.engine.GetAllRules();
+        ASSERT_EQ(rules.size(), 2u);
+        EXPECT_TRUE(rules[0].enabled);
+        EXPECT_FALSE(rules[1].enabled);
+        EXPECT_TRUE(services.boxes.calls.empty());
+        Click(d, ui::IDOK);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -218,7 +218,13 @@ class FakeAlerts : public IConfigAlerts {
 public:
     std::string GetRulesText() const override { return rules; }
     void LoadRules(const std::string& text) override { rules = text; }
+    void ClearRules() override
+    {
+        rules.clear();
+        ++clears;
+    }
     std::string rules;
+    int clears = 0;
 };
 
 class FakeFeed : public IMetaStockFeed {

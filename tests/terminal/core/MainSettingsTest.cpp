@@ -227,6 +227,18 @@ TEST(MainSettings, AlertRulesReachTheEngineOnlyWhenTheDataIsReady)
     EXPECT_EQ(f.alerts.rules, "");
 }
 
+// A login whose data never became ready (its rules never read) still leaves
+// the engine empty: a rule made meanwhile must not join the next login's.
+TEST(MainSettings, AStoreThatNeverReadTheAlertRulesClearsTheEngineAtItsEnd)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    f.alerts.rules = "made before the rules were read";
+    config.reset();
+    EXPECT_EQ(f.alerts.rules, "");
+    EXPECT_EQ(f.alerts.clears, 1);
+}
+
 TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
 {
     // Values outside the settings page's 0 to 300000 ms are held to it; a

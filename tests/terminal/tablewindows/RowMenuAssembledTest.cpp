@@ -23,7 +23,9 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/ShellInterfaces.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
@@ -350,6 +352,66 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// With "ShowTableWindow" on, the viewer brings the notice's table window up
+// as well; while the book's menu is open that window comes up behind the
+// book, whether it opens then or was open already, and never becomes the
+// active window.
+TEST_F(RowMenuAssembled, ANoticesTableWindowComesUpBehindTheBookWhileItsMenuIsOpen)
+{
+    Main().showWindowOnAlert = true;
+    Main().showTableWindow = true;
+    const std::string price = Cell(kVlzvBook, 3, "Price");
+    const std::string number = BuyVlzv(price);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
+    ASSERT_EQ(app->FindTableDocument("SECURITIES"), nullptr);
+    app->ActivateDocument(Doc(kVlzvBook));
+    ui::ChildFrame* book = Doc(kVlzvBook)->GetFrame();
+    QMdiArea* area = book->mdiArea();
+    auto securities = [&]() -> QMdiSubWindow* {
+        ui::Document* doc = app->FindTableDocument("SECURITIES");
+        return doc ? doc->GetFrame() : nullptr;
+    };
+    auto below = [&](QMdiSubWindow* window) {
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        return order.indexOf(window) >= 0 && order.indexOf(window) < order.indexOf(book);
+    };
+    auto& unread = app->GetMainFrame()->Panels().Alerts();
+
+    // The viewer and the table's window open.
+    boxes.Script(ui::IDNO);
+    RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1 && securities(); }, kWaitMs));
+        EXPECT_EQ(area->currentSubWindow(), book);
+        EXPECT_TRUE(below(securities())) << "the table's window opens behind the book";
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u) << "the book asks its question";
+
+    // Both open: the next notice shows in the viewer, and neither it nor the
+    // table's window takes the book's place.
+    app->ActivateDocument(Doc(kVlzvBook));
+    std::vector<std::string> activated;  // window titles
+    QObject watch;
+    QObject::connect(area, &QMdiArea::subWindowActivated, &watch, [&](QMdiSubWindow* w) {
+        activated.push_back(w ? w->windowTitle().toStdString() : std::string("<none>"));
+    });
+    Mark();
+    boxes.Script(ui::IDYES);
+    RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
+        PostNotice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unread.Unread().size() == 2; }, kWaitMs));
+        EXPECT_EQ(area->currentSubWindow(), book);
+        EXPECT_EQ(activated, std::vector<std::string>{}) << "another window became active meanwhile";
+        EXPECT_TRUE(below(securities())) << "the table's window stays behind the book";
+    });
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
+    const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
+    ASSERT_EQ(withdrawals.size(), 1u);
+    EXPECT_EQ(AtoI(withdrawals[0].Trimmed("OrderNum")), AtoI(number));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::tablewindows
 
@@ -422,7 +484,14 @@ TEST_P(RowMenuPositions, ClosingAPositionClosesTheClickedOneWhenTheRowsAboveItLe
     Hold("GRAN", "7");
     Hold("KDRE", "30");
     Hold("VLZV", "5");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0; }, kWaitMs));
+    // The demo's KDRE row is there before the double says how much is held.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int held = PositionRow("KDRE");
+            return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0 && held >= 0 &&
+                   Raw("MEMBERSPOSITIONS", held, "NETTO") == "30";
+        },
+        kWaitMs));
     const int kdre = PositionRow("KDRE");
     ASSERT_GT(kdre, PositionRow("GRAN"));
     ASSERT_GT(PositionRow("VLZV"), kdre);
@@ -454,6 +523,26 @@ TEST_P(RowMenuPositions, ClosingAPositionClosesTheClickedOneWhenTheRowsAboveItLe
 }
 
 INSTANTIATE_TEST_SUITE_P(Confirmations, RowMenuPositions, ::testing::Bool());
+
+struct RowMenuPositionsFirst : RowMenuPositions {};
+
+// The table's first row is a row like any other: its position, once the
+// server has said how much of it is held, is closed from its menu.
+TEST_F(RowMenuPositionsFirst, TheFirstRowsPositionIsClosedFromItsMenu)
+{
+    OpenWithRows("MEMBERSPOSITIONS", 1);
+    Hold("KDRE", "30");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PositionRow("KDRE") == 0 && Raw("MEMBERSPOSITIONS", 0, "NETTO") == "30"; },
+                                kWaitMs));
+    RightClick("MEMBERSPOSITIONS", 0, ID_CLOSE_POSITION, [] {});
+    orderforms::COrderFrame* frame = orders->Window().Window();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Order(), nullptr);
+    EXPECT_EQ(frame->Order()->GetParamValue("SecurityKey"), "TQBRKDRE        ");
+    EXPECT_EQ(frame->Order()->GetParamValue("BuySell"), "S");
+    EXPECT_EQ(frame->Order()->GetParamValue("Volume"), "3");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
 
 struct RowMenuPositionsClosed : RowMenuPositions {};
 

@@ -217,6 +217,39 @@ TEST_F(Engine, LoadingGivesIdsFromOneAndCountsUnreadableRules)
     EXPECT_EQ(engine.SaveSpectatorRules(), "");
 }
 
+// A login's stored rules are read once its data is ready; a rule the trader
+// made before that (its tables were already open) stays beside them with its
+// id and its matched rows. A log-out clears every rule; any other load
+// replaces them.
+TEST_F(Engine, ALoginsLoadKeepsTheRulesMadeBeforeIt)
+{
+    engine.LoadSpectatorRules(kPriceRule);  // the last login's
+    engine.ClearRules();                    // its log-out
+    ASSERT_TRUE(engine.GetAllRules().empty());
+
+    SpectatorRule made = SpectatorRuleFromString(kPriceRule);
+    made.conditionText = "made";
+    ASSERT_EQ(engine.AddRule(made), 1);
+    Price("350");
+    ASSERT_EQ(fake.notices.size(), 1u);
+
+    engine.LoadSpectatorRules(kPriceRule);
+    const std::vector<SpectatorRule> rules = engine.GetAllRules();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].conditionText, " [Price] > \"300\" ");
+    EXPECT_EQ(rules[1].id, 1);
+    EXPECT_EQ(rules[1].conditionText, "made");
+    EXPECT_TRUE(engine.HasMatchedRows(1));
+    Price("360");  // only the stored rule's first match
+    ASSERT_EQ(fake.notices.size(), 2u);
+    EXPECT_EQ(fake.notices[1].ruleId, rules[0].id);
+    EXPECT_NE(engine.SaveSpectatorRules().find("*made*"), std::string::npos) << engine.SaveSpectatorRules();
+
+    engine.LoadSpectatorRules(kPriceRule);  // read again within the login
+    ASSERT_EQ(engine.GetAllRules().size(), 1u);
+    EXPECT_EQ(engine.GetAllRules()[0].conditionText, " [Price] > \"300\" ");
+}
+
 TEST_F(Engine, DisablingARuleForgetsItsMatchedRowsAndEnablingNotifiesAgain)
 {
     engine.LoadSpectatorRules(kPriceRule);
