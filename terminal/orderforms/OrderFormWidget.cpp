@@ -206,39 +206,18 @@ void OrderFormWidget::ShowProblem(const std::string& text)
     });
 }
 
-namespace {
-
-// The form's own numbered controls of one kind: a form inside it (a linked
-// order's panel) numbers its controls by itself.
-template <class T>
-std::vector<std::pair<int, T*>> Numbered(const QWidget& form)
-{
-    std::vector<std::pair<int, T*>> out;
-    for (T* control : form.findChildren<T*>()) {
-        bool numbered = false;
-        const int id = control->objectName().toInt(&numbered);
-        bool own = numbered;
-        for (QWidget* w = control->parentWidget(); own && w && w != &form; w = w->parentWidget())
-            own = qobject_cast<ui::Form*>(w) == nullptr;
-        if (own) out.emplace_back(id, control);
-    }
-    return out;
-}
-
-}  // namespace
-
 FormEntries OrderFormWidget::Entries(const std::vector<int>& except) const
 {
     FormEntries entries;
-    for (auto [id, edit] : Numbered<QLineEdit>(*this))
+    for (auto [id, edit] : NumberedControls<QLineEdit>(*this))
         entries.texts[id] = S(edit->text());
-    for (auto [id, date] : Numbered<QDateEdit>(*this))
+    for (auto [id, date] : NumberedControls<QDateEdit>(*this))
         entries.texts[id] = Text(id);
-    for (auto [id, time] : Numbered<QTimeEdit>(*this))
+    for (auto [id, time] : NumberedControls<QTimeEdit>(*this))
         entries.texts[id] = Text(id);
-    for (auto [id, button] : Numbered<QAbstractButton>(*this))
+    for (auto [id, button] : NumberedControls<QAbstractButton>(*this))
         if (button->isCheckable()) entries.checks[id] = button->isChecked();
-    for (auto [id, combo] : Numbered<QComboBox>(*this)) {
+    for (auto [id, combo] : NumberedControls<QComboBox>(*this)) {
         if (std::find(except.begin(), except.end(), id) != except.end()) continue;
         entries.lists[id] = combo->currentIndex() >= 0 ? S(combo->itemText(combo->currentIndex())) : "";
         // A list that takes typing: the text typed, which may name no entry.
@@ -249,17 +228,17 @@ FormEntries OrderFormWidget::Entries(const std::vector<int>& except) const
 
 void OrderFormWidget::RestoreEntries(const FormEntries& entries)
 {
-    for (auto [id, edit] : Numbered<QLineEdit>(*this))
+    for (auto [id, edit] : NumberedControls<QLineEdit>(*this))
         if (auto it = entries.texts.find(id); it != entries.texts.end() && S(edit->text()) != it->second)
             SetEditText(edit, Q(it->second));
-    for (auto [id, date] : Numbered<QDateEdit>(*this))
+    for (auto [id, date] : NumberedControls<QDateEdit>(*this))
         if (auto it = entries.texts.find(id); it != entries.texts.end()) SetText(id, it->second);
-    for (auto [id, time] : Numbered<QTimeEdit>(*this))
+    for (auto [id, time] : NumberedControls<QTimeEdit>(*this))
         if (auto it = entries.texts.find(id); it != entries.texts.end()) SetText(id, it->second);
-    for (auto [id, button] : Numbered<QAbstractButton>(*this))
+    for (auto [id, button] : NumberedControls<QAbstractButton>(*this))
         if (auto it = entries.checks.find(id); it != entries.checks.end() && button->isCheckable())
             button->setChecked(it->second);
-    for (auto [id, combo] : Numbered<QComboBox>(*this)) {
+    for (auto [id, combo] : NumberedControls<QComboBox>(*this)) {
         auto it = entries.lists.find(id);
         if (it == entries.lists.end()) continue;
         const int at = it->second.empty() ? -1 : combo->findText(Q(it->second));

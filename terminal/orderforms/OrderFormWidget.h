@@ -4,6 +4,8 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Form.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
@@ -17,6 +19,23 @@ namespace kestra::orderforms {
 
 // The number of the line that tells what keeps "ВВОД" disabled.
 inline constexpr int kProblemLineId = 1699;
+
+// The form's own numbered controls of one kind: a form inside it (a linked
+// order's panel) numbers its controls by itself.
+template <class T>
+std::vector<std::pair<int, T*>> NumberedControls(const QWidget& form)
+{
+    std::vector<std::pair<int, T*>> out;
+    for (T* control : form.findChildren<T*>()) {
+        bool numbered = false;
+        const int id = control->objectName().toInt(&numbered);
+        bool own = numbered;
+        for (QWidget* w = control->parentWidget(); own && w && w != &form; w = w->parentWidget())
+            own = qobject_cast<ui::Form*>(w) == nullptr;
+        if (own) out.emplace_back(id, control);
+    }
+    return out;
+}
 
 class OrderFormWidget : public ui::Form, public IOrderFormView, public orders::IOrderText {
 public:

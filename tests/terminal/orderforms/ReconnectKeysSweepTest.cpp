@@ -7,383 +7,19 @@
 //  (a) the choices made before the reconnect, sent after it;
 //  (b) other entries chosen after it;
 //  (c) nothing for an entry whose row is gone, with the form naming it.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTest>
-
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <future>
-#include <map>
-#include <set>
-#include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
-#include "platform/Cp1251.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/testing/DialogScript.h"
-#include "terminal/orderforms/LinkPanelView.h"
-#include "terminal/orderforms/StockOrderForm.h"
-#include "terminal/orderforms/SubmitDlg.h"
-#include "terminal/orderforms/SwapConfirmDlg.h"
-#include "terminal/orderforms/presenters/FastOrderPresenter.h"
-#include "terminal/orderforms/presenters/FortsOrderPresenters.h"
-#include "terminal/orderforms/presenters/TransferPresenter.h"
-#include "terminal/shell/AppCommandRules.h"
-#include "terminal/shell/ConfigSettingsStore.h"
-#include "terminal/tables/RowText.h"
-#include "testing/trading/DerivativesMarket.h"
-#include "tests/terminal/orderforms/FormsOnDouble.h"
-#include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
-namespace kestra::orderforms {
+namespace kestra::orderforms::reloads {
 namespace {
 
-using kestra::cp1251::FromUtf8;
-
-// What a list's entries stand for, and the fields of a transaction the
-// double reads them from (the first one the transaction has).
-enum class Role { Instrument, Client, Account };
-
-struct ListUnderTest {
-    int id;
-    Role role;
-    std::vector<const char*> fields;  // empty: the role's usual fields
+struct ReconnectSweep : ReferenceReloadsOnDouble {
+    bool OpensOrderTables() const override { return true; }
 };
-
-std::vector<const char*> UsualFields(Role role)
-{
-    switch (role) {
-    case Role::Instrument: return {"Code", "ISIN", "IssueId", "Seccode"};
-    // A client's first five characters in "Client"; the REPO texts carry the
-    // client's code in their comment.
-    case Role::Client: return {"Client", "ExtId", "Account", "ClientComment"};
-    case Role::Account: return {"FirmAccount", "SettlPair", "ClientCode", "TrdAccID"};
-    }
-    return {};
-}
-
-// The lists each form has whose entries stand for reference rows.
-std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind)
-{
-    const ListUnderTest instrument{ids::kSecurity, Role::Instrument, {}};
-    const ListUnderTest client{ids::kClient, Role::Client, {}};
-    const ListUnderTest account{ids::kFirmAccount, Role::Account, {}};
-    const ListUnderTest fortsAccount{ids::kFirmAccount, Role::Account, {"ClientCode"}};
-    if (formClass == "CFormOrderForts" || formClass == "FormOrderFortsAddress") return {instrument, fortsAccount};
-    // The multi-leg instruments are a dictionary's entries, not rows.
-    if (formClass == "FormOrderFortsMultiLeg") return {fortsAccount};
-    if (formClass == "CFormOrderFutChngMoney") return {{ids::forts::kClientAccount, Role::Account, {"ClientCode"}}};
-    if (formClass == "CFormOrderTran")
-        return {instrument, account, {ids::transfer::kCredit, Role::Account, {"CPAccount"}}};
-    if (formClass == "CFormOrderTransfer")
-        return {instrument, account, {ids::transfer::kToPosition, Role::Account, {"PartnerAccount"}}};
-    // A quote's text carries neither client nor account.
-    if (kind == 15) return {instrument};
-    if (formClass == "CFormOrderRpsR" || formClass.starts_with("CFormOrderSet") ||
-        formClass == "CFormOrderFutDelOrders" || formClass == "FormOrderFoDMCash")
-        return {};
-    // A deposit is the firm's own: no client.
-    if (kind == 12) return {instrument, account};
-    return {instrument, client, account};
-}
-
-// A row a list's entry stands for, as the wire and the confirmation carry it.
-struct WireRow {
-    std::string code;
-    std::string board;  // empty: the wire carries none
-    std::string named;  // the entry as its confirmation names it
-};
-
-// The index form sends its basket (IndexOnDouble follows it across a
-// reconnect) and the group forms share an order out over a portfolio's
-// clients: here their lists are refilled and a gone entry named, but nothing
-// is sent.
-bool SendsFromItsLists(const std::string& formClass)
-{
-    return formClass != "CFormOrderIdx" && formClass != "CFormOrderGrp" && formClass != "CFormOrderGrpRepoCP";
-}
-
-struct ReconnectSweep : OrderFormsOnDouble {
-    virtual bool Firm() const { return false; }
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        if (Firm()) AsFirmUser(config);
-        config.group.parameters.emplace_back("Zerno", "1");
-    }
-    void EditMarket(testing::MarketData& market) override
-    {
-        std::string error;
-        for (const char* file : {"derivatives.market", "rts.market", "reports.market", "grain.market"})
-            ASSERT_TRUE(testing::AddMarketData(kestra::test::SourceDir() / "testing/market" / file, &market, &error))
-                << error;
-        // One partner dictionary: the grain market's firms go.
-        auto firms = std::find_if(market.dictionaries.rbegin(), market.dictionaries.rend(),
-                                  [](const testing::Dictionary& d) { return d.name == "Firms"; });
-        market.dictionaries.erase(std::next(firms).base());
-        // A board of each market the forms list instruments of.
-        auto& securities = Reference(market, "securities").rows;
-        for (const char* row : {"EQRP^РЕПО с ЦК^SU26^OFZ26^1^0.01^2^36000^67200^1000^300",
-                                "PSEQ^Переговорные сделки^SU27^OFZ27^10^0.01^2^36000^67200^1^100",
-                                "PTRC^РЕПО с ЦК адресное^SU28^OFZ28^1^0.01^2^36000^67200^1000^100",
-                                "DEPZ^Депозиты^DEP1^Депозит-1^1^0.01^2^36000^67200^1^100",
-                                "TRAN^Перевод средств^RUB^Рубли^1^1^0^36000^67200^1^1",
-                                "MAIN^Основной режим^OFZ30^OFZ30^1^0.01^2^36000^67200^1000^100",
-                                "EQRE^РЕПО^SU32^OFZ32^1^0.01^2^36000^67200^1000^100",
-                                "FBCB^РЕПО с КСУ^GCOLLATERAL^GC Bonds^1^0.01^2^36000^67200^1000^1",
-                                "ZRNO^Зерно^WHT3^Пшеница 3 кл.^60^0.01^2^36000^67200^1^4500",
-                                "CETS^Валюта^USD000TODTOM^USDRUB_TOD^1000^0.0001^4^36000^67200^1^0.0150"})
-            securities.push_back(FromUtf8(row));
-        auto& boards = Reference(market, "boards").rows;
-        for (const char* row : {"EQRP^РЕПО с ЦК^N^1", "PSEQ^Переговорные сделки^N^1", "PTRC^РЕПО с ЦК адресное^N^1",
-                                "DEPZ^Депозиты^N^1", "TRAN^Перевод средств^N^1", "MAIN^Основной режим^N^1",
-                                "EQRE^РЕПО^N^1", "ZRNO^Зерно^N^1", "CETS^Валюта^N^1"})
-            boards.push_back(FromUtf8(row));
-        auto& kestraBoards = Reference(market, "KestraBoards").rows;
-        for (const char* row : {"EQRP^0^0^0^0^0^0^1", "PSEQ^0^0^1^0^0^0^0", "PTRC^0^0^1^0^0^0^1", "ZRNO^1^0^0^0^1^0^0",
-                                "CETS^1^0^0^0^1^0^0", "MAIN^1^0^0^0^1^0^0", "EQRE^0^0^0^1^0^0^0"})
-            kestraBoards.push_back(row);
-        Reference(market, "accounts").rows.push_back(FromUtf8("MB0000200000^Второй клиент^L01-00000F01^1^^^"));
-        Reference(market, "accounts")
-            .rows.push_back(FromUtf8("MC0000100000^Демонстрационный клиент^L01-00000F02^1^^^"));
-        // The client's positions, which the position transfer moves between.
-        Reference(market, "accounts").rows.push_back(FromUtf8("MC0000100000^Демонстрационный клиент^POS01^C^^^"));
-        Reference(market, "accounts").rows.push_back(FromUtf8("MC0000100000^Демонстрационный клиент^POS02^C^^^"));
-        Reference(market, "forts_accounts").rows.push_back(FromUtf8("SPBFUT00002^MB0000200000^Второй клиент^D02"));
-        Reference(market, "fo_accounts")
-            .rows.push_back(FromUtf8("MB0000200000^L01-00000F01^MB0000200000^Второй клиент"));
-        Reference(market, "fo_accounts")
-            .rows.push_back(FromUtf8("MC0000100000^L01-00000F02^MC0000100000^Демонстрационный клиент"));
-        Reference(market, "rts_securities").rows = {"RTSQ^RTS^GAZP^Gazprom^1^0.01^2^100000^184000^100^123^USD^DCC^USD",
-                                                    "RTSQ^RTS^LKOH^Lukoil^1^0.01^2^100000^184000^100^124^USD^DCC^USD"};
-        Reference(market, "rts_accounts").rows = {"C01^M1^First^S01^USD^DCC", "C02^M2^Second^S02^USD^DCC"};
-        Reference(market, "rts_paycond").rows = {"1^USD"};
-        Reference(market, "assetinfo").rows = {"GCSU0001^GC OFZ", "GCEQ0001^GC Shares"};
-        for (const char* block : kChanging)
-            v1[block] = Reference(market, block).rows;
-    }
-
-    void SetUp() override
-    {
-        OrderFormsOnDouble::SetUp();
-        if (HasFatalFailure()) return;
-        // The order window stays open after a send, so that the form is sent from again.
-        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-        ASSERT_NE(settings, nullptr);
-        settings->Config().Main().autoCloseOrder = false;
-        // The orders tables a new order of each family takes its captions
-        // from, open as the trader keeps them: the confirmation shows every
-        // value under its caption.
-        for (const char* table : kOrderTables) {
-            app->ShowTableWindow(table);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const CTRowSet* rows = services->ServerTable(table);
-                    if (!rows) return false;
-                    std::lock_guard lock(rows->GetRowsLock());
-                    return rows->GetHeader().GetColumnCount() > 0;
-                },
-                kWaitMs))
-                << table << " did not open";
-        }
-    }
-    static constexpr const char* kOrderTables[] = {"FUTORDER", "FUTSTOPORDERS", "FUTSENTADDRORDER",
-                                                   "FUTSENTMULTILEGORDERS", "QUOTE"};
-
-    // The reference answer of the first version (as the double started) or
-    // of the second: a new row first in each set, then the rows reversed.
-    void Serve(bool second)
-    {
-        for (const char* block : kChanging) {
-            std::vector<std::string> rows = v1[block];
-            if (second) {
-                std::reverse(rows.begin(), rows.end());
-                const std::vector<std::string> fresh = NewRows(block);
-                rows.insert(rows.begin(), fresh.begin(), fresh.end());
-            }
-            ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows(block, rows); }))
-                << block;
-        }
-    }
-    static std::vector<std::string> NewRows(const std::string& block)
-    {
-        if (block == "securities")
-            return {FromUtf8("TQBR^Акции^NEWS^Новинка^1^0.01^2^36000^67200^1^100"),
-                    FromUtf8("TQOB^Облигации^NEW01^Новинка 01^1^0.01^2^36000^67200^1000^100"),
-                    FromUtf8("EQRP^РЕПО с ЦК^SU29^OFZ29^1^0.01^2^36000^67200^1000^300"),
-                    FromUtf8("PSEQ^Переговорные сделки^SU29^OFZ29^10^0.01^2^36000^67200^1^100"),
-                    FromUtf8("PTRC^РЕПО с ЦК адресное^SU29^OFZ29^1^0.01^2^36000^67200^1000^100"),
-                    FromUtf8("DEPZ^Депозиты^DEP9^Депозит-9^1^0.01^2^36000^67200^1^100"),
-                    FromUtf8("MAIN^Основной режим^OFZ31^OFZ31^1^0.01^2^36000^67200^1000^100"),
-                    FromUtf8("EQRE^РЕПО^SU33^OFZ33^1^0.01^2^36000^67200^1000^100"),
-                    FromUtf8("FFCB^РЕПО с КСУ фонда^GCOLLATERAL^GC Fund^1^0.01^2^36000^67200^1000^1"),
-                    FromUtf8("TRAN^Перевод средств^USD^Доллары^1^1^0^36000^67200^1^1"),
-                    FromUtf8("ZRNO^Зерно^BRL9^Ячмень 9^60^0.01^2^36000^67200^1^3900"),
-                    FromUtf8("CETS^Валюта^EUR000TODTOM^EURRUB_TOD^1000^0.0001^4^36000^67200^1^0.0150")};
-        if (block == "accounts")
-            return {FromUtf8("MN0000900000^Новый клиент^L01-00000F09^1^^^"),
-                    FromUtf8("MC0000100000^Демонстрационный клиент^POS09^C^^^")};
-        if (block == "forts_securities")
-            return {FromUtf8("SPBFUT^Фьючерсы ФОРТС^NWZ4^NEW-12.24^1^1^0^36000^67200^100^100^1")};
-        if (block == "forts_accounts") return {FromUtf8("SPBFUT00009^MN0000900000^Новый клиент^D09")};
-        if (block == "fo_secinfo")
-            return {FromUtf8("FOBR^Фьючерсы^NEWZ4^Нов-12.24^Фьючерс Новинка 12.24^NEWS^0.01^1^2^^^1^1000")};
-        if (block == "fo_accounts") return {FromUtf8("MN0000900000^L01-00000F09^MN0000900000^Новый клиент")};
-        if (block == "rts_securities") return {"RTSQ^RTS^NEWR^Newcomer^1^0.01^2^100000^184000^100^129^USD^DCC^USD"};
-        if (block == "rts_accounts") return {"C09^M9^Newcomer^S09^USD^DCC"};
-        if (block == "assetinfo") return {"GCNW0001^GC New"};
-        return {};
-    }
-    // The terminal's reference sets hold the version served.
-    bool Loaded(bool second)
-    {
-        const CTRowSet* set = services->ReferenceSet("accounts");
-        if (!set) return false;
-        std::lock_guard lock(set->GetRowsLock());
-        const std::string first = set->GetCount() > 0 ? tables::CellText(*set->GetRow(0), "memberid") : std::string();
-        return first == (second ? "MN0000900000" : "MC0000100000");
-    }
-    // "Переподключиться", and the reference tables loaded anew with the version.
-    void Reconnect(bool second)
-    {
-        serving = second;
-        Serve(second);
-        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Loaded(second); }, kWaitMs)) << "the reconnect never reloaded";
-    }
-
-    // The rows of the answers served that a list's entry shown as `text`
-    // stands for: the code the row is known by on the wire, its board where
-    // the wire carries one, and what a confirmation calls it. The
-    // instruments are found by the names the lists show ("name - board" where
-    // the list shows the board: that row alone; or by their codes), FORTS and RTS ones by their
-    // codes, the clients by their codes; an account is its code.
-    std::vector<WireRow> WireRows(const ListUnderTest& list, const std::string& text) const
-    {
-        std::vector<WireRow> exact, loose;
-        for (const char* block : kChanging)
-            for (bool second : {false, true})
-                for (const std::string& row : second ? NewRows(block) : v1.at(block)) {
-                    std::vector<std::string> f;
-                    std::size_t from = 0;
-                    for (std::size_t at; (at = row.find('^', from)) != std::string::npos; from = at + 1)
-                        f.push_back(row.substr(from, at - from));
-                    f.push_back(row.substr(from));
-                    const std::string b = block;
-                    if (list.role == Role::Instrument && b == "securities" && f.size() > 3) {
-                        if (text == f[3] + " - " + f[1]) exact.push_back({f[2], f[0], text});
-                        // Some lists show the code alone (on every board it has).
-                        if (text == f[3] || text == f[2] || text.starts_with(f[3] + " - "))
-                            loose.push_back({f[2], f[0], text});
-                    }
-                    if (list.role == Role::Instrument && b == "forts_securities" && text.starts_with(f[2] + " "))
-                        loose.push_back({f[2], "", text});
-                    // An RTS order names its instrument by the code.
-                    if (list.role == Role::Instrument && b == "rts_securities" && text.starts_with(f[2] + " "))
-                        loose.push_back({f[10], "", f[2]});
-                    if (list.role == Role::Instrument && b == "fo_secinfo" && f.size() > 4 && text == f[4])
-                        loose.push_back({f[2], f[0], text});
-                    if (list.role == Role::Instrument && b == "assetinfo" && text == f[1])
-                        loose.push_back({f[0], "", text});
-                    if (list.role == Role::Client && (b == "accounts" || b == "fo_accounts") &&
-                        text.starts_with(f[0] + " - "))
-                        loose.push_back({f[0], "", text});
-                    if (list.role == Role::Client && b == "rts_accounts" && text.starts_with(f[1] + " - "))
-                        loose.push_back({f[0], "", text});
-                }
-        if (!exact.empty()) return exact;
-        if (!loose.empty()) return loose;
-        return {{text, "", text}};
-    }
-
-    static constexpr const char* kChanging[] = {"securities",     "accounts",     "forts_securities",
-                                                "forts_accounts", "fo_secinfo",   "fo_accounts",
-                                                "rts_securities", "rts_accounts", "assetinfo"};
-    std::map<std::string, std::vector<std::string>> v1;
-    // The transactions the double is to have received by now: one for each
-    // send of the sweep, none for an entry that was gone.
-    std::size_t expected = 0;
-    bool serving = false;  // the second version is served
-};
-
-// The entries of a list.
-std::vector<std::string> Texts(QComboBox* combo)
-{
-    std::vector<std::string> out;
-    for (int i = 0; combo && i < combo->count(); ++i)
-        out.push_back(cp1251::FromUtf8(combo->itemText(i).toStdString()));
-    return out;
-}
-
-std::string Shown(QComboBox* combo)
-{
-    return combo && combo->currentIndex() >= 0 ? cp1251::FromUtf8(combo->currentText().toStdString()) : std::string();
-}
-
-// The edits that hold text, not numbers: the comment, a firm's client code,
-// a matched deal's reference, the transfer's remarks and client codes.
-bool IsTextField(const std::string& formClass, int id)
-{
-    static const std::set<std::string> withReference = {"CFormOrderRps", "CFormOrderRepoM", "CFormOrderRepoBkt",
-                                                        "CFormOrderSwapRps", "FormOrderFoAddress"};
-    if (id == ids::kComment || id == ids::kClientCode) return true;
-    if (id == 1331) return withReference.count(formClass) != 0;
-    return formClass == "CFormOrderTransfer" && id >= 1040 && id <= 1042;
-}
-
-// The REPO-M form takes two of quantity, REPO sum and discount, and shows
-// the one the others derive empty when it shows the order again: the
-// discounts stay empty, and for kind 23 (whose buy takes the quantity alone)
-// the REPO sum too.
-bool LeftEmpty(const std::string& formClass, int kind, int id)
-{
-    if (formClass != "CFormOrderRepoM") return false;
-    return id == 1038 || id == 1040 || id == 1041 || (kind == 23 && id == 1501);
-}
-
-// What a trader types and picks to make the order complete, beyond the lists
-// under test: the first entry of every other list without a choice, and a
-// one into every empty number edit.
-void FillTheRest(OrderFormWidget& form, const std::string& formClass, const std::set<int>& lists, int kind = 0);
-
-// A linked stop order's panel: its numbers too.
-void FillTheLinkPanel(OrderFormWidget& form)
-{
-    auto* stock = dynamic_cast<StockOrderForm*>(&form);
-    auto* link = form.Control<QPushButton>(ids::kLink);
-    if (!stock || !link || !link->isVisible() || !link->isEnabled()) return;
-    if (!stock->OpenPanel()) ui::testing::Click(form, ids::kLink);
-    if (LinkPanelView* panel = stock->OpenPanel()) FillTheRest(*panel, "LinkPanel", {});
-}
-
-void FillTheRest(OrderFormWidget& form, const std::string& formClass, const std::set<int>& lists, int kind)
-{
-    for (QComboBox* combo : form.findChildren<QComboBox*>()) {
-        bool numbered = false;
-        const int id = combo->objectName().toInt(&numbered);
-        if (!numbered || lists.count(id) || id == ids::kKind || id == ids::kAction) continue;
-        if (combo->isVisible() && combo->isEnabled() && combo->currentIndex() < 0 && combo->count() > 0)
-            ui::testing::Choose(form, id, 0);
-    }
-    for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
-        if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
-        bool numbered = false;
-        const int id = edit->objectName().toInt(&numbered);
-        if (!numbered || IsTextField(formClass, id) || LeftEmpty(formClass, kind, id) || !edit->isVisible() ||
-            !edit->isEnabled() || edit->isReadOnly())
-            continue;
-        if (edit->text().isEmpty()) ui::testing::Type(form, id, "1");
-    }
-    FillTheLinkPanel(form);
-}
 
 template <class Fixture>
 struct Sweep {
@@ -412,8 +48,7 @@ struct Sweep {
         ui::testing::Choose(*form, list.id, static_cast<int>(at - texts.begin()));
         ASSERT_EQ(Shown(combo), text) << where;
     }
-    // The fast form sends by its buy and sell buttons.
-    int SendButton() const { return formClass == "CFormOrderFast" ? ids::kBuyMarket : ids::kSend; }
+    int SendButton() const { return SendButtonOf(formClass); }
     bool SendEnabled() const
     {
         auto* send = form->template Control<QPushButton>(SendButton());
@@ -433,12 +68,7 @@ struct Sweep {
                        (e->isEnabled() ? "" : " (disabled)");
         return out;
     }
-    std::string Problem() const
-    {
-        auto* line = form->template Control<QWidget>(kProblemLineId);
-        return line && line->isVisible() ? cp1251::FromUtf8(line->property("text").toString().toStdString())
-                                         : std::string();
-    }
+    std::string Problem() const { return ProblemLine(*form); }
 
     // Sends what the form shows and checks that the double read exactly
     // that: each list's entry in its field, and the confirmation named the
@@ -481,7 +111,7 @@ struct Sweep {
         for (const ListUnderTest& list : lists) {
             if (!shown.count(list.id)) continue;
             const std::vector<WireRow> rows = f.WireRows(list, shown[list.id]);
-            std::vector<const char*> fields = list.fields.empty() ? UsualFields(list.role) : list.fields;
+            std::vector<const char*> fields = list.fields.empty() ? UsualFields(list.role, true) : list.fields;
             const auto field =
                 std::find_if(fields.begin(), fields.end(), [&](const char* name) { return t.fields.count(name) != 0; });
             if (field == fields.end()) {
@@ -544,7 +174,7 @@ void SweepKind(Fixture& f, int kind, std::set<int>& swept)
     Sweep<Fixture> s(f);
     s.formClass = orders::OrderFormClassForKind(kind, *f.services);
     s.where = "kind " + std::to_string(kind) + " " + s.formClass;
-    s.lists = ListsOf(s.formClass, kind);
+    s.lists = ListsOf(s.formClass, kind, true);
     s.form = f.Open(kind, true);
     ASSERT_NE(s.form, nullptr) << s.where;
     std::vector<ListUnderTest> listed;
@@ -672,7 +302,7 @@ void SweepEveryKind(Fixture& f)
     last.form = f.Open(0, true);
     ASSERT_NE(last.form, nullptr);
     last.formClass = "CFormOrderOrder";
-    last.lists = ListsOf(last.formClass, 0);
+    last.lists = ListsOf(last.formClass, 0, true);
     FillTheRest(*last.form, last.formClass, {ids::kSecurity, ids::kClient, ids::kFirmAccount});
     last.SendShown();
     EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
@@ -695,7 +325,7 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
     Sweep<ClientKeysSweep> s(*this);
     s.formClass = "CFormOrderOrder";
     s.where = "the stock order during a reload";
-    s.lists = ListsOf(s.formClass, 0);
+    s.lists = ListsOf(s.formClass, 0, true);
     s.form = Open(0, true);
     ASSERT_NE(s.form, nullptr);
     FillTheRest(*s.form, s.formClass, {});
@@ -752,4 +382,4 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
 TEST_F(FirmKeysSweep, EveryListOfEveryFormSendsWhatItShowsAcrossReconnects) { SweepEveryKind(*this); }
 
 }  // namespace
-}  // namespace kestra::orderforms
+}  // namespace kestra::orderforms::reloads

@@ -46,8 +46,6 @@ namespace kestra::orderforms::reloads {
 
 using kestra::cp1251::FromUtf8;
 
-using kestra::cp1251::FromUtf8;
-
 // What a list's entries stand for, and the fields of a transaction the
 // double reads them from (the first one the transaction has).
 enum class Role { Instrument, Client, Account, Strategy };
@@ -58,11 +56,15 @@ struct ListUnderTest {
     std::vector<const char*> fields;  // empty: the role's usual fields
 };
 
-inline std::vector<const char*> UsualFields(Role role)
+// `withComment`: the REPO texts' comment, which carries the client's code, too.
+inline std::vector<const char*> UsualFields(Role role, bool withComment = false)
 {
     switch (role) {
     case Role::Instrument: return {"Code", "ISIN", "IssueId", "Seccode"};
-    case Role::Client: return {"Client", "ExtId", "Account"};  // a client's first five characters in "Client"
+    // A client's first five characters in "Client".
+    case Role::Client:
+        if (withComment) return {"Client", "ExtId", "Account", "ClientComment"};
+        return {"Client", "ExtId", "Account"};
     case Role::Account: return {"FirmAccount", "SettlPair", "ClientCode", "TrdAccID"};
     case Role::Strategy: return {"Strategy"};
     }
@@ -79,8 +81,9 @@ inline std::string GoneText(Role role, const std::string& entry)
     return W(caption) + entry + W(" больше не доступен");
 }
 
-// The lists each form has whose entries stand for reference rows.
-inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind)
+// The lists each form has whose entries stand for reference rows; `forWire`:
+// those whose entry the order's text carries.
+inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind, bool forWire = false)
 {
     const ListUnderTest instrument{ids::kSecurity, Role::Instrument, {}};
     const ListUnderTest client{ids::kClient, Role::Client, {}};
@@ -94,6 +97,8 @@ inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind
         return {instrument, account, {ids::transfer::kCredit, Role::Account, {"CPAccount"}}};
     if (formClass == "CFormOrderTransfer")
         return {instrument, account, {ids::transfer::kToPosition, Role::Account, {"PartnerAccount"}}};
+    // A quote's text carries neither client nor account.
+    if (forWire && kind == 15) return {instrument};
     if (formClass == "CFormOrderRpsR" || formClass.starts_with("CFormOrderSet") ||
         formClass == "CFormOrderFutDelOrders" || formClass == "FormOrderFoDMCash")
         return {};
@@ -103,6 +108,24 @@ inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind
     if (formClass == "CFormOrderGrp" || formClass == "CFormOrderGrpRepoCP")
         return {instrument, client, account, {ids::grp::kStrategy, Role::Strategy, {}}};
     return {instrument, client, account};
+}
+
+// A row a list's entry stands for, as the wire and the confirmation carry it.
+struct WireRow {
+    std::string code;
+    std::string board;  // empty: the wire carries none
+    std::string named;  // the entry as its confirmation names it
+};
+
+// The fields of a reference row.
+inline std::vector<std::string> FieldsOf(const std::string& row)
+{
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    for (std::size_t at; (at = row.find('^', from)) != std::string::npos; from = at + 1)
+        f.push_back(row.substr(from, at - from));
+    f.push_back(row.substr(from));
+    return f;
 }
 
 // The index form sends its basket (IndexOnDouble follows it across a
@@ -116,6 +139,10 @@ inline bool SendsFromItsLists(const std::string& formClass)
 
 struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     virtual bool Firm() const { return false; }
+    // The orders tables a new order of each family takes its captions from,
+    // open as the trader keeps them: the confirmation shows every value
+    // under its caption.
+    virtual bool OpensOrderTables() const { return false; }
     void EditConfig(testing::TradingConfig& config) override
     {
         if (Firm()) AsFirmUser(config);
@@ -124,7 +151,7 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override
     {
         std::string error;
-        for (const char* file : {"derivatives.market", "reports.market", "grain.market"})
+        for (const char* file : {"derivatives.market", "rts.market", "reports.market", "grain.market"})
             ASSERT_TRUE(testing::AddMarketData(kestra::test::SourceDir() / "testing/market" / file, &market, &error))
                 << error;
         // One partner dictionary: the grain market's firms go.
@@ -185,7 +212,22 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
         ASSERT_NE(settings, nullptr);
         settings->Config().Main().autoCloseOrder = false;
+        if (!OpensOrderTables()) return;
+        for (const char* table : kOrderTables) {
+            app->ShowTableWindow(table);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const CTRowSet* rows = services->ServerTable(table);
+                    if (!rows) return false;
+                    std::lock_guard lock(rows->GetRowsLock());
+                    return rows->GetHeader().GetColumnCount() > 0;
+                },
+                kWaitMs))
+                << table << " did not open";
+        }
     }
+    static constexpr const char* kOrderTables[] = {"FUTORDER", "FUTSTOPORDERS", "FUTSENTADDRORDER",
+                                                   "FUTSENTMULTILEGORDERS", "QUOTE"};
 
     // The reference answer of the first version (as the double started) or
     // of the second: a new row first in each set, then the rows reversed.
@@ -243,9 +285,9 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         }
         return out;
     }
-    // The terminal's reference sets hold the version served.
-    // Every changing set the terminal keeps holds all of the version's rows
-    // (the sets are loaded one after another).
+    // The terminal's reference sets hold the version served: every changing
+    // set the terminal keeps holds all of the version's rows (the sets are
+    // loaded one after another).
     bool Loaded(bool second)
     {
         for (const char* block : kChanging) {
@@ -278,11 +320,7 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         for (const char* block : kChanging)
             for (bool second : {false, true})
                 for (const std::string& row : second ? NewRows(block) : v1.at(block)) {
-                    std::vector<std::string> f;
-                    std::size_t from = 0;
-                    for (std::size_t at; (at = row.find('^', from)) != std::string::npos; from = at + 1)
-                        f.push_back(row.substr(from, at - from));
-                    f.push_back(row.substr(from));
+                    const std::vector<std::string> f = FieldsOf(row);
                     const std::string b = block;
                     if (list.role == Role::Instrument && b == "securities" && f.size() > 3 &&
                         (text == f[3] || text.starts_with(f[3] + " - ")))
@@ -298,6 +336,45 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
                     if (list.role == Role::Client && b == "rts_accounts" && text.starts_with(f[1] + " - ")) return f[0];
                 }
         return text;
+    }
+    // The rows of the answers served that a list's entry shown as `text`
+    // stands for: the code the row is known by on the wire, its board where
+    // the wire carries one, and what a confirmation calls it. The
+    // instruments are found by the names the lists show ("name - board" where
+    // the list shows the board: that row alone; or by their codes), FORTS and RTS ones by their
+    // codes, the clients by their codes; an account is its code.
+    std::vector<WireRow> WireRows(const ListUnderTest& list, const std::string& text) const
+    {
+        std::vector<WireRow> exact, loose;
+        for (const char* block : kChanging)
+            for (bool second : {false, true})
+                for (const std::string& row : second ? NewRows(block) : v1.at(block)) {
+                    const std::vector<std::string> f = FieldsOf(row);
+                    const std::string b = block;
+                    if (list.role == Role::Instrument && b == "securities" && f.size() > 3) {
+                        if (text == f[3] + " - " + f[1]) exact.push_back({f[2], f[0], text});
+                        // Some lists show the code alone (on every board it has).
+                        if (text == f[3] || text == f[2] || text.starts_with(f[3] + " - "))
+                            loose.push_back({f[2], f[0], text});
+                    }
+                    if (list.role == Role::Instrument && b == "forts_securities" && text.starts_with(f[2] + " "))
+                        loose.push_back({f[2], "", text});
+                    // An RTS order names its instrument by the code.
+                    if (list.role == Role::Instrument && b == "rts_securities" && text.starts_with(f[2] + " "))
+                        loose.push_back({f[10], "", f[2]});
+                    if (list.role == Role::Instrument && b == "fo_secinfo" && f.size() > 4 && text == f[4])
+                        loose.push_back({f[2], f[0], text});
+                    if (list.role == Role::Instrument && b == "assetinfo" && text == f[1])
+                        loose.push_back({f[0], "", text});
+                    if (list.role == Role::Client && (b == "accounts" || b == "fo_accounts") &&
+                        text.starts_with(f[0] + " - "))
+                        loose.push_back({f[0], "", text});
+                    if (list.role == Role::Client && b == "rts_accounts" && text.starts_with(f[1] + " - "))
+                        loose.push_back({f[0], "", text});
+                }
+        if (!exact.empty()) return exact;
+        if (!loose.empty()) return loose;
+        return {{text, "", text}};
     }
 
     static constexpr const char* kChanging[] = {"securities", "accounts",    "forts_securities", "forts_accounts",
@@ -391,23 +468,6 @@ struct SeenForm {
     std::string problem;
     bool sendable = false;
 };
-
-// The form's own numbered controls of a kind (not those of a form inside it,
-// a linked order's panel).
-template <class T>
-std::vector<std::pair<int, T*>> NumberedControls(const QWidget& form)
-{
-    std::vector<std::pair<int, T*>> out;
-    for (T* control : form.findChildren<T*>()) {
-        bool numbered = false;
-        const int id = control->objectName().toInt(&numbered);
-        bool own = numbered;
-        for (QWidget* w = control->parentWidget(); own && w && w != &form; w = w->parentWidget())
-            own = qobject_cast<ui::Form*>(w) == nullptr;
-        if (own) out.emplace_back(id, control);
-    }
-    return out;
-}
 
 // The button the form sends with: the fast form's market purchase, else "ВВОД".
 inline int SendButtonOf(const std::string& formClass)
