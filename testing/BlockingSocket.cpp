@@ -65,10 +65,10 @@ Fd BindLoopback(std::uint16_t* port, bool listening)
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sa.sin_port = htons(*port);
-    if (*port != 0) {
-        const int one = 1;
-        ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    }
+    // Also on a port the system picks: a double stopped and started again on
+    // that port must not wait for the connections it had to time out.
+    const int one = 1;
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t len = sizeof sa;
     if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
         (listening && ::listen(fd.Get(), 64) != 0) ||

@@ -313,10 +313,18 @@ void CNetNova::DropSession(bool forced)
     workerEvent_.Set();
 }
 
+void CNetNova::DropChangedSession()
+{
+    quietReconnect_.store(true);
+    DropSession(true);
+}
+
 void CNetNova::SetAutoReconnect(bool on)
 {
     autoReconnect_.store(on);
-    if (!on) SetReconnectTarget({});
+    if (on) return;
+    SetReconnectTarget({});
+    quietReconnect_.store(false);
 }
 
 void CNetNova::ExtendTimeout(int seconds)
@@ -370,6 +378,11 @@ bool CNetNova::KeepAlive(Clock::time_point now)
 
 bool CNetNova::Reconnect()
 {
+    // The server that has just answered with a new session of its own is not
+    // unavailable, and the connection to it was reported already; a failed
+    // attempt makes the next ones report as usual.
+    const bool quiet = quietReconnect_.exchange(false);
+    const std::string before = GetCurrentServer();
     SServerPosition target = TakeReconnectTarget();
     if (tradingSystemDown_.exchange(false)) {
         if (GetServerGroupCount() > 1) target = {FindAvailableServer(), -1};
@@ -380,7 +393,7 @@ bool CNetNova::Reconnect()
         }
         active_.store(false);
     }
-    AddMessage(W("Сервер недоступен."));
+    if (!quiet) AddMessage(W("Сервер недоступен."));
     if (services_.shell) services_.shell->ResetConnectionIndicator();
     if (services_.store) services_.store->SetPollingActive(false);
 
@@ -397,6 +410,7 @@ bool CNetNova::Reconnect()
         services_.store->SetPollingActive(true);
         services_.store->WakeWorker();
     }
+    if (quiet && GetCurrentServer() == before) return true;
     const std::string line = W("Соединение установлено с ") + GetCurrentServer();
     AddMessage(line);
     if (services_.commands.journal) services_.commands.journal->AddJournalRecord(kJournalMessageRecord, line);

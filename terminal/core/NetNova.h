@@ -202,6 +202,10 @@ public:
     // ---- keep-alive and reconnect
     // Marks the session lost (forced: the server lost it too) and wakes the worker.
     void DropSession(bool forced);
+    // The server answers with a session that is not this client's (it was
+    // started again): dropped as forced, and logged in to afresh without
+    // telling the trader the server is unavailable or connected again.
+    void DropChangedSession();
     void SetAutoReconnect(bool on);
     bool IsAutoReconnect() const { return autoReconnect_.load(); }
     void ExtendTimeout(int seconds);
@@ -262,6 +266,8 @@ private:
     std::unique_ptr<UiExecutor> ownUi_;
 
     std::atomic<bool> forcedDrop_{false};
+    // The next reconnect follows a drop for a new server session.
+    std::atomic<bool> quietReconnect_{false};
     std::atomic<bool> tradingSystemDown_{false};
     std::atomic<bool> autoReconnect_{false};
     std::atomic<bool> reconnectWanted_{false};

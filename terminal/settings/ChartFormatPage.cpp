@@ -287,7 +287,7 @@ void CFormCfgChVis::Load()
     v_.daySeparators = view.daySeparators;
     v_.autoScroll = view.autoScroll;
     v_.showToday = view.showToday;
-    v_.period = chart.GetPeriod();
+    v_.period = loadedPeriod_ = chart.GetPeriod();
     v_.rangeMode = chart.splitPeriod >= kRangeToday && chart.splitPeriod <= kRangeFromDate ? chart.splitPeriod : 0;
     v_.days = v_.rangeMode == kRangeToday ? 1 : chart.splitDays;
     fromDate_ = LocalDate(chart.timeBegin > 0 ? chart.timeBegin : std::time(nullptr));
@@ -462,6 +462,9 @@ void CFormCfgChVis::OnApply()
 {
     if (!model_ || !UpdateData(true) || !UpdateStates()) return;
     charts::CChartData& chart = *model_;
+    // A period the trader left as the page found it is the chart's own, which
+    // the chart's menu may have changed since.
+    if (v_.period == loadedPeriod_) v_.period = chart.GetPeriod();
     const std::time_t now = std::time(nullptr);
     const std::time_t todayMidnight = charts::LocalMidnight(now).value_or(0);
     ChartDayFacts facts;
@@ -544,6 +547,11 @@ void CFormCfgChVis::OnApply()
     view.daySeparators = v_.daySeparators;
     view.autoScroll = v_.autoScroll;
     chart.SetPeriod(v_.period, false);
+    loadedPeriod_ = v_.period;
+    {
+        const QSignalBlocker quiet(Control(IDC_CHFMT_PERIOD));
+        Control<QComboBox>(IDC_CHFMT_PERIOD)->setCurrentIndex(v_.period);
+    }
     chart.splitPeriod = v_.rangeMode;
     chart.splitDays = v_.days;
     chart.timeBegin = from;

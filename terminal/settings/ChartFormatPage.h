@@ -108,6 +108,8 @@ private:
     ChartFormatValues v_;
     platform::CivilDate fromDate_{2000, 1, 1};
     bool ownPane_ = false;
+    // The chart's period when the page was made.
+    int loadedPeriod_ = 0;
     bool rangeToday_ = true, rangeDays_ = true, rangeFrom_ = true;
     bool loaded_ = false;
 };

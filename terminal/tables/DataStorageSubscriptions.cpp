@@ -120,7 +120,7 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
     answer->Skip(bytes);
 
     if (ReadUpdateHeader(flagged[0] ? answer : nullptr)) {
-        if (auto* session = Session()) session->DropSession(true);
+        if (auto* session = Session()) session->DropChangedSession();
     }
 
     bool large = false;

@@ -41,6 +41,9 @@ public:
     virtual void ExtendTimeout(int seconds) = 0;
     // Marks the session lost; forced: the server lost it as well.
     virtual void DropSession(bool forced) = 0;
+    // The server answers with another session than this client's: the
+    // session is dropped as forced and started afresh on that server.
+    virtual void DropChangedSession() { DropSession(true); }
     // Automatic reconnect off, link disconnected, pending commands failed.
     virtual void Reset() = 0;
     // Completes without answer the commands sent on earlier connections;

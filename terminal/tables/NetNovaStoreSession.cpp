@@ -17,6 +17,8 @@ void NetNovaStoreSession::ExtendTimeout(int seconds) { m_session.ExtendTimeout(s
 
 void NetNovaStoreSession::DropSession(bool forced) { m_session.DropSession(forced); }
 
+void NetNovaStoreSession::DropChangedSession() { m_session.DropChangedSession(); }
+
 void NetNovaStoreSession::Reset() { m_session.Reset(); }
 
 void NetNovaStoreSession::FailStalePending() { m_session.FailStalePending(); }

@@ -16,6 +16,7 @@ public:
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) override;
     void ExtendTimeout(int seconds) override;
     void DropSession(bool forced) override;
+    void DropChangedSession() override;
     void Reset() override;
     void FailStalePending() override;
     void TrimMessageLines() override;

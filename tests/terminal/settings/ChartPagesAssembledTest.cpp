@@ -207,6 +207,50 @@ TEST_F(ChartPages, TheSettingsWindowNamesTheChartByThePeriodChosenOnTheChart)
     EXPECT_EQ(caption(), W("Настройки: Кедр-Энерго - Акции (TQBR KDRE) - График (1 час)"));
 }
 
+// The period chosen on the chart stays the chart's and its title's through
+// the settings window: its pages visited and the window closed.
+TEST_F(ChartPages, ClosingTheSettingsWindowKeepsThePeriodChosenOnTheChart)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    const std::string oneMinute = W("Кедр-Энерго - Акции (TQBR KDRE) - График (1 минута)");
+    ASSERT_TRUE(doc->GetView()->OnCmdMsg(chartwindows::kPeriodCommands[1]));
+    ASSERT_EQ(doc->GetTitle(), oneMinute);
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat), nullptr);
+    EXPECT_EQ(CurrentPage(page::kChartFormat)->Control<QComboBox>(IDC_CHFMT_PERIOD)->currentIndex(), 1);
+    ASSERT_NE(RunCommand(*doc, chartwindows::ID_CHART_TECH_LINES, page::kTechAnalysis), nullptr);
+    CConfigSettings::CloseSettingsWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+    EXPECT_EQ(doc->GetChart()->GetPeriod(), 1);
+    EXPECT_EQ(doc->GetTitle(), oneMinute);
+    EXPECT_EQ(kestra::ui::S(doc->GetFrame()->windowTitle()), oneMinute);
+
+    // The page made at five minutes; the chart's menu then chooses one
+    // minute; the trader applies a change of the grid on the page and closes
+    // the window: the chart keeps the minute, and its title names it.
+    ASSERT_TRUE(doc->GetView()->OnCmdMsg(chartwindows::kPeriodCommands[2]));
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Control<QComboBox>(IDC_CHFMT_PERIOD)->currentIndex(), 2);
+    ASSERT_TRUE(doc->GetView()->OnCmdMsg(chartwindows::kPeriodCommands[1]));
+    uit::Type(*page, IDC_CHFMT_V_DIVISIONS, "7");
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    CConfigSettings::CloseSettingsWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
+    EXPECT_EQ(doc->ChartPanes().upper.axes[3].GetDivisions(), 7);
+    EXPECT_EQ(doc->GetChart()->GetPeriod(), 1);
+    EXPECT_EQ(doc->GetTitle(), oneMinute);
+    EXPECT_EQ(kestra::ui::S(doc->GetFrame()->windowTitle()), oneMinute);
+
+    // A period the trader chooses on the page is the one the chart takes.
+    page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    uit::Choose(*page, IDC_CHFMT_PERIOD, 3);
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    EXPECT_EQ(doc->GetChart()->GetPeriod(), 3);
+    EXPECT_EQ(doc->GetTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (15 минут)"));
+}
+
 TEST_F(ChartPages, FormatPageWritesItsDateAndItsCalendarsMonthsInRussian)
 {
     CChartDoc* doc = OpenChart(kKey);

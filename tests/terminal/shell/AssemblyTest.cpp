@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/EventJournal.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -199,6 +201,62 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
         << late->Answers().size() << " " << store.IsReferenceLoaded() << " " << net.PendingCount();
     EXPECT_EQ(late->Answers(), (std::vector<std::string>{"OKK\n"}));
     EXPECT_EQ(lost->Answers(), (std::vector<std::string>{"<none>"}));
+}
+
+// The trading server is killed and started again on its port, with a new
+// server session: the terminal comes back to it and starts its tables
+// afresh there, and the journal tells the trader once that the connection
+// is back.
+TEST_F(Assembled, ARestartedServerIsReportedConnectedOnce)
+{
+    CDataStorage& store = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store();
+    const auto journal = [&] {
+        std::vector<std::string> out;
+        CTRowSet& rows = store.GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            out.push_back(rows.GetRow(i)->GetText(1));
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        const auto lines = journal();
+        return std::find(lines.begin(), lines.end(), W("Соединение установлено.")) != lines.end();
+    }));
+    const std::string marker = store.GetSessionMarker();
+    ASSERT_FALSE(marker.empty());
+    const std::size_t linesBefore = journal().size();
+
+    const std::uint16_t port = server_->Port();
+    server_.reset();
+    kestra::testing::MarketData market;
+    std::string error;
+    ASSERT_TRUE(
+        kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
+        << error;
+    kestra::testing::TradingGroupSettings users;
+    users.name = "main";
+    users.users["DEMO"].password = "DEMO";
+    users.parameters = kestra::testing::DefaultSessionParameters();
+    users.firstSessionId = 5000;
+    group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
+    server_ = std::make_unique<kestra::testing::TradingServer>(group_);
+    ASSERT_TRUE(server_->Start(port));
+
+    // Back on the restarted server, the reference data loaded again there and
+    // polled after it: the terminal works in the server's new session.
+    const auto settled = [&] {
+        const auto texts = server_->CommandTexts();
+        const auto reference = std::find(texts.begin(), texts.end(), "i");
+        return reference != texts.end() && std::find(reference, texts.end(), "x") != texts.end() &&
+               store.IsReferenceLoaded() && store.GetSessionMarker() == "S5000" && Net().IsActive();
+    };
+    ASSERT_TRUE(WaitFor(settled, 30s)) << store.GetSessionMarker();
+    // Long enough for a second announcement to have come, were one on its way.
+    QTest::qWait(1000);
+    std::vector<std::string> added = journal();
+    added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(linesBefore));
+    const std::string connected = W("Соединение установлено с 127.0.0.1:") + std::to_string(port);
+    EXPECT_EQ(added, std::vector<std::string>{connected});
 }
 
 // The user keeps order signing on: at the login the certificate choice
