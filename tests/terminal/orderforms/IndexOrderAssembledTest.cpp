@@ -150,6 +150,9 @@ TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersTh
             return set->GetCount() > 0 && set->GetRow(0)->GetKey() == "TQBRNEWS        ";
         },
         kWaitMs));
+    // The rest of the reference tables are read too: a send while they are
+    // still being read waits for them only so long, then asks to try again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Services().WaitForReferenceSets(); }, kWaitMs));
     EXPECT_EQ(Cell(*form, 0, idx::kName), W("Алмазный край"));
     EXPECT_EQ(Cell(*form, 1, idx::kName), W("Кедр-Энерго"));
     EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
