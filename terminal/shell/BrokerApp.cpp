@@ -1,5 +1,6 @@
 #include "terminal/shell/BrokerApp.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/UserRoles.h"
+#include "terminal/tables/CDataStorage.h"
 
 namespace kestra::shell {
 
@@ -161,7 +163,14 @@ void CBrokerApp::RebuildMenus()
     if (rebuildMenus_) rebuildMenus_();
 }
 
-void CBrokerApp::OnReferenceReloaded() { RefillOrderForm(*this); }
+void CBrokerApp::OnReferenceReloaded()
+{
+    // A notice handled only after the next reload began: that reload has
+    // cleared the tables and posts its own notice once they are read again.
+    // A refill now would take the rows still to come for gone ones.
+    if (CDataStorage* store = Storage(); store && !store->WaitForReferenceSets(std::chrono::milliseconds(0))) return;
+    RefillOrderForm(*this);
+}
 
 std::string CBrokerApp::GetUserRoleName() const
 {

@@ -257,10 +257,7 @@ void SweepKind(Fixture& f, int kind, std::set<int>& swept)
         });
         if (fresh == texts.end()) continue;
         s.Choose(list, *fresh);
-        const char* caption = list.role == Role::Instrument ? "Инструмент "
-                              : list.role == Role::Client   ? "Клиент "
-                                                            : "Счет ";
-        named.push_back(W(caption) + *fresh + W(" больше не доступен"));
+        named.push_back(GoneText(list.role, *fresh));
     }
     FillTheRest(*s.form, s.formClass, ids, kind);
     if (named.empty()) {
@@ -363,6 +360,12 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
         },
         kWaitMs))
         << "the reconnect never cleared the tables";
+    // The main window's notice that the reference tables were read, of the
+    // load before, handled only now: the form keeps its lists until this
+    // reload's own notice.
+    app->OnReferenceReloaded();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Problem().find(W("больше не доступен")), std::string::npos) << s.Problem();
 
     const std::size_t shown = boxes.calls.size();
     ui::testing::Click(*s.form, s.SendButton());
