@@ -173,17 +173,22 @@ void CBrokerApp::BringUpEventLog()
     // window that stays open after a send: the journal shows itself without
     // covering that window or taking its keys, so that his next click or key
     // goes where he means it to.
-    QPointer<ui::ChildFrame> working = frame_ ? frame_->ActiveChild() : nullptr;
     ui::Document* journal = FindEventLog();
-    ui::ChildFrame* shown = journal ? journal->GetFrame() : nullptr;
+    ShowBehind(frame_ ? frame_->ActiveChild() : nullptr, journal ? journal->GetFrame() : nullptr,
+               [this] { return ShowEventLog(); });
+}
+
+void CBrokerApp::ShowBehind(ui::ChildFrame* active, ui::ChildFrame* shown, const std::function<ui::Document*()>& show)
+{
+    QPointer<ui::ChildFrame> working = active;
     if (!working || working == shown || !working->isVisible()) {
-        ShowEventLog();
+        show();
         return;
     }
     if (!shown) {
         // A window opens active: the trader's window takes its place back.
-        journal = ShowEventLog();
-        shown = journal ? journal->GetFrame() : nullptr;
+        ui::Document* doc = show();
+        shown = doc ? doc->GetFrame() : nullptr;
         if (!shown || !working) return;
         if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
     } else if (shown->IsFrameMinimized()) {

@@ -42,24 +42,9 @@ void ShowNoticeTable(const std::string& table)
     CBrokerApp* app = CBrokerApp::Get();
     if (!app) return;
     CMainFrame* main = LiveFrame();
-    QPointer<ui::ChildFrame> working = main && ui::ModalRunner::Running() ? main->ActiveChild() : nullptr;
+    ui::ChildFrame* working = main && ui::ModalRunner::Running() ? main->ActiveChild() : nullptr;
     ui::Document* open = app->FindTableDocument(table);
-    ui::ChildFrame* shown = open ? open->GetFrame() : nullptr;
-    if (!working || working == shown || !working->isVisible()) {
-        app->ShowTableWindow(table);
-        return;
-    }
-    if (!shown) {
-        // A window opens active: the trader's window takes its place back.
-        ui::Document* doc = app->ShowTableWindow(table);
-        shown = doc ? doc->GetFrame() : nullptr;
-        if (!shown || !working) return;
-        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
-    } else if (shown->IsFrameMinimized()) {
-        shown->RestoreFrame();
-    }
-    shown->show();
-    shown->stackUnder(working);
+    app->ShowBehind(working, open ? open->GetFrame() : nullptr, [&] { return app->ShowTableWindow(table); });
 }
 
 ui::View* MakeViewer()
