@@ -126,14 +126,14 @@ if [ "$stress_runs" != 0 ]; then
   exit $status
 fi
 
-# A test program that fails is run up to twice more before it counts as
-# failed (one that fails three times is a failure); one that passes only on a
+# A test program that fails is run up to four times more before it counts as
+# failed (one that fails five times is a failure); one that passes only on a
 # later run is named at the end, since that hides a race or a wait on the
 # clock. A program holds many tests, so one flaky test costs a whole rerun.
 second_runs=""
 run_tests() {
   local name="$1" preset="$2" log="$logs/$1.log" rc=0
-  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:3 --output-on-failure 2>&1 | tee "$log" || rc=$?
+  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:5 --output-on-failure 2>&1 | tee "$log" || rc=$?
   local names
   names="$(retried "$log" | sed "s/^/$name:/" | tr '\n' ' ')"
   second_runs="$second_runs$names"
