@@ -21,24 +21,6 @@ void SelectFirstIfNone(IOrderCombo& combo)
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
-// The first entry when nothing is chosen, unless the order's choice for the
-// list is gone: then none (a list may have chosen its first entry by itself
-// as it was filled).
-void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo)
-{
-    if (order.NothingChosen(param))
-        combo.Select(-1);
-    else
-        SelectFirstIfNone(combo);
-}
-
-// The choice the order holds for a list; none while its choice is gone,
-// whatever was written there since (a kind's defaults).
-std::string ChoiceOf(const COrderData& order, std::string_view param)
-{
-    return order.NothingChosen(param) ? std::string() : order.GetParamValue(param);
-}
-
 struct ClientTable {
     CTRowSet* rows = nullptr;
     std::string_view idColumn;
@@ -158,6 +140,19 @@ const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::st
 const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column)
 {
     return FindKeyedRow(rows, column, ChosenKey(combo));
+}
+
+void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo)
+{
+    if (order.NothingChosen(param))
+        combo.Select(-1);
+    else
+        SelectFirstIfNone(combo);
+}
+
+std::string ChoiceOf(const COrderData& order, std::string_view param)
+{
+    return order.NothingChosen(param) ? std::string() : order.GetParamValue(param);
 }
 
 int FindItemByKey(const IOrderCombo& combo, std::string_view key)

@@ -51,6 +51,13 @@ const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::st
 // chosen, the item stands for no row, or no row holds the key any more.
 const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column = {});
 // The first item carrying the key; -1 when none does (or the key is empty).
+// The first entry when nothing is chosen, unless the order's choice for the
+// list (`param`) is gone: then none, whatever the list chose by itself as it
+// was filled.
+void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo);
+// The order's value of a list's choice; none while that choice is gone,
+// whatever a kind's defaults wrote there since.
+std::string ChoiceOf(const COrderData& order, std::string_view param);
 int FindItemByKey(const IOrderCombo& combo, std::string_view key);
 // What a form says of a list entry whose row is gone: "<caption> <entry>
 // больше не доступен" ("Инструмент Кедр-Энерго - Акции больше не доступен").

@@ -43,22 +43,7 @@ inline void SelectFirstIfNone(orders::IOrderCombo& combo)
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
-// The first entry when nothing is chosen, unless the order's choice for the
-// list (`param`) is gone: then none, whatever the list chose by itself as it
-// was filled.
-inline void SelectFirstUnlessGone(const orders::COrderData& order, std::string_view param, orders::IOrderCombo& combo)
-{
-    if (order.NothingChosen(param))
-        combo.Select(-1);
-    else
-        SelectFirstIfNone(combo);
-}
-
-// The order's value of a list's choice; none while that choice is gone,
-// whatever a kind's defaults wrote there since.
-inline std::string ChoiceOf(const orders::COrderData& order, std::string_view param)
-{
-    return order.NothingChosen(param) ? std::string() : order.GetParamValue(param);
-}
+using orders::ChoiceOf;
+using orders::SelectFirstUnlessGone;
 
 }  // namespace kestra::orderforms::rows
