@@ -43,7 +43,7 @@ public:
             });
     }
 
-    static Pump* Get(bool make)
+    static Pump* Get(bool make = false)
     {
         static QPointer<Pump> pump;
         if (!pump && make && QCoreApplication::instance()) pump = new Pump;
@@ -129,6 +129,12 @@ void RunAtTop(QObject* owner, std::function<void()> work)
     pump = Pump::Get(true);
     if (!pump) return;
     pump->Add({owner, owner != nullptr, std::move(work)});
+}
+
+bool WorkWaiting()
+{
+    const Pump* pump = Pump::Get(false);
+    return pump && !pump->Idle();
 }
 
 bool RunningWaitedWork() { return g_waitedRuns > 0; }

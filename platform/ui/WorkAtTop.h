@@ -28,6 +28,9 @@ bool TraderActing();
 // comes is dropped (null: the work needs no owner).
 void RunAtTop(QObject* owner, std::function<void()> work);
 
+// True while work waits for the top or runs after waiting.
+bool WorkWaiting();
+
 // True while work that had to wait runs: a window it opens comes up behind
 // the window the trader worked in, which stays active, so that what the
 // trader did meanwhile keeps its window and its keys.

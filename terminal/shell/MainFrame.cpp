@@ -17,6 +17,7 @@
 #include "platform/ui/QtServices.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/DrawHelpers.h"
@@ -126,7 +127,7 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         // The journal asks to be shown by itself, at a new record: not the
         // user's command, and not to be run as one.
         if (id == ID_EVENT_LOG && ((m.wparam >> 16) & 0xFFFF) == kProgramsOwnRequest)
-            owner_.BringUpEventLog();
+            ui::RunAtTop(this, [this] { owner_.BringUpEventLog(); });
         else
             ExecuteCommand(id);
     });
@@ -138,9 +139,14 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
-        // The tables of a login that has ended are no business of this one's windows.
-        IDataStore* data = owner_.DataStore();
-        if (!data || data->IsCurrentReadyNotice(m.wparam)) owner_.OnReferenceReloaded();
+        // The refill waits while the trader has a menu or a question open or
+        // a command running (a send and its confirmation among them): the
+        // form he is acting on changes only once he is done with it.
+        ui::RunAtTop(this, [this, login = m.wparam] {
+            // The tables of a login that has ended are no business of this one's windows.
+            IDataStore* data = owner_.DataStore();
+            if (!data || data->IsCurrentReadyNotice(login)) owner_.OnReferenceReloaded();
+        });
     });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {

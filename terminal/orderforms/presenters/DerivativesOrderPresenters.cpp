@@ -79,6 +79,7 @@ void DerivativesOrderPresenter::OnCommand(int id)
 void DerivativesOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
+    if (id == ids::kQuantity || id == ids::kPrice || id == ids::kSum) m_typed = id;
     if (id == ids::kQuantity)
         OnQuantityChanged();
     else if (id == ids::kPrice)
@@ -193,6 +194,18 @@ void DerivativesOrderPresenter::OnInstrumentChanged()
     m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
     OnPriceChanged();
     UpdateControls();
+}
+
+void DerivativesOrderPresenter::DeriveAgain()
+{
+    // The value typed last stays, and the others follow it with the lot as reloaded.
+    m_view.SetText(fo::kLotSize, LotOf(*Order()).WholeText());
+    if (m_typed == ids::kSum)
+        OnSumChanged();
+    else if (m_typed == ids::kQuantity)
+        OnQuantityChanged();
+    else
+        OnPriceChanged();
 }
 
 // Quantity and price, which the sum is computed from, are empty or numbers.

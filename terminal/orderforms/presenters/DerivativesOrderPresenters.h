@@ -62,6 +62,9 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
     FormTraits Traits() const override { return {.testOrders = true}; }
 
+protected:
+    void DeriveAgain() override;
+
 private:
     int Kind() const { return Order()->GetKind(); }
     bool Market() const { return m_view.Checked(ids::kMarket); }
@@ -69,6 +72,8 @@ private:
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();
+    // The one of quantity, price and sum the trader typed last; 0: none.
+    int m_typed = 0;
 };
 
 class DerivativesAddressPresenter : public OrderFormPresenter {

@@ -57,6 +57,7 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
         // Only the user's typing recomputes; the values written here do not.
         if (m_view.Focused() != id) break;
         ConfirmationBecomesChange();
+        m_typed = id;
         if (id == ids::kQuantity) QuantityTyped();
         if (id == ids::kPrice) PriceTyped();
         if (id == ids::kSum) SumTyped();
@@ -67,6 +68,19 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
     case deal::kMatchRef: UserEdit(); break;
     default: break;
     }
+}
+
+void NegotiatedDealPresenter::DeriveAgain()
+{
+    // The value typed last stays, and the others follow it with the
+    // instrument's figures as reloaded (the sum follows quantity and price
+    // when none was typed).
+    if (m_typed == ids::kSum)
+        SumTyped();
+    else if (m_typed == ids::kPrice)
+        PriceTyped();
+    else
+        QuantityTyped();
 }
 
 void NegotiatedDealPresenter::QuantityTyped()

@@ -90,6 +90,9 @@ public:
 
     bool RepoBoard() const { return m_repoBoard; }
 
+protected:
+    void DeriveAgain() override;
+
 private:
     void OnInstrument() override;
     void KindControls();
@@ -101,6 +104,8 @@ private:
 
     IDealFormControls& m_controls;
     bool m_repoBoard = false;
+    // The one of quantity, price and sum the trader typed last; 0: none.
+    int m_typed = 0;
 };
 
 }  // namespace kestra::orderforms

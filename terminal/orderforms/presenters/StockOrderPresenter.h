@@ -75,6 +75,9 @@ public:
     int InstrumentDecimals() const { return Order() ? std::max(0, Order()->GetDecimals()) : 0; }
     int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
+protected:
+    void DeriveAgain() override;
+
 private:
     int Kind() const { return Order()->GetKind(); }
     bool Market() const { return m_view.Checked(ids::kMarket); }
@@ -82,6 +85,7 @@ private:
     // The instrument chosen left its table, and none is chosen in its place.
     bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
+    void ShowLotSize();
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();
@@ -97,6 +101,9 @@ private:
     bool SumInputsFit() const;
 
     Link m_link;
+    // The one of quantity (or hidden quantity), price and sum the trader
+    // typed last, which the others follow; 0 while he typed none of them.
+    int m_typed = 0;
 };
 
 }  // namespace kestra::orderforms
