@@ -79,7 +79,7 @@ void DerivativesOrderPresenter::OnCommand(int id)
 void DerivativesOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
-    if (id == ids::kQuantity || id == ids::kPrice || id == ids::kSum) m_typed = id;
+    if (id == ids::kQuantity || id == ids::kPrice || id == ids::kSum) NoteTyped(id);
     if (id == ids::kQuantity)
         OnQuantityChanged();
     else if (id == ids::kPrice)
@@ -198,14 +198,9 @@ void DerivativesOrderPresenter::OnInstrumentChanged()
 
 void DerivativesOrderPresenter::DeriveAgain()
 {
-    // The value typed last stays, and the others follow it with the lot as reloaded.
     m_view.SetText(fo::kLotSize, LotOf(*Order()).WholeText());
-    if (m_typed == ids::kSum)
-        OnSumChanged();
-    else if (m_typed == ids::kQuantity)
-        OnQuantityChanged();
-    else
-        OnPriceChanged();
+    RunTypedAgain({{ids::kQuantity, [this] { OnQuantityChanged(); }}, {ids::kSum, [this] { OnSumChanged(); }}},
+                  [this] { OnPriceChanged(); });
 }
 
 // Quantity and price, which the sum is computed from, are empty or numbers.

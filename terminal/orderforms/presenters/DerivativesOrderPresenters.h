@@ -63,6 +63,7 @@ public:
     FormTraits Traits() const override { return {.testOrders = true}; }
 
 protected:
+    // The lot shown, and quantity, price and sum as the one typed last has them.
     void DeriveAgain() override;
 
 private:
@@ -72,8 +73,6 @@ private:
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();
-    // The one of quantity, price and sum the trader typed last; 0: none.
-    int m_typed = 0;
 };
 
 class DerivativesAddressPresenter : public OrderFormPresenter {

@@ -57,7 +57,7 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
         // Only the user's typing recomputes; the values written here do not.
         if (m_view.Focused() != id) break;
         ConfirmationBecomesChange();
-        m_typed = id;
+        NoteTyped(id);
         if (id == ids::kQuantity) QuantityTyped();
         if (id == ids::kPrice) PriceTyped();
         if (id == ids::kSum) SumTyped();
@@ -72,15 +72,8 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
 
 void NegotiatedDealPresenter::DeriveAgain()
 {
-    // The value typed last stays, and the others follow it with the
-    // instrument's figures as reloaded (the sum follows quantity and price
-    // when none was typed).
-    if (m_typed == ids::kSum)
-        SumTyped();
-    else if (m_typed == ids::kPrice)
-        PriceTyped();
-    else
-        QuantityTyped();
+    RunTypedAgain({{ids::kPrice, [this] { PriceTyped(); }}, {ids::kSum, [this] { SumTyped(); }}},
+                  [this] { QuantityTyped(); });
 }
 
 void NegotiatedDealPresenter::QuantityTyped()

@@ -91,6 +91,7 @@ public:
     bool RepoBoard() const { return m_repoBoard; }
 
 protected:
+    // Quantity, price and sum as the one typed last has them.
     void DeriveAgain() override;
 
 private:
@@ -104,8 +105,6 @@ private:
 
     IDealFormControls& m_controls;
     bool m_repoBoard = false;
-    // The one of quantity, price and sum the trader typed last; 0: none.
-    int m_typed = 0;
 };
 
 }  // namespace kestra::orderforms

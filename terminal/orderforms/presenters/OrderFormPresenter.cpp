@@ -268,6 +268,14 @@ void OrderFormPresenter::RefillLists()
     m_guard.Apply();
 }
 
+void OrderFormPresenter::RunTypedAgain(const std::map<int, std::function<void()>>& byEdit,
+                                       const std::function<void()>& none) const
+{
+    const auto typed = byEdit.find(m_typed);
+    const std::function<void()>& handler = typed != byEdit.end() ? typed->second : none;
+    if (handler) handler();
+}
+
 void OrderFormPresenter::ForgetGoneChoices()
 {
     COrderData* order = Order();

@@ -3,6 +3,7 @@
 // writes them through a view and keeps no order of its own; the order window
 // owns the order and gives the presenter its host.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,9 +221,15 @@ protected:
     }
     // After a refill has put back what was entered: what the form computes
     // from its instrument's figures (a sum, pieces, a lot) is computed again
-    // from the values kept, with the figures as reloaded, as when the trader
-    // types the quantity. Nothing by default.
+    // from the values kept, with the figures as reloaded. Nothing by default.
     virtual void DeriveAgain() {}
+    // For a form whose quantity, price and sum follow one another: the trader
+    // typed into the edit `id`, one of them, which the others now follow.
+    void NoteTyped(int id) { m_typed = id; }
+    // Runs again the handler of the edit typed last (`none` when none of them
+    // was typed): it stays as typed, and the others follow it as they did
+    // when it was typed, with the figures as they are now.
+    void RunTypedAgain(const std::map<int, std::function<void()>>& byEdit, const std::function<void()>& none) const;
     // During a refill: the choices whose rows left their tables become
     // "nothing chosen" in the order, so that the lists filled from it choose
     // nothing in their place.
@@ -337,6 +344,7 @@ private:
     };
     int m_acting = 0;
     bool m_refillDue = false;
+    int m_typed = 0;  // the edit of quantity, price or sum typed last; 0: none
 
 protected:
     IOrderFormView& m_view;

@@ -60,7 +60,7 @@ void RtsOrderPresenter::OnCommand(int id)
 void RtsOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
-    if (id == ids::kPrice || id == ids::kQuantity || id == ids::kSum) m_typed = id;
+    if (id == ids::kPrice || id == ids::kQuantity || id == ids::kSum) NoteTyped(id);
     switch (id) {
     case ids::kPrice: PriceChanged(); break;
     case ids::kQuantity: QuantityChanged(); break;
@@ -288,15 +288,8 @@ void RtsOrderPresenter::OnSettlementAccount()
 
 void RtsOrderPresenter::DeriveAgain()
 {
-    // The value typed last stays, and the others follow it with the
-    // instrument's figures as reloaded (the sum follows quantity and price
-    // when none was typed).
-    if (m_typed == ids::kSum)
-        SumChanged();
-    else if (m_typed == ids::kPrice)
-        PriceChanged();
-    else
-        QuantityChanged();
+    RunTypedAgain({{ids::kPrice, [this] { PriceChanged(); }}, {ids::kSum, [this] { SumChanged(); }}},
+                  [this] { QuantityChanged(); });
 }
 
 // The three recomputations skip a division by a lot, price, quantity or

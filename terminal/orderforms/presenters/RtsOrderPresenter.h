@@ -41,6 +41,7 @@ public:
     std::vector<RowList> RowLists() const override;
 
 protected:
+    // Quantity, price and sum as the one typed last has them.
     void DeriveAgain() override;
 
 private:
@@ -65,8 +66,6 @@ private:
 
     std::string m_issueId, m_issueName, m_extId, m_settlPair, m_payCond, m_orderNum;
     std::string m_curr, m_depo, m_currPrice;
-    // The one of quantity, price and sum the trader typed last; 0: none.
-    int m_typed = 0;
     std::vector<std::string> m_accountTexts;
     // The instrument whose lot size of 0 the journal has been told of.
     mutable std::string m_zeroLotNoted;

@@ -67,7 +67,7 @@ void StockOrderPresenter::OnTextChanged(int id)
 {
     int focus = m_view.Focused();
     if ((id == ids::kQuantity || id == ids::kHidden || id == ids::kPrice || id == ids::kSum) && focus == id)
-        m_typed = id;
+        NoteTyped(id);
     if ((id == ids::kQuantity || id == ids::kHidden) && focus == id) {
         OnQuantityChanged();
         UpdateControls();
@@ -309,16 +309,12 @@ void StockOrderPresenter::ShowLotSize()
 
 void StockOrderPresenter::DeriveAgain()
 {
-    // The value typed last stays as typed, and the others follow it with the
-    // instrument's figures as reloaded, as they did when it was typed (the
-    // sum follows quantity and price when none was typed: as the order was shown).
+    // The sum follows quantity and price when none was typed: as the order was shown.
     ShowLotSize();
-    if (m_typed == ids::kSum)
-        OnSumChanged();
-    else if (m_typed == ids::kQuantity || m_typed == ids::kHidden)
-        OnQuantityChanged();
-    else
-        OnPriceChanged();
+    RunTypedAgain({{ids::kQuantity, [this] { OnQuantityChanged(); }},
+                   {ids::kHidden, [this] { OnQuantityChanged(); }},
+                   {ids::kSum, [this] { OnSumChanged(); }}},
+                  [this] { OnPriceChanged(); });
 }
 
 void StockOrderPresenter::UpdateControls()

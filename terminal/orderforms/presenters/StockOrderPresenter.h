@@ -76,6 +76,7 @@ public:
     int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
 protected:
+    // The lot shown, the pieces, and quantity, price and sum as the one typed last has them.
     void DeriveAgain() override;
 
 private:
@@ -101,9 +102,6 @@ private:
     bool SumInputsFit() const;
 
     Link m_link;
-    // The one of quantity (or hidden quantity), price and sum the trader
-    // typed last, which the others follow; 0 while he typed none of them.
-    int m_typed = 0;
 };
 
 }  // namespace kestra::orderforms

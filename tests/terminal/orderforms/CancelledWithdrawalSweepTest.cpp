@@ -11,8 +11,10 @@
 
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/tables/CTableData.h"
@@ -54,16 +56,26 @@ const ActiveOrder kOrders[] = {
      "700041", 44, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
 };
 
-// A firm's staff member, to whom every family's forms are open.
-struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInterface<ActiveOrder> {
+// A firm's staff member, to whom every family's forms are open; after the
+// cancelled withdrawal the trader presses "ВВОД" or "&СНЯТЬ".
+struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInterface<std::tuple<ActiveOrder, int>> {
     bool Firm() const override { return true; }
     void EditMarket(testing::MarketData& market) override
     {
         ReferenceReloadsOnDouble::EditMarket(market);
-        if (!GetParam().row) return;
+        if (!Active().row) return;
         for (auto& table : market.tables)
-            if (table.name == GetParam().table) table.rows.push_back(FromUtf8(GetParam().row));
+            if (table.name == Active().table) table.rows.push_back(FromUtf8(Active().row));
     }
+    void SetUp() override
+    {
+        ReferenceReloadsOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        // The login's own reference notice is handled, and its refill done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); }, kWaitMs));
+    }
+    static const ActiveOrder& Active() { return std::get<0>(GetParam()); }
+    static int Button() { return std::get<1>(GetParam()); }
     shell::CMainFrame* Frame() { return app->GetMainFrame(); }
     COrderFrame* Window() { return window->Window(); }
     OrderFormWidget* Form()
@@ -75,7 +87,7 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
     // the form on the order's change.
     OrderFormWidget* ChangeTheOrder()
     {
-        const ActiveOrder& o = GetParam();
+        const ActiveOrder& o = Active();
         app->ShowTableWindow(o.table);
         int line = -1;
         EXPECT_TRUE(QTest::qWaitFor(
@@ -126,18 +138,17 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
             if (control->isVisibleTo(&form)) mode += " " + std::to_string(id);
         return mode;
     }
-    // The reconnect, with every row of the reference answer kept in the
-    // other order, and its notice come.
+    // The reconnect, with every row of the reference answer kept in reverse
+    // order, and its notice come.
     void ReconnectAndAwaitTheNotice()
     {
         const unsigned notices = Frame()->ReferenceNotices();
         for (const char* block : kChanging) {
             std::vector<std::string> rows = v1[block];
-            if (!reordered) std::reverse(rows.begin(), rows.end());
+            std::reverse(rows.begin(), rows.end());
             ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows(block, rows); }))
                 << block;
         }
-        reordered = !reordered;
         ASSERT_TRUE(Frame()->ExecuteCommand(shell::cmd::kReconnect));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() > notices; }, kWaitMs))
             << "the reload's notice never came";
@@ -150,7 +161,6 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
             names.push_back(t.name);
         return names;
     }
-    bool reordered = false;  // the reference rows are served in reverse order
     // An order of another window, sent after the form's: what the form sent
     // before it has reached the double once it has.
     void SendAnOrderAfter(std::size_t mark)
@@ -182,51 +192,49 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
 
 TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
 {
-    const ActiveOrder& o = GetParam();
-    // What the trader does after the cancelled withdrawal: change the order,
-    // or withdraw it (after which it is no longer active).
-    for (const int button : {ids::kSend, ids::kWithdraw}) {
-        SCOPED_TRACE(std::string(o.family) + (button == ids::kWithdraw ? ": withdrawn" : ": changed"));
-        OrderFormWidget* form = ChangeTheOrder();
-        ASSERT_NE(form, nullptr);
-        // The change the trader means: another quantity.
-        if (auto* quantity = form->Control<QLineEdit>(ids::kQuantity); quantity && quantity->isEnabled())
-            ui::testing::Type(*form, ids::kQuantity, "2");
-        FillTheRest(*form, orders::OrderFormClassForKind(o.kind, *services), {}, o.kind);
-        const std::string before = ModeOf(*form);
-        ASSERT_TRUE(form->Control<QAbstractButton>(ids::kWithdraw)->isVisible()) << before;
-        ASSERT_TRUE(form->Control<QAbstractButton>(ids::kSend)->isEnabled()) << ProblemLine(*form);
-        const std::size_t mark = ReceivedCount(*group);
-        const unsigned refills = Window()->Refills();
+    const ActiveOrder& o = Active();
+    OrderFormWidget* form = ChangeTheOrder();
+    ASSERT_NE(form, nullptr);
+    // The change the trader means: another quantity.
+    if (auto* quantity = form->Control<QLineEdit>(ids::kQuantity); quantity && quantity->isEnabled())
+        ui::testing::Type(*form, ids::kQuantity, "2");
+    FillTheRest(*form, orders::OrderFormClassForKind(o.kind, *services), {}, o.kind);
+    const std::string before = ModeOf(*form);
+    ASSERT_TRUE(form->Control<QAbstractButton>(ids::kWithdraw)->isVisible()) << before;
+    ASSERT_TRUE(form->Control<QAbstractButton>(ids::kSend)->isEnabled()) << ProblemLine(*form);
+    const std::size_t mark = ReceivedCount(*group);
+    const unsigned refills = Window()->Refills();
 
-        std::string question;
-        script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
-            if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
-                question = FromUtf8(heading->property("text").toString().toStdString());
-            ReconnectAndAwaitTheNotice();
-            QTest::keyClick(&d, Qt::Key_Escape);
-        });
-        ui::testing::Click(*form, ids::kWithdraw);
-        EXPECT_EQ(question.rfind(W("Снятие - "), 0), 0u) << question;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->Refills() > refills; }, kWaitMs))
-            << "the form was never refilled";
-        ASSERT_EQ(Form(), form);
-        EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
-        EXPECT_EQ(ModeOf(*form), before) << ProblemLine(*form);
+    std::string question;
+    script.OnDialog(IDD_SUBMIT, [this, &question](ui::Dialog& d) {
+        if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
+            question = FromUtf8(heading->property("text").toString().toStdString());
+        ReconnectAndAwaitTheNotice();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    ui::testing::Click(*form, ids::kWithdraw);
+    EXPECT_EQ(question.rfind(W("Снятие - "), 0), 0u) << question;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->Refills() > refills; }, kWaitMs))
+        << "the form was never refilled";
+    ASSERT_EQ(Form(), form);
+    EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(ModeOf(*form), before) << ProblemLine(*form);
 
-        script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
-        ASSERT_TRUE(form->Control<QAbstractButton>(button)->isVisible());
-        ui::testing::Click(*form, button);
-        SendAnOrderAfter(mark);
-        EXPECT_EQ(NamesSince(mark),
-                  (std::vector<std::string>{button == ids::kWithdraw ? o.withdrawal : o.change, "ORDER"}));
-        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    }
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+    ASSERT_TRUE(form->Control<QAbstractButton>(Button())->isVisible());
+    ui::testing::Click(*form, Button());
+    SendAnOrderAfter(mark);
+    EXPECT_EQ(NamesSince(mark),
+              (std::vector<std::string>{Button() == ids::kWithdraw ? o.withdrawal : o.change, "ORDER"}));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, CancelledWithdrawal, ::testing::ValuesIn(kOrders),
-                         [](const ::testing::TestParamInfo<ActiveOrder>& info) {
-                             return "Kind" + std::to_string(info.param.kind);
+INSTANTIATE_TEST_SUITE_P(EveryFamily, CancelledWithdrawal,
+                         ::testing::Combine(::testing::ValuesIn(kOrders),
+                                            ::testing::Values(ids::kSend, ids::kWithdraw)),
+                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
+                             return "Kind" + std::to_string(std::get<0>(info.param).kind) +
+                                    (std::get<1>(info.param) == ids::kSend ? "Changed" : "Withdrawn");
                          });
 
 }  // namespace

@@ -12,9 +12,11 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/MainFrame.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
@@ -31,6 +33,14 @@ std::string Digits(std::string text)
 
 struct LotGrows : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override { securities = Reference(market, "securities").rows; }
+    void SetUp() override
+    {
+        OrderFormsOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        // The login's own reference notice is handled, and its refill done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->GetMainFrame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); },
+                                    kWaitMs));
+    }
     // The instruments again, Кедр-Энерго's lot 100.
     std::vector<std::string> WithTheLotGrown() const
     {

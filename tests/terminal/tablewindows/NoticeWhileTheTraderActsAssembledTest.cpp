@@ -138,11 +138,24 @@ struct NoticeWhileTheTraderActs : AssembledTerminal {
             }
         ADD_FAILURE() << "no item " << command;
     }
+    // The notice's viewer waits, and the trader's window is still the active one.
+    bool ViewerWaits() { return Viewer() == nullptr && Frame()->ActiveChild() == FrameOf("SECURITIES"); }
     orders::COrderData* Order() { return orders->Window().CurrentOrder(); }
     ui::ChildFrame* OrderWindowFrame()
     {
         orderforms::COrderFrame* window = orders->Window().Window();
         return window ? window->GetParentFrame() : nullptr;
+    }
+    // The order window came, on the focused row's instrument, and the
+    // notice's viewer after it, behind it.
+    void TheOrderIsTheRowsAndTheViewerBehindIt()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
+        EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBRNEVT        ");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer() != nullptr; }, kWaitMs))
+            << "the viewer came after the command";
+        EXPECT_EQ(Frame()->ActiveChild(), OrderWindowFrame()) << "the order window stays the active one";
+        EXPECT_TRUE(Behind(Viewer(), OrderWindowFrame()));
     }
 };
 
@@ -177,14 +190,9 @@ TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
     ASSERT_NE(actions, nullptr);
     PostNotice("SECURITIES");
     NoticeHandled(1);
-    EXPECT_EQ(Viewer(), nullptr) << "the viewer waits while the menu is open";
-    EXPECT_EQ(Frame()->ActiveChild(), FrameOf("SECURITIES"));
+    EXPECT_TRUE(ViewerWaits()) << "the viewer waits while the menu is open";
     Choose(*actions, ID_NEW_ORDER);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
-    EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBRNEVT        ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer() != nullptr; }, kWaitMs)) << "the viewer came after the command";
-    EXPECT_EQ(Frame()->ActiveChild(), OrderWindowFrame()) << "the order window stays the active one";
-    EXPECT_TRUE(Behind(Viewer(), OrderWindowFrame()));
+    TheOrderIsTheRowsAndTheViewerBehindIt();
 }
 
 // The tool bar's "Новая заявка" drop-down open with an instrument's row
@@ -199,18 +207,14 @@ TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocused
             return;
         PostNotice("SECURITIES");
         NoticeHandled(1);
-        waited = Viewer() == nullptr && Frame()->ActiveChild() == FrameOf("SECURITIES");
+        waited = ViewerWaits();
         Choose(*menu, kNewLinkedOrder);
     });
     QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
     ASSERT_NE(button, nullptr);
     button->trigger();
     EXPECT_TRUE(waited) << "the viewer waited while the drop-down was open";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
-    EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBRNEVT        ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer() != nullptr; }, kWaitMs)) << "the viewer came after the command";
-    EXPECT_EQ(Frame()->ActiveChild(), OrderWindowFrame()) << "the order window stays the active one";
-    EXPECT_TRUE(Behind(Viewer(), OrderWindowFrame()));
+    TheOrderIsTheRowsAndTheViewerBehindIt();
 }
 
 // A file dialog open (the orders' import): the notice's viewer waits, and
@@ -229,7 +233,7 @@ TEST_F(NoticeWhileTheTraderActs, ANoticeWhileAFileDialogIsOpenLeavesTheTradersWi
         dialog = true;
         PostNotice("SECURITIES");
         NoticeHandled(1);
-        waited = Viewer() == nullptr && Frame()->ActiveChild() == FrameOf("SECURITIES");
+        waited = ViewerWaits();
         files->reject();
     });
     Frame()->ExecuteCommand(shell::cmd::kImportOrders);
