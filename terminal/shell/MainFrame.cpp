@@ -558,11 +558,17 @@ void CMainFrame::OnMessageLines(int kind)
 
     if (!boxOpen_ && !r.boxText.empty() && serverTimeKnown) {
         boxOpen_ = true;
-        Boxes().Show(r.boxText, {}, ui::MbIcon::None, ui::MbButtons::Ok);
-        boxOpen_ = false;
-        CSectionLock lock(session->Lock());
-        for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
-            if (!session->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+        // The box waits while the trader has a menu or a dialog open or a
+        // command running: the answer he is giving is not the box's.
+        ui::RunAtTop(this, [this, text = r.boxText] {
+            Boxes().Show(text, {}, ui::MbIcon::None, ui::MbButtons::Ok);
+            boxOpen_ = false;
+            ISession* now = Session();
+            if (!now) return;
+            CSectionLock lock(now->Lock());
+            for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
+                if (!now->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+        });
     } else if (r.more) {
         PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
     }

@@ -1,9 +1,9 @@
-// A notice that opens windows (the unread notices' viewer, the notice's
-// table window) while the trader has a menu of the menu bar, the tool bar's
-// drop-down or a file dialog open, in the terminal as main puts it together
-// against the trading double: the windows wait while it is open, the command
-// chosen reaches the window whose menu it was, and the notice's windows come
-// up afterwards behind the window the trader works in.
+// Windows an event opens (a notice's viewer and table window, the box of a
+// server's error line) while the trader has a menu of the menu bar, the tool
+// bar's drop-down or a file dialog open, in the terminal as main puts it
+// together against the trading double: the windows wait while it is open,
+// the command chosen reaches the window whose menu it was, and the notice's
+// windows come up afterwards behind the window the trader works in.
 #include <QApplication>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -26,6 +26,7 @@
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/MPCStatusBar.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr unsigned kCloseWindow = 32818;     // "&Закрыть" of the "Файл" menu
 constexpr unsigned kNewLinkedOrder = 32981;  // "Новая связанная заявка..." of the tool bar's drop-down
 
-struct NoticeWhileTheTraderActs : AssembledTerminal {
+struct WhileTheTraderActs : AssembledTerminal {
     // The stop and linked orders are the user's.
     void EditConfig(testing::TradingConfig& config) override
     {
@@ -162,7 +163,7 @@ struct NoticeWhileTheTraderActs : AssembledTerminal {
 // "Файл" open over the instruments' window: the notice's viewer and its
 // table's window wait, and "Закрыть" closes the instruments' window; the
 // notice's windows are there afterwards.
-TEST_F(NoticeWhileTheTraderActs, CloseFromTheFileMenuClosesTheWindowItWasOpenOver)
+TEST_F(WhileTheTraderActs, CloseFromTheFileMenuClosesTheWindowItWasOpenOver)
 {
     Main().showTableWindow = true;
     Focus("SECURITIES", "NEVT");
@@ -183,7 +184,7 @@ TEST_F(NoticeWhileTheTraderActs, CloseFromTheFileMenuClosesTheWindowItWasOpenOve
 // "Действия" open with an instrument's row focused: the notice's viewer
 // waits, "Новая заявка..." opens the form on that row's instrument, and the
 // viewer comes up behind the order window.
-TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
+TEST_F(WhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
 {
     Focus("SECURITIES", "NEVT");
     QMenu* actions = OpenBarMenu("Действия");
@@ -197,7 +198,7 @@ TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
 
 // The tool bar's "Новая заявка" drop-down open with an instrument's row
 // focused: the same, through the toolkit's own menu.
-TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
+TEST_F(WhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
 {
     Focus("SECURITIES", "NEVT");
     bool waited = false;
@@ -220,7 +221,7 @@ TEST_F(NoticeWhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocused
 // A file dialog open (the orders' import): the notice's viewer waits, and
 // once the dialog is cancelled the instruments' window is still the active
 // one, the viewer behind it.
-TEST_F(NoticeWhileTheTraderActs, ANoticeWhileAFileDialogIsOpenLeavesTheTradersWindowActive)
+TEST_F(WhileTheTraderActs, ANoticeWhileAFileDialogIsOpenLeavesTheTradersWindowActive)
 {
     Focus("SECURITIES", "NEVT");
     bool waited = false, dialog = false;
@@ -242,6 +243,29 @@ TEST_F(NoticeWhileTheTraderActs, ANoticeWhileAFileDialogIsOpenLeavesTheTradersWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer() != nullptr; }, kWaitMs)) << "the viewer came after the dialog";
     EXPECT_EQ(Frame()->ActiveChild(), FrameOf("SECURITIES"));
     EXPECT_TRUE(Behind(Viewer(), FrameOf("SECURITIES")));
+}
+
+// An error line coming while "Файл" is open: the line shows at once, and
+// its box waits until the menu is closed.
+TEST_F(WhileTheTraderActs, AnErrorLinesBoxWaitsWhileAMenuIsOpen)
+{
+    Focus("SECURITIES", "NEVT");
+    QMenu* file = OpenBarMenu("Файл");
+    ASSERT_NE(file, nullptr);
+    const std::size_t shown = boxes.calls.size();
+    app->AddMessage(W("ОШИБКА! Отклонено сервером: WD_ORDER_BY_NUMBER"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Frame()->GetStatusPanes().Bar().PaneText(1).find(
+                       W("ОШИБКА! Отклонено сервером: WD_ORDER_BY_NUMBER")) != std::string::npos;
+        },
+        kWaitMs))
+        << "the line never came";
+    EXPECT_EQ(boxes.calls.size(), shown) << "the box waits while the menu is open";
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.calls.size() > shown; }, kWaitMs))
+        << "the box came once the menu was closed";
+    EXPECT_NE(boxes.calls.back().text.find(W("ОШИБКА! Отклонено сервером: WD_ORDER_BY_NUMBER")), std::string::npos);
 }
 
 }  // namespace
