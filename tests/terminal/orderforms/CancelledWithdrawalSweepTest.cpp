@@ -114,7 +114,9 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
         grid->setCurrentIndex(grid->model()->index(line, 1));
         grid->setFocus();
         // An order window left from before shows a new order (a change is sent, or withdrawn).
-        if (Window()) EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionEnter);
+        if (Window()) {
+            EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionEnter);
+        }
         QTest::keyClick(grid, Qt::Key_F4);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Window() && Window()->Order()->GetAction() == orders::kActionChange && Form(); }, kWaitMs))
