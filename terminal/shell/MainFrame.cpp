@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <utility>
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSink.h"
@@ -556,12 +558,18 @@ void CMainFrame::OnMessageLines(int kind)
     }
     if (r.statusChanged) ShowStatusTexts(message, serverTime);
 
-    if (!boxOpen_ && !r.boxText.empty() && serverTimeKnown) {
+    const bool boxed = !r.boxText.empty() && serverTimeKnown;
+    if (boxed && !waitingBox_.empty()) {
+        // A box that waits is not open yet: it shows these lines too.
+        waitingBox_ += r.boxText;
+        if (r.more) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
+    } else if (boxed && !boxOpen_) {
         boxOpen_ = true;
+        waitingBox_ = r.boxText;
         // The box waits while the trader has a menu or a dialog open or a
         // command running: the answer he is giving is not the box's.
-        ui::RunAtTop(this, [this, text = r.boxText] {
-            Boxes().Show(text, {}, ui::MbIcon::None, ui::MbButtons::Ok);
+        ui::RunAtTop(this, [this] {
+            Boxes().Show(std::exchange(waitingBox_, {}), {}, ui::MbIcon::None, ui::MbButtons::Ok);
             boxOpen_ = false;
             ISession* now = Session();
             if (!now) return;

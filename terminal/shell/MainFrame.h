@@ -220,6 +220,7 @@ private:
     std::array<QToolBar*, 4> bars_{};
     std::unique_ptr<MainFramePanels> panels_;
     bool boxOpen_ = false;
+    std::string waitingBox_;  // the lines of a box that waits for the top
     std::chrono::milliseconds lastPollDuration_{0};
     bool closing_ = false;
     QPointer<QProgressBar> progress_;
