@@ -363,7 +363,7 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
 // book's command is done, and that window then comes up behind the book,
 // whether it opens then or was open already, and never becomes the active
 // window.
-TEST_F(RowMenuAssembled, ANoticesTableWindowComesUpBehindTheBookWhileItsMenuIsOpen)
+TEST_F(RowMenuAssembled, ANoticesTableWindowWaitsForTheBooksMenuAndComesUpBehindTheBook)
 {
     Main().showWindowOnAlert = true;
     Main().showTableWindow = true;
