@@ -178,6 +178,8 @@ public:
     // The normal rectangle, kept while in full screen.
     QRect NormalRect() const { return fullScreen_ ? savedNormal_ : normalGeometry(); }
     std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
+    // The reference notices that have come (their refills may wait for the top).
+    unsigned ReferenceNotices() const { return referenceNotices_; }
     // After a reconnect: the indicator at its minimum and the last poll taken
     // as slower than the range, until a poll of the new connection answers.
     void ResetConnectionProgress();
@@ -213,10 +215,12 @@ private:
     bool fullScreen_ = false;
     std::unique_ptr<QWidget> splash_;
     unsigned readyCount_ = 0;  // data-ready notices handled
+    unsigned referenceNotices_ = 0;
     std::unique_ptr<MPCStatusBar> status_;
     std::array<QToolBar*, 4> bars_{};
     std::unique_ptr<MainFramePanels> panels_;
     bool boxOpen_ = false;
+    std::string waitingBox_;  // the lines of a box that waits for the top
     std::chrono::milliseconds lastPollDuration_{0};
     bool closing_ = false;
     QPointer<QProgressBar> progress_;

@@ -54,6 +54,9 @@ struct AssembledTerminal : ::testing::Test {
     virtual void EditConfig(testing::TradingConfig&) {}
     // Files of the program folder written before the program starts.
     virtual void SeedProgramFolder() {}
+    // Changes to the program's parts (the fakes below in place of the
+    // desktop's services) before the program is put together.
+    virtual void EditParts(shell::BrokerAppParts&) {}
 
     void SetUp() override
     {
@@ -82,6 +85,7 @@ struct AssembledTerminal : ::testing::Test {
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
         parts.shell = &shell;
+        EditParts(parts);
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         login = std::make_unique<shell::CLoginFlow>(*app);
         opener = std::make_unique<TableWindowOpener>(*app);

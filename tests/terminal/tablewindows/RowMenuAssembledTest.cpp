@@ -17,6 +17,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MessageSink.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
@@ -326,7 +327,8 @@ TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsTo
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
-// ---- a notice while the menu is open
+// ---- a notice while the menu is open: its viewer waits until the command is
+// done, then comes up behind the book
 
 TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCommandToTheBook)
 {
@@ -337,14 +339,18 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
     app->ActivateDocument(Doc(kVlzvBook));
     ui::ChildFrame* book = Doc(kVlzvBook)->GetFrame();
     QMdiArea* area = book->mdiArea();
+    auto& unread = app->GetMainFrame()->Panels().Alerts();
     Mark();
     boxes.Script(ui::IDYES);
     RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
         PostNotice();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
-        EXPECT_EQ(area->currentSubWindow(), book) << "the viewer comes up behind the book";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unread.Unread().size() == 1; }, kWaitMs));
+        EXPECT_EQ(Viewers(), 0) << "the viewer waits while the menu is open";
+        EXPECT_EQ(area->currentSubWindow(), book);
     });
     ASSERT_EQ(boxes.calls.size(), 1u) << "the book asks its question";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs)) << "the viewer came once the menu was done";
+    EXPECT_EQ(area->currentSubWindow(), book) << "the viewer comes up behind the book";
     ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
     const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
     ASSERT_EQ(withdrawals.size(), 1u);
@@ -353,10 +359,11 @@ TEST_F(RowMenuAssembled, ANoticeThatOpensTheViewerWhileTheMenuIsOpenLeavesTheCom
 }
 
 // With "ShowTableWindow" on, the viewer brings the notice's table window up
-// as well; while the book's menu is open that window comes up behind the
-// book, whether it opens then or was open already, and never becomes the
-// active window.
-TEST_F(RowMenuAssembled, ANoticesTableWindowComesUpBehindTheBookWhileItsMenuIsOpen)
+// as well; a notice that comes while the book's menu is open waits until the
+// book's command is done, and that window then comes up behind the book,
+// whether it opens then or was open already, and never becomes the active
+// window.
+TEST_F(RowMenuAssembled, ANoticesTableWindowWaitsForTheBooksMenuAndComesUpBehindTheBook)
 {
     Main().showWindowOnAlert = true;
     Main().showTableWindow = true;
@@ -381,11 +388,15 @@ TEST_F(RowMenuAssembled, ANoticesTableWindowComesUpBehindTheBookWhileItsMenuIsOp
     boxes.Script(ui::IDNO);
     RightClick(kVlzvBook, 3, ID_WITHDRAW_SELECTED, [&] {
         PostNotice();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1 && securities(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unread.Unread().size() == 1; }, kWaitMs));
+        EXPECT_EQ(Viewers(), 0) << "the viewer waits while the menu is open";
+        EXPECT_EQ(securities(), nullptr) << "the table's window waits while the menu is open";
         EXPECT_EQ(area->currentSubWindow(), book);
-        EXPECT_TRUE(below(securities())) << "the table's window opens behind the book";
     });
     ASSERT_EQ(boxes.calls.size(), 1u) << "the book asks its question";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1 && securities(); }, kWaitMs));
+    EXPECT_EQ(area->currentSubWindow(), book);
+    EXPECT_TRUE(below(securities())) << "the table's window opens behind the book";
 
     // Both open: the next notice shows in the viewer, and neither it nor the
     // table's window takes the book's place.
@@ -405,6 +416,11 @@ TEST_F(RowMenuAssembled, ANoticesTableWindowComesUpBehindTheBookWhileItsMenuIsOp
         EXPECT_TRUE(below(securities())) << "the table's window stays behind the book";
     });
     ASSERT_EQ(boxes.calls.size(), 2u);
+    // The viewer shows the new notice once the command is done, behind the book.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::WorkWaiting(); }, kWaitMs));
+    EXPECT_EQ(area->currentSubWindow(), book);
+    EXPECT_EQ(activated, std::vector<std::string>{}) << "another window became active after the command";
+    EXPECT_TRUE(below(securities())) << "the table's window stays behind the book";
     ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
     const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
     ASSERT_EQ(withdrawals.size(), 1u);
@@ -428,13 +444,15 @@ TEST_F(RowMenuWithSellAllRight, SellingEveryPositionFromTheMenuAsksThoughANotice
     CBrokerDoc* positions = OpenWithRows("MEMBERSPOSITIONS", 1);
     ASSERT_NE(positions, nullptr);
     app->ActivateDocument(positions);
+    auto& unread = app->GetMainFrame()->Panels().Alerts();
     boxes.Script(ui::IDNO);
     RightClick("MEMBERSPOSITIONS", 0, ID_SELL_ALL, [&] {
         PostNotice();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unread.Unread().size() == 1; }, kWaitMs));
     });
     ASSERT_EQ(boxes.calls.size(), 1u) << "the positions window asks its question";
     EXPECT_EQ(boxes.calls[0].text, W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewers() == 1; }, kWaitMs));
     EXPECT_EQ(app->GetMainFrame()->ActiveChild(), positions->GetFrame());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
