@@ -8,6 +8,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/TableWindowRules.h"
 
 namespace kestra::tablewindows {
@@ -210,7 +211,7 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
     if (gridRow == 0)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
-        OpenOrderBookOfRow(gridRow);
+        OpenOrderBookOfRow(RowPick::OnGridRow(gridRow));
     else if (gridRow > 0)
         RunDefaultCommand(gridRow);
 }
@@ -229,18 +230,16 @@ void CBrokerDoc::SortByHeader(int gridColumn)
     table_->SetSortColumns(next);
 }
 
-void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
+void CBrokerDoc::OpenOrderBookOfRow(const RowPick& pick)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app || !table_ || !table_->GetRowSet() || app->GetCommandContext().grainMode) return;
     std::string book;
     {
         std::lock_guard lock(table_->GetRowsLock());
-        const CTRowSet& rows = *table_->GetRowSet();
-        const int index = table_->GetView().GetRowIndex(gridRow - 1);
-        if (index < 0 || index >= rows.GetCount()) return;
-        const CTRow* row = rows.GetRow(index);
-        const CTHeader& header = rows.GetHeader();
+        const CTRow* row = FindPicked(*table_, pick).row;
+        if (!row) return;
+        const CTHeader& header = table_->GetRowSet()->GetHeader();
         const int board = header.FindColumn("ETC_SECBOARD");
         const int code = header.FindColumn("ETC_SECCODE");
         if (board < 0 || code < 0) return;

@@ -70,20 +70,30 @@ std::unique_ptr<orders::COrderData> CBrokerDoc::BuildOrderFromRow(unsigned comma
                                            RowOrderContext::From(*parts->services));
 }
 
-void CBrokerDoc::ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow)
+void CBrokerDoc::ExecuteOrderCommand(unsigned command, const RowPick& pick, bool sendNow)
 {
     const RowOrderParts* parts = OrderParts();
     if (!parts || !table_ || !table_->GetRowSet()) return;
     const RowOrderContext context = RowOrderContext::From(*parts->services);
     std::optional<RowOrderStep> step;
     {
+        // Found and built in one hold: a merge between the two would leave
+        // another row where the picked one was.
         std::lock_guard lock(table_->GetRowsLock());
-        step = PrepareOrderCommand(command, RowAt(*table_, gridRow), TableName(), table_->GetCaption(), sendNow,
-                                   KillOrderOnEdit(), *parts->services, context);
+        step = PrepareOrderCommandOnRow(command, FindPicked(*table_, pick).row, sendNow, context);
     }
     if (!step) return;
     PartsOrderSink sink(*parts);
     RunOrderStep(std::move(*step), sink);
+}
+
+std::optional<RowOrderStep> CBrokerDoc::PrepareOrderCommandOnRow(unsigned command, const CTRow* row, bool sendNow,
+                                                                 const RowOrderContext& context)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts || !table_) return std::nullopt;
+    return PrepareOrderCommand(command, row, TableName(), table_->GetCaption(), sendNow, KillOrderOnEdit(),
+                               *parts->services, context);
 }
 
 void CBrokerDoc::ExecuteOrderCommandOnKeys(unsigned command, std::string_view table,
@@ -175,18 +185,18 @@ void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vecto
     }
 }
 
-void CBrokerDoc::OpenPositionForm(int gridRow)
+void CBrokerDoc::OpenPositionForm(const RowPick& pick)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
     ui::View* view =
         app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"), true);
     // Only a positions row fills the form; from other tables it opens as it is.
-    if (!table_ || TableName() != "MEMBERSPOSITIONS" || gridRow <= 0) return;
+    if (!table_ || TableName() != "MEMBERSPOSITIONS") return;
     auto* formView = dynamic_cast<ui::FormView*>(view);
     if (auto* form = formView ? dynamic_cast<orderforms::FormSetupMembersPositions*>(formView->GetForm()) : nullptr) {
         std::lock_guard lock(table_->GetRowsLock());
-        if (const CTRow* row = RowAt(*table_, gridRow)) form->SetPositionRow(row);
+        if (const CTRow* row = FindPicked(*table_, pick).row) form->SetPositionRow(row);
     }
 }
 
@@ -270,9 +280,9 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     if (!openBook.empty()) {
         app->ShowTableWindow(openBook);
     } else if (command == 1) {
-        OpenOrderBookOfRow(gridRow);
+        OpenOrderBookOfRow(RowPick::OnGridRow(gridRow));
     } else if (command == ID_CHANGE_POSITION) {
-        OpenPositionForm(gridRow);
+        OpenPositionForm(RowPick::OnGridRow(gridRow));
     } else if (command != 0) {
         ExecuteOrderCommand(command, gridRow, false);
     }

@@ -16,6 +16,8 @@
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
+#include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/RowPick.h"
 
 class QLabel;
 class CTableData;
@@ -83,11 +85,20 @@ public:
     bool OneCellSelected() const;
     // The grid row of a selection lying in one row, 0 otherwise.
     int SingleSelectedGridRow() const;
+    // The same rows as the commands pick them: while a pop-up menu's command
+    // runs, the rows it was opened on, by key (level by price).
+    RowPick FocusPick() const;
+    RowPick SingleSelectedPick() const;
+    std::vector<RowPick> SelectedPicks() const;
     // Writes the book's "OWN_BIDS" column and colours; true when it changed.
     bool UpdateOwnOrdersColumn();
     // The own orders at the price and side of the single selected row.
     bool CollectOwnOrdersUnderFocus();
+    // The own orders collected last to the price of the row at the grid row,
+    // or of the level one row above or below the selected one (raise and
+    // lower); the target is read in the same look at the book as the level.
     bool MoveOwnOrdersToRow(int gridRow);
+    bool MoveOwnOrdersOneRow(bool up);
     void WithdrawOwnOrdersUnderPointer();
     // Keys of the own-orders table's rows collected last.
     const std::vector<std::string>& OwnOrderKeys() const { return ownOrders_; }
@@ -119,34 +130,50 @@ private:
     // command runs, the grid's focus and selection are answered from these,
     // found again in the table as it is now: updates that arrive meanwhile
     // move rows, and the grid keeps its focus by row number.
+    // A selected row of another table than a book: its key, and the number
+    // of the order in it to name it by once it has left.
+    struct MenuRow {
+        std::string key;
+        std::string number;
+    };
     struct MenuRows {
         bool book = false;
-        bool clicked = false;               // a row (level) was clicked
-        std::string key;                    // the clicked row (other tables)
-        MenuLevel level;                    // the clicked level (books)
-        bool oneCell = false;               // exactly one cell was selected
-        bool singleRow = false;             // the selection lay in the clicked row alone
-        std::vector<std::string> selected;  // keys of the selected rows
-        std::vector<MenuLevel> levels;      // the selected levels (books)
+        bool clicked = false;           // a row (level) was clicked
+        std::string key;                // the clicked row (other tables)
+        MenuLevel level;                // the clicked level (books)
+        bool oneCell = false;           // exactly one cell was selected
+        bool singleRow = false;         // the selection lay in the clicked row alone
+        std::vector<MenuRow> selected;  // the selected rows
+        std::vector<MenuLevel> levels;  // the selected levels (books)
     };
     MenuRows TakeMenuRows(int clickedGridRow);
+    // The clicked row (level) as a pick.
+    RowPick MenuPick() const;
     // The grid row showing the clicked row (level) now; 0 when it left.
     int MenuGridRow() const;
-    std::vector<int> MenuSelectedGridRows() const;
+    bool AnyMenuSelectedRowShown() const;
     // The own orders of a level that are still active at its price and side.
     std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level) const;
     // The chosen command on the rows the menu was opened on, after its rule
     // is asked again; a refusal is told with its reason.
     void RunMenuCommand(unsigned command);
     std::string MenuRefusal(unsigned command, bool gone);
+    // "Заявки №7 больше нет в таблице.": the selected orders that left.
+    static std::string GoneOrdersText(const std::vector<MenuRow>& gone);
     void TellRefusal(const std::string& text);
     ui::GridCellRef CellAt(QPoint viewportPos) const;
-    std::vector<int> SelectedGridRows() const;
-    // The orders the batch withdrawal would withdraw and how many of them
-    // cannot be withdrawn; `keys` gets the rows (of the own-orders table in
-    // an order book).
-    std::pair<int, int> CountSelectedOrders(std::vector<std::string>* keys = nullptr);
+    // The batch withdrawal of the selected orders: how many it would
+    // withdraw and how many of them cannot be withdrawn. `out`, when given,
+    // gets the withdrawals, built in the same look at the table as the rows
+    // were found, and the selected rows that left while the menu was open.
+    struct SelectedOrders {
+        std::vector<RowOrderStep> steps;
+        std::vector<MenuRow> gone;
+    };
+    std::pair<int, int> CountSelectedOrders(SelectedOrders* out = nullptr);
     void WithdrawSelectedOrders();
+    // The own orders collected last to a price (display text, blanks removed).
+    bool MoveOwnOrdersToPrice(const std::string& price);
     void OpenChartOfFocusRow(int mode);
     // "Продать все ЦБ...": a positions table and a user who may sell everything.
     bool MaySellAll() const;
