@@ -574,6 +574,22 @@ struct RowMenuPositions : RowMenuAssembled, ::testing::WithParamInterface<bool> 
                                   {"ORDERBUY", "0"}});
         }));
     }
+    // The positions window open with GRAN, KDRE and VLZV held, 7, 30 and 5.
+    void HoldThree()
+    {
+        OpenWithRows("MEMBERSPOSITIONS", 1);
+        Hold("GRAN", "7");
+        Hold("KDRE", "30");
+        Hold("VLZV", "5");
+        // The demo's KDRE row is there before the double says how much is held.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const int held = PositionRow("KDRE");
+                return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0 && held >= 0 &&
+                       Raw("MEMBERSPOSITIONS", held, "NETTO") == "30";
+            },
+            kWaitMs));
+    }
     int PositionRow(const char* code)
     {
         for (int r = 0; r < Model("MEMBERSPOSITIONS")->rowCount(); ++r)
@@ -588,18 +604,8 @@ struct RowMenuPositions : RowMenuAssembled, ::testing::WithParamInterface<bool> 
 TEST_P(RowMenuPositions, ClosingAPositionClosesTheClickedOneWhenTheRowsAboveItLeave)
 {
     Main().submitFlag = GetParam();
-    OpenWithRows("MEMBERSPOSITIONS", 1);
-    Hold("GRAN", "7");
-    Hold("KDRE", "30");
-    Hold("VLZV", "5");
-    // The demo's KDRE row is there before the double says how much is held.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int held = PositionRow("KDRE");
-            return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0 && held >= 0 &&
-                   Raw("MEMBERSPOSITIONS", held, "NETTO") == "30";
-        },
-        kWaitMs));
+    HoldThree();
+    if (HasFatalFailure()) return;
     const int kdre = PositionRow("KDRE");
     ASSERT_GT(kdre, PositionRow("GRAN"));
     ASSERT_GT(PositionRow("VLZV"), kdre);
@@ -905,17 +911,8 @@ struct RowMenuOnMovingPositions : RowMenuOnMovingTable {
 // window takes at them.
 TEST_F(RowMenuOnMovingPositions, APositionsCommandsActOnTheClickedPositionWhileTheRowsMove)
 {
-    OpenWithRows("MEMBERSPOSITIONS", 1);
-    Hold("GRAN", "7");
-    Hold("KDRE", "30");
-    Hold("VLZV", "5");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int held = PositionRow("KDRE");
-            return PositionRow("GRAN") >= 0 && PositionRow("VLZV") >= 0 && held >= 0 &&
-                   Raw("MEMBERSPOSITIONS", held, "NETTO") == "30";
-        },
-        kWaitMs));
+    HoldThree();
+    if (HasFatalFailure()) return;
     std::shared_ptr<MovingTable> table = OpenMoving("MEMBERSPOSITIONS");
     ASSERT_NE(table, nullptr);
     for (unsigned command : {ID_CLOSE_POSITION, ID_CHANGE_POSITION}) {
