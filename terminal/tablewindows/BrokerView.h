@@ -126,16 +126,16 @@ private:
         bool buy = true;
         std::vector<std::string> own;  // keys in the own-orders table
     };
-    // What a right click took of the table. While the menu is open and its
-    // command runs, the grid's focus and selection are answered from these,
-    // found again in the table as it is now: updates that arrive meanwhile
-    // move rows, and the grid keeps its focus by row number.
     // A selected row of another table than a book: its key, and the number
     // of the order in it to name it by once it has left.
     struct MenuRow {
         std::string key;
         std::string number;
     };
+    // What a right click took of the table. While the menu is open and its
+    // command runs, the grid's focus and selection are answered from these,
+    // found again in the table as it is now: updates that arrive meanwhile
+    // move rows, and the grid keeps its focus by row number.
     struct MenuRows {
         bool book = false;
         bool clicked = false;           // a row (level) was clicked
