@@ -239,16 +239,20 @@ void CBrokerDoc::OpenOrderBookOfRow(const RowPick& pick)
         std::lock_guard lock(table_->GetRowsLock());
         const CTRow* row = FindPicked(*table_, pick).row;
         if (!row) return;
-        const CTHeader& header = table_->GetRowSet()->GetHeader();
-        const int board = header.FindColumn("ETC_SECBOARD");
-        const int code = header.FindColumn("ETC_SECCODE");
-        if (board < 0 || code < 0) return;
-        const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
-        // The book's name carries the instrument key: board in 4 characters, code in 12.
-        book =
-            (forts ? "BIDD" : "BIDS") + PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
+        book = BookOfInstrumentRow(*row);
     }
-    app->ShowTableWindow(book);
+    if (!book.empty()) app->ShowTableWindow(book);
+}
+
+std::string CBrokerDoc::BookOfInstrumentRow(const CTRow& row) const
+{
+    const CTHeader& header = table_->GetRowSet()->GetHeader();
+    const int board = header.FindColumn("ETC_SECBOARD");
+    const int code = header.FindColumn("ETC_SECCODE");
+    if (board < 0 || code < 0) return {};
+    const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
+    // The book's name carries the instrument key: board in 4 characters, code in 12.
+    return (forts ? "BIDD" : "BIDS") + PadRight(Trim(row.GetText(board)), 4) + PadRight(Trim(row.GetText(code)), 12);
 }
 
 void CBrokerDoc::RegisterCommands()

@@ -131,12 +131,16 @@ public:
     void OpenPositionForm(const RowPick& pick);
     // The order book of the picked row of an instruments table.
     void OpenOrderBookOfRow(const RowPick& pick);
+    // The name of that book's table, from a row of this table (the caller
+    // holds the rows lock); empty without the board and code columns.
+    std::string BookOfInstrumentRow(const CTRow& row) const;
     // "KillOrderOnEdit" and "HighlightOwnBids" of the main settings.
     bool KillOrderOnEdit() const;
     bool HighlightOwnBids() const;
 
 private:
-    // The default command of a double click on a data row.
+    // The default command of a double click on a data row: chosen from the
+    // row and built on it in one look at the table.
     void RunDefaultCommand(int gridRow);
     void SortByHeader(int gridColumn);
     void RegisterCommands();

@@ -213,8 +213,12 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     std::string openBook;
     std::string reportNumber;
     std::optional<std::string> sender;
+    std::string position;  // the key of the positions row the form shows
+    std::optional<RowOrderStep> step;
     unsigned command = 0;
     {
+        // The row is chosen from and acted on in this one hold: a merge after
+        // it would leave another row on the clicked line.
         std::lock_guard lock(table_->GetRowsLock());
         const CTRow* row = RowAt(*table_, gridRow);
         if (!row) return;
@@ -228,7 +232,8 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             if (!id) id = row->GetTextByName("ETC_SENDER_ID");
             sender = id ? Trim(*id) : std::string();
         } else if (name == "FO_SECURITIES") {
-            command = 1;  // the derivatives book, as a securities row opens its book
+            // The derivatives book, as a securities row opens its book.
+            if (!app->GetCommandContext().grainMode) openBook = BookOfInstrumentRow(*row);
         } else if (name == "ISSUE") {
             openBook = "BIDR" + CellValue(*row, "ID");
         } else if (IsOneOf(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
@@ -255,6 +260,10 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
         } else if (name == "MEMBERSPOSITIONS") {
             if (context.role == "ADMIN" || (context.role == "BROKR" && context.changePos)) command = ID_CHANGE_POSITION;
         }
+        if (command == ID_CHANGE_POSITION)
+            position = row->GetKey();
+        else if (command != 0)
+            step = PrepareOrderCommandOnRow(command, row, false, context);
     }
     if (sender) {
         // The dialog is modal: the rows lock is not held while it runs.
@@ -279,12 +288,12 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     }
     if (!openBook.empty()) {
         app->ShowTableWindow(openBook);
-    } else if (command == 1) {
-        OpenOrderBookOfRow(RowPick::OnGridRow(gridRow));
     } else if (command == ID_CHANGE_POSITION) {
-        OpenPositionForm(RowPick::OnGridRow(gridRow));
-    } else if (command != 0) {
-        ExecuteOrderCommand(command, gridRow, false);
+        // The form opens outside the lock and takes the row found again by its key.
+        OpenPositionForm(RowPick::OfKey(position));
+    } else if (step && parts) {
+        PartsOrderSink sink(*parts);
+        RunOrderStep(std::move(*step), sink);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -939,6 +940,69 @@ TEST_F(RowMenuOnMovingPositions, APositionsCommandsActOnTheClickedPositionWhileT
         }
         // The window shows the table as it is now before the next right click.
         Doc("MEMBERSPOSITIONS")->GetView()->OnTableChanged(CTableProcess::kRowsChanged, 0);
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A double click runs the row's default command on the row double-clicked,
+// while the table moves under every look the window takes at it: the change
+// of the clicked order in the orders window, a new order at the clicked
+// level's price in the book, the member-position form on the clicked
+// position (the user may change positions).
+TEST_F(RowMenuOnMovingPositions, ADoubleClickActsOnTheClickedRowWhileTheRowsMove)
+{
+    std::vector<std::string> mine;
+    for (int row : {0, 1, 2})  // bids
+        mine.push_back(BuyVlzv(Cell(kVlzvBook, row, "Price")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(mine.begin(), mine.end(), [&](auto& n) { return ShownRowOf(n) >= 0; }); }, kWaitMs));
+    HoldThree();
+    if (HasFatalFailure()) return;
+    const std::string level = Cell(kVlzvBook, 5, "Price");
+    struct Case {
+        std::string table;
+        int row;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases{
+        {"SHORDERS", ShownRowOf(mine[1]),
+         [&] {
+             orders::COrderData* order = orders->Window().CurrentOrder();
+             ASSERT_NE(order, nullptr);
+             EXPECT_EQ(order->GetAction(), orders::kActionChange);
+             EXPECT_EQ(order->GetParamValue("OrderNum"), mine[1]);
+         }},
+        {kVlzvBook, 5,
+         [&] {
+             orders::COrderData* order = orders->Window().CurrentOrder();
+             ASSERT_NE(order, nullptr);
+             EXPECT_EQ(order->GetAction(), orders::kActionEnter);
+             EXPECT_EQ(Trim(order->GetParamValue("Price")), level);
+         }},
+        {"MEMBERSPOSITIONS", PositionRow("KDRE"),
+         [&] {
+             ui::DocTemplate* forms = app->GetMembersPositionsTemplate();
+             ASSERT_TRUE(forms && !forms->Documents().empty());
+             ui::Document* doc = forms->Documents().front();
+             auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
+             auto* form = view ? dynamic_cast<orderforms::FormSetupMembersPositions*>(view->GetForm()) : nullptr;
+             ASSERT_NE(form, nullptr);
+             EXPECT_EQ(form->Choice().instrument, "KDRE");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_GE(c.row, 1);
+        std::shared_ptr<MovingTable> table = OpenMoving(c.table);
+        ASSERT_NE(table, nullptr);
+        // The first press of the double click, then its second with the rows moving.
+        ui::GridView* grid = Grid(c.table);
+        const QPoint at = grid->visualRect(grid->model()->index(c.row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        table->Move(true);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        table->Move(false);
+        c.check();
     }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
