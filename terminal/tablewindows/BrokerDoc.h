@@ -126,6 +126,14 @@ public:
     // Changes the price of the own orders of the keys, sent at once or opened.
     void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
                           bool sendNow);
+    // The two halves of it: the changes built under the orders' lock (the
+    // caller may hold it already, to build them in its own look at the
+    // orders), then sent or opened once the lock is let go.
+    std::vector<std::unique_ptr<orders::COrderData>> PrepareOrderPriceChanges(std::string_view ordersTable,
+                                                                              const std::vector<std::string>& keys,
+                                                                              const std::string& price);
+    void RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrderData>> changes, const std::string& price,
+                              bool sendNow);
     // The member-positions form opened or activated; the picked row of a
     // positions table fills it.
     void OpenPositionForm(const RowPick& pick);

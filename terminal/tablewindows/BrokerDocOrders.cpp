@@ -138,23 +138,34 @@ void CBrokerDoc::RunOrderSteps(std::vector<RowOrderStep> steps)
 void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys,
                                   const std::string& price, bool sendNow)
 {
+    RunOrderPriceChanges(PrepareOrderPriceChanges(ordersTable, keys, price), price, sendNow);
+}
+
+std::vector<std::unique_ptr<orders::COrderData>> CBrokerDoc::PrepareOrderPriceChanges(
+    std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price)
+{
+    std::vector<std::unique_ptr<orders::COrderData>> built;
     const RowOrderParts* parts = OrderParts();
     const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
-    if (!orders || !orders->GetRowSet()) return;
+    if (!orders || !orders->GetRowSet()) return built;
     const RowOrderContext context = RowOrderContext::From(*parts->services);
-    std::vector<std::unique_ptr<orders::COrderData>> built;
-    {
-        std::lock_guard lock(orders->GetRowsLock());
-        for (const std::string& key : keys) {
-            const CTRow* row = orders->GetRowSet()->FindRow(key);
-            auto order =
-                row ? tablewindows::BuildOrderFromRow(ID_EDIT_ORDER, row, ordersTable, *parts->services, context)
-                    : nullptr;
-            if (!order) continue;
-            order->SetValue("Price", price);
-            built.push_back(std::move(order));
-        }
+    std::lock_guard lock(orders->GetRowsLock());
+    for (const std::string& key : keys) {
+        const CTRow* row = orders->GetRowSet()->FindRow(key);
+        auto order =
+            row ? tablewindows::BuildOrderFromRow(ID_EDIT_ORDER, row, ordersTable, *parts->services, context) : nullptr;
+        if (!order) continue;
+        order->SetValue("Price", price);
+        built.push_back(std::move(order));
     }
+    return built;
+}
+
+void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrderData>> built, const std::string& price,
+                                      bool sendNow)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts) return;
     PartsOrderSink sink(*parts);
     for (auto& order : built) {
         if (!sendNow) {

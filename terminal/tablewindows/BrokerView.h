@@ -6,6 +6,7 @@
 #pragma once
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,9 @@ public:
     std::vector<RowPick> SelectedPicks() const;
     // Writes the book's "OWN_BIDS" column and colours; true when it changed.
     bool UpdateOwnOrdersColumn();
-    // The own orders at the price and side of the single selected row.
+    // The own orders at the price and side of the single selected row
+    // (while a pop-up menu's command runs, those of the clicked level that
+    // still stand at its price and side).
     bool CollectOwnOrdersUnderFocus();
     // The own orders collected last to the price of the row at the grid row,
     // or of the level one row above or below the selected one (raise and
@@ -124,7 +127,8 @@ private:
     struct MenuLevel {
         std::string price;  // display text
         bool buy = true;
-        std::vector<std::string> own;  // keys in the own-orders table
+        std::vector<std::string> own;      // keys in the own-orders table
+        std::vector<std::string> numbers;  // their order numbers, to name them by once they have left
     };
     // A selected row of another table than a book: its key, and the number
     // of the order in it to name it by once it has left.
@@ -152,28 +156,52 @@ private:
     // The grid row showing the clicked row (level) now; 0 when it left.
     int MenuGridRow() const;
     bool AnyMenuSelectedRowShown() const;
-    // The own orders of a level that are still active at its price and side.
-    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level) const;
+    // The own orders of a level that are still active at its price and side;
+    // `left`, when given, gets the text naming the others appended.
+    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level, std::string* left = nullptr) const;
+    // "Своей активной заявки №7 по цене 285.58 больше нет.": the own orders
+    // of the level that are not among `still`; empty when none left.
+    static std::string LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still);
     // The chosen command on the rows the menu was opened on, after its rule
     // is asked again; a refusal is told with its reason.
     void RunMenuCommand(unsigned command);
     std::string MenuRefusal(unsigned command, bool gone);
     // "Заявки №7 больше нет в таблице.": the selected orders that left.
     static std::string GoneOrdersText(const std::vector<MenuRow>& gone);
-    void TellRefusal(const std::string& text);
+    // An information box: a refusal with its reason, or the orders that left.
+    void Tell(const std::string& text);
+    // A command that does nothing, told with its reason.
+    void Refuse(const std::string& reason);
     ui::GridCellRef CellAt(QPoint viewportPos) const;
+    // Collects the own orders under the focus (CollectOwnOrdersUnderFocus)
+    // and runs `act` on them with the level they stand at, in the same hold
+    // of the book's and the own-orders table's locks. While a pop-up menu's
+    // command runs, `left` gets the text naming the clicked level's own
+    // orders that left meanwhile, and when none is left the trader is told
+    // so and nothing runs. False when no own order is found.
+    bool ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act);
+    // Asks the withdrawal of the own orders at a price ("Снять %d заявок с
+    // ценой %s?"), naming them and, before them, those that left; withdraws
+    // them on yes.
+    void AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
+                                const std::string& left);
     // The batch withdrawal of the selected orders: how many it would
     // withdraw and how many of them cannot be withdrawn. `out`, when given,
     // gets the withdrawals, built in the same look at the table as the rows
-    // were found, and the selected rows that left while the menu was open.
+    // were found, and the text naming the selected orders (in a book, the
+    // own orders of the selected levels) that left while the menu was open.
     struct SelectedOrders {
         std::vector<RowOrderStep> steps;
-        std::vector<MenuRow> gone;
+        std::string left;
     };
     std::pair<int, int> CountSelectedOrders(SelectedOrders* out = nullptr);
     void WithdrawSelectedOrders();
     // The own orders collected last to a price (display text, blanks removed).
     bool MoveOwnOrdersToPrice(const std::string& price);
+    // Their price changes, built under the own-orders table's lock (the
+    // caller may hold it already); none when the first already has the price.
+    // The list of own orders is emptied.
+    std::vector<std::unique_ptr<orders::COrderData>> OwnOrdersPriceChanges(const std::string& price);
     void OpenChartOfFocusRow(int mode);
     // "Продать все ЦБ...": a positions table and a user who may sell everything.
     bool MaySellAll() const;

@@ -96,6 +96,10 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
             std::lock_guard ordersLock(orders->GetRowsLock());
             FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), level.price, level.buy, level.own,
                                  true);
+            for (const std::string& key : level.own) {
+                const CTRow* order = orders->GetRowSet()->FindRow(key);
+                level.numbers.push_back(order ? OrderNumberOf(*order) : std::string());
+            }
         }
         return level;
     };
@@ -143,7 +147,7 @@ bool CBrokerView::AnyMenuSelectedRowShown() const
                        [&](const RowPick& pick) { return FindPicked(*table, pick).row != nullptr; });
 }
 
-std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level) const
+std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, std::string* left) const
 {
     std::vector<std::string> out;
     CBrokerDoc* doc = GetBrokerDoc();
@@ -160,7 +164,29 @@ std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level) c
     }
     for (const std::string& key : level.own)
         if (std::find(now.begin(), now.end(), key) != now.end()) out.push_back(key);
+    if (left) {
+        const std::string text = LeftOwnOrdersText(level, out);
+        if (!left->empty() && !text.empty()) *left += " ";
+        *left += text;
+    }
     return out;
+}
+
+std::string CBrokerView::LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still)
+{
+    std::string numbers;
+    int count = 0;
+    for (std::size_t i = 0; i < level.own.size(); ++i) {
+        if (std::find(still.begin(), still.end(), level.own[i]) != still.end()) continue;
+        ++count;
+        const std::string number = i < level.numbers.size() ? level.numbers[i] : std::string();
+        if (number.empty()) continue;
+        numbers += numbers.empty() ? " " : ", ";
+        numbers += W("№") + number;
+    }
+    if (count == 0) return {};
+    return (count == 1 ? W("Своей активной заявки") : W("Своих активных заявок")) + numbers + W(" по цене ") +
+           Trim(level.price) + W(" больше нет.");
 }
 
 void CBrokerView::RunMenuCommand(unsigned command)
@@ -176,12 +202,12 @@ void CBrokerView::RunMenuCommand(unsigned command)
         const bool gone =
             command == ID_WITHDRAW_SELECTED ? !AnyMenuSelectedRowShown() && MenuGridRow() <= 0 : MenuGridRow() <= 0;
         if (gone) {
-            TellRefusal(MenuRefusal(command, true));
+            Tell(MenuRefusal(command, true));
             return;
         }
     }
     if (!main->UpdateCommandIn(frame, command).enabled) {
-        if (rowCommand) TellRefusal(MenuRefusal(command, false));
+        if (rowCommand) Tell(MenuRefusal(command, false));
         return;
     }
     main->ExecuteCommandIn(frame, command);
@@ -197,8 +223,14 @@ std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
         const bool ownCommand = command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER ||
                                 command == ID_WITHDRAW_SELECTED || command == ID_RAISE_ORDER ||
                                 command == ID_LOWER_ORDER;
-        if (ownCommand && !menuRows_->level.own.empty() && OwnOrdersStillAt(menuRows_->level).empty())
-            return NotDone(W("Своих активных заявок по цене ") + price + W(" больше нет."));
+        // Every own order the command was chosen for left: named.
+        const std::vector<MenuLevel> levels =
+            command == ID_WITHDRAW_SELECTED ? menuRows_->levels : std::vector<MenuLevel>{menuRows_->level};
+        std::string left;
+        bool standing = false;
+        for (const MenuLevel& level : levels)
+            if (ownCommand && !OwnOrdersStillAt(level, &left).empty()) standing = true;
+        if (!standing && !left.empty()) return NotDone(left);
         if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Своих активных заявок по выбранным ценам больше нет."));
     } else if (gone) {
         if (command == ID_WITHDRAW_SELECTED && !menuRows_->selected.empty())
@@ -241,7 +273,9 @@ std::string CBrokerView::GoneOrdersText(const std::vector<MenuRow>& gone)
     return text;
 }
 
-void CBrokerView::TellRefusal(const std::string& text)
+void CBrokerView::Refuse(const std::string& reason) { Tell(NotDone(reason)); }
+
+void CBrokerView::Tell(const std::string& text)
 {
     if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
         app->Boxes().Show(text, {}, ui::MbIcon::Information, ui::MbButtons::Ok);

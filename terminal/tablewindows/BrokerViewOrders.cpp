@@ -195,33 +195,47 @@ bool CBrokerView::UpdateOwnOrdersColumn()
     return true;
 }
 
-bool CBrokerView::CollectOwnOrdersUnderFocus()
+bool CBrokerView::CollectOwnOrdersUnderFocus() { return ActOnOwnOrdersUnderFocus(nullptr, nullptr); }
+
+bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act)
 {
     ownOrders_.clear();
-    if (menuRows_) {
-        // The own orders that stood at the clicked level, while they still do.
-        if (menuRows_->book && menuRows_->singleRow && MenuGridRow() > 0)
-            ownOrders_ = OwnOrdersStillAt(menuRows_->level);
-        return !ownOrders_.empty();
-    }
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    const int gridRow = SingleSelectedGridRow();
-    if (!book || !parts || gridRow <= 0) return false;
+    if (!book || !book->GetRowSet() || !parts || !IsBook(book->GetTableName())) return false;
     const std::string name = book->GetTableName();
     const std::string ordersTable = OwnOrdersTableOf(name);
     const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return false;
-    std::lock_guard lock(book->GetRowsLock());
-    const CTRow* row = RowAt(*book, gridRow);
-    const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-    if (!own || own->empty()) return false;
-    const std::string price = row->GetDisplayTextByName("Price");
-    const std::string* bid = row->GetTextByName("Bid");
-    const bool buy = !bid || *bid != "-";
-    std::lock_guard ordersLock(orders->GetRowsLock());
-    return FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), price, buy, ownOrders_, true);
+    std::string gone;
+    bool found = false;
+    {
+        // The level, its own orders and what the command builds on them in
+        // one look at both tables: an order filled or moved between two looks
+        // would be acted on though it left, and a price move merged between
+        // them would shift every level under the line.
+        std::lock_guard lock(book->GetRowsLock());
+        const PickedRow level = FindPicked(*book, SingleSelectedPick());
+        if (!level.row) return false;
+        std::lock_guard ordersLock(orders->GetRowsLock());
+        if (menuRows_) {
+            // The own orders that stood at the clicked level, while they still do.
+            ownOrders_ = OwnOrdersStillAt(menuRows_->level, &gone);
+        } else {
+            const std::string* own = level.row->GetTextByName("OWN_BIDS");
+            if (!own || own->empty()) return false;
+            const std::string* bid = level.row->GetTextByName("Bid");
+            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
+                                 level.row->GetDisplayTextByName("Price"), !bid || *bid != "-", ownOrders_, true);
+        }
+        found = !ownOrders_.empty();
+        if (found && act) act(level);
+    }
+    if (left) *left = gone;
+    // Every one of them left after the command's rule found some.
+    if (!found && left && !gone.empty()) Refuse(gone);
+    return found;
 }
 
 bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
@@ -244,70 +258,88 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
-    if (!book || !GetGrid() || !CollectOwnOrdersUnderFocus()) return false;
-    std::string price;
+    if (!book || !GetGrid()) return false;
+    std::string price, left;
     int target = 0;
-    {
-        // The level and its neighbour in one look at the book: a price move
-        // merged between the two would shift every level under the number.
-        std::lock_guard lock(book->GetRowsLock());
-        const PickedRow level = FindPicked(*book, SingleSelectedPick());
-        if (!level.row || (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount())) return false;
-        target = up ? level.gridRow - 1 : level.gridRow + 1;
-        const CTRow* row = RowAt(*book, target);
-        if (!row) return false;
+    std::vector<std::unique_ptr<orders::COrderData>> changes;
+    // The neighbouring level's price is read, and the changes built, in the
+    // same look as the level and its own orders.
+    const bool found = ActOnOwnOrdersUnderFocus(&left, [&](const PickedRow& level) {
+        if (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount()) return;
+        const CTRow* row = RowAt(*book, up ? level.gridRow - 1 : level.gridRow + 1);
+        if (!row) return;
         price = row->GetDisplayTextByName("Price");
-    }
-    std::erase(price, ' ');
-    if (!MoveOwnOrdersToPrice(price)) return false;
+        std::erase(price, ' ');
+        if (price.empty()) return;
+        target = up ? level.gridRow - 1 : level.gridRow + 1;
+        changes = OwnOrdersPriceChanges(price);
+    });
+    if (!found || target == 0) return false;
+    doc->RunOrderPriceChanges(std::move(changes), price, true);
     // The focus goes up with the orders.
     if (up) grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
+    if (!left.empty()) Tell(left);
     return true;
 }
 
 bool CBrokerView::MoveOwnOrdersToPrice(const std::string& price)
 {
     CBrokerDoc* doc = GetBrokerDoc();
+    if (price.empty() || ownOrders_.empty() || !doc) return false;
+    doc->RunOrderPriceChanges(OwnOrdersPriceChanges(price), price, true);
+    return true;
+}
+
+std::vector<std::unique_ptr<orders::COrderData>> CBrokerView::OwnOrdersPriceChanges(const std::string& price)
+{
+    std::vector<std::unique_ptr<orders::COrderData>> changes;
+    CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (price.empty() || ownOrders_.empty() || !book || !parts) return false;
-    const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
-    const auto orders = parts->services->ServerTableProcess(ordersTable);
-    bool differs = false;
-    if (orders && orders->GetRowSet()) {
-        std::lock_guard lock(orders->GetRowsLock());
-        if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front())) {
-            std::string current = OwnOrderPrice(*first, ordersTable);
-            std::erase(current, ' ');
-            differs = current != price;
-        }
-    }
     const std::vector<std::string> keys = std::move(ownOrders_);
     ownOrders_.clear();
-    if (differs) doc->ModifyOrderPrice(ordersTable, keys, price, true);
-    return true;
+    if (price.empty() || keys.empty() || !book || !parts) return changes;
+    const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
+    const auto orders = parts->services->ServerTableProcess(ordersTable);
+    if (!orders || !orders->GetRowSet()) return changes;
+    std::lock_guard lock(orders->GetRowsLock());
+    const CTRow* first = orders->GetRowSet()->FindRow(keys.front());
+    if (!first) return changes;
+    std::string current = OwnOrderPrice(*first, ordersTable);
+    std::erase(current, ' ');
+    if (current != price) changes = doc->PrepareOrderPriceChanges(ordersTable, keys, price);
+    return changes;
 }
 
 void CBrokerView::WithdrawOwnOrdersUnderPointer()
 {
     CBrokerDoc* doc = GetBrokerDoc();
-    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (ownOrders_.empty() || !doc || !app || !parts) return;
+    if (ownOrders_.empty() || !doc || !parts) return;
     const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
     const auto orders = parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return;
     std::string price;
+    std::vector<RowOrderStep> steps;
     {
+        // The price asked about and the withdrawals in one look at the orders.
         std::lock_guard lock(orders->GetRowsLock());
         const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front());
         if (!first) return;
         price = OwnOrderPrice(*first, ordersTable);
+        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
     }
-    std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
-    if (steps.empty()) return;
-    const std::string question =
-        WithdrawAtPriceQuestion(static_cast<int>(ownOrders_.size()), price) + OrdersNamed(steps);
+    AskToWithdrawOwnOrders(std::move(steps), static_cast<int>(ownOrders_.size()), price, {});
+}
+
+void CBrokerView::AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
+                                         const std::string& left)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!doc || !app || steps.empty()) return;
+    std::string question = WithdrawAtPriceQuestion(count, price) + OrdersNamed(steps);
+    if (!left.empty()) question = left + "\n" + question;
     if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
     doc->RunOrderSteps(std::move(steps));
 }
@@ -317,13 +349,29 @@ void CBrokerView::OnOrderCommand(unsigned command)
     CBrokerDoc* doc = GetBrokerDoc();
     if (!doc) return;
     if (IsBook(doc->TableName()) && (command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER)) {
-        if (!CollectOwnOrdersUnderFocus()) return;
+        const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
+        const RowOrderParts* parts = doc->OrderParts();
+        const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
+        std::string price, left;
+        std::vector<RowOrderStep> steps;
+        int count = 0;
+        const bool found = ActOnOwnOrdersUnderFocus(&left, [&](const PickedRow&) {
+            count = static_cast<int>(ownOrders_.size());
+            if (command == ID_EDIT_ORDER) {
+                steps = doc->PrepareOrderCommandOnKeys(ID_EDIT_ORDER, ordersTable, {ownOrders_.front()}, false);
+                return;
+            }
+            if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front()))
+                price = OwnOrderPrice(*first, ordersTable);
+            steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
+        });
+        if (!found) return;
         if (command == ID_WITHDRAW_ORDER) {
-            WithdrawOwnOrdersUnderPointer();
-        } else {
-            const std::vector<std::string> first{ownOrders_.front()};
-            doc->ExecuteOrderCommandOnKeys(ID_EDIT_ORDER, OwnOrdersTableOf(doc->TableName()), first, false);
+            AskToWithdrawOwnOrders(std::move(steps), count, price, left);
+            return;
         }
+        doc->RunOrderSteps(std::move(steps));
+        if (!left.empty()) Tell(left);
         return;
     }
     doc->ExecuteOrderCommand(command, FocusPick(), false);
@@ -597,14 +645,20 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
         const std::string ordersTable = OwnOrdersTableOf(name);
         const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
         std::vector<std::string> found;
+        if (!orders || !orders->GetRowSet()) return {0, 0};
+        // The own orders are found and their withdrawals built in one look
+        // at the orders (and, by the grid's rows, at the book).
+        std::lock_guard lock(table->GetRowsLock());
+        std::lock_guard ordersLock(orders->GetRowsLock());
         if (menuRows_) {
-            // The own orders that stood at the selected levels, while they still do.
+            // The own orders that stood at the selected levels, while they
+            // still do; those that left are named.
+            std::string left;
             for (const MenuLevel& level : menuRows_->levels)
-                for (std::string& key : OwnOrdersStillAt(level))
+                for (std::string& key : OwnOrdersStillAt(level, &left))
                     if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(std::move(key));
-        } else if (orders && orders->GetRowSet()) {
-            std::lock_guard lock(table->GetRowsLock());
-            std::lock_guard ordersLock(orders->GetRowsLock());
+            if (out) out->left = left;
+        } else {
             for (const RowPick& pick : selected) {
                 const CTRow* row = FindPicked(*table, pick).row;
                 const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
@@ -614,19 +668,19 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
                                      row->GetDisplayTextByName("Price"), !bid || *bid != "-", found, false);
             }
         }
-        // The own orders are rows of their own table, found again there by key.
         if (out) out->steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, found, true);
         return {static_cast<int>(found.size()), 0};
     }
     const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
                             ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
     int count = 0, inactive = 0;
+    std::vector<MenuRow> gone;
     std::lock_guard lock(table->GetRowsLock());
     for (std::size_t i = 0; i < selected.size(); ++i) {
         // Each row is found and its withdrawal built in this one hold.
         const CTRow* row = FindPicked(*table, selected[i]).row;
         if (!row) {
-            if (out && menuRows_ && i < menuRows_->selected.size()) out->gone.push_back(menuRows_->selected[i]);
+            if (menuRows_ && i < menuRows_->selected.size()) gone.push_back(menuRows_->selected[i]);
             continue;
         }
         ++count;
@@ -635,6 +689,7 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
         if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, c))
             out->steps.push_back(std::move(*step));
     }
+    if (out && !gone.empty()) out->left = GoneOrdersText(gone);
     if (count == 0 || inactive == count || !orderTable) return {0, 0};
     return {count, inactive};
 }
@@ -649,7 +704,7 @@ void CBrokerView::WithdrawSelectedOrders()
     // the trader selected that is no longer there.
     if (doc && app && count > 0 && !selected.steps.empty()) {
         std::string question = WithdrawSelectedQuestion(count, inactive) + OrdersNamed(selected.steps);
-        if (!selected.gone.empty()) question = GoneOrdersText(selected.gone) + "\n" + question;
+        if (!selected.left.empty()) question = selected.left + "\n" + question;
         if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES)
             doc->RunOrderSteps(std::move(selected.steps));
     }

@@ -57,12 +57,6 @@ inline const CTRow* BookLevel(const CTRowSet& book, std::string_view price)
     return nullptr;
 }
 
-// A picked row as the table holds it now, with the grid row it is shown on.
-struct PickedRow {
-    const CTRow* row = nullptr;
-    int gridRow = 0;
-};
-
 // Finds the picked row; the caller holds the table's rows lock, and acts on
 // the row under the same hold. A row named by key or price counts only while
 // the window shows it (inside its row view, its mark not cleared by a filter),
@@ -79,11 +73,13 @@ inline PickedRow FindPicked(CTableData& table, const RowPick& pick)
 }
 
 // The number of the order in a row of an orders table ("ETC_ORDERNO", else
-// "ORDERNO"), trimmed; empty for a table without one.
+// "ORDERNO", else the derivatives tables' "ID_ORD"), trimmed; empty for a
+// table without one.
 inline std::string OrderNumberOf(const CTRow& row)
 {
     const std::string* number = row.GetTextByName("ETC_ORDERNO");
     if (!number) number = row.GetTextByName("ORDERNO");
+    if (!number) number = row.GetTextByName("ID_ORD");
     return number ? Trim(*number) : std::string();
 }
 

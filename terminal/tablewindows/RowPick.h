@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+class CTRow;
+
 namespace kestra::tablewindows {
 
 // The row a command acts on: the row shown on a grid row (the grid's focus or
@@ -19,6 +21,12 @@ struct RowPick {
     static RowPick OnGridRow(int gridRow) { return {By::GridRow, gridRow, {}}; }
     static RowPick OfKey(std::string key) { return {By::Key, 0, std::move(key)}; }
     static RowPick AtPrice(std::string price) { return {By::BookPrice, 0, std::move(price)}; }
+};
+
+// A picked row as the table holds it now, with the grid row it is shown on.
+struct PickedRow {
+    const CTRow* row = nullptr;
+    int gridRow = 0;
 };
 
 }  // namespace kestra::tablewindows

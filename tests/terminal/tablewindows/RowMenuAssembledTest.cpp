@@ -165,6 +165,30 @@ struct RowMenuAssembled : AssembledTerminal {
             if (Cell("SHORDERS", r, "ETC_ORDERNO") == number) return r;
         return -1;
     }
+    // The numbers of the active VLZV orders at the price in the orders window.
+    std::vector<std::string> ActiveOrdersAt(const std::string& price)
+    {
+        std::vector<std::string> out;
+        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+            if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_PRICE") == price &&
+                Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
+                out.push_back(Cell("SHORDERS", r, "ETC_ORDERNO"));
+        return out;
+    }
+    std::string StatusOf(const std::string& number) { return Shown("SHORDERS", GridRowOfOrder(number), "ETC_STATUS"); }
+    // The order numbers a text names after "№", in order.
+    static std::vector<std::string> Named(const std::string& text)
+    {
+        std::vector<std::string> out;
+        const std::string mark = W("№");
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+            std::size_t end = at + mark.size();
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            out.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+        }
+        return out;
+    }
     // A right click on a cell of the row, as the mouse gives it: the press
     // moves the focus there, then the window's menu comes up; `command` is
     // chosen from it after `meanwhile` ran with the menu open.
@@ -335,8 +359,8 @@ TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsTo
         ASSERT_TRUE(QTest::qWaitFor([&] { return OrderRowOf(price).empty(); }, kWaitMs));
     });
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text,
-              W("Своих активных заявок по цене ") + shownPrice + W(" больше нет. Команда не выполнена."));
+    EXPECT_EQ(boxes.calls[0].text, W("Своей активной заявки №") + number + W(" по цене ") + shownPrice +
+                                       W(" больше нет. Команда не выполнена."));
 
     // Gone: the price rises so far that the clicked level leaves the book.
     const std::string other = Cell(kVlzvBook, 1, "Price"), shownOther = Shown(kVlzvBook, 1, "Price");
@@ -351,6 +375,84 @@ TEST_F(RowMenuAssembled, AnOwnOrderFilledOrALevelGoneWhileTheBooksMenuIsOpenIsTo
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// Three own orders at the clicked level; while the menu is open the first is
+// filled and the second withdrawn from the trader's other workplace. The
+// command acts on the third alone and names the two that left: before the
+// withdrawal's question, or, for a change and a move, which ask nothing, in
+// a message.
+struct BookMenuSomeLeft : RowMenuAssembled, ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(BookMenuSomeLeft, TheCommandActsOnTheOwnOrdersStillAtTheLevelAndNamesThoseThatLeft)
+{
+    const unsigned command = GetParam();
+    const std::string price = Cell(kVlzvBook, 3, "Price"), shownPrice = Shown(kVlzvBook, 3, "Price");
+    const std::string above = Cell(kVlzvBook, 2, "Price");
+    for (int i = 0; i < 3; ++i)
+        BuyVlzv(price);
+    std::vector<std::string> mine;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (mine = ActiveOrdersAt(price)).size() == 3; }, kWaitMs));
+    std::sort(mine.begin(), mine.end(), [](auto& a, auto& b) { return AtoI64(a) < AtoI64(b); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(kVlzvBook, 3, "OWN_BIDS").empty(); }, kWaitMs));
+    boxes.Script(ui::IDYES);
+    RightClick(kVlzvBook, 3, command, [&] {
+        ASSERT_TRUE(group->WithMarket(
+            [&](testing::Market& m) { return m.FillOrder("DEMO", static_cast<std::uint64_t>(AtoI64(mine[0]))); }));
+        const std::string withdrawal =
+            "oWD_ORDER_BY_NUMBER " + FormatStr("%012lld", static_cast<long long>(AtoI64(mine[1])));
+        ASSERT_EQ(group->WithMarket([&](testing::Market& m) { return m.PlaceOrder("DEMO", withdrawal); }), "OKK\n");
+        MoveVlzv(last);  // the quotes a fill leaves behind would fill the next order at once
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return ActiveOrdersAt(price) == std::vector<std::string>{mine[2]}; }, kWaitMs));
+        ASSERT_EQ(StatusOf(mine[0]), W("Исполнена"));
+        ASSERT_EQ(Cell(kVlzvBook, 3, "Price"), price);
+        Mark();  // what the double gets from here on comes from this window
+    });
+    // The two that left, named with their level's price.
+    ASSERT_FALSE(boxes.calls.empty()) << ::testing::PrintToString(script.Problems());
+    const std::string& text = boxes.calls[0].text;
+    const std::string left = text.substr(0, text.find('\n'));
+    EXPECT_TRUE(left.starts_with(W("Своих активных заявок №"))) << cp1251::ToUtf8(text);
+    EXPECT_TRUE(left.ends_with(W(" по цене ") + shownPrice + W(" больше нет."))) << cp1251::ToUtf8(text);
+    std::vector<std::string> named = Named(left);
+    std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return AtoI64(a) < AtoI64(b); });
+    EXPECT_EQ(named, (std::vector<std::string>{mine[0], mine[1]})) << cp1251::ToUtf8(text);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    if (command == ID_WITHDRAW_SELECTED) {
+        // The question, after them, asks about the one still there.
+        const std::string question = text.substr(std::min(text.size(), left.size() + 1));
+        EXPECT_TRUE(question.starts_with(W("Снять 1 выбранных заявок?"))) << cp1251::ToUtf8(text);
+        EXPECT_EQ(Named(question), std::vector<std::string>{mine[2]}) << cp1251::ToUtf8(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveOrdersAt(price).empty(); }, kWaitMs));
+    } else if (command == ID_EDIT_ORDER) {
+        EXPECT_EQ(boxes.calls[0].text, left) << "a message, no question";
+        orders::COrderData* order = orders->Window().CurrentOrder();
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->GetAction(), orders::kActionChange);
+        EXPECT_EQ(Trim(order->GetParamValue("OrderNum")), mine[2]);
+    } else {
+        EXPECT_EQ(boxes.calls[0].text, left) << "a message, no question";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Received("CHANGE_ORDER").empty(); }, kWaitMs));
+    }
+    BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
+    // Exactly the one still there, and nothing else.
+    std::vector<std::int64_t> withdrawn, changed;
+    for (const testing::Transaction& t : Received("WD_ORDER_BY_NUMBER"))
+        withdrawn.push_back(AtoI64(t.Trimmed("OrderNum")));
+    for (const testing::Transaction& t : Received("CHANGE_ORDER")) {
+        changed.push_back(AtoI64(t.Trimmed("OrderNum")));
+        std::string units = above;
+        std::erase(units, '.');
+        EXPECT_EQ(AtoI(t.Trimmed("Price")), AtoI(units)) << "the price of the level above";
+    }
+    const std::vector<std::int64_t> third{AtoI64(mine[2])}, none;
+    EXPECT_EQ(withdrawn, command == ID_WITHDRAW_SELECTED ? third : none);
+    EXPECT_EQ(changed, command == ID_RAISE_ORDER ? third : none);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BookMenuSomeLeft,
+                         ::testing::Values(ID_WITHDRAW_SELECTED, ID_EDIT_ORDER, ID_RAISE_ORDER));
+
 // ---- selected orders that leave while the menu is open
 
 struct SelectedOrdersMenu : RowMenuAssembled, ::testing::WithParamInterface<bool> {
@@ -362,19 +464,6 @@ struct SelectedOrdersMenu : RowMenuAssembled, ::testing::WithParamInterface<bool
         ASSERT_GE(row, 0) << number;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
                           grid->visualRect(grid->model()->index(row, 1)).center());
-    }
-    // The order numbers a question names after "№", in order.
-    static std::vector<std::string> Named(const std::string& text)
-    {
-        std::vector<std::string> out;
-        const std::string mark = W("№");
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-            std::size_t end = at + mark.size();
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            out.push_back(text.substr(at + mark.size(), end - at - mark.size()));
-        }
-        return out;
     }
 };
 
