@@ -69,6 +69,13 @@ struct RowMenuAssembled : AssembledTerminal {
         return Doc(table);
     }
     ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
+    // The lines of the table's window as the table holds them now.
+    int Lines(const std::string& table)
+    {
+        CTableData* t = Doc(table)->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        return t->GetView().GetCount();
+    }
     const CTRow* Row(const std::string& table, int row)
     {
         CTableData* t = Doc(table)->GetTable();
@@ -132,12 +139,13 @@ struct RowMenuAssembled : AssembledTerminal {
         EXPECT_EQ(orders::SendOrder(o, orders->Sender(), false), orders::SendResult::Sent);
         std::string number;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !(number = OrderRowOf(price)).empty(); }, kWaitMs)) << price;
+        AwaitGrid("SHORDERS");
         return number;
     }
     // The number of the active VLZV order at the price in the orders window.
     std::string OrderRowOf(const std::string& price)
     {
-        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+        for (int r = 0; r < Lines("SHORDERS"); ++r)
             if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_PRICE") == price &&
                 Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
                 return Cell("SHORDERS", r, "ETC_ORDERNO");
@@ -159,23 +167,54 @@ struct RowMenuAssembled : AssembledTerminal {
         }
         return -1;
     }
-    int GridRowOfOrder(const std::string& number)
+    // The line of the orders table the order is on; -1 when it is not there.
+    int LineOfOrder(const std::string& number)
     {
-        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+        for (int r = 0; r < Lines("SHORDERS"); ++r)
             if (Cell("SHORDERS", r, "ETC_ORDERNO") == number) return r;
         return -1;
+    }
+    // The grid row to click for the order, once the window shows the table
+    // as it holds it.
+    int GridRowOfOrder(const std::string& number)
+    {
+        AwaitGrid("SHORDERS");
+        return LineOfOrder(number);
+    }
+    // Whether the window's grid shows the table as the table holds it now:
+    // as many lines, each hidden exactly when the table's filter cleared its
+    // row's mark. The grid takes a change of the table when the window
+    // handles the table's notice; until then a click on a line of the table
+    // lands on whatever the grid still has there.
+    bool GridShowsTable(const std::string& table)
+    {
+        ui::GridView* grid = Grid(table);
+        CTableData* t = Doc(table)->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        const int lines = t->GetView().GetCount();
+        if (grid->GetGridModel()->rowCount() != lines) return false;
+        for (int line = 0; line < lines; ++line) {
+            const CTRow* r = Row(table, line);
+            if (grid->isRowHidden(line) != (!r || r->GetMark() == 0)) return false;
+        }
+        return true;
+    }
+    // Waits for the window to handle the notices of what the table took.
+    void AwaitGrid(const std::string& table)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridShowsTable(table); }, kWaitMs)) << table;
     }
     // The numbers of the active VLZV orders at the price in the orders window.
     std::vector<std::string> ActiveOrdersAt(const std::string& price)
     {
         std::vector<std::string> out;
-        for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
+        for (int r = 0; r < Lines("SHORDERS"); ++r)
             if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_PRICE") == price &&
                 Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
                 out.push_back(Cell("SHORDERS", r, "ETC_ORDERNO"));
         return out;
     }
-    std::string StatusOf(const std::string& number) { return Shown("SHORDERS", GridRowOfOrder(number), "ETC_STATUS"); }
+    std::string StatusOf(const std::string& number) { return Shown("SHORDERS", LineOfOrder(number), "ETC_STATUS"); }
     // The order numbers a text names after "№", in order.
     static std::vector<std::string> Named(const std::string& text)
     {
@@ -194,6 +233,7 @@ struct RowMenuAssembled : AssembledTerminal {
     // chosen from it after `meanwhile` ran with the menu open.
     void RightClick(const std::string& table, int row, unsigned command, std::function<void()> meanwhile)
     {
+        AwaitGrid(table);
         ui::GridView* grid = Grid(table);
         const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
         QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
@@ -332,8 +372,7 @@ TEST_F(RowMenuAssembled, AnOrderFilledWhileItsMenuIsOpenIsNeitherWithdrawnNorCha
         RightClick("SHORDERS", row, command, [&] {
             ASSERT_TRUE(group->WithMarket(
                 [&](testing::Market& m) { return m.FillOrder("DEMO", static_cast<std::uint64_t>(AtoI(mine))); }));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return Cell("SHORDERS", GridRowOfOrder(mine), "ETC_STATUS") == W("Исполнена"); }, kWaitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return StatusOf(mine) == W("Исполнена"); }, kWaitMs));
         });
         // Nothing goes out, and the trader is told why.
         ASSERT_EQ(boxes.calls.size(), 1u);
@@ -459,6 +498,7 @@ struct SelectedOrdersMenu : RowMenuAssembled, ::testing::WithParamInterface<bool
     // A left click on the order's row, with the keys held.
     void Click(const std::string& number, Qt::KeyboardModifiers keys)
     {
+        AwaitGrid("SHORDERS");
         ui::GridView* grid = Grid("SHORDERS");
         const int row = ShownRowOf(number);
         ASSERT_GE(row, 0) << number;
@@ -682,7 +722,7 @@ struct RowMenuPositions : RowMenuAssembled, ::testing::WithParamInterface<bool> 
     }
     int PositionRow(const char* code)
     {
-        for (int r = 0; r < Model("MEMBERSPOSITIONS")->rowCount(); ++r)
+        for (int r = 0; r < Lines("MEMBERSPOSITIONS"); ++r)
             if (Raw("MEMBERSPOSITIONS", r, "ETC_SECCODE") == code) return r;
         return -1;
     }
