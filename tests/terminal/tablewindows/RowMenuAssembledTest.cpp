@@ -255,6 +255,12 @@ struct RowMenuAssembled : AssembledTerminal {
             return out;
         });
     }
+    // A price as the transactions carry it: its digits without the point.
+    static int Units(std::string price)
+    {
+        std::erase(price, '.');
+        return AtoI(price);
+    }
     void Mark()
     {
         mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
@@ -331,9 +337,7 @@ TEST_P(BookMenu, TheCommandActsOnTheOwnOrdersOfTheClickedLevelAfterEveryLevelShi
         const auto changes = Received("CHANGE_ORDER");
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_EQ(AtoI(changes[0].Trimmed("OrderNum")), AtoI(upperOrder));
-        std::string units = lower;
-        std::erase(units, '.');
-        EXPECT_EQ(AtoI(changes[0].Trimmed("Price")), AtoI(units));
+        EXPECT_EQ(AtoI(changes[0].Trimmed("Price")), Units(lower));
         EXPECT_TRUE(boxes.calls.empty()) << "a move asks nothing";
         boxes.calls.clear();
     } else {
@@ -479,9 +483,7 @@ TEST_P(BookMenuSomeLeft, TheCommandActsOnTheOwnOrdersStillAtTheLevelAndNamesThos
         withdrawn.push_back(AtoI64(t.Trimmed("OrderNum")));
     for (const testing::Transaction& t : Received("CHANGE_ORDER")) {
         changed.push_back(AtoI64(t.Trimmed("OrderNum")));
-        std::string units = above;
-        std::erase(units, '.');
-        EXPECT_EQ(AtoI(t.Trimmed("Price")), AtoI(units)) << "the price of the level above";
+        EXPECT_EQ(AtoI(t.Trimmed("Price")), Units(above)) << "the price of the level above";
     }
     const std::vector<std::int64_t> third{AtoI64(mine[2])}, none;
     EXPECT_EQ(withdrawn, command == ID_WITHDRAW_SELECTED ? third : none);
@@ -969,6 +971,28 @@ struct RowMenuOnMovingTable : RowMenuPositions {
         const CTRow* r = Row(table, line);
         return r ? r->GetKey() : "<none>";
     }
+    // Three orders of the demo client, one on each of the book's first three
+    // levels, shown in the orders window; their numbers.
+    std::vector<std::string> BuyOnThreeBids()
+    {
+        std::vector<std::string> mine;
+        for (int row : {0, 1, 2})  // bids
+            mine.push_back(BuyVlzv(Cell(kVlzvBook, row, "Price")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(mine.begin(), mine.end(), [&](auto& n) { return ShownRowOf(n) >= 0; }); },
+            kWaitMs));
+        return mine;
+    }
+    // The instrument the open member-position form shows; "<none>" without one.
+    std::string PositionFormInstrument()
+    {
+        ui::DocTemplate* forms = app->GetMembersPositionsTemplate();
+        if (!forms || forms->Documents().empty()) return "<none>";
+        ui::Document* doc = forms->Documents().front();
+        auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
+        auto* form = view ? dynamic_cast<orderforms::FormSetupMembersPositions*>(view->GetForm()) : nullptr;
+        return form ? form->Choice().instrument : "<none>";
+    }
     // The line of the table the key's row is on now.
     static int LineOf(CTableData& table, const std::string& key)
     {
@@ -983,11 +1007,8 @@ struct RowMenuOnMovingTable : RowMenuPositions {
 // while the table moves under every look the window takes at it.
 TEST_F(RowMenuOnMovingTable, TheOrdersCommandsActOnTheClickedOrderWhileTheRowsMove)
 {
-    std::vector<std::string> mine;
-    for (int row : {0, 1, 2})  // bids
-        mine.push_back(BuyVlzv(Cell(kVlzvBook, row, "Price")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::all_of(mine.begin(), mine.end(), [&](auto& n) { return ShownRowOf(n) >= 0; }); }, kWaitMs));
+    const std::vector<std::string> mine = BuyOnThreeBids();
+    if (HasFatalFailure()) return;
     std::shared_ptr<MovingTable> table = OpenMoving("SHORDERS");
     ASSERT_NE(table, nullptr);
     const std::string number = mine[1];
@@ -1059,13 +1080,7 @@ TEST_F(RowMenuOnMovingPositions, APositionsCommandsActOnTheClickedPositionWhileT
             EXPECT_EQ(order->GetParamValue("BuySell"), "S");
             EXPECT_EQ(order->GetParamValue("Volume"), "3");
         } else {
-            ui::DocTemplate* forms = app->GetMembersPositionsTemplate();
-            ASSERT_TRUE(forms && !forms->Documents().empty());
-            ui::Document* doc = forms->Documents().front();
-            auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
-            auto* form = view ? dynamic_cast<orderforms::FormSetupMembersPositions*>(view->GetForm()) : nullptr;
-            ASSERT_NE(form, nullptr);
-            EXPECT_EQ(form->Choice().instrument, "KDRE");
+            EXPECT_EQ(PositionFormInstrument(), "KDRE");
         }
         // The window shows the table as it is now before the next right click.
         Doc("MEMBERSPOSITIONS")->GetView()->OnTableChanged(CTableProcess::kRowsChanged, 0);
@@ -1080,11 +1095,8 @@ TEST_F(RowMenuOnMovingPositions, APositionsCommandsActOnTheClickedPositionWhileT
 // position (the user may change positions).
 TEST_F(RowMenuOnMovingPositions, ADoubleClickActsOnTheClickedRowWhileTheRowsMove)
 {
-    std::vector<std::string> mine;
-    for (int row : {0, 1, 2})  // bids
-        mine.push_back(BuyVlzv(Cell(kVlzvBook, row, "Price")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::all_of(mine.begin(), mine.end(), [&](auto& n) { return ShownRowOf(n) >= 0; }); }, kWaitMs));
+    const std::vector<std::string> mine = BuyOnThreeBids();
+    if (HasFatalFailure()) return;
     HoldThree();
     if (HasFatalFailure()) return;
     const std::string level = Cell(kVlzvBook, 5, "Price");
@@ -1108,16 +1120,7 @@ TEST_F(RowMenuOnMovingPositions, ADoubleClickActsOnTheClickedRowWhileTheRowsMove
              EXPECT_EQ(order->GetAction(), orders::kActionEnter);
              EXPECT_EQ(Trim(order->GetParamValue("Price")), level);
          }},
-        {"MEMBERSPOSITIONS", PositionRow("KDRE"),
-         [&] {
-             ui::DocTemplate* forms = app->GetMembersPositionsTemplate();
-             ASSERT_TRUE(forms && !forms->Documents().empty());
-             ui::Document* doc = forms->Documents().front();
-             auto* view = doc->GetViews().empty() ? nullptr : dynamic_cast<ui::FormView*>(doc->GetViews().front());
-             auto* form = view ? dynamic_cast<orderforms::FormSetupMembersPositions*>(view->GetForm()) : nullptr;
-             ASSERT_NE(form, nullptr);
-             EXPECT_EQ(form->Choice().instrument, "KDRE");
-         }},
+        {"MEMBERSPOSITIONS", PositionRow("KDRE"), [&] { EXPECT_EQ(PositionFormInstrument(), "KDRE"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -1160,9 +1163,7 @@ struct MovingBookMenu : RowMenuOnMovingTable {
         const auto changes = Received("CHANGE_ORDER");
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_EQ(AtoI(changes[0].Trimmed("OrderNum")), AtoI(number));
-        std::string units = target;
-        std::erase(units, '.');
-        EXPECT_EQ(AtoI(changes[0].Trimmed("Price")), AtoI(units));
+        EXPECT_EQ(AtoI(changes[0].Trimmed("Price")), Units(target));
         EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     }
 };
