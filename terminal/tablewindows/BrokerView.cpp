@@ -576,12 +576,11 @@ void CBrokerView::RegisterCommands()
     OnCommand(ID_GRID_SEARCH, [this] { Search(); });
     CommandTarget::OnUpdate(ID_SHOW_QUOTES, [this](ui::CmdUI& ui) {
         CBrokerDoc* doc = GetBrokerDoc();
-        ui.enabled =
-            GetGrid() && doc && cp1251::EqualNoCase(doc->TableName(), "SECURITIES") && grid_->currentIndex().isValid();
+        ui.enabled = GetGrid() && doc && cp1251::EqualNoCase(doc->TableName(), "SECURITIES") && FocusGridRow() > 0;
     });
     OnCommand(ID_SHOW_QUOTES, [this] {
         CBrokerDoc* doc = GetBrokerDoc();
-        if (doc && GetGrid() && grid_->currentIndex().isValid()) doc->OnGridClick(grid_->currentIndex().row() + 1, 0);
+        if (doc && GetGrid()) doc->OpenOrderBookOfRow(FocusPick());
     });
     OnCommand(ID_HISTORY_INTERVAL, [this] { ChangeHistoryInterval(); });
 }
