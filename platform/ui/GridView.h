@@ -54,6 +54,7 @@ public:
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
