@@ -245,8 +245,8 @@ private:
     bool fitting_ = false;
     // The captions the last refresh showed, by display position.
     std::vector<std::string> captions_;
-    // The width of the columns the frame last widened to hold.
-    int columnsWidenedFor_ = 0;
+    // The width of the columns (and scroll bar) the frame last widened to hold.
+    int widenedFor_ = 0;
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;
