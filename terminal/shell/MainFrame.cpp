@@ -140,7 +140,8 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
         // The tables of a login that has ended are no business of this one's windows.
         IDataStore* data = owner_.DataStore();
-        if (!data || data->IsCurrentReadyNotice(m.wparam)) owner_.OnReferenceReloaded();
+        if (!data || data->IsCurrentReadyNotice(m.wparam))
+            owner_.OnReferenceReloaded(static_cast<std::uint64_t>(m.lparam));
     });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {

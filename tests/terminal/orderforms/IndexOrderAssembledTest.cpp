@@ -142,17 +142,14 @@ TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersTh
         rows.insert(rows.begin(), cp1251::FromUtf8("TQBR^Акции^NEWS^Новинка^1^0.01^2^36000^67200^1^100"));
         return m.ReplaceReferenceRows("securities", rows);
     }));
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const CTRowSet* set = orders->Services().ReferenceSet("securities");
-            std::lock_guard lock(set->GetRowsLock());
-            return set->GetCount() > 0 && set->GetRow(0)->GetKey() == "TQBRNEWS        ";
-        },
-        kWaitMs));
-    // The rest of the reference tables are read too: a send while they are
-    // still being read waits for them only so long, then asks to try again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Services().WaitForReferenceSets(); }, kWaitMs));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    {
+        const CTRowSet* set = orders->Services().ReferenceSet("securities");
+        std::lock_guard lock(set->GetRowsLock());
+        ASSERT_GT(set->GetCount(), 0);
+        ASSERT_EQ(set->GetRow(0)->GetKey(), "TQBRNEWS        ") << "the reconnect did not load the new list";
+    }
     EXPECT_EQ(Cell(*form, 0, idx::kName), W("Алмазный край"));
     EXPECT_EQ(Cell(*form, 1, idx::kName), W("Кедр-Энерго"));
     EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));

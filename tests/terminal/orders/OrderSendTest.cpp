@@ -271,10 +271,11 @@ TEST(SendOrder, NothingGoesOutForARowThatLeftItsTable)
 }
 
 // A reconnect loads the reference tables again: it clears them, then reads
-// them back. A send in between cannot tell a row gone from one coming back:
-// it waits for the load and goes once its rows are back, or, while the load
-// goes on, says that the lists are being updated and names no row gone
-// (before the confirmation and after it alike).
+// them back. A send in between waits for the load under the tables' hold and
+// goes once its rows are back. Until the new session's answer is read no row
+// can be told gone from one coming back: the send says that the lists are
+// being updated and names no row gone (before the confirmation and after it
+// alike).
 TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
 {
     FakeOrderServices services;
@@ -309,7 +310,7 @@ TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
     EXPECT_EQ(send.sent.size(), 1u);
     EXPECT_EQ(send.errors, std::vector<std::string>{});
 
-    // The load goes on past the wait, before the confirmation: nothing is
+    // The answer is still to be read, before the confirmation: nothing is
     // confirmed or sent, and no row is named.
     const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
     services.whileWaiting = nullptr;
