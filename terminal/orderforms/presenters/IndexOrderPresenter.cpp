@@ -9,6 +9,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orderforms {
@@ -463,7 +464,13 @@ void IndexOrderPresenter::UpdateControls()
     const bool limit = !m_view.Checked(ids::kMarket);
     m_view.Enable(x::kCorrection, limit);
     m_view.Enable(x::kCorrectionSpin, limit);
-    m_view.Enable(ids::kSend, true);
+    // A basket that makes no order is not sent: the form says why.
+    const bool lots = std::any_of(m_basket.rows.begin(), m_basket.rows.end(), [](const BasketRow& row) {
+        return AtoI(row.cells[idx::kLots]) + AtoI(row.cells[idx::kCorrection]) > 0;
+    });
+    const std::string problem = orders::IndexBasketProblem(m_basket.Size(), lots);
+    m_view.Enable(ids::kSend, problem.empty());
+    m_view.ShowProblem(problem);
     m_view.Enable(ids::kPocket, true);
 }
 

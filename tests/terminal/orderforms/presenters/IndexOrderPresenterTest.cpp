@@ -203,6 +203,28 @@ TEST(IndexOrderForm, DuringAReloadTheBasketAndItsPricesStay)
     EXPECT_EQ(f.form.Basket().Size(), 1) << "an instrument gone stays in the basket";
 }
 
+// A basket that makes no order is not sent: the form names why and holds
+// "ВВОД" off, until the basket has an instrument with a lot.
+TEST(IndexOrderForm, ABasketThatMakesNoOrderHoldsTheSendOff)
+{
+    IndexFixture f;
+    f.settings.volumes.clear();
+    f.form.Start();
+    ASSERT_EQ(f.form.Basket().Size(), 0);
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, W("В индексной заявке нет ни одного инструмента"));
+    // The order holds no basket: a load makes it from the issue volumes.
+    f.settings.volumes = {{"AAA", "1000"}, {"BBB", "400"}};
+    f.form.LoadFromOrder();
+    ASSERT_EQ(f.form.Basket().Size(), 2);
+    f.view.Type(f.form, x::kAmount, "1");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, W("По всем инструментам индексной заявки количество лотов равно нулю"));
+    f.view.Type(f.form, x::kAmount, "100000");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, "");
+}
+
 TEST(IndexOrderForm, ControlsRules)
 {
     IndexFixture f;
