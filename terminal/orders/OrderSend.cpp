@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -98,15 +99,22 @@ private:
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
 
+// Whether the order goes out on rows a form's lists chose, which the send
+// looks up again. A withdrawal names its order by number, whatever became of
+// the rows; an order from a table row command names no rows.
+bool SentOnChosenRows(const COrderData& order)
+{
+    return order.GetAction() != kActionWithdraw && !order.ChosenRows().empty();
+}
+
 // What names the first row the order was made from that is gone from its
-// table; empty when every one is still there. A withdrawal names its order
-// by number, whatever became of the rows. Looked up under the reference
-// sets' hold, which the caller keeps for whatever it reads from them next: a
-// reload under way is waited for. Until the session's reference answer is
-// read no row can be told gone: the lists are being updated.
+// table; empty when every one is still there. Looked up under the reference
+// sets' hold, which the caller may keep for whatever it reads from them
+// next: a reload under way is waited for. Until the session's reference
+// answer is read no row can be told gone: the lists are being updated.
 std::string GoneRowText(const COrderData& order)
 {
-    if (order.GetAction() == kActionWithdraw || order.ChosenRows().empty()) return {};
+    if (!SentOnChosenRows(order)) return {};
     const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
     for (const ChosenRowRef& chosen : order.ChosenRows()) {
         const CTRowSet* rows = order.Services().ReferenceSet(chosen.set);
@@ -122,9 +130,9 @@ std::string GoneRowText(const COrderData& order)
     return {};
 }
 
-// Nothing is sent for a row that is gone, nor for an order that cannot be
-// built: the form showed one row, and the tables no longer hold it. The
-// trader reads why, and so does the journal.
+// A send refused: nothing goes out (for a row that is gone, the form showed
+// one row and the tables no longer hold it), and the trader reads why, as
+// the journal does.
 SendResult Refuse(COrderData& order, OrderSendServices& send, const std::string& why)
 {
     std::string text = W("Заявка не отправлена");
@@ -178,7 +186,8 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     std::string gone;
     TransactionBuild built;
     {
-        const tables::ReferenceReading reading = services.HoldReferenceSets(true);
+        std::optional<tables::ReferenceReading> reading;
+        if (SentOnChosenRows(order)) reading.emplace(services.HoldReferenceSets(true));
         gone = GoneRowText(order);
         if (gone.empty()) built = order.BuildTransaction();
     }

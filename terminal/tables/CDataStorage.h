@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -336,10 +335,10 @@ private:
     std::unique_ptr<kestra::tables::EventJournal> m_journal;
 
     // Lock order (outermost first): the reference hold, resubscribe lock,
-    // table-list lock, a row set's rows lock. The update lock nests in none of them and none in it.
-    // None of them is held while a command is sent or waited for, while the
-    // session is called, or while a table applies an update; commands decided
-    // under a lock are sent after it is released.
+    // table-list lock, a row set's rows lock. The update lock nests in none
+    // of them and none in it. None of them is held while a command is sent
+    // or waited for, while the session is called, or while a table applies
+    // an update; commands decided under a lock are sent after it is released.
     mutable std::mutex m_updateLock;  // guards the fields down to m_sessionMarker
     bool m_pollingActive = false;
     bool m_resetRequested = false;
