@@ -182,7 +182,8 @@ public:
     void ApplyTableUpdates(CAutoBuffer* answer);
     void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
     // After a reconnect to a server that kept the session: the filters again,
-    // then the update token and each subscription with its token.
+    // then the update token and each subscription with its token. With no
+    // session learnt since the last reset, starts afresh instead.
     void SendSubscriptionList() override;
     // Every table is taken as closed on the server; history tables resume.
     void ResetHistoryTables();
@@ -310,7 +311,9 @@ private:
     // Sends one filter and waits; false when no answer came at all.
     bool SendFilter(Filter filter, std::vector<std::string> args);
     void SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out);
-    bool ReadUpdateHeader(CAutoBuffer* buffer);
+    // What a poll answer's header said of the server's session.
+    enum class HeaderSession { Unnamed, Known, Changed };
+    HeaderSession ReadUpdateHeader(CAutoBuffer* buffer);
     void PostToMainWindow(unsigned message, std::uintptr_t wparam, std::intptr_t lparam = 0);
     void BuildReferenceSets();
     void ReadReferenceBlock(CAutoBuffer& answer, bool& last);

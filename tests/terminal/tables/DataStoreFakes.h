@@ -125,6 +125,7 @@ public:
         for (const CommandPtr& command : pending)
             command->Complete(nullptr, services_);
     }
+    void ConfirmSession() override { ++confirmations_; }
     void TrimMessageLines() override { ++trims_; }
     std::string GetParameter(std::string_view name) const override
     {
@@ -204,6 +205,7 @@ public:
     }
     int TimeoutExtension() const { return timeoutExtension_; }
     int Trims() const { return trims_; }
+    int Confirmations() const { return confirmations_; }
 
     std::map<std::string, std::string> parameters;
     bool grain = false;
@@ -235,6 +237,7 @@ private:
     int resets_ = 0;
     std::atomic<int> timeoutExtension_{0};
     std::atomic<int> trims_{0};
+    std::atomic<int> confirmations_{0};
 };
 
 // A main window that records what is posted to it: (message, wparam), and

@@ -481,6 +481,35 @@ TEST(DataStoreCycle, EachReferenceNoticeCarriesItsLoadsNumber)
     EXPECT_EQ(f.store.GetReferenceLoad(), 2u);
 }
 
+// The connection broke after the reference answer, before any poll named
+// the server's session, and the session came back: nothing says the server
+// kept what this client had, so its reference tables are read again.
+TEST(DataStoreCycle, AReconnectBeforeAnyPollNamedTheSessionStartsAfresh)
+{
+    Fixture f;
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    ASSERT_TRUE(f.store.IsReferenceLoaded());
+    f.session.FailAllPending();
+    f.session.TakeTexts();
+
+    f.store.SendSubscriptionList();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(),
+              (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "x", "aSECURITIEST", "aTESYSTIMET"}));
+
+    // Once a poll named the session, a reconnect re-announces instead.
+    f.session.AnswerAll(
+        [](const std::string& text) { return text == "x" ? std::string("\x01S1\n\x01\n7\n") : "OKK\n"; });
+    f.store.SendSubscriptionList();
+    const Texts texts = f.session.TakeTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.back().starts_with("s7")) << texts.back();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+}
+
 TEST(DataStoreCycle, NewServerSessionReopensEveryWantedTable)
 {
     Fixture f;
