@@ -145,10 +145,10 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         // The refill waits while the trader has a menu or a question open or
         // a command running (a send and its confirmation among them): the
         // form he is acting on changes only once he is done with it.
-        ui::RunAtTop(this, [this, login = m.wparam] {
+        ui::RunAtTop(this, [this, login = m.wparam, load = static_cast<std::uint64_t>(m.lparam)] {
             // The tables of a login that has ended are no business of this one's windows.
             IDataStore* data = owner_.DataStore();
-            if (!data || data->IsCurrentReadyNotice(login)) owner_.OnReferenceReloaded();
+            if (!data || data->IsCurrentReadyNotice(login)) owner_.OnReferenceReloaded(load);
         });
     });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,8 +56,9 @@ public:
     // The event journal brought up by a new record of its own, not by the user.
     virtual void BringUpEventLog() = 0;
     // The reference tables were loaded anew (a login, a reconnect to a new
-    // session): the open windows that list their rows refill their lists.
-    virtual void OnReferenceReloaded() = 0;
+    // session) by the reload numbered `load`: the open windows that list
+    // their rows refill their lists.
+    virtual void OnReferenceReloaded(std::uint64_t load) = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.
@@ -180,6 +182,8 @@ public:
     std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
     // The reference notices that have come (their refills may wait for the top).
     unsigned ReferenceNotices() const { return referenceNotices_; }
+    // How many data-ready notices of a login the frame has acted on.
+    unsigned DataReadyNotices() const { return readyCount_; }
     // After a reconnect: the indicator at its minimum and the last poll taken
     // as slower than the range, until a poll of the new connection answers.
     void ResetConnectionProgress();

@@ -210,6 +210,9 @@ void OrderFormPresenter::RefillLists()
         return;
     }
     COrderData& order = *Order();
+    // The lists are refilled from one answer: no reload clears the tables
+    // while they are read.
+    const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
     // The choices as the lists hold them now, by key; a choice gone at an
     // earlier refill and not made again stays gone. A hidden list (a firm's
     // staff member types the client) still decides what the lists after it

@@ -240,7 +240,8 @@ private:
     std::atomic<int> confirmations_{0};
 };
 
-// A main window that records what is posted to it: (message, wparam).
+// A main window that records what is posted to it: (message, wparam), and
+// each one's lparam beside.
 class Recorder final : public platform::MessageTarget {
 public:
     using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
@@ -248,6 +249,7 @@ public:
     {
         std::lock_guard lock(mutex);
         posted.emplace_back(message.id, message.wparam);
+        lparams.push_back(message.lparam);
         return true;
     }
     bool IsOwningThread() const override { return false; }
@@ -258,6 +260,7 @@ public:
     }
     std::mutex mutex;
     Posted posted;
+    std::vector<std::intptr_t> lparams;
 };
 
 class FakeSettings final : public StoreSettings {

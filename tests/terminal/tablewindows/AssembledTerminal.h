@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "platform/ui/GridModel.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
@@ -97,9 +99,11 @@ struct AssembledTerminal : ::testing::Test {
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && (!waitForReference || app->DataStore()->RowCount("securities") > 0); },
-            kWaitMs));
+        // The login's data-ready notice, which the main window acts on once
+        // the reference tables and the filters are in (and after the
+        // reference notice, posted before it).
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn() && (!waitForReference || ReadyNotices() > 0); },
+                                    kWaitMs));
     }
     void TearDown() override
     {
@@ -117,11 +121,37 @@ struct AssembledTerminal : ::testing::Test {
     // "Закончить" and "Начало...".
     void Relogin()
     {
+        const unsigned ready = ReadyNotices();
         app->Logout();
         ASSERT_FALSE(app->IsLoggedIn());
         app->CommandLine().m_bLogin = true;
         app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && (!waitForReference || ReadyNotices() > ready); },
+                                    kWaitMs));
+    }
+
+    // The data-ready notices of a login the main window acted on.
+    unsigned ReadyNotices() const { return app->GetMainFrame() ? app->GetMainFrame()->DataReadyNotices() : 0; }
+    // What the notice of the last reference load asks of the windows is done:
+    // the refill of the load the tables hold has run, so none of it is left
+    // queued for the next step.
+    void DrainReferenceNotice()
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() >= Store().GetReferenceLoad(); }, kWaitMs))
+            << "the notice of reference load " << Store().GetReferenceLoad() << " was never acted on";
+    }
+    // "Переустановить соединение", once the last reference load's notice is
+    // acted on; returns when the windows have refilled from the load this
+    // reconnect brought (not from one before it).
+    void ReconnectAndRefill()
+    {
+        DrainReferenceNotice();
+        if (HasFatalFailure()) return;
+        const std::uint64_t before = Store().GetReferenceLoad();
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > before; }, kWaitMs))
+            << "the reconnect never brought a reference load the windows refilled from";
     }
 
     CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
