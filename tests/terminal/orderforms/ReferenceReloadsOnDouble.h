@@ -305,12 +305,16 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         return first == (second ? "MN0000900000" : "MC0000100000");
     }
     // "Переподключиться", and the forms refilled from the reference tables
-    // the reconnect loaded, which hold the version.
-    void Reconnect(bool second)
+    // the reconnect loaded, which hold the version. In a question the refill
+    // waits for its answer: the reconnect returns once its notice has come.
+    void Reconnect(bool second, bool inAQuestion = false)
     {
         serving = second;
         Serve(second);
-        ReconnectAndRefill();
+        if (inAQuestion)
+            ReconnectInAQuestion();
+        else
+            ReconnectAndRefill();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(Loaded(second)) << "the reconnect did not load the version served";
     }

@@ -154,6 +154,21 @@ struct AssembledTerminal : ::testing::Test {
             << "the reconnect never brought a reference load the windows refilled from";
     }
 
+    // "Переустановить соединение" while a question is open (the notice of the
+    // last load was acted on before it opened); returns when the main window
+    // has the notice of the load this reconnect brought. The refill that
+    // notice asks for waits until the question is answered.
+    void ReconnectInAQuestion()
+    {
+        const std::uint64_t before = Store().GetReferenceLoad();
+        const unsigned notices = app->GetMainFrame()->ReferenceNotices();
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Store().GetReferenceLoad() > before && app->GetMainFrame()->ReferenceNotices() > notices; },
+            kWaitMs))
+            << "the reconnect never brought a reference load's notice";
+    }
+
     CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
     CBrokerDoc* Doc(std::string_view table) { return dynamic_cast<CBrokerDoc*>(app->FindTableDocument(table)); }
     ui::GridModel* Model(std::string_view table)
