@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Frames.h"
@@ -38,6 +41,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/tablewindows/ReloadHeldPartWay.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -497,6 +501,85 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsAProfileSwitch)
     EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(1));
     EXPECT_TRUE(clients->currentText().startsWith(QString::fromStdString(Member(1))));
     EXPECT_TRUE(window->Control<QRadioButton>(CDlgSelectAccount::kClient)->isChecked());
+}
+
+// A filter dialog opened while a reconnect's reload has cleared the
+// reference tables and not yet read them again waits for the reload, and
+// lists what the reloaded answer holds, whole: never the cleared tables.
+TEST_F(AssembledFilters, TheInstrumentFilterOpenedDuringAReloadListsTheReloadedInstruments)
+{
+    ReloadHeldPartWay reload(*this);
+    ASSERT_TRUE(reload.Reconnect());
+    int instruments = -1;
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        reload.LetGo();
+        instruments = d.Control<ui::ListView>(CDlgSecuritiesFilter::kInstrumentsChosen)->RowCount();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(reload.ReaderWaited());
+    // A first start has every instrument chosen.
+    EXPECT_EQ(instruments, 29);
+    EXPECT_TRUE(reload.Refilled());
+}
+
+TEST_F(AssembledFilters, TheAccountFilterOpenedDuringAReloadListsTheReloadedClients)
+{
+    ServeAccounts({3, 1});
+    ReloadHeldPartWay reload(*this);
+    ASSERT_TRUE(reload.Reconnect());
+    std::vector<std::string> clients;
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        reload.LetGo();
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            clients.push_back(chosen->Text(r, 0).substr(0, Member(1).size()));
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(reload.ReaderWaited());
+    std::sort(clients.begin(), clients.end());
+    EXPECT_EQ(clients, Members({1, 3}));
+    EXPECT_TRUE(reload.Refilled());
+}
+
+// OK pressed while a reconnect's reload has cleared the clients: the choice
+// waits for the reload and marks the reloaded rows of the clients chosen,
+// kept with the settings; nothing is told gone.
+TEST_F(AssembledFilters, TheAccountFilterConfirmedDuringAReloadMarksTheReloadedClients)
+{
+    DrainReferenceNotice();
+    ui::testing::DialogScript script;
+    std::optional<ReloadHeldPartWay> reload;
+    bool closed = false;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        chosen->SelectRows({RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(2))});
+        ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
+        ASSERT_EQ(chosen->RowCount(), 2);
+        reload.emplace(*this);
+        ASSERT_TRUE(reload->Reconnect());
+        ui::testing::Click(d, ui::IDOK);
+        reload->LetGo();
+        closed = !d.isVisible();
+        if (!closed) ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_TRUE(reload);
+    EXPECT_TRUE(reload->ReaderWaited());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text;
+    EXPECT_TRUE(reload->Refilled());
+    EXPECT_EQ(MarkedMembers(), (std::set<std::string>{Member(1), Member(3)}));
+    // The marks were kept: the next reload reads them back.
+    ReconnectAndRefill();
+    EXPECT_EQ(StoredMembers(), Members({1, 2, 3}));
+    EXPECT_EQ(MarkedMembers(), (std::set<std::string>{Member(1), Member(3)}));
 }
 
 // A broker: the stock-market account filter is the dialog that searches and sorts.
