@@ -131,8 +131,6 @@ struct AssembledFilters : AssembledTerminal {
         app->CommandLine().m_bLogin = true;
         app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
     }
-    // The terminal connects anew ("Переподключиться") and reloads the reference tables.
-    void Reconnect() { app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect); }
     CDlgSelectAccount* ExtraAccountWindow()
     {
         for (auto* shown : app->GetMainFrame()->findChildren<CDlgSelectAccount*>())
@@ -140,16 +138,6 @@ struct AssembledFilters : AssembledTerminal {
         return nullptr;
     }
     CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
-    // The data store's ready notice was handled: it reads the stored extra
-    // account, so a client applied before it would be read over.
-    bool DataReady()
-    {
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            if (rows.GetRow(i)->GetText(1).find(W("Соединение установлено.")) != std::string::npos) return true;
-        return false;
-    }
     static int ItemWith(QComboBox* combo, int client)
     {
         return combo->findText(QString::fromStdString(Member(client)), Qt::MatchStartsWith);
@@ -320,7 +308,9 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
 // client chosen from the list stays for a click on "Клиент:" to apply.
 TEST_F(AssembledFilters, TheExtraAccountComboLeftWithoutAChoiceShowsTheClientInUse)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DataReady(); }, kWaitMs));
+    // The login's data-ready notice was handled: it reads the stored extra
+    // account, so a client applied before it would be read over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadyNotices() > 0; }, kWaitMs));
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
     CDlgSelectAccount* window = ExtraAccountWindow();
     ASSERT_NE(window, nullptr);
@@ -370,12 +360,12 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
+        // The new login's data-ready notice, which the main window handles
+        // while the dialog is open, after its reference tables are in.
+        const unsigned ready = ReadyNotices();
         LogOutAndIn();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return app->IsLoggedIn() && StoredMembers() == Members({3, 2, 1});
-            },
-            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
+        ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
@@ -393,6 +383,7 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
 // open filter: OK tells the user and changes nothing; the dialog stays.
 TEST_F(AssembledFilters, TheAccountFilterChangesNothingWhenTheChosenClientLeftTheReloadedAccounts)
 {
+    DrainReferenceNotice();
     ui::testing::DialogScript script;
     bool stayed = false;
     script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
@@ -401,8 +392,8 @@ TEST_F(AssembledFilters, TheAccountFilterChangesNothingWhenTheChosenClientLeftTh
                             RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(3))});
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ServeAccounts({3, 1});
-        Reconnect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({3, 1}); }, kWaitMs));
+        ReconnectInAQuestion();
+        ASSERT_EQ(StoredMembers(), Members({3, 1}));
         ui::testing::Click(d, ui::IDOK);
         stayed = d.isVisible();
         ui::testing::Click(d, ui::IDCANCEL);
@@ -435,9 +426,11 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClient
     EXPECT_EQ(ExtraAccountWindow(), nullptr);
 
     ServeAccounts({3, 2, 1});
+    const unsigned ready = ReadyNotices();
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ExtraAccountWindow(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready && ExtraAccountWindow(); },
+                                kWaitMs));
     window = ExtraAccountWindow();
     clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
     ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
@@ -449,8 +442,8 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClient
 
     // The second client leaves the server's list while the window lists it.
     ServeAccounts({1, 3});
-    Reconnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({1, 3}); }, kWaitMs));
+    ReconnectAndRefill();
+    ASSERT_EQ(StoredMembers(), Members({1, 3}));
     ASSERT_EQ(clients->count(), 3);
     ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 2));
     EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(3)) << "nothing is applied";
@@ -475,8 +468,7 @@ TEST_F(AssembledFilters, TheExtraAccountWindowOpensWhereItWasClosed)
     ui::testing::Click(*window, ui::IDCANCEL);
     ASSERT_FALSE(opener->IsExtraAccountWindowOpen());
 
-    LogOutAndIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    Relogin();
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
     window = ExtraAccountWindow();
     ASSERT_NE(window, nullptr);
