@@ -179,10 +179,7 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
     return rows->GetCount();
 }
 
-tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const
-{
-    return app_.HoldReferenceSets(wait);
-}
+tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }
 
 const CDataBoards* ShellOrderServices::Boards() const
 {

@@ -429,8 +429,8 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClient
     const unsigned ready = ReadyNotices();
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready && ExtraAccountWindow(); },
-                                kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready && ExtraAccountWindow(); }, kWaitMs));
     window = ExtraAccountWindow();
     clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
     ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));

@@ -70,7 +70,8 @@ private:
 class ReloadHeldPartWay {
 public:
     explicit ReloadHeldPartWay(AssembledTerminal& terminal)
-        : terminal_(terminal), store_(terminal.Store()), held_(store_, store_.GetReferenceSet("rts_paycond")->GetRowsLock())
+        : terminal_(terminal), store_(terminal.Store()),
+          held_(store_, store_.GetReferenceSet("rts_paycond")->GetRowsLock())
     {
     }
 
