@@ -218,7 +218,7 @@ TEST_F(AssembledInstruments, EnterInTheSearchBoxFindsWhatWasTyped)
     });
     // The windows of the layout come up and take the focus once the data is
     // ready; the trader types after that.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(W("Соединение установлено.")) > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadyNotices() > 0; }, kWaitMs));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     shell::SecurityActionToolbar& search = app->GetMainFrame()->Panels().SearchBox();
