@@ -89,6 +89,8 @@ void OrderFormPresenter::OnKindChanged()
     int kind = combo.ItemData(sel);
     if (kind == order->GetKind()) return;
     if (ServesInPlace(kind)) {
+        // The kind's lists are filled from one answer.
+        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
         order->SetKind(kind);
         ApplyKindLayout(true);
         UpdateControls();
