@@ -571,60 +571,39 @@ TEST(RefillLists, WhatTheFormComputesFollowsTheFiguresReloaded)
     namespace sw = ids::swap;
     namespace gn = ids::grain;
     using Texts = std::vector<std::pair<int, const char*>>;
+    // Ten lots of 100 at 144.
+    const Texts stockTenLots = {
+        {ids::kLotSize, "Размер лота: 100"}, {ids::kSum, "144000"}, {ids::kTotalPieces, "= 1 000 (шт)"}};
     const struct {
         const Family& family;
         Texts typed;
         Texts before;  // lot 10
-        Texts after;   // lot 100
+        Texts after;   // lot 100, besides what was typed
     } kCases[] = {
-        {kStock,
-         {{ids::kPrice, "144"}, {ids::kQuantity, "10"}},
-         {{ids::kSum, "14400"}, {ids::kQuantity, "10"}},
-         {{ids::kLotSize, "Размер лота: 100"},
-          {ids::kPrice, "144"},
-          {ids::kQuantity, "10"},
-          {ids::kSum, "144000"},
-          {ids::kTotalPieces, "= 1 000 (шт)"}}},
-        {kStock,
-         {{ids::kQuantity, "10"}, {ids::kPrice, "144"}},
-         {{ids::kSum, "14400"}, {ids::kQuantity, "10"}},
-         {{ids::kLotSize, "Размер лота: 100"},
-          {ids::kPrice, "144"},
-          {ids::kQuantity, "10"},
-          {ids::kSum, "144000"},
-          {ids::kTotalPieces, "= 1 000 (шт)"}}},
+        {kStock, {{ids::kPrice, "144"}, {ids::kQuantity, "10"}}, {{ids::kSum, "14400"}}, stockTenLots},
+        {kStock, {{ids::kQuantity, "10"}, {ids::kPrice, "144"}}, {{ids::kSum, "14400"}}, stockTenLots},
         {kStock,
          {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
-         {{ids::kSum, "14400"}, {ids::kQuantity, "10"}},
-         {{ids::kLotSize, "Размер лота: 100"},
-          {ids::kPrice, "144"},
-          {ids::kQuantity, "1"},
-          {ids::kSum, "14400"},
-          {ids::kTotalPieces, "= 100 (шт)"}}},
+         {{ids::kQuantity, "10"}},
+         {{ids::kLotSize, "Размер лота: 100"}, {ids::kQuantity, "1"}, {ids::kTotalPieces, "= 100 (шт)"}}},
         {kRepoCcp,
          {{ids::kQuantity, "10"}},
          {{r::kLot, "10"}, {r::kBasePrice, "144"}, {ids::kSum, "~14400.00"}},
-         {{r::kLot, "100"}, {r::kBasePrice, "144"}, {ids::kQuantity, "10"}, {ids::kSum, "~144000.00"}}},
-        {kRepoCcp,
-         {{ids::kSum, "14400"}},
-         {{ids::kQuantity, "~10"}},
-         {{r::kLot, "100"}, {ids::kSum, "14400"}, {ids::kQuantity, "~1"}}},
+         {{r::kLot, "100"}, {r::kBasePrice, "144"}, {ids::kSum, "~144000.00"}}},
+        {kRepoCcp, {{ids::kSum, "14400"}}, {{ids::kQuantity, "~10"}}, {{r::kLot, "100"}, {ids::kQuantity, "~1"}}},
         {kGroup,
          {{ids::kPrice, "144"}, {ids::kQuantity, "10"}},
          {{g::kLot, "10"}, {ids::kSum, "14400"}},
-         {{g::kLot, "100"}, {ids::kQuantity, "10"}, {ids::kSum, "144000"}}},
+         {{g::kLot, "100"}, {ids::kSum, "144000"}}},
         {kGroup,
          {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
          {{ids::kQuantity, "10"}},
-         {{g::kLot, "100"}, {ids::kSum, "14400"}, {ids::kQuantity, "1"}}},
+         {{g::kLot, "100"}, {ids::kQuantity, "1"}}},
         {kGroupRepo,
          {{ids::kQuantity, "10"}},
          {{g::kLot, "10"}, {g::kBasePrice, "144"}, {ids::kSum, "~14400.00"}},
-         {{g::kLot, "100"}, {g::kBasePrice, "144"}, {ids::kQuantity, "10"}, {ids::kSum, "~144000.00"}}},
-        {kGroupRepo,
-         {{ids::kSum, "14400"}},
-         {{ids::kQuantity, "~10"}},
-         {{g::kLot, "100"}, {ids::kSum, "14400"}, {ids::kQuantity, "~1"}}},
+         {{g::kLot, "100"}, {g::kBasePrice, "144"}, {ids::kSum, "~144000.00"}}},
+        {kGroupRepo, {{ids::kSum, "14400"}}, {{ids::kQuantity, "~10"}}, {{g::kLot, "100"}, {ids::kQuantity, "~1"}}},
         {kSwap,
          {{ids::kQuantity, "10"}, {ids::kPrice, "2"}},
          {{sw::kLot, "10"}, {sw::kFirstAmount1, "-100"}, {sw::kSecondAmount1, "100"}, {sw::kSecondAmount2, "-200"}},
@@ -635,15 +614,15 @@ TEST(RefillLists, WhatTheFormComputesFollowsTheFiguresReloaded)
         {kDerivativesAddressed,
          {{ids::kPrice, "144"}, {ids::kQuantity, "10"}},
          {{ids::fo::kLotSize, "10"}, {ids::kSum, "14400"}},
-         {{ids::fo::kLotSize, "100"}, {ids::kQuantity, "10"}, {ids::kSum, "144000"}}},
+         {{ids::fo::kLotSize, "100"}, {ids::kSum, "144000"}}},
         {kDerivativesAddressed,
          {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
          {{ids::kQuantity, "10"}},
-         {{ids::fo::kLotSize, "100"}, {ids::kSum, "14400"}, {ids::kQuantity, "1"}}},
+         {{ids::fo::kLotSize, "100"}, {ids::kQuantity, "1"}}},
         {kGrain,
          {{gn::kPrice, "144"}, {gn::kLots, "10"}},
          {{gn::kLot, "10 тонн"}, {gn::kSum, "14400"}},
-         {{gn::kLot, "100 тонн"}, {gn::kLots, "10"}, {gn::kSum, "144000"}}},
+         {{gn::kLot, "100 тонн"}, {gn::kSum, "144000"}}},
     };
     for (const auto& c : kCases) {
         FiguresFixture f(c.family);
