@@ -9,6 +9,10 @@
 //      names them; values typed wrong, sides, radios and check boxes stay;
 //  (c) a change of kind after that still has nothing chosen and sends
 //      nothing, until the trader chooses: then the new choice goes out.
+// And the transfer between trade accounts, whose accounts the trader may
+// choose paired or not: a reconnect keeps them as the trader chose them.
+#include <QLabel>
+
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
 namespace kestra::orderforms::reloads {
@@ -314,6 +318,83 @@ TEST_F(BrokerRefills, AReloadChangesOnlyTheListsOfTheGroupForms)
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(swept, (std::set<int>{3, 4}));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The client has two pairs of trade accounts (a "+" and a "-" as the fourth
+// character, one position code to a pair) and may transfer euros, which
+// move only between the two of a pair unless the trader says otherwise.
+struct PairedAccountRefills : ReferenceReloadsOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        auto& accounts = Reference(market, "accounts").rows;
+        for (std::string& row : accounts)
+            if (FieldsOf(row).at(2) == "L01-00000F00")
+                row = FromUtf8("MC0000100000^Демонстрационный клиент^L01-00000F00^1^P1^Д-001^20240102");
+        for (const char* row : {"MC0000100000^Демонстрационный клиент^L01+00000F00^1^P1^^",
+                                "MC0000100000^Демонстрационный клиент^L02-00000F00^1^P2^^",
+                                "MC0000100000^Демонстрационный клиент^L02+00000F00^1^P2^^"})
+            accounts.push_back(FromUtf8(row));
+        Reference(market, "securities").rows.push_back(FromUtf8("TRAN^Перевод средств^EUR^Евро^1^1^0^36000^67200^1^1"));
+        // The answers served are those with the rows above.
+        ReferenceReloadsOnDouble::EditMarket(market);
+    }
+    static std::string Label(OrderFormWidget& form, int id)
+    {
+        auto* label = form.Control<QLabel>(id);
+        return label ? FromUtf8(label->text().toStdString()) : std::string();
+    }
+};
+
+// The trader chooses euros, clears "Показывать только парные счета" and
+// transfers from an account of one pair to an account of the other. A
+// reconnect whose reference answer lists the accounts in another order
+// keeps both accounts, the box cleared and the quantity typed, shows each
+// account's position code, and the transfer then sent is from and to the
+// accounts the trader chose.
+TEST_F(PairedAccountRefills, ATransferKeepsTheAccountsOfTwoPairsAndTheBoxClearedAcrossAReconnect)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = Open(25, true);
+    ASSERT_NE(form, nullptr);
+    const auto combo = [&](int id) { return form->Control<QComboBox>(id); };
+    const auto shown = [&](int id) { return reloads::Shown(combo(id)); };
+    const auto choose = [&](int id, const char* utf8) {
+        const int at = IndexOf(*form, id, utf8);
+        ASSERT_GE(at, 0) << utf8;
+        ui::testing::Choose(*form, id, at);
+    };
+    choose(ids::kSecurity, "Евро - Перевод средств");
+    ASSERT_TRUE(form->Checked(t::kPaired)) << "euros move between the accounts of a pair";
+    ui::testing::Click(*form, t::kPaired);
+    ASSERT_FALSE(form->Checked(t::kPaired));
+    choose(ids::kFirmAccount, "L01+00000F00");
+    choose(t::kCredit, "L02-00000F00");
+    ui::testing::Type(*form, ids::kQuantity, "100");
+    ASSERT_EQ(shown(ids::kFirmAccount), "L01+00000F00");
+    ASSERT_EQ(shown(t::kCredit), "L02-00000F00");
+    ASSERT_EQ(Label(*form, t::kDebitCode), "P1");
+    ASSERT_EQ(Label(*form, t::kCreditCode), "P2");
+    const std::vector<std::string> accounts = Texts(combo(ids::kFirmAccount));
+
+    Reconnect(true);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(Texts(combo(ids::kFirmAccount)), accounts) << "the form did not refill its lists";
+    EXPECT_EQ(shown(ids::kSecurity), W("Евро - Перевод средств"));
+    EXPECT_EQ(shown(ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(shown(t::kCredit), "L02-00000F00");
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(form->Text(ids::kQuantity), "100");
+    EXPECT_EQ(Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(Label(*form, t::kCreditCode), "P2");
+    EXPECT_EQ(ProblemLine(*form), "");
+
+    const std::vector<testing::Transaction> sent =
+        SendThroughTheForm(*this, *form, "CFormOrderTran", "the transfer after the reconnect", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "COMPLEX_TRANSFER");
+    EXPECT_EQ(sent[0].Trimmed("FirmAccount"), "L01+00000F00");
+    EXPECT_EQ(sent[0].Trimmed("CPAccount"), "L02-00000F00");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
