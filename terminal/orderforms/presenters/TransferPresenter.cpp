@@ -138,7 +138,9 @@ void AccountTransferPresenter::OnAccount(int changed)
     const std::string code = PairFrom(changed, other);
     auto label = [](int list) { return list == ids::kFirmAccount ? tr::kDebitCode : tr::kCreditCode; };
     m_view.SetText(label(changed), AccountColumn(changed, "bankaccid"));
-    if (!code.empty()) m_view.SetText(label(other), code);
+    // A refill shows each list's code as its account now has it, and none
+    // for a list whose account left.
+    if (!code.empty() || Refilling()) m_view.SetText(label(other), code);
     UpdateControls();
 }
 

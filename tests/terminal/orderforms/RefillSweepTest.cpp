@@ -339,6 +339,8 @@ struct PairedAccountRefills : ReferenceReloadsOnDouble {
         // The answers served are those with the rows above.
         ReferenceReloadsOnDouble::EditMarket(market);
     }
+    // The entry a list of the form shows; empty: none.
+    static std::string Chosen(OrderFormWidget& form, int id) { return reloads::Shown(form.Control<QComboBox>(id)); }
     static std::string Label(OrderFormWidget& form, int id)
     {
         auto* label = form.Control<QLabel>(id);
@@ -347,42 +349,49 @@ struct PairedAccountRefills : ReferenceReloadsOnDouble {
 };
 
 // The trader chooses euros, clears "Показывать только парные счета" and
-// transfers from an account of one pair to an account of the other. A
-// reconnect whose reference answer lists the accounts in another order
+// transfers 100 from an account of one pair to an account of the other.
+OrderFormWidget* EnterTheTransfer(PairedAccountRefills& f)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = f.Open(25, true);
+    if (!form) return nullptr;
+    const auto choose = [&](int id, const char* utf8) {
+        const int at = f.IndexOf(*form, id, utf8);
+        EXPECT_GE(at, 0) << utf8;
+        if (at >= 0) ui::testing::Choose(*form, id, at);
+    };
+    choose(ids::kSecurity, "Евро - Перевод средств");
+    EXPECT_TRUE(form->Checked(t::kPaired)) << "euros move between the accounts of a pair";
+    ui::testing::Click(*form, t::kPaired);
+    choose(ids::kFirmAccount, "L01+00000F00");
+    choose(t::kCredit, "L02-00000F00");
+    ui::testing::Type(*form, ids::kQuantity, "100");
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(f.Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(f.Chosen(*form, t::kCredit), "L02-00000F00");
+    EXPECT_EQ(f.Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(f.Label(*form, t::kCreditCode), "P2");
+    return form;
+}
+
+// A reconnect whose reference answer lists the accounts in another order
 // keeps both accounts, the box cleared and the quantity typed, shows each
 // account's position code, and the transfer then sent is from and to the
 // accounts the trader chose.
 TEST_F(PairedAccountRefills, ATransferKeepsTheAccountsOfTwoPairsAndTheBoxClearedAcrossAReconnect)
 {
     namespace t = ids::transfer;
-    OrderFormWidget* form = Open(25, true);
+    OrderFormWidget* form = EnterTheTransfer(*this);
     ASSERT_NE(form, nullptr);
-    const auto combo = [&](int id) { return form->Control<QComboBox>(id); };
-    const auto shown = [&](int id) { return reloads::Shown(combo(id)); };
-    const auto choose = [&](int id, const char* utf8) {
-        const int at = IndexOf(*form, id, utf8);
-        ASSERT_GE(at, 0) << utf8;
-        ui::testing::Choose(*form, id, at);
-    };
-    choose(ids::kSecurity, "Евро - Перевод средств");
-    ASSERT_TRUE(form->Checked(t::kPaired)) << "euros move between the accounts of a pair";
-    ui::testing::Click(*form, t::kPaired);
-    ASSERT_FALSE(form->Checked(t::kPaired));
-    choose(ids::kFirmAccount, "L01+00000F00");
-    choose(t::kCredit, "L02-00000F00");
-    ui::testing::Type(*form, ids::kQuantity, "100");
-    ASSERT_EQ(shown(ids::kFirmAccount), "L01+00000F00");
-    ASSERT_EQ(shown(t::kCredit), "L02-00000F00");
-    ASSERT_EQ(Label(*form, t::kDebitCode), "P1");
-    ASSERT_EQ(Label(*form, t::kCreditCode), "P2");
-    const std::vector<std::string> accounts = Texts(combo(ids::kFirmAccount));
+    if (HasFailure()) return;
+    const std::vector<std::string> accounts = Texts(form->Control<QComboBox>(ids::kFirmAccount));
 
     Reconnect(true);
     if (HasFatalFailure()) return;
-    EXPECT_NE(Texts(combo(ids::kFirmAccount)), accounts) << "the form did not refill its lists";
-    EXPECT_EQ(shown(ids::kSecurity), W("Евро - Перевод средств"));
-    EXPECT_EQ(shown(ids::kFirmAccount), "L01+00000F00");
-    EXPECT_EQ(shown(t::kCredit), "L02-00000F00");
+    EXPECT_NE(Texts(form->Control<QComboBox>(ids::kFirmAccount)), accounts) << "the form did not refill its lists";
+    EXPECT_EQ(Chosen(*form, ids::kSecurity), W("Евро - Перевод средств"));
+    EXPECT_EQ(Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(Chosen(*form, t::kCredit), "L02-00000F00");
     EXPECT_FALSE(form->Checked(t::kPaired));
     EXPECT_EQ(form->Text(ids::kQuantity), "100");
     EXPECT_EQ(Label(*form, t::kDebitCode), "P1");
@@ -395,6 +404,33 @@ TEST_F(PairedAccountRefills, ATransferKeepsTheAccountsOfTwoPairsAndTheBoxCleared
     EXPECT_EQ(sent[0].name, "COMPLEX_TRANSFER");
     EXPECT_EQ(sent[0].Trimmed("FirmAccount"), "L01+00000F00");
     EXPECT_EQ(sent[0].Trimmed("CPAccount"), "L02-00000F00");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The credited account leaves at a reconnect: its list shows none and the
+// form names it; the debited account stays with its code, the credited
+// list's code is none, and the box stays cleared.
+TEST_F(PairedAccountRefills, ACreditedAccountThatLeftShowsNoPositionCode)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = EnterTheTransfer(*this);
+    ASSERT_NE(form, nullptr);
+    if (HasFailure()) return;
+    std::vector<std::string> rows = v1.at("accounts");
+    std::erase_if(rows, [](const std::string& row) { return FieldsOf(row).at(2) == "L02-00000F00"; });
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("accounts", rows); }));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+
+    EXPECT_EQ(Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(Chosen(*form, t::kCredit), "");
+    EXPECT_NE(ProblemLine(*form).find(GoneText(Role::Account, "L02-00000F00")), std::string::npos)
+        << ProblemLine(*form);
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(form->Text(ids::kQuantity), "100");
+    EXPECT_EQ(Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(Label(*form, t::kCreditCode), "");
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
