@@ -231,6 +231,12 @@ void PositionTransferPresenter::ReloadLists()
             if (m_partnerCodes[i] == partner) m_view.Combo(tr::kPartner).Select(static_cast<int>(i));
 }
 
+void PositionTransferPresenter::DeriveAgain()
+{
+    m_view.SetText(tr::kFromCode, Code(ids::kFirmAccount));
+    m_view.SetText(tr::kToCode, Code(tr::kToPosition));
+}
+
 bool PositionTransferPresenter::Version24() const { return !(ServerVersion(*Order()) < SVersion(24)); }
 
 void PositionTransferPresenter::OnCommand(int id)

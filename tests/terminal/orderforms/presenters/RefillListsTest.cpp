@@ -559,6 +559,46 @@ TEST(RefillLists, TheTransferKeepsBothAccountsAndThePairedBoxAsTheTraderLeftThem
     }
 }
 
+// A transfer of positions shows each position's code beside its list: after
+// a refill the code of the position still there, and none for one that left
+// (it is nothing chosen and named), never the code the form showed before.
+TEST(RefillLists, ThePositionTransferShowsTheCodesOfThePositionsAsTheyAreNow)
+{
+    namespace t = ids::transfer;
+    test::AllBoardsServices services;
+    COrderData order{services};
+    test::FakeView view;
+    test::FakeHost host;
+    PositionTransferPresenter form{view, host};
+    host.order = &order;
+    order.SetKind(41);
+    const auto serve = [&](std::initializer_list<const char*> positions) {
+        CTRowSet& set = MakeTable(services.referenceSets, "accounts", {{"etc_type"}, {"firmaccount"}});
+        set.Clear();
+        for (const char* position : positions)
+            AddRow(set, std::string("C") + position, {{"etc_type", "C"}, {"firmaccount", position}});
+    };
+    serve({"PS0000000001", "PS0000000002", "PS0000000003"});
+    form.InitialUpdate();
+    const auto pick = [&](int list, const std::string& text) {
+        const std::vector<std::string> items = view.Items(list);
+        const auto at = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(at, items.end()) << text;
+        view.Pick(form, list, static_cast<int>(at - items.begin()));
+    };
+    pick(ids::kFirmAccount, "PS0000000001");
+    pick(t::kToPosition, "PS0000000002");
+    ASSERT_EQ(view.Text(t::kFromCode), "PS0000000001");
+    ASSERT_EQ(view.Text(t::kToCode), "PS0000000002");
+
+    serve({"PS0000000003", "PS0000000002"});
+    form.RefillLists();
+    EXPECT_EQ(view.Text(ids::kFirmAccount), "");
+    EXPECT_EQ(view.Text(t::kFromCode), "") << "the position that left shows no code";
+    EXPECT_EQ(view.Text(t::kToPosition), "PS0000000002");
+    EXPECT_EQ(view.Text(t::kToCode), "PS0000000002");
+}
+
 // The parts of the REPO, group and swap forms beyond the common controls:
 // nothing the refill's figures depend on.
 struct FamilyControls : IRepoFormControls, IGroupFormControls, ISwapConfirmation {
