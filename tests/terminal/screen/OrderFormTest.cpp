@@ -44,6 +44,14 @@ struct OrderFormRows : ScreenTerminal {
                 out[id] = {w->mapTo(&form, QPoint()).y(), w->height()};
         return out;
     }
+    // The form of a new order (F2), on the screen; null when none came.
+    ui::Form* NewOrderForm()
+    {
+        if (!Main().ExecuteCommand(shell::cmd::kNewOrder)) return nullptr;
+        orderforms::COrderFrame* window = orders->Window().Window();
+        ui::Form* form = window ? window->GetFormView()->GetForm() : nullptr;
+        return form && QTest::qWaitForWindowExposed(form) ? form : nullptr;
+    }
     static std::string Problem(ui::Form& form)
     {
         auto* line = form.Control<QLabel>(orderforms::kProblemLineId);
@@ -84,12 +92,8 @@ struct OrderFormRows : ScreenTerminal {
 TEST_F(OrderFormRows, StayWhereTheyAreWhenTheProblemLineComesAndGoes)
 {
     Main().resize(1100, 800);
-    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
-    orderforms::COrderFrame* window = orders->Window().Window();
-    ASSERT_NE(window, nullptr);
-    ui::Form* form = window->GetFormView()->GetForm();
+    ui::Form* form = NewOrderForm();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     // SVTL has three decimals, KDRE two.
     const int svtl = IndexOf(*form, orderforms::ids::kSecurity, "Светлый путь - Акции");
     const int kdre = IndexOf(*form, orderforms::ids::kSecurity, "Кедр-Энерго - Акции");
@@ -206,12 +210,9 @@ struct OrderFormInTheShippedWindow : OrderFormRows {
 
 TEST_F(OrderFormInTheShippedWindow, EveryLineNamingAGoneChoiceCanBeRead)
 {
-    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
-    orderforms::COrderFrame* window = orders->Window().Window();
-    ASSERT_NE(window, nullptr);
-    ui::Form* form = window->GetFormView()->GetForm();
+    ui::Form* form = NewOrderForm();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    orderforms::COrderFrame* window = orders->Window().Window();
     const int svtl = IndexOf(*form, orderforms::ids::kSecurity, "Светлый путь - Акции");
     ASSERT_GE(svtl, 0);
     ui::testing::Choose(*form, orderforms::ids::kSecurity, svtl);
@@ -280,12 +281,8 @@ TEST_F(OrderFormInTheShippedWindow, ThePaneFollowsTheFocusNoFurtherThanItMust)
 {
     Main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
-    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
-    orderforms::COrderFrame* window = orders->Window().Window();
-    ASSERT_NE(window, nullptr);
-    ui::Form* form = window->GetFormView()->GetForm();
+    ui::Form* form = NewOrderForm();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     QScrollArea* pane = Pane(*form);
     ASSERT_NE(pane, nullptr);
     QWidget* rows = pane->widget();
