@@ -386,6 +386,20 @@ struct OrderFormFamiliesInTheShippedWindow : OrderFormInTheShippedWindow {
         if (auto* list = form.Control<QComboBox>(id)) list->setFocus(Qt::MouseFocusReason);
         ui::testing::Choose(form, id, index);
     }
+    // The pane shows the whole width its rows ask for: they are neither
+    // squeezed nor scrolled sideways.
+    static ::testing::AssertionResult Whole(QScrollArea& pane)
+    {
+        const QWidget* rows = pane.widget();
+        if (!rows) return ::testing::AssertionFailure() << "no rows";
+        if (rows->width() < rows->sizeHint().width())
+            return ::testing::AssertionFailure()
+                   << "rows " << rows->width() << " wide where they ask for " << rows->sizeHint().width();
+        if (pane.horizontalScrollBar()->maximum() > 0)
+            return ::testing::AssertionFailure()
+                   << "rows " << rows->width() << " wide in a pane of " << pane.viewport()->width();
+        return ::testing::AssertionSuccess();
+    }
     // A point of the form's pane where no control is: its background.
     static std::optional<QPoint> Background(ui::Form& form, QWidget& window)
     {
@@ -463,15 +477,14 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
         QScrollArea* pane = Pane(*form);
         ASSERT_NE(pane, nullptr);
         // The window fits the form once the form has filled itself.
-        static_cast<void>(QTest::qWaitFor(
-            [&] { return sendsSeen() && listsSeen() && pane->horizontalScrollBar()->maximum() == 0; }, kWaitMs));
+        static_cast<void>(QTest::qWaitFor([&] { return sendsSeen() && listsSeen() && Whole(*pane); }, kWaitMs));
         for (QPushButton* b : sends)
             EXPECT_TRUE(Seen(*b, *window)) << b->text().toStdString() << " as the form opens";
         // From its top left, wherever its first focus is, and no wider than
         // its pane.
         EXPECT_EQ(pane->horizontalScrollBar()->value(), 0) << "the form opens scrolled sideways";
         EXPECT_EQ(pane->verticalScrollBar()->value(), 0) << "the form opens scrolled down";
-        EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << "the form is wider than its pane";
+        EXPECT_TRUE(Whole(*pane)) << "the form is wider than its pane";
         const auto fresh = Lists(*form, *window);
         EXPECT_TRUE(fresh.count(orderforms::ids::kKind) && fresh.count(orderforms::ids::kSecurity));
         for (const auto& [id, place] : fresh)
@@ -510,7 +523,7 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
         for (QPushButton* b : sends)
             EXPECT_TRUE(Seen(*b, *window)) << b->text().toStdString() << " with the problem line";
         EXPECT_EQ(Lists(*form, *window), chosen) << "the reconnect moved the lists";
-        EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << "the form is wider than its pane";
+        EXPECT_TRUE(Whole(*pane)) << "the form is wider than its pane";
         for (const auto& [id, place] : chosen)
             EXPECT_TRUE(Seen(*form->Control<QWidget>(id), *window)) << "list " << id << " after the reconnect";
         EXPECT_TRUE(ScreenShows(*line));
