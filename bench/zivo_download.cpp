@@ -2,8 +2,8 @@
 // loopback: the whole job (list, day requests, atomic day files on disk before
 // it ends), the communicator's queries alone, and reading the same files
 // from disk as the ceiling; and the job beside that reading in one run, which
-// it is to keep at least half the speed of. A reload over days on disk pays
-// for putting each replacing day on disk before its rename.
+// it is to keep at least half the speed of. Every day, a first download's
+// as a reload's, pays for being put on disk before its rename.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "zivozarivid/Arch.h"
@@ -113,7 +113,7 @@ void BM_DownloadJob(benchmark::State& state)
 BENCHMARK(BM_DownloadJob)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A reload of the whole range over the days of the run before: each day
-// replaces its old file, which it does only once its own bytes are on disk.
+// replaces its old file, as every day is renamed, once its bytes are on disk.
 void BM_ReloadJob(benchmark::State& state)
 {
     Fixture& days = Days();

@@ -28,16 +28,6 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Makes the rename itself durable; a failure here does not undo the save.
-bool SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 constexpr std::string_view kTemporaryTag = ".tmp-";
 
 // The name of a temporary file of WriteFileAtomically, without its number.
@@ -48,13 +38,14 @@ std::string TemporaryBase(const std::filesystem::path& target)
     return base;
 }
 
-// A decimal number written out in full: digits only, none left over, no
-// overflow of T.
+// A decimal number written as std::to_string writes it: digits only, none
+// left over, no leading zero, no overflow of T.
 template <typename T>
 std::optional<T> WholeNumber(std::string_view text)
 {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
+    if (text.size() > 1 && text.front() == '0') return std::nullopt;
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -85,7 +76,26 @@ std::optional<TemporaryName> ParseTemporaryName(std::string_view name)
 // as running.
 bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// Whether the file was last written more than `age` ago. A time ahead of this
+// machine's clock (another machine's, on a shared folder) is not.
+bool OlderThan(const std::filesystem::path& file, std::chrono::milliseconds age)
+{
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) return false;
+    return std::filesystem::file_time_type::clock::now() - written > age;
+}
+
 }  // namespace
+
+bool FlushFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
                          std::error_code* ec, Flush flush)
@@ -116,7 +126,6 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     // rename; the whole inode is flushed where the folder is flushed too.
     const auto flushed = [&] {
         switch (flush) {
-        case Flush::None: return true;
         case Flush::Bytes: return ::fdatasync(fd) == 0;
         case Flush::All: return ::fsync(fd) == 0;
         }
@@ -136,91 +145,13 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         ::unlink(temp.c_str());
         return false;
     }
-    if (flush == Flush::All) SyncFolder(folder);
+    if (flush == Flush::All) FlushFolder(folder);  // a failure here does not undo the save
     return true;
 }
 
-namespace {
-
-// Writes the file's bytes to disk and waits for them, without a disk flush.
-bool WaitForBytes(const std::filesystem::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok =
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) ==
-        0;
-    ::close(fd);
-    return ok;
-}
-
-void NoteFolder(std::vector<std::filesystem::path>& folders, const std::filesystem::path& file)
-{
-    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-}
-
-}  // namespace
-
-FileFlusher::FileFlusher() : worker_([this] { Run(); }) {}
-
-FileFlusher::~FileFlusher() { Finish(); }
-
-void FileFlusher::Add(std::filesystem::path file)
-{
-    std::unique_lock lock(lock_);
-    if (finishing_) {
-        // Finished already: this one is waited for here, and the next Finish commits its name.
-        lock.unlock();
-        const bool ok = WaitForBytes(file);
-        lock.lock();
-        ok_ = ok && ok_;
-        NoteFolder(folders_, file);
-        return;
-    }
-    queue_.push_back(std::move(file));
-    lock.unlock();
-    wake_.notify_one();
-}
-
-void FileFlusher::Run()
-{
-    // Each file's bytes are written and waited for as it comes, without a
-    // disk flush each (a flush per file costs milliseconds apiece); Finish
-    // then flushes each folder once, which commits the names and sizes and,
-    // in the journal's order, the bytes already written. A file-system-wide
-    // sync would wait for whatever else the machine has pending too.
-    std::unique_lock lock(lock_);
-    for (;;) {
-        wake_.wait(lock, [this] { return !queue_.empty() || finishing_; });
-        if (queue_.empty()) return;
-        const std::filesystem::path file = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        const bool ok = WaitForBytes(file);
-        lock.lock();
-        ok_ = ok && ok_;
-        NoteFolder(folders_, file);
-    }
-}
-
-bool FileFlusher::Finish()
-{
-    {
-        std::lock_guard guard(lock_);
-        finishing_ = true;
-    }
-    wake_.notify_one();
-    if (worker_.joinable()) worker_.join();
-    std::lock_guard guard(lock_);
-    for (const auto& folder : folders_)
-        ok_ = SyncFolder(folder) && ok_;
-    folders_.clear();
-    return ok_;
-}
-
 std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                                                         bool (*isTarget)(std::string_view name))
+                                                         bool (*isTarget)(std::string_view name),
+                                                         std::chrono::milliseconds olderThan)
 {
     std::vector<LeftoverTemporary> found;
     std::error_code ec;
@@ -231,7 +162,7 @@ std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::
         // Never through a link, nor a folder that happens to have such a name.
         std::error_code typeError;
         if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-        if (!ProcessEnded(parsed->pid)) continue;
+        if (!ProcessEnded(parsed->pid) || !OlderThan(it->path(), olderThan)) continue;
         found.push_back({name, ::unlink(it->path().c_str()) == 0});
     }
     return found;

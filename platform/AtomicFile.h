@@ -3,17 +3,14 @@
 // either the old file or the new one, never half of one. To hold across a
 // power loss too, the bytes must be on disk before the rename: by default
 // they are flushed, renamed, then the folder is flushed (see Flush for the
-// lighter ways a caller writing many files may choose).
+// lighter way a caller writing many files into one folder may choose).
 #pragma once
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace kestra::platform {
@@ -25,13 +22,10 @@ inline constexpr unsigned kPrivateFileMode = 0600;
 
 // What of a save is on disk when WriteFileAtomically returns.
 enum class Flush {
-    // Nothing is waited for; a power loss soon after may leave an empty or
-    // partly written file under the target's name. Only for a file that
-    // replaces nothing, by a caller that hands it to a FileFlusher.
-    None,
     // The bytes are on disk before the rename; the rename itself becomes
-    // durable when the caller flushes the folder (FileFlusher::Finish). A
-    // power loss leaves the old file or the new one, whole.
+    // durable when the caller flushes the folder (FlushFolder), once for all
+    // the files it wrote there. A power loss leaves the old file or the new
+    // one, whole, and never the target's name on a file without its bytes.
     Bytes,
     // The bytes before the rename, and the folder after it.
     All,
@@ -52,41 +46,20 @@ struct LeftoverTemporary {
     bool removed = false;
 };
 
+// Makes the renames and removals made in `folder` durable; false when it
+// cannot.
+bool FlushFolder(const std::filesystem::path& folder);
+
 // Removes from `folder` the temporary files that WriteFileAtomically left
-// there for targets whose names `isTarget` accepts, written by a process that
-// has ended (one still running may yet rename its file). Only regular files
-// named exactly as WriteFileAtomically names them are taken; returns them,
-// each with whether it could be removed.
+// there for targets whose names `isTarget` accepts. A file is taken only when
+// its name is exactly one WriteFileAtomically makes, the process it names has
+// ended on this machine, and it was last written more than `olderThan` ago:
+// the folder may be shared with other machines, whose process numbers mean
+// nothing here, so only a file's age tells that its writer is done with it.
+// Returns them, each with whether it could be removed.
 std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
-                                                         bool (*isTarget)(std::string_view name));
-
-// Puts files on disk on a thread of its own as they are handed over, so the
-// writer goes on while the disk works; Finish waits for the rest and commits
-// their names. Finish is called at the latest by the destructor; a file added
-// after it is waited for at once, and its name committed by the next Finish.
-class FileFlusher {
-public:
-    FileFlusher();
-    ~FileFlusher();
-    FileFlusher(const FileFlusher&) = delete;
-    FileFlusher& operator=(const FileFlusher&) = delete;
-
-    void Add(std::filesystem::path file);
-    // Returns when every file added is on disk, and its name in its folder;
-    // false when one of them could not be put there.
-    bool Finish();
-
-private:
-    void Run();
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::deque<std::filesystem::path> queue_;
-    std::vector<std::filesystem::path> folders_;
-    bool finishing_ = false;
-    bool ok_ = true;
-    std::thread worker_;
-};
+                                                         bool (*isTarget)(std::string_view name),
+                                                         std::chrono::milliseconds olderThan);
 
 // The whole content of a file; nullopt with the reason in *ec when it cannot
 // be read (std::errc::no_such_file_or_directory when it does not exist).

@@ -137,17 +137,14 @@ bool IsDayFileName(std::string_view name)
 
 bool SaveArchiveFile(const fs::path& name, ByteView data)
 {
-    // A day that replaces one on disk has its bytes flushed before its
-    // rename: renamed first, a power loss could leave an empty file where a
-    // whole day was, which later runs would skip as present. The rename
-    // itself is made durable with the job's folder flush. A new day has no
-    // older copy to lose and is not flushed here (a flush per file cost the
-    // disk more than the day took to arrive); the job hands it to a flusher.
-    std::error_code ec;
-    const bool replacing = fs::exists(fs::symlink_status(name, ec));
-    return platform::WriteFileAtomically(
-        name, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), platform::kNormalFileMode,
-        nullptr, replacing ? platform::Flush::Bytes : platform::Flush::None);
+    // Every day's bytes are on disk before its rename, a new day's too:
+    // renamed first, a power loss could leave an empty file under the day's
+    // name, which later runs would skip as present (and, on a reload, in
+    // place of a whole day). The renames are made durable with the job's one
+    // folder flush.
+    return platform::WriteFileAtomically(name,
+                                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                         platform::kNormalFileMode, nullptr, platform::Flush::Bytes);
 }
 
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
@@ -197,10 +194,6 @@ public:
         int missing = 0;
         for (std::size_t index = 0; index < ids_.size(); ++index)
             if (!Day(index)) ++missing;
-        // The days are on disk before the job reports them done. Each file
-        // was written whole and renamed already; a failed flush leaves only
-        // their durability to the system, and the job's log has no word for it.
-        flusher_.Finish();
         return missing;
     }
 
@@ -314,7 +307,6 @@ private:
         }
         log_(W("Ответ записан в файл ") + dayName);
         fetched_.insert(id);
-        flusher_.Add(dayName);
         return true;
     }
 
@@ -331,9 +323,6 @@ private:
         std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
     } ahead_;
     std::set<std::int32_t> fetched_;  // days written (or found empty) by this run
-    // Each day is put on disk as soon as it is written, beside the job, and
-    // the job waits at its end only for what is left.
-    platform::FileFlusher flusher_;
 };
 
 }  // namespace
@@ -362,6 +351,20 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             return zivozarivid::kDownloadNoFolder;
         }
     }
+
+    // A period without a folder name (the command line named none) leaves
+    // its days in the code's folder itself.
+    fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code;
+    if (const std::string periodName = PeriodFolderName(params.Period); !periodName.empty()) folder /= periodName;
+
+    // A run ended between a day's write and its rename (killed, a power loss)
+    // left that day's temporary file; no one else will take it away. It goes
+    // before the list is asked, so a list that is empty or cannot be had
+    // leaves none either. A file written within the time a job waits for a
+    // reply may be a save still going on, on another machine sharing the
+    // folder: it stays.
+    for (const auto& left : platform::RemoveLeftoverTemporaries(folder, IsDayFileName, params.WaitTimeout))
+        log(W("Удаление ") + left.name + (left.removed ? W(" ОК") : W(" Ошибка!")));
 
     TArchReq request;
     request.Code = params.Code;
@@ -394,16 +397,14 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadFailed;
     }
     log(W("Получен список идентификаторов. Количество: ") + std::to_string(std::ssize(ids.Ids)));
+    // An answer that names no day of the range must not wipe an archive: a
+    // reload then keeps every day.
+    const std::string noDayRemoved = W("Сервер не назвал ни одного дня: файлы не удалены.");
     if (ids.Ids.empty()) {
-        // An empty answer must not wipe an archive: a reload keeps every day.
-        if (params.Reload) log(W("Сервер не назвал ни одного дня: файлы не удалены."));
+        if (params.Reload) log(noDayRemoved);
         return zivozarivid::kDownloadNoDays;
     }
 
-    // A period without a folder name (the command line named none) leaves
-    // its days in the code's folder itself.
-    fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code;
-    if (const std::string periodName = PeriodFolderName(params.Period); !periodName.empty()) folder /= periodName;
     log(W("Создание каталога ") + FolderText(folder));
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -412,17 +413,25 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadNoFolder;
     }
 
-    // A run ended between a day's write and its rename (killed, a power
-    // loss) left that day's temporary file; no one else will take it away.
-    for (const auto& left : platform::RemoveLeftoverTemporaries(folder, IsDayFileName))
-        log(W("Удаление ") + left.name + (left.removed ? W(" ОК") : W(" Ошибка!")));
-    if (params.Reload) RemoveUnlistedDays(folder, ids.Ids, params.FromDay, params.ToDay, log);
+    if (params.Reload) {
+        const bool rangeListed = std::any_of(ids.Ids.begin(), ids.Ids.end(), [&](std::int32_t id) {
+            return id >= params.FromDay && id <= params.ToDay;
+        });
+        if (rangeListed)
+            RemoveUnlistedDays(folder, ids.Ids, params.FromDay, params.ToDay, log);
+        else
+            log(noDayRemoved);
+    }
 
     char range[96];
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
     const int missing = DayLoop(communicator, params, log, ids.Ids, folder).Run();
+    // The days written are on disk before the job reports them done: each
+    // was flushed before its rename, and this makes the renames last. A
+    // failure leaves only that to the system; the run log has no word for it.
+    platform::FlushFolder(folder);
     if (missing == 0) return zivozarivid::kDownloadDone;
     log(W("Не загружено дней: ") + std::to_string(missing));
     return zivozarivid::kDownloadIncomplete;

@@ -44,7 +44,8 @@ struct TDownloadParams {
     bool Reload = false;
 
     std::filesystem::path BaseFolder;  // see OutputBaseFolder
-    // How long one query is waited for.
+    // How long one query is waited for; also how long a temporary day file
+    // in the folder may go unwritten before it counts as left behind.
     std::chrono::milliseconds WaitTimeout{20000};
 };
 
@@ -61,8 +62,9 @@ inline constexpr int kDayAttempts = 3;
 // connection, up to kDayAttempts times. Table, board and code are refused
 // (kDownloadNoFolder) before anything is sent when they cannot be folder names.
 // The temporary day files a run ended mid-write left in the folder are
-// removed when the job reaches its folder. A reload whose list is empty
-// removes nothing.
+// removed when the job reaches its folder, before the list is asked, once
+// they are older than WaitTimeout. A reload whose list names no day of the
+// range removes nothing.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without
@@ -84,10 +86,9 @@ std::filesystem::path OutputBaseFolder(std::string_view directory, const std::fi
 bool IsDayFileName(std::string_view name);
 
 // Writes the block to a temporary file beside the name and renames it into
-// place once whole; on any failure the old file stays and no temporary file
-// is left. A day that replaces a file is on disk before the rename; a new
-// one is not flushed: the job has its new days flushed beside it, and waits
-// for them when it is done.
+// place once whole and on disk; on any failure the old file stays and no
+// temporary file is left. The rename lasts once the folder is flushed, which
+// the job does once, when its days are done.
 bool SaveArchiveFile(const std::filesystem::path& name, ByteView data);
 
 }  // namespace kestra::zivozarivid

@@ -1,6 +1,7 @@
 #include "platform/ui/Commands.h"
 
 #include "platform/ui/Failures.h"
+#include "platform/ui/WorkAtTop.h"
 
 namespace kestra::ui {
 
@@ -61,6 +62,8 @@ bool RouteCommand(CommandChain chain, unsigned id)
     // A handler that throws has still taken the command: the failure is
     // reported and no other target runs it.
     bool handled = false;
+    // Work an event brings meanwhile waits until the command is done.
+    CommandRun running;
     const bool finished = RunGuarded({DispatchPoint::Kind::Command, id}, [&] {
         for (CommandTarget* t : chain)
             if (t && t->OnCmdMsg(id)) {

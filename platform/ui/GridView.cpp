@@ -5,6 +5,7 @@
 #include "platform/ui/GridRules.h"
 #include <QAbstractItemDelegate>
 #include <QBackingStore>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -12,9 +13,44 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <algorithm>
 
 namespace kestra::ui {
+
+// The captions of a grid's columns. They are drawn in the header's own font:
+// the toolkit draws them with the font of the header's drawing surface,
+// which a style sheet on the grid leaves at the application's font whatever
+// font the header is given. A caption wider than its section ends in "…"
+// instead of being cut at both ends.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the table view's own header: a click selects the column, whose
+        // caption then shows in bold.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override
+    {
+        painter->setFont(font());
+        QHeaderView::paintSection(painter, rect, logical);
+    }
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logical);
+        QStyleOptionHeader label = *option;
+        label.rect = QRect(0, 0, sectionSize(logical), height());
+        const int room = style()->subElementRect(QStyle::SE_HeaderLabel, &label, this).width();
+        // The style draws the caption of a column with selected cells in bold.
+        QFont shown = font();
+        if (option->state & QStyle::State_On) shown.setBold(true);
+        option->text = QFontMetrics(shown).elidedText(option->text, Qt::ElideRight, room);
+    }
+};
 
 // One frozen part of a grid: a view of the same model and selection laid
 // over the grid, its rows or columns or both held still. It takes no
@@ -23,6 +59,7 @@ class FrozenPart : public QTableView {
 public:
     FrozenPart(GridView& grid, bool rows, bool columns) : QTableView(&grid), grid_(grid)
     {
+        setHorizontalHeader(new GridHeader(this));
         setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -33,7 +70,8 @@ public:
         setTabKeyNavigation(false);
         setWordWrap(false);
         setShowGrid(grid.showGrid());
-        // Colours, font and style sheet come from the grid, its parent.
+        // Colours and style sheet come from the grid, its parent; the grid
+        // keeps the part's fonts in step with its own.
         verticalHeader()->hide();
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
@@ -94,6 +132,11 @@ void PlaceAt(QWidget& w, const QRect& r)
     if (w.geometry() != r) w.setGeometry(r);
 }
 
+void KeepFont(QWidget& w, const QFont& f)
+{
+    if (w.font() != f) w.setFont(f);
+}
+
 void ScrollTo(QScrollBar& bar, int value)
 {
     if (bar.value() != value) bar.setValue(value);
@@ -132,6 +175,7 @@ void GridView::Painted::Cover(int top, int bottom, int left, int right)
 
 GridView::GridView(QWidget* parent) : QTableView(parent)
 {
+    setHorizontalHeader(new GridHeader(this));
     setTabKeyNavigation(false);
     // A click selects one cell, as the grid kit does outside list mode; a
     // row with a selected cell is painted as selected.
@@ -275,6 +319,14 @@ void GridView::PlaceParts()
     // Called on every layout of the grid: what is already in place is left
     // alone, so that placing the parts asks for no layout and no paint.
     if (!top_ && !left_) return;
+    // The parts show their cells and captions in the grid's fonts, which do
+    // not reach them by themselves: a style sheet on the grid keeps a child
+    // view at the font it was polished with.
+    for (FrozenPart* part : {top_, left_, corner_})
+        if (part) {
+            KeepFont(*part, font());
+            KeepFont(*part->horizontalHeader(), horizontalHeader()->font());
+        }
     const QRect port = viewport()->geometry();
     const int headerTop = horizontalHeader()->isVisible() ? horizontalHeader()->geometry().y() : port.y();
     const int height = std::min(FrozenHeight(), port.height());
@@ -300,6 +352,12 @@ void GridView::PlaceParts()
         PlaceAt(*corner_, QRect(port.x(), port.y(), width, height));
         KeepOver(corner_, {viewport(), horizontalHeader(), top_, left_});
     }
+}
+
+void GridView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) PlaceParts();
 }
 
 void GridView::resizeEvent(QResizeEvent* event)

@@ -1,8 +1,9 @@
 // The table grid widget: a QTableView over a GridModel whose column headers
 // can be dragged onto another column; the drop goes through a drag
-// controller, which reorders the table's own columns. Leading rows and
-// columns can be frozen: they stay in place while the rest scrolls under
-// them. The grid paints what changed only: when its table changed it
+// controller, which reorders the table's own columns. The captions show in
+// the header's font, and one too wide for its column ends in "…". Leading
+// rows and columns can be frozen: they stay in place while the rest scrolls
+// under them. The grid paints what changed only: when its table changed it
 // compares the cells it shows with what it painted of them and repaints
 // the cells that differ; a highlight repaints its cells when it ends.
 #pragma once
@@ -54,6 +55,7 @@ public:
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/WorkAtTop.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
@@ -16,7 +17,11 @@ int g_running = 0;
 // Counts one run for as long as it lasts.
 struct RunCount {
     RunCount() { ++g_running; }
-    ~RunCount() { --g_running; }
+    ~RunCount()
+    {
+        // What came meanwhile runs once the asking window is done with the answer.
+        if (--g_running == 0) ResumeWaitingWork();
+    }
     RunCount(const RunCount&) = delete;
     RunCount& operator=(const RunCount&) = delete;
 };

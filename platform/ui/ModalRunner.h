@@ -38,9 +38,10 @@ public:
     static int Modal(Dialog& dialog);
     static MessageBoxResult Modal(const MessageBoxRequest& request, QWidget* parent);
     static unsigned Modal(QMenu& menu, const QPoint& globalPos);
-    // A dialog, message box or pop-up menu runs now: what the event loop
-    // brings meanwhile must leave the active window alone, for the answer
-    // belongs to the window that asked.
+    // A dialog, message box or pop-up menu runs through the runner now (a
+    // scripted one shows nothing the toolkit knows of): work that the event
+    // loop brings meanwhile waits (WorkAtTop.h), for the answer belongs to
+    // the window that asked.
     static bool Running();
 };
 

@@ -315,16 +315,22 @@ void CNetNova::DropSession(bool forced)
 
 void CNetNova::DropChangedSession()
 {
-    quietReconnect_.store(true);
+    Outage back = Outage::BackOnServer;
+    outage_.compare_exchange_strong(back, Outage::QuietRelogin);
     DropSession(true);
+}
+
+void CNetNova::ConfirmSession()
+{
+    Outage back = Outage::BackOnServer;
+    outage_.compare_exchange_strong(back, Outage::None);
 }
 
 void CNetNova::SetAutoReconnect(bool on)
 {
     autoReconnect_.store(on);
-    if (on) return;
-    SetReconnectTarget({});
-    quietReconnect_.store(false);
+    outage_.store(Outage::None);
+    if (!on) SetReconnectTarget({});
 }
 
 void CNetNova::ExtendTimeout(int seconds)
@@ -378,10 +384,6 @@ bool CNetNova::KeepAlive(Clock::time_point now)
 
 bool CNetNova::Reconnect()
 {
-    // The server that has just answered with a new session of its own is not
-    // unavailable, and the connection to it was reported already; a failed
-    // attempt makes the next ones report as usual.
-    const bool quiet = quietReconnect_.exchange(false);
     const std::string before = GetCurrentServer();
     SServerPosition target = TakeReconnectTarget();
     if (tradingSystemDown_.exchange(false)) {
@@ -393,12 +395,20 @@ bool CNetNova::Reconnect()
         }
         active_.store(false);
     }
+    // The server that has just answered with a new session of its own, right
+    // after the trader was told of its drop and its return, is not
+    // unavailable; a failed attempt makes the next ones report as usual.
+    const bool quiet = outage_.exchange(Outage::Reported) == Outage::QuietRelogin;
     if (!quiet) AddMessage(W("Сервер недоступен."));
     if (services_.shell) services_.shell->ResetConnectionIndicator();
     if (services_.store) services_.store->SetPollingActive(false);
 
     bool groupChanged = false;
     if (ConnectServer(target.group, target.address, &groupChanged) != kLoginOk) return false;
+    // Set before any poll goes out on the new connection; a switch of
+    // automatic reconnect meanwhile has ended the outage already.
+    Outage reported = Outage::Reported;
+    outage_.compare_exchange_strong(reported, quiet ? Outage::None : Outage::BackOnServer);
     // The login failed every command of the old connection already; what
     // was sent on the new one since must keep its answer.
     const bool forced = forcedDrop_.exchange(false);

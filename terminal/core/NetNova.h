@@ -52,8 +52,9 @@ public:
     // The server did not keep the session: the next poll answer's marker
     // counts as new and every subscription and filter is sent afresh.
     virtual void RequestFullReset() = 0;
-    // The server kept the session: the open tables are announced again
-    // with their update tokens.
+    // The server kept the session as far as the session can tell: the open
+    // tables are announced again with their update tokens (a store that has
+    // not yet learnt which session it works in starts afresh instead).
     virtual void SendSubscriptionList() = 0;
     virtual void WakeWorker() = 0;
     // The values of one column of an open table, read under the table's rows
@@ -202,10 +203,16 @@ public:
     // ---- keep-alive and reconnect
     // Marks the session lost (forced: the server lost it too) and wakes the worker.
     void DropSession(bool forced);
-    // The server answers with a session that is not this client's (it was
-    // started again): dropped as forced, and logged in to afresh without
-    // telling the trader the server is unavailable or connected again.
+    // The server answers with a session that is not this client's: dropped
+    // as forced and logged in to afresh. Right after a reconnect that told
+    // the trader the server was unavailable and connected again (a server
+    // started again with a new session), that re-login tells nothing more;
+    // any other change of session is reported as an outage of its own.
     void DropChangedSession();
+    // A poll answer names the session this client works in: an outage the
+    // trader was told of is over.
+    void ConfirmSession();
+    // Either way, it also ends the outage the trader was told of.
     void SetAutoReconnect(bool on);
     bool IsAutoReconnect() const { return autoReconnect_.load(); }
     void ExtendTimeout(int seconds);
@@ -266,8 +273,15 @@ private:
     std::unique_ptr<UiExecutor> ownUi_;
 
     std::atomic<bool> forcedDrop_{false};
-    // The next reconnect follows a drop for a new server session.
-    std::atomic<bool> quietReconnect_{false};
+    // Where the session stands in an outage the trader is told of: told the
+    // server is unavailable (Reported), back on a server whose first poll
+    // answer is still to say whether it kept the session (BackOnServer), or
+    // logging in again to the server that answered with a new session
+    // (QuietRelogin, which tells nothing more). It belongs to the outage:
+    // the first answer that names the session ends it, and so do switching
+    // automatic reconnect (either way) and the log-out's reset.
+    enum class Outage { None, Reported, BackOnServer, QuietRelogin };
+    std::atomic<Outage> outage_{Outage::None};
     std::atomic<bool> tradingSystemDown_{false};
     std::atomic<bool> autoReconnect_{false};
     std::atomic<bool> reconnectWanted_{false};

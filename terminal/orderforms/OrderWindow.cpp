@@ -260,6 +260,7 @@ void COrderFrame::ReloadForm()
 
 void COrderFrame::RefillForm()
 {
+    ++refills_;
     if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_ && order_)
         form->Presenter().RefillLists();
 }

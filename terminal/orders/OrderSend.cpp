@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -98,14 +99,23 @@ private:
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
 
+// Whether the order goes out on rows a form's lists chose, which the send
+// looks up again. A withdrawal names its order by number, whatever became of
+// the rows; an order from a table row command names no rows.
+bool SentOnChosenRows(const COrderData& order)
+{
+    return order.GetAction() != kActionWithdraw && !order.ChosenRows().empty();
+}
+
 // What names the first row the order was made from that is gone from its
-// table; empty when every one is still there. A withdrawal names its order
-// by number, whatever became of the rows. While the reference tables are
-// being loaded again no row can be told gone: the lists are being updated.
+// table; empty when every one is still there. Looked up under the reference
+// sets' hold, which the caller may keep for whatever it reads from them
+// next: a reload under way is waited for. Until the session's reference
+// answer is read no row can be told gone: the lists are being updated.
 std::string GoneRowText(const COrderData& order)
 {
-    if (order.GetAction() == kActionWithdraw || order.ChosenRows().empty()) return {};
-    if (!order.Services().WaitForReferenceSets()) return W("списки обновляются, повторите попытку");
+    if (!SentOnChosenRows(order)) return {};
+    const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
     for (const ChosenRowRef& chosen : order.ChosenRows()) {
         const CTRowSet* rows = order.Services().ReferenceSet(chosen.set);
         bool found = false;
@@ -113,21 +123,23 @@ std::string GoneRowText(const COrderData& order)
             std::lock_guard lock(rows->GetRowsLock());
             found = FindKeyedRow(rows, chosen.column, chosen.key) != nullptr;
         }
-        if (!found) return RowGoneText(chosen.caption, chosen.shown);
+        if (!found)
+            return reading.Whole() ? RowGoneText(chosen.caption, chosen.shown)
+                                   : W("списки обновляются, повторите попытку");
     }
     return {};
 }
 
-// Nothing is sent for a row that is gone: the form showed one row, and the
-// tables no longer hold it.
-bool RefuseGoneRows(COrderData& order, OrderSendServices& send)
+// A send refused: nothing goes out (for a row that is gone, the form showed
+// one row and the tables no longer hold it), and the trader reads why, as
+// the journal does.
+SendResult Refuse(COrderData& order, OrderSendServices& send, const std::string& why)
 {
-    const std::string gone = GoneRowText(order);
-    if (gone.empty()) return false;
-    const std::string text = W("Заявка не отправлена") + ": " + gone;
+    std::string text = W("Заявка не отправлена");
+    if (!why.empty()) text += ": " + why;
     order.Services().AddJournalRecord(1, text);
     send.ShowError(text);
-    return true;
+    return SendResult::Failed;
 }
 
 }  // namespace
@@ -147,7 +159,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
         return SendResult::Failed;
     }
-    if (RefuseGoneRows(order, send)) return SendResult::Failed;
+    if (const std::string gone = GoneRowText(order); !gone.empty()) return Refuse(order, send, gone);
     const bool confirmed = confirm && send.SubmitFlag();
     if (confirmed || order.HasValidatedMark()) {
         const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
@@ -168,16 +180,19 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         order.SetAction(kActionEnter);
     }
 
-    // The tables may have been reloaded while the confirmation was open.
-    if (RefuseGoneRows(order, send)) return SendResult::Failed;
-    const TransactionBuild built = order.BuildTransaction();
-    if (!built.ok) {
-        std::string text = W("Заявка не отправлена");
-        if (!built.error.empty()) text += ": " + built.error;
-        services.AddJournalRecord(1, text);
-        send.ShowError(text);
-        return SendResult::Failed;
+    // The tables may have been reloaded while the confirmation was open: the
+    // rows are looked up again, and the transaction built from those rows,
+    // in one step.
+    std::string gone;
+    TransactionBuild built;
+    {
+        std::optional<tables::ReferenceReading> reading;
+        if (SentOnChosenRows(order)) reading.emplace(services.HoldReferenceSets(true));
+        gone = GoneRowText(order);
+        if (gone.empty()) built = order.BuildTransaction();
     }
+    if (!gone.empty()) return Refuse(order, send, gone);
+    if (!built.ok) return Refuse(order, send, built.error);
     std::string aspect = built.aspect;
     if (order.HasConfirmMark())
         aspect = "confirm_" + aspect;

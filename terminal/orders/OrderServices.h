@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "terminal/core/GrainPurchase.h"
+#include "terminal/tables/ReferenceHold.h"
 
 class CTRow;
 class CTRowSet;
@@ -67,12 +68,15 @@ public:
     virtual CTRowSet* ReferenceSet(std::string_view name) const = 0;
     // The rows of a reference table (0 when there is none).
     virtual int ReferenceRows(std::string_view name) const = 0;
-    // Whether the reference sets hold the server's whole answer. While a
-    // reload (a reconnect) has cleared them and not yet read them again, a
-    // row missing from a set may be one that is coming back: this waits a
-    // moment for the reload to end, and is false when it still has not.
-    // Called with no rows lock held.
-    virtual bool WaitForReferenceSets() const = 0;
+    // Holds the reference sets for as long as the result lives: a reload (a
+    // reconnect) clears and reads them again only while nothing holds them,
+    // so what is read under the hold is one whole answer, and a row found
+    // stays. While a reload has them, the caller waits for it to end (the
+    // user is told that the lists are being updated); with `wait` false it
+    // does not, and the result holds nothing (Held() is false). Whole() says
+    // whether a row missing is gone or may be coming back. Taken with no rows
+    // lock held.
+    virtual tables::ReferenceReading HoldReferenceSets(bool wait) const = 0;
     // The boards dictionary with its predicates; null before reference data.
     virtual const CDataBoards* Boards() const = 0;
     virtual const CEnumData* Enumeration(std::string_view name) const = 0;

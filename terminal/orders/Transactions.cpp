@@ -93,6 +93,13 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
 
 }  // namespace
 
+std::string IndexBasketProblem(int constituents, bool lots)
+{
+    if (constituents == 0) return Msg("В индексной заявке нет ни одного инструмента");
+    if (!lots) return Msg("По всем инструментам индексной заявки количество лотов равно нулю");
+    return {};
+}
+
 class TransactionBuilder {
 public:
     explicit TransactionBuilder(COrderData& order) : o(order), s(order.Services()) {}
@@ -117,6 +124,9 @@ public:
         } else if (result.name.empty()) {
             result.error = FormatStr(Msg("Операция \"%s\" не выполняется для заявки вида \"%s\"").c_str(),
                                      o.GetActionName() ? o.GetActionName() : "", o.GetKindName().c_str());
+        } else if (result.text.empty()) {
+            // Nothing would go out, and a send that sends nothing is no send.
+            result.error = Msg("Заявка не содержит ни одной операции");
         } else {
             result.ok = true;
             return result;
@@ -1026,6 +1036,8 @@ private:
         o.SetValue("ImmCancel", " ");
         o.SetKind(0);
         std::string basket = P("IdxTable");
+        int constituents = 0;
+        bool lots = false;
         while (!basket.empty() && m_error.empty()) {
             std::string record = CutToken(basket, '\x02');
             std::vector<std::string> f;
@@ -1048,8 +1060,10 @@ private:
                     o.SetPriceStepExponent(exponent);
                 }
             }
+            ++constituents;
             const int volume = AtoI(f[2]) + AtoI(f[3]);
             if (volume <= 0) continue;
+            lots = true;
             if (limit) o.SetValue("Price", f[5]);
             o.SetValue("Volume", std::to_string(volume));
             Entry(t, name, aspect);
@@ -1057,6 +1071,7 @@ private:
         }
         o.SetKind(5);
         name = "ORDER";
+        if (m_error.empty() && !lots) Fail(IndexBasketProblem(constituents, lots));
         return true;
     }
 

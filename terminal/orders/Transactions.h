@@ -31,6 +31,11 @@ struct TransactionBuild {
     std::vector<std::string> Split() const;
 };
 
+// Why an index basket of `constituents` instruments makes no order: there
+// is none, or none has a lot (`lots`: whether one has); empty when it makes
+// one. The index form names it, and a send of such a basket is refused with it.
+std::string IndexBasketProblem(int constituents, bool lots);
+
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. A numeric value longer than
 // its field is not cut, and a value that is no number of its field is not

@@ -1,8 +1,8 @@
 #include "terminal/shell/BrokerApp.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include <QMdiArea>
@@ -21,6 +21,7 @@
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/UserRoles.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/ReferenceHold.h"
 
 namespace kestra::shell {
 
@@ -163,13 +164,21 @@ void CBrokerApp::RebuildMenus()
     if (rebuildMenus_) rebuildMenus_();
 }
 
-void CBrokerApp::OnReferenceReloaded()
+void CBrokerApp::OnReferenceReloaded(std::uint64_t load) { RefillReferenceLists(load); }
+
+void CBrokerApp::RefillReferenceLists(std::uint64_t load)
 {
-    // A notice handled only after the next reload began: that reload has
-    // cleared the tables and posts its own notice once they are read again.
-    // A refill now would take the rows still to come for gone ones.
-    if (CDataStorage* store = Storage(); store && !store->WaitForReferenceSets(std::chrono::milliseconds(0))) return;
+    // Decided under the hold the refill reads under: no reload starts
+    // between the check and the refill. A notice handled only after the next
+    // reload began (or ended) is of a load that one replaced, which posts its
+    // own notice once the tables are read again: the rows are that load's.
+    std::optional<tables::ReferenceReading> reading;
+    if (CDataStorage* store = Storage()) {
+        reading.emplace(store->GetReferenceHold(), false);
+        if (!reading->Held() || load != store->GetReferenceLoad()) return;
+    }
     RefillOrderForm(*this);
+    referenceLoadRefilled_ = load;
 }
 
 std::string CBrokerApp::GetUserRoleName() const

@@ -11,12 +11,15 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <utility>
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/DrawHelpers.h"
@@ -126,7 +129,7 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         // The journal asks to be shown by itself, at a new record: not the
         // user's command, and not to be run as one.
         if (id == ID_EVENT_LOG && ((m.wparam >> 16) & 0xFFFF) == kProgramsOwnRequest)
-            owner_.BringUpEventLog();
+            ui::RunAtTop(this, [this] { owner_.BringUpEventLog(); });
         else
             ExecuteCommand(id);
     });
@@ -138,9 +141,15 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
-        // The tables of a login that has ended are no business of this one's windows.
-        IDataStore* data = owner_.DataStore();
-        if (!data || data->IsCurrentReadyNotice(m.wparam)) owner_.OnReferenceReloaded();
+        ++referenceNotices_;
+        // The refill waits while the trader has a menu or a question open or
+        // a command running (a send and its confirmation among them): the
+        // form he is acting on changes only once he is done with it.
+        ui::RunAtTop(this, [this, login = m.wparam, load = static_cast<std::uint64_t>(m.lparam)] {
+            // The tables of a login that has ended are no business of this one's windows.
+            IDataStore* data = owner_.DataStore();
+            if (!data || data->IsCurrentReadyNotice(login)) owner_.OnReferenceReloaded(load);
+        });
     });
     Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
@@ -549,13 +558,25 @@ void CMainFrame::OnMessageLines(int kind)
     }
     if (r.statusChanged) ShowStatusTexts(message, serverTime);
 
-    if (!boxOpen_ && !r.boxText.empty() && serverTimeKnown) {
+    const bool boxed = !r.boxText.empty() && serverTimeKnown;
+    if (boxed && !waitingBox_.empty()) {
+        // A box that waits is not open yet: it shows these lines too.
+        waitingBox_ += r.boxText;
+        if (r.more) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
+    } else if (boxed && !boxOpen_) {
         boxOpen_ = true;
-        Boxes().Show(r.boxText, {}, ui::MbIcon::None, ui::MbButtons::Ok);
-        boxOpen_ = false;
-        CSectionLock lock(session->Lock());
-        for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
-            if (!session->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+        waitingBox_ = r.boxText;
+        // The box waits while the trader has a menu or a dialog open or a
+        // command running: the answer he is giving is not the box's.
+        ui::RunAtTop(this, [this] {
+            Boxes().Show(std::exchange(waitingBox_, {}), {}, ui::MbIcon::None, ui::MbButtons::Ok);
+            boxOpen_ = false;
+            ISession* now = Session();
+            if (!now) return;
+            CSectionLock lock(now->Lock());
+            for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
+                if (!now->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+        });
     } else if (r.more) {
         PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,8 +56,9 @@ public:
     // The event journal brought up by a new record of its own, not by the user.
     virtual void BringUpEventLog() = 0;
     // The reference tables were loaded anew (a login, a reconnect to a new
-    // session): the open windows that list their rows refill their lists.
-    virtual void OnReferenceReloaded() = 0;
+    // session) by the reload numbered `load`: the open windows that list
+    // their rows refill their lists.
+    virtual void OnReferenceReloaded(std::uint64_t load) = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.
@@ -178,6 +180,10 @@ public:
     // The normal rectangle, kept while in full screen.
     QRect NormalRect() const { return fullScreen_ ? savedNormal_ : normalGeometry(); }
     std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
+    // The reference notices that have come (their refills may wait for the top).
+    unsigned ReferenceNotices() const { return referenceNotices_; }
+    // How many data-ready notices of a login the frame has acted on.
+    unsigned DataReadyNotices() const { return readyCount_; }
     // After a reconnect: the indicator at its minimum and the last poll taken
     // as slower than the range, until a poll of the new connection answers.
     void ResetConnectionProgress();
@@ -213,10 +219,12 @@ private:
     bool fullScreen_ = false;
     std::unique_ptr<QWidget> splash_;
     unsigned readyCount_ = 0;  // data-ready notices handled
+    unsigned referenceNotices_ = 0;
     std::unique_ptr<MPCStatusBar> status_;
     std::array<QToolBar*, 4> bars_{};
     std::unique_ptr<MainFramePanels> panels_;
     bool boxOpen_ = false;
+    std::string waitingBox_;  // the lines of a box that waits for the top
     std::chrono::milliseconds lastPollDuration_{0};
     bool closing_ = false;
     QPointer<QProgressBar> progress_;

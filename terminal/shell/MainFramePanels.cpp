@@ -9,6 +9,7 @@
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Sound.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/shell/NoticeViewerCommand.h"
 #include "terminal/shell/OwnerDrawMenu.h"
 #include "terminal/shell/ShellInterfaces.h"
@@ -119,7 +120,12 @@ void MainFramePanels::FlashOnce() { QApplication::alert(&frame_, 1000); }
 
 void MainFramePanels::OpenNoticeViewer()
 {
-    shell::OpenNoticeViewer(services_.viewerTemplate ? services_.viewerTemplate() : nullptr, frame_, alerts_->Unread());
+    // A notice's viewer waits while the trader has a menu or a dialog open or
+    // a command running, so that what he chose reaches the window he chose it in.
+    ui::RunAtTop(&frame_, [this] {
+        shell::OpenNoticeViewer(services_.viewerTemplate ? services_.viewerTemplate() : nullptr, frame_,
+                                alerts_->Unread());
+    });
 }
 
 }  // namespace kestra::shell

@@ -4,7 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
-#include "platform/ui/ModalRunner.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
@@ -27,10 +27,10 @@ std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::Vie
 ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main, const std::vector<std::string>& unread)
 {
     if (!viewerTemplate) return nullptr;
-    // A notice may come while a menu or dialog of the trader's window is
-    // open: the viewer then shows itself behind that window and leaves it
-    // active, so that the answer he is giving reaches the window it is for.
-    QPointer<ui::ChildFrame> working = ui::ModalRunner::Running() ? main.ActiveChild() : nullptr;
+    // A notice's viewer that waited while the trader acted shows itself
+    // behind the window he worked in and leaves it active: what he did
+    // meanwhile keeps its window and its keys.
+    QPointer<ui::ChildFrame> working = ui::RunningWaitedWork() ? main.ActiveChild() : nullptr;
     ui::View* view = nullptr;
     ui::ChildFrame* shown = nullptr;
     for (ui::Document* doc : viewerTemplate->Documents()) {

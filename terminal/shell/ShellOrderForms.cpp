@@ -15,6 +15,7 @@
 #include "terminal/orders/OrderFileLines.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableData.h"
@@ -178,13 +179,29 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
     return rows->GetCount();
 }
 
-bool ShellOrderServices::WaitForReferenceSets() const
+tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const
 {
-    // Reading a reload's answer takes a moment; a send or a save made in it
-    // waits that long rather than take rows that are coming back for gone.
-    constexpr std::chrono::seconds kReloadWait{3};
     CDataStorage* store = StoreOf(app_);
-    return !store || store->WaitForReferenceSets(kReloadWait);
+    if (!store) return {};
+    tables::ReferenceReading reading(store->GetReferenceHold(), false);
+    if (!reading.Held() && wait) {
+        // Reading a reload's answer takes a moment, and nothing moves
+        // meanwhile: the trader reads why until it is done.
+        CMainFrame* frame = app_.GetMainFrame();
+        ui::StatusBar* bar = frame ? &frame->GetStatusPanes().Bar() : nullptr;
+        if (bar && bar->PaneCount() <= CMainFrame::kPaneMessage) bar = nullptr;
+        const std::string shown = bar ? bar->PaneText(CMainFrame::kPaneMessage) : std::string();
+        if (bar) {
+            bar->SetPaneText(CMainFrame::kPaneMessage, W("Списки обновляются, подождите..."));
+            bar->PaneWidget(CMainFrame::kPaneMessage)->repaint();
+        }
+        reading = tables::ReferenceReading(store->GetReferenceHold(), true);
+        if (bar) bar->SetPaneText(CMainFrame::kPaneMessage, shown);
+    }
+    // A reconnect to a new session has its answer still to read until the
+    // reload is done: a row missing now may be in it.
+    reading.SetWhole(store->IsReferenceLoaded());
+    return reading;
 }
 
 const CDataBoards* ShellOrderServices::Boards() const

@@ -37,7 +37,7 @@ public:
     std::shared_ptr<CTableProcess> ServerTableProcess(std::string_view name) const override;
     CTRowSet* ReferenceSet(std::string_view name) const override;
     int ReferenceRows(std::string_view name) const override;
-    bool WaitForReferenceSets() const override;
+    tables::ReferenceReading HoldReferenceSets(bool wait) const override;
     const CDataBoards* Boards() const override;
     const CEnumData* Enumeration(std::string_view name) const override;
     int BoardMarketFlags(std::string_view board) const override;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
-#include "platform/ui/ModalRunner.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/alerts/UnreadNoticesForm.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
@@ -33,16 +33,15 @@ CMainFrame* LiveFrame()
     return frame && !frame->IsClosing() ? frame : nullptr;
 }
 
-// The notice's table window comes forward. While a menu or dialog of the
-// trader's window is open (the notice came meanwhile), it shows itself behind
-// that window, which stays active, so that his answer reaches the window it
-// is for.
+// The notice's table window comes forward. Shown for a notice that waited
+// while the trader acted, it shows itself behind the window he worked in,
+// which stays active, so that what he did meanwhile keeps its window.
 void ShowNoticeTable(const std::string& table)
 {
     CBrokerApp* app = CBrokerApp::Get();
     if (!app) return;
     CMainFrame* main = LiveFrame();
-    ui::ChildFrame* working = main && ui::ModalRunner::Running() ? main->ActiveChild() : nullptr;
+    ui::ChildFrame* working = main && ui::RunningWaitedWork() ? main->ActiveChild() : nullptr;
     ui::Document* open = app->FindTableDocument(table);
     app->ShowBehind(working, open ? open->GetFrame() : nullptr, [&] { return app->ShowTableWindow(table); });
 }

@@ -52,14 +52,14 @@ void CDataStorage::SetMainWindow(std::weak_ptr<kestra::platform::MessageTarget> 
     m_mainWindow = std::move(window);
 }
 
-void CDataStorage::PostToMainWindow(unsigned message, std::uintptr_t wparam)
+void CDataStorage::PostToMainWindow(unsigned message, std::uintptr_t wparam, std::intptr_t lparam)
 {
     std::shared_ptr<kestra::platform::MessageTarget> window;
     {
         std::lock_guard lock(m_windowLock);
         window = m_mainWindow.lock();
     }
-    if (window) window->Post(kestra::platform::Message{message, wparam, 0, nullptr});
+    if (window) window->Post(kestra::platform::Message{message, wparam, lparam, nullptr});
 }
 
 // ---------------------------------------------------------------- worker
@@ -175,7 +175,8 @@ void CDataStorage::RunRefreshCycle()
     if (!polling) return;
     if (!m_referenceLoaded.load()) {
         if (!LoadReferenceData()) return;
-        PostToMainWindow(kReferenceMessage, m_readyGeneration.load());
+        PostToMainWindow(kReferenceMessage, m_readyGeneration.load(),
+                         static_cast<std::intptr_t>(m_referenceLoad.load()));
     }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
     if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);

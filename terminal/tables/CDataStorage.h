@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -31,6 +30,7 @@
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableProcess.h"
 #include "terminal/tables/DataStoreServices.h"
+#include "terminal/tables/ReferenceHold.h"
 
 class CAutoBuffer;
 class CDataBoards;
@@ -79,8 +79,9 @@ public:
     static constexpr int kReferenceTimeoutSeconds = 300;
     static constexpr unsigned kReadyMessage = kestra::platform::WM_USER + 13;
     static constexpr unsigned kServerMessage = kestra::platform::WM_USER + 14;
-    // Posted (wparam: the login's ready generation) each time the reference
-    // tables were loaded anew, for the windows that list their rows.
+    // Posted (wparam: the login's ready generation; lparam: the load's
+    // number, GetReferenceLoad) each time the reference tables were loaded
+    // anew, for the windows that list their rows.
     static constexpr unsigned kReferenceMessage = kestra::platform::WM_USER + 15;
     static constexpr std::uintptr_t kPollHeaderRead = 100;
     // The journal window's menu command, posted as a command message with the
@@ -181,7 +182,8 @@ public:
     void ApplyTableUpdates(CAutoBuffer* answer);
     void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
     // After a reconnect to a server that kept the session: the filters again,
-    // then the update token and each subscription with its token.
+    // then the update token and each subscription with its token. With no
+    // session learnt since the last reset, starts afresh instead.
     void SendSubscriptionList() override;
     // Every table is taken as closed on the server; history tables resume.
     void ResetHistoryTables();
@@ -209,11 +211,14 @@ public:
     void RefreshFilteredTables();
     std::string GetAccountsFilterText(const CTRowSet& accounts) const;
     bool IsReferenceLoaded() const { return m_referenceLoaded.load(); }
-    // A reload clears the reference sets and then reads them block by block:
-    // in between, a row missing from a set may be one that is coming back.
-    // Waits up to `cap` for such a reload to have read its last set; true
-    // when no reload is under way (any more), false when one still is.
-    bool WaitForReferenceSets(std::chrono::milliseconds cap) const;
+    // A reload clears the reference sets and then reads them block by block,
+    // holding this alone; a window that reads several sets holds it shared
+    // (ReferenceHold.h), before any rows lock.
+    kestra::tables::ReferenceHold& GetReferenceHold() const { return m_referenceHold; }
+    // The number of the reload whose rows the reference sets hold (0: none
+    // read yet); a reload takes the next one as it clears the sets. Stable
+    // while the hold is held shared.
+    std::uint64_t GetReferenceLoad() const { return m_referenceLoad.load(); }
     bool IsFilterAccepted(Filter filter) const { return m_filters[filter].load(); }
     // The filter dialogs changed the marks: the worker's next cycle sends it.
     void ClearFilterSent(Filter filter) { m_filters[filter].store(false); }
@@ -306,8 +311,10 @@ private:
     // Sends one filter and waits; false when no answer came at all.
     bool SendFilter(Filter filter, std::vector<std::string> args);
     void SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out);
-    bool ReadUpdateHeader(CAutoBuffer* buffer);
-    void PostToMainWindow(unsigned message, std::uintptr_t wparam);
+    // What a poll answer's header said of the server's session.
+    enum class HeaderSession { Unnamed, Known, Changed };
+    HeaderSession ReadUpdateHeader(CAutoBuffer* buffer);
+    void PostToMainWindow(unsigned message, std::uintptr_t wparam, std::intptr_t lparam = 0);
     void BuildReferenceSets();
     void ReadReferenceBlock(CAutoBuffer& answer, bool& last);
     std::string SecuritiesFilterText() const;
@@ -330,11 +337,11 @@ private:
     kestra::tables::ServerTableFactory* m_factory = nullptr;
     std::unique_ptr<kestra::tables::EventJournal> m_journal;
 
-    // Lock order (outermost first): resubscribe lock, table-list lock, a row
-    // set's rows lock. The update lock nests in none of them and none in it.
-    // None of them is held while a command is sent or waited for, while the
-    // session is called, or while a table applies an update; commands decided
-    // under a lock are sent after it is released.
+    // Lock order (outermost first): the reference hold, resubscribe lock,
+    // table-list lock, a row set's rows lock. The update lock nests in none
+    // of them and none in it. None of them is held while a command is sent
+    // or waited for, while the session is called, or while a table applies
+    // an update; commands decided under a lock are sent after it is released.
     mutable std::mutex m_updateLock;  // guards the fields down to m_sessionMarker
     bool m_pollingActive = false;
     bool m_resetRequested = false;
@@ -355,10 +362,10 @@ private:
 
     std::array<std::atomic<bool>, kFilterCount> m_filters{};
     std::atomic<bool> m_referenceLoaded{false};
-    mutable std::mutex m_refillLock;  // guards m_refilling
-    mutable std::condition_variable m_refilled;
-    bool m_refilling = false;                     // the reference sets are cleared and not yet read again
-    std::atomic<std::uint64_t> m_readyNotice{0};  // the notice to post; 0: none
+    // Outermost of all: taken before the resubscribe lock and every rows lock.
+    mutable kestra::tables::ReferenceHold m_referenceHold;
+    std::atomic<std::uint64_t> m_referenceLoad{0};  // written under m_referenceHold alone
+    std::atomic<std::uint64_t> m_readyNotice{0};    // the notice to post; 0: none
     std::atomic<std::uint64_t> m_readyGeneration{0};
     std::atomic<bool> m_rtsPresent{false};
     std::atomic<bool> m_fortsPresent{false};

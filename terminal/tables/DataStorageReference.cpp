@@ -199,36 +199,18 @@ bool CDataStorage::LoadReferenceData()
     return true;
 }
 
-bool CDataStorage::WaitForReferenceSets(std::chrono::milliseconds cap) const
-{
-    std::unique_lock lock(m_refillLock);
-    return m_refilled.wait_for(lock, cap, [this] { return !m_refilling; });
-}
-
 void CDataStorage::LoadReferenceTables(CAutoBuffer& answer)
 {
     kestra::tables::ServerTableFactory* factory = m_factory;
     std::vector<std::string> tableNames;
     {
+        // From the first set cleared to the last one read no window reads
+        // them: a window reading them would take a row still to come for a
+        // gone one. The windows read while no reload runs; this waits for
+        // the one reading now, and nothing here waits for a window.
+        std::lock_guard reload(m_referenceHold);
         std::lock_guard resubscribe(m_resubscribeLock);
-        // From the first set cleared to the last one read, a lookup that
-        // misses a row cannot tell a row gone from one still to come.
-        struct Refilling {
-            CDataStorage& store;
-            explicit Refilling(CDataStorage& s) : store(s)
-            {
-                std::lock_guard lock(store.m_refillLock);
-                store.m_refilling = true;
-            }
-            ~Refilling()
-            {
-                {
-                    std::lock_guard lock(store.m_refillLock);
-                    store.m_refilling = false;
-                }
-                store.m_refilled.notify_all();
-            }
-        } refilling(*this);
+        m_referenceLoad.fetch_add(1);
         for (const ReferenceSet& set : m_referenceSets) {
             if (set.name == "AccountGroups") continue;
             std::lock_guard lock(set.rows->GetRowsLock());

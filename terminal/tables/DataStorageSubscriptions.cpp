@@ -119,8 +119,10 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
         flagged[i] = ((bitmap[i / 8] >> (i % 8)) & 1) != 0;
     answer->Skip(bytes);
 
-    if (ReadUpdateHeader(flagged[0] ? answer : nullptr)) {
-        if (auto* session = Session()) session->DropChangedSession();
+    const HeaderSession said = ReadUpdateHeader(flagged[0] ? answer : nullptr);
+    if (auto* session = Session()) {
+        if (said == HeaderSession::Changed) session->DropChangedSession();
+        if (said == HeaderSession::Known) session->ConfirmSession();
     }
 
     bool large = false;
@@ -139,18 +141,19 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
     if (large) m_wakeEvent.Set();
 }
 
-bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
+CDataStorage::HeaderSession CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
 {
-    bool lost = false;
+    HeaderSession said = HeaderSession::Unnamed;
     if (buffer && buffer->GetCount() > 0) {
         std::string line;
         buffer->ReadLine(line);
         if (line != kSubscriptionBlockEnd) {
             if (!line.empty()) {
                 std::lock_guard lock(m_updateLock);
+                said = HeaderSession::Known;
                 if (line != m_sessionMarker) {
                     // The first marker of a login is taken as it comes.
-                    lost = !m_sessionMarker.empty();
+                    if (!m_sessionMarker.empty()) said = HeaderSession::Changed;
                     m_sessionMarker = line;
                 }
             }
@@ -162,11 +165,21 @@ bool CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
         }
     }
     PostToMainWindow(kServerMessage, kPollHeaderRead);
-    return lost;
+    return said;
 }
 
 void CDataStorage::SendSubscriptionList()
 {
+    {
+        // No poll has named the server's session since the last reset: the
+        // reference tables read may be another server's, so nothing says the
+        // server kept what this client had.
+        std::lock_guard lock(m_updateLock);
+        if (m_sessionMarker.empty()) {
+            m_resetRequested = true;
+            return;
+        }
+    }
     SendFilters(true);
     std::string text = GetUpdateToken();
     text += kSubscriptionBlockEnd;

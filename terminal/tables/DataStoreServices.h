@@ -44,13 +44,17 @@ public:
     // The server answers with another session than this client's: the
     // session is dropped as forced and started afresh on that server.
     virtual void DropChangedSession() { DropSession(true); }
+    // A poll answer names the session this client works in (the one it had,
+    // or the first one of a login).
+    virtual void ConfirmSession() = 0;
     // Automatic reconnect off, link disconnected, pending commands failed.
     virtual void Reset() = 0;
     // Completes without answer the commands sent on earlier connections;
     // answers pair by order, so those of the current connection must stay.
     virtual void FailStalePending() = 0;
-    // Keeps only the newest line of the server messages and empties the user
-    // messages (a new server session starts them afresh).
+    // Keeps only the newest line of the server messages (and the terminal's
+    // own lines among them) and empties the user messages (a new server
+    // session starts them afresh).
     virtual void TrimMessageLines() = 0;
     // A parameter of the login answer ("MicexMarket", "MemberType"); empty
     // when the login gave none.

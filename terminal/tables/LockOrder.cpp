@@ -12,6 +12,7 @@ namespace {
 const char* RankName(LockRank rank)
 {
     switch (rank) {
+    case LockRank::ReferenceHold: return "the reference sets' hold";
     case LockRank::ServerTable: return "a server table's rows lock";
     case LockRank::ReferenceSet: return "a reference set's rows lock";
     case LockRank::None: break;
@@ -28,7 +29,7 @@ void Abort(LockRank held, LockRank wanted)
 std::atomic<ViolationHandler> g_handler{&Abort};
 
 #ifdef KESTRA_CHECK_LOCK_ORDER
-constexpr std::size_t kRanks = 3;
+constexpr std::size_t kRanks = 4;
 // How many locks of each rank the thread holds.
 thread_local std::array<int, kRanks> t_held{};
 

@@ -1,8 +1,12 @@
-// The order in which the tables' rows locks may be taken, checked rather than
-// trusted: a server table's before a reference set's. A merge holds its
+// The order in which the tables' locks may be taken, checked rather than
+// trusted: the reference sets' hold (ReferenceHold.h) first, then a server
+// table's rows lock, then a reference set's. A merge holds its
 // table's lock while it looks up the instruments of new rows in the
 // "securities" set, so a thread that holds a reference set's lock and then
-// waits for a server table's can deadlock with that merge.
+// waits for a server table's can deadlock with that merge; and a reload
+// holds the reference sets' hold while it takes their rows locks, so a
+// thread that waits for the hold while it holds a rows lock can deadlock
+// with that reload.
 //
 // Each rows lock carries its rank. Where the check is built (the option
 // KESTRA_CHECK_LOCK_ORDER: the test, debug and sanitizer builds), a thread
@@ -16,9 +20,10 @@
 namespace kestra::tables {
 
 enum class LockRank : std::uint8_t {
-    None,          // not checked (grids, charts, computed tables)
-    ServerTable,   // a server table's rows
-    ReferenceSet,  // a reference set's rows: taken last
+    None,           // not checked (grids, charts, computed tables)
+    ReferenceHold,  // the reference sets' reader/writer hold: taken first
+    ServerTable,    // a server table's rows
+    ReferenceSet,   // a reference set's rows: taken last
 };
 
 namespace lockorder {

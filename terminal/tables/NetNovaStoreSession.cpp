@@ -1,5 +1,7 @@
 #include "terminal/tables/NetNovaStoreSession.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "terminal/core/NetNova.h"
@@ -19,6 +21,8 @@ void NetNovaStoreSession::DropSession(bool forced) { m_session.DropSession(force
 
 void NetNovaStoreSession::DropChangedSession() { m_session.DropChangedSession(); }
 
+void NetNovaStoreSession::ConfirmSession() { m_session.ConfirmSession(); }
+
 void NetNovaStoreSession::Reset() { m_session.Reset(); }
 
 void NetNovaStoreSession::FailStalePending() { m_session.FailStalePending(); }
@@ -27,7 +31,16 @@ void NetNovaStoreSession::TrimMessageLines()
 {
     std::lock_guard lock(m_session.SessionLock());
     auto& general = m_session.Queue(kestra::MessageQueueKind::General).lines;
-    if (general.size() > 1) general.erase(general.begin(), general.end() - 1);
+    // The server's lines of the old session go but the newest. The
+    // terminal's own lines stay: they tell of this very change of session
+    // (the server unavailable, the connection back) and may not be shown yet.
+    const auto own = [](const std::string& line) { return line.starts_with('$'); };
+    const auto newest = std::find_if_not(general.rbegin(), general.rend(), own);
+    const auto keep = newest == general.rend() ? general.end() : std::prev(newest.base());
+    std::deque<std::string> kept;
+    for (auto it = general.begin(); it != general.end(); ++it)
+        if (own(*it) || it == keep) kept.push_back(std::move(*it));
+    general.swap(kept);
     m_session.Queue(kestra::MessageQueueKind::User).lines.clear();
 }
 

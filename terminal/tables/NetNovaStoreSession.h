@@ -17,6 +17,7 @@ public:
     void ExtendTimeout(int seconds) override;
     void DropSession(bool forced) override;
     void DropChangedSession() override;
+    void ConfirmSession() override;
     void Reset() override;
     void FailStalePending() override;
     void TrimMessageLines() override;

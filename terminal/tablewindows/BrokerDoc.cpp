@@ -8,6 +8,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/TableWindowRules.h"
 
 namespace kestra::tablewindows {
@@ -210,7 +211,7 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
     if (gridRow == 0)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
-        OpenOrderBookOfRow(gridRow);
+        OpenOrderBookOfRow(RowPick::OnGridRow(gridRow));
     else if (gridRow > 0)
         RunDefaultCommand(gridRow);
 }
@@ -229,27 +230,29 @@ void CBrokerDoc::SortByHeader(int gridColumn)
     table_->SetSortColumns(next);
 }
 
-void CBrokerDoc::OpenOrderBookOfRow(int gridRow)
+void CBrokerDoc::OpenOrderBookOfRow(const RowPick& pick)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app || !table_ || !table_->GetRowSet() || app->GetCommandContext().grainMode) return;
     std::string book;
     {
         std::lock_guard lock(table_->GetRowsLock());
-        const CTRowSet& rows = *table_->GetRowSet();
-        const int index = table_->GetView().GetRowIndex(gridRow - 1);
-        if (index < 0 || index >= rows.GetCount()) return;
-        const CTRow* row = rows.GetRow(index);
-        const CTHeader& header = rows.GetHeader();
-        const int board = header.FindColumn("ETC_SECBOARD");
-        const int code = header.FindColumn("ETC_SECCODE");
-        if (board < 0 || code < 0) return;
-        const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
-        // The book's name carries the instrument key: board in 4 characters, code in 12.
-        book =
-            (forts ? "BIDD" : "BIDS") + PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
+        const CTRow* row = FindPicked(*table_, pick).row;
+        if (!row) return;
+        book = BookOfInstrumentRow(*row);
     }
-    app->ShowTableWindow(book);
+    if (!book.empty()) app->ShowTableWindow(book);
+}
+
+std::string CBrokerDoc::BookOfInstrumentRow(const CTRow& row) const
+{
+    const CTHeader& header = table_->GetRowSet()->GetHeader();
+    const int board = header.FindColumn("ETC_SECBOARD");
+    const int code = header.FindColumn("ETC_SECCODE");
+    if (board < 0 || code < 0) return {};
+    const bool forts = cp1251::EqualNoCase(TableName(), "FO_SECURITIES");
+    // The book's name carries the instrument key: board in 4 characters, code in 12.
+    return (forts ? "BIDD" : "BIDS") + PadRight(Trim(row.GetText(board)), 4) + PadRight(Trim(row.GetText(code)), 12);
 }
 
 void CBrokerDoc::RegisterCommands()

@@ -4,6 +4,7 @@
 // the quick instrument filter.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "terminal/shell/DocumentBase.h"
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/RowPick.h"
 
 class CTableData;
 class CTRow;
@@ -100,10 +102,18 @@ public:
     RowOrderContext OrderContext() const;
     // The command's order from a row of this table (the caller holds the rows lock), or null.
     std::unique_ptr<orders::COrderData> BuildOrderFromRow(unsigned command, const CTRow* row);
-    // Runs the command on the row shown at the grid row (none for 0 or
-    // less): the order is built under the rows lock and sent or opened after
-    // it is released.
-    void ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow);
+    // Runs the command on the picked row (none for a grid row of 0 or
+    // less): the row is found and its order built under one hold of the rows
+    // lock, and the order is sent or opened after it is released.
+    void ExecuteOrderCommand(unsigned command, const RowPick& pick, bool sendNow);
+    void ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow)
+    {
+        ExecuteOrderCommand(command, RowPick::OnGridRow(gridRow), sendNow);
+    }
+    // The command's order from a row of this table and what to do with it;
+    // the caller holds the rows lock. Empty when the row gives no order.
+    std::optional<RowOrderStep> PrepareOrderCommandOnRow(unsigned command, const CTRow* row, bool sendNow,
+                                                         const RowOrderContext& context);
     // Runs the command on rows of another table (an order book's own
     // orders), found again by their keys; rows gone meanwhile are skipped.
     void ExecuteOrderCommandOnKeys(unsigned command, std::string_view table, const std::vector<std::string>& keys,
@@ -116,18 +126,31 @@ public:
     // Changes the price of the own orders of the keys, sent at once or opened.
     void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
                           bool sendNow);
-    // The member-positions form opened or activated; a row of a positions
-    // table at the grid row (above 0) fills it.
-    void OpenPositionForm(int gridRow);
+    // The two halves of it: the changes built under the orders' lock (the
+    // caller may hold it already, to build them in its own look at the
+    // orders), then sent or opened once the lock is let go.
+    std::vector<std::unique_ptr<orders::COrderData>> PrepareOrderPriceChanges(std::string_view ordersTable,
+                                                                              const std::vector<std::string>& keys,
+                                                                              const std::string& price);
+    void RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrderData>> changes, const std::string& price,
+                              bool sendNow);
+    // The member-positions form opened or activated; the picked row of a
+    // positions table fills it.
+    void OpenPositionForm(const RowPick& pick);
+    // The order book of the picked row of an instruments table.
+    void OpenOrderBookOfRow(const RowPick& pick);
+    // The name of that book's table, from a row of this table (the caller
+    // holds the rows lock); empty without the board and code columns.
+    std::string BookOfInstrumentRow(const CTRow& row) const;
     // "KillOrderOnEdit" and "HighlightOwnBids" of the main settings.
     bool KillOrderOnEdit() const;
     bool HighlightOwnBids() const;
 
 private:
-    // The default command of a double click on a data row.
+    // The default command of a double click on a data row: chosen from the
+    // row and built on it in one look at the table.
     void RunDefaultCommand(int gridRow);
     void SortByHeader(int gridColumn);
-    void OpenOrderBookOfRow(int gridRow);
     void RegisterCommands();
     void RegisterInstrumentChoice();
 

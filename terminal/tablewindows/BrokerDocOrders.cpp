@@ -70,20 +70,30 @@ std::unique_ptr<orders::COrderData> CBrokerDoc::BuildOrderFromRow(unsigned comma
                                            RowOrderContext::From(*parts->services));
 }
 
-void CBrokerDoc::ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow)
+void CBrokerDoc::ExecuteOrderCommand(unsigned command, const RowPick& pick, bool sendNow)
 {
     const RowOrderParts* parts = OrderParts();
     if (!parts || !table_ || !table_->GetRowSet()) return;
     const RowOrderContext context = RowOrderContext::From(*parts->services);
     std::optional<RowOrderStep> step;
     {
+        // Found and built in one hold: a merge between the two would leave
+        // another row where the picked one was.
         std::lock_guard lock(table_->GetRowsLock());
-        step = PrepareOrderCommand(command, RowAt(*table_, gridRow), TableName(), table_->GetCaption(), sendNow,
-                                   KillOrderOnEdit(), *parts->services, context);
+        step = PrepareOrderCommandOnRow(command, FindPicked(*table_, pick).row, sendNow, context);
     }
     if (!step) return;
     PartsOrderSink sink(*parts);
     RunOrderStep(std::move(*step), sink);
+}
+
+std::optional<RowOrderStep> CBrokerDoc::PrepareOrderCommandOnRow(unsigned command, const CTRow* row, bool sendNow,
+                                                                 const RowOrderContext& context)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts || !table_) return std::nullopt;
+    return PrepareOrderCommand(command, row, TableName(), table_->GetCaption(), sendNow, KillOrderOnEdit(),
+                               *parts->services, context);
 }
 
 void CBrokerDoc::ExecuteOrderCommandOnKeys(unsigned command, std::string_view table,
@@ -128,23 +138,34 @@ void CBrokerDoc::RunOrderSteps(std::vector<RowOrderStep> steps)
 void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys,
                                   const std::string& price, bool sendNow)
 {
+    RunOrderPriceChanges(PrepareOrderPriceChanges(ordersTable, keys, price), price, sendNow);
+}
+
+std::vector<std::unique_ptr<orders::COrderData>> CBrokerDoc::PrepareOrderPriceChanges(
+    std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price)
+{
+    std::vector<std::unique_ptr<orders::COrderData>> built;
     const RowOrderParts* parts = OrderParts();
     const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
-    if (!orders || !orders->GetRowSet()) return;
+    if (!orders || !orders->GetRowSet()) return built;
     const RowOrderContext context = RowOrderContext::From(*parts->services);
-    std::vector<std::unique_ptr<orders::COrderData>> built;
-    {
-        std::lock_guard lock(orders->GetRowsLock());
-        for (const std::string& key : keys) {
-            const CTRow* row = orders->GetRowSet()->FindRow(key);
-            auto order =
-                row ? tablewindows::BuildOrderFromRow(ID_EDIT_ORDER, row, ordersTable, *parts->services, context)
-                    : nullptr;
-            if (!order) continue;
-            order->SetValue("Price", price);
-            built.push_back(std::move(order));
-        }
+    std::lock_guard lock(orders->GetRowsLock());
+    for (const std::string& key : keys) {
+        const CTRow* row = orders->GetRowSet()->FindRow(key);
+        auto order =
+            row ? tablewindows::BuildOrderFromRow(ID_EDIT_ORDER, row, ordersTable, *parts->services, context) : nullptr;
+        if (!order) continue;
+        order->SetValue("Price", price);
+        built.push_back(std::move(order));
     }
+    return built;
+}
+
+void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrderData>> built, const std::string& price,
+                                      bool sendNow)
+{
+    const RowOrderParts* parts = OrderParts();
+    if (!parts) return;
     PartsOrderSink sink(*parts);
     for (auto& order : built) {
         if (!sendNow) {
@@ -175,18 +196,18 @@ void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vecto
     }
 }
 
-void CBrokerDoc::OpenPositionForm(int gridRow)
+void CBrokerDoc::OpenPositionForm(const RowPick& pick)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app) return;
     ui::View* view =
         app->OpenMembersPositionsForm(app->GetMembersPositionsTemplate(), W("Изменение позиций пользователя"), true);
     // Only a positions row fills the form; from other tables it opens as it is.
-    if (!table_ || TableName() != "MEMBERSPOSITIONS" || gridRow <= 0) return;
+    if (!table_ || TableName() != "MEMBERSPOSITIONS") return;
     auto* formView = dynamic_cast<ui::FormView*>(view);
     if (auto* form = formView ? dynamic_cast<orderforms::FormSetupMembersPositions*>(formView->GetForm()) : nullptr) {
         std::lock_guard lock(table_->GetRowsLock());
-        if (const CTRow* row = RowAt(*table_, gridRow)) form->SetPositionRow(row);
+        if (const CTRow* row = FindPicked(*table_, pick).row) form->SetPositionRow(row);
     }
 }
 
@@ -203,8 +224,12 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     std::string openBook;
     std::string reportNumber;
     std::optional<std::string> sender;
+    std::string position;  // the key of the positions row the form shows
+    std::optional<RowOrderStep> step;
     unsigned command = 0;
     {
+        // The row is chosen from and acted on in this one hold: a merge after
+        // it would leave another row on the clicked line.
         std::lock_guard lock(table_->GetRowsLock());
         const CTRow* row = RowAt(*table_, gridRow);
         if (!row) return;
@@ -218,7 +243,8 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
             if (!id) id = row->GetTextByName("ETC_SENDER_ID");
             sender = id ? Trim(*id) : std::string();
         } else if (name == "FO_SECURITIES") {
-            command = 1;  // the derivatives book, as a securities row opens its book
+            // The derivatives book, as a securities row opens its book.
+            if (!app->GetCommandContext().grainMode) openBook = BookOfInstrumentRow(*row);
         } else if (name == "ISSUE") {
             openBook = "BIDR" + CellValue(*row, "ID");
         } else if (IsOneOf(name, {"FUTCOMMON", "FUTCOMMONFUT", "FUTCOMMONOPT"})) {
@@ -245,6 +271,10 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
         } else if (name == "MEMBERSPOSITIONS") {
             if (context.role == "ADMIN" || (context.role == "BROKR" && context.changePos)) command = ID_CHANGE_POSITION;
         }
+        if (command == ID_CHANGE_POSITION)
+            position = row->GetKey();
+        else if (command != 0)
+            step = PrepareOrderCommandOnRow(command, row, false, context);
     }
     if (sender) {
         // The dialog is modal: the rows lock is not held while it runs.
@@ -269,12 +299,12 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     }
     if (!openBook.empty()) {
         app->ShowTableWindow(openBook);
-    } else if (command == 1) {
-        OpenOrderBookOfRow(gridRow);
     } else if (command == ID_CHANGE_POSITION) {
-        OpenPositionForm(gridRow);
-    } else if (command != 0) {
-        ExecuteOrderCommand(command, gridRow, false);
+        // The form opens outside the lock and takes the row found again by its key.
+        OpenPositionForm(RowPick::OfKey(position));
+    } else if (step && parts) {
+        PartsOrderSink sink(*parts);
+        RunOrderStep(std::move(*step), sink);
     }
 }
 

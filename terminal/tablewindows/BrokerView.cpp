@@ -194,8 +194,11 @@ void CBrokerView::OnTableChanged(std::uintptr_t wparam, std::intptr_t lparam)
         std::lock_guard lock(table->GetRowsLock());
         if (book && created) SizeNewOrderBookFrame();
         const int shownRows = table->GetView().GetCount();
+        // The rows the grid holds, which it took with the notice: the table
+        // may have more by now, and they come to the grid with the notice
+        // that follows. The columns are sized by the rows the grid shows.
         previous = storedRows_;
-        storedRows_ = shownRows;
+        storedRows_ = grid_->model() ? grid_->model()->rowCount() : 0;
         if (doc->columnWidthsPending) {
             ApplyColumnWidths();
             doc->columnWidthsPending = false;
@@ -374,15 +377,21 @@ void CBrokerView::WidenFrameForColumns()
     ui::ChildFrame* frame = GetParentFrame();
     if (!frame || frame->isMaximized()) return;
     QHeaderView* header = grid_->horizontalHeader();
-    int columns = 0;
+    int wanted = 0;
     for (int c = 0; c < header->count(); ++c)
-        if (!grid_->isColumnHidden(c)) columns += header->sectionSize(c);
+        if (!grid_->isColumnHidden(c)) wanted += header->sectionSize(c);
+    // Rows the window cannot show at once bring the vertical scroll bar,
+    // which takes its width from the columns: the frame holds both. The
+    // bar shows only once the grid has laid out the rows it took.
+    const QSize room = grid_->maximumViewportSize();
+    if (grid_->verticalHeader()->length() > room.height())
+        wanted += grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
     // The frame widens when its columns grow, never because room came free
     // beside it: a window the trader placed does not change its size when he
     // closes its neighbours.
-    if (columns <= columnsWidenedFor_) return;
-    columnsWidenedFor_ = columns;
-    const int missing = columns - grid_->viewport()->width();
+    if (wanted <= widenedFor_) return;
+    widenedFor_ = wanted;
+    const int missing = wanted - room.width();
     if (missing <= 0) return;
     frame->ResizeItself(QSize(frame->width() + missing, frame->height()));
     for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
@@ -576,12 +585,11 @@ void CBrokerView::RegisterCommands()
     OnCommand(ID_GRID_SEARCH, [this] { Search(); });
     CommandTarget::OnUpdate(ID_SHOW_QUOTES, [this](ui::CmdUI& ui) {
         CBrokerDoc* doc = GetBrokerDoc();
-        ui.enabled =
-            GetGrid() && doc && cp1251::EqualNoCase(doc->TableName(), "SECURITIES") && grid_->currentIndex().isValid();
+        ui.enabled = GetGrid() && doc && cp1251::EqualNoCase(doc->TableName(), "SECURITIES") && FocusGridRow() > 0;
     });
     OnCommand(ID_SHOW_QUOTES, [this] {
         CBrokerDoc* doc = GetBrokerDoc();
-        if (doc && GetGrid() && grid_->currentIndex().isValid()) doc->OnGridClick(grid_->currentIndex().row() + 1, 0);
+        if (doc && GetGrid()) doc->OpenOrderBookOfRow(FocusPick());
     });
     OnCommand(ID_HISTORY_INTERVAL, [this] { ChangeHistoryInterval(); });
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
+#include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/RowPick.h"
 
 class QLabel;
 class CTableData;
@@ -83,11 +86,22 @@ public:
     bool OneCellSelected() const;
     // The grid row of a selection lying in one row, 0 otherwise.
     int SingleSelectedGridRow() const;
+    // The same rows as the commands pick them: while a pop-up menu's command
+    // runs, the rows it was opened on, by key (level by price).
+    RowPick FocusPick() const;
+    RowPick SingleSelectedPick() const;
+    std::vector<RowPick> SelectedPicks() const;
     // Writes the book's "OWN_BIDS" column and colours; true when it changed.
     bool UpdateOwnOrdersColumn();
-    // The own orders at the price and side of the single selected row.
+    // The own orders at the price and side of the single selected row
+    // (while a pop-up menu's command runs, those of the clicked level that
+    // still stand at its price and side).
     bool CollectOwnOrdersUnderFocus();
+    // The own orders collected last to the price of the row at the grid row,
+    // or of the level one row above or below the selected one (raise and
+    // lower); the target is read in the same look at the book as the level.
     bool MoveOwnOrdersToRow(int gridRow);
+    bool MoveOwnOrdersOneRow(bool up);
     void WithdrawOwnOrdersUnderPointer();
     // Keys of the own-orders table's rows collected last.
     const std::vector<std::string>& OwnOrderKeys() const { return ownOrders_; }
@@ -113,7 +127,14 @@ private:
     struct MenuLevel {
         std::string price;  // display text
         bool buy = true;
-        std::vector<std::string> own;  // keys in the own-orders table
+        std::vector<std::string> own;      // keys in the own-orders table
+        std::vector<std::string> numbers;  // their order numbers, to name them by once they have left
+    };
+    // A selected row of another table than a book: its key, and the number
+    // of the order in it to name it by once it has left.
+    struct MenuRow {
+        std::string key;
+        std::string number;
     };
     // What a right click took of the table. While the menu is open and its
     // command runs, the grid's focus and selection are answered from these,
@@ -121,32 +142,66 @@ private:
     // move rows, and the grid keeps its focus by row number.
     struct MenuRows {
         bool book = false;
-        bool clicked = false;               // a row (level) was clicked
-        std::string key;                    // the clicked row (other tables)
-        MenuLevel level;                    // the clicked level (books)
-        bool oneCell = false;               // exactly one cell was selected
-        bool singleRow = false;             // the selection lay in the clicked row alone
-        std::vector<std::string> selected;  // keys of the selected rows
-        std::vector<MenuLevel> levels;      // the selected levels (books)
+        bool clicked = false;           // a row (level) was clicked
+        std::string key;                // the clicked row (other tables)
+        MenuLevel level;                // the clicked level (books)
+        bool oneCell = false;           // exactly one cell was selected
+        bool singleRow = false;         // the selection lay in the clicked row alone
+        std::vector<MenuRow> selected;  // the selected rows
+        std::vector<MenuLevel> levels;  // the selected levels (books)
     };
     MenuRows TakeMenuRows(int clickedGridRow);
+    // The clicked row (level) as a pick.
+    RowPick MenuPick() const;
     // The grid row showing the clicked row (level) now; 0 when it left.
     int MenuGridRow() const;
-    std::vector<int> MenuSelectedGridRows() const;
-    // The own orders of a level that are still active at its price and side.
-    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level) const;
+    bool AnyMenuSelectedRowShown() const;
+    // The own orders of a level that are still active at its price and side;
+    // `left`, when given, gets the text naming the others appended.
+    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level, std::string* left = nullptr) const;
+    // "Своей активной заявки №7 по цене 285.58 больше нет.": the own orders
+    // of the level that are not among `still`; empty when none left.
+    static std::string LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still);
     // The chosen command on the rows the menu was opened on, after its rule
     // is asked again; a refusal is told with its reason.
     void RunMenuCommand(unsigned command);
     std::string MenuRefusal(unsigned command, bool gone);
-    void TellRefusal(const std::string& text);
+    // "Заявки №7 больше нет в таблице.": the selected orders that left.
+    static std::string GoneOrdersText(const std::vector<MenuRow>& gone);
+    // An information box: a refusal with its reason, or the orders that left.
+    void Tell(const std::string& text);
+    // A command that does nothing, told with its reason.
+    void Refuse(const std::string& reason);
     ui::GridCellRef CellAt(QPoint viewportPos) const;
-    std::vector<int> SelectedGridRows() const;
-    // The orders the batch withdrawal would withdraw and how many of them
-    // cannot be withdrawn; `keys` gets the rows (of the own-orders table in
-    // an order book).
-    std::pair<int, int> CountSelectedOrders(std::vector<std::string>* keys = nullptr);
+    // Collects the own orders under the focus (CollectOwnOrdersUnderFocus)
+    // and runs `act` on them with the level they stand at, in the same hold
+    // of the book's and the own-orders table's locks. While a pop-up menu's
+    // command runs, `left` gets the text naming the clicked level's own
+    // orders that left meanwhile, and when none is left the trader is told
+    // so and nothing runs. False when no own order is found.
+    bool ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act);
+    // Asks the withdrawal of the own orders at a price ("Снять %d заявок с
+    // ценой %s?"), naming them and, before them, those that left; withdraws
+    // them on yes.
+    void AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
+                                const std::string& left);
+    // The batch withdrawal of the selected orders: how many it would
+    // withdraw and how many of them cannot be withdrawn. `out`, when given,
+    // gets the withdrawals, built in the same look at the table as the rows
+    // were found, and the text naming the selected orders (in a book, the
+    // own orders of the selected levels) that left while the menu was open.
+    struct SelectedOrders {
+        std::vector<RowOrderStep> steps;
+        std::string left;
+    };
+    std::pair<int, int> CountSelectedOrders(SelectedOrders* out = nullptr);
     void WithdrawSelectedOrders();
+    // The own orders collected last to a price (display text, blanks removed).
+    bool MoveOwnOrdersToPrice(const std::string& price);
+    // Their price changes, built under the own-orders table's lock (the
+    // caller may hold it already); none when the first already has the price.
+    // The list of own orders is emptied.
+    std::vector<std::unique_ptr<orders::COrderData>> OwnOrdersPriceChanges(const std::string& price);
     void OpenChartOfFocusRow(int mode);
     // "Продать все ЦБ...": a positions table and a user who may sell everything.
     bool MaySellAll() const;
@@ -190,8 +245,8 @@ private:
     bool fitting_ = false;
     // The captions the last refresh showed, by display position.
     std::vector<std::string> captions_;
-    // The width of the columns the frame last widened to hold.
-    int columnsWidenedFor_ = 0;
+    // The width of the columns (and scroll bar) the frame last widened to hold.
+    int widenedFor_ = 0;
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;

@@ -28,32 +28,6 @@
 namespace kestra::tablewindows {
 namespace {
 
-// The grid row a table row is shown on; 0 when the window's row view leaves it out.
-int GridRowOf(CTableData& table, const CTRow* row)
-{
-    if (!row || !table.GetRowSet()) return 0;
-    const CTRowSetView& view = table.GetView();
-    int line = table.GetRowSet()->GetRowPosition(row);
-    if (line < 0) return 0;
-    if (view.GetMode() == CTRowSetView::kLastN) {
-        const int shift = table.GetRowSet()->GetCount() - view.GetLimit();
-        if (shift > 0) line -= shift;
-    } else if (view.GetMode() == CTRowSetView::kFirstN && line >= view.GetLimit()) {
-        return 0;
-    }
-    return line >= 0 ? line + 1 : 0;
-}
-
-// The first row of a book showing the price (display text); null when none does.
-const CTRow* BookLevel(const CTRowSet& book, const std::string& price)
-{
-    for (int line = 0; line < book.GetCount(); ++line) {
-        const CTRow* row = book.GetSortedRowPtr(line);
-        if (row && row->GetDisplayTextByName("Price") == price) return row;
-    }
-    return nullptr;
-}
-
 // Commands that act on the row the menu was opened on.
 bool ActsOnRow(unsigned command)
 {
@@ -122,6 +96,10 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
             std::lock_guard ordersLock(orders->GetRowsLock());
             FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), level.price, level.buy, level.own,
                                  true);
+            for (const std::string& key : level.own) {
+                const CTRow* order = orders->GetRowSet()->FindRow(key);
+                level.numbers.push_back(order ? OrderNumberOf(*order) : std::string());
+            }
         }
         return level;
     };
@@ -138,52 +116,38 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
         if (taken.book)
             taken.levels.push_back(levelOf(*row));
         else
-            taken.selected.push_back(row->GetKey());
+            taken.selected.push_back({row->GetKey(), OrderNumberOf(*row)});
     }
     return taken;
+}
+
+RowPick CBrokerView::MenuPick() const
+{
+    if (!menuRows_ || !menuRows_->clicked) return {};
+    return menuRows_->book ? RowPick::AtPrice(menuRows_->level.price) : RowPick::OfKey(menuRows_->key);
 }
 
 int CBrokerView::MenuGridRow() const
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
-    if (!menuRows_ || !menuRows_->clicked || !table || !table->GetRowSet() || !grid_) return 0;
-    int gridRow = 0;
-    {
-        std::lock_guard lock(table->GetRowsLock());
-        const CTRowSet& rows = *table->GetRowSet();
-        const CTRow* row = menuRows_->book ? BookLevel(rows, menuRows_->level.price) : rows.FindRow(menuRows_->key);
-        gridRow = GridRowOf(*table, row);
-    }
-    // A row the window hides now has left it for the trader.
-    const bool shown = gridRow > 0 && gridRow <= grid_->model()->rowCount() && !grid_->isRowHidden(gridRow - 1);
-    return shown ? gridRow : 0;
+    if (!menuRows_ || !menuRows_->clicked || !table || !table->GetRowSet()) return 0;
+    std::lock_guard lock(table->GetRowsLock());
+    return FindPicked(*table, MenuPick()).gridRow;
 }
 
-std::vector<int> CBrokerView::MenuSelectedGridRows() const
+bool CBrokerView::AnyMenuSelectedRowShown() const
 {
-    std::vector<int> out;
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
-    if (!menuRows_ || !table || !table->GetRowSet() || !grid_) return out;
-    std::set<int> rows;
-    {
-        std::lock_guard lock(table->GetRowsLock());
-        const CTRowSet& set = *table->GetRowSet();
-        if (menuRows_->book) {
-            for (const MenuLevel& level : menuRows_->levels)
-                rows.insert(GridRowOf(*table, BookLevel(set, level.price)));
-        } else {
-            for (const std::string& key : menuRows_->selected)
-                rows.insert(GridRowOf(*table, set.FindRow(key)));
-        }
-    }
-    for (int r : rows)
-        if (r > 0 && r <= grid_->model()->rowCount() && !grid_->isRowHidden(r - 1)) out.push_back(r);
-    return out;
+    if (!table || !table->GetRowSet()) return false;
+    const std::vector<RowPick> picks = SelectedPicks();
+    std::lock_guard lock(table->GetRowsLock());
+    return std::any_of(picks.begin(), picks.end(),
+                       [&](const RowPick& pick) { return FindPicked(*table, pick).row != nullptr; });
 }
 
-std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level) const
+std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, std::string* left) const
 {
     std::vector<std::string> out;
     CBrokerDoc* doc = GetBrokerDoc();
@@ -200,7 +164,29 @@ std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level) c
     }
     for (const std::string& key : level.own)
         if (std::find(now.begin(), now.end(), key) != now.end()) out.push_back(key);
+    if (left) {
+        const std::string text = LeftOwnOrdersText(level, out);
+        if (!left->empty() && !text.empty()) *left += " ";
+        *left += text;
+    }
     return out;
+}
+
+std::string CBrokerView::LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still)
+{
+    std::string numbers;
+    int count = 0;
+    for (std::size_t i = 0; i < level.own.size(); ++i) {
+        if (std::find(still.begin(), still.end(), level.own[i]) != still.end()) continue;
+        ++count;
+        const std::string number = i < level.numbers.size() ? level.numbers[i] : std::string();
+        if (number.empty()) continue;
+        numbers += numbers.empty() ? " " : ", ";
+        numbers += W("№") + number;
+    }
+    if (count == 0) return {};
+    return (count == 1 ? W("Своей активной заявки") : W("Своих активных заявок")) + numbers + W(" по цене ") +
+           Trim(level.price) + W(" больше нет.");
 }
 
 void CBrokerView::RunMenuCommand(unsigned command)
@@ -214,14 +200,14 @@ void CBrokerView::RunMenuCommand(unsigned command)
     // asked: the rules of some commands read no row at all.
     if (rowCommand && menuRows_->clicked) {
         const bool gone =
-            command == ID_WITHDRAW_SELECTED ? MenuSelectedGridRows().empty() && MenuGridRow() <= 0 : MenuGridRow() <= 0;
+            command == ID_WITHDRAW_SELECTED ? !AnyMenuSelectedRowShown() && MenuGridRow() <= 0 : MenuGridRow() <= 0;
         if (gone) {
-            TellRefusal(MenuRefusal(command, true));
+            Tell(MenuRefusal(command, true));
             return;
         }
     }
     if (!main->UpdateCommandIn(frame, command).enabled) {
-        if (rowCommand) TellRefusal(MenuRefusal(command, false));
+        if (rowCommand) Tell(MenuRefusal(command, false));
         return;
     }
     main->ExecuteCommandIn(frame, command);
@@ -237,19 +223,26 @@ std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
         const bool ownCommand = command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER ||
                                 command == ID_WITHDRAW_SELECTED || command == ID_RAISE_ORDER ||
                                 command == ID_LOWER_ORDER;
-        if (ownCommand && !menuRows_->level.own.empty() && OwnOrdersStillAt(menuRows_->level).empty())
-            return NotDone(W("Своих активных заявок по цене ") + price + W(" больше нет."));
+        // Every own order the command was chosen for left: named.
+        const std::vector<MenuLevel> levels =
+            command == ID_WITHDRAW_SELECTED ? menuRows_->levels : std::vector<MenuLevel>{menuRows_->level};
+        std::string left;
+        bool standing = false;
+        for (const MenuLevel& level : levels)
+            if (ownCommand && !OwnOrdersStillAt(level, &left).empty()) standing = true;
+        if (!standing && !left.empty()) return NotDone(left);
         if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Своих активных заявок по выбранным ценам больше нет."));
     } else if (gone) {
+        if (command == ID_WITHDRAW_SELECTED && !menuRows_->selected.empty())
+            return NotDone(GoneOrdersText(menuRows_->selected));
         return NotDone(W("Строки, для которой открыто меню, больше нет в таблице."));
     } else if (table) {
         // An order that stopped being active: the commonest reason by far.
         std::lock_guard lock(table->GetRowsLock());
         const CTRow* row = table->GetRowSet() ? table->GetRowSet()->FindRow(menuRows_->key) : nullptr;
         if (row && IsOrderRowInactive(row)) {
-            const std::string* number = row->GetTextByName("ETC_ORDERNO");
-            if (!number) number = row->GetTextByName("ORDERNO");
-            return NotDone(W("Заявка ") + (number ? W("№") + Trim(*number) + " " : std::string()) +
+            const std::string number = OrderNumberOf(*row);
+            return NotDone(W("Заявка ") + (number.empty() ? std::string() : W("№") + number + " ") +
                            W("больше не активна."));
         }
         if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Выбранные заявки больше не активны."));
@@ -257,7 +250,32 @@ std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
     return NotDone(W("Строка изменилась, пока меню было открыто, и команда для неё недоступна."));
 }
 
-void CBrokerView::TellRefusal(const std::string& text)
+std::string CBrokerView::GoneOrdersText(const std::vector<MenuRow>& gone)
+{
+    std::string numbers;
+    int unnamed = 0;
+    for (const MenuRow& row : gone) {
+        if (row.number.empty()) {
+            ++unnamed;
+            continue;
+        }
+        if (!numbers.empty()) numbers += ", ";
+        numbers += W("№");
+        numbers += row.number;
+    }
+    const int named = static_cast<int>(gone.size()) - unnamed;
+    std::string text;
+    if (named > 0) text = (named == 1 ? W("Заявки ") : W("Заявок ")) + numbers + W(" больше нет в таблице.");
+    if (unnamed > 0) {
+        if (!text.empty()) text += " ";
+        text += W("Выбранных строк, которых больше нет в таблице: ") + std::to_string(unnamed) + ".";
+    }
+    return text;
+}
+
+void CBrokerView::Refuse(const std::string& reason) { Tell(NotDone(reason)); }
+
+void CBrokerView::Tell(const std::string& text)
 {
     if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
         app->Boxes().Show(text, {}, ui::MbIcon::Information, ui::MbButtons::Ok);

@@ -131,6 +131,37 @@ int CBrokerView::SingleSelectedGridRow() const
     return rows.size() == 1 ? *rows.begin() + 1 : 0;
 }
 
+RowPick CBrokerView::FocusPick() const
+{
+    if (menuRows_) return MenuPick();
+    return RowPick::OnGridRow(FocusGridRow());
+}
+
+RowPick CBrokerView::SingleSelectedPick() const
+{
+    if (menuRows_) return menuRows_->singleRow ? MenuPick() : RowPick{};
+    return RowPick::OnGridRow(SingleSelectedGridRow());
+}
+
+std::vector<RowPick> CBrokerView::SelectedPicks() const
+{
+    std::vector<RowPick> out;
+    if (menuRows_) {
+        for (const MenuLevel& level : menuRows_->levels)
+            out.push_back(RowPick::AtPrice(level.price));
+        for (const MenuRow& row : menuRows_->selected)
+            out.push_back(RowPick::OfKey(row.key));
+        return out;
+    }
+    std::set<int> rows;
+    if (GetGrid() && grid_->selectionModel())
+        for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
+            if (!grid_->isRowHidden(index.row())) rows.insert(index.row() + 1);
+    for (int row : rows)
+        out.push_back(RowPick::OnGridRow(row));
+    return out;
+}
+
 bool CBrokerView::UpdateOwnOrdersColumn()
 {
     CBrokerDoc* doc = GetBrokerDoc();
@@ -164,87 +195,151 @@ bool CBrokerView::UpdateOwnOrdersColumn()
     return true;
 }
 
-bool CBrokerView::CollectOwnOrdersUnderFocus()
+bool CBrokerView::CollectOwnOrdersUnderFocus() { return ActOnOwnOrdersUnderFocus(nullptr, nullptr); }
+
+bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act)
 {
     ownOrders_.clear();
-    if (menuRows_) {
-        // The own orders that stood at the clicked level, while they still do.
-        if (menuRows_->book && menuRows_->singleRow && MenuGridRow() > 0)
-            ownOrders_ = OwnOrdersStillAt(menuRows_->level);
-        return !ownOrders_.empty();
-    }
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    const int gridRow = SingleSelectedGridRow();
-    if (!book || !parts || gridRow <= 0) return false;
+    if (!book || !book->GetRowSet() || !parts || !IsBook(book->GetTableName())) return false;
     const std::string name = book->GetTableName();
     const std::string ordersTable = OwnOrdersTableOf(name);
     const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return false;
-    std::lock_guard lock(book->GetRowsLock());
-    const CTRow* row = RowAt(*book, gridRow);
-    const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-    if (!own || own->empty()) return false;
-    const std::string price = row->GetDisplayTextByName("Price");
-    const std::string* bid = row->GetTextByName("Bid");
-    const bool buy = !bid || *bid != "-";
-    std::lock_guard ordersLock(orders->GetRowsLock());
-    return FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), price, buy, ownOrders_, true);
+    std::string gone;
+    bool found = false;
+    {
+        // The level, its own orders and what the command builds on them in
+        // one look at both tables: an order filled or moved between two looks
+        // would be acted on though it left, and a price move merged between
+        // them would shift every level under the line.
+        std::lock_guard lock(book->GetRowsLock());
+        const PickedRow level = FindPicked(*book, SingleSelectedPick());
+        if (!level.row) return false;
+        std::lock_guard ordersLock(orders->GetRowsLock());
+        if (menuRows_) {
+            // The own orders that stood at the clicked level, while they still do.
+            ownOrders_ = OwnOrdersStillAt(menuRows_->level, &gone);
+        } else {
+            const std::string* own = level.row->GetTextByName("OWN_BIDS");
+            if (!own || own->empty()) return false;
+            const std::string* bid = level.row->GetTextByName("Bid");
+            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
+                                 level.row->GetDisplayTextByName("Price"), !bid || *bid != "-", ownOrders_, true);
+        }
+        found = !ownOrders_.empty();
+        if (found && act) act(level);
+    }
+    if (left) *left = gone;
+    // Every one of them left after the command's rule found some.
+    if (!found && left && !gone.empty()) Refuse(gone);
+    return found;
 }
 
 bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
-    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (gridRow <= 0 || ownOrders_.empty() || !book || !parts) return false;
+    if (gridRow <= 0 || ownOrders_.empty() || !book) return false;
     std::string price;
     {
         std::lock_guard lock(book->GetRowsLock());
         const CTRow* row = RowAt(*book, gridRow);
         if (!row) return false;
         price = row->GetDisplayTextByName("Price");
+    }
+    std::erase(price, ' ');
+    return MoveOwnOrdersToPrice(price);
+}
+
+bool CBrokerView::MoveOwnOrdersOneRow(bool up)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* book = doc ? doc->GetTable() : nullptr;
+    if (!book || !GetGrid()) return false;
+    std::string price, left;
+    int target = 0;
+    std::vector<std::unique_ptr<orders::COrderData>> changes;
+    // The neighbouring level's price is read, and the changes built, in the
+    // same look as the level and its own orders.
+    const bool found = ActOnOwnOrdersUnderFocus(&left, [&](const PickedRow& level) {
+        if (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount()) return;
+        const CTRow* row = RowAt(*book, up ? level.gridRow - 1 : level.gridRow + 1);
+        if (!row) return;
+        price = row->GetDisplayTextByName("Price");
         std::erase(price, ' ');
-    }
-    if (price.empty()) return false;
-    const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
-    const auto orders = parts->services->ServerTableProcess(ordersTable);
-    bool differs = false;
-    if (orders && orders->GetRowSet()) {
-        std::lock_guard lock(orders->GetRowsLock());
-        if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front())) {
-            std::string current = OwnOrderPrice(*first, ordersTable);
-            std::erase(current, ' ');
-            differs = current != price;
-        }
-    }
+        if (price.empty()) return;
+        target = up ? level.gridRow - 1 : level.gridRow + 1;
+        changes = OwnOrdersPriceChanges(price);
+    });
+    if (!found || target == 0) return false;
+    doc->RunOrderPriceChanges(std::move(changes), price, true);
+    // The focus goes up with the orders.
+    if (up) grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
+    if (!left.empty()) Tell(left);
+    return true;
+}
+
+bool CBrokerView::MoveOwnOrdersToPrice(const std::string& price)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (price.empty() || ownOrders_.empty() || !doc) return false;
+    doc->RunOrderPriceChanges(OwnOrdersPriceChanges(price), price, true);
+    return true;
+}
+
+std::vector<std::unique_ptr<orders::COrderData>> CBrokerView::OwnOrdersPriceChanges(const std::string& price)
+{
+    std::vector<std::unique_ptr<orders::COrderData>> changes;
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* book = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
     const std::vector<std::string> keys = std::move(ownOrders_);
     ownOrders_.clear();
-    if (differs) doc->ModifyOrderPrice(ordersTable, keys, price, true);
-    return true;
+    if (price.empty() || keys.empty() || !book || !parts) return changes;
+    const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
+    const auto orders = parts->services->ServerTableProcess(ordersTable);
+    if (!orders || !orders->GetRowSet()) return changes;
+    std::lock_guard lock(orders->GetRowsLock());
+    const CTRow* first = orders->GetRowSet()->FindRow(keys.front());
+    if (!first) return changes;
+    std::string current = OwnOrderPrice(*first, ordersTable);
+    std::erase(current, ' ');
+    if (current != price) changes = doc->PrepareOrderPriceChanges(ordersTable, keys, price);
+    return changes;
 }
 
 void CBrokerView::WithdrawOwnOrdersUnderPointer()
 {
     CBrokerDoc* doc = GetBrokerDoc();
-    shell::CBrokerApp* app = shell::CBrokerApp::Get();
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (ownOrders_.empty() || !doc || !app || !parts) return;
+    if (ownOrders_.empty() || !doc || !parts) return;
     const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
     const auto orders = parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return;
     std::string price;
+    std::vector<RowOrderStep> steps;
     {
+        // The price asked about and the withdrawals in one look at the orders.
         std::lock_guard lock(orders->GetRowsLock());
         const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front());
         if (!first) return;
         price = OwnOrderPrice(*first, ordersTable);
+        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
     }
-    std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
-    if (steps.empty()) return;
-    const std::string question =
-        WithdrawAtPriceQuestion(static_cast<int>(ownOrders_.size()), price) + OrdersNamed(steps);
+    AskToWithdrawOwnOrders(std::move(steps), static_cast<int>(ownOrders_.size()), price, {});
+}
+
+void CBrokerView::AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
+                                         const std::string& left)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!doc || !app || steps.empty()) return;
+    std::string question = WithdrawAtPriceQuestion(count, price) + OrdersNamed(steps);
+    if (!left.empty()) question = left + "\n" + question;
     if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
     doc->RunOrderSteps(std::move(steps));
 }
@@ -254,16 +349,32 @@ void CBrokerView::OnOrderCommand(unsigned command)
     CBrokerDoc* doc = GetBrokerDoc();
     if (!doc) return;
     if (IsBook(doc->TableName()) && (command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER)) {
-        if (!CollectOwnOrdersUnderFocus()) return;
+        const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
+        const RowOrderParts* parts = doc->OrderParts();
+        const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
+        std::string price, left;
+        std::vector<RowOrderStep> steps;
+        int count = 0;
+        const bool found = ActOnOwnOrdersUnderFocus(&left, [&](const PickedRow&) {
+            count = static_cast<int>(ownOrders_.size());
+            if (command == ID_EDIT_ORDER) {
+                steps = doc->PrepareOrderCommandOnKeys(ID_EDIT_ORDER, ordersTable, {ownOrders_.front()}, false);
+                return;
+            }
+            if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front()))
+                price = OwnOrderPrice(*first, ordersTable);
+            steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
+        });
+        if (!found) return;
         if (command == ID_WITHDRAW_ORDER) {
-            WithdrawOwnOrdersUnderPointer();
-        } else {
-            const std::vector<std::string> first{ownOrders_.front()};
-            doc->ExecuteOrderCommandOnKeys(ID_EDIT_ORDER, OwnOrdersTableOf(doc->TableName()), first, false);
+            AskToWithdrawOwnOrders(std::move(steps), count, price, left);
+            return;
         }
+        doc->RunOrderSteps(std::move(steps));
+        if (!left.empty()) Tell(left);
         return;
     }
-    doc->ExecuteOrderCommand(command, FocusGridRow(), false);
+    doc->ExecuteOrderCommand(command, FocusPick(), false);
 }
 
 void CBrokerView::AttachOwnOrders()
@@ -389,11 +500,11 @@ void CBrokerView::RegisterOrderCommands()
         if (book && doc->HighlightOwnBids()) CollectOwnOrdersUnderFocus();
         const RowOrderContext c = doc->OrderContext();
         if (ui.id == ID_EDIT_ORDER && c.onlyConfirmRecv) return;
-        const int focus = FocusGridRow();
-        if (focus <= 0 || !OneCellSelected() || c.Guest() || c.role.empty()) return;
+        if (!OneCellSelected() || c.Guest() || c.role.empty()) return;
         {
             std::lock_guard lock(table->GetRowsLock());
-            if (table->GetView().GetCount() == 0 || IsOrderRowInactive(RowAt(*table, focus))) return;
+            const CTRow* focus = FindPicked(*table, FocusPick()).row;
+            if (!focus || table->GetView().GetCount() == 0 || IsOrderRowInactive(focus)) return;
         }
         if (OrderTableUses(name) & kEditsFocusedOrder)
             ui.enabled = Accounts(*doc, "accounts") > 0;
@@ -412,14 +523,14 @@ void CBrokerView::RegisterOrderCommands()
         CBrokerDoc* doc = GetBrokerDoc();
         CTableData* table = doc ? doc->GetTable() : nullptr;
         ui.enabled = false;
-        if (!table || !GetGrid() || doc->TableName() != "RECVCONFIRMORDERS" || doc->OrderContext().role != "FIRMA" ||
-            FocusGridRow() <= 0)
+        if (!table || !GetGrid() || doc->TableName() != "RECVCONFIRMORDERS" || doc->OrderContext().role != "FIRMA")
             return;
         std::lock_guard lock(table->GetRowsLock());
-        ui.enabled = !IsOrderRowInactive(RowAt(*table, SingleSelectedGridRow()));
+        ui.enabled =
+            FindPicked(*table, FocusPick()).row && !IsOrderRowInactive(FindPicked(*table, SingleSelectedPick()).row);
     });
     OnCommand(ID_CONFIRM_ORDER, [this] {
-        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_CONFIRM_ORDER, FocusGridRow(), false);
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_CONFIRM_ORDER, FocusPick(), false);
     });
 
     // ---- withdrawing the selected orders
@@ -438,14 +549,14 @@ void CBrokerView::RegisterOrderCommands()
             return false;
         if (!checkRow) return true;
         std::lock_guard lock(table->GetRowsLock());
-        const CTRow* row = RowAt(*table, SingleSelectedGridRow());
+        const CTRow* row = FindPicked(*table, SingleSelectedPick()).row;
         const std::string* status = row ? row->GetTextByName("ETC_STATUS") : nullptr;
         return status && Trim(*status) == "U";
     };
     CommandTarget::OnUpdate(ID_REFUSE_TRADE, [refusal](ui::CmdUI& ui) { ui.enabled = refusal(true); });
     OnCommand(ID_REFUSE_TRADE, [this, refusal] {
         if (CBrokerDoc* doc = GetBrokerDoc(); doc && refusal(false))
-            doc->ExecuteOrderCommand(ID_REFUSE_TRADE_ORDER, SingleSelectedGridRow(), false);
+            doc->ExecuteOrderCommand(ID_REFUSE_TRADE_ORDER, SingleSelectedPick(), false);
     });
 
     // ---- closing a position
@@ -457,13 +568,13 @@ void CBrokerView::RegisterOrderCommands()
         const RowOrderContext c = doc->OrderContext();
         if (c.marketMode == 2 || c.Guest() || c.role.empty()) return;
         std::lock_guard lock(table->GetRowsLock());
-        const CTRow* row = RowAt(*table, SingleSelectedGridRow());
+        const CTRow* row = FindPicked(*table, SingleSelectedPick()).row;
         const std::string* currency = row ? row->GetTextByName("CURRCODE") : nullptr;
         const std::string* netto = row ? row->GetTextByName("NETTO") : nullptr;
         ui.enabled = currency && netto && Trim(*currency) != "SUR" && AtoI(Trim(*netto)) != 0;
     });
     OnCommand(ID_CLOSE_POSITION, [this] {
-        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_NEW_ORDER, SingleSelectedGridRow(), false);
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->ExecuteOrderCommand(ID_NEW_ORDER, SingleSelectedPick(), false);
     });
 
     // ---- selling every position
@@ -473,28 +584,24 @@ void CBrokerView::RegisterOrderCommands()
     // ---- the member-position form
     // Filled from the single selected row of a positions table.
     OnCommand(ID_CHANGE_POSITION, [this] {
-        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OpenPositionForm(SingleSelectedGridRow());
+        if (CBrokerDoc* doc = GetBrokerDoc()) doc->OpenPositionForm(SingleSelectedPick());
     });
 
     // ---- raising and lowering own orders by one row
     const auto moveRule = [this](ui::CmdUI& ui) {
         CBrokerDoc* doc = GetBrokerDoc();
+        CTableData* book = doc ? doc->GetTable() : nullptr;
         ui.enabled = false;
-        if (!doc || !GetGrid() || !IsBook(doc->TableName()) || !CollectOwnOrdersUnderFocus()) return;
-        const int focus = FocusGridRow();
-        ui.enabled = ui.id == ID_RAISE_ORDER ? focus >= 3 : focus < grid_->model()->rowCount();
+        if (!book || !GetGrid() || !IsBook(doc->TableName()) || !CollectOwnOrdersUnderFocus()) return;
+        // Rows counted in the book as it is now, as the command will count them.
+        std::lock_guard lock(book->GetRowsLock());
+        const int focus = FindPicked(*book, FocusPick()).gridRow;
+        ui.enabled = focus > 0 && (ui.id == ID_RAISE_ORDER ? focus >= 3 : focus < book->GetView().GetCount());
     };
     CommandTarget::OnUpdate(ID_RAISE_ORDER, moveRule);
     CommandTarget::OnUpdate(ID_LOWER_ORDER, moveRule);
-    for (unsigned id : {ID_RAISE_ORDER, ID_LOWER_ORDER}) {
-        OnCommand(id, [this, id] {
-            const int row = SingleSelectedGridRow();
-            if (row <= 0 || !CollectOwnOrdersUnderFocus()) return;
-            const int target = id == ID_RAISE_ORDER ? row - 1 : row + 1;
-            if (MoveOwnOrdersToRow(target) && id == ID_RAISE_ORDER)
-                grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
-        });
-    }
+    for (unsigned id : {ID_RAISE_ORDER, ID_LOWER_ORDER})
+        OnCommand(id, [this, id] { MoveOwnOrdersOneRow(id == ID_RAISE_ORDER); });
 
     // ---- charts, books, alerts and the instrument choice
     for (unsigned id : {ID_BUILD_CHART, ID_SHOW_BOOK}) {
@@ -524,83 +631,82 @@ void CBrokerView::RegisterOrderCommands()
     OnCommand(ID_REMOVE_INSTRUMENTS, [this] { RemoveSelectedInstruments(); });
 }
 
-std::vector<int> CBrokerView::SelectedGridRows() const
-{
-    if (menuRows_) return MenuSelectedGridRows();
-    std::set<int> rows;
-    if (GetGrid() && grid_->selectionModel())
-        for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
-            if (!grid_->isRowHidden(index.row())) rows.insert(index.row() + 1);
-    return {rows.begin(), rows.end()};
-}
-
-std::pair<int, int> CBrokerView::CountSelectedOrders(std::vector<std::string>* keys)
+std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    const std::vector<int> selected = SelectedGridRows();
-    if (!table || !parts || selected.empty()) return {0, 0};
+    const std::vector<RowPick> selected = SelectedPicks();
+    if (!table || !table->GetRowSet() || !parts || selected.empty()) return {0, 0};
     const RowOrderContext c = doc->OrderContext();
     if (c.Guest() || c.role.empty()) return {0, 0};
     const std::string name = doc->TableName();
-    if (IsBook(name) && menuRows_) {
-        // The own orders that stood at the selected levels, while they still do.
-        std::vector<std::string> found;
-        for (const MenuLevel& level : menuRows_->levels)
-            for (std::string& key : OwnOrdersStillAt(level))
-                if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(std::move(key));
-        if (keys) *keys = found;
-        return {static_cast<int>(found.size()), 0};
-    }
     if (IsBook(name)) {
         const std::string ordersTable = OwnOrdersTableOf(name);
         const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
-        if (!orders || !orders->GetRowSet()) return {0, 0};
         std::vector<std::string> found;
+        if (!orders || !orders->GetRowSet()) return {0, 0};
+        // The own orders are found and their withdrawals built in one look
+        // at the orders (and, by the grid's rows, at the book).
         std::lock_guard lock(table->GetRowsLock());
         std::lock_guard ordersLock(orders->GetRowsLock());
-        for (int gridRow : selected) {
-            const CTRow* row = RowAt(*table, gridRow);
-            const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-            if (!own || own->empty()) continue;
-            const std::string* bid = row->GetTextByName("Bid");
-            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), row->GetDisplayTextByName("Price"),
-                                 !bid || *bid != "-", found, false);
+        if (menuRows_) {
+            // The own orders that stood at the selected levels, while they
+            // still do; those that left are named.
+            std::string left;
+            for (const MenuLevel& level : menuRows_->levels)
+                for (std::string& key : OwnOrdersStillAt(level, &left))
+                    if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(std::move(key));
+            if (out) out->left = left;
+        } else {
+            for (const RowPick& pick : selected) {
+                const CTRow* row = FindPicked(*table, pick).row;
+                const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
+                if (!own || own->empty()) continue;
+                const std::string* bid = row->GetTextByName("Bid");
+                FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
+                                     row->GetDisplayTextByName("Price"), !bid || *bid != "-", found, false);
+            }
         }
-        if (keys) *keys = found;
+        if (out) out->steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, found, true);
         return {static_cast<int>(found.size()), 0};
     }
-    int count = 0, inactive = 0;
-    {
-        std::lock_guard lock(table->GetRowsLock());
-        for (int gridRow : selected) {
-            const CTRow* row = RowAt(*table, gridRow);
-            if (!row) continue;
-            ++count;
-            if (IsOrderRowInactive(row)) ++inactive;
-            if (keys) keys->push_back(row->GetKey());
-        }
-    }
-    if (count == 0 || inactive == count) return {0, 0};
     const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
                             ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
-    return orderTable ? std::pair{count, inactive} : std::pair{0, 0};
+    int count = 0, inactive = 0;
+    std::vector<MenuRow> gone;
+    std::lock_guard lock(table->GetRowsLock());
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        // Each row is found and its withdrawal built in this one hold.
+        const CTRow* row = FindPicked(*table, selected[i]).row;
+        if (!row) {
+            if (menuRows_ && i < menuRows_->selected.size()) gone.push_back(menuRows_->selected[i]);
+            continue;
+        }
+        ++count;
+        if (IsOrderRowInactive(row)) ++inactive;
+        if (!out || !orderTable) continue;
+        if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, c))
+            out->steps.push_back(std::move(*step));
+    }
+    if (out && !gone.empty()) out->left = GoneOrdersText(gone);
+    if (count == 0 || inactive == count || !orderTable) return {0, 0};
+    return {count, inactive};
 }
 
 void CBrokerView::WithdrawSelectedOrders()
 {
     CBrokerDoc* doc = GetBrokerDoc();
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    std::vector<std::string> keys;
-    const auto [count, inactive] = CountSelectedOrders(&keys);
-    if (doc && app && count > 0) {
-        const std::string table = IsBook(doc->TableName()) ? OwnOrdersTableOf(doc->TableName()) : doc->TableName();
-        // Built before the question, so that it names what goes out.
-        std::vector<RowOrderStep> steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, table, keys, true);
-        if (!steps.empty() && app->Boxes().Show(WithdrawSelectedQuestion(count, inactive) + OrdersNamed(steps), {},
-                                                ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES)
-            doc->RunOrderSteps(std::move(steps));
+    SelectedOrders selected;
+    const auto [count, inactive] = CountSelectedOrders(&selected);
+    // Built before the question, so that it names what goes out, and what
+    // the trader selected that is no longer there.
+    if (doc && app && count > 0 && !selected.steps.empty()) {
+        std::string question = WithdrawSelectedQuestion(count, inactive) + OrdersNamed(selected.steps);
+        if (!selected.left.empty()) question = selected.left + "\n" + question;
+        if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES)
+            doc->RunOrderSteps(std::move(selected.steps));
     }
     if (GetGrid()) grid_->clearSelection();
 }
@@ -665,7 +771,7 @@ void CBrokerView::OpenChartOfFocusRow(int mode)
     ChartTarget target;
     {
         std::lock_guard lock(table->GetRowsLock());
-        target = ChartTargetForRow(RowAt(*table, FocusGridRow()), mode, name, *parts->services, settings);
+        target = ChartTargetForRow(FindPicked(*table, FocusPick()).row, mode, name, *parts->services, settings);
     }
     OpenChartTarget(*app, target, mode);
 }
@@ -678,9 +784,9 @@ void CBrokerView::AddAlertForSelection()
     shell::IAlertWindows* alerts = app ? app->Openers().alerts : nullptr;
     if (!table || !alerts || !alerts->IsSpectatorTable(doc->TableName())) return;
     std::vector<std::string> keys;
-    if (const int row = SingleSelectedGridRow(); row > 0) {
+    {
         std::lock_guard lock(table->GetRowsLock());
-        if (const CTRow* r = RowAt(*table, row)) keys.push_back(r->GetKey());
+        if (const CTRow* row = FindPicked(*table, SingleSelectedPick()).row) keys.push_back(row->GetKey());
     }
     alerts->AddAlertRule(doc->TableName(), keys);
 }
@@ -694,14 +800,15 @@ void CBrokerView::RemoveSelectedInstruments()
     CTRowSet* securities = data ? data->GetReferenceSet("securities") : nullptr;
     if (!table || !securities || !GetGrid()) return;
     std::vector<std::string> removed;
+    const std::vector<RowPick> selected = SelectedPicks();
     {
         std::lock_guard lock(table->GetRowsLock());
         const CTHeader& header = table->GetRowSet()->GetHeader();
         const int board = header.GetBoardColumn(), code = header.GetSecurityColumn();
         if (board >= 0 && code >= 0) {
             std::lock_guard securitiesLock(securities->GetRowsLock());
-            for (int gridRow : SelectedGridRows()) {
-                const CTRow* row = RowAt(*table, gridRow);
+            for (const RowPick& pick : selected) {
+                const CTRow* row = FindPicked(*table, pick).row;
                 if (!row) continue;
                 const std::string key = PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
                 if (CTRow* instrument = securities->FindRow(key)) {

@@ -10,6 +10,7 @@
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/RowPick.h"
 
 namespace kestra::tablewindows {
 
@@ -28,6 +29,58 @@ inline const CTRow* RowAt(CTableData& table, int gridRow)
     const CTRowSet& rows = *table.GetRowSet();
     const int index = table.GetView().GetRowIndex(gridRow - 1);
     return index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
+}
+
+// The grid row a table row is shown on; 0 when the window's row view leaves it out.
+inline int GridRowOf(CTableData& table, const CTRow* row)
+{
+    if (!row || !table.GetRowSet()) return 0;
+    const CTRowSetView& view = table.GetView();
+    int line = table.GetRowSet()->GetRowPosition(row);
+    if (line < 0) return 0;
+    if (view.GetMode() == CTRowSetView::kLastN) {
+        const int shift = table.GetRowSet()->GetCount() - view.GetLimit();
+        if (shift > 0) line -= shift;
+    } else if (view.GetMode() == CTRowSetView::kFirstN && line >= view.GetLimit()) {
+        return 0;
+    }
+    return line >= 0 ? line + 1 : 0;
+}
+
+// The first row of an order book showing the price (display text); null when none does.
+inline const CTRow* BookLevel(const CTRowSet& book, std::string_view price)
+{
+    for (int line = 0; line < book.GetCount(); ++line) {
+        const CTRow* row = book.GetSortedRowPtr(line);
+        if (row && row->GetDisplayTextByName("Price") == price) return row;
+    }
+    return nullptr;
+}
+
+// Finds the picked row; the caller holds the table's rows lock, and acts on
+// the row under the same hold. A row named by key or price counts only while
+// the window shows it (inside its row view, its mark not cleared by a filter),
+// as the table stands now, whatever the grid showed at its last refresh.
+inline PickedRow FindPicked(CTableData& table, const RowPick& pick)
+{
+    const CTRowSet* rows = table.GetRowSet();
+    if (!rows) return {};
+    if (pick.by == RowPick::By::GridRow) return {RowAt(table, pick.gridRow), pick.gridRow};
+    const CTRow* row = pick.by == RowPick::By::Key ? rows->FindRow(pick.text) : BookLevel(*rows, pick.text);
+    const int gridRow = GridRowOf(table, row);
+    if (gridRow <= 0 || row->GetMark() == 0) return {};
+    return {row, gridRow};
+}
+
+// The number of the order in a row of an orders table ("ETC_ORDERNO", else
+// "ORDERNO", else the derivatives tables' "ID_ORD"), trimmed; empty for a
+// table without one.
+inline std::string OrderNumberOf(const CTRow& row)
+{
+    const std::string* number = row.GetTextByName("ETC_ORDERNO");
+    if (!number) number = row.GetTextByName("ORDERNO");
+    if (!number) number = row.GetTextByName("ID_ORD");
+    return number ? Trim(*number) : std::string();
 }
 
 // A cell formatted as its column says; normalized: the form filters compare

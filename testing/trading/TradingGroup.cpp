@@ -122,10 +122,27 @@ std::vector<std::string> TradingGroup::SubscriptionList(std::uint64_t session) c
     return it == sessions_.end() ? std::vector<std::string>() : it->second->list;
 }
 
-TradingGroup::Session* TradingGroup::FindSession(const ConnectionState& connection)
+TradingGroup::Session* TradingGroup::FindSession(ConnectionState& connection)
 {
+    for (auto next = successors_.find(connection.session); next != successors_.end();
+         next = successors_.find(connection.session))
+        connection.session = next->second;
     const auto it = sessions_.find(connection.session);
     return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+void TradingGroup::RestartSessions()
+{
+    std::lock_guard lock(mutex_);
+    std::map<std::uint64_t, std::unique_ptr<Session>> restarted;
+    for (auto& [id, s] : sessions_) {
+        s->id = nextSession_++;
+        s->marker = 'S' + std::to_string(s->id);
+        s->headerDue = true;
+        successors_[id] = s->id;
+        restarted.emplace(s->id, std::move(s));
+    }
+    sessions_ = std::move(restarted);
 }
 
 std::string TradingGroup::Answer(ConnectionState& connection, std::string_view payload)

@@ -91,6 +91,13 @@ public:
         return f(sms_);
     }
 
+    // The server's sessions start over, as they do when it is started
+    // again: each gets a new number and marker, and a login with an old
+    // number gets a new session. Connections that stay open go on in their
+    // session's successor with its table list, so their polls stay readable
+    // until the client logs in again.
+    void RestartSessions();
+
     // For tests: the live sessions and one session's ordered table list.
     std::vector<std::uint64_t> Sessions() const;
     std::vector<std::string> SubscriptionList(std::uint64_t session) const;
@@ -98,7 +105,7 @@ public:
 private:
     struct Session;
 
-    Session* FindSession(const ConnectionState& connection);
+    Session* FindSession(ConnectionState& connection);
     std::string Login(ConnectionState& connection, std::string_view args);
     std::string Poll(Session& s);
     std::string Reannounce(Session& s, std::string_view text);
@@ -107,12 +114,15 @@ private:
     std::string IssueToken(Session& s, std::uint64_t seq);
 
     // Lock order: a server's own locks are never held when this one is taken.
-    mutable std::mutex mutex_;  // guards settings_.users, market_, sms_, sessions_, nextSession_
+    // guards settings_.users, market_, sms_, sessions_, nextSession_, successors_
+    mutable std::mutex mutex_;
     TradingGroupSettings settings_;
     Market market_;
     SmsStore sms_;
     std::map<std::uint64_t, std::unique_ptr<Session>> sessions_;
     std::uint64_t nextSession_;
+    // The number a session restarted under, by its number before.
+    std::map<std::uint64_t, std::uint64_t> successors_;
 
     std::mutex tickerMutex_;  // guards tickerStop_
     std::condition_variable tickerWake_;

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 
 #include "terminal/core/OrionReq.h"
@@ -70,6 +71,24 @@ void TradingServer::ScriptFault(std::string prefix, TradingFault fault)
     script.action = Action::Fault;
     script.fault = fault;
     scripts_.push_back(std::move(script));
+}
+
+void TradingServer::ScriptCutAfter(std::string answered, std::string at, std::function<void()> restart)
+{
+    std::lock_guard lock(mutex_);
+    cutsAfter_.push_back({std::move(answered), std::move(at), std::move(restart)});
+}
+
+bool TradingServer::TakeCutAfter(const std::string& payload, CutAfter* out)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = cutsAfter_.begin(); it != cutsAfter_.end(); ++it) {
+        if (!payload.starts_with(it->answered)) continue;
+        *out = std::move(*it);
+        cutsAfter_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void TradingServer::ReleaseHeld()
@@ -188,7 +207,8 @@ void TradingServer::Serve(int fd)
     connection.challenge = NewChallenge();
     COrionFrameReader reader;
     std::vector<OrionReqPtr> frames;
-    bool quiet = false;  // this connection answers nothing any more
+    bool quiet = false;             // this connection answers nothing any more
+    std::optional<CutAfter> cutAt;  // the command this connection is cut at
     char buf[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -202,6 +222,11 @@ void TradingServer::Serve(int fd)
             bool silent = false;
             const std::size_t index = Log(number, payload, &silent);
             if (silent || quiet) continue;
+            if (cutAt && payload.starts_with(cutAt->at)) {
+                if (cutAt->restart) cutAt->restart();
+                cut = true;
+                break;
+            }
             ScriptedAnswer script;
             std::string answer;
             if (TakeScript(payload, &script)) {
@@ -242,6 +267,7 @@ void TradingServer::Serve(int fd)
                 cut = true;
                 break;
             }
+            if (CutAfter next; !cutAt && TakeCutAfter(payload, &next)) cutAt = std::move(next);
         }
         // A frame longer than a reader accepts ends the connection.
         if (cut || !fed) break;

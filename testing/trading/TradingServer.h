@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -61,6 +62,12 @@ public:
     // Faults on purpose: the next command starting with `prefix` is answered
     // with a broken frame instead (TradingFault.h says how).
     void ScriptFault(std::string prefix, TradingFault fault);
+    // Once a command starting with `answered` has its answer, the connection
+    // that got it is cut at its next command starting with `at`, which stays
+    // unanswered; `restart` runs just before the cut, so that the server the
+    // client finds when it comes back is already what the test makes of it
+    // there (for instance its sessions started over, another reference answer).
+    void ScriptCutAfter(std::string answered, std::string at, std::function<void()> restart = {});
     // While on, no connection answers the commands it receives (they stay unanswered).
     void SetSilent(bool silent);
     // Cuts every open connection now.
@@ -89,10 +96,17 @@ private:
         std::uint64_t cuts = 0;    // a hold: the cuts seen when it was taken
         TradingFault fault = TradingFault::Garbage;
     };
+    struct CutAfter {
+        std::string answered;
+        std::string at;
+        std::function<void()> restart;
+    };
 
     std::string Hello(const ConnectionState& connection) const;
     // Takes the first script matching the payload; false when none does.
     bool TakeScript(const std::string& payload, ScriptedAnswer* out);
+    // Takes the first cut waiting for the answer of this payload; false when none is.
+    bool TakeCutAfter(const std::string& payload, CutAfter* out);
     // Logs a command; *silent tells whether the server was silent when it came.
     std::size_t Log(int connection, std::string payload, bool* silent);
     void MarkAnswered(std::size_t index);
@@ -101,10 +115,11 @@ private:
 
     std::shared_ptr<TradingGroup> group_;
 
-    mutable std::mutex mutex_;  // guards hello_, scripts_, silent_, open_, log_, connections_
+    mutable std::mutex mutex_;  // guards hello_, scripts_, cutsAfter_, silent_, open_, log_, connections_
     mutable std::condition_variable logged_;
     HelloSettings hello_;
     std::deque<ScriptedAnswer> scripts_;
+    std::deque<CutAfter> cutsAfter_;
     bool silent_ = false;
     std::set<int> open_;
     std::vector<ReceivedCommand> log_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -77,62 +78,12 @@ TEST(AtomicFile, ReadWholeFileReportsWhy)
     EXPECT_FALSE(ec);
 }
 
-// Files written for a later flush are whole on return; the flush reports a
-// file that is not there.
-TEST(AtomicFile, BatchWrittenFilesFlushTogether)
-{
-    TempDir dir;
-    std::filesystem::create_directories(dir / "sub");
-    const std::vector<std::filesystem::path> files{dir / "a", dir / "sub" / "b", dir / "c"};
-    for (const auto& file : files)
-        ASSERT_TRUE(platform::WriteFileAtomically(file, file.filename().string() + "-bytes", platform::kNormalFileMode,
-                                                  nullptr, platform::Flush::None));
-    EXPECT_EQ(ReadFile(dir / "sub" / "b"), "b-bytes");
-    const auto flush = [](const std::vector<std::filesystem::path>& batch) {
-        platform::FileFlusher flusher;
-        for (const auto& file : batch)
-            flusher.Add(file);
-        return flusher.Finish();
-    };
-    EXPECT_TRUE(flush(files));
-    EXPECT_TRUE(flush({}));
-    EXPECT_FALSE(flush({dir / "a", dir / "missing"}));
-}
-
-// The flusher reports a file it could not put on disk, whether it was handed
-// over while the flusher ran or after it had finished; a fault stays reported.
-TEST(AtomicFile, FlusherReportsAFileItCouldNotPutOnDisk)
-{
-    TempDir dir;
-    std::filesystem::create_directories(dir / "sub");
-    {
-        platform::FileFlusher flusher;
-        for (const auto& file : {dir / "a", dir / "sub" / "b"}) {
-            ASSERT_TRUE(platform::WriteFileAtomically(file, "bytes", platform::kNormalFileMode, nullptr,
-                                                      platform::Flush::None));
-            flusher.Add(file);
-        }
-        EXPECT_TRUE(flusher.Finish());
-        EXPECT_TRUE(flusher.Finish());
-        flusher.Add(dir / "a");
-        EXPECT_TRUE(flusher.Finish());
-        flusher.Add(dir / "missing");
-        EXPECT_FALSE(flusher.Finish());
-    }
-    {
-        platform::FileFlusher flusher;
-        flusher.Add(dir / "missing");
-        flusher.Add(dir / "a");
-        EXPECT_FALSE(flusher.Finish());
-    }
-    platform::FileFlusher unused;  // ends without a file or a Finish
-}
-
 // A process ended between writing a temporary file and renaming it leaves
 // that file. Only files named exactly as the saves name them, for targets
-// the caller takes, by a process that has ended, are removed: never the
-// targets themselves, a file of a running save, a folder or link of that
-// name, or anyone else's file.
+// the caller takes, by a process that has ended, last written longer ago than
+// the caller's age, are removed: never the targets themselves, a file of a
+// running save, a fresh one (its writer may be on another machine that shares
+// the folder), a folder or link of that name, or anyone else's file.
 TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
 {
     TempDir dir;
@@ -150,6 +101,9 @@ TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
         ".20240110.tmp--0",
         ".20240110.tmp-abc-0",
         ".20240110.tmp-0-0",
+        ".20240110.tmp-000" + ended + "-0",
+        ".20240110.tmp-" + ended + "-00",
+        ".20240110.tmp-" + ended + "-007",
         ".20240110.tmp-99999999999999999999-0",
         ".20240110.TMP-" + ended + "-0",
         "20240110.tmp-" + ended + "-0",
@@ -158,17 +112,28 @@ TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
         ".notes.tmp-" + ended + "-0",
         "notes.txt",
     };
-    for (const auto& name : removed)
+    const std::string fresh = ".20240114.tmp-" + ended + "-2";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const auto& name : removed) {
         WriteFile(dir / name, "day");
-    for (const auto& name : kept)
+        std::filesystem::last_write_time(dir / name, old);
+    }
+    for (const auto& name : kept) {
         WriteFile(dir / name, "kept");
+        std::filesystem::last_write_time(dir / name, old);
+    }
+    WriteFile(dir / fresh, "kept");
     std::filesystem::create_directory(dir / (".20240111.tmp-" + ended + "-0"));
     WriteFile(dir / "outside", "outside");
+    std::filesystem::last_write_time(dir / "outside", old);
     std::filesystem::create_symlink(dir / "outside", dir / (".20240112.tmp-" + ended + "-0"));
 
-    const auto found = platform::RemoveLeftoverTemporaries(dir.path(), [](std::string_view name) {
-        return name.size() == 8 && name.find_first_not_of("0123456789") == std::string_view::npos;
-    });
+    const auto found = platform::RemoveLeftoverTemporaries(
+        dir.path(),
+        [](std::string_view name) {
+            return name.size() == 8 && name.find_first_not_of("0123456789") == std::string_view::npos;
+        },
+        std::chrono::minutes(1));
     std::vector<std::string> names;
     for (const auto& f : found) {
         names.push_back(f.name);
@@ -180,6 +145,7 @@ TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     for (const auto& name : kept)
         EXPECT_EQ(ReadFile(dir / name), "kept") << name;
+    EXPECT_EQ(ReadFile(dir / fresh), "kept");
     EXPECT_TRUE(std::filesystem::is_directory(dir / (".20240111.tmp-" + ended + "-0")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / (".20240112.tmp-" + ended + "-0")));
     EXPECT_EQ(ReadFile(dir / "outside"), "outside");

@@ -2,6 +2,7 @@
 // answers, scripted answers, drops and silence, server groups.
 #include "tests/testing/TradingTestClient.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/Cp1251.h"
@@ -311,4 +312,42 @@ TEST(TradingServerGroup, AnotherUsersSessionNumberIsNotTaken)
     const std::string id = a.LogIn();
     TradingClient b(d.server.Port());
     EXPECT_EQ(b.LogIn("other", "pw", id), "2");
+}
+
+// The server's sessions start over under a kept connection: the connection
+// polls on with its table list under the new session's marker, and a login
+// with the old session number gets a new session.
+TEST(TradingServerGroup, RestartedSessionsGoOnUnderANewMarkerAndForgetTheirNumbers)
+{
+    Double d;
+    TradingClient a(d.server.Port());
+    const std::string id = a.LogIn();
+    ASSERT_EQ(a.Call("aMESSAGEST"), "OKK\n");
+    ASSERT_EQ(a.Call("x").substr(0, 4), std::string("\x03S1\n"));
+    d.group->RestartSessions();
+    EXPECT_EQ(a.Call("x"), std::string("\x01S2\n\x01\n102\n"));
+    EXPECT_EQ(d.group->SubscriptionList(2), std::vector<std::string>{"MESSAGEST"});
+    TradingClient b(d.server.Port());
+    EXPECT_EQ(b.LogIn("trader", "secret", id), "3");
+}
+
+// A cut after an answer: the connection that got the answer is cut at its
+// next command of the kind, after the test's restart ran; other commands
+// and other connections are answered as usual.
+TEST(TradingServerFaults, ScriptedCutAfterAnAnswerRestartsFirst)
+{
+    Double d;
+    std::atomic<int> restarts{0};
+    d.server.ScriptCutAfter("i", "x", [&] { ++restarts; });
+    TradingClient other(d.server.Port());
+    other.LogIn();
+    EXPECT_EQ(other.Call("x").substr(0, 1), std::string("\x01"));
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    EXPECT_FALSE(c.Call("i").empty());
+    EXPECT_EQ(c.Call("t500"), "OKK\n");
+    EXPECT_TRUE(c.Send("x"));
+    EXPECT_EQ(c.Receive(), std::nullopt);
+    EXPECT_EQ(restarts.load(), 1);
+    EXPECT_EQ(other.Call("x").substr(0, 1), std::string(1, '\0'));
 }

@@ -176,6 +176,39 @@ public:
         for (const std::int32_t day : days)
             kestra::test::WriteFile(served / std::to_string(day), "new " + std::to_string(day));
     }
+    // Fetches the job's days, then changes the server's data and has the
+    // next run reload them; the days as the first run left them.
+    std::map<std::int32_t, std::string> FetchThenReload()
+    {
+        EXPECT_EQ(Run(), 0);
+        auto fetched = Days();
+        ChangeServed();
+        args.back() = "-reload";
+        return fetched;
+    }
+    // Runs the job and ends it with the signal as it is about to rename the
+    // day's new file into place; the name of the temporary file it leaves,
+    // empty when it never came that far.
+    std::string KillBeforeRenameOf(std::int32_t day, int signal)
+    {
+        const std::filesystem::path mark = temp / "stalled";
+        std::filesystem::remove(mark);
+        const pid_t pid = Start(FileFaults("stall:" + std::to_string(day) + ":" + mark.string()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (pid > 0 && !std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pid > 0) ::kill(pid, signal);
+        EXPECT_EQ(WaitProgram(pid), -2000);
+        if (!std::filesystem::exists(mark)) return {};
+        return std::filesystem::path(ReadFile(mark)).filename().string();
+    }
+    // Makes a file of the job's folder last written an hour ago: longer
+    // than a job waits for anything.
+    void Age(const std::string& name) const
+    {
+        std::filesystem::last_write_time(folder / name,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     // The names in the job's folder that are not a day's.
     std::set<std::string> Others() const
     {
@@ -279,22 +312,14 @@ TEST(ProgramTest, AJobWithADayMissingDoesNotEndWithZero)
 TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
 {
     ProgramJob job(4, 0, 3);
-    ASSERT_EQ(job.Run(), 0);
-    std::map<std::int32_t, std::string> before;
-    for (const std::int32_t day : job.days)
-        before[day] = job.Day(day);
-    // The server's data changes after the first run, so a replaced day shows.
-    for (const std::int32_t day : job.days)
-        kestra::test::WriteFile(job.served / std::to_string(day), "new " + std::to_string(day));
+    const auto before = job.FetchThenReload();
 
     std::atomic<bool> dropping = true;
     job.server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
         return dropping && r.Kind == 5 ? testing::ArchiveAction::Close : testing::ArchiveAction::Answer;
     });
-    job.args.back() = "-reload";
     EXPECT_EQ(job.Run(), 75);
-    for (const auto& [day, bytes] : before)
-        EXPECT_EQ(job.Day(day), bytes) << day;
+    EXPECT_EQ(job.Days(), before);
     EXPECT_NE(ReadFile(job.temp / "ArchiveLoader.log").find(W("Не загружено дней: 4")), std::string::npos);
 
     dropping = false;
@@ -327,51 +352,39 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
     return calls;
 }
 
-// A day that replaces a file is flushed to disk before it is renamed over
-// it, and its folder after the rename (before the job ends), so a power loss
-// leaves the old day or the new one, whole. A day that replaces nothing has
-// no older copy to lose: it is not flushed on its own before its rename.
-TEST(ProgramTest, AReloadPutsEachReplacingDayOnDiskBeforeItsRename)
+// Every day, new or replacing a file, is flushed to disk before it is
+// renamed into place, and its folder after the renames (before the job ends):
+// a power loss never leaves a day's name on a file without its bytes, and
+// leaves the old day or the new one, whole.
+TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
 {
     ProgramJob job(3, 0, 2);
     const auto runTraced = [&](const std::string& name) {
+        SCOPED_TRACE(name);
         const std::filesystem::path trace = job.temp / name;
         EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
-        return TracedCalls(trace);
+        const auto calls = TracedCalls(trace);
+        const auto isFlushOf = [](const std::filesystem::path& path) {
+            return [path](const FileCall& c) { return (c.call == "fsync" || c.call == "fdatasync") && c.path == path; };
+        };
+        const auto folder = std::filesystem::canonical(job.folder);
+        for (const std::int32_t day : job.days) {
+            EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+            const auto rename = std::find_if(calls.begin(), calls.end(), [&](const FileCall& c) {
+                return c.call == "rename" && c.to.filename() == std::to_string(day);
+            });
+            ASSERT_NE(rename, calls.end()) << day;
+            EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
+            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOf(folder / rename->path.filename())))
+                << "the day was not flushed before its rename: " << day;
+            EXPECT_TRUE(std::any_of(rename, calls.end(), isFlushOf(folder)))
+                << "the folder was not flushed after the rename: " << day;
+        }
     };
-    const auto renameOf = [](const std::vector<FileCall>& calls, std::int32_t day) {
-        return std::find_if(calls.begin(), calls.end(), [&](const FileCall& c) {
-            return c.call == "rename" && c.to.filename() == std::to_string(day);
-        });
-    };
-    const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
-
-    const auto first = runTraced("first.trace");
-    for (const std::int32_t day : job.days) {
-        const auto rename = renameOf(first, day);
-        ASSERT_NE(rename, first.end()) << day;
-        EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-        EXPECT_TRUE(std::none_of(first.begin(), first.end(), [&](const FileCall& c) {
-            return isFlush(c) && c.path.filename() == rename->path.filename();
-        })) << day;
-    }
-
+    runTraced("first.trace");
     job.ChangeServed();
     job.args.back() = "-reload";
-    const auto reload = runTraced("reload.trace");
-    const auto folder = std::filesystem::canonical(job.folder);
-    for (const std::int32_t day : job.days) {
-        EXPECT_EQ(job.Day(day), "new " + std::to_string(day));
-        const auto rename = renameOf(reload, day);
-        ASSERT_NE(rename, reload.end()) << day;
-        EXPECT_TRUE(
-            std::any_of(reload.begin(), rename,
-                        [&](const FileCall& c) { return isFlush(c) && c.path.filename() == rename->path.filename(); }))
-            << "the new day was not flushed before its rename: " << day;
-        EXPECT_TRUE(
-            std::any_of(rename, reload.end(), [&](const FileCall& c) { return isFlush(c) && c.path == folder; }))
-            << "the folder was not flushed after the rename: " << day;
-    }
+    runTraced("reload.trace");
 }
 
 // A reload whose day cannot be written (the disk is full) keeps that day's
@@ -379,10 +392,7 @@ TEST(ProgramTest, AReloadPutsEachReplacingDayOnDiskBeforeItsRename)
 TEST(ProgramTest, AReloadWhoseDayCannotBeWrittenKeepsItsOldFile)
 {
     ProgramJob job(3, 0, 2);
-    ASSERT_EQ(job.Run(), 0);
-    const auto before = job.Days();
-    job.ChangeServed();
-    job.args.back() = "-reload";
+    const auto before = job.FetchThenReload();
     const std::int32_t full = job.days[1];
     EXPECT_EQ(job.Run(FileFaults("nospace:" + std::to_string(full))), 75);
     EXPECT_EQ(job.Day(full), before.at(full));
@@ -395,36 +405,23 @@ TEST(ProgramTest, AReloadWhoseDayCannotBeWrittenKeepsItsOldFile)
 
 // A reload killed after a day's new bytes are written but before they
 // replace its file (by the terminal closing, or a kill) leaves every day it
-// had not replaced as it was, and its temporary file behind; the next job for
+// had not replaced as it was, and its temporary file behind; a later job for
 // the folder removes that file and nothing else.
-TEST(ProgramTest, AReloadKilledBeforeARenameKeepsEveryOldDayAndTheNextJobRemovesItsTemporaryFile)
+TEST(ProgramTest, AReloadKilledBeforeARenameKeepsEveryOldDayAndALaterJobRemovesItsTemporaryFile)
 {
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
         ProgramJob job(3, 0, 2);
-        ASSERT_EQ(job.Run(), 0);
-        const auto before = job.Days();
-        job.ChangeServed();
-        job.args.back() = "-reload";
-        const std::int32_t stalled = job.days[1];
-        const std::filesystem::path mark = job.temp / "stalled";
-        const pid_t pid = job.Start(FileFaults("stall:" + std::to_string(stalled) + ":" + mark.string()));
-        ASSERT_GT(pid, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const bool reached = std::filesystem::exists(mark);
-        ::kill(pid, signal);
-        EXPECT_EQ(WaitProgram(pid), -2000);
-        ASSERT_TRUE(reached) << "the reload never came to the rename of " << stalled;
-
-        const std::string leftover = std::filesystem::path(ReadFile(mark)).filename().string();
+        const auto before = job.FetchThenReload();
+        const std::string leftover = job.KillBeforeRenameOf(job.days[1], signal);
+        ASSERT_NE(leftover, "") << "the reload never came to the rename of " << job.days[1];
         EXPECT_EQ(job.Others(), std::set<std::string>{leftover});
         EXPECT_EQ(job.Day(job.days[0]), "new " + std::to_string(job.days[0]));
         EXPECT_EQ(job.Day(job.days[1]), before.at(job.days[1]));
         EXPECT_EQ(job.Day(job.days[2]), before.at(job.days[2]));
 
         const auto interrupted = job.Days();
+        job.Age(leftover);
         job.args.back() = "";
         EXPECT_EQ(job.Run(), 0);
         EXPECT_EQ(job.Others(), std::set<std::string>{});
@@ -433,21 +430,85 @@ TEST(ProgramTest, AReloadKilledBeforeARenameKeepsEveryOldDayAndTheNextJobRemoves
     }
 }
 
-// The server's answer that it holds no day at all must not wipe an archive:
-// a reload whose list is empty removes nothing and says so, and the job has
-// no day missing.
-TEST(ProgramTest, AReloadTheServerListsNoDayForRemovesNothing)
+// The next job removes a killed run's temporary file as soon as it comes to
+// the folder, whatever the server's list then is: one that names no day, or
+// one that cannot be had.
+TEST(ProgramTest, AKilledRunsTemporaryFileIsRemovedWhateverTheNextList)
+{
+    struct Case {
+        const char* list;
+        bool fails;
+        int exit;
+    };
+    for (const Case c : {Case{"empty", false, 0}, Case{"failing", true, 75}}) {
+        SCOPED_TRACE(c.list);
+        ProgramJob job(3, 0, 2);
+        job.FetchThenReload();
+        const std::string leftover = job.KillBeforeRenameOf(job.days[1], SIGKILL);
+        ASSERT_NE(leftover, "") << "the reload never came to the rename of " << job.days[1];
+        const auto interrupted = job.Days();
+        job.Age(leftover);
+        if (c.fails) {
+            job.server.SetPolicy([](const testing::ArchiveRequestSeen& r) {
+                return r.Kind == 3 ? testing::ArchiveAction::Close : testing::ArchiveAction::Answer;
+            });
+        } else {
+            for (const std::int32_t day : job.days)
+                std::filesystem::remove(job.served / std::to_string(day));
+        }
+        job.args.back() = "";
+        EXPECT_EQ(job.Run(), c.exit);
+        EXPECT_EQ(job.Others(), std::set<std::string>{});
+        EXPECT_EQ(job.Days(), interrupted);
+        EXPECT_NE(job.LogLine(W("Удаление ") + leftover + W(" ОК")), "");
+    }
+}
+
+// A folder may be shared with another machine whose downloader is writing a
+// day there: its temporary file names a process this machine does not have.
+// While that file is fresh the job leaves it to its writer; such a file left
+// long ago is removed.
+TEST(ProgramTest, AFreshTemporaryFileOfAWriterOnAnotherMachineIsKept)
 {
     ProgramJob job(3, 0, 2);
     ASSERT_EQ(job.Run(), 0);
-    const auto before = job.Days();
-    for (const std::int32_t day : job.days)
-        std::filesystem::remove(job.served / std::to_string(day));
-    job.args.back() = "-reload";
+    // No process here has a number above the system's largest.
+    const std::string elsewhere = std::to_string(std::stol(ReadFile("/proc/sys/kernel/pid_max")) + 1);
+    const std::string writing = "." + std::to_string(job.days[1]) + ".tmp-" + elsewhere + "-0";
+    const std::string abandoned = "." + std::to_string(job.days[2]) + ".tmp-" + elsewhere + "-3";
+    kestra::test::WriteFile(job.folder / writing, "half a day");
+    kestra::test::WriteFile(job.folder / abandoned, "left");
+    job.Age(abandoned);
     EXPECT_EQ(job.Run(), 0);
-    EXPECT_EQ(job.Days(), before);
-    EXPECT_NE(job.LogLine(W("Получен список идентификаторов. Количество: 0")), "");
-    EXPECT_NE(job.LogLine(W("Сервер не назвал ни одного дня: файлы не удалены.")), "");
+    EXPECT_EQ(job.Others(), std::set<std::string>{writing});
+    EXPECT_EQ(ReadFile(job.folder / writing), "half a day");
+}
+
+// The server's answer must not wipe an archive when it names no day of the
+// job's range: a reload then removes nothing and says so, and the job has no
+// day missing. The server here lists every day it holds: none at all, or
+// only days of another month.
+TEST(ProgramTest, AReloadTheServerListsNoDayOfTheRangeForRemovesNothing)
+{
+    struct Case {
+        const char* held;
+        int otherDays;
+    };
+    for (const Case c : {Case{"no day", 0}, Case{"days of another month", 4}}) {
+        SCOPED_TRACE(c.held);
+        ProgramJob job(3, 0, 2);
+        ASSERT_EQ(job.Run(), 0);
+        const auto before = job.Days();
+        for (const std::int32_t day : job.days)
+            std::filesystem::remove(job.served / std::to_string(day));
+        if (c.otherDays > 0) testing::WriteDays(job.served, 5, 20240301, c.otherDays, 20);
+        job.args.back() = "-reload";
+        EXPECT_EQ(job.Run(), 0);
+        EXPECT_EQ(job.Days(), before);
+        EXPECT_NE(job.LogLine(W("Получен список идентификаторов. Количество: ") + std::to_string(c.otherDays)), "");
+        EXPECT_NE(job.LogLine(W("Сервер не назвал ни одного дня: файлы не удалены.")), "");
+        EXPECT_EQ(job.DayRequests(), 3);  // the first run's
+    }
 }
 
 }  // namespace

@@ -63,6 +63,15 @@ DialogScript& DialogScript::Answer(int dialogId, int result, Steps setMembers)
     return *this;
 }
 
+std::size_t DialogScript::DropUnused(int dialogId)
+{
+    auto it = dialogScript_.find(dialogId);
+    if (it == dialogScript_.end()) return 0;
+    const std::size_t unused = it->second.size();
+    dialogScript_.erase(it);
+    return unused;
+}
+
 DialogScript& DialogScript::AnswerBox(int button, bool checked)
 {
     boxScript_.push_back({button, checked});

@@ -19,6 +19,7 @@
 #pragma once
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalRunner.h"
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -40,6 +41,10 @@ public:
     // The next run of dialog `dialogId` ends with `result` without being
     // shown; `setMembers` may first set what the caller reads afterwards.
     DialogScript& Answer(int dialogId, int result, Steps setMembers = {});
+    // Takes back the answers for dialog `dialogId` not used yet (a step that
+    // was to open the dialog did not), so that none answers a later run;
+    // returns how many there were.
+    std::size_t DropUnused(int dialogId);
     // The next message box: the button pressed and the check box's state.
     DialogScript& AnswerBox(int button, bool checked = false);
     // The next pop-up menu: the command chosen (0: dismissed). Choosing an

@@ -79,6 +79,7 @@ void DerivativesOrderPresenter::OnCommand(int id)
 void DerivativesOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
+    if (id == ids::kQuantity || id == ids::kPrice || id == ids::kSum) NoteTyped(id);
     if (id == ids::kQuantity)
         OnQuantityChanged();
     else if (id == ids::kPrice)
@@ -193,6 +194,13 @@ void DerivativesOrderPresenter::OnInstrumentChanged()
     m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
     OnPriceChanged();
     UpdateControls();
+}
+
+void DerivativesOrderPresenter::DeriveAgain()
+{
+    m_view.SetText(fo::kLotSize, LotOf(*Order()).WholeText());
+    RunTypedAgain({{ids::kQuantity, [this] { OnQuantityChanged(); }}, {ids::kSum, [this] { OnSumChanged(); }}},
+                  [this] { OnPriceChanged(); });
 }
 
 // Quantity and price, which the sum is computed from, are empty or numbers.

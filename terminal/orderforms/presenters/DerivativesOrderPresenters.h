@@ -62,6 +62,10 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
     FormTraits Traits() const override { return {.testOrders = true}; }
 
+protected:
+    // The lot shown, and quantity, price and sum as the one typed last has them.
+    void DeriveAgain() override;
+
 private:
     int Kind() const { return Order()->GetKind(); }
     bool Market() const { return m_view.Checked(ids::kMarket); }

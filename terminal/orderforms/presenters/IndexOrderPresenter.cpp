@@ -9,6 +9,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/ValueKinds.h"
 
 namespace kestra::orderforms {
@@ -167,6 +168,10 @@ void IndexOrderPresenter::OnSpinStep(int delta)
 void IndexOrderPresenter::OnTimer()
 {
     if (!Order() || !m_view.Checked(x::kAutoRefresh)) return;
+    // A reload under way keeps the prices as they are until the next tick:
+    // the tick does not wait for it.
+    const tables::ReferenceReading reading = Order()->Services().HoldReferenceSets(false);
+    if (!reading.Held()) return;
     RefreshFromMarket();
     UpdateControls();
 }
@@ -316,11 +321,17 @@ void IndexOrderPresenter::RefreshFromMarket()
     CTRowSet* securities = services.ServerTable("SECURITIES");
     CTRowSet* positions = services.ServerTable("MEMBERSPOSITIONS");
     if (!securities || !positions) return;
+    // The instruments' codes and their prices are read from one answer. An
+    // instrument missing while the session's answer is still to be read may
+    // be coming back: its row keeps its last prices.
+    const tables::ReferenceReading reading = services.HoldReferenceSets(true);
     std::vector<std::string> keys, codes;
+    std::vector<bool> kept;
     for (const BasketRow& row : m_basket.rows) {
         const std::optional<std::string> code = SecurityCode(row.security);
         keys.push_back(code ? row.security : std::string());
         codes.push_back(code.value_or(std::string()));
+        kept.push_back(!code && !reading.Whole());
     }
     {
         std::lock_guard lock(securities->GetRowsLock());
@@ -328,6 +339,7 @@ void IndexOrderPresenter::RefreshFromMarket()
         const bool hasLast = rows::HasColumn(*securities, "ETC_LAST");
         const bool hasValuation = rows::HasColumn(*securities, "ETC_WAPRICE");
         for (std::size_t i = 0; i < m_basket.rows.size(); ++i) {
+            if (kept[i]) continue;
             idx::Cells& cells = m_basket.rows[i].cells;
             cells[idx::kCorrectedPrice].clear();
             cells[idx::kLastPrice].clear();
@@ -351,6 +363,7 @@ void IndexOrderPresenter::RefreshFromMarket()
         const std::string account = TrimRight(order->GetParamValue("Account")),
                           trade = TrimRight(order->GetParamValue("FirmAccount"));
         for (std::size_t i = 0; i < m_basket.rows.size(); ++i) {
+            if (kept[i]) continue;
             idx::Cells& cells = m_basket.rows[i].cells;
             const CTRow* row = codes[i].empty() ? nullptr : PositionRow(*positions, account, trade, codes[i]);
             cells[idx::kCurrentLots] = row ? (ExactNumber::Parse(Display(*row, "CURRENTPOS")) /
@@ -371,9 +384,12 @@ void IndexOrderPresenter::RefreshFromMarket()
 void IndexOrderPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
+    const idx::IndexBasket shown = m_basket;
     m_basket.Clear();
     if (order) {
         COrderData& o = *order;
+        // The lists and the basket are filled from one answer.
+        const tables::ReferenceReading reading = o.Services().HoldReferenceSets(true);
         m_loading = true;
         orders::FillKindCombo(o, m_view.Combo(ids::kKind));
         orders::FillActionCombo(o, m_view.Combo(ids::kAction));
@@ -415,7 +431,16 @@ void IndexOrderPresenter::LoadFromOrder()
                 from = end + 1;
                 f.resize(6);
                 int row = -1;
-                if (!AddConstituent(f[0], row)) continue;
+                if (!AddConstituent(f[0], row)) {
+                    // An instrument missing while the session's answer is
+                    // still to be read may be coming back: the basket keeps
+                    // it as it was shown, its last prices too, and the refill
+                    // that follows the answer shows it again.
+                    if (row >= 0 || reading.Whole() || !m_basket.Add(f[0], row)) continue;
+                    if (const int before = shown.Find(f[0]); before >= 0)
+                        m_basket.rows[static_cast<std::size_t>(row)].cells =
+                            shown.rows[static_cast<std::size_t>(before)].cells;
+                }
                 idx::Cells& cells = m_basket.rows[static_cast<std::size_t>(row)].cells;
                 cells[idx::kFileWeight] = f[1];
                 cells[idx::kLots] = f[2];
@@ -439,7 +464,13 @@ void IndexOrderPresenter::UpdateControls()
     const bool limit = !m_view.Checked(ids::kMarket);
     m_view.Enable(x::kCorrection, limit);
     m_view.Enable(x::kCorrectionSpin, limit);
-    m_view.Enable(ids::kSend, true);
+    // A basket that makes no order is not sent: the form says why.
+    const bool lots = std::any_of(m_basket.rows.begin(), m_basket.rows.end(), [](const BasketRow& row) {
+        return AtoI(row.cells[idx::kLots]) + AtoI(row.cells[idx::kCorrection]) > 0;
+    });
+    const std::string problem = orders::IndexBasketProblem(m_basket.Size(), lots);
+    m_view.Enable(ids::kSend, problem.empty());
+    m_view.ShowProblem(problem);
     m_view.Enable(ids::kPocket, true);
 }
 
@@ -487,11 +518,11 @@ void IndexOrderPresenter::SaveToOrder()
                          W(" Сумма ") + amount);
     }
     std::string table;
-    // A constituent that left the reference table is not stored. While the
-    // table is being loaded again none can be told gone: each is kept.
-    const bool settled = m_basket.rows.empty() || o.Services().WaitForReferenceSets();
+    // A constituent that left the reference table is not stored. Until the
+    // session's answer is read none can be told gone: each is kept.
+    const tables::ReferenceReading reading = o.Services().HoldReferenceSets(true);
     for (const BasketRow& row : m_basket.rows) {
-        if (settled && !SecurityCode(row.security)) continue;
+        if (reading.Whole() && !SecurityCode(row.security)) continue;
         table += row.security;
         for (idx::Column c :
              {idx::kFileWeight, idx::kLots, idx::kCorrection, idx::kIndexWeight, idx::kCorrectedPrice}) {

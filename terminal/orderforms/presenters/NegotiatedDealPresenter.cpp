@@ -57,6 +57,7 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
         // Only the user's typing recomputes; the values written here do not.
         if (m_view.Focused() != id) break;
         ConfirmationBecomesChange();
+        NoteTyped(id);
         if (id == ids::kQuantity) QuantityTyped();
         if (id == ids::kPrice) PriceTyped();
         if (id == ids::kSum) SumTyped();
@@ -67,6 +68,12 @@ void NegotiatedDealPresenter::OnTextChanged(int id)
     case deal::kMatchRef: UserEdit(); break;
     default: break;
     }
+}
+
+void NegotiatedDealPresenter::DeriveAgain()
+{
+    RunTypedAgain({{ids::kPrice, [this] { PriceTyped(); }}, {ids::kSum, [this] { SumTyped(); }}},
+                  [this] { QuantityTyped(); });
 }
 
 void NegotiatedDealPresenter::QuantityTyped()

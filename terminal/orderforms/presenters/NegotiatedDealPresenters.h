@@ -90,6 +90,10 @@ public:
 
     bool RepoBoard() const { return m_repoBoard; }
 
+protected:
+    // Quantity, price and sum as the one typed last has them.
+    void DeriveAgain() override;
+
 private:
     void OnInstrument() override;
     void KindControls();

@@ -92,6 +92,13 @@ void OrderFormPresenter::OnKindChanged()
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
 }
 
+OrderFormPresenter::Acting::Acting(OrderFormPresenter& owner) : m_owner(owner) { ++m_owner.m_acting; }
+
+OrderFormPresenter::Acting::~Acting()
+{
+    if (--m_owner.m_acting == 0 && std::exchange(m_owner.m_refillDue, false)) m_owner.RefillLists();
+}
+
 SendResult OrderFormPresenter::SendSaved()
 {
     COrderData* order = Order();
@@ -99,17 +106,15 @@ SendResult OrderFormPresenter::SendSaved()
     order->SetChosenRows(ChosenRows());
     // The confirmation's loop may bring a reload of the reference tables:
     // the lists are refilled once the send is done with the order.
-    ++m_sending;
-    const SendResult result = orders::SendOrder(*order, m_host.SendServices(), true);
-    --m_sending;
-    if (m_sending == 0 && std::exchange(m_refillDue, false)) RefillLists();
-    return result;
+    Acting acting(*this);
+    return orders::SendOrder(*order, m_host.SendServices(), true);
 }
 
 SendResult OrderFormPresenter::Send()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
+    Acting acting(*this);
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
@@ -127,6 +132,8 @@ SendResult OrderFormPresenter::Withdraw()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
+    // A refill that came meanwhile shows the order once its action is back.
+    Acting acting(*this);
     int before = order->GetAction();
     order->SetAction(orders::kActionWithdraw);
     if (order->HasValidatedMark()) order->SetConfirmMark(true);
@@ -173,6 +180,7 @@ std::vector<orders::ChosenRowRef> OrderFormPresenter::ChosenRows() const
 
 void OrderFormPresenter::OnUserCommand(int id)
 {
+    Acting acting(*this);
     const bool gone = !m_gone.empty();
     OnCommand(id);
     if (!gone) return;
@@ -197,11 +205,14 @@ void OrderFormPresenter::RefillLists()
 {
     // A form whose lists hold codes, not rows, has nothing to refill.
     if (!Order() || RowLists().empty()) return;
-    if (m_sending > 0) {
+    if (m_acting > 0) {
         m_refillDue = true;
         return;
     }
     COrderData& order = *Order();
+    // The lists are refilled from one answer: no reload clears the tables
+    // while they are read.
+    const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
     // The choices as the lists hold them now, by key; a choice gone at an
     // earlier refill and not made again stays gone. A hidden list (a firm's
     // staff member types the client) still decides what the lists after it
@@ -224,7 +235,12 @@ void OrderFormPresenter::RefillLists()
     // What the trader entered stays as it was: the reload shows the order,
     // which cannot hold everything a form can (a side not chosen yet, a
     // value that does not fit, a value refused with a choice that is gone).
-    const FormEntries entries = m_view.Entries(listIds);
+    // The action and the kind are the order's, and the form's mode (its
+    // buttons, their captions, what is shown) follows them: the reload shows
+    // them as the order holds them, and nothing puts back a list's text alone.
+    std::vector<int> kept = listIds;
+    kept.insert(kept.end(), {ids::kAction, ids::kKind});
+    const FormEntries entries = m_view.Entries(kept);
     m_refilling = true;
     ReloadLists();
     m_refilling = false;
@@ -248,8 +264,19 @@ void OrderFormPresenter::RefillLists()
     }
     m_held.clear();
     m_view.RestoreEntries(entries);
+    // What the form computed from an instrument's figures (a lot, a sum,
+    // pieces) follows the figures reloaded, from the values put back.
+    if (!FindGone(ids::kSecurity)) DeriveAgain();
     UpdateControls();
     m_guard.Apply();
+}
+
+void OrderFormPresenter::RunTypedAgain(const std::map<int, std::function<void()>>& byEdit,
+                                       const std::function<void()>& none) const
+{
+    const auto typed = byEdit.find(m_typed);
+    const std::function<void()>& handler = typed != byEdit.end() ? typed->second : none;
+    if (handler) handler();
 }
 
 void OrderFormPresenter::ForgetGoneChoices()

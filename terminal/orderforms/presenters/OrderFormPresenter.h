@@ -3,6 +3,7 @@
 // writes them through a view and keeps no order of its own; the order window
 // owns the order and gives the presenter its host.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,9 +182,9 @@ public:
     // keeps each choice by its key; everything else entered stays as it
     // was, valid or not. A choice whose key is gone becomes "nothing chosen"
     // in the order too, is named on the form's problem line, and the send
-    // buttons stay disabled until the user chooses again. A form whose order
-    // is being sent (its confirmation open) refills when the send returns:
-    // until then the order is the send's.
+    // buttons stay disabled until the user chooses again. A form in the
+    // middle of a user's action (a send, its confirmation open) refills once
+    // that action is done whole: until then the order is the send's.
     void RefillLists();
     // What keeps the send buttons disabled after a refill; empty: nothing.
     std::string GoneChoicesText() const;
@@ -218,6 +219,17 @@ protected:
         ForgetGoneChoices();
         LoadFromOrder();
     }
+    // After a refill has put back what was entered: what the form computes
+    // from its instrument's figures (a sum, pieces, a lot) is computed again
+    // from the values kept, with the figures as reloaded. Nothing by default.
+    virtual void DeriveAgain() {}
+    // For a form whose quantity, price and sum follow one another: the trader
+    // typed into the edit `id`, one of them, which the others now follow.
+    void NoteTyped(int id) { m_typed = id; }
+    // Runs again the handler of the edit typed last (`none` when none of them
+    // was typed): it stays as typed, and the others follow it as they did
+    // when it was typed, with the figures as they are now.
+    void RunTypedAgain(const std::map<int, std::function<void()>>& byEdit, const std::function<void()>& none) const;
     // During a refill: the choices whose rows left their tables become
     // "nothing chosen" in the order, so that the lists filled from it choose
     // nothing in their place.
@@ -316,10 +328,23 @@ private:
     std::vector<GoneChoice> m_gone;
     std::vector<Held> m_held;
     bool m_refilling = false;
-    // A send of the order is on (its confirmation may be open), and a refill
-    // came meanwhile.
-    int m_sending = 0;
+    // A user's action on the form is on (a send among them, its confirmation
+    // perhaps open), and a refill came meanwhile: it waits until the
+    // outermost action is done whole (a failed withdrawal has put the order's
+    // action back), so that it shows the order as the form will go on.
+    class Acting {
+    public:
+        explicit Acting(OrderFormPresenter& owner);
+        ~Acting();
+        Acting(const Acting&) = delete;
+        Acting& operator=(const Acting&) = delete;
+
+    private:
+        OrderFormPresenter& m_owner;
+    };
+    int m_acting = 0;
     bool m_refillDue = false;
+    int m_typed = 0;  // the edit of quantity, price or sum typed last; 0: none
 
 protected:
     IOrderFormView& m_view;

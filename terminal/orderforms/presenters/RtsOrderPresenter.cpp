@@ -60,6 +60,7 @@ void RtsOrderPresenter::OnCommand(int id)
 void RtsOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
+    if (id == ids::kPrice || id == ids::kQuantity || id == ids::kSum) NoteTyped(id);
     switch (id) {
     case ids::kPrice: PriceChanged(); break;
     case ids::kQuantity: QuantityChanged(); break;
@@ -283,6 +284,12 @@ void RtsOrderPresenter::OnSettlementAccount()
         Order()->ChoiceMade("SettlPair");
     }
     UpdateControls();
+}
+
+void RtsOrderPresenter::DeriveAgain()
+{
+    RunTypedAgain({{ids::kPrice, [this] { PriceChanged(); }}, {ids::kSum, [this] { SumChanged(); }}},
+                  [this] { QuantityChanged(); });
 }
 
 // The three recomputations skip a division by a lot, price, quantity or

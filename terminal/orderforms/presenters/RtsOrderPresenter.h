@@ -40,6 +40,10 @@ public:
     // settlement accounts of "rts_accounts".
     std::vector<RowList> RowLists() const override;
 
+protected:
+    // Quantity, price and sum as the one typed last has them.
+    void DeriveAgain() override;
+
 private:
     struct Lot {
         ExactNumber lot, face;

@@ -66,6 +66,8 @@ void StockOrderPresenter::OnCommand(int id)
 void StockOrderPresenter::OnTextChanged(int id)
 {
     int focus = m_view.Focused();
+    if ((id == ids::kQuantity || id == ids::kHidden || id == ids::kPrice || id == ids::kSum) && focus == id)
+        NoteTyped(id);
     if ((id == ids::kQuantity || id == ids::kHidden) && focus == id) {
         OnQuantityChanged();
         UpdateControls();
@@ -291,13 +293,28 @@ void StockOrderPresenter::OnInstrumentChanged()
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     DefineNumbers();
-    LotFigures f = Figures();
-    std::string text = W("Размер лота: ") + f.lot.WholeText();
-    if (o.GetKind() == 12) text += "   " + W("Номинал  ") + (f.face / f.scale).Text(2);
-    // An instrument that left its table has no figures to show, nor another one's.
-    m_view.SetText(ids::kLotSize, InstrumentGone() ? std::string() : text);
+    ShowLotSize();
     OnPriceChanged();
     UpdateControls();
+}
+
+void StockOrderPresenter::ShowLotSize()
+{
+    LotFigures f = Figures();
+    std::string text = W("Размер лота: ") + f.lot.WholeText();
+    if (Kind() == 12) text += "   " + W("Номинал  ") + (f.face / f.scale).Text(2);
+    // An instrument that left its table has no figures to show, nor another one's.
+    m_view.SetText(ids::kLotSize, InstrumentGone() ? std::string() : text);
+}
+
+void StockOrderPresenter::DeriveAgain()
+{
+    // The sum follows quantity and price when none was typed: as the order was shown.
+    ShowLotSize();
+    RunTypedAgain({{ids::kQuantity, [this] { OnQuantityChanged(); }},
+                   {ids::kHidden, [this] { OnQuantityChanged(); }},
+                   {ids::kSum, [this] { OnSumChanged(); }}},
+                  [this] { OnPriceChanged(); });
 }
 
 void StockOrderPresenter::UpdateControls()

@@ -75,6 +75,10 @@ public:
     int InstrumentDecimals() const { return Order() ? std::max(0, Order()->GetDecimals()) : 0; }
     int StopReferenceIndex() { return m_view.Combo(ids::kStopReference).Selection(); }
 
+protected:
+    // The lot shown, the pieces, and quantity, price and sum as the one typed last has them.
+    void DeriveAgain() override;
+
 private:
     int Kind() const { return Order()->GetKind(); }
     bool Market() const { return m_view.Checked(ids::kMarket); }
@@ -82,6 +86,7 @@ private:
     // The instrument chosen left its table, and none is chosen in its place.
     bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
+    void ShowLotSize();
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();

@@ -97,5 +97,23 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpen)
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// An answer taken back because its dialog never opened answers no later run
+// of that dialog, and is not counted as one left unused.
+TEST(Dialog, AnAnswerTakenBackAnswersNoLaterRun)
+{
+    LoginData data;
+    LoginLikeDialog dlg(data);
+    dlg.SetDialogId(77);
+    testing::DialogScript script;
+    bool answered = false;
+    script.Answer(77, IDOK, [&](Dialog&) { answered = true; });
+    EXPECT_EQ(script.DropUnused(77), 1u);
+    EXPECT_EQ(script.DropUnused(77), 0u);
+    EXPECT_TRUE(script.Problems().empty());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{"dialog 77 ran without an answer"});
+}
+
 }  // namespace
 }  // namespace kestra::ui

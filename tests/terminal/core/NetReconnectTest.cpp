@@ -4,7 +4,9 @@
 // failing exactly once while those of the new one keep their answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -264,3 +266,111 @@ TEST_F(NetReconnect, NoReconnectWhileSwitchedOff)
 }
 
 }  // namespace
+
+// What the trader is told of the outages of a session: each one is reported
+// (the server unavailable, then the connection back, in the journal too),
+// except the second login of an outage already reported that the server's
+// new session on its first answer makes. The quiet state belongs to that
+// outage: an answer that names the session ends it, and so do the switches
+// of automatic reconnect and the log-out's reset. Each case ends with a
+// move to another server, whose two lines come last.
+TEST_F(NetReconnect, EachOutageIsReportedOnceAndItsReloginTellsNothingMore)
+{
+    using Steps = std::function<void(CNetNova&, const std::function<void()>& reconnected)>;
+    struct Case {
+        const char* name;
+        Steps steps;
+        std::size_t logins;    // the logins the steps make
+        std::size_t reported;  // the outages the trader is told of before the last drop
+    };
+    const Case cases[] = {
+        {"a change of session with the connection kept", [](CNetNova& s, auto&) { s.DropChangedSession(); }, 1, 1},
+        {"a drop, and the server's new session on the first answer after it",
+         [](CNetNova& s, auto& reconnected) {
+             s.DropSession(false);
+             reconnected();
+             s.DropChangedSession();
+         },
+         2, 1},
+        {"a drop, an answer naming the session, then a change of it",
+         [](CNetNova& s, auto& reconnected) {
+             s.DropSession(false);
+             reconnected();
+             s.ConfirmSession();
+             s.DropChangedSession();
+         },
+         2, 2},
+        {"a drop, automatic reconnect switched on again, then a change of session",
+         [](CNetNova& s, auto& reconnected) {
+             s.DropSession(false);
+             reconnected();
+             s.SetAutoReconnect(true);
+             s.DropChangedSession();
+         },
+         2, 2},
+        {"a drop, the trader's own reconnect, and a new session on the first answer after it",
+         [](CNetNova& s, auto& reconnected) {
+             s.DropSession(false);
+             reconnected();
+             s.SetAutoReconnect(true);
+             s.DropSession(true);
+             reconnected();
+             s.DropChangedSession();
+         },
+         3, 2},
+        {"a change handled after the log-out, the next login, then the reconnect command",
+         [](CNetNova& s, auto&) {
+             s.Reset();
+             s.DropChangedSession();
+             ASSERT_EQ(s.ConnectServer(-1, -1), kLoginOk);
+             s.SetAutoReconnect(true);
+             s.SetAutoReconnect(true);
+             s.DropSession(true);
+         },
+         2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedOrionServer server(PlainServer());
+        ScriptedOrionServer other(PlainServer());
+        Start({{"A", kServerGroupMain, {server.Entry()}}, {"B", kServerGroupMain, {other.Entry()}}}, true);
+        ASSERT_EQ(session->GetCurrentServer(), server.Entry());
+        const std::size_t lines = messages.Lines().size(), records = journal.Records().size();
+        const std::size_t logins = server.Commands('l').size();
+        const auto connected = [&] {
+            std::size_t n = 0;
+            for (const auto& r : journal.Records())
+                n += r.second.starts_with(W("Соединение установлено с ")) ? 1 : 0;
+            return n - records;
+        };
+        std::size_t waited = 0;
+        const std::function<void()> reconnected = [&] {
+            ++waited;
+            ASSERT_TRUE(WaitFor([&] { return connected() >= waited; }));
+        };
+        c.steps(*session, reconnected);
+        if (HasFatalFailure()) return;
+        // The steps' logins are done (or nearly) before the move: its
+        // reconnect is one of its own, and the worker writes its lines last.
+        ASSERT_TRUE(WaitFor([&] { return server.Commands('l').size() >= logins + c.logins; }));
+        const std::string moved = W("Соединение установлено с ") + other.Entry();
+        session->SetReconnectTarget({1, 0});
+        session->DropSession(false);
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<std::string> now = messages.Lines();
+            return std::find(now.begin(), now.end(), moved) != now.end() && connected() > c.reported;
+        }));
+
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.reported; ++i) {
+            expected.push_back(W("Сервер недоступен."));
+            expected.push_back(W("Соединение установлено с ") + server.Entry());
+        }
+        expected.push_back(W("Сервер недоступен."));
+        expected.push_back(moved);
+        const std::vector<std::string> all = messages.Lines();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lines), all.end()), expected);
+        EXPECT_EQ(journal.Records().size() - records, c.reported + 1);
+        session.reset();
+    }
+}

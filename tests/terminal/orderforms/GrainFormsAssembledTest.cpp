@@ -193,20 +193,19 @@ struct GrainReloads : GrainOnDouble {
         for (auto& r : market.references)
             if (r.name == "securities") securities = r.rows;
     }
-    // The double sends these rows from now on; the terminal reconnects and reloads them.
+    // The double sends these rows from now on; the terminal reconnects, and
+    // its windows take the reloaded tables.
     void ServeAndReconnect(std::vector<std::string> rows)
     {
         const std::string first = rows.front().substr(0, rows.front().find('^'));
         ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", rows); }));
-        app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const CTRowSet* set = Store().GetReferenceSet("securities");
-                if (!app->IsLoggedIn() || !set) return false;
-                std::lock_guard lock(set->GetRowsLock());
-                return set->GetCount() == static_cast<int>(rows.size()) && set->GetRow(0)->GetKey().starts_with(first);
-            },
-            kWaitMs));
+        ReconnectAndRefill();
+        if (HasFatalFailure()) return;
+        const CTRowSet* set = Store().GetReferenceSet("securities");
+        ASSERT_NE(set, nullptr);
+        std::lock_guard lock(set->GetRowsLock());
+        ASSERT_EQ(set->GetCount(), static_cast<int>(rows.size()));
+        ASSERT_TRUE(set->GetRow(0)->GetKey().starts_with(first)) << "the reconnect did not load the rows served";
     }
     std::vector<std::string> securities;
 };

@@ -13,11 +13,13 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/IndexOrderForm.h"
+#include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/EventJournal.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
@@ -66,6 +68,16 @@ struct IndexOnDouble : OrdersOnDouble {
         order->SetKind(5);
         order->FillFromTableRow(nullptr, false);
         return Open(std::move(order));
+    }
+    // The journal's texts, oldest first.
+    std::vector<std::string> Journal()
+    {
+        std::vector<std::string> out;
+        CTRowSet& rows = Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            out.push_back(rows.GetRow(i)->GetText(1));
+        return out;
     }
     static std::string Cell(IndexOrderForm& form, int row, int column)
     {
@@ -142,17 +154,14 @@ TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersTh
         rows.insert(rows.begin(), cp1251::FromUtf8("TQBR^Акции^NEWS^Новинка^1^0.01^2^36000^67200^1^100"));
         return m.ReplaceReferenceRows("securities", rows);
     }));
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const CTRowSet* set = orders->Services().ReferenceSet("securities");
-            std::lock_guard lock(set->GetRowsLock());
-            return set->GetCount() > 0 && set->GetRow(0)->GetKey() == "TQBRNEWS        ";
-        },
-        kWaitMs));
-    // The rest of the reference tables are read too: a send while they are
-    // still being read waits for them only so long, then asks to try again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Services().WaitForReferenceSets(); }, kWaitMs));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    {
+        const CTRowSet* set = orders->Services().ReferenceSet("securities");
+        std::lock_guard lock(set->GetRowsLock());
+        ASSERT_GT(set->GetCount(), 0);
+        ASSERT_EQ(set->GetRow(0)->GetKey(), "TQBRNEWS        ") << "the reconnect did not load the new list";
+    }
     EXPECT_EQ(Cell(*form, 0, idx::kName), W("Алмазный край"));
     EXPECT_EQ(Cell(*form, 1, idx::kName), W("Кедр-Энерго"));
     EXPECT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
@@ -166,6 +175,77 @@ TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersTh
         codes.push_back(t.Trimmed("Board") + " " + t.Trimmed("Code"));
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"TQBR ALMZ", "TQBR KDRE", "TQBR VLZV"}));
+}
+
+// As a trader makes it: F2, the kind "ММВБ-инд. заявка", an amount and
+// Enter. A basket that makes no order (no instrument in it, or not one lot
+// for any) is not sent: the form says why and holds "ВВОД" off, so Enter
+// opens no confirmation and the window stays open. Put into the pocket and
+// sent from there, it is refused with the same words, in a message and in
+// the journal, and stays in the pocket. Nothing reaches the double.
+TEST_F(IndexOnDouble, ABasketThatMakesNoOrderIsRefusedAndSaysWhy)
+{
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    const auto volumes = settings->Config().Main().mapEmission;
+    struct Case {
+        const char* where;
+        bool instruments;
+        const char* amount;
+        const char* why;
+    } cases[] = {
+        {"no instrument", false, "1000", "В индексной заявке нет ни одного инструмента"},
+        {"no lot", true, "1", "По всем инструментам индексной заявки количество лотов равно нулю"},
+    };
+    for (const Case& c : cases) {
+        settings->Config().Main().mapEmission = c.instruments ? volumes : decltype(volumes){};
+        COrderFrame* window = NewOrder();
+        ASSERT_NE(window, nullptr) << c.where;
+        auto* first = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+        ASSERT_NE(first, nullptr) << c.where;
+        auto* kinds = first->Control<QComboBox>(ids::kKind);
+        ASSERT_NE(kinds, nullptr) << c.where;
+        const int kind = kinds->findText(QString::fromUtf8("ММВБ-инд. заявка"));
+        ASSERT_GE(kind, 0) << c.where;
+        ui::testing::Choose(*first, ids::kKind, kind);
+        IndexOrderForm* form = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                COrderFrame* shown = orders->Window().Window();
+                form = shown ? dynamic_cast<IndexOrderForm*>(shown->GetFormView()->GetForm()) : nullptr;
+                return form != nullptr;
+            },
+            kWaitMs))
+            << c.where;
+        EXPECT_EQ(form->Grid()->rowCount(), c.instruments ? 4 : 1) << c.where;
+        ui::testing::Type(*form, x::kAmount, c.amount);
+        EXPECT_EQ(form->Text(kProblemLineId), W(c.why)) << c.where;
+        EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << c.where;
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        // Enter where the amount was typed.
+        ASSERT_EQ(form->focusWidget(), form->Control(x::kAmount)) << c.where;
+        QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << c.where << ": a confirmation opened";
+        ASSERT_EQ(orders->Window().Window(), window) << c.where << ": the order window closed";
+
+        COrderPortfolioView* pocket = window->GetPocketView();
+        const int rows = pocket->Grid().RowCount();
+        ui::testing::Click(*form, ids::kPocket);
+        ASSERT_EQ(pocket->Grid().RowCount(), rows + 1) << c.where;
+        pocket->Grid().SelectRows({rows});
+        const std::size_t shown = boxes.calls.size();
+        script.AnswerBox(ui::IDYES);  // "Совершить 1 выбранных операций из кармана заявок?"
+        pocket->OnCommand(ID_POCKET_EXECUTE);
+        const std::string refused = W("Заявка не отправлена: ") + W(c.why);
+        ASSERT_EQ(boxes.calls.size(), shown + 1) << c.where;
+        EXPECT_EQ(boxes.calls.back().text, refused) << c.where;
+        EXPECT_EQ(Journal().back(), refused) << c.where;
+        EXPECT_EQ(pocket->Grid().RowCount(), rows + 1) << c.where << ": what could not go stays in the pocket";
+        window->GetParentFrame()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs)) << c.where;
+    }
+    EXPECT_EQ(ReceivedCount(*group), 0u);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(IndexOnDouble, TheBasketSurvivesThePocket)

@@ -8,6 +8,7 @@
 //  (b) other entries chosen after it;
 //  (c) nothing for an entry whose row is gone, with the form naming it.
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <thread>
 #include <utility>
@@ -82,25 +83,13 @@ struct Sweep {
         ASSERT_TRUE(SendEnabled()) << where << ": " << Problem() << State();
         const std::size_t before = ReceivedCount(*f.group);
         EXPECT_EQ(before, f.expected) << where << ": something was sent for an entry that was gone";
-        ++f.expected;
-        confirmed.clear();
-        f.script.OnDialog(IDD_SUBMIT, [this](ui::Dialog& d) {
-            if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
-                confirmed.push_back(cp1251::FromUtf8(heading->property("text").toString().toStdString()));
-            auto* params = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
-            for (int i = 0; params && i < params->RowCount(); ++i)
-                confirmed.push_back(params->Text(i, 0) + "\t" + params->Text(i, 1));
-            ui::testing::Click(d, ui::IDOK);
-        });
-        // The swap forms ask about both parts of the swap first.
-        if (formClass == "FormOrderSwap" || formClass == "CFormOrderSwapRps")
-            f.script.OnDialog(IDD_SWAP_CONFIRM, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
-        // The REPO-M form asks first whether the three values it shows, of
-        // which two define the deal, are to go.
-        if (formClass == "CFormOrderRepoM" && !form->Text(ids::kQuantity).empty() && !form->Text(1501).empty() &&
-            !form->Text(1038).empty())
-            f.script.AnswerBox(ui::IDOK);
+        ConfirmationAnswer answer(f.script, *form, formClass);
         ui::testing::Click(*form, SendButton());
+        const bool opened = answer.Done();
+        confirmed = answer.Lines();
+        ASSERT_TRUE(opened) << where << ": no confirmation opened"
+                            << (f.boxes.calls.empty() ? std::string() : ": " + f.boxes.calls.back().text);
+        ++f.expected;
         ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*f.group) > before; }, f.kWaitMs))
             << where << ": nothing reached the double"
             << (f.boxes.calls.empty() ? std::string() : ": " + f.boxes.calls.back().text);
@@ -216,13 +205,10 @@ void SweepKind(Fixture& f, int kind, std::set<int>& swept)
 
     f.Reconnect(true);
     if (::testing::Test::HasFatalFailure()) return;
-    // The refill: the new entries are listed.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::any_of(listed.begin(), listed.end(),
-                               [&](const ListUnderTest& l) { return Texts(s.Combo(l)) != before[l.id]; });
-        },
-        f.kWaitMs))
+    // The reconnect returns once the form has refilled from its load: the
+    // new entries are listed.
+    ASSERT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const ListUnderTest& l) { return Texts(s.Combo(l)) != before[l.id]; }))
         << s.where << ": the form did not refill its lists after the reconnect" << s.State();
     for (const auto& [id, text] : chosen)
         EXPECT_EQ(Shown(s.form->template Control<QComboBox>(id)), text) << s.where << ": the choice was not kept";
@@ -313,10 +299,11 @@ struct FirmKeysSweep : ReconnectSweep {
 TEST_F(ClientKeysSweep, EveryListOfEveryFormSendsWhatItShowsAcrossReconnects) { SweepEveryKind(*this); }
 
 // A reconnect clears the reference tables and reads them back one by one.
-// An order sent in between (here the reload is held at the last table) is
-// not refused for rows that are coming back: the trader is told that the
-// lists are being updated, and once they are, the same form sends the order
-// as it shows it.
+// The notice of the load before, handled while that goes on, is one of a
+// load replaced: it refills nothing. An order sent meanwhile (here the
+// reload is held at its last table) waits for the tables, the status bar
+// saying that the lists are being updated, and then goes as the form shows
+// it: no row is taken for gone that is coming back.
 TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
 {
     Sweep<ClientKeysSweep> s(*this);
@@ -327,17 +314,29 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
     ASSERT_NE(s.form, nullptr);
     FillTheRest(*s.form, s.formClass, {});
     ASSERT_TRUE(s.SendEnabled()) << s.Problem() << s.State();
+    const SeenForm filled = See(*s.form, s.formClass);
+    DrainReferenceNotice();
+    const std::uint64_t previous = Store().GetReferenceLoad();
 
     // A late reference table that no window of a stock order reads stays
     // locked: the reload stops there, the tables before it cleared and none
-    // read again. (Held for a minute at most, should anything else wait.)
+    // read again. Once the send waits for the tables, the holder reads what
+    // the status bar says and lets the reload go on. (Held for a minute at
+    // most, should anything else wait.)
     CTRowSet* late = services->ReferenceSet("rts_paycond");
     ASSERT_NE(late, nullptr);
     std::promise<void> held, release;
+    std::string waitingText;
     std::thread holder([&, done = release.get_future()]() mutable {
-        std::lock_guard lock(late->GetRowsLock());
+        std::unique_lock lock(late->GetRowsLock());
         held.set_value();
-        done.wait_for(std::chrono::minutes(1));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (Store().GetReferenceHold().ReadersWaiting() == 0 && std::chrono::steady_clock::now() < until &&
+               done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            ;
+        // The window thread waits for the hold and reads nothing meanwhile.
+        if (Store().GetReferenceHold().ReadersWaiting() > 0)
+            waitingText = app->GetMainFrame()->GetStatusPanes().Bar().PaneText(shell::CMainFrame::kPaneMessage);
     });
     held.get_future().wait();
     bool released = false;
@@ -360,26 +359,54 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
         },
         kWaitMs))
         << "the reconnect never cleared the tables";
-    // The main window's notice that the reference tables were read, of the
-    // load before, handled only now: the form keeps its lists until this
-    // reload's own notice.
-    app->OnReferenceReloaded();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(s.Problem().find(W("больше не доступен")), std::string::npos) << s.Problem();
+    // The main window's notice of the load before, handled only now.
+    app->OnReferenceReloaded(previous);
+    EXPECT_EQ(app->ReferenceLoadRefilled(), previous);
+    EXPECT_EQ(Differences(filled, See(*s.form, s.formClass)), "") << "a notice of a load replaced refilled the form";
 
     const std::size_t shown = boxes.calls.size();
-    ui::testing::Click(*s.form, s.SendButton());
-    ASSERT_EQ(boxes.calls.size(), shown + 1)
-        << "the send was not refused; sent " << ReceivedCount(*group) << "; " << s.Problem() << s.State();
-    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: списки обновляются, повторите попытку"));
-    EXPECT_EQ(s.Problem().find(W("больше не доступен")), std::string::npos) << s.Problem();
-    EXPECT_EQ(ReceivedCount(*group), 0u);
-
-    releaseTheReload();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Loaded(false); }, kWaitMs)) << "the reload did not end";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.SendEnabled(); }, kWaitMs)) << s.Problem() << s.State();
     s.SendShown();
+    releaseTheReload();
+    EXPECT_EQ(waitingText, W("Списки обновляются, подождите..."));
+    EXPECT_EQ(boxes.calls.size(), shown) << boxes.calls.back().text;
+    EXPECT_EQ(s.Problem().find(W("больше не доступен")), std::string::npos) << s.Problem();
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The notice of a load that a newer one replaced, handled only after the
+// newer one has read the tables and before that one's own notice, refills
+// nothing: the form keeps the lists it showed until the newer load's notice
+// refills them.
+TEST_F(ClientKeysSweep, TheNoticeOfALoadReplacedRefillsNothing)
+{
+    OrderFormWidget* form = Open(0, true);
+    ASSERT_NE(form, nullptr);
+    FillTheRest(*form, "CFormOrderOrder", {});
+    const std::vector<std::string> listed = Texts(form->Control<QComboBox>(ids::kSecurity));
+    const SeenForm seen = See(*form, "CFormOrderOrder");
+    DrainReferenceNotice();
+    const std::uint64_t previous = Store().GetReferenceLoad();
+
+    // The window thread handles nothing while the reconnect loads the new
+    // list: this load's notice stays queued, and the previous load's is
+    // handled after the newer load has read the tables, as when it came late.
+    serving = true;
+    Serve(true);
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!(Store().GetReferenceLoad() > previous && Store().IsReferenceLoaded()) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Loaded(true)) << "the reconnect did not load the new list";
+    app->OnReferenceReloaded(previous);
+    EXPECT_EQ(app->ReferenceLoadRefilled(), previous);
+    EXPECT_TRUE(Texts(form->Control<QComboBox>(ids::kSecurity)) == listed) << "refilled for the load replaced";
+    EXPECT_EQ(Differences(seen, See(*form, "CFormOrderOrder")), "");
+
+    // The newer load's own notice refills the form.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > previous; }, kWaitMs));
+    EXPECT_TRUE(Texts(form->Control<QComboBox>(ids::kSecurity)) != listed) << "not refilled for the newer load";
+    EXPECT_EQ(Differences(seen, See(*form, "CFormOrderOrder")), "");
 }
 
 TEST_F(FirmKeysSweep, EveryListOfEveryFormSendsWhatItShowsAcrossReconnects) { SweepEveryKind(*this); }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -303,13 +304,19 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         const std::string first = set->GetCount() > 0 ? tables::CellText(*set->GetRow(0), "memberid") : std::string();
         return first == (second ? "MN0000900000" : "MC0000100000");
     }
-    // "Переподключиться", and the reference tables loaded anew with the version.
-    void Reconnect(bool second)
+    // "Переподключиться", and the forms refilled from the reference tables
+    // the reconnect loaded, which hold the version. In a question the refill
+    // waits for its answer: the reconnect returns once its notice has come.
+    void Reconnect(bool second, bool inAQuestion = false)
     {
         serving = second;
         Serve(second);
-        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Loaded(second); }, kWaitMs)) << "the reconnect never reloaded";
+        if (inAQuestion)
+            ReconnectInAQuestion();
+        else
+            ReconnectAndRefill();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Loaded(second)) << "the reconnect did not load the version served";
     }
 
     // The wire value of a list's entry: the code its row is known by on the
@@ -543,11 +550,60 @@ inline std::string EditsOf(OrderFormWidget& form, const std::string& formClass)
     return out;
 }
 
-// A send through the form's button, its confirmation answered: the lines
-// the confirmation showed, then `inConfirmation` (a reconnect while it is
-// open), then "OK"; the swap forms' question about both parts answered
-// first. The transaction the double read, when one came; `expectOne`: it
-// must come.
+// The answers a send through a form's button needs: its confirmation's
+// "OK", after `inConfirmation` runs in it (a reconnect while it is open),
+// with the lines it showed kept; before it, the swap forms' question about
+// both parts and the REPO-M form's about the three values it shows, of which
+// two define the deal. The answers hold what they fill and run by value, and
+// Done, after the click, takes back those the send did not use (no
+// confirmation opened), so that none answers a later send.
+class ConfirmationAnswer {
+public:
+    ConfirmationAnswer(ui::testing::DialogScript& script, OrderFormWidget& form, const std::string& formClass,
+                       std::function<void()> inConfirmation = {})
+        : script_(script)
+    {
+        script_.OnDialog(IDD_SUBMIT, [lines = lines_, inConfirmation](ui::Dialog& d) {
+            if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
+                lines->push_back(FromUtf8(heading->property("text").toString().toStdString()));
+            auto* params = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+            for (int i = 0; params && i < params->RowCount(); ++i)
+                lines->push_back(params->Text(i, 0) + "\t" + params->Text(i, 1));
+            if (inConfirmation) inConfirmation();
+            ui::testing::Click(d, ui::IDOK);
+        });
+        if (formClass == "FormOrderSwap" || formClass == "CFormOrderSwapRps")
+            script_.OnDialog(IDD_SWAP_CONFIRM, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+        if (formClass == "CFormOrderRepoM" && !form.Text(ids::kQuantity).empty() && !form.Text(1501).empty() &&
+            !form.Text(1038).empty())
+            script_.AnswerBox(ui::IDOK);
+    }
+    ConfirmationAnswer(const ConfirmationAnswer&) = delete;
+    ConfirmationAnswer& operator=(const ConfirmationAnswer&) = delete;
+    ~ConfirmationAnswer() { Done(); }
+
+    // Whether the confirmation opened.
+    bool Done()
+    {
+        if (!done_) {
+            done_ = true;
+            opened_ = script_.DropUnused(IDD_SUBMIT) == 0;
+            script_.DropUnused(IDD_SWAP_CONFIRM);
+        }
+        return opened_;
+    }
+    const std::vector<std::string>& Lines() const { return *lines_; }
+
+private:
+    ui::testing::DialogScript& script_;
+    std::shared_ptr<std::vector<std::string>> lines_ = std::make_shared<std::vector<std::string>>();
+    bool done_ = false;
+    bool opened_ = false;
+};
+
+// A send through the form's button, its confirmation answered
+// (ConfirmationAnswer): the lines the confirmation showed go to `confirmed`.
+// The transaction the double read, when one came; `expectOne`: it must come.
 template <class Fixture>
 std::vector<testing::Transaction> SendThroughTheForm(Fixture& f, OrderFormWidget& form, const std::string& formClass,
                                                      const std::string& where, bool expectOne,
@@ -557,27 +613,17 @@ std::vector<testing::Transaction> SendThroughTheForm(Fixture& f, OrderFormWidget
     const std::size_t before = ReceivedCount(*f.group);
     EXPECT_EQ(before, f.expected) << where << ": something was sent that should not have been";
     f.expected = before;
-    f.script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
-        if (confirmed) {
-            confirmed->clear();
-            if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
-                confirmed->push_back(FromUtf8(heading->property("text").toString().toStdString()));
-            auto* params = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
-            for (int i = 0; params && i < params->RowCount(); ++i)
-                confirmed->push_back(params->Text(i, 0) + "\t" + params->Text(i, 1));
-        }
-        if (inConfirmation) inConfirmation();
-        ui::testing::Click(d, ui::IDOK);
-    });
-    if (formClass == "FormOrderSwap" || formClass == "CFormOrderSwapRps")
-        f.script.OnDialog(IDD_SWAP_CONFIRM, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
-    // The REPO-M form asks first whether the three values it shows, of
-    // which two define the deal, are to go.
-    if (formClass == "CFormOrderRepoM" && !form.Text(ids::kQuantity).empty() && !form.Text(1501).empty() &&
-        !form.Text(1038).empty())
-        f.script.AnswerBox(ui::IDOK);
+    ConfirmationAnswer answer(f.script, form, formClass, std::move(inConfirmation));
     ui::testing::Click(form, SendButtonOf(formClass));
+    const bool opened = answer.Done();
+    if (confirmed) *confirmed = answer.Lines();
     if (!expectOne) return {};
+    if (!opened) {
+        ADD_FAILURE() << where << ": no confirmation opened"
+                      << (f.boxes.calls.empty() ? std::string() : ": " + f.boxes.calls.back().text)
+                      << " problem line: " << ProblemLine(form) << EditsOf(form, formClass);
+        return {};
+    }
     ++f.expected;
     if (!QTest::qWaitFor([&] { return ReceivedCount(*f.group) > before; }, f.kWaitMs)) {
         std::string problems;

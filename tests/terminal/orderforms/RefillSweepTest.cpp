@@ -114,13 +114,11 @@ void RefillKind(Fixture& f, int kind, std::set<int>& swept, std::set<int>& sentA
     const SeenForm kept = See(*form, formClass);
     f.Reconnect(true);
     if (::testing::Test::HasFatalFailure()) return;
+    // The reconnect returns once the form has refilled from its load: the
+    // new entries are listed.
     if (!first.empty()) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return std::any_of(first.begin(), first.end(),
-                                   [&](const auto& l) { return Texts(combo(l.first)) != l.second; });
-            },
-            f.kWaitMs))
+        EXPECT_TRUE(
+            std::any_of(first.begin(), first.end(), [&](const auto& l) { return Texts(combo(l.first)) != l.second; }))
             << where << ": the form did not refill its lists";
     }
     EXPECT_EQ(Differences(kept, See(*form, formClass)), "") << where << ": (a) the reconnect changed the form";

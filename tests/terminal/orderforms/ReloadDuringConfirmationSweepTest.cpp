@@ -10,12 +10,12 @@
 namespace kestra::orderforms::reloads {
 namespace {
 
-// The reconnect, and the form's refill the main window asks for when the
-// reference tables are in, while the confirmation is open.
+// The reconnect while the confirmation is open, and the form's refill asked
+// for at once, as a notice handled inside the question would.
 template <class Fixture>
 void ReconnectAndRefill(Fixture& f, bool second)
 {
-    f.Reconnect(second);
+    f.Reconnect(second, true);
     if (COrderFrame* window = f.window->Window()) window->RefillForm();
 }
 

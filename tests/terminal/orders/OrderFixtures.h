@@ -62,8 +62,10 @@ public:
     std::vector<std::string> warnings;
     // The boards dictionary, when a test gives one.
     std::unique_ptr<CDataBoards> boards;
-    // The reference sets are being reloaded: a wait for them runs
-    // `whileWaiting` (where a test ends the reload) and then reads this again.
+    // The reference sets are being reloaded: a hold that waits runs
+    // `whileWaiting` (where a test ends the reload) and then reads this
+    // again, taking the sets as being read while it is still set; a hold
+    // that does not wait holds nothing meanwhile.
     bool referenceReloading = false;
     std::function<void()> whileWaiting;
     mutable int referenceWaits = 0;
@@ -111,11 +113,14 @@ public:
         const CTRowSet* rows = ReferenceSet(name);
         return rows ? rows->GetCount() : 0;
     }
-    bool WaitForReferenceSets() const override
+    tables::ReferenceReading HoldReferenceSets(bool wait) const override
     {
         ++referenceWaits;
+        if (referenceReloading && !wait) return tables::ReferenceReading::NotHeld();
         if (referenceReloading && whileWaiting) whileWaiting();
-        return !referenceReloading;
+        tables::ReferenceReading reading;
+        reading.SetWhole(!referenceReloading);
+        return reading;
     }
     const CDataBoards* Boards() const override { return boards.get(); }
     const CEnumData* Enumeration(std::string_view name) const override

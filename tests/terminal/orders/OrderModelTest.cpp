@@ -328,12 +328,15 @@ TEST(GroupSplit, VolumeSharedByPositionLargestFirst)
     EXPECT_EQ(f.order.GetKind(), 3);
 }
 
-TEST(GroupSplit, ZeroPositionsSendNothingAndSayNothing)
+// No client has a position: no order is built for any, and the order that
+// would send nothing is refused as one, with no warning about any client.
+TEST(GroupSplit, ZeroPositionsBuildNoOrderAndSaySo)
 {
     GroupFixture f;
     f.services.serverTables["MEMBERSPOSITIONS"]->Clear();
     const TransactionBuild built = f.order.BuildTransaction();
-    EXPECT_TRUE(built.ok);
+    EXPECT_FALSE(built.ok);
+    EXPECT_EQ(built.error, W("Заявка не содержит ни одной операции"));
     EXPECT_TRUE(built.Split().empty());
     EXPECT_TRUE(f.services.warnings.empty());
 }

@@ -220,6 +220,47 @@ TEST(SendOrder, UnbuildableOrderSendsNothingAndSaysSo)
     EXPECT_EQ(services.journal[0].second, send.errors[0]);
 }
 
+// An index basket that makes no order (no instrument in it, or not one lot
+// for any) is refused, confirmed or not, with why: in a message and in the
+// journal. Nothing goes out.
+TEST(SendOrder, AnIndexBasketThatMakesNoOrderIsRefusedSayingWhy)
+{
+    struct Case {
+        std::string basket;
+        const char* why;
+    } cases[] = {
+        {"", "В индексной заявке нет ни одного инструмента"},
+        {std::string("TQBRGAZP        \x01"
+                     "10\x01"
+                     "0\x01"
+                     "0\x01"
+                     "5\x01"
+                     "150\x02"
+                     "TQBRSBER        \x01"
+                     "5\x01"
+                     "1\x01"
+                     "-1\x01"
+                     "2\x01"
+                     "100\x02"),
+         "По всем инструментам индексной заявки количество лотов равно нулю"},
+    };
+    for (const Case& c : cases) {
+        for (const bool confirm : {true, false}) {
+            FakeOrderServices services;
+            FakeSend send;
+            send.submit = true;
+            COrderData o(services);
+            Basket(o);
+            o.SetParam("IdxTable", c.basket);
+            EXPECT_EQ(SendOrder(o, send, confirm), SendResult::Failed) << c.why;
+            EXPECT_TRUE(send.sent.empty()) << c.why;
+            const std::string refused = W("Заявка не отправлена: ") + W(c.why);
+            EXPECT_EQ(send.errors, std::vector<std::string>{refused});
+            EXPECT_EQ(services.journal, (std::vector<std::pair<int, std::string>>{{1, refused}}));
+        }
+    }
+}
+
 // An order made from rows of the reference tables goes out only while they
 // are there: a row that left (the tables were reloaded, before the send or
 // while the confirmation was open) sends nothing, and the user is told which.
@@ -271,10 +312,11 @@ TEST(SendOrder, NothingGoesOutForARowThatLeftItsTable)
 }
 
 // A reconnect loads the reference tables again: it clears them, then reads
-// them back. A send in between cannot tell a row gone from one coming back:
-// it waits for the load and goes once its rows are back, or, while the load
-// goes on, says that the lists are being updated and names no row gone
-// (before the confirmation and after it alike).
+// them back. A send in between waits for the load under the tables' hold and
+// goes once its rows are back. Until the new session's answer is read no row
+// can be told gone from one coming back: the send says that the lists are
+// being updated and names no row gone (before the confirmation and after it
+// alike).
 TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
 {
     FakeOrderServices services;
@@ -309,7 +351,7 @@ TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
     EXPECT_EQ(send.sent.size(), 1u);
     EXPECT_EQ(send.errors, std::vector<std::string>{});
 
-    // The load goes on past the wait, before the confirmation: nothing is
+    // The answer is still to be read, before the confirmation: nothing is
     // confirmed or sent, and no row is named.
     const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
     services.whileWaiting = nullptr;

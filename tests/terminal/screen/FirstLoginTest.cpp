@@ -50,11 +50,6 @@ struct FirstLogin : ScreenTerminal {
                 return f->GetActiveDocument();
         return nullptr;
     }
-    ui::GridView* Grid(std::string_view table)
-    {
-        auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(app->FindTableDocument(table));
-        return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
-    }
     bool HasRows(std::string_view table)
     {
         ui::GridView* grid = Grid(table);
@@ -105,7 +100,8 @@ TEST_F(FirstLogin, OpensTheShippedLayoutsTablesLiveAndShowsTheirCellsWhole)
                 return false;
             },
             kWaitMs));
-        const std::vector<std::string> cut = tablewindows::CutCellsOnceSized(*grid, kWaitMs);
+        tablewindows::Drain();
+        const std::vector<std::string> cut = tablewindows::CutCells(*grid);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
     // Nor later, as the market moves and the windows refresh again and again.

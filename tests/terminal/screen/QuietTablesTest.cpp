@@ -61,15 +61,6 @@ private:
 };
 
 struct QuietTables : ScreenTerminal {
-    tablewindows::CBrokerDoc* Doc(std::string_view table)
-    {
-        return dynamic_cast<tablewindows::CBrokerDoc*>(app->FindTableDocument(table));
-    }
-    ui::GridView* Grid(std::string_view table)
-    {
-        tablewindows::CBrokerDoc* doc = Doc(table);
-        return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
-    }
     // Whether a row of the table still shows a highlight of a change.
     bool Highlighted(std::string_view table)
     {

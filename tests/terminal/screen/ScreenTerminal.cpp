@@ -12,6 +12,7 @@
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
 
 namespace kestra::screen {
 namespace {
@@ -196,6 +197,17 @@ void ScreenTerminal::SetUp()
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+}
+
+tablewindows::CBrokerDoc* ScreenTerminal::Doc(std::string_view table)
+{
+    return dynamic_cast<tablewindows::CBrokerDoc*>(app->FindTableDocument(table));
+}
+
+ui::GridView* ScreenTerminal::Grid(std::string_view table)
+{
+    tablewindows::CBrokerDoc* doc = Doc(table);
+    return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
 }
 
 void ScreenTerminal::CloseEveryWindowByItsButton(bool newestFirst)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -39,6 +40,13 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+
+namespace kestra::tablewindows {
+class CBrokerDoc;
+}
+namespace kestra::ui {
+class GridView;
+}
 
 namespace kestra::screen {
 
@@ -92,6 +100,9 @@ protected:
 
     shell::CMainFrame& Main() { return *app->GetMainFrame(); }
     QMdiArea& Area() { return *Main().MdiArea(); }
+    // The window of a server table, and its grid once it shows the table.
+    tablewindows::CBrokerDoc* Doc(std::string_view table);
+    ui::GridView* Grid(std::string_view table);
     // Closes the shown windows one after another with their caption's close
     // button, the oldest or the newest first, and checks after each that the
     // others kept their places and sizes and their captions in sight, also

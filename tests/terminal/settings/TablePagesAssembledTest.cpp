@@ -46,6 +46,7 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/Keyboard.h"
+#include "tests/terminal/tablewindows/CutCells.h"
 
 namespace kestra::settings {
 namespace {
@@ -456,11 +457,27 @@ double Covered(CBrokerDoc* doc, const QColor& color)
     return static_cast<double>(hits) / (static_cast<double>(image.width()) * image.height());
 }
 
-// The grid's headers are its fixed cells: they show the table's font.
-bool HeadersShowTheTableFont(CBrokerDoc* doc)
+// The captions are the grid's fixed cells: sized to themselves ("Выровнять
+// по заголовку"), those in sight show whole in the table's font, as the
+// header draws them. "column: caption" for each that does not.
+std::vector<std::string> CaptionsNotShownIn(CBrokerDoc* doc, const QFont& font)
 {
+    EXPECT_TRUE(doc->GetView()->OnCmdMsg(tablewindows::ID_AUTOSIZE_HEADER));
+    tablewindows::Drain();
     ui::GridView* grid = doc->GetView()->GetGrid();
-    return grid->horizontalHeader()->font() == grid->font() && grid->verticalHeader()->font() == grid->font();
+    QHeaderView* header = grid->horizontalHeader();
+    const QImage drawn = header->viewport()->grab().toImage();
+    std::vector<std::string> out;
+    int inSight = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (!tablewindows::SectionInSight(*header, c)) continue;
+        ++inSight;
+        const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+        if (tablewindows::ReadCaption(drawn, *header, c, caption, font) != tablewindows::Drawn::kWhole)
+            out.push_back(std::to_string(c) + ": " + caption.toStdString());
+    }
+    EXPECT_GT(inSight, 0);
+    return out;
 }
 
 TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackAfterTheNextLogin)
@@ -481,22 +498,23 @@ TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackA
     fonts.answer = bold;
     Click(page, IDC_COLORS_FONT);
     EXPECT_TRUE(securities->GetView()->GetGrid()->font().bold());
-    EXPECT_TRUE(HeadersShowTheTableFont(securities));
+    QFont chosenFont(QStringLiteral("DejaVu Sans"));
+    chosenFont.setPixelSize(13);
+    chosenFont.setBold(true);
+    EXPECT_EQ(CaptionsNotShownIn(securities, chosenFont), std::vector<std::string>{});
 
     // "&Фон": the grid shows it at once; its headers keep the table's font.
     colors.answer = ui::Rgb(12, 34, 56);
     Click(page, IDC_COLORS_BACK);
     EXPECT_GT(Covered(securities, chosen), 0.2);
-    EXPECT_TRUE(HeadersShowTheTableFont(securities));
-    EXPECT_TRUE(securities->GetView()->GetGrid()->horizontalHeader()->font().bold());
+    EXPECT_EQ(CaptionsNotShownIn(securities, chosenFont), std::vector<std::string>{});
 
     // To every table window: the other one takes the background and the font, headers and all.
     script.AnswerMenu(ID_SETTINGS_APPLY_ALL);
     Click(page, IDC_COLORS_OK);
     EXPECT_GT(Covered(positions, chosen), 0.2);
-    EXPECT_TRUE(HeadersShowTheTableFont(positions));
-    EXPECT_TRUE(positions->GetView()->GetGrid()->horizontalHeader()->font().bold());
-    EXPECT_TRUE(securities->GetView()->GetGrid()->horizontalHeader()->font().bold());
+    EXPECT_EQ(CaptionsNotShownIn(positions, chosenFont), std::vector<std::string>{});
+    EXPECT_EQ(CaptionsNotShownIn(securities, chosenFont), std::vector<std::string>{});
 
     // Log out and in: the windows come back with their background.
     script.AnswerMenu(ID_SETTINGS_APPLY_CLOSE);
@@ -517,7 +535,7 @@ TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackA
         << "the securities window did not come back";
     EXPECT_EQ(again->KeptSettings().colors[1], static_cast<std::int32_t>(ui::Rgb(12, 34, 56)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Covered(again, chosen) > 0.2; }, kWaitMs));
-    EXPECT_TRUE(HeadersShowTheTableFont(again));
+    EXPECT_EQ(CaptionsNotShownIn(again, chosenFont), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,16 +9,17 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/AutoBuffer.h"
 #include "terminal/core/NetNova.h"
 #include "terminal/core/OrderSigning.h"
 #include "terminal/shell/AboutDlg.h"
@@ -203,60 +204,186 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
     EXPECT_EQ(lost->Answers(), (std::vector<std::string>{"<none>"}));
 }
 
-// The trading server is killed and started again on its port, with a new
-// server session: the terminal comes back to it and starts its tables
-// afresh there, and the journal tells the trader once that the connection
-// is back.
-TEST_F(Assembled, ARestartedServerIsReportedConnectedOnce)
-{
-    CDataStorage& store = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store();
-    const auto journal = [&] {
+// The terminal, logged in, tells the trader of each outage of its session:
+// every message line also comes up in a box ("LastMsgShow" 2), so that each
+// line the trader is told is seen in the order it was shown.
+class AssembledOutages : public Assembled {
+protected:
+    void SetUp() override
+    {
+        beforeLogin_ = [] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nLastMsgShow=2\n");
+        };
+        Assembled::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForServerTime());
+    }
+
+    // The lines come up in boxes once the server's time is shown.
+    bool WaitForServerTime()
+    {
+        return WaitFor(
+            [&] { return !app_->GetMainFrame()->GetStatusPanes().Bar().PaneText(CMainFrame::kPaneTime).empty(); },
+            kLoginWait);
+    }
+    CDataStorage& Store() { return dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store(); }
+    // A line about an outage: the server unavailable, the connection back
+    // with a server, or broken by the trader.
+    bool AboutAnOutage(const std::string& text) const
+    {
+        return text == kUnavailable || text == kBroken || text.starts_with(W("Соединение установлено с "));
+    }
+    // The journal's records about outages, oldest first, from the `from`-th on.
+    std::vector<std::string> Journal(std::size_t from = 0)
+    {
         std::vector<std::string> out;
-        CTRowSet& rows = store.GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            out.push_back(rows.GetRow(i)->GetText(1));
+        {
+            CTRowSet& rows = Store().GetJournal().GetRows();
+            std::lock_guard lock(rows.GetRowsLock());
+            for (int i = 0; i < rows.GetCount(); ++i)
+                if (AboutAnOutage(rows.GetRow(i)->GetText(1))) out.push_back(rows.GetRow(i)->GetText(1));
+        }
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())));
         return out;
-    };
-    ASSERT_TRUE(WaitFor([&] {
-        const auto lines = journal();
-        return std::find(lines.begin(), lines.end(), W("Соединение установлено.")) != lines.end();
-    }));
-    const std::string marker = store.GetSessionMarker();
+    }
+    // The lines about outages the trader was shown, in order, each without
+    // its time, from the `from`-th on.
+    std::vector<std::string> Told(std::size_t from = 0) const
+    {
+        std::vector<std::string> out;
+        for (const auto& call : boxes_.calls) {
+            std::size_t at = 0;
+            for (std::size_t end; (end = call.text.find('\n', at)) != std::string::npos; at = end + 1) {
+                // "%Y-%m-%d %H:%M:%S" and a blank before the text.
+                const std::string text = end - at > 20 ? call.text.substr(at + 20, end - at - 20) : std::string();
+                if (AboutAnOutage(text)) out.push_back(text);
+            }
+        }
+        out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())));
+        return out;
+    }
+    std::string Connected() const { return W("Соединение установлено с 127.0.0.1:") + std::to_string(server_->Port()); }
+    // The terminal has logged in on a connection after the `before`-th, read
+    // the reference tables there and had a poll answered after them.
+    bool ReadAndPolledAfter(int before) const
+    {
+        std::set<int> read;
+        for (const auto& c : server_->Commands()) {
+            if (c.connection <= before) continue;
+            if (c.payload == "i") read.insert(c.connection);
+            if (c.payload == "x" && c.answered && read.count(c.connection)) return true;
+        }
+        return false;
+    }
+    // The trader breaks the connection and sets it up again: whatever the
+    // session told of an outage before comes before these lines.
+    void BreakAndReconnect()
+    {
+        ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kDisconnect));
+        ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kReconnect));
+    }
+    // Until the trader was told, after the broken connection, that the
+    // server was unavailable and then that the connection is back, and the
+    // journal has that line after the break's.
+    bool WaitForTheReconnectAfterTheBreak(std::size_t told, std::size_t journal)
+    {
+        return WaitFor(
+            [&] {
+                const std::vector<std::string> lines = Told(told);
+                const auto broken = std::find(lines.begin(), lines.end(), kBroken);
+                const std::vector<std::string> records = Journal(journal);
+                const auto journalled = std::find(records.begin(), records.end(), kBroken);
+                return std::find(broken, lines.end(), kUnavailable) != lines.end() && lines.back() == Connected() &&
+                       journalled != records.end() && records.back() == Connected();
+            },
+            30s);
+    }
+
+    const std::string kUnavailable = W("Сервер недоступен.");
+    const std::string kBroken = W("Соединение разорвано");
+};
+
+// The server starts a new session of its own while the connection stays:
+// the terminal logs in to it again and starts its tables afresh, and the
+// trader is told once that the server was unavailable and once that the
+// connection is back, in the journal too.
+TEST_F(AssembledOutages, ASessionChangedUnderAKeptConnectionIsReported)
+{
+    const std::size_t told = Told().size(), journal = Journal().size();
+    const std::string marker = Store().GetSessionMarker();
     ASSERT_FALSE(marker.empty());
-    const std::size_t linesBefore = journal().size();
+    const int connections = server_->Connections();
 
-    const std::uint16_t port = server_->Port();
-    server_.reset();
-    kestra::testing::MarketData market;
-    std::string error;
-    ASSERT_TRUE(
-        kestra::testing::LoadMarketData(kestra::test::SourceDir() / "testing/market/demo.market", &market, &error))
-        << error;
-    kestra::testing::TradingGroupSettings users;
-    users.name = "main";
-    users.users["DEMO"].password = "DEMO";
-    users.parameters = kestra::testing::DefaultSessionParameters();
-    users.firstSessionId = 5000;
-    group_ = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
-    server_ = std::make_unique<kestra::testing::TradingServer>(group_);
-    ASSERT_TRUE(server_->Start(port));
+    group_->RestartSessions();
+    ASSERT_TRUE(WaitFor([&] { return ReadAndPolledAfter(connections); }, 30s)) << Store().GetSessionMarker();
+    EXPECT_NE(Store().GetSessionMarker(), marker);
+    BreakAndReconnect();
+    ASSERT_TRUE(WaitForTheReconnectAfterTheBreak(told, journal));
 
-    // Back on the restarted server, the reference data loaded again there and
-    // polled after it: the terminal works in the server's new session.
-    const auto settled = [&] {
-        const auto texts = server_->CommandTexts();
-        const auto reference = std::find(texts.begin(), texts.end(), "i");
-        return reference != texts.end() && std::find(reference, texts.end(), "x") != texts.end() &&
-               store.IsReferenceLoaded() && store.GetSessionMarker() == "S5000" && Net().IsActive();
+    EXPECT_EQ(Told(told), (std::vector<std::string>{kUnavailable, Connected(), kBroken, kUnavailable, Connected()}));
+    EXPECT_EQ(Journal(journal), (std::vector<std::string>{Connected(), kBroken, Connected()}));
+}
+
+// The server is started again with a new session and drops the connection:
+// the terminal comes back to it, is told there of the new session, logs in
+// to it again and starts its tables afresh there. The trader hears of the
+// drop and of the return once; the second login, part of the same outage,
+// tells nothing more.
+TEST_F(AssembledOutages, ARestartWithADropIsReportedOnce)
+{
+    const std::size_t told = Told().size(), journal = Journal().size();
+    const int connections = server_->Connections();
+
+    group_->RestartSessions();
+    server_->DropConnections();
+    ASSERT_TRUE(WaitFor([&] { return ReadAndPolledAfter(connections + 1); }, 30s)) << Store().GetSessionMarker();
+    BreakAndReconnect();
+    ASSERT_TRUE(WaitForTheReconnectAfterTheBreak(told, journal));
+
+    EXPECT_EQ(Told(told), (std::vector<std::string>{kUnavailable, Connected(), kBroken, kUnavailable, Connected()}));
+    EXPECT_EQ(Journal(journal), (std::vector<std::string>{Connected(), kBroken, Connected()}));
+}
+
+// A poll answer naming another session reaches the data store only after
+// the log-out (it was on its way when the trader logged out). After the next
+// login, the trader's own reconnect and the first drop of the connection are
+// each reported as any outage is.
+TEST_F(AssembledOutages, AnOutageAfterALateChangeOfSessionAtALogOutIsReported)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> outages = {
+        {"the reconnect command", [&] { ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kReconnect)); }},
+        {"a drop of the connection", [&] { server_->DropConnections(); }},
     };
-    ASSERT_TRUE(WaitFor(settled, 30s)) << store.GetSessionMarker();
-    // Long enough for a second announcement to have come, were one on its way.
-    QTest::qWait(1000);
-    std::vector<std::string> added = journal();
-    added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(linesBefore));
-    const std::string connected = W("Соединение установлено с 127.0.0.1:") + std::to_string(port);
-    EXPECT_EQ(added, std::vector<std::string>{connected});
+    for (const auto& [name, outage] : outages) {
+        SCOPED_TRACE(name);
+        app_->Logout();
+        // What the session's answer thread hands the store: the header of a
+        // poll answer with no table open, naming a session of its own.
+        ASSERT_FALSE(Store().GetSessionMarker().empty());
+        CAutoBuffer late(64);
+        late.Append(std::string_view("\x01S999999\n\x01\n1\n"));
+        Store().ApplyTableUpdates(&late);
+
+        app_->CommandLine().m_bLogin = true;
+        app_->GetMainFrame()->ExecuteCommand(ID_APP_START);
+        ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, kLoginWait)) << Boxes();
+        ASSERT_TRUE(WaitForReady());
+        ASSERT_TRUE(WaitForServerTime());
+        const std::size_t told = Told().size(), journal = Journal().size();
+
+        outage();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::vector<std::string> records = Journal(journal);
+                return !Told(told).empty() && Told(told).back() == Connected() &&
+                       std::find(records.begin(), records.end(), Connected()) != records.end();
+            },
+            30s))
+            << Told(told).size();
+        EXPECT_EQ(Told(told), (std::vector<std::string>{kUnavailable, Connected()}));
+        EXPECT_EQ(Journal(journal), std::vector<std::string>{Connected()});
+    }
 }
 
 // The user keeps order signing on: at the login the certificate choice

@@ -217,7 +217,7 @@ public:
     const UserRights* GetUserRights() const override { return &data.session->rights; }
     std::filesystem::path ProgramFolder() const override { return "/opt/ruzore"; }
     void BringUpEventLog() override { ++journalBroughtUp; }
-    void OnReferenceReloaded() override { ++referenceReloads; }
+    void OnReferenceReloaded(std::uint64_t) override { ++referenceReloads; }
 
     FakeSettingsStore settings;
     FakeDataStore data;

@@ -328,18 +328,19 @@ TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
 }
 
 // A new server session: of the server's message lines only the newest stays,
-// and the user's message lines are emptied.
+// the terminal's own lines (that the server was unavailable, that it is
+// connected again) all stay, and the user's message lines are emptied.
 TEST(DataStoreOnDouble, ANewServerSessionKeepsTheNewestServerLineAndNoUserLines)
 {
     OnDouble d;
-    for (const char* line : {"first", "second", "newest"})
+    for (const char* line : {"$ unavailable", "first", "second", "$ connected", "newest", "$ later"})
         d.session->AddMessageLine(kestra::MessageQueueKind::General, line);
     d.session->AddMessageLine(kestra::MessageQueueKind::User, "mine");
     d.bridge->TrimMessageLines();
     std::deque<std::string> server, user;
     d.bridge->WithMessageLines(MessageLines::kServer, [&](std::deque<std::string>& lines) { server = lines; });
     d.bridge->WithMessageLines(MessageLines::kUser, [&](std::deque<std::string>& lines) { user = lines; });
-    EXPECT_EQ(server, std::deque<std::string>{"newest"});
+    EXPECT_EQ(server, (std::deque<std::string>{"$ unavailable", "$ connected", "newest", "$ later"}));
     EXPECT_TRUE(user.empty());
 }
 

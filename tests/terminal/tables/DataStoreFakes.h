@@ -125,6 +125,7 @@ public:
         for (const CommandPtr& command : pending)
             command->Complete(nullptr, services_);
     }
+    void ConfirmSession() override { ++confirmations_; }
     void TrimMessageLines() override { ++trims_; }
     std::string GetParameter(std::string_view name) const override
     {
@@ -204,6 +205,7 @@ public:
     }
     int TimeoutExtension() const { return timeoutExtension_; }
     int Trims() const { return trims_; }
+    int Confirmations() const { return confirmations_; }
 
     std::map<std::string, std::string> parameters;
     bool grain = false;
@@ -235,9 +237,11 @@ private:
     int resets_ = 0;
     std::atomic<int> timeoutExtension_{0};
     std::atomic<int> trims_{0};
+    std::atomic<int> confirmations_{0};
 };
 
-// A main window that records what is posted to it: (message, wparam).
+// A main window that records what is posted to it: (message, wparam), and
+// each one's lparam beside.
 class Recorder final : public platform::MessageTarget {
 public:
     using Posted = std::vector<std::pair<unsigned, std::uintptr_t>>;
@@ -245,6 +249,7 @@ public:
     {
         std::lock_guard lock(mutex);
         posted.emplace_back(message.id, message.wparam);
+        lparams.push_back(message.lparam);
         return true;
     }
     bool IsOwningThread() const override { return false; }
@@ -255,6 +260,7 @@ public:
     }
     std::mutex mutex;
     Posted posted;
+    std::vector<std::intptr_t> lparams;
 };
 
 class FakeSettings final : public StoreSettings {

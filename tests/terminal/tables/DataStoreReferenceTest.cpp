@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "terminal/tables/ReferenceHold.h"
 #include "terminal/tables/StoreReferenceLookup.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
 
@@ -154,12 +155,14 @@ TEST(DataStoreReference, MarketFlagsDecideThePermanentSet)
 }
 
 // A reload clears the reference sets and reads them back one by one; a
-// lookup in between waits for the last one, or learns that the load goes on.
-TEST(DataStoreReference, ALookupWaitsForAReloadToReadItsLastSet)
+// reader in between waits for the last one, or, when it will not wait,
+// learns that the load goes on and holds nothing.
+TEST(DataStoreReference, AReaderWaitsForAReloadToReadItsLastSet)
 {
     Fixture f;
     f.Load();
-    EXPECT_TRUE(f.store.WaitForReferenceSets(std::chrono::milliseconds(0)));
+    ReferenceHold& hold = f.store.GetReferenceHold();
+    EXPECT_TRUE(ReferenceReading(hold, false).Held());
     std::promise<void> atAccounts, goOn;
     std::shared_future<void> released = goOn.get_future().share();
     f.settings.whileRestoring = [&](const std::string& set) {
@@ -171,10 +174,10 @@ TEST(DataStoreReference, ALookupWaitsForAReloadToReadItsLastSet)
     atAccounts.get_future().wait();
     // The securities are read again, the accounts not yet: a client missing
     // now may be coming back.
-    EXPECT_FALSE(f.store.WaitForReferenceSets(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(ReferenceReading(hold, false).Held());
     std::atomic<int> accountsSeen{-1};
     std::thread lookup([&] {
-        if (!f.store.WaitForReferenceSets(std::chrono::minutes(2))) return;
+        const ReferenceReading reading(hold, true);
         CTRowSet& accounts = *f.store.GetReferenceSet("accounts");
         std::lock_guard lock(accounts.GetRowsLock());
         accountsSeen = accounts.GetCount();
@@ -183,7 +186,51 @@ TEST(DataStoreReference, ALookupWaitsForAReloadToReadItsLastSet)
     lookup.join();
     reload.join();
     EXPECT_EQ(accountsSeen.load(), 2) << "the wait ends with every set read";
-    EXPECT_TRUE(f.store.WaitForReferenceSets(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(ReferenceReading(hold, false).Held());
+}
+
+// A window that reads the reference sets holds them: a reload waits, its
+// sets not cleared, until the window lets go, and then reads its answer whole.
+TEST(DataStoreReference, AReloadClearsNoSetWhileAWindowHoldsThem)
+{
+    Fixture f;
+    f.Load();
+    const std::uint64_t first = f.store.GetReferenceLoad();
+    EXPECT_EQ(first, 1u);
+    const auto count = [&](const char* name) {
+        CTRowSet& set = *f.store.GetReferenceSet(name);
+        std::lock_guard lock(set.GetRowsLock());
+        return set.GetCount();
+    };
+    // The next answer: one instrument, one client.
+    f.reference = "securities\nTQBR^Main^SBER^Sber^10^1^2^100000^184000^3^0\n\x01\n"
+                  "accounts\nMC01^Firm^ACC1^1^B1^C1^20200101\n\x02\n\x02\n";
+    std::atomic<bool> letGo{false}, reading{false};
+    std::atomic<int> readWhileHeld{0};
+    f.settings.whileRestoring = [&](const std::string&) {
+        if (!letGo.load()) ++readWhileHeld;
+        reading = true;
+    };
+    std::thread reload;
+    {
+        const ReferenceReading held(f.store.GetReferenceHold(), true);
+        reload = std::thread([&] { f.Load(); });
+        // The reload is under way: waiting for the hold, or reading.
+        while (!f.store.GetReferenceHold().ReloadUnderWay() && !reading.load())
+            std::this_thread::yield();
+        EXPECT_EQ(readWhileHeld.load(), 0) << "a set was read again while a window held them";
+        EXPECT_EQ(count("securities"), 2);
+        EXPECT_EQ(count("accounts"), 2);
+        EXPECT_EQ(count("boards"), 1);
+        EXPECT_EQ(f.store.GetReferenceLoad(), first);
+        letGo = true;
+    }
+    reload.join();
+    EXPECT_EQ(readWhileHeld.load(), 0);
+    EXPECT_EQ(f.store.GetReferenceLoad(), first + 1);
+    EXPECT_EQ(count("securities"), 1);
+    EXPECT_EQ(count("accounts"), 1);
+    EXPECT_EQ(count("boards"), 0);
 }
 
 TEST(DataStoreReference, UnknownBlockIsSkipped)
@@ -403,6 +450,62 @@ TEST(DataStoreCycle, CommandSequenceAfterLogin)
     EXPECT_EQ(f.store.GetServerList().size(), 2u);
     EXPECT_EQ(f.store.GetUpdateToken(), "100");
     EXPECT_EQ(f.store.GetOutstandingPolls(), 1);
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+}
+
+// Each load of the reference tables tells the main window so with its own
+// number, the one the sets hold: a notice taken after a newer load is one of
+// a load replaced.
+TEST(DataStoreCycle, EachReferenceNoticeCarriesItsLoadsNumber)
+{
+    Fixture f;
+    auto window = std::make_shared<Recorder>();
+    f.store.SetMainWindow(window);
+    const auto notices = [&] {
+        std::vector<std::intptr_t> loads;
+        std::lock_guard lock(window->mutex);
+        for (std::size_t i = 0; i < window->posted.size(); ++i)
+            if (window->posted[i].first == CDataStorage::kReferenceMessage) loads.push_back(window->lparams[i]);
+        return loads;
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(notices(), std::vector<std::intptr_t>{1});
+    EXPECT_EQ(f.store.GetReferenceLoad(), 1u);
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(notices(), (std::vector<std::intptr_t>{1, 2}));
+    EXPECT_EQ(f.store.GetReferenceLoad(), 2u);
+}
+
+// The connection broke after the reference answer, before any poll named
+// the server's session, and the session came back: nothing says the server
+// kept what this client had, so its reference tables are read again.
+TEST(DataStoreCycle, AReconnectBeforeAnyPollNamedTheSessionStartsAfresh)
+{
+    Fixture f;
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    ASSERT_TRUE(f.store.IsReferenceLoaded());
+    f.session.FailAllPending();
+    f.session.TakeTexts();
+
+    f.store.SendSubscriptionList();
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.TakeTexts(),
+              (Texts{"i", "fSecBC *", "fClients 'ACC1','ACC2'", "x", "aSECURITIEST", "aTESYSTIMET"}));
+
+    // Once a poll named the session, a reconnect re-announces instead.
+    f.session.AnswerAll(
+        [](const std::string& text) { return text == "x" ? std::string("\x01S1\n\x01\n7\n") : "OKK\n"; });
+    f.store.SendSubscriptionList();
+    const Texts texts = f.session.TakeTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.back().starts_with("s7")) << texts.back();
     f.store.RunRefreshCycle();
     EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
 }

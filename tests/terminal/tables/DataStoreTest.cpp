@@ -428,14 +428,18 @@ TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall)
 TEST(DataStorePoll, MarkerChangeDropsTheSession)
 {
     StoreFixture f;
+    // The first marker, and the same one again, name the session the store works in.
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\nmore\n\x01\n1\n")));
     EXPECT_TRUE(f.session.Drops().empty());
+    EXPECT_EQ(f.session.Confirmations(), 1);
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n2\n")));
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01\x01\n3\n")));
     EXPECT_TRUE(f.session.Drops().empty());
+    EXPECT_EQ(f.session.Confirmations(), 2);
     EXPECT_EQ(f.store.GetUpdateToken(), "3");
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S2\n\x01\n4\n")));
     EXPECT_EQ(f.session.Drops(), std::vector<bool>{true});
+    EXPECT_EQ(f.session.Confirmations(), 2);
     // After the session reconnected to a new server session any marker is taken.
     f.store.ClearSessionMarker();
     f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S3\n\x01\n5\n")));
@@ -499,6 +503,8 @@ TEST(DataStorePoll, TokensStoredWhileSubscriptionsAreReannounced)
 {
     StoreFixture f;
     auto tables = f.Subscribe({"ALL_DEALS", "HISTDEALS"});
+    // The server's session is known: a reconnect to it re-announces.
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n1\n")));
     std::atomic<bool> done{false};
     std::thread answers([&] {
         for (int i = 0; i < 200; ++i) {

@@ -8,6 +8,7 @@
 
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/LockOrder.h"
+#include "terminal/tables/ReferenceHold.h"
 
 namespace kestra::tables {
 namespace {
@@ -84,6 +85,36 @@ TEST_F(LockOrderTest, LettingGoEndsTheRuleForWhatFollows)
     }
     std::lock_guard table(server_.GetRowsLock());
     EXPECT_TRUE(g_violations.empty());
+}
+
+// The reference sets' hold comes before every rows lock: a reader takes it
+// first, again at will; taking it under a rows lock is stopped, the shared
+// side as the reload's.
+TEST_F(LockOrderTest, TheReferenceHoldComesBeforeEveryRowsLock)
+{
+    ReferenceHold hold;
+    {
+        const ReferenceReading reading(hold, true);
+        std::lock_guard table(server_.GetRowsLock());
+        std::lock_guard ref(reference_.GetRowsLock());
+        const ReferenceReading again(hold, true);
+    }
+    {
+        std::lock_guard reload(hold);
+        std::lock_guard ref(reference_.GetRowsLock());
+    }
+    EXPECT_TRUE(g_violations.empty());
+    {
+        std::lock_guard table(server_.GetRowsLock());
+        const ReferenceReading reading(hold, true);
+    }
+    {
+        std::lock_guard ref(reference_.GetRowsLock());
+        std::lock_guard reload(hold);
+    }
+    ASSERT_EQ(g_violations.size(), 2u);
+    EXPECT_EQ(g_violations[0], std::make_pair(LockRank::ServerTable, LockRank::ReferenceHold));
+    EXPECT_EQ(g_violations[1], std::make_pair(LockRank::ReferenceSet, LockRank::ReferenceHold));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "platform/ui/GridModel.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
@@ -54,6 +56,9 @@ struct AssembledTerminal : ::testing::Test {
     virtual void EditConfig(testing::TradingConfig&) {}
     // Files of the program folder written before the program starts.
     virtual void SeedProgramFolder() {}
+    // Changes to the program's parts (the fakes below in place of the
+    // desktop's services) before the program is put together.
+    virtual void EditParts(shell::BrokerAppParts&) {}
 
     void SetUp() override
     {
@@ -82,6 +87,7 @@ struct AssembledTerminal : ::testing::Test {
         parts.messageBoxes = &boxes;
         parts.fileDialogs = &files;
         parts.shell = &shell;
+        EditParts(parts);
         app = std::make_unique<shell::CBrokerApp>(std::move(parts));
         login = std::make_unique<shell::CLoginFlow>(*app);
         opener = std::make_unique<TableWindowOpener>(*app);
@@ -93,9 +99,11 @@ struct AssembledTerminal : ::testing::Test {
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && (!waitForReference || app->DataStore()->RowCount("securities") > 0); },
-            kWaitMs));
+        // The login's data-ready notice, which the main window acts on once
+        // the reference tables and the filters are in (and after the
+        // reference notice, posted before it).
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn() && (!waitForReference || ReadyNotices() > 0); },
+                                    kWaitMs));
     }
     void TearDown() override
     {
@@ -113,11 +121,52 @@ struct AssembledTerminal : ::testing::Test {
     // "Закончить" and "Начало...".
     void Relogin()
     {
+        const unsigned ready = ReadyNotices();
         app->Logout();
         ASSERT_FALSE(app->IsLoggedIn());
         app->CommandLine().m_bLogin = true;
         app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && (!waitForReference || ReadyNotices() > ready); },
+                                    kWaitMs));
+    }
+
+    // The data-ready notices of a login the main window acted on.
+    unsigned ReadyNotices() const { return app->GetMainFrame() ? app->GetMainFrame()->DataReadyNotices() : 0; }
+    // What the notice of the last reference load asks of the windows is done:
+    // the refill of the load the tables hold has run, so none of it is left
+    // queued for the next step.
+    void DrainReferenceNotice()
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() >= Store().GetReferenceLoad(); }, kWaitMs))
+            << "the notice of reference load " << Store().GetReferenceLoad() << " was never acted on";
+    }
+    // "Переустановить соединение", once the last reference load's notice is
+    // acted on; returns when the windows have refilled from the load this
+    // reconnect brought (not from one before it).
+    void ReconnectAndRefill()
+    {
+        DrainReferenceNotice();
+        if (HasFatalFailure()) return;
+        const std::uint64_t before = Store().GetReferenceLoad();
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > before; }, kWaitMs))
+            << "the reconnect never brought a reference load the windows refilled from";
+    }
+
+    // "Переустановить соединение" while a question is open (the notice of the
+    // last load was acted on before it opened); returns when the main window
+    // has the notice of the load this reconnect brought. The refill that
+    // notice asks for waits until the question is answered.
+    void ReconnectInAQuestion()
+    {
+        const std::uint64_t before = Store().GetReferenceLoad();
+        const unsigned notices = app->GetMainFrame()->ReferenceNotices();
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Store().GetReferenceLoad() > before && app->GetMainFrame()->ReferenceNotices() > notices; },
+            kWaitMs))
+            << "the reconnect never brought a reference load's notice";
     }
 
     CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }

@@ -10,6 +10,7 @@
 #include "platform/ui/GridView.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DocumentBase.h"
+#include "terminal/shell/MainFrame.h"
 #include "terminal/tables/CDataStorage.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 #include "tests/terminal/tablewindows/CutCells.h"
@@ -18,6 +19,15 @@ namespace kestra::tablewindows {
 namespace {
 
 struct ColumnWidths : AssembledTerminal {
+    void SetUp() override
+    {
+        AssembledTerminal::SetUp();
+        // The login's notice that the data is ready has been handled: it
+        // sets the user's settings up, so what a test writes there before
+        // would be gone.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return app->GetMainFrame()->IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    }
     ui::GridView* Grid(std::string_view table)
     {
         CBrokerDoc* doc = Doc(table);
@@ -36,6 +46,13 @@ struct ColumnWidths : AssembledTerminal {
         return -1;
     }
     CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
+    // Waits for the window's grid to take `rows` rows with a notice, then
+    // lets the window refresh with them.
+    void TakesRows(std::string_view table, int rows)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(table) == rows; }, kWaitMs)) << Rows(table);
+        Drain();
+    }
 };
 
 TEST_F(ColumnWidths, AWindowOpenedBeforeItsRowsSizesItsColumnsWhenTheyCome)
@@ -51,18 +68,19 @@ TEST_F(ColumnWidths, AWindowOpenedBeforeItsRowsSizesItsColumnsWhenTheyCome)
             return rows > 0 && Doc("STOPORDERS")->GetTitle().ends_with("[" + std::to_string(rows) + "]");
         },
         kWaitMs));
-    const std::vector<std::string> cut = CutCellsOnceSized(*Grid("STOPORDERS"), kWaitMs);
+    Drain();
+    const std::vector<std::string> cut = CutCells(*Grid("STOPORDERS"));
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
 TEST_F(ColumnWidths, AFreshOrderBookOrSecuritiesTableShowsItsValuesAndCaptionsWhole)
 {
     // The securities' prices carry their change arrows beside them.
-    for (const char* table : {"BIDSTQBRKDRE        ", "SECURITIES"}) {
+    for (const auto& [table, rows] : {std::pair("BIDSTQBRKDRE        ", 10), std::pair("SECURITIES", 29)}) {
         SCOPED_TRACE(table);
         ASSERT_NE(app->ShowTableWindow(table), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(table) > 0; }, kWaitMs));
-        const std::vector<std::string> cut = CutCellsOnceSized(*Grid(table), kWaitMs);
+        TakesRows(table, rows);
+        const std::vector<std::string> cut = CutCells(*Grid(table));
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
 }
@@ -105,12 +123,11 @@ struct ColumnWidthsKept : ColumnWidths {
         if (!Doc(table)) {
             EXPECT_NE(app->ShowTableWindow(table), nullptr);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Rows(table) == rows; }, kWaitMs)) << Rows(table);
+        TakesRows(table, rows);
         if (ui::GridView* grid = Grid(table)) {
-            EXPECT_TRUE(CutCellsOnceSized(*grid, kWaitMs).empty());
+            const std::vector<std::string> cut = CutCells(*grid);
+            EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
         }
-        // A moment for whatever the window does after its rows came.
-        QTest::qWait(200);
         return Shown(table);
     }
     // Drags the right border of the column at a display position by dx, as the mouse does.
@@ -203,10 +220,10 @@ TEST_F(ColumnWidthsKept, AnOrderBookRestoredFromMaximisedFitsItsColumnsToItsOwnW
 {
     const char* const book = "BIDSTQBRKDRE        ";
     ASSERT_NE(app->ShowTableWindow(book), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(book) > 0; }, kWaitMs));
+    TakesRows(book, 10);
     ui::GridView& grid = *Grid(book);
-    ASSERT_TRUE(CutCellsOnceSized(grid, kWaitMs).empty());
-    QTest::qWait(200);
+    const std::vector<std::string> cut = CutCells(grid);
+    ASSERT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     const std::vector<int> normal = Shown(book);
     ui::ChildFrame* frame = Doc(book)->GetView()->GetParentFrame();
 
@@ -238,7 +255,8 @@ TEST_F(ColumnWidthsKept, ASortedColumnShowsItsCaptionWithItsSortMarkWhole)
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return Model("SECURITIES")->Header(price) == W("Предложение") + mark; }, kWaitMs));
-        const std::vector<std::string> cut = CutCellsOnceSized(grid, kWaitMs);
+        Drain();
+        const std::vector<std::string> cut = CutCells(grid);
         EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     }
 }

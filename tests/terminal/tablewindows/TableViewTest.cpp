@@ -10,6 +10,7 @@
 #include "terminal/tables/ValueKinds.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "tests/terminal/tablewindows/CutCells.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -144,6 +145,70 @@ TEST_F(ViewOnTable, HeaderDoubleClicksSortAscendingDescendingThenNot)
         seen.push_back(table->GetRowSet()->GetSortColumns());
     }
     EXPECT_EQ(seen, (std::vector<std::vector<SSortColInfo>>{{{1, 1}}, {{1, 0}}, {}}));
+}
+
+// Runs `act` when the first queued call reaches the object it watches.
+class OnFirstQueuedCall : public QObject {
+public:
+    OnFirstQueuedCall(QObject& watched, std::function<void()> act) : act_(std::move(act))
+    {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && act_) std::exchange(act_, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+// The table merges its first rows after the grid has taken the notice of
+// its being empty and before the window refreshes for that notice: the
+// window sizes its columns by the rows its grid shows, so by the values once
+// they reach the grid with the next notice, not by the captions alone.
+TEST(ViewOnEmptyTable, SizesItsColumnsByTheRowsItsGridTookNotByRowsStillOnTheirWay)
+{
+    auto table = std::make_shared<CTableData>("SECURITIES");
+    table->SetCaption(W("Инструменты"));
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        CTHeader& h = table->GetRowSet()->GetHeader();
+        h.AddColumn("CODE", W("Код"), 8, kKindText, true, 0)->SetPosition(0);
+        h.AddColumn("NAME", W("Имя"), 8, kKindText, true, -1)->SetPosition(1);
+    }
+    CBrokerDoc doc;
+    doc.SetTable(table);
+    auto* view = new CBrokerView;
+    doc.AddView(view);
+    view->resize(600, 300);
+    view->show();
+    view->OnInitialUpdate();
+    // What the merge does on its thread, at the moment the window's refresh is due.
+    OnFirstQueuedCall merge(*view, [&] {
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            for (int i = 0; i < 6; ++i) {
+                auto row = std::make_unique<CTRow>(table->GetRowSet());
+                row->SetText(0, Key(i));
+                row->SetText(1, W("Длинное наименование инструмента ") + Key(i));
+                table->GetRowSet()->AddRow(Key(i), std::move(row));
+            }
+        }
+        table->NotifyViews(CTableProcess::kRowsChanged, 0);
+    });
+    table->NotifyViews(CTableProcess::kRowsChanged, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->GetGrid() && view->GetGrid()->model() && view->GetGrid()->model()->rowCount() == 6; },
+        5000));
+    Drain();
+    const std::vector<std::string> cut = CutCells(*view->GetGrid(), 1);
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    view->DetachTable();
+    delete view;
 }
 
 }  // namespace

@@ -171,6 +171,60 @@ TEST(IndexOrderForm, ASaveDuringAReloadKeepsTheWholeBasket)
     EXPECT_EQ(kept, whole.substr(0, whole.find("TQBRBBB")));
 }
 
+// While a reconnect loads the reference tables again, the index form keeps
+// its basket and its last prices: a load of the order (a refill) keeps an
+// instrument it cannot find, and the timer's refresh does not wait for the
+// reload, nor does it blank the prices. Once the tables are whole the
+// instrument that left goes.
+TEST(IndexOrderForm, DuringAReloadTheBasketAndItsPricesStay)
+{
+    IndexFixture f;
+    f.form.Start();
+    f.view.Type(f.form, x::kAmount, "100000");
+    f.form.SaveToOrder();
+    ASSERT_EQ(f.form.Basket().Size(), 2);
+    const idx::Cells priced = f.Row(1);
+    ASSERT_EQ(priced[idx::kLastPrice], "250");
+
+    CTRowSet& securities = *f.services.referenceSets.at("securities");
+    securities.Clear();
+    AddRow(securities, "TQBRAAA", {{"etc_secboard", "TQBR"}, {"etc_seccode", "AAA"}, {"etc_shortname", "Name AAA"}});
+    f.services.referenceReloading = true;
+    f.form.OnTimer();
+    EXPECT_EQ(f.Row(1), priced) << "the timer blanked the prices";
+    f.form.LoadFromOrder();
+    ASSERT_EQ(f.form.Basket().Size(), 2) << "an instrument that may come back left the basket";
+    EXPECT_EQ(f.form.Basket().rows[1].security, "TQBRBBB");
+    EXPECT_EQ(f.Row(1)[idx::kLots], priced[idx::kLots]);
+    EXPECT_EQ(f.Row(1)[idx::kLastPrice], priced[idx::kLastPrice]);
+
+    f.services.referenceReloading = false;
+    f.form.LoadFromOrder();
+    EXPECT_EQ(f.form.Basket().Size(), 1) << "an instrument gone stays in the basket";
+}
+
+// A basket that makes no order is not sent: the form names why and holds
+// "ВВОД" off, until the basket has an instrument with a lot.
+TEST(IndexOrderForm, ABasketThatMakesNoOrderHoldsTheSendOff)
+{
+    IndexFixture f;
+    f.settings.volumes.clear();
+    f.form.Start();
+    ASSERT_EQ(f.form.Basket().Size(), 0);
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, W("В индексной заявке нет ни одного инструмента"));
+    // The order holds no basket: a load makes it from the issue volumes.
+    f.settings.volumes = {{"AAA", "1000"}, {"BBB", "400"}};
+    f.form.LoadFromOrder();
+    ASSERT_EQ(f.form.Basket().Size(), 2);
+    f.view.Type(f.form, x::kAmount, "1");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, W("По всем инструментам индексной заявки количество лотов равно нулю"));
+    f.view.Type(f.form, x::kAmount, "100000");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    EXPECT_EQ(f.view.problem, "");
+}
+
 TEST(IndexOrderForm, ControlsRules)
 {
     IndexFixture f;

@@ -37,11 +37,25 @@ struct Client {
     const char* account;
 };
 
+// An order window whose confirmation runs `whileConfirming` (what the event
+// loop brings while the trader reads it) and is answered with `answer`.
+struct ConfirmingHost : test::FakeHost {
+    std::function<void()> whileConfirming;
+    orders::ConfirmAnswer answer = orders::ConfirmAnswer::Ok;
+    std::vector<std::string> confirmed;  // the order's description as confirmed
+    orders::ConfirmAnswer Confirm(COrderData& order, bool, bool) override
+    {
+        confirmed.push_back(order.GetDescription());
+        if (whileConfirming) whileConfirming();
+        return answer;
+    }
+};
+
 struct RefillFixture {
     test::AllBoardsServices services;
     COrderData order{services};
     test::FakeView view;
-    test::FakeHost host;
+    ConfirmingHost host;
     StockOrderPresenter form{view, host};
 
     RefillFixture()
@@ -320,17 +334,6 @@ TEST(RefillLists, AGoneChoiceStaysUnchosenAcrossAChangeOfKind)
 // A reload while the confirmation is open leaves the order under
 // confirmation alone: what goes out is what was confirmed; a row gone by
 // then is refused by name when the send looks it up.
-struct ConfirmingHost : test::FakeHost {
-    std::function<void()> whileConfirming;
-    std::vector<std::string> confirmed;  // the order's description as confirmed
-    orders::ConfirmAnswer Confirm(COrderData& order, bool, bool) override
-    {
-        confirmed.push_back(order.GetDescription());
-        if (whileConfirming) whileConfirming();
-        return orders::ConfirmAnswer::Ok;
-    }
-};
-
 TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
 {
     test::AllBoardsServices services;
@@ -383,6 +386,109 @@ TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
     EXPECT_EQ(view.problem, W("Инструмент Beta больше не доступен"));
+}
+
+// The form opened to change order 17 of Beta, as a table's change command
+// shows it.
+void OpenToChange(RefillFixture& f)
+{
+    for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{{"SecurityKey", Key("BBBB")},
+                                                                                         {"Account", "C2"},
+                                                                                         {"FirmAccount", "L03"},
+                                                                                         {"BuySell", "B"},
+                                                                                         {"Volume", "3"},
+                                                                                         {"Price", "10.5"},
+                                                                                         {"OrderNum", "17"}})
+        f.order.SetParam(name, std::string_view(value));
+    f.order.SetAction(orders::kActionChange);
+    f.form.LoadFromOrder();
+}
+
+// The order's action as the form shows it, the caption of "ВВОД", and the
+// controls the form hides: its mode, which follows the action.
+std::string ModeOf(const test::FakeView& view)
+{
+    std::string mode = "action \"" + view.Text(ids::kAction) + "\", send \"" + view.Text(ids::kSend) + "\", hidden";
+    for (int id : view.hidden)
+        mode += " " + std::to_string(id);
+    return mode + (view.IsEnabled(ids::kKind) ? ", kinds offered" : "");
+}
+
+// A withdrawal asked for and cancelled while the reference tables reloaded
+// (the refill came while its question was open) leaves the change form as
+// it was: the order's action, the action shown, "ВВОД" and "&СНЯТЬ" with
+// their captions, and what is shown. "ВВОД" then sends the change and
+// "&СНЯТЬ" the withdrawal, and nothing else goes out.
+TEST(RefillLists, AWithdrawalCancelledWhileTheListsReloadLeavesTheChangeFormAsItWas)
+{
+    const struct {
+        int button;
+        const char* sent;
+    } kCases[] = {{ids::kSend, "CHANGE_ORDER"}, {ids::kWithdraw, "WD_ORDER_BY_NUMBER"}};
+    for (const auto& c : kCases) {
+        RefillFixture f;
+        OpenToChange(f);
+        const std::string before = ModeOf(f.view);
+        ASSERT_EQ(f.view.Text(ids::kSend), W("ВВОД"));
+        ASSERT_TRUE(f.view.IsVisible(ids::kWithdraw));
+
+        f.host.submitFlag = true;  // orders are confirmed
+        f.host.answer = orders::ConfirmAnswer::Cancel;
+        f.host.whileConfirming = [&] {
+            f.ServeSecurities({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
+            f.form.RefillLists();
+        };
+        f.form.OnUserCommand(ids::kWithdraw);
+        ASSERT_EQ(f.host.confirmed.size(), 1u);
+        EXPECT_EQ(f.order.GetAction(), orders::kActionChange);
+        EXPECT_EQ(ModeOf(f.view), before);
+        EXPECT_EQ(f.view.Items(ids::kSecurity), (std::vector<std::string>{"Newcomer", "Beta", "Alpha"}))
+            << "the lists are refilled once the withdrawal is done";
+        EXPECT_TRUE(f.host.sent.empty());
+
+        f.host.answer = orders::ConfirmAnswer::Ok;
+        f.host.whileConfirming = {};
+        f.form.OnUserCommand(c.button);
+        ASSERT_EQ(f.host.sent.size(), 1u) << c.sent;
+        EXPECT_EQ(f.host.sent[0].at(1), c.sent);
+    }
+}
+
+// A refill puts back what was entered and computes again what follows from
+// it with the instrument's figures as reloaded: its lot went from 10 to 100.
+// Quantity and price typed: the sum follows them (lot x price x quantity).
+// The sum typed last: it stays, and the quantity follows it.
+TEST(RefillLists, WhatTheFormComputesFollowsTheFiguresReloaded)
+{
+    const struct {
+        std::vector<std::pair<int, const char*>> typed;
+        const char* quantity;
+        const char* sum;
+        const char* pieces;
+    } kCases[] = {
+        {{{ids::kPrice, "144"}, {ids::kQuantity, "10"}}, "10", "144000", "= 1 000 (шт)"},
+        {{{ids::kQuantity, "10"}, {ids::kPrice, "144"}}, "10", "144000", "= 1 000 (шт)"},
+        {{{ids::kPrice, "144"}, {ids::kSum, "14400"}}, "1", "14400", "= 100 (шт)"},
+    };
+    for (const auto& c : kCases) {
+        RefillFixture f;
+        f.ServeSecurities({{"AAAA", "Alpha", "10"}, {"BBBB", "Beta", "10"}});
+        f.form.RefillLists();
+        f.Pick(ids::kSecurity, "Beta");
+        for (auto [id, text] : c.typed)
+            f.view.Type(f.form, id, text);
+        const std::string where = "last typed " + std::to_string(c.typed.back().first);
+        ASSERT_EQ(f.view.Text(ids::kSum), "14400") << where;
+        ASSERT_EQ(f.view.Text(ids::kQuantity), "10") << where;
+
+        f.ServeSecurities({{"AAAA", "Alpha", "10"}, {"BBBB", "Beta", "100"}});
+        f.form.RefillLists();
+        EXPECT_EQ(f.view.Text(ids::kLotSize), W("Размер лота: 100")) << where;
+        EXPECT_EQ(f.view.Text(ids::kPrice), "144") << where;
+        EXPECT_EQ(f.view.Text(ids::kQuantity), c.quantity) << where;
+        EXPECT_EQ(f.view.Text(ids::kSum), c.sum) << where;
+        EXPECT_EQ(f.view.Text(ids::kTotalPieces), W(c.pieces)) << where;
+    }
 }
 
 }  // namespace

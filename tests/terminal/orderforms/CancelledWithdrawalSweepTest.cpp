@@ -1,0 +1,243 @@
+// Every form with the common withdrawal, opened by F4 on an active order of
+// the demo client in the terminal as main puts it together: "&СНЯТЬ" asks
+// its question, the trading double is reconnected while it is open (the
+// reference reload's notice comes inside the question), and the question is
+// cancelled with Esc. The refill that comes once the question is done leaves
+// the form as the change it was: the action it shows, "ВВОД" and "&СНЯТЬ"
+// with their captions, and what is shown. "&СНЯТЬ" then withdraws the order
+// and "ВВОД" changes it, and nothing else ever reaches the double.
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/ui/WorkAtTop.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/tables/CTableData.h"
+#include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
+
+namespace kestra::orderforms::reloads {
+namespace {
+
+// An active order of the demo client in a table the terminal shows, and the
+// transactions its withdrawal and its change go out as.
+struct ActiveOrder {
+    const char* family;
+    const char* table;
+    const char* numberColumn;
+    const char* row;  // UTF-8, added to the table; null: the demo market's own
+    const char* number;
+    int kind;
+    const char* withdrawal;
+    const char* change;
+};
+
+const ActiveOrder kOrders[] = {
+    {"stock", "SHORDERS", "ETC_ORDERNO", nullptr, "900001", 0, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+    {"REPO with the central counterparty", "SHORDERS", "ETC_ORDERNO",
+     "900011^100600^O^B^EQRP^SU26^650^10^10^L01-00000F00^^10^^MC0000100000", "900011", 22, "WD_ORDER_BY_NUMBER",
+     "CHANGE_CCP_REPO_ORDER"},
+    {"addressed REPO with the central counterparty", "SHORDERS", "ETC_ORDERNO",
+     "900012^100700^O^B^PTRC^SU28^650^10^10^L01-00000F00^^10^^MC0000100000", "900012", 23, "WD_NEGDEAL",
+     "CHANGE_CCP_REPO_NEGDEAL"},
+    {"REPO with a basket", "SHORDERS", "ETC_ORDERNO",
+     "900013^100800^O^B^FBCB^GCOLLATERAL^650^10^10^L01-00000F00^^10^^MC0000100000", "900013", 24, "WD_NEGDEAL",
+     "CHANGE_BKT_REPO_NEGDEAL"},
+    {"negotiated deal", "SENDNEGDEALS", "ETC_ORDERNO",
+     "800021^100900^O^S^PSEQ^SU27^F0001^N21^Y1^10150^3^^^^^^L01-00000F00", "800021", 16, "WD_NEGDEAL",
+     "CHANGE_NEGDEAL"},
+    {"RTS", "QUOTE", "ID", "600031^O^B^123^Gazprom^100^1^C01^S01^M1^First^1^L^^^^^^1^^^^O", "600031", 13,
+     "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+    {"derivatives", "FO_SHORDERS", "ETC_ORDERNO", "700041^101000^O^B^FOBR^KDRZ4^150^2^L01-00000F00^MC0000100000",
+     "700041", 44, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+};
+
+// A firm's staff member, to whom every family's forms are open; after the
+// cancelled withdrawal the trader presses "ВВОД" or "&СНЯТЬ".
+struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInterface<std::tuple<ActiveOrder, int>> {
+    bool Firm() const override { return true; }
+    void EditMarket(testing::MarketData& market) override
+    {
+        ReferenceReloadsOnDouble::EditMarket(market);
+        if (!Active().row) return;
+        for (auto& table : market.tables)
+            if (table.name == Active().table) table.rows.push_back(FromUtf8(Active().row));
+    }
+    void SetUp() override
+    {
+        ReferenceReloadsOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        // The login's own reference notice is handled, and its refill done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); }, kWaitMs));
+    }
+    static const ActiveOrder& Active() { return std::get<0>(GetParam()); }
+    static int Button() { return std::get<1>(GetParam()); }
+    shell::CMainFrame* Frame() { return app->GetMainFrame(); }
+    COrderFrame* Window() { return window->Window(); }
+    OrderFormWidget* Form()
+    {
+        COrderFrame* w = Window();
+        return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
+    }
+    // F4 on the order's row of its table's window, as the trader gives it:
+    // the form on the order's change.
+    OrderFormWidget* ChangeTheOrder()
+    {
+        const ActiveOrder& o = Active();
+        app->ShowTableWindow(o.table);
+        int line = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                tablewindows::CBrokerDoc* doc = Doc(o.table);
+                if (!doc || !Model(o.table)) return false;
+                CTableData* t = doc->GetTable();
+                std::lock_guard lock(t->GetRowsLock());
+                for (int i = 0; i < t->GetView().GetCount() && line < 0; ++i) {
+                    const std::string* cell =
+                        t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName(o.numberColumn);
+                    if (cell && Trim(*cell) == o.number) line = i;
+                }
+                return line >= 0 && Model(o.table)->rowCount() > line;
+            },
+            kWaitMs))
+            << o.table << " shows no order " << o.number;
+        if (line < 0) return nullptr;
+        QApplication::setActiveWindow(Frame());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Frame()));
+        app->ActivateDocument(Doc(o.table));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Frame()->ActiveChild() == Doc(o.table)->GetFrame(); }, kWaitMs));
+        ui::GridView* grid = Doc(o.table)->GetView()->GetGrid();
+        grid->setCurrentIndex(grid->model()->index(line, 1));
+        grid->setFocus();
+        // An order window left from before shows a new order (a change is sent, or withdrawn).
+        if (Window()) {
+            EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionEnter);
+        }
+        QTest::keyClick(grid, Qt::Key_F4);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Window() && Window()->Order()->GetAction() == orders::kActionChange && Form(); }, kWaitMs))
+            << "F4 opened no form";
+        OrderFormWidget* form = Form();
+        if (!form) return nullptr;
+        EXPECT_EQ(Window()->Order()->GetKind(), o.kind);
+        EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
+        return form;
+    }
+    // The form's mode: the action it shows, the caption of each of its
+    // buttons, and the controls it shows.
+    static std::string ModeOf(OrderFormWidget& form)
+    {
+        std::string mode = "action \"" + form.Text(ids::kAction) + "\"";
+        for (auto [id, button] : NumberedControls<QAbstractButton>(form))
+            if (!button->isCheckable())
+                mode += "\n button " + std::to_string(id) + " \"" + FromUtf8(button->text().toStdString()) + "\"";
+        mode += "\n shown";
+        for (auto [id, control] : NumberedControls<QWidget>(form))
+            if (control->isVisibleTo(&form)) mode += " " + std::to_string(id);
+        return mode;
+    }
+    // The reconnect, with every row of the reference answer kept in reverse
+    // order, and its notice come.
+    void ReconnectAndAwaitTheNotice()
+    {
+        const unsigned notices = Frame()->ReferenceNotices();
+        for (const char* block : kChanging) {
+            std::vector<std::string> rows = v1[block];
+            std::reverse(rows.begin(), rows.end());
+            ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows(block, rows); }))
+                << block;
+        }
+        ASSERT_TRUE(Frame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() > notices; }, kWaitMs))
+            << "the reload's notice never came";
+    }
+    // The names of the transactions the double received since `from`.
+    std::vector<std::string> NamesSince(std::size_t from)
+    {
+        std::vector<std::string> names;
+        for (const testing::Transaction& t : ParsedByDouble(*group, from))
+            names.push_back(t.name);
+        return names;
+    }
+    // An order of another window, sent after the form's: what the form sent
+    // before it has reached the double once it has.
+    void SendAnOrderAfter(std::size_t mark)
+    {
+        orders::COrderData o(*services);
+        o.SetKind(0);
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
+                                                                        {"BuySell", "B"},
+                                                                        {"MarketLimit", "M"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "},
+                                                                        {"SecurityKey", "TQBRVLZV        "},
+                                                                        {"Volume", "1"}})
+            o.SetParam(name, std::string_view(value));
+        ASSERT_EQ(orders::SendOrder(o, orders->Sender(), false), orders::SendResult::Sent);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<testing::Transaction> read = ParsedByDouble(*group, mark);
+                return std::any_of(read.begin(), read.end(), [](const testing::Transaction& t) {
+                    return t.name == "ORDER" && t.Trimmed("Code") == "VLZV";
+                });
+            },
+            kWaitMs))
+            << "the order sent after never came";
+    }
+};
+
+TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
+{
+    const ActiveOrder& o = Active();
+    OrderFormWidget* form = ChangeTheOrder();
+    ASSERT_NE(form, nullptr);
+    // The change the trader means: another quantity.
+    if (auto* quantity = form->Control<QLineEdit>(ids::kQuantity); quantity && quantity->isEnabled())
+        ui::testing::Type(*form, ids::kQuantity, "2");
+    FillTheRest(*form, orders::OrderFormClassForKind(o.kind, *services), {}, o.kind);
+    const std::string before = ModeOf(*form);
+    ASSERT_TRUE(form->Control<QAbstractButton>(ids::kWithdraw)->isVisible()) << before;
+    ASSERT_TRUE(form->Control<QAbstractButton>(ids::kSend)->isEnabled()) << ProblemLine(*form);
+    const std::size_t mark = ReceivedCount(*group);
+    const unsigned refills = Window()->Refills();
+
+    std::string question;
+    script.OnDialog(IDD_SUBMIT, [this, &question](ui::Dialog& d) {
+        if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
+            question = FromUtf8(heading->property("text").toString().toStdString());
+        ReconnectAndAwaitTheNotice();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    ui::testing::Click(*form, ids::kWithdraw);
+    EXPECT_EQ(question.rfind(W("Снятие - "), 0), 0u) << question;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->Refills() > refills; }, kWaitMs))
+        << "the form was never refilled";
+    ASSERT_EQ(Form(), form);
+    EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(ModeOf(*form), before) << ProblemLine(*form);
+
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+    ASSERT_TRUE(form->Control<QAbstractButton>(Button())->isVisible());
+    ui::testing::Click(*form, Button());
+    SendAnOrderAfter(mark);
+    EXPECT_EQ(NamesSince(mark),
+              (std::vector<std::string>{Button() == ids::kWithdraw ? o.withdrawal : o.change, "ORDER"}));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, CancelledWithdrawal,
+                         ::testing::Combine(::testing::ValuesIn(kOrders),
+                                            ::testing::Values(ids::kSend, ids::kWithdraw)),
+                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
+                             return "Kind" + std::to_string(std::get<0>(info.param).kind) +
+                                    (std::get<1>(info.param) == ids::kSend ? "Changed" : "Withdrawn");
+                         });
+
+}  // namespace
+}  // namespace kestra::orderforms::reloads

@@ -1,0 +1,83 @@
+// The reference sets' reader/writer hold: a reload waits for the readers in,
+// keeps new ones out while it waits, and a reader in takes it again freely.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal/tables/ReferenceHold.h"
+
+namespace kestra::tables {
+namespace {
+
+void WaitUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        std::this_thread::yield();
+}
+
+// A window thread reading the sets (a refill that loads the form) takes the
+// hold again while a reload waits for it, where a wait would never end; any
+// other reader that comes meanwhile waits behind the reload.
+TEST(ReferenceHold, AReaderInTakesItAgainWhileAReloadWaitsAndNewReadersWaitBehindTheReload)
+{
+    ReferenceHold hold;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* what) {
+        std::lock_guard lock(orderLock);
+        order.emplace_back(what);
+    };
+    std::thread reload, reader;
+    {
+        ReferenceReading window(hold, true);
+        reload = std::thread([&] {
+            std::lock_guard reloading(hold);
+            note("reload");
+        });
+        WaitUntil([&] { return hold.ReloadUnderWay(); });
+        const ReferenceReading again(hold, false);
+        EXPECT_TRUE(again.Held()) << "the window's own hold was refused";
+        std::atomic<bool> refused{false};
+        std::thread([&] { refused = !ReferenceReading(hold, false).Held(); }).join();
+        EXPECT_TRUE(refused.load()) << "a new reader came in before the reload";
+        reader = std::thread([&] {
+            const ReferenceReading waited(hold, true);
+            note("reader");
+        });
+        WaitUntil([&] { return hold.ReadersWaiting() == 1; });
+        note("window lets go");
+    }
+    reload.join();
+    reader.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"window lets go", "reload", "reader"}));
+    EXPECT_FALSE(hold.ReloadUnderWay());
+    EXPECT_TRUE(ReferenceReading(hold, false).Held());
+}
+
+// A hold moved on is let go once, by its last owner.
+TEST(ReferenceHold, AMovedHoldIsLetGoOnce)
+{
+    ReferenceHold hold;
+    {
+        ReferenceReading first(hold, true);
+        ReferenceReading second(std::move(first));
+        ReferenceReading third = ReferenceReading::NotHeld();
+        EXPECT_FALSE(third.Held());
+        third = std::move(second);
+        EXPECT_TRUE(third.Held());
+    }
+    std::atomic<bool> reloaded{false};
+    std::thread([&] {
+        std::lock_guard reloading(hold);
+        reloaded = true;
+    }).join();
+    EXPECT_TRUE(reloaded.load());
+}
+
+}  // namespace
+}  // namespace kestra::tables
