@@ -345,15 +345,21 @@ void DerivativesAddressPresenter::OnCommand(int id)
 void DerivativesAddressPresenter::OnTextChanged(int id)
 {
     if (!Order()) return;
-    const ExactNumber lot = LotOf(*Order());
     if (id == fo::kMatchRef) {
         UpdateControls();
         return;
     }
     if (m_view.Focused() != id) return;
+    if (id == ids::kQuantity || id == ids::kPrice || id == ids::kSum) NoteTyped(id);
+    FollowTyped(id);
+    UpdateControls();
+}
+
+void DerivativesAddressPresenter::FollowTyped(int id)
+{
+    const ExactNumber lot = LotOf(*Order());
     if (id != ids::kSum && !SumInputsFit(m_view)) {
         m_view.SetText(ids::kSum, "");
-        UpdateControls();
         return;
     }
     const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
@@ -372,7 +378,15 @@ void DerivativesAddressPresenter::OnTextChanged(int id)
     } else if (id == ids::kSum && !s.IsZero() && p.Positive()) {
         SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
     }
-    UpdateControls();
+}
+
+void DerivativesAddressPresenter::DeriveAgain()
+{
+    m_view.SetText(fo::kLotSize, LotOf(*Order()).WholeText());
+    // Nothing typed: as a choice of the instrument has them, by the price's rule.
+    RunTypedAgain(
+        {{ids::kQuantity, [this] { FollowTyped(ids::kQuantity); }}, {ids::kSum, [this] { FollowTyped(ids::kSum); }}},
+        [this] { FollowTyped(ids::kPrice); });
 }
 
 void DerivativesAddressPresenter::EnablePartner()
@@ -440,16 +454,7 @@ void DerivativesAddressPresenter::OnInstrumentChanged()
     DefineNumber(ids::kSum, "Сумма", {0, false, 16});
     m_view.SetText(fo::kLotSize, LotOf(o).WholeText());
     UpdateControls();
-    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
-    if (!SumInputsFit(m_view)) {
-        m_view.SetText(ids::kSum, "");
-        return;
-    }
-    if (p.IsZero()) return;
-    if (q.Positive())
-        SetWhole(m_view, ids::kSum, (q * p * LotOf(o)).Ceil());
-    else if (s.Positive())
-        SetWhole(m_view, ids::kQuantity, (s / (p * LotOf(o))).Floor());
+    FollowTyped(ids::kPrice);
 }
 
 void DerivativesAddressPresenter::UpdateControls()

@@ -88,8 +88,15 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 45; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
 
+protected:
+    // The lot shown, and quantity, price and sum as the one typed last has them.
+    void DeriveAgain() override;
+
 private:
     void OnInstrumentChanged();
+    // The rule of the quantity, price or sum `id` the trader typed: the
+    // others follow it.
+    void FollowTyped(int id);
     void EnablePartner();
     std::vector<std::string> m_firmCodes;
 };

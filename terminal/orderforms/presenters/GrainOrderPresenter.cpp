@@ -202,10 +202,17 @@ void GrainOrderPresenter::PushRadios()
 
 void GrainOrderPresenter::OnInstrument()
 {
-    COrderData& o = *Order();
-    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
-    m_view.SetText(gn::kLot, std::to_string(o.GetLotSize()) + W(" тонн"));
+    orders::OnSecuritySelected(*Order(), m_view.Combo(ids::kSecurity));
+    ShowLot();
     UpdateControls();
+}
+
+void GrainOrderPresenter::ShowLot() { m_view.SetText(gn::kLot, std::to_string(Order()->GetLotSize()) + W(" тонн")); }
+
+void GrainOrderPresenter::DeriveAgain()
+{
+    ShowLot();
+    ComputeSum();
 }
 
 void GrainOrderPresenter::OnElevator()

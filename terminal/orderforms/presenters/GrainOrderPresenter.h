@@ -57,6 +57,10 @@ public:
     int DeliveryCondition() const { return m_condition; }
     std::int64_t DeliveryDate() const { return m_date; }
 
+protected:
+    // The lot shown and the sum computed again from the lots and price kept.
+    void DeriveAgain() override;
+
 private:
     void FillPartners(const std::string& current);
     void FillElevators(const std::string& current);
@@ -64,6 +68,7 @@ private:
     void PullRadios();
     void PushRadios();
     void OnInstrument();
+    void ShowLot();
     void OnElevator();
     void ComputeSum();
 

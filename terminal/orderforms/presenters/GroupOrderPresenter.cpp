@@ -166,6 +166,7 @@ void GroupOrderPresenter::ExclusiveChecks()
 void GroupOrderPresenter::OnTextChanged(int id)
 {
     if (!Order() || m_view.Focused() != id) return;
+    if (id == ids::kPrice || id == ids::kSum || id == ids::kQuantity) NoteTyped(id);
     switch (id) {
     case ids::kPrice:
         if (!m_repo) PriceRule();
@@ -258,14 +259,35 @@ void GroupOrderPresenter::InstrumentChosen()
     const bool instrumentWasGone = o.NothingChosen("SecurityKey");
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     if (instrumentWasGone && !o.NothingChosen("SecurityKey")) o.ChoiceMade("Strategy");
-    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()));
     m_controls.SetDecimals(ids::kPrice, std::max(0, o.GetPriceStepExponent() + o.GetDecimals()));
+    ShowFigures();
     if (m_repo) {
-        m_view.SetText(g::kBasePrice, o.GetBasePriceText());
         if (Leading() == ids::kSum) SumRule();
         if (Leading() == ids::kQuantity) QuantityRule();
     }
     FillStrategies();
+}
+
+void GroupOrderPresenter::ShowFigures()
+{
+    const COrderData& o = *Order();
+    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()));
+    if (m_repo) m_view.SetText(g::kBasePrice, o.GetBasePriceText());
+}
+
+void GroupOrderPresenter::DeriveAgain()
+{
+    ShowFigures();
+    // The REPO form's estimate follows the side that leads; the other form's
+    // values follow the one typed last. Either way, nothing typed: the
+    // quantity's rule, as the load has it.
+    if (m_repo && Leading() == ids::kSum)
+        SumRule();
+    else if (m_repo)
+        QuantityRule();
+    else
+        RunTypedAgain({{ids::kPrice, [this] { PriceRule(); }}, {ids::kSum, [this] { SumRule(); }}},
+                      [this] { QuantityRule(); });
 }
 
 void GroupOrderPresenter::LoadFromOrder()

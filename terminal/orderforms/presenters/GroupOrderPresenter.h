@@ -55,6 +55,11 @@ public:
     // The instrument and its strategy; the portfolios are the user's own groups.
     std::vector<RowList> RowLists() const override;
 
+protected:
+    // The lot (and base price) shown, and quantity, price and sum as the one
+    // typed last has them (the REPO form: as the one that leads).
+    void DeriveAgain() override;
+
 private:
     bool Market() const { return m_view.Checked(ids::kMarket); }
     bool Sell() const { return m_view.Checked(ids::kSell); }
@@ -70,6 +75,8 @@ private:
     void QuantityRule();
     void ShareRule(int id);
     void InstrumentChosen();
+    // The chosen instrument's lot and, in the REPO form, its base price.
+    void ShowFigures();
     void FillStrategies();
     void StrategyChosen();
     void FillPortfolios(const std::string& chosen);

@@ -177,14 +177,30 @@ void RepoCcpPresenter::OnInstrument()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
-    m_view.SetText(r::kLot, std::to_string(o.GetLotSize()));
-    m_view.SetText(r::kBasePrice, o.GetBasePriceText());
+    ShowFigures();
     m_controls.SetRateRule(9, std::max(0, o.GetDecimals()));
     // The estimate follows the new instrument's figures.
     if (Mark() == ids::kQuantity && !m_view.Text(ids::kQuantity).empty()) QuantityTyped();
     if (Mark() == ids::kSum && !m_view.Text(ids::kSum).empty()) SumTyped();
     orders::FillCcpRepoSecurityCombo(o, m_view.Combo(r::kBasket));
     UpdateControls();
+}
+
+void RepoCcpPresenter::ShowFigures()
+{
+    const COrderData& o = *Order();
+    m_view.SetText(r::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(r::kBasePrice, o.GetBasePriceText());
+}
+
+void RepoCcpPresenter::DeriveAgain()
+{
+    ShowFigures();
+    // An estimate shown follows the figures; the form shows none where its
+    // load after a send copied the values alone, and a refill adds none.
+    const bool quantity = !m_view.Text(ids::kQuantity).empty(), sum = !m_view.Text(ids::kSum).empty();
+    if (Mark() == ids::kQuantity && quantity && sum) QuantityTyped();
+    if (Mark() == ids::kSum && sum && quantity) SumTyped();
 }
 
 void RepoCcpPresenter::UpdateControls()

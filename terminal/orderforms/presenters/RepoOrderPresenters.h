@@ -96,12 +96,17 @@ public:
 protected:
     // A refill fills the lists anew, as a first load does.
     void ReloadLists() override;
+    // The lot and base price shown, and the estimate shown of quantity or
+    // sum from the one typed last.
+    void DeriveAgain() override;
 
 private:
     bool IsMarket() const { return m_view.Checked(ids::repo::kMarket); }
     int Mark() const;
     void FillLists();
     void OnInstrument();
+    // The chosen instrument's lot and base price.
+    void ShowFigures();
     void QuantityTyped();
     void SumTyped();
     void LoadValues();

@@ -115,8 +115,9 @@ void RtsOrderPresenter::LoadFromOrder()
     OnClient();
     OnInstrument();
     QuantityChanged();
-    UpdateControls();
+    // The kind's layout first: "ВВОД" waits only for the edits the kind enables.
     ApplyKindLayout(false);
+    UpdateControls();
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     OnActionChanged();

@@ -159,50 +159,59 @@ int SwapOrderPresenter::RateDecimals() const
 void SwapOrderPresenter::OnInstrument()
 {
     COrderData& o = *Order();
-    orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
-    orders::OnSecuritySelected(o, combo);
+    orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
+    const MarketRow market = ShowFigures();
+    if (market.found && m_addressed) {
+        if (!m_loading) m_view.SetText(sw::kBaseRate, market.basePrice);
+        if (!market.settleCode.empty()) deal::SelectSettleCode(o, m_view.Combo(sw::kSettleCode), market.settleCode);
+    }
+    Recompute();
+    UpdateControls();
+}
+
+SwapOrderPresenter::MarketRow SwapOrderPresenter::ShowFigures()
+{
+    const COrderData& o = *Order();
     m_view.SetText(sw::kLot, std::to_string(o.GetLotSize()));
     orders::OrderServices& services = o.Services();
     const CTRowSet* securities = services.ReferenceSet("securities");
     std::string key, code;
     if (securities) {
         std::lock_guard lock(securities->GetRowsLock());
-        if (const CTRow* row = rows::Chosen(combo, securities)) {
+        if (const CTRow* row = rows::Chosen(m_view.Combo(ids::kSecurity), securities)) {
             key = row->GetKey();
             code = row->GetDisplayTextByName("etc_seccode");
         }
     }
-    if (!key.empty()) {
-        // USD000TODTOM trades dollars for roubles: "000" stands for the rouble.
-        m_currency1 = code.substr(0, std::min<std::size_t>(3, code.size()));
-        m_currency2 = code.size() > 3 ? code.substr(3, 3) : std::string();
-        if (m_currency2 == "000") m_currency2 = "RUB";
-        for (int id : {sw::kCurrency1, sw::kFinalCurrency1})
-            m_view.SetText(id, m_currency1);
-        for (int id : {sw::kCurrency2, sw::kFinalCurrency2})
-            m_view.SetText(id, m_currency2);
-        if (const CTRowSet* table = services.ServerTable("SECURITIES")) {
-            std::string basePrice, settleCode;
-            bool found = false;
-            {
-                std::lock_guard lock(table->GetRowsLock());
-                if (const CTRow* row = table->FindRow(key)) {
-                    found = true;
-                    basePrice = row->GetDisplayTextByName("ETC_BASEPRICE");
-                    settleCode = Trim(row->GetDisplayTextByName("ETC_SETTLECODE"));
-                }
-            }
-            if (found && !m_addressed) {
-                m_base = ExactNumber::Parse(basePrice);
-            } else if (found) {
-                m_view.SetText(sw::kBasePrice, basePrice);
-                if (!m_loading) m_view.SetText(sw::kBaseRate, basePrice);
-                if (!settleCode.empty()) deal::SelectSettleCode(o, m_view.Combo(sw::kSettleCode), settleCode);
-            }
+    MarketRow market;
+    if (key.empty()) return market;
+    // USD000TODTOM trades dollars for roubles: "000" stands for the rouble.
+    m_currency1 = code.substr(0, std::min<std::size_t>(3, code.size()));
+    m_currency2 = code.size() > 3 ? code.substr(3, 3) : std::string();
+    if (m_currency2 == "000") m_currency2 = "RUB";
+    for (int id : {sw::kCurrency1, sw::kFinalCurrency1})
+        m_view.SetText(id, m_currency1);
+    for (int id : {sw::kCurrency2, sw::kFinalCurrency2})
+        m_view.SetText(id, m_currency2);
+    if (const CTRowSet* table = services.ServerTable("SECURITIES")) {
+        std::lock_guard lock(table->GetRowsLock());
+        if (const CTRow* row = table->FindRow(key)) {
+            market.found = true;
+            market.basePrice = row->GetDisplayTextByName("ETC_BASEPRICE");
+            market.settleCode = Trim(row->GetDisplayTextByName("ETC_SETTLECODE"));
         }
     }
+    if (market.found && !m_addressed)
+        m_base = ExactNumber::Parse(market.basePrice);
+    else if (market.found)
+        m_view.SetText(sw::kBasePrice, market.basePrice);
+    return market;
+}
+
+void SwapOrderPresenter::DeriveAgain()
+{
+    ShowFigures();
     Recompute();
-    UpdateControls();
 }
 
 ExactNumber SwapOrderPresenter::BaseRate() const

@@ -62,7 +62,17 @@ public:
     // "ВВОД": the confirmation of both parts when orders are confirmed, then the send.
     void SubmitSwap();
 
+protected:
+    // The instrument's figures shown and both parts' amounts computed again
+    // from the quantity, price and base rate kept.
+    void DeriveAgain() override;
+
 private:
+    // The instrument's row of the market's table "SECURITIES".
+    struct MarketRow {
+        bool found = false;
+        std::string basePrice, settleCode;
+    };
     int Kind() const { return m_addressed ? 43 : 42; }
     // +1 for "&Купить/Продать", -1 for "&Продать/Купить".
     int Direction() const { return m_view.Checked(ids::kSell) ? 1 : -1; }
@@ -72,6 +82,10 @@ private:
     int RateDecimals() const;
     void FillPartners();
     void OnInstrument();
+    // Shows the chosen instrument's lot, currencies and (kind 43) base price,
+    // and takes its base rate (kind 42); its market row, which a choice of
+    // the instrument takes more from.
+    MarketRow ShowFigures();
     void Recompute();
     // An edit of an addressed order under confirmation makes it a new entry.
     void ConfirmationBecomesEntry();

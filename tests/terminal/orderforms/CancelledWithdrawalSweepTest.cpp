@@ -5,7 +5,8 @@
 // cancelled with Esc. The refill that comes once the question is done leaves
 // the form as the change it was: the action it shows, "ВВОД" and "&СНЯТЬ"
 // with their captions, and what is shown. "&СНЯТЬ" then withdraws the order
-// and "ВВОД" changes it, and nothing else ever reaches the double.
+// and "ВВОД" changes it, and nothing else ever reaches the double. And an
+// RTS order's change, whose row gives every value, goes out as it opens.
 #include <QAbstractButton>
 #include <QApplication>
 
@@ -36,6 +37,15 @@ struct ActiveOrder {
     const char* change;
 };
 
+const ActiveOrder kRtsOrder = {"RTS",
+                               "QUOTE",
+                               "ID",
+                               "600031^O^B^123^Gazprom^100^1^C01^S01^M1^First^1^L^^^^^^1^^^^O",
+                               "600031",
+                               13,
+                               "WD_ORDER_BY_NUMBER",
+                               "CHANGE_ORDER"};
+
 const ActiveOrder kOrders[] = {
     {"stock", "SHORDERS", "ETC_ORDERNO", nullptr, "900001", 0, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
     {"REPO with the central counterparty", "SHORDERS", "ETC_ORDERNO",
@@ -50,8 +60,7 @@ const ActiveOrder kOrders[] = {
     {"negotiated deal", "SENDNEGDEALS", "ETC_ORDERNO",
      "800021^100900^O^S^PSEQ^SU27^F0001^N21^Y1^10150^3^^^^^^L01-00000F00", "800021", 16, "WD_NEGDEAL",
      "CHANGE_NEGDEAL"},
-    {"RTS", "QUOTE", "ID", "600031^O^B^123^Gazprom^100^1^C01^S01^M1^First^1^L^^^^^^1^^^^O", "600031", 13,
-     "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+    kRtsOrder,
     {"derivatives", "FO_SHORDERS", "ETC_ORDERNO", "700041^101000^O^B^FOBR^KDRZ4^150^2^L01-00000F00^MC0000100000",
      "700041", 44, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
 };
@@ -237,6 +246,34 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, CancelledWithdrawal,
                          [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
                              return "Kind" + std::to_string(std::get<0>(info.param).kind) +
                                     (std::get<1>(info.param) == ids::kSend ? "Changed" : "Withdrawn");
+                         });
+
+// F4 on an active RTS order opens its change ready to go, as the order's row
+// gives every value it needs: "ВВОД" is enabled as the form opens, before
+// anything is typed, and sends the change of that order.
+struct OpenedByF4 : CancelledWithdrawal {};
+
+TEST_P(OpenedByF4, TheChangeGoesOutAsTheFormOpens)
+{
+    const ActiveOrder& o = Active();
+    OrderFormWidget* form = ChangeTheOrder();
+    ASSERT_NE(form, nullptr);
+    auto* send = form->Control<QAbstractButton>(ids::kSend);
+    ASSERT_NE(send, nullptr);
+    EXPECT_TRUE(send->isEnabled()) << ProblemLine(*form);
+    const std::size_t mark = ReceivedCount(*group);
+    script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) { ui::testing::Click(d, ui::IDOK); });
+    ui::testing::Click(*form, ids::kSend);
+    SendAnOrderAfter(mark);
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, mark);
+    ASSERT_EQ(NamesSince(mark), (std::vector<std::string>{o.change, "ORDER"}));
+    EXPECT_NE(read[0].text.find(o.number), std::string::npos) << read[0].text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rts, OpenedByF4, ::testing::Values(std::tuple<ActiveOrder, int>{kRtsOrder, ids::kSend}),
+                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
+                             return "Kind" + std::to_string(std::get<0>(info.param).kind);
                          });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the instrument's lot has grown from 10 to 100: the refill keeps the
 // quantity and the price typed and computes the rest again from them with
 // the new lot (lot x price x quantity), on the form and in its confirmation.
+// The same for a REPO order with the central counterparty, whose sum is
+// estimated from the quantity typed and the instrument's base price.
 #include <QLabel>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
@@ -41,14 +44,34 @@ struct LotGrows : OrderFormsOnDouble {
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->GetMainFrame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); },
                                     kWaitMs));
     }
+    // The instruments again, the one of the board and code of `utf8` as it
+    // gives it.
+    std::vector<std::string> WithRow(const char* utf8) const
+    {
+        const std::string changed = FromUtf8(utf8);
+        const auto boardAndCode = [](const std::string& row) {
+            const std::size_t board = row.find('^'), name = row.find('^', board + 1);
+            return row.substr(0, board) + row.substr(name, row.find('^', name + 1) - name);
+        };
+        std::vector<std::string> rows = securities;
+        for (std::string& row : rows)
+            if (boardAndCode(row) == boardAndCode(changed)) row = changed;
+        return rows;
+    }
     // The instruments again, Кедр-Энерго's lot 100.
     std::vector<std::string> WithTheLotGrown() const
     {
-        std::vector<std::string> rows = securities;
-        for (std::string& row : rows)
-            if (row.starts_with("TQBR^") && row.find("^KDRE^") != std::string::npos)
-                row = FromUtf8("TQBR^Акции^KDRE^Кедр-Энерго^100^0.01^2^36000^67200^1^145.30");
-        return rows;
+        return WithRow("TQBR^Акции^KDRE^Кедр-Энерго^100^0.01^2^36000^67200^1^145.30");
+    }
+    // The double reconnected with `rows` as its instruments, and the form's
+    // refill done.
+    void ReconnectWith(const std::vector<std::string>& rows, COrderFrame& window)
+    {
+        const unsigned refills = window.Refills();
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", rows); }));
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Refills() > refills; }, kWaitMs))
+            << "the form was never refilled";
     }
     std::string Label(OrderFormWidget& form, int id)
     {
@@ -69,11 +92,8 @@ TEST_F(LotGrows, TheRefillComputesTheSumAndPiecesAgainFromTheQuantityAndPriceTyp
     ASSERT_EQ(Label(*form, ids::kLotSize), W("Размер лота: 10"));
     ASSERT_EQ(Digits(form->Text(ids::kSum)), "14400");
 
-    const unsigned refills = window->Refills();
-    ASSERT_TRUE(
-        group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", WithTheLotGrown()); }));
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Refills() > refills; }, kWaitMs)) << "the form was never refilled";
+    ReconnectWith(WithTheLotGrown(), *window);
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(Label(*form, ids::kLotSize), W("Размер лота: 100"));
     EXPECT_EQ(form->Text(ids::kQuantity), "10");
@@ -93,6 +113,44 @@ TEST_F(LotGrows, TheRefillComputesTheSumAndPiecesAgainFromTheQuantityAndPriceTyp
     ui::testing::Click(*form, ids::kSend);
     EXPECT_NE(std::find(confirmed.begin(), confirmed.end(), W("Сумма=144000")), confirmed.end());
     EXPECT_NE(std::find(confirmed.begin(), confirmed.end(), W("Всего (шт)=1000")), confirmed.end());
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A REPO order with the central counterparty on an instrument of lot 10 and
+// base price 300, whose lot grows to 100.
+struct RepoLotGrows : LotGrows {
+    void EditMarket(testing::MarketData& market) override
+    {
+        Reference(market, "securities")
+            .rows.push_back(FromUtf8("EQRP^РЕПО с ЦК^SU26^OFZ26^10^0.01^2^36000^67200^1000^300"));
+        Reference(market, "boards").rows.push_back(FromUtf8("EQRP^РЕПО с ЦК^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        LotGrows::EditMarket(market);
+    }
+};
+
+// The quantity typed: the sum is estimated from it as lot x base price x
+// quantity, with a tilde and two decimals, before and after the lot grows.
+TEST_F(RepoLotGrows, TheRefillEstimatesTheSumAgainFromTheQuantityTyped)
+{
+    auto* form = Open(22);
+    ASSERT_NE(form, nullptr);
+    COrderFrame* window = this->window->Window();
+    ASSERT_NE(window, nullptr);
+    const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - РЕПО с ЦК");
+    ASSERT_GE(ofz, 0);
+    ui::testing::Choose(*form, ids::kSecurity, ofz);
+    ui::testing::Type(*form, ids::kQuantity, "10");
+    ASSERT_EQ(Label(*form, ids::repo::kLot), "10");
+    ASSERT_EQ(Label(*form, ids::repo::kBasePrice), "300");
+    ASSERT_EQ(Digits(form->Text(ids::kSum)), "~30000.00");
+
+    ReconnectWith(WithRow("EQRP^РЕПО с ЦК^SU26^OFZ26^100^0.01^2^36000^67200^1000^300"), *window);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(form->Text(ids::kSecurity), W("OFZ26 - РЕПО с ЦК"));
+    EXPECT_EQ(Label(*form, ids::repo::kLot), "100");
+    EXPECT_EQ(form->Text(ids::kQuantity), "10");
+    EXPECT_EQ(Digits(form->Text(ids::kSum)), "~300000.00");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -1,19 +1,29 @@
 // An open form whose reference tables reload: its lists are refilled and
 // each choice is kept by its row's key; a choice whose row is gone is
 // cleared and named, and nothing is sent or pocketed for it until the user
-// chooses again. The stock form's presenter over the real order model.
+// chooses again; what a form computes from an instrument's figures follows
+// the figures reloaded. The stock form's presenter, and one of each family
+// that computes from an instrument's figures, over the real order model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Cp1251.h"
+#include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "terminal/orderforms/presenters/GroupOrderPresenter.h"
+#include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/orderforms/presenters/SwapOrderPresenter.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -454,40 +464,182 @@ TEST(RefillLists, AWithdrawalCancelledWhileTheListsReloadLeavesTheChangeFormAsIt
     }
 }
 
+// The parts of the REPO, group and swap forms beyond the common controls:
+// nothing the refill's figures depend on.
+struct FamilyControls : IRepoFormControls, IGroupFormControls, ISwapConfirmation {
+    void SetSpinPosition(int) override {}
+    void SetRateRule(int, int) override {}
+    void SetReadOnly(int, bool) override {}
+    void EditAccountGroups() override {}
+    void SetDecimals(int, int) override {}
+    bool ConfirmSwap(const std::string&, const std::string&, const std::string&, const std::string&) override
+    {
+        return true;
+    }
+};
+
+// A form family: an order kind it serves and its presenter.
+struct Family {
+    const char* name;
+    int kind;
+    std::function<std::unique_ptr<OrderFormPresenter>(test::FakeView&, test::FakeHost&, FamilyControls&)> make;
+};
+
+template <class Presenter, class... Args>
+Family Of(const char* name, int kind, Args... args)
+{
+    return {name, kind, [=](test::FakeView& view, test::FakeHost& host, FamilyControls& controls) {
+                if constexpr (std::is_constructible_v<Presenter, test::FakeView&, test::FakeHost&, FamilyControls&,
+                                                      Args...>)
+                    return std::unique_ptr<OrderFormPresenter>(
+                        std::make_unique<Presenter>(view, host, controls, args...));
+                else
+                    return std::unique_ptr<OrderFormPresenter>(std::make_unique<Presenter>(view, host, args...));
+            }};
+}
+
+const Family kStock = Of<StockOrderPresenter>("stock", 0);
+const Family kRepoCcp = Of<RepoCcpPresenter>("REPO with the central counterparty", 22);
+const Family kGroup = Of<GroupOrderPresenter>("group", 3, false);
+const Family kGroupRepo = Of<GroupOrderPresenter>("group REPO with the central counterparty", 4, true);
+const Family kSwap = Of<SwapOrderPresenter>("swap", 42, false);
+const Family kDerivativesAddressed = Of<DerivativesAddressPresenter>("derivatives addressed", 45);
+const Family kGrain = Of<GrainOrderPresenter>("grain", 31);
+
+// A form of the family over one instrument, Beta (base price 144), whose lot
+// a reload changes, and one client.
+struct FiguresFixture {
+    test::AllBoardsServices services;
+    COrderData order{services};
+    test::FakeView view;
+    test::FakeHost host;
+    FamilyControls controls;
+    std::unique_ptr<OrderFormPresenter> form;
+    std::string securities;
+
+    explicit FiguresFixture(const Family& family) : securities(orders::SecurityListSet(family.kind))
+    {
+        services.role = "FIRMA";
+        MakeTable(services.referenceSets, securities,
+                  {{"etc_seccode"}, {"etc_shortname"}, {"etc_lotsize"}, {"baseprice"}});
+        ServeLot("10");
+        const orders::ClientListTable clients = orders::ClientListOf(family.kind);
+        CTRowSet& accounts =
+            MakeTable(services.referenceSets, std::string(clients.set),
+                      {{std::string(clients.idColumn)}, {"membername"}, {std::string(clients.accountColumn)}});
+        AddRow(accounts, "C1L01",
+               {{std::string(clients.idColumn), "C1"},
+                {"membername", "First"},
+                {std::string(clients.accountColumn), "L01"}})
+            .SetMark(1);
+        host.order = &order;
+        order.SetKind(family.kind);
+        form = family.make(view, host, controls);
+        form->InitialUpdate();
+        const orders::IOrderCombo& instruments = view.combos[ids::kSecurity];
+        for (int i = 0; i < instruments.Count(); ++i)
+            if (instruments.ItemKey(i) == Key("BBBB")) view.Pick(*form, ids::kSecurity, i);
+    }
+    // The instruments as a reload leaves them, Beta's lot `lot`.
+    void ServeLot(const char* lot)
+    {
+        CTRowSet& set = *services.referenceSets[securities];
+        set.Clear();
+        for (auto [code, name] : {std::pair{"AAAA", "Alpha"}, {"BBBB", "Beta"}})
+            AddRow(set, Key(code),
+                   {{"etc_seccode", code}, {"etc_shortname", name}, {"etc_lotsize", lot}, {"baseprice", "144"}})
+                .SetMark(1);
+    }
+};
+
 // A refill puts back what was entered and computes again what follows from
 // it with the instrument's figures as reloaded: its lot went from 10 to 100.
-// Quantity and price typed: the sum follows them (lot x price x quantity).
-// The sum typed last: it stays, and the quantity follows it.
+// What the trader typed last stays, and what the form computes follows it
+// as it did when it was typed, in each family by its own rule:
+// - stock, group and derivatives addressed: the sum is lot x price x
+//   quantity, the quantity of a typed sum is what that sum buys;
+// - REPO with the central counterparty, alone or for a group: the sum is
+//   estimated as lot x base price x quantity ("~" and two decimals), the
+//   quantity of a typed sum as whole lots;
+// - swap: the first currency moves by quantity x lot, the second by that
+//   many times the rate (the base rate plus the price: 0 + 2);
+// - grain: the sum is lot x lots x price, the lot shown in tonnes.
 TEST(RefillLists, WhatTheFormComputesFollowsTheFiguresReloaded)
 {
+    namespace r = ids::repo;
+    namespace g = ids::grp;
+    namespace sw = ids::swap;
+    namespace gn = ids::grain;
+    using Texts = std::vector<std::pair<int, const char*>>;
+    // Ten lots of 100 at 144.
+    const Texts stockTenLots = {
+        {ids::kLotSize, "Размер лота: 100"}, {ids::kSum, "144000"}, {ids::kTotalPieces, "= 1 000 (шт)"}};
     const struct {
-        std::vector<std::pair<int, const char*>> typed;
-        const char* quantity;
-        const char* sum;
-        const char* pieces;
+        const Family& family;
+        Texts typed;
+        Texts before;  // lot 10
+        Texts after;   // lot 100, besides what was typed
     } kCases[] = {
-        {{{ids::kPrice, "144"}, {ids::kQuantity, "10"}}, "10", "144000", "= 1 000 (шт)"},
-        {{{ids::kQuantity, "10"}, {ids::kPrice, "144"}}, "10", "144000", "= 1 000 (шт)"},
-        {{{ids::kPrice, "144"}, {ids::kSum, "14400"}}, "1", "14400", "= 100 (шт)"},
+        {kStock, {{ids::kPrice, "144"}, {ids::kQuantity, "10"}}, {{ids::kSum, "14400"}}, stockTenLots},
+        {kStock, {{ids::kQuantity, "10"}, {ids::kPrice, "144"}}, {{ids::kSum, "14400"}}, stockTenLots},
+        {kStock,
+         {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
+         {{ids::kQuantity, "10"}},
+         {{ids::kLotSize, "Размер лота: 100"}, {ids::kQuantity, "1"}, {ids::kTotalPieces, "= 100 (шт)"}}},
+        {kRepoCcp,
+         {{ids::kQuantity, "10"}},
+         {{r::kLot, "10"}, {r::kBasePrice, "144"}, {ids::kSum, "~14400.00"}},
+         {{r::kLot, "100"}, {r::kBasePrice, "144"}, {ids::kSum, "~144000.00"}}},
+        {kRepoCcp, {{ids::kSum, "14400"}}, {{ids::kQuantity, "~10"}}, {{r::kLot, "100"}, {ids::kQuantity, "~1"}}},
+        {kGroup,
+         {{ids::kPrice, "144"}, {ids::kQuantity, "10"}},
+         {{g::kLot, "10"}, {ids::kSum, "14400"}},
+         {{g::kLot, "100"}, {ids::kSum, "144000"}}},
+        {kGroup,
+         {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
+         {{ids::kQuantity, "10"}},
+         {{g::kLot, "100"}, {ids::kQuantity, "1"}}},
+        {kGroupRepo,
+         {{ids::kQuantity, "10"}},
+         {{g::kLot, "10"}, {g::kBasePrice, "144"}, {ids::kSum, "~14400.00"}},
+         {{g::kLot, "100"}, {g::kBasePrice, "144"}, {ids::kSum, "~144000.00"}}},
+        {kGroupRepo, {{ids::kSum, "14400"}}, {{ids::kQuantity, "~10"}}, {{g::kLot, "100"}, {ids::kQuantity, "~1"}}},
+        {kSwap,
+         {{ids::kQuantity, "10"}, {ids::kPrice, "2"}},
+         {{sw::kLot, "10"}, {sw::kFirstAmount1, "-100"}, {sw::kSecondAmount1, "100"}, {sw::kSecondAmount2, "-200"}},
+         {{sw::kLot, "100"},
+          {sw::kFirstAmount1, "-1 000"},
+          {sw::kSecondAmount1, "1 000"},
+          {sw::kSecondAmount2, "-2 000"}}},
+        {kDerivativesAddressed,
+         {{ids::kPrice, "144"}, {ids::kQuantity, "10"}},
+         {{ids::fo::kLotSize, "10"}, {ids::kSum, "14400"}},
+         {{ids::fo::kLotSize, "100"}, {ids::kSum, "144000"}}},
+        {kDerivativesAddressed,
+         {{ids::kPrice, "144"}, {ids::kSum, "14400"}},
+         {{ids::kQuantity, "10"}},
+         {{ids::fo::kLotSize, "100"}, {ids::kQuantity, "1"}}},
+        {kGrain,
+         {{gn::kPrice, "144"}, {gn::kLots, "10"}},
+         {{gn::kLot, "10 тонн"}, {gn::kSum, "14400"}},
+         {{gn::kLot, "100 тонн"}, {gn::kSum, "144000"}}},
     };
     for (const auto& c : kCases) {
-        RefillFixture f;
-        f.ServeSecurities({{"AAAA", "Alpha", "10"}, {"BBBB", "Beta", "10"}});
-        f.form.RefillLists();
-        f.Pick(ids::kSecurity, "Beta");
+        FiguresFixture f(c.family);
         for (auto [id, text] : c.typed)
-            f.view.Type(f.form, id, text);
-        const std::string where = "last typed " + std::to_string(c.typed.back().first);
-        ASSERT_EQ(f.view.Text(ids::kSum), "14400") << where;
-        ASSERT_EQ(f.view.Text(ids::kQuantity), "10") << where;
+            f.view.Type(*f.form, id, text);
+        const std::string where = std::string(c.family.name) + ", last typed " + std::to_string(c.typed.back().first);
+        ASSERT_EQ(f.view.Text(ids::kSecurity), "Beta") << where;
+        for (auto [id, text] : c.before)
+            ASSERT_EQ(f.view.Text(id), W(text)) << where << ": " << id << " with lot 10";
 
-        f.ServeSecurities({{"AAAA", "Alpha", "10"}, {"BBBB", "Beta", "100"}});
-        f.form.RefillLists();
-        EXPECT_EQ(f.view.Text(ids::kLotSize), W("Размер лота: 100")) << where;
-        EXPECT_EQ(f.view.Text(ids::kPrice), "144") << where;
-        EXPECT_EQ(f.view.Text(ids::kQuantity), c.quantity) << where;
-        EXPECT_EQ(f.view.Text(ids::kSum), c.sum) << where;
-        EXPECT_EQ(f.view.Text(ids::kTotalPieces), W(c.pieces)) << where;
+        f.ServeLot("100");
+        f.form->RefillLists();
+        EXPECT_EQ(f.view.Text(ids::kSecurity), "Beta") << where;
+        for (auto [id, text] : c.typed)
+            EXPECT_EQ(f.view.Text(id), text) << where << ": " << id << " as typed";
+        for (auto [id, text] : c.after)
+            EXPECT_EQ(f.view.Text(id), W(text)) << where << ": " << id << " with lot 100";
     }
 }
 
