@@ -62,7 +62,9 @@ IndexOrderForm::IndexOrderForm(IOrderFormHost& host, IIndexOrderSettings& settin
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->verticalHeader()->hide();
     m_grid->installEventFilter(this);
-    AddControl(x::kGrid, m_grid, ++row, 0);
+    // The basket runs under both columns: a column of the form as wide as
+    // the basket would push the form beyond its window.
+    AddControl(x::kGrid, m_grid, ++row, 0, 2);
     AddSendButtons(row);
     AcceptDigits(Control<QLineEdit>(x::kAmount));
     AcceptNumber(Control<QLineEdit>(x::kCorrection), 4, false);

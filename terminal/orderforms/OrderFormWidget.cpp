@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -16,8 +16,9 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
-#include <QTimer>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <QVariant>
 #include <algorithm>
@@ -105,9 +106,130 @@ public:
     using QtOrderCombo::QtOrderCombo;
 };
 
-OrderFormWidget::OrderFormWidget(int formId, IOrderFormHost& host)
-    : ui::Form(formId), m_host(host), m_grid(new QGridLayout(this))
+// The pane the form's rows scroll in. It asks for the room of all of its
+// rows; where the form gets less, the rows scroll, and the pane moves only to
+// keep the control the trader works in in view, no further than it must.
+class OrderFormWidget::RowsPane final : public QScrollArea {
+public:
+    explicit RowsPane(QWidget* rows)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        // A click on the form's background leaves the keyboard where it was.
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(rows);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (following_) Follow(now);
+        });
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* rows = widget();
+        return rows ? rows->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+    // The form has opened, shown from its top left; from now on the pane
+    // follows the focus.
+    void StartFollowing() { following_ = true; }
+    bool focusNextPrevChild(bool next) override
+    {
+        // The focus moves on; the pane follows it as it follows any move,
+        // not the scroll area's margin of 50 pixels beyond the control.
+        return QWidget::focusNextPrevChild(next);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // The rows ask for other room (a list filled, a row shown): the
+        // form and the window it stands in hear of it.
+        if (o == widget() && e->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QScrollArea::resizeEvent(e);
+        // A pane made lower (the problem line takes more lines) keeps the
+        // focused control in view.
+        if (following_) Follow(QApplication::focusWidget());
+    }
+
+private:
+    void Follow(QWidget* focus)
+    {
+        QWidget* rows = widget();
+        if (!focus || !rows || !rows->isAncestorOf(focus)) return;
+        // The control of the rows the focus is in (a list's edit is part of its list).
+        QWidget* control = focus;
+        while (control->parentWidget() != rows)
+            control = control->parentWidget();
+        QRect at = control->geometry();
+        // A control of the first or last row brings the form's edge with it.
+        const QMargins edge = rows->layout() ? rows->layout()->contentsMargins() : QMargins();
+        if (at.top() <= edge.top()) at.setTop(0);
+        if (at.left() <= edge.left()) at.setLeft(0);
+        if (at.bottom() >= rows->height() - 1 - edge.bottom()) at.setBottom(rows->height() - 1);
+        if (at.right() >= rows->width() - 1 - edge.right()) at.setRight(rows->width() - 1);
+        // The least move that shows the control whole; its top left when it
+        // is larger than the pane.
+        const auto follow = [](QScrollBar* bar, int from, int length, int seen) {
+            const int now = bar->value();
+            if (from < now || length > seen)
+                bar->setValue(from);
+            else if (from + length > now + seen)
+                bar->setValue(from + length - seen);
+        };
+        follow(horizontalScrollBar(), at.x(), at.width(), viewport()->width());
+        follow(verticalScrollBar(), at.y(), at.height(), viewport()->height());
+    }
+
+    bool following_ = false;
+};
+
+namespace {
+
+// Vertical dialog units of the forms' templates: eighths of the height of
+// the 8-point dialog font they are laid out in.
+int TemplateUnits(const QWidget& form, int units)
 {
+    QFont font = form.font();
+    font.setPointSize(8);
+    return std::max(1, (units * QFontMetrics(font).height() + 4) / 8);
+}
+
+}  // namespace
+
+OrderFormWidget::OrderFormWidget(int formId, IOrderFormHost& host)
+    : ui::Form(formId), m_host(host), m_grid(new QGridLayout), m_buttons(new QGridLayout)
+{
+    // Rows as close as the templates set them: two units apart, each as
+    // high as its highest control.
+    const int gap = TemplateUnits(*this, 2);
+    const int margin = TemplateUnits(*this, 4);
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(margin, margin, margin, gap);
+    m_grid->setVerticalSpacing(gap);
+    rowsLayout->addLayout(m_grid);
+    // Room to spare goes below the last row.
+    rowsLayout->addStretch(1);
+    m_pane = new RowsPane(rows);
+
+    auto* below = new QVBoxLayout;
+    below->setContentsMargins(margin, gap, margin, margin);
+    below->setSpacing(gap);
+    MakeProblemLine();
+    below->addWidget(m_problem);
+    m_buttons->setVerticalSpacing(gap);
+    below->addLayout(m_buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pane, 1);
+    layout->addLayout(below);
+    // The form opens from its top left, wherever its first focus is; the
+    // trader's moves are followed once it is up.
+    Post([pane = m_pane] { pane->StartFollowing(); });
 }
 
 OrderFormWidget::~OrderFormWidget()
@@ -118,15 +240,13 @@ OrderFormWidget::~OrderFormWidget()
 
 void OrderFormWidget::OnInitialUpdate()
 {
-    MakeProblemLine();
     if (m_presenter) m_presenter->InitialUpdate();
 }
 
 void OrderFormWidget::MakeProblemLine()
 {
-    if (m_problem) return;
-    // Below every row, its room kept while it is hidden: the rows the trader
-    // reaches for stay where they are when a problem comes or goes.
+    // Below the rows, above the buttons, its room kept while it is hidden:
+    // neither the rows nor the buttons move when a problem comes or goes.
     m_problem = new ProblemLine;
     m_problem->setWordWrap(true);
     QSizePolicy policy = m_problem->sizePolicy();
@@ -134,17 +254,23 @@ void OrderFormWidget::MakeProblemLine()
     m_problem->setSizePolicy(policy);
     m_problem->setMinimumHeight(m_problem->fontMetrics().height());
     ui::SetControlId(m_problem, kProblemLineId);
-    m_grid->addWidget(m_problem, m_grid->rowCount(), 0, 1, 2);
     m_problem->hide();
 }
 
 QWidget* OrderFormWidget::Find(int id) const { return Control(id); }
 
-void OrderFormWidget::Track(int id, QWidget* widget, int row, int column)
+void OrderFormWidget::Track(int id, QWidget* widget, int row, int column, int columns)
 {
     ui::SetControlId(widget, id);
-    m_grid->addWidget(widget, row, column);
+    // "ВВОД" is never below the fold: the form's buttons stand below its rows' pane.
+    const bool button = id == ids::kSend || id == ids::kWithdraw || id == ids::kPocket;
+    (button ? m_buttons : m_grid)->addWidget(widget, row, column, 1, columns);
     m_visible[id] = true;
+}
+
+QGridLayout* OrderFormWidget::GridOf(QWidget* control) const
+{
+    return m_buttons->indexOf(control) >= 0 ? m_buttons : m_grid;
 }
 
 void OrderFormWidget::AddLabel(int id, const char* utf8, int row, int column)
@@ -188,22 +314,11 @@ void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation
 
 void OrderFormWidget::ShowProblem(const std::string& text)
 {
-    MakeProblemLine();
+    // The line stands below the rows' pane, always in view: nothing scrolls for it.
     m_problem->setText(Q(text));
     m_problem->setVisible(!text.empty());
     m_problem->updateGeometry();
     if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
-    if (text.empty()) return;
-    // A form higher than its window scrolls: the line is brought into sight
-    // once the layout has made room for it.
-    QTimer::singleShot(0, m_problem, [line = m_problem] {
-        for (QWidget* w = line->parentWidget(); w; w = w->parentWidget())
-            if (auto* pane = qobject_cast<QScrollArea*>(w)) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                pane->ensureWidgetVisible(line, 0, 0);
-                return;
-            }
-    });
 }
 
 FormEntries OrderFormWidget::Entries(const std::vector<int>& except) const
@@ -454,14 +569,15 @@ void OrderFormWidget::MoveButton(int id, int x, int grow)
     // from left to right: they share out their cells by it.
     constexpr const char* kX = "movedToX";
     w->setProperty(kX, x);
+    QGridLayout* grid = GridOf(w);
     int row = 0, column = 0, span = 0;
-    m_grid->getItemPosition(m_grid->indexOf(w), &row, &column, &span, &span);
+    grid->getItemPosition(grid->indexOf(w), &row, &column, &span, &span);
     std::vector<std::pair<int, QWidget*>> moved;  // x, button
     std::vector<int> columns;
-    for (int i = 0; i < m_grid->count(); ++i) {
-        QWidget* button = m_grid->itemAt(i)->widget();
+    for (int i = 0; i < grid->count(); ++i) {
+        QWidget* button = grid->itemAt(i)->widget();
         int r = 0, c = 0;
-        m_grid->getItemPosition(i, &r, &c, &span, &span);
+        grid->getItemPosition(i, &r, &c, &span, &span);
         if (!button || r != row || !button->property(kX).isValid()) continue;
         moved.emplace_back(button->property(kX).toInt(), button);
         columns.push_back(c);
@@ -469,9 +585,9 @@ void OrderFormWidget::MoveButton(int id, int x, int grow)
     std::stable_sort(moved.begin(), moved.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::sort(columns.begin(), columns.end());
     for (const auto& entry : moved)
-        m_grid->removeWidget(entry.second);
+        grid->removeWidget(entry.second);
     for (std::size_t k = 0; k < moved.size(); ++k)
-        m_grid->addWidget(moved[k].second, row, columns[k]);
+        grid->addWidget(moved[k].second, row, columns[k]);
 }
 
 orders::IOrderCombo& OrderFormWidget::Combo(int id)

@@ -79,7 +79,9 @@ protected:
     // Where the user's clicks, choices and typing go: the form's presenter.
     virtual void ControlCommand(int id) { m_presenter->OnUserCommand(id); }
     virtual void ControlTextChanged(int id) { m_presenter->OnTextChanged(id); }
-    // The controls, placed row by row in two columns.
+    // The controls, placed row by row in two columns. The rows scroll in the
+    // form's pane; the send, withdraw and pocket buttons stand below it, in
+    // their own rows, with the problem line above them.
     void AddLabel(int id, const char* utf8, int row, int column);
     void AddEdit(int id, int maxLength, int row, int column);
     // A date picker (its text "YYYYMMDD") and a time picker ("HHMMSS"): they
@@ -92,8 +94,12 @@ protected:
     void AddCheck(int id, const char* utf8, int row, int column);
     // A caption that is clicked like a button: underlined, with a pointing hand.
     void AddLink(int id, const char* utf8, int row, int column);
-    // A control of a form's own kind, placed and numbered like the others.
-    void AddControl(int id, QWidget* widget, int row, int column) { Track(id, widget, row, column); }
+    // A control of a form's own kind, placed and numbered like the others,
+    // over `columns` columns.
+    void AddControl(int id, QWidget* widget, int row, int column, int columns = 1)
+    {
+        Track(id, widget, row, column, columns);
+    }
     // The rows most forms open with, after `row`: the order number, the
     // client's list and code edit and the trade-account list, captioned by
     // labels `labelId` and `labelId + 1`.
@@ -116,13 +122,17 @@ protected:
 
 private:
     class ComboAdapter;
+    class RowsPane;
     QWidget* Find(int id) const;
     void MakeProblemLine();
-    void Track(int id, QWidget* widget, int row, int column);
+    void Track(int id, QWidget* widget, int row, int column, int columns = 1);
+    // The grid that holds the control.
+    QGridLayout* GridOf(QWidget* control) const;
 
-    QGridLayout* m_grid;
-    // Below the controls: what keeps "ВВОД" disabled, when anything does.
-    QLabel* m_problem = nullptr;
+    RowsPane* m_pane;             // scrolls the rows when the form is higher or wider than its place
+    QGridLayout* m_grid;          // the rows
+    QGridLayout* m_buttons;       // below the pane: "ВВОД", "&СНЯТЬ", "В карман >>"
+    QLabel* m_problem = nullptr;  // below the pane: what keeps "ВВОД" disabled, when anything does
     std::unique_ptr<OrderFormPresenter> m_presenter;
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;

@@ -1,10 +1,10 @@
 #include "terminal/orderforms/OrderWindow.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -83,16 +83,12 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
     : View(parent), forms_(forms), services_(services), send_(send), shell_(shell),
       splitter_(new QSplitter(Qt::Horizontal, this))
 {
+    // A form scrolls its rows itself where the window is too small for them,
+    // its buttons below them; it never squeezes a row.
     formView_ = new ui::FormView;
-    // The form keeps the size its controls ask for: in a window too small
-    // for it the pane scrolls, it never squeezes the form's rows.
-    formPane_ = new QScrollArea;
-    formPane_->setWidgetResizable(true);
-    formPane_->setFrameShape(QFrame::NoFrame);
-    formPane_->setWidget(formView_);
-    formPane_->setMinimumWidth(kPlaceholderWidth);
+    formView_->setMinimumWidth(kPlaceholderWidth);
     pocket_ = new COrderPortfolioView(pocket, services, send, files);
-    splitter_->addWidget(formPane_);
+    splitter_->addWidget(formView_);
     splitter_->addWidget(pocket_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +135,9 @@ void COrderFrame::ShowForm(const std::string& formClass)
         }
     }
     formView_->SetForm(form ? std::move(form) : std::make_unique<ui::Form>(0));
+    // The width kept with the window's settings is the forms': the first
+    // form takes it.
+    if (order_ && keptFormWidth_ > 0) SetFormPaneWidth(std::exchange(keptFormWidth_, 0));
     // Once more when the form has filled itself (its lists and texts come
     // in after its first update).
     FitFormPane();
@@ -150,9 +149,9 @@ void COrderFrame::FitFormPane()
     ui::ChildFrame* frame = GetParentFrame();
     // A window the program sized grows by the height the form lacks, within
     // the main window; in one the user placed, and for what still does not
-    // fit, the pane scrolls.
-    const int lacking = FormHeightNeeded() - formPane_->height();
-    if (growHeight_ && frame && isVisible() && formPane_->height() > 0 && lacking > 0) {
+    // fit, the form's rows scroll.
+    const int lacking = FormHeightNeeded() - formView_->height();
+    if (growHeight_ && frame && isVisible() && formView_->height() > 0 && lacking > 0) {
         frame->resize(frame->width(), frame->height() + lacking);
         frame->KeepInsideClientArea();
         for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
@@ -162,18 +161,22 @@ void COrderFrame::FitFormPane()
     const int pane = FormPaneWidth();
     // Not laid out yet, or the form shows whole.
     if (pane <= 0 || pane >= needed) return;
-    // The window widens by what the form lacks; the pocket keeps its width.
+    // The window widens by what the form lacks, as far as the main window
+    // lets it; then the form takes its width, and the pocket what is left.
     if (frame && isVisible()) {
         frame->resize(frame->width() + needed - pane, frame->height());
+        frame->KeepInsideClientArea();
         for (QWidget* w : {static_cast<QWidget*>(frame), static_cast<QWidget*>(this)})
             if (w->layout()) w->layout()->activate();
     }
     SetFormPaneWidth(needed);
-    if (frame) frame->KeepInsideClientArea();
 }
 
 void COrderFrame::FitPanes()
 {
+    // The widths are shared out in the window as it now stands.
+    for (QWidget* w : {static_cast<QWidget*>(GetParentFrame()), static_cast<QWidget*>(this)})
+        if (w && w->layout()) w->layout()->activate();
     // Without an order the form pane is the empty placeholder.
     const int formWidth = order_ ? std::max(FormWidthNeeded(), 300) : kPlaceholderWidth;
     splitter_->setSizes({formWidth, std::max(splitter_->width() - formWidth, 200)});
@@ -187,6 +190,7 @@ void COrderFrame::OpenPocketPane(int width)
 
 int COrderFrame::FormPaneWidth() const
 {
+    if (!order_ && keptFormWidth_ > 0) return keptFormWidth_;
     if (pendingFormWidth_ > 0) return pendingFormWidth_;
     return splitter_->width() > 0 ? splitter_->sizes().value(0) : 0;
 }
@@ -194,6 +198,11 @@ int COrderFrame::FormPaneWidth() const
 void COrderFrame::SetFormPaneWidth(int width)
 {
     if (width <= 0) return;
+    // The empty placeholder keeps its own width; the first form takes this one.
+    if (!order_) {
+        keptFormWidth_ = width;
+        return;
+    }
     pendingFormWidth_ = width;
     if (isVisible()) ApplyFormPaneWidth();
 }
@@ -211,8 +220,8 @@ int COrderFrame::FormWidthNeeded() const
     formView_->ensurePolished();
     int width = formView_->sizeHint().width();
     // A form higher than its pane shares the width with the scroll bar.
-    if (formPane_->height() > 0 && formPane_->height() < FormHeightNeeded())
-        width += formPane_->verticalScrollBar()->sizeHint().width();
+    if (formView_->height() > 0 && formView_->height() < FormHeightNeeded())
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return width;
 }
 
@@ -220,6 +229,18 @@ int COrderFrame::FormHeightNeeded() const
 {
     formView_->ensurePolished();
     return formView_->sizeHint().height();
+}
+
+void COrderFrame::keyPressEvent(QKeyEvent* e)
+{
+    // Esc anywhere in the window closes it: the form's controls and the
+    // pocket hand the key on to here when they do not close it themselves.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // After the key's own handling: the window takes the form with it.
+        QTimer::singleShot(0, this, [this] { CloseWindow(); });
+        return;
+    }
+    View::keyPressEvent(e);
 }
 
 void COrderFrame::resizeEvent(QResizeEvent* e)

@@ -17,7 +17,6 @@
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderWindowOpener.h"
 
-class QScrollArea;
 class QSplitter;
 
 namespace kestra::ui {
@@ -48,7 +47,8 @@ public:
     void OpenPocketPane(int width);
     // The form pane's width (the splitter's place), kept with the window's
     // settings: 0 before the window is laid out. Set before that, it is
-    // taken once the window has its size.
+    // taken once the window has its size; set while the window has no
+    // order (the placeholder keeps its own width), the first form takes it.
     int FormPaneWidth() const;
     void SetFormPaneWidth(int width);
     // On: the window grows to the height of each form it shows (the program
@@ -78,6 +78,7 @@ public:
     void CloseWindow();
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -101,12 +102,12 @@ private:
     static constexpr int kPlaceholderWidth = 150;
 
     QSplitter* splitter_;
-    QScrollArea* formPane_;  // pane (0,0): the form view, scrolled when the window is smaller
-    ui::FormView* formView_;
+    ui::FormView* formView_;  // pane (0,0)
     COrderPortfolioView* pocket_;
     std::unique_ptr<orders::COrderData> order_;
     QPointer<FormHost> host_;
     int pendingFormWidth_ = 0;
+    int keptFormWidth_ = 0;  // the forms' width, kept while the placeholder shows
     bool growHeight_ = false;
     unsigned refills_ = 0;
 };

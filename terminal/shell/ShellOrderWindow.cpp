@@ -88,6 +88,10 @@ void ShellOrderWindow::Present(orderforms::COrderFrame& window)
                             std::clamp(frame->y(), 0, std::max(room.height(), 0)));
             }
             window.FitPanes();
+        } else if (!sized_ && !window.Order()) {
+            // The layout gave the window its place: the pane left of the
+            // pocket is the placeholder's until a form comes.
+            window.FitPanes();
         }
         sized_ = true;
         // A window hidden for a send that then failed comes back.

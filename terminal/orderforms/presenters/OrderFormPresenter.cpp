@@ -251,7 +251,6 @@ void OrderFormPresenter::RefillLists()
     const FormEntries entries = m_view.Entries(kept);
     m_refilling = true;
     ReloadLists();
-    m_refilling = false;
     m_gone.clear();
     for (const Held& h : m_held) {
         orders::IOrderCombo& combo = m_view.Combo(h.choice.list.id);
@@ -271,6 +270,7 @@ void OrderFormPresenter::RefillLists()
         }
     }
     m_held.clear();
+    m_refilling = false;
     m_view.RestoreEntries(entries);
     // What the form computed from an instrument's figures (a lot, a sum,
     // pieces) follows the figures reloaded, from the values put back.

@@ -219,6 +219,11 @@ protected:
         ForgetGoneChoices();
         LoadFromOrder();
     }
+    // True while a refill shows the order again and finds each list's choice
+    // again by its key: a handler that runs meanwhile leaves the other
+    // choices and the values entered as they are (what it does for the
+    // trader's own choice alone, it does not do for the refill's).
+    bool Refilling() const { return m_refilling; }
     // After a refill has put back what was entered: what the form computes
     // from its instrument's figures (a sum, pieces, a lot) is computed again
     // from the values kept, with the figures as reloaded. Nothing by default.

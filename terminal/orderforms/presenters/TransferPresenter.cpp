@@ -120,8 +120,10 @@ void AccountTransferPresenter::SelectStartingWith(int list, const std::string& p
 std::string AccountTransferPresenter::PairFrom(int changed, int other)
 {
     std::string code = AccountColumn(other, "bankaccid");
-    // No account chosen has no pair: the other list keeps its choice, or none.
-    if (m_view.Checked(tr::kPaired) && m_view.Combo(changed).Selection() >= 0) {
+    // No account chosen has no pair: the other list keeps its choice, or
+    // none. A refill finds both choices again as the trader left them,
+    // paired or not: pairing is for the trader's own choices.
+    if (!Refilling() && m_view.Checked(tr::kPaired) && m_view.Combo(changed).Selection() >= 0) {
         orders::OnFirmAccountSelected(*Order(), m_view.Combo(changed));
         SelectStartingWith(other, PairedAccount(AccountColumn(changed, "firmaccount")));
         code = AccountColumn(changed, "bankaccid");
@@ -136,7 +138,9 @@ void AccountTransferPresenter::OnAccount(int changed)
     const std::string code = PairFrom(changed, other);
     auto label = [](int list) { return list == ids::kFirmAccount ? tr::kDebitCode : tr::kCreditCode; };
     m_view.SetText(label(changed), AccountColumn(changed, "bankaccid"));
-    if (!code.empty()) m_view.SetText(label(other), code);
+    // A refill shows each list's code as its account now has it, and none
+    // for a list whose account left.
+    if (!code.empty() || Refilling()) m_view.SetText(label(other), code);
     UpdateControls();
 }
 
@@ -152,9 +156,10 @@ void AccountTransferPresenter::OnInstrument()
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     m_view.SetText(tr::kLot, std::to_string(o.GetLotSize()));
     const std::string key = o.GetParamValue("SecurityKey");
-    // Roubles and kopecks move between any two accounts; anything else only
-    // between the two of a pair.
-    if (key != "TRANRUB         " && key != "TRANKOP         ") {
+    // Roubles and kopecks move between any two accounts; anything else, as
+    // the trader chooses it, between the two of a pair. The trader may clear
+    // the box after that, and a refill leaves it as the trader left it.
+    if (!Refilling() && key != "TRANRUB         " && key != "TRANKOP         ") {
         m_view.SetChecked(tr::kPaired, true);
         OnPairedClicked();
     }
@@ -224,6 +229,12 @@ void PositionTransferPresenter::ReloadLists()
     if (chosenPartner)
         for (std::size_t i = 0; i < m_partnerCodes.size(); ++i)
             if (m_partnerCodes[i] == partner) m_view.Combo(tr::kPartner).Select(static_cast<int>(i));
+}
+
+void PositionTransferPresenter::DeriveAgain()
+{
+    m_view.SetText(tr::kFromCode, Code(ids::kFirmAccount));
+    m_view.SetText(tr::kToCode, Code(tr::kToPosition));
 }
 
 bool PositionTransferPresenter::Version24() const { return !(ServerVersion(*Order()) < SVersion(24)); }

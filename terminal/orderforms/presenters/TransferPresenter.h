@@ -83,6 +83,8 @@ public:
 protected:
     // The form keeps its sum, remarks and partner on screen, not in the order.
     void ReloadLists() override;
+    // Each position's code as its account has it now; none for one that left.
+    void DeriveAgain() override;
 
 private:
     bool Version24() const;

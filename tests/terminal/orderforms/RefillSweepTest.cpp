@@ -9,6 +9,10 @@
 //      names them; values typed wrong, sides, radios and check boxes stay;
 //  (c) a change of kind after that still has nothing chosen and sends
 //      nothing, until the trader chooses: then the new choice goes out.
+// And the transfer between trade accounts, whose accounts the trader may
+// choose paired or not: a reconnect keeps them as the trader chose them.
+#include <QLabel>
+
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
 namespace kestra::orderforms::reloads {
@@ -314,6 +318,119 @@ TEST_F(BrokerRefills, AReloadChangesOnlyTheListsOfTheGroupForms)
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(swept, (std::set<int>{3, 4}));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The client has two pairs of trade accounts (a "+" and a "-" as the fourth
+// character, one position code to a pair) and may transfer euros, which
+// move only between the two of a pair unless the trader says otherwise.
+struct PairedAccountRefills : ReferenceReloadsOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        auto& accounts = Reference(market, "accounts").rows;
+        for (std::string& row : accounts)
+            if (FieldsOf(row).at(2) == "L01-00000F00")
+                row = FromUtf8("MC0000100000^Демонстрационный клиент^L01-00000F00^1^P1^Д-001^20240102");
+        for (const char* row : {"MC0000100000^Демонстрационный клиент^L01+00000F00^1^P1^^",
+                                "MC0000100000^Демонстрационный клиент^L02-00000F00^1^P2^^",
+                                "MC0000100000^Демонстрационный клиент^L02+00000F00^1^P2^^"})
+            accounts.push_back(FromUtf8(row));
+        Reference(market, "securities").rows.push_back(FromUtf8("TRAN^Перевод средств^EUR^Евро^1^1^0^36000^67200^1^1"));
+        // The answers served are those with the rows above.
+        ReferenceReloadsOnDouble::EditMarket(market);
+    }
+    // The entry a list of the form shows; empty: none.
+    static std::string Chosen(OrderFormWidget& form, int id) { return reloads::Shown(form.Control<QComboBox>(id)); }
+    static std::string Label(OrderFormWidget& form, int id)
+    {
+        auto* label = form.Control<QLabel>(id);
+        return label ? FromUtf8(label->text().toStdString()) : std::string();
+    }
+};
+
+// The trader chooses euros, clears "Показывать только парные счета" and
+// transfers 100 from an account of one pair to an account of the other.
+OrderFormWidget* EnterTheTransfer(PairedAccountRefills& f)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = f.Open(25, true);
+    if (!form) return nullptr;
+    const auto choose = [&](int id, const char* utf8) {
+        const int at = f.IndexOf(*form, id, utf8);
+        EXPECT_GE(at, 0) << utf8;
+        if (at >= 0) ui::testing::Choose(*form, id, at);
+    };
+    choose(ids::kSecurity, "Евро - Перевод средств");
+    EXPECT_TRUE(form->Checked(t::kPaired)) << "euros move between the accounts of a pair";
+    ui::testing::Click(*form, t::kPaired);
+    choose(ids::kFirmAccount, "L01+00000F00");
+    choose(t::kCredit, "L02-00000F00");
+    ui::testing::Type(*form, ids::kQuantity, "100");
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(f.Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(f.Chosen(*form, t::kCredit), "L02-00000F00");
+    EXPECT_EQ(f.Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(f.Label(*form, t::kCreditCode), "P2");
+    return form;
+}
+
+// A reconnect whose reference answer lists the accounts in another order
+// keeps both accounts, the box cleared and the quantity typed, shows each
+// account's position code, and the transfer then sent is from and to the
+// accounts the trader chose.
+TEST_F(PairedAccountRefills, ATransferKeepsTheAccountsOfTwoPairsAndTheBoxClearedAcrossAReconnect)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = EnterTheTransfer(*this);
+    ASSERT_NE(form, nullptr);
+    if (HasFailure()) return;
+    const std::vector<std::string> accounts = Texts(form->Control<QComboBox>(ids::kFirmAccount));
+
+    Reconnect(true);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(Texts(form->Control<QComboBox>(ids::kFirmAccount)), accounts) << "the form did not refill its lists";
+    EXPECT_EQ(Chosen(*form, ids::kSecurity), W("Евро - Перевод средств"));
+    EXPECT_EQ(Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(Chosen(*form, t::kCredit), "L02-00000F00");
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(form->Text(ids::kQuantity), "100");
+    EXPECT_EQ(Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(Label(*form, t::kCreditCode), "P2");
+    EXPECT_EQ(ProblemLine(*form), "");
+
+    const std::vector<testing::Transaction> sent =
+        SendThroughTheForm(*this, *form, "CFormOrderTran", "the transfer after the reconnect", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].name, "COMPLEX_TRANSFER");
+    EXPECT_EQ(sent[0].Trimmed("FirmAccount"), "L01+00000F00");
+    EXPECT_EQ(sent[0].Trimmed("CPAccount"), "L02-00000F00");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The credited account leaves at a reconnect: its list shows none and the
+// form names it; the debited account stays with its code, the credited
+// list's code is none, and the box stays cleared.
+TEST_F(PairedAccountRefills, ACreditedAccountThatLeftShowsNoPositionCode)
+{
+    namespace t = ids::transfer;
+    OrderFormWidget* form = EnterTheTransfer(*this);
+    ASSERT_NE(form, nullptr);
+    if (HasFailure()) return;
+    std::vector<std::string> rows = v1.at("accounts");
+    std::erase_if(rows, [](const std::string& row) { return FieldsOf(row).at(2) == "L02-00000F00"; });
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("accounts", rows); }));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+
+    EXPECT_EQ(Chosen(*form, ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(Chosen(*form, t::kCredit), "");
+    EXPECT_NE(ProblemLine(*form).find(GoneText(Role::Account, "L02-00000F00")), std::string::npos)
+        << ProblemLine(*form);
+    EXPECT_FALSE(form->Checked(t::kPaired));
+    EXPECT_EQ(form->Text(ids::kQuantity), "100");
+    EXPECT_EQ(Label(*form, t::kDebitCode), "P1");
+    EXPECT_EQ(Label(*form, t::kCreditCode), "");
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

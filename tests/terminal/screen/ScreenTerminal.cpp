@@ -149,6 +149,8 @@ void ScreenTerminal::SetUp()
     ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
     config.hello.advertised.clear();
     EditConfig(config);
+    EditMarket(market);
+    if (HasFatalFailure()) return;
     group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
     server = std::make_unique<testing::TradingServer>(group, config.hello);
     ASSERT_TRUE(server->Start());

@@ -36,6 +36,7 @@
 #include "terminal/shell/ShellDialogs.h"
 #include "terminal/shell/TerminalOrders.h"
 #include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/MarketData.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -86,6 +87,8 @@ protected:
     virtual void SeedProgramFolder() {}
     // The double's settings before it starts (the user's session parameters).
     virtual void EditConfig(testing::TradingConfig&) {}
+    // The double's market before it starts (markets added, rows changed).
+    virtual void EditMarket(testing::MarketData&) {}
     // The main window's size before the first windows open in it; empty:
     // the size it takes by itself.
     virtual QSize MainWindowSize() const { return {}; }

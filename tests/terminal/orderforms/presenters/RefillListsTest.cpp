@@ -24,6 +24,7 @@
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/orderforms/presenters/SwapOrderPresenter.h"
+#include "terminal/orderforms/presenters/TransferPresenter.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
@@ -462,6 +463,140 @@ TEST(RefillLists, AWithdrawalCancelledWhileTheListsReloadLeavesTheChangeFormAsIt
         ASSERT_EQ(f.host.sent.size(), 1u) << c.sent;
         EXPECT_EQ(f.host.sent[0].at(1), c.sent);
     }
+}
+
+// A transfer between two trade accounts of one client: the accounts, two
+// pairs and one without a pair, and the money.
+struct TransferFixture {
+    test::AllBoardsServices services;
+    COrderData order{services};
+    test::FakeView view;
+    test::FakeHost host;
+    AccountTransferPresenter form{view, host};
+
+    TransferFixture()
+    {
+        host.order = &order;
+        order.SetKind(25);
+        MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+        ServeAccounts({"L01+00000F00", "L01-00000F00", "L02+00000F00", "L02-00000F00", "L03+00000F00"});
+        CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_lotsize"}});
+        AddRow(securities, "TRANRUB         ", {{"etc_shortname", "RUB"}, {"etc_lotsize", "1"}});
+        AddRow(securities, "TRANUSD         ", {{"etc_shortname", "USD"}, {"etc_lotsize", "1"}});
+        form.InitialUpdate();
+    }
+    // The client's accounts as a reload leaves them, in the server's order.
+    void ServeAccounts(std::initializer_list<const char*> accounts)
+    {
+        CTRowSet& set = *services.referenceSets["accounts"];
+        set.Clear();
+        for (const char* account : accounts)
+            AddRow(set, std::string("C1") + account,
+                   {{"memberid", "C1"}, {"membername", "Client"}, {"firmaccount", account}});
+    }
+    void Pick(int list, const std::string& text)
+    {
+        const std::vector<std::string> items = view.Items(list);
+        const auto at = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(at, items.end()) << text;
+        view.Pick(form, list, static_cast<int>(at - items.begin()));
+    }
+};
+
+// A refill of the transfer form keeps both accounts as the trader chose
+// them, by their keys, and the paired-accounts box as the trader left it:
+// whether the accounts are paired is the trader's to decide, when choosing
+// the instrument or an account, never the reload's. With dollars (which
+// check the box when chosen) the trader clears the box and takes two
+// accounts of different pairs; or keeps it, and takes an account that has
+// no pair, which leaves the other where it was.
+TEST(RefillLists, TheTransferKeepsBothAccountsAndThePairedBoxAsTheTraderLeftThem)
+{
+    namespace t = ids::transfer;
+    const struct {
+        bool paired;
+        std::vector<std::pair<int, const char*>> picks;  // in the trader's order
+        const char* debit;
+        const char* credit;
+    } kCases[] = {
+        {false, {{ids::kFirmAccount, "L01+00000F00"}, {t::kCredit, "L02-00000F00"}}, "L01+00000F00", "L02-00000F00"},
+        {true, {{t::kCredit, "L02-00000F00"}, {ids::kFirmAccount, "L03+00000F00"}}, "L03+00000F00", "L02-00000F00"},
+    };
+    for (const auto& c : kCases) {
+        const std::string where = std::string(c.debit) + " to " + c.credit + (c.paired ? ", paired" : "");
+        const auto fill = [&](TransferFixture& f) {
+            f.Pick(ids::kSecurity, "USD");
+            ASSERT_TRUE(f.view.Checked(t::kPaired)) << where;
+            if (!c.paired) f.view.Click(f.form, t::kPaired, false);
+            for (auto [list, account] : c.picks)
+                f.Pick(list, account);
+            f.view.Type(f.form, ids::kQuantity, "100");
+            f.view.Click(f.form, t::kRemainder);
+            ASSERT_EQ(f.view.Text(ids::kFirmAccount), c.debit) << where;
+            ASSERT_EQ(f.view.Text(t::kCredit), c.credit) << where;
+        };
+        TransferFixture plain, refilled;
+        fill(plain);
+        fill(refilled);
+        if (::testing::Test::HasFatalFailure()) return;
+
+        refilled.ServeAccounts(
+            {"L09+00000F00", "L03+00000F00", "L02-00000F00", "L02+00000F00", "L01-00000F00", "L01+00000F00"});
+        refilled.form.RefillLists();
+        test::FakeView& view = refilled.view;
+        EXPECT_EQ(view.Items(ids::kFirmAccount).front(), "L09+00000F00") << where << ": the lists were not refilled";
+        EXPECT_EQ(view.Text(ids::kSecurity), "USD") << where;
+        EXPECT_EQ(view.Text(ids::kFirmAccount), c.debit) << where;
+        EXPECT_EQ(view.Text(t::kCredit), c.credit) << where;
+        EXPECT_EQ(view.Checked(t::kPaired), c.paired) << where;
+        EXPECT_TRUE(view.Checked(t::kRemainder)) << where;
+        EXPECT_EQ(view.Text(ids::kQuantity), "100") << where;
+        EXPECT_EQ(view.problem, "") << where;
+        // The same transfer goes out as without the reload.
+        ASSERT_EQ(plain.form.Send(), orders::SendResult::Sent) << where;
+        ASSERT_EQ(refilled.form.Send(), orders::SendResult::Sent) << where;
+        EXPECT_EQ(refilled.host.sent, plain.host.sent) << where;
+    }
+}
+
+// A transfer of positions shows each position's code beside its list: after
+// a refill the code of the position still there, and none for one that left
+// (it is nothing chosen and named), never the code the form showed before.
+TEST(RefillLists, ThePositionTransferShowsTheCodesOfThePositionsAsTheyAreNow)
+{
+    namespace t = ids::transfer;
+    test::AllBoardsServices services;
+    COrderData order{services};
+    test::FakeView view;
+    test::FakeHost host;
+    PositionTransferPresenter form{view, host};
+    host.order = &order;
+    order.SetKind(41);
+    const auto serve = [&](std::initializer_list<const char*> positions) {
+        CTRowSet& set = MakeTable(services.referenceSets, "accounts", {{"etc_type"}, {"firmaccount"}});
+        set.Clear();
+        for (const char* position : positions)
+            AddRow(set, std::string("C") + position, {{"etc_type", "C"}, {"firmaccount", position}});
+    };
+    serve({"PS0000000001", "PS0000000002", "PS0000000003"});
+    form.InitialUpdate();
+    const auto pick = [&](int list, const std::string& text) {
+        const std::vector<std::string> items = view.Items(list);
+        const auto at = std::find(items.begin(), items.end(), text);
+        ASSERT_NE(at, items.end()) << text;
+        view.Pick(form, list, static_cast<int>(at - items.begin()));
+    };
+    pick(ids::kFirmAccount, "PS0000000001");
+    pick(t::kToPosition, "PS0000000002");
+    ASSERT_EQ(view.Text(t::kFromCode), "PS0000000001");
+    ASSERT_EQ(view.Text(t::kToCode), "PS0000000002");
+
+    serve({"PS0000000003", "PS0000000002"});
+    form.RefillLists();
+    EXPECT_EQ(view.Text(ids::kFirmAccount), "");
+    EXPECT_EQ(view.Text(t::kFromCode), "") << "the position that left shows no code";
+    EXPECT_EQ(view.Text(t::kToPosition), "PS0000000002");
+    EXPECT_EQ(view.Text(t::kToCode), "PS0000000002");
 }
 
 // The parts of the REPO, group and swap forms beyond the common controls:
