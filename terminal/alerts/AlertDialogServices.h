@@ -3,10 +3,12 @@
 // the file chooser, and the engine that holds the rules.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "terminal/alerts/engine/AlertTexts.h"
 #include "terminal/tables/CTableProcess.h"
+#include "terminal/tables/ReferenceHold.h"
 
 namespace kestra::ui {
 class MessageBoxService;
@@ -22,9 +24,17 @@ public:
     // The data store's open tables, in its order.
     virtual std::vector<std::shared_ptr<CTableProcess>> OpenTables() const = 0;
     virtual SpectatorTextContext TextContext() const = 0;
+    // The texts' reference sets held while rows' titles are read from them,
+    // before the table's rows lock (ReferenceHold.h): a title's instrument
+    // and board names come from one answer. Nothing held by default.
+    virtual tables::ReferenceReading HoldReferenceSets() { return {}; }
     virtual ui::MessageBoxService& Boxes() = 0;
     virtual ui::FileDialogService& Files() = 0;
     virtual TableSpectator& Engine() = 0;
 };
+
+// A rule's rows as the dialogs show them: each row's title, its instrument
+// and board names read from one reference answer.
+std::string RuleRowsText(const SpectatorRule& rule, AlertDialogServices& services);
 
 }  // namespace kestra::alerts

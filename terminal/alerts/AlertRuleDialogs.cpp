@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -54,6 +55,12 @@ int ColumnKind(const CTableProcess& table, int column)
 }  // namespace
 
 // ---------------------------------------------------------------- shared
+
+std::string RuleRowsText(const SpectatorRule& rule, AlertDialogServices& services)
+{
+    const tables::ReferenceReading reading = services.HoldReferenceSets();
+    return SpectatorRuleDataText(rule, services, services.TextContext());
+}
 
 AlertRuleDlgBase::AlertRuleDlgBase(int dialogId, const SpectatorRule& rule, AlertDialogServices& services,
                                    int repeatCheckId, int repeatEditId, QWidget* parent)
@@ -156,9 +163,14 @@ bool AlertRuleDlgBase::ChooseRows()
 {
     std::shared_ptr<CTableProcess> table = ChosenTable();
     if (!table) return false;
-    AlertRowChoiceDlg dlg(*table, rule_.rowKeys, services_.TextContext(), this);
-    if (dlg.DoModal() != ui::IDOK) return false;
-    rule_.rowKeys = dlg.GetChosenKeys();
+    std::optional<AlertRowChoiceDlg> dlg;
+    {
+        // The rows' titles, read once as the dialog opens, from one answer.
+        const tables::ReferenceReading reading = services_.HoldReferenceSets();
+        dlg.emplace(*table, rule_.rowKeys, services_.TextContext(), this);
+    }
+    if (dlg->DoModal() != ui::IDOK) return false;
+    rule_.rowKeys = dlg->GetChosenKeys();
     return true;
 }
 
@@ -422,7 +434,7 @@ void AlertRuleDetailedDlg::ShowRowMode()
         rowsText_->setEnabled(false);
     } else if (!rule_.rowKeys.empty()) {
         Control<QAbstractButton>(IDC_DETAILED_GIVEN_ROWS)->setChecked(true);
-        rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+        rowsText_->setText(Q(RuleRowsText(rule_, services_)));
         choose->setEnabled(true);
         rowsText_->setEnabled(true);
     } else {
@@ -505,7 +517,7 @@ AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialo
 
     connect(table_, &QComboBox::activated, this, [this](int) { OnTableChange(); });
     connect(chooseRows_, &QPushButton::clicked, this, [this] {
-        if (ChooseRows()) rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+        if (ChooseRows()) rowsText_->setText(Q(RuleRowsText(rule_, services_)));
     });
     connect(toDetailed, &QPushButton::clicked, this, [this] {
         switchRequested_ = true;
@@ -573,7 +585,7 @@ void AlertRuleStandardDlg::ShowRule()
     table_->setCurrentIndex(table_->findData(QString::fromStdString(rule_.table)));
     FillForTable();
     if (rule_.newRowsOnly && condition_.newRowsAllowed) newRow_->setChecked(true);
-    if (!rule_.rowKeys.empty()) rowsText_->setText(Q(SpectatorRuleDataText(rule_, services_, services_.TextContext())));
+    if (!rule_.rowKeys.empty()) rowsText_->setText(Q(RuleRowsText(rule_, services_)));
     ShowSound();
     if (auto comparison = ReadStandardComparison(rule_)) {
         field_->setCurrentIndex(field_->findData(comparison->column));

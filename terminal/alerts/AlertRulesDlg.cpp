@@ -84,7 +84,7 @@ void AlertRulesDlg::FillLine(int row, const SpectatorRule& rule)
     filling_ = true;
     QTreeWidgetItem* item = list_->topLevelItem(row);
     list_->SetText(row, 1, rule.conditionText);
-    list_->SetText(row, 2, SpectatorRuleDataText(rule, services_, services_.TextContext()));
+    list_->SetText(row, 2, RuleRowsText(rule, services_));
     item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
     item->setData(0, kRuleKeyRole, RuleKey(rule));
     list_->SetRowData(row, rule.id);

@@ -396,13 +396,19 @@ void CChartView::OrderCommand(unsigned command)
     // server tables' locks, which may not be waited for under a reference
     // set's.
     std::unique_ptr<CTRow> row;
-    FindInstrumentRow(&table);
-    if (const CTRowSet* rows = parts->services->ReferenceSet(table)) {
-        std::lock_guard lock(rows->GetRowsLock());
-        if (const CTRow* found = FindInstrumentRow()) row = CTRow::CopyOutsideTheSet(*found);
+    std::optional<tablewindows::RowOrderStep> step;
+    {
+        // The instrument, its board and the clients the order names are
+        // read from one reference answer.
+        const tables::ReferenceReading reading = tablewindows::HoldReferenceSets(parts);
+        FindInstrumentRow(&table);
+        if (const CTRowSet* rows = parts->services->ReferenceSet(table)) {
+            std::lock_guard lock(rows->GetRowsLock());
+            if (const CTRow* found = FindInstrumentRow()) row = CTRow::CopyOutsideTheSet(*found);
+        }
+        step = tablewindows::PrepareOrderCommand(command, row.get(), table, table, false, false, *parts->services,
+                                                 context);
     }
-    std::optional<tablewindows::RowOrderStep> step =
-        tablewindows::PrepareOrderCommand(command, row.get(), table, table, false, false, *parts->services, context);
     if (!step) return;
     tablewindows::PartsOrderSink sink(*parts);
     tablewindows::RunOrderStep(std::move(*step), sink);
@@ -416,10 +422,12 @@ void CChartView::ShowQuotes()
     if (!app || !parts || !parts->services) return;
     std::string table;
     tablewindows::ChartTarget target;
-    FindInstrumentRow(&table);
-    const CTRowSet* rows = parts->services->ReferenceSet(table);
-    if (!rows) return;
     {
+        // The instrument and its board's name, read from one answer.
+        const tables::ReferenceReading reading = tablewindows::HoldReferenceSets(parts);
+        FindInstrumentRow(&table);
+        const CTRowSet* rows = parts->services->ReferenceSet(table);
+        if (!rows) return;
         std::lock_guard lock(rows->GetRowsLock());
         const CTRow* row = FindInstrumentRow();
         if (!row) return;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
@@ -73,7 +74,12 @@ DealReportForm::~DealReportForm()
 
 void DealReportForm::OnInitialUpdate()
 {
-    Report().Start();
+    {
+        // The form's lists are filled from one reference answer.
+        std::optional<tables::ReferenceReading> reading;
+        if (orders::COrderData* held = m_host.Order()) reading.emplace(held->Services().HoldReferenceSets(true));
+        Report().Start();
+    }
     orders::COrderData* order = m_host.Order();
     if (!order || !m_tables.empty()) return;
     for (const char* name : {"RPTRADES", "RECVREPORTS", "SENDREPORTS"})

@@ -60,7 +60,14 @@ bool CDlgImportOrdRes::OnInitDialog()
         if (line.empty()) continue;
         scratch.SetKind(16);
         std::string error;
-        if (scratch.ImportLine(line, error) && orders::PutToPocket(scratch, send_)) {
+        bool imported = false;
+        {
+            // The line's instrument, board, client and account are found,
+            // and the order described, in one reference answer.
+            const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
+            imported = scratch.ImportLine(line, error) && orders::PutToPocket(scratch, send_);
+        }
+        if (imported) {
             ++imported_;
             continue;
         }

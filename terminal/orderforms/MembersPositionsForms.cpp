@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
@@ -272,6 +273,8 @@ void FormSetupMembersPositions::OnInitialUpdate()
     orders::OrderServices& services = host_.Services();
     auto* clients = Control<QComboBox>(IDC_SETUP_CLIENT);
     auto* instruments = Control<QComboBox>(IDC_SETUP_INSTRUMENT);
+    // The clients and the instruments, both of one answer.
+    std::optional<tables::ReferenceReading> reading(services.HoldReferenceSets(true));
     if (CTRowSet* accounts = services.ReferenceSet("accounts")) {
         std::lock_guard lock(accounts->GetRowsLock());
         // A client is held by its code, not its row: the table may be
@@ -305,6 +308,7 @@ void FormSetupMembersPositions::OnInitialUpdate()
                                  static_cast<int>(instrumentCodes_.size()) - 1);
         }
     }
+    reading.reset();
     clients->setCurrentIndex(-1);
     instruments->setCurrentIndex(-1);
     Control<QRadioButton>(IDC_SETUP_ROUBLES)->setChecked(true);

@@ -181,6 +181,30 @@ void CBrokerApp::RefillReferenceLists(std::uint64_t load)
     referenceLoadRefilled_ = load;
 }
 
+tables::ReferenceReading CBrokerApp::HoldReferenceSets(bool wait)
+{
+    CDataStorage* store = Storage();
+    if (!store) return {};
+    tables::ReferenceReading reading(store->GetReferenceHold(), false);
+    if (!reading.Held() && wait) {
+        // Reading a reload's answer takes a moment, and nothing moves
+        // meanwhile: the trader reads why until it is done.
+        ui::StatusBar* bar = frame_ ? &frame_->GetStatusPanes().Bar() : nullptr;
+        if (bar && bar->PaneCount() <= CMainFrame::kPaneMessage) bar = nullptr;
+        const std::string shown = bar ? bar->PaneText(CMainFrame::kPaneMessage) : std::string();
+        if (bar) {
+            bar->SetPaneText(CMainFrame::kPaneMessage, W("Списки обновляются, подождите..."));
+            bar->PaneWidget(CMainFrame::kPaneMessage)->repaint();
+        }
+        reading = tables::ReferenceReading(store->GetReferenceHold(), true);
+        if (bar) bar->SetPaneText(CMainFrame::kPaneMessage, shown);
+    }
+    // A reconnect to a new session has its answer still to read until the
+    // reload is done: a row missing now may be in it.
+    reading.SetWhole(store->IsReferenceLoaded());
+    return reading;
+}
+
 std::string CBrokerApp::GetUserRoleName() const
 {
     ISession* session = dataStore_ ? dataStore_->Session() : nullptr;

@@ -21,6 +21,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellInterfaces.h"
 #include "terminal/shell/WindowOpeners.h"
+#include "terminal/tables/ReferenceHold.h"
 
 namespace kestra::shell {
 
@@ -93,6 +94,13 @@ public:
     // stores exist, or when they are stand-ins that keep none.
     CConfig* Configuration() { return settings_ ? settings_->Configuration() : nullptr; }
     CDataStorage* Storage() { return dataStore_ ? dataStore_->Storage() : nullptr; }
+    // The reference tables held for a window that reads several of them as
+    // one picture, for as long as the result lives (ReferenceHold.h): taken
+    // before any rows lock, and let go before a dialog or message box runs.
+    // While a reload has them, a caller that waits is told in the status bar
+    // that the lists are being updated; with `wait` false nothing is taken
+    // (Held() is false). Whole() says whether a row missing is gone.
+    tables::ReferenceReading HoldReferenceSets(bool wait);
     bool IsLoggedIn() const override { return loggedIn_; }
     void Logout() override;
     void RebuildMenus() override;

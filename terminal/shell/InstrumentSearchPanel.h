@@ -23,8 +23,8 @@ class SecurityActionToolbar;
 class ISearchData {
 public:
     virtual ~ISearchData() = default;
-    // Calls `reader` under the data store lock with a finder of its
-    // reference row sets by name.
+    // Calls `reader` with a finder of the data store's reference row sets
+    // by name, the sets held for it: no reload clears them meanwhile.
     virtual void ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader) = 0;
     // Whether the instrument is marked in the instrument filter; none when
     // its row is gone.

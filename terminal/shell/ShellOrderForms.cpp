@@ -179,30 +179,7 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
     return rows->GetCount();
 }
 
-tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const
-{
-    CDataStorage* store = StoreOf(app_);
-    if (!store) return {};
-    tables::ReferenceReading reading(store->GetReferenceHold(), false);
-    if (!reading.Held() && wait) {
-        // Reading a reload's answer takes a moment, and nothing moves
-        // meanwhile: the trader reads why until it is done.
-        CMainFrame* frame = app_.GetMainFrame();
-        ui::StatusBar* bar = frame ? &frame->GetStatusPanes().Bar() : nullptr;
-        if (bar && bar->PaneCount() <= CMainFrame::kPaneMessage) bar = nullptr;
-        const std::string shown = bar ? bar->PaneText(CMainFrame::kPaneMessage) : std::string();
-        if (bar) {
-            bar->SetPaneText(CMainFrame::kPaneMessage, W("Списки обновляются, подождите..."));
-            bar->PaneWidget(CMainFrame::kPaneMessage)->repaint();
-        }
-        reading = tables::ReferenceReading(store->GetReferenceHold(), true);
-        if (bar) bar->SetPaneText(CMainFrame::kPaneMessage, shown);
-    }
-    // A reconnect to a new session has its answer still to read until the
-    // reload is done: a row missing now may be in it.
-    reading.SetWhole(store->IsReferenceLoaded());
-    return reading;
-}
+tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }
 
 const CDataBoards* ShellOrderServices::Boards() const
 {

@@ -1,6 +1,7 @@
 #include "terminal/shell/StoreSearchData.h"
 
 #include <mutex>
+#include <optional>
 
 #include "terminal/core/Log.h"
 #include "terminal/core/StrUtils.h"
@@ -8,6 +9,7 @@
 #include "terminal/shell/OrderDoc.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/WindowRules.h"
+#include "terminal/tables/ReferenceHold.h"
 
 namespace kestra::shell {
 namespace {
@@ -37,13 +39,15 @@ bool WithRow(const InstrumentRef& ref, F fn)
 
 void StoreSearchData::ReadReferenceSets(const std::function<void(const RowSetFinder&)>& reader)
 {
+    CBrokerApp* app = CBrokerApp::Get();
     CDataStorage* store = Store();
-    if (!store) {
+    if (!app || !store) {
         reader([](std::string_view) -> const CTRowSet* { return nullptr; });
         return;
     }
-    // A reference load replaces the sets' rows under this lock.
-    std::lock_guard lock(store->GetResubscribeLock());
+    // The instruments of every market and their boards, read as one answer:
+    // a reload clears and reads them again only while no search reads them.
+    const tables::ReferenceReading reading = app->HoldReferenceSets(true);
     reader([store](std::string_view name) -> const CTRowSet* { return store->GetReferenceSet(name); });
 }
 
@@ -56,25 +60,34 @@ std::optional<bool> StoreSearchData::IsInFilter(const InstrumentRef& ref)
 
 bool StoreSearchData::AddSecurityToFilter(const InstrumentRef& ref)
 {
-    std::string board;
-    if (!WithRow(ref, [&board](CTRowSet&, CTRow& row) {
-            row.SetMark(1);
-            if (const std::string* text = row.GetTextByName(kBoardColumn)) board = *text;
-        }))
-        return false;
-    // The order form's instrument lists take in the new instrument.
-    if (CBrokerApp* app = CBrokerApp::Get()) ReloadOrderForm(*app);
+    CBrokerApp* app = CBrokerApp::Get();
     CDataStorage* store = Store();
-    if (!store) return true;
-    // The instrument's board is chosen as well.
-    if (CTRowSet* boards = store->GetReferenceSet(ref.rowSet == "forts_securities" ? "forts_boards" : "boards")) {
-        std::lock_guard lock(boards->GetRowsLock());
-        const int column = boards->GetHeader().FindColumn(kBoardColumn);
-        for (int i = 0; column >= 0 && i < boards->GetCount(); ++i) {
-            CTRow* row = boards->GetRow(i);
-            if (row && row->GetMark() == 0 && row->GetDisplayText(column) == board) row->SetMark(1);
+    {
+        // The instrument and its board are marked in the rows of one answer:
+        // a reload between the two would leave the board of another.
+        std::optional<tables::ReferenceReading> reading;
+        if (app) reading.emplace(app->HoldReferenceSets(true));
+        std::string board;
+        if (!WithRow(ref, [&board](CTRowSet&, CTRow& row) {
+                row.SetMark(1);
+                if (const std::string* text = row.GetTextByName(kBoardColumn)) board = *text;
+            }))
+            return false;
+        // The instrument's board is chosen as well.
+        CTRowSet* boards =
+            store ? store->GetReferenceSet(ref.rowSet == "forts_securities" ? "forts_boards" : "boards") : nullptr;
+        if (boards) {
+            std::lock_guard lock(boards->GetRowsLock());
+            const int column = boards->GetHeader().FindColumn(kBoardColumn);
+            for (int i = 0; column >= 0 && i < boards->GetCount(); ++i) {
+                CTRow* row = boards->GetRow(i);
+                if (row && row->GetMark() == 0 && row->GetDisplayText(column) == board) row->SetMark(1);
+            }
         }
     }
+    // The order form's instrument lists take in the new instrument.
+    if (app) ReloadOrderForm(*app);
+    if (!store) return true;
     // The market's instrument filter goes to the server again at the next cycle.
     if (ref.rowSet == "securities") store->ClearFilterSent(CDataStorage::kSecuritiesFilter);
     if (ref.rowSet == "forts_securities") store->ClearFilterSent(CDataStorage::kFortsSecuritiesFilter);

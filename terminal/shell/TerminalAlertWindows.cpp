@@ -89,6 +89,12 @@ std::vector<std::shared_ptr<CTableProcess>> TerminalAlertWindows::OpenTables() c
 
 alerts::SpectatorTextContext TerminalAlertWindows::TextContext() const { return alerts_.Services().TextContext(); }
 
+tables::ReferenceReading TerminalAlertWindows::HoldReferenceSets()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    return app ? app->HoldReferenceSets(true) : tables::ReferenceReading();
+}
+
 ui::MessageBoxService& TerminalAlertWindows::Boxes() { return CBrokerApp::Get()->Boxes(); }
 
 ui::FileDialogService& TerminalAlertWindows::Files() { return CBrokerApp::Get()->FileDialogs(); }

@@ -25,6 +25,7 @@ public:
     std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override;
     std::vector<std::shared_ptr<CTableProcess>> OpenTables() const override;
     alerts::SpectatorTextContext TextContext() const override;
+    tables::ReferenceReading HoldReferenceSets() override;
     ui::MessageBoxService& Boxes() override;
     ui::FileDialogService& Files() override;
     alerts::TableSpectator& Engine() override;

@@ -130,7 +130,7 @@ void CDataStorage::RequestFullReset()
     m_sessionMarker.clear();
 }
 
-void CDataStorage::SetReadyNotice() { m_readyNotice.store(++m_readyGeneration); }
+void CDataStorage::SetReadyNotice() { m_readyNotice.store(m_readyGeneration.load()); }
 
 void CDataStorage::SetFastCycles(int count) { m_boostCounter.store(std::max(count, 0)); }
 

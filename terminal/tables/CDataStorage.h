@@ -139,10 +139,13 @@ public:
     // subscription, and the next poll answer's marker is taken as it comes.
     void RequestFullReset() override;
     // The next cycle past the filters posts the ready message to the main
-    // window, its wparam numbering this notice among the run's logins.
+    // window, its wparam naming the worker's run (the login) as every
+    // message of the run does: the reference notices too, those the worker
+    // posted before the login asked for this one among them.
     void SetReadyNotice();
-    // Whether a ready message is of the notice set last: one posted for an
-    // earlier login (or a run since stopped) and taken late is stale.
+    // Whether a ready or reference message is of the run now: one posted
+    // before the worker last stopped (an earlier login) and taken late is
+    // stale.
     bool IsCurrentReadyNotice(std::uint64_t notice) const { return notice == m_readyGeneration.load(); }
     // One refresh cycle (what the worker runs when its wait ends).
     void RunRefreshCycle();
@@ -364,9 +367,9 @@ private:
     std::atomic<bool> m_referenceLoaded{false};
     // Outermost of all: taken before the resubscribe lock and every rows lock.
     mutable kestra::tables::ReferenceHold m_referenceHold;
-    std::atomic<std::uint64_t> m_referenceLoad{0};  // written under m_referenceHold alone
-    std::atomic<std::uint64_t> m_readyNotice{0};    // the notice to post; 0: none
-    std::atomic<std::uint64_t> m_readyGeneration{0};
+    std::atomic<std::uint64_t> m_referenceLoad{0};    // written under m_referenceHold alone
+    std::atomic<std::uint64_t> m_readyNotice{0};      // the notice to post; 0: none
+    std::atomic<std::uint64_t> m_readyGeneration{1};  // the run's; the next one's once the worker stops
     std::atomic<bool> m_rtsPresent{false};
     std::atomic<bool> m_fortsPresent{false};
     std::atomic<bool> m_portfolioPresent{false};

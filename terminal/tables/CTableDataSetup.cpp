@@ -36,6 +36,7 @@ private:
 class HeldOrders final : public SellAllServices {
 public:
     explicit HeldOrders(SellAllServices& target) : m_target(target) {}
+    ReferenceReading HoldReferenceSets() override { return m_target.HoldReferenceSets(); }
     std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) override
     {
         return m_target.FindStockSecurity(code);
@@ -449,6 +450,7 @@ int CTableData::BuildSellAllOrders(std::string_view currencyFilter, std::string_
     HeldOrders held(orders);
     int sent = 0;
     {
+        const ReferenceReading reading = held.HoldReferenceSets();
         std::lock_guard rows(m_rows->GetRowsLock());
         sent = kestra::tables::BuildSellAllOrders(*m_rows, currencyFilter, clientFilter, held);
     }

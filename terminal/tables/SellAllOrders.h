@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "terminal/tables/ReferenceHold.h"
+
 class CTRowSet;
 
 namespace kestra::tables {
@@ -29,6 +31,10 @@ struct SSellAllOrder {
 class SellAllServices {
 public:
     virtual ~SellAllServices() = default;
+    // The reference tables held while the positions' securities are found
+    // (taken before the positions' rows lock): every one is found in the
+    // same answer. Nothing by default.
+    virtual ReferenceReading HoldReferenceSets() { return {}; }
     // The security with the code on the stock and bond market.
     virtual std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) = 0;
     virtual void AddJournalRecord(const std::string& text, int type) = 0;

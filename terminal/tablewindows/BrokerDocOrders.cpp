@@ -78,7 +78,9 @@ void CBrokerDoc::ExecuteOrderCommand(unsigned command, const RowPick& pick, bool
     std::optional<RowOrderStep> step;
     {
         // Found and built in one hold: a merge between the two would leave
-        // another row where the picked one was.
+        // another row where the picked one was. The instrument, its board
+        // and the client are looked up in one reference answer.
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(table_->GetRowsLock());
         step = PrepareOrderCommandOnRow(command, FindPicked(*table_, pick).row, sendNow, context);
     }
@@ -114,6 +116,7 @@ std::vector<RowOrderStep> CBrokerDoc::PrepareOrderCommandOnKeys(unsigned command
     {
         auto* data = dynamic_cast<CTableData*>(orders.get());
         const std::string caption = data ? data->GetCaption() : std::string(table);
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(orders->GetRowsLock());
         for (const std::string& key : keys) {
             const CTRow* row = orders->GetRowSet()->FindRow(key);
@@ -149,6 +152,7 @@ std::vector<std::unique_ptr<orders::COrderData>> CBrokerDoc::PrepareOrderPriceCh
     const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
     if (!orders || !orders->GetRowSet()) return built;
     const RowOrderContext context = RowOrderContext::From(*parts->services);
+    const tables::ReferenceReading reading = HoldReferenceSets(parts);
     std::lock_guard lock(orders->GetRowsLock());
     for (const std::string& key : keys) {
         const CTRow* row = orders->GetRowSet()->FindRow(key);
@@ -230,6 +234,7 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     {
         // The row is chosen from and acted on in this one hold: a merge after
         // it would leave another row on the clicked line.
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(table_->GetRowsLock());
         const CTRow* row = RowAt(*table_, gridRow);
         if (!row) return;

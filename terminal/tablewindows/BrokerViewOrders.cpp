@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/Cp1251.h"
@@ -55,6 +56,7 @@ int Accounts(const CBrokerDoc& doc, std::string_view set)
 class SellAllSender final : public tables::SellAllServices {
 public:
     explicit SellAllSender(const RowOrderParts& parts) : parts_(parts), sink_(parts) {}
+    tables::ReferenceReading HoldReferenceSets() override { return tablewindows::HoldReferenceSets(&parts_); }
     std::optional<tables::SSellAllSecurity> FindStockSecurity(std::string_view code) override
     {
         orders::OrderServices& s = *parts_.services;
@@ -214,7 +216,10 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
         // The level, its own orders and what the command builds on them in
         // one look at both tables: an order filled or moved between two looks
         // would be acted on though it left, and a price move merged between
-        // them would shift every level under the line.
+        // them would shift every level under the line. What the command
+        // builds reads the reference tables of one answer.
+        std::optional<tables::ReferenceReading> reading;
+        if (act) reading.emplace(HoldReferenceSets(parts));
         std::lock_guard lock(book->GetRowsLock());
         const PickedRow level = FindPicked(*book, SingleSelectedPick());
         if (!level.row) return false;
@@ -302,6 +307,7 @@ std::vector<std::unique_ptr<orders::COrderData>> CBrokerView::OwnOrdersPriceChan
     const std::string ordersTable = OwnOrdersTableOf(book->GetTableName());
     const auto orders = parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return changes;
+    const tables::ReferenceReading reading = HoldReferenceSets(parts);
     std::lock_guard lock(orders->GetRowsLock());
     const CTRow* first = orders->GetRowSet()->FindRow(keys.front());
     if (!first) return changes;
@@ -323,6 +329,7 @@ void CBrokerView::WithdrawOwnOrdersUnderPointer()
     std::vector<RowOrderStep> steps;
     {
         // The price asked about and the withdrawals in one look at the orders.
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(orders->GetRowsLock());
         const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front());
         if (!first) return;
@@ -640,6 +647,10 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
     if (!table || !table->GetRowSet() || !parts || selected.empty()) return {0, 0};
     const RowOrderContext c = doc->OrderContext();
     if (c.Guest() || c.role.empty()) return {0, 0};
+    // The withdrawals are built from the reference tables of one answer;
+    // counting alone reads none of them.
+    std::optional<tables::ReferenceReading> reading;
+    if (out) reading.emplace(HoldReferenceSets(parts));
     const std::string name = doc->TableName();
     if (IsBook(name)) {
         const std::string ordersTable = OwnOrdersTableOf(name);
@@ -770,6 +781,8 @@ void CBrokerView::OpenChartOfFocusRow(int mode)
     const ChartLookupSettings settings = CurrentChartLookup(*app, doc->OrderContext().marketMode);
     ChartTarget target;
     {
+        // The row's instrument found by its board and code in one answer.
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(table->GetRowsLock());
         target = ChartTargetForRow(FindPicked(*table, FocusPick()).row, mode, name, *parts->services, settings);
     }
@@ -802,27 +815,34 @@ void CBrokerView::RemoveSelectedInstruments()
     std::vector<std::string> removed;
     const std::vector<RowPick> selected = SelectedPicks();
     {
-        std::lock_guard lock(table->GetRowsLock());
-        const CTHeader& header = table->GetRowSet()->GetHeader();
-        const int board = header.GetBoardColumn(), code = header.GetSecurityColumn();
-        if (board >= 0 && code >= 0) {
-            std::lock_guard securitiesLock(securities->GetRowsLock());
-            for (const RowPick& pick : selected) {
-                const CTRow* row = FindPicked(*table, pick).row;
-                if (!row) continue;
-                const std::string key = PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
-                if (CTRow* instrument = securities->FindRow(key)) {
-                    instrument->SetMark(0);
-                    removed.push_back(key);
+        // The marks are written and every filter table's marks kept with the
+        // settings in one answer: a reload reads the kept marks back into
+        // the rows it reads.
+        const tables::ReferenceReading reading = app->HoldReferenceSets(true);
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            const CTHeader& header = table->GetRowSet()->GetHeader();
+            const int board = header.GetBoardColumn(), code = header.GetSecurityColumn();
+            if (board >= 0 && code >= 0) {
+                std::lock_guard securitiesLock(securities->GetRowsLock());
+                for (const RowPick& pick : selected) {
+                    const CTRow* row = FindPicked(*table, pick).row;
+                    if (!row) continue;
+                    const std::string key =
+                        PadRight(Trim(row->GetText(board)), 4) + PadRight(Trim(row->GetText(code)), 12);
+                    if (CTRow* instrument = securities->FindRow(key)) {
+                        instrument->SetMark(0);
+                        removed.push_back(key);
+                    }
                 }
             }
         }
+        if (CConfig* settings = app->Configuration()) settings->SaveLocalTables();
     }
     for (const std::string& key : removed) {
         if (ui::Document* book = app->FindTableDocument("BIDS" + key)) book->OnCloseDocument();
         if (ui::Document* chart = app->FindChartDocument(key)) chart->OnCloseDocument();
     }
-    if (CConfig* settings = app->Configuration()) settings->SaveLocalTables();
     data->ClearFilterSent(CDataStorage::kSecuritiesFilter);
     data->WakeWorker();
     grid_->clearSelection();

@@ -514,6 +514,11 @@ void RunOrderStep(RowOrderStep step, RowOrderSink& sink)
     }
 }
 
+tables::ReferenceReading HoldReferenceSets(const RowOrderParts* parts)
+{
+    return parts && parts->services ? parts->services->HoldReferenceSets(true) : tables::ReferenceReading();
+}
+
 orders::SendResult PartsOrderSink::Send(COrderData& order)
 {
     if (!parts_.send) return orders::SendResult::Failed;

@@ -115,6 +115,13 @@ struct RowOrderParts {
     bool Complete() const { return services && send && window; }
 };
 
+// The reference tables held while orders or a chart's target are worked out
+// from rows: the instruments with their boards and the clients with their
+// accounts, read from one answer (ReferenceHold.h). Taken before any rows
+// lock and let go before a question is asked; a reload under way is waited
+// for. Nothing is held without the parts' services.
+tables::ReferenceReading HoldReferenceSets(const RowOrderParts* parts);
+
 // Sends through the program's sender (no confirmation: the row commands
 // confirm themselves) and opens the order window with the form of the kind.
 class PartsOrderSink final : public RowOrderSink {

@@ -12,6 +12,7 @@
 #include "terminal/tablewindows/TableWindows.h"
 
 #include <QMetaObject>
+#include <optional>
 
 namespace kestra::tablewindows {
 namespace {
@@ -73,9 +74,15 @@ void TableWindowOpener::ShowOpenTables()
     if (!store) return;
     AppOpenTablesActions actions(app_, *store, [this] { NotAvailable(); });
     const bool groupEntries = shell::HasRight(app_.GetUserRights(), UserRight::ChangePos);
-    CDlgOpenTables dialog(store->FindEnumeration("TablesDef"), store->GetReferenceSet("tables"), groupEntries, actions,
-                          app_.GetMainFrame());
-    dialog.DoModal();
+    std::optional<CDlgOpenTables> dialog;
+    {
+        // The groups' dictionary and the tables the server offers, both of
+        // one answer: a reload replaces the two together.
+        const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
+        dialog.emplace(store->FindEnumeration("TablesDef"), store->GetReferenceSet("tables"), groupEntries, actions,
+                       app_.GetMainFrame());
+    }
+    dialog->DoModal();
 }
 
 void TableWindowOpener::ShowSearchResults(const std::vector<shell::FoundInstrument>& found)

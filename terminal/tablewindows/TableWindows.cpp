@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
@@ -19,6 +20,7 @@
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/GroupPositions.h"
+#include "terminal/tables/ReferenceHold.h"
 #include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -218,6 +220,9 @@ void TableWindowOpener::ShowAccountsFilter(int market, bool brokerDialog)
     if (brokerDialog && which == FilterMarket::Stock) {
         BrokerFilterModel model;
         {
+            // The dialog lists the clients of one answer: a reload under way
+            // is waited for, and none starts while they are read.
+            const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
             WaitCursor wait;
             model.Load(*set);
         }
@@ -234,6 +239,7 @@ void TableWindowOpener::ShowAccountsFilter(int market, bool brokerDialog)
     }
     AccountsFilterModel model;
     {
+        const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
         WaitCursor wait;
         model.Load(*set, which);
     }
@@ -263,13 +269,20 @@ bool TableWindowOpener::ApplyAccountsFilter(FilterMarket market,
     // opened afresh, keeping its client when that client is still chosen.
     const bool reopenExtra = IsExtraAccountWindowOpen() && market == FilterMarket::Stock && settings;
     const std::string extra = reopenExtra ? settings->ReadMain(&SMainSettings::extraAccount) : std::string();
-    const FilterMarks marks = mark(*set, extra);
+    FilterMarks marks;
+    {
+        // The rows are found by key and marked in one answer, and the marks
+        // of every filter table are kept with the settings before a reload
+        // clears the tables and reads the kept marks back.
+        const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
+        marks = mark(*set, extra);
+        if (marks.Applied() && settings) settings->SaveLocalTables();
+    }
     if (!marks.Applied()) {
         RowsGone(marks);
         return false;
     }
     const bool extraKept = marks.extraKept;
-    if (settings) settings->SaveLocalTables();
     // Cleared only once every mark is written: the worker reads the marks
     // when it finds the flag cleared.
     const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsClientsFilter
@@ -300,6 +313,8 @@ void TableWindowOpener::ShowSecuritiesFilter(int market)
     if (!boards || !instruments) return;
     SecuritiesFilterModel model;
     {
+        // The boards and their instruments, both of one answer.
+        const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
         WaitCursor wait;
         model.Load(*boards, *instruments, which);
     }
@@ -317,7 +332,11 @@ bool TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
     CTRowSet* boards = store ? store->GetReferenceSet(names.boards) : nullptr;
     CTRowSet* instruments = store ? store->GetReferenceSet(names.instruments) : nullptr;
     if (!boards || !instruments) return false;
+    // The windows of instruments that left the filter are found and the
+    // marks kept in the answer the marks were written in.
+    std::optional<tables::ReferenceReading> reading(app_.HoldReferenceSets(true));
     if (const FilterMarks marks = model.ApplyMarks(*boards, *instruments); !marks.Applied()) {
+        reading.reset();
         RowsGone(marks);
         return false;
     }
@@ -349,9 +368,10 @@ bool TableWindowOpener::ApplySecuritiesFilter(const SecuritiesFilterModel& model
             if (row && row->GetMark() == 0) gone.push_back(d);
         }
     }
+    if (CConfig* settings = app_.Configuration()) settings->SaveLocalTables();
+    reading.reset();
     for (ui::Document* doc : gone)
         doc->OnCloseDocument();
-    if (CConfig* settings = app_.Configuration()) settings->SaveLocalTables();
     const CDataStorage::Filter filter = market == FilterMarket::Forts ? CDataStorage::kFortsSecuritiesFilter
                                         : market == FilterMarket::Rts ? CDataStorage::kRtsListingsFilter
                                                                       : CDataStorage::kSecuritiesFilter;
@@ -456,6 +476,8 @@ bool TableWindowOpener::OpenInstrumentWindow(std::string_view referenceTable, st
     const ChartLookupSettings settings = CurrentChartLookup(app_, app_.GetCommandContext().marketMode);
     ChartTarget target;
     {
+        // The instrument and its board's name, read from one answer.
+        const tables::ReferenceReading reading = app_.HoldReferenceSets(true);
         std::lock_guard lock(set->GetRowsLock());
         const CTRow* row = set->FindRow(std::string(key));
         if (!row) return false;

@@ -90,6 +90,8 @@ void GrainBidsPresenter::InitialUpdate()
 
 void GrainBidsPresenter::Fill()
 {
+    // The instruments and the dictionaries, all of one answer.
+    const tables::ReferenceReading reading = m_services.HoldReferenceSets(true);
     orders::IOrderCombo& instruments = m_view.Combo(b::kInstrument);
     instruments.Clear();
     m_securityCodes.clear();

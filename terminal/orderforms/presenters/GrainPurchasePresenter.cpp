@@ -72,6 +72,8 @@ void GrainPurchasePresenter::FillInstruments()
 
 void GrainPurchasePresenter::InitialUpdate()
 {
+    // The instruments, the dictionaries and the accounts, all of one answer.
+    const tables::ReferenceReading reading = m_services.HoldReferenceSets(true);
     FillInstruments();
 
     m_stationCodes.clear();
@@ -161,14 +163,22 @@ void GrainPurchasePresenter::Apply()
     SGrainPurchase purchase = m_services.GrainPurchase();
     const orders::IOrderCombo& accounts = m_view.Combo(p::kAccount);
     const orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
-    // A choice whose row left the reloaded tables is not applied.
-    if (!ChosenCell(m_services.ReferenceSet("accounts"), accounts, "firmaccount", purchase.firmAccount)) {
+    // A choice whose row left the reloaded tables is not applied. The
+    // account and the instrument are looked up in the same answer.
+    bool accountThere = false, instrumentThere = false;
+    {
+        const tables::ReferenceReading reading = m_services.HoldReferenceSets(true);
+        accountThere = ChosenCell(m_services.ReferenceSet("accounts"), accounts, "firmaccount", purchase.firmAccount);
+        instrumentThere =
+            accountThere && ChosenCell(m_services.ReferenceSet("securities"), instruments, {}, purchase.securityKey);
+    }
+    if (!accountThere) {
         const std::string gone = orders::RowGoneText(W("Счет"), accounts.ItemText(accounts.Selection()));
         m_view.ShowProblem(gone);
         m_services.ShowWarning(gone);
         return;
     }
-    if (!ChosenCell(m_services.ReferenceSet("securities"), instruments, {}, purchase.securityKey)) {
+    if (!instrumentThere) {
         // Said where the trader looks, and the list shows what the server
         // lists now, so that he chooses again.
         const std::string gone = orders::RowGoneText(W("Инструмент"), instruments.ItemText(instruments.Selection()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -17,8 +18,13 @@ using orders::SendResult;
 void OrderFormPresenter::InitialUpdate()
 {
     const FormTraits traits = Traits();
-    LoadFromOrder();
-    TakeGoneFromOrder();
+    {
+        // The form's lists are filled from one answer, as a refill's are.
+        std::optional<tables::ReferenceReading> reading;
+        if (Order()) reading.emplace(Order()->Services().HoldReferenceSets(true));
+        LoadFromOrder();
+        TakeGoneFromOrder();
+    }
     m_view.SetFocus(traits.initialFocus);
     // The link keeps its caption and is there only with an address to open.
     m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
@@ -83,6 +89,8 @@ void OrderFormPresenter::OnKindChanged()
     int kind = combo.ItemData(sel);
     if (kind == order->GetKind()) return;
     if (ServesInPlace(kind)) {
+        // The kind's lists are filled from one answer.
+        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
         order->SetKind(kind);
         ApplyKindLayout(true);
         UpdateControls();

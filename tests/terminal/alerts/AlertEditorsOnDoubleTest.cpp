@@ -33,6 +33,7 @@
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/alerts/AlertsOnDouble.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace {
 
@@ -61,12 +62,13 @@ struct AlertEditorsOnDouble : kestra::alerts::test::AlertsOnDoubleBase {
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
         ASSERT_TRUE(WaitForData());
     }
-    // The data store is ready once it says so in the journal; the stored
-    // rules have been read by then.
-    bool WaitForData()
+    // The main window has acted on the data-ready notice of the login begun
+    // after `before` of them, which reads the stored rules back, and the
+    // instruments the rules watch have their prices.
+    bool WaitForData(unsigned before = 0)
     {
-        return ui::test::WaitFor([&] { return JournalHas(W("Соединение установлено.")) && !Cell("ETC_LAST").empty(); },
-                                 kWait);
+        return ui::test::WaitFor(
+            [&] { return kestra::test::LoggedInAndReady(*app, before) && !Cell("ETC_LAST").empty(); }, kWait);
     }
     std::vector<SpectatorRule> Rules() { return alerts->Engine().GetAllRules(); }
     // The instruments' last price column, and a column's caption.
@@ -155,12 +157,12 @@ TEST_F(AlertEditorsOnDouble, RuleFromARowFiresOnEitherTermAndSurvivesALoginThenT
     EXPECT_EQ(Panel().Unread()[1].rfind("SECURITIES[", 0), 0u) << Panel().Unread()[1];
 
     // Log out (the rules are saved) and in again (they are read back).
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
     app->Logout();
     ASSERT_FALSE(app->IsLoggedIn());
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(ID_APP_START);
-    ASSERT_TRUE(ui::test::WaitFor([&] { return app->IsLoggedIn(); }, kWait));
-    ASSERT_TRUE(WaitForData());
+    ASSERT_TRUE(WaitForData(ready));
     ASSERT_EQ(Rules().size(), 1u);
     SpectatorRule back = Rules()[0];
     EXPECT_EQ(back.conditionText, made.conditionText);

@@ -31,6 +31,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/alerts/AlertsOnDouble.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace {
 
@@ -103,10 +104,10 @@ TEST_F(AlertsOnDouble, PriceAboveRuleNotifiesOncePerCrossingAndTheViewerShowsIt)
     ASSERT_TRUE(ui::test::WaitFor([&] { return !Cell("ETC_LAST").empty(); }, kWait)) << "no instruments arrived";
     MovePrice(14530);
 
-    // The stored rule came in when the data was ready (the store says so in
-    // its journal; the rules are read again then, with new ids).
+    // The stored rule came in when the main window acted on the data-ready
+    // notice (the rules are read again then, with new ids).
     ASSERT_TRUE(ui::test::WaitFor(
-        [&] { return JournalHas(W("Соединение установлено.")) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
+        [&] { return kestra::test::LoggedInAndReady(*app) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
     const int id = alerts->Engine().GetAllRules()[0].id;
 
     MovePrice(15100);  // across
@@ -191,7 +192,7 @@ struct EveryRowOnDouble : AlertsOnDoubleBase {
 TEST_F(EveryRowOnDouble, EachRowNotifiesOnceWhileItKeepsMatching)
 {
     ASSERT_TRUE(ui::test::WaitFor(
-        [&] { return JournalHas(W("Соединение установлено.")) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
+        [&] { return kestra::test::LoggedInAndReady(*app) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
     const int id = alerts->Engine().GetAllRules()[0].id;
     // Every instrument trades, in polls of their own, three times over.
     const auto count =

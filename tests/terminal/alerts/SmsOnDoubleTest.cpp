@@ -28,6 +28,7 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ struct SmsOnDouble : ::testing::Test {
         login = std::make_unique<CLoginFlow>(*app);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(ui::test::WaitFor([&] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; },
-                                      kSmsWait));
+        ASSERT_TRUE(ui::test::WaitFor([&] { return kestra::test::LoggedInAndReady(*app); }, kSmsWait));
     }
     void TearDown() override
     {

@@ -42,6 +42,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::chartwindows {
 namespace {
@@ -136,7 +137,7 @@ struct ChartWindowAssembled : ::testing::Test {
         app->SetWindowOpeners(openers);
         test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(WaitForData());
+        ASSERT_TRUE(WaitForData(0));
     }
     void TearDown() override
     {
@@ -152,10 +153,10 @@ struct ChartWindowAssembled : ::testing::Test {
         fs::current_path(before);
     }
 
-    bool WaitForData()
+    // The login begun after the main window had acted on `before` data-ready notices.
+    bool WaitForData(unsigned before)
     {
-        return QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; },
-                               kWaitMs);
+        return QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, before); }, kWaitMs);
     }
     CChartDoc* Doc() const { return dynamic_cast<CChartDoc*>(app->FindChartDocument(kKey)); }
 
@@ -332,12 +333,13 @@ TEST_F(ChartWindowAssembled, BuildChartDialogOpensTheChartWhichFollowsTradesAndC
     EXPECT_EQ(Doc()->GetChart()->GetPeriod(), 2);
 
     // Log out and in again: the saved layout opens the chart once more.
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
     app->Logout();
     ASSERT_FALSE(app->IsLoggedIn());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() == nullptr; }, kWaitMs)) << "the chart stayed open";
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(WaitForData());
+    ASSERT_TRUE(WaitForData(ready));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Doc() != nullptr; }, kWaitMs)) << "the chart did not come back";
     ASSERT_TRUE(WaitForChart()) << Describe();
     // The chart that came back follows the double's next trade.

@@ -35,6 +35,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::chartwindows::test {
 
@@ -128,8 +129,7 @@ struct WholeTerminal : ::testing::Test {
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return kestra::test::LoggedInAndReady(*app); }, kWaitMs));
     }
     void TearDown() override
     {

@@ -60,7 +60,9 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
     {
         AssembledTerminal::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app->DataStore()->RowCount("forts_accounts") > 0; }, kWaitMs));
+        // The login's data-ready notice came (set-up waited for it) after the
+        // derivatives market's accounts were read.
+        ASSERT_GT(app->DataStore()->RowCount("forts_accounts"), 0);
         // As main puts them together.
         services = &orders->Services();
         window = &orders->Window();

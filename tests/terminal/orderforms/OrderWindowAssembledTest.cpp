@@ -121,11 +121,7 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     EXPECT_NE(grid.Text(0, 1).find("12345678901"), std::string::npos) << grid.Text(0, 1);
 
     // Logged out and in again: the pocket is read back with the settings.
-    app->Logout();
-    ASSERT_FALSE(app->IsLoggedIn());
-    app->CommandLine().m_bLogin = true;
-    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    Relogin();
     ASSERT_EQ(Store().GetPocketTexts().size(), 1u);
     window = orders->Window().Window();
     if (!window) window = NewOrder();

@@ -36,6 +36,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "tests/terminal/settings/DoublesTerminal.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::settings {
 namespace {
@@ -462,12 +463,12 @@ TEST_F(ChartPages, TheFontChosenOnTheColourPageIsTheOneTheAxesPaintWithEverywher
     EXPECT_TRUE(QTest::qWaitFor([] { return CConfigSettings::FindSettingsFrame() == nullptr; }, kWaitMs));
 
     // The window keeps the font with its settings: after the next login the axes paint with it.
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
     app->Logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) == nullptr; }, kWaitMs));
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) != nullptr && Chart(kKey)->GetView(); }, kWaitMs));
     Chart(kKey)->GetView()->resize(800, 500);
     for (const QFont& font : PaintedAxisFonts(*Chart(kKey)))

@@ -46,6 +46,7 @@
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/Keyboard.h"
+#include "tests/terminal/shell/LoginReady.h"
 #include "tests/terminal/tablewindows/CutCells.h"
 
 namespace kestra::settings {
@@ -111,8 +112,7 @@ struct AssembledTablePages : ::testing::Test {
         app->SetWindowOpeners(openers);
         test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return kestra::test::LoggedInAndReady(*app); }, kWaitMs));
     }
     void TearDown() override
     {
@@ -519,12 +519,12 @@ TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackA
     // Log out and in: the windows come back with their background.
     script.AnswerMenu(ID_SETTINGS_APPLY_CLOSE);
     Click(page, IDC_COLORS_OK);
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
     app->Logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->FindTableDocument("SECURITIES") == nullptr; }, kWaitMs));
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
     CBrokerDoc* again = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

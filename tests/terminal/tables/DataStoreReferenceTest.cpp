@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "terminal/tables/ReferenceHold.h"
@@ -479,6 +480,38 @@ TEST(DataStoreCycle, EachReferenceNoticeCarriesItsLoadsNumber)
     f.store.RunRefreshCycle();
     EXPECT_EQ(notices(), (std::vector<std::intptr_t>{1, 2}));
     EXPECT_EQ(f.store.GetReferenceLoad(), 2u);
+}
+
+// A login starts the worker and then asks for its data-ready message; the
+// worker may read the reference tables in between. Every notice of the
+// worker's run is the login's, that reference notice too, until the worker
+// stops (a log-out).
+TEST(DataStoreCycle, TheReferenceNoticeOfALoginsFirstLoadIsThatLogins)
+{
+    Fixture f;
+    auto window = std::make_shared<Recorder>();
+    f.store.SetMainWindow(window);
+    const auto posted = [&](unsigned message) {
+        std::lock_guard lock(window->mutex);
+        for (const auto& [id, wparam] : window->posted)
+            if (id == message) return std::optional<std::uintptr_t>(wparam);
+        return std::optional<std::uintptr_t>();
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    const std::optional<std::uintptr_t> reference = posted(CDataStorage::kReferenceMessage);
+    ASSERT_TRUE(reference);
+    f.store.SetReadyNotice();
+    f.session.AnswerAll([](const std::string& text) { return text == "x" ? std::string("\x00", 1) : "OKK\n"; });
+    f.store.RunRefreshCycle();
+    const std::optional<std::uintptr_t> ready = posted(CDataStorage::kReadyMessage);
+    ASSERT_TRUE(ready);
+    EXPECT_TRUE(f.store.IsCurrentReadyNotice(*reference));
+    EXPECT_TRUE(f.store.IsCurrentReadyNotice(*ready));
+    f.store.StopWorker();
+    EXPECT_FALSE(f.store.IsCurrentReadyNotice(*reference)) << "logged out";
+    EXPECT_FALSE(f.store.IsCurrentReadyNotice(*ready)) << "logged out";
 }
 
 // The connection broke after the reference answer, before any poll named

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/TerminalOrders.h"
 #include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/CTRowSet.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/TableWindows.h"
@@ -176,6 +179,35 @@ struct AssembledTerminal : ::testing::Test {
         CBrokerDoc* doc = Doc(table);
         ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
         return grid ? grid->GetGridModel() : nullptr;
+    }
+
+    // Whether the window's grid shows the table as the table holds it now:
+    // as many lines, each hidden exactly when the table's filter cleared its
+    // row's mark. The grid takes a change of the table when the window
+    // handles the table's notice; until then a click on a line of the table
+    // lands on whatever the grid still has there.
+    bool GridShowsTable(std::string_view table)
+    {
+        CBrokerDoc* doc = Doc(table);
+        ui::GridView* grid = doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+        CTableData* t = doc ? doc->GetTable() : nullptr;
+        if (!grid || !t || !t->GetRowSet()) return false;
+        std::lock_guard lock(t->GetRowsLock());
+        const CTRowSet& rows = *t->GetRowSet();
+        const int lines = t->GetView().GetCount();
+        if (grid->GetGridModel()->rowCount() != lines) return false;
+        for (int line = 0; line < lines; ++line) {
+            const int index = t->GetView().GetRowIndex(line);
+            const CTRow* r = index >= 0 && index < rows.GetCount() ? rows.GetRow(index) : nullptr;
+            if (grid->isRowHidden(line) != (!r || r->GetMark() == 0)) return false;
+        }
+        return true;
+    }
+    // Waits for the window to handle the notices of what the table took, so
+    // that a line worked out from the table is the grid's line too.
+    void AwaitGrid(std::string_view table)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridShowsTable(table); }, kWaitMs)) << table;
     }
 
     // The texts of one column of a table window, by its caption.

@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Frames.h"
@@ -38,6 +41,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/tablewindows/ReloadHeldPartWay.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -127,8 +131,6 @@ struct AssembledFilters : AssembledTerminal {
         app->CommandLine().m_bLogin = true;
         app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
     }
-    // The terminal connects anew ("Переподключиться") and reloads the reference tables.
-    void Reconnect() { app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect); }
     CDlgSelectAccount* ExtraAccountWindow()
     {
         for (auto* shown : app->GetMainFrame()->findChildren<CDlgSelectAccount*>())
@@ -136,16 +138,6 @@ struct AssembledFilters : AssembledTerminal {
         return nullptr;
     }
     CConfig& Config() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config(); }
-    // The data store's ready notice was handled: it reads the stored extra
-    // account, so a client applied before it would be read over.
-    bool DataReady()
-    {
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            if (rows.GetRow(i)->GetText(1).find(W("Соединение установлено.")) != std::string::npos) return true;
-        return false;
-    }
     static int ItemWith(QComboBox* combo, int client)
     {
         return combo->findText(QString::fromStdString(Member(client)), Qt::MatchStartsWith);
@@ -316,7 +308,9 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
 // client chosen from the list stays for a click on "Клиент:" to apply.
 TEST_F(AssembledFilters, TheExtraAccountComboLeftWithoutAChoiceShowsTheClientInUse)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DataReady(); }, kWaitMs));
+    // The login's data-ready notice was handled: it reads the stored extra
+    // account, so a client applied before it would be read over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadyNotices() > 0; }, kWaitMs));
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
     CDlgSelectAccount* window = ExtraAccountWindow();
     ASSERT_NE(window, nullptr);
@@ -366,12 +360,12 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
+        // The new login's data-ready notice, which the main window handles
+        // while the dialog is open, after its reference tables are in.
+        const unsigned ready = ReadyNotices();
         LogOutAndIn();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return app->IsLoggedIn() && StoredMembers() == Members({3, 2, 1});
-            },
-            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
+        ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
@@ -389,6 +383,7 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
 // open filter: OK tells the user and changes nothing; the dialog stays.
 TEST_F(AssembledFilters, TheAccountFilterChangesNothingWhenTheChosenClientLeftTheReloadedAccounts)
 {
+    DrainReferenceNotice();
     ui::testing::DialogScript script;
     bool stayed = false;
     script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
@@ -397,8 +392,8 @@ TEST_F(AssembledFilters, TheAccountFilterChangesNothingWhenTheChosenClientLeftTh
                             RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(3))});
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ServeAccounts({3, 1});
-        Reconnect();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({3, 1}); }, kWaitMs));
+        ReconnectInAQuestion();
+        ASSERT_EQ(StoredMembers(), Members({3, 1}));
         ui::testing::Click(d, ui::IDOK);
         stayed = d.isVisible();
         ui::testing::Click(d, ui::IDCANCEL);
@@ -431,9 +426,11 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClient
     EXPECT_EQ(ExtraAccountWindow(), nullptr);
 
     ServeAccounts({3, 2, 1});
+    const unsigned ready = ReadyNotices();
     app->CommandLine().m_bLogin = true;
     app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ExtraAccountWindow(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready && ExtraAccountWindow(); }, kWaitMs));
     window = ExtraAccountWindow();
     clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
     ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
@@ -445,8 +442,8 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsLogInsAndReloadsByTheClient
 
     // The second client leaves the server's list while the window lists it.
     ServeAccounts({1, 3});
-    Reconnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMembers() == Members({1, 3}); }, kWaitMs));
+    ReconnectAndRefill();
+    ASSERT_EQ(StoredMembers(), Members({1, 3}));
     ASSERT_EQ(clients->count(), 3);
     ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 2));
     EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(3)) << "nothing is applied";
@@ -471,8 +468,7 @@ TEST_F(AssembledFilters, TheExtraAccountWindowOpensWhereItWasClosed)
     ui::testing::Click(*window, ui::IDCANCEL);
     ASSERT_FALSE(opener->IsExtraAccountWindowOpen());
 
-    LogOutAndIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn(); }, kWaitMs));
+    Relogin();
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
     window = ExtraAccountWindow();
     ASSERT_NE(window, nullptr);
@@ -497,6 +493,85 @@ TEST_F(AssembledFilters, TheExtraAccountWindowFollowsAProfileSwitch)
     EXPECT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(1));
     EXPECT_TRUE(clients->currentText().startsWith(QString::fromStdString(Member(1))));
     EXPECT_TRUE(window->Control<QRadioButton>(CDlgSelectAccount::kClient)->isChecked());
+}
+
+// A filter dialog opened while a reconnect's reload has cleared the
+// reference tables and not yet read them again waits for the reload, and
+// lists what the reloaded answer holds, whole: never the cleared tables.
+TEST_F(AssembledFilters, TheInstrumentFilterOpenedDuringAReloadListsTheReloadedInstruments)
+{
+    ReloadHeldPartWay reload(*this);
+    ASSERT_TRUE(reload.Reconnect());
+    int instruments = -1;
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgSecuritiesFilter::kDialogId, [&](ui::Dialog& d) {
+        reload.LetGo();
+        instruments = d.Control<ui::ListView>(CDlgSecuritiesFilter::kInstrumentsChosen)->RowCount();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterSecurities));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(reload.ReaderWaited());
+    // A first start has every instrument chosen.
+    EXPECT_EQ(instruments, 29);
+    EXPECT_TRUE(reload.Refilled());
+}
+
+TEST_F(AssembledFilters, TheAccountFilterOpenedDuringAReloadListsTheReloadedClients)
+{
+    ServeAccounts({3, 1});
+    ReloadHeldPartWay reload(*this);
+    ASSERT_TRUE(reload.Reconnect());
+    std::vector<std::string> clients;
+    ui::testing::DialogScript script;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        reload.LetGo();
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        for (int r = 0; r < chosen->RowCount(); ++r)
+            clients.push_back(chosen->Text(r, 0).substr(0, Member(1).size()));
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(reload.ReaderWaited());
+    std::sort(clients.begin(), clients.end());
+    EXPECT_EQ(clients, Members({1, 3}));
+    EXPECT_TRUE(reload.Refilled());
+}
+
+// OK pressed while a reconnect's reload has cleared the clients: the choice
+// waits for the reload and marks the reloaded rows of the clients chosen,
+// kept with the settings; nothing is told gone.
+TEST_F(AssembledFilters, TheAccountFilterConfirmedDuringAReloadMarksTheReloadedClients)
+{
+    DrainReferenceNotice();
+    ui::testing::DialogScript script;
+    std::optional<ReloadHeldPartWay> reload;
+    bool closed = false;
+    script.OnDialog(CDlgAccountsFilter::kDialogId, [&](ui::Dialog& d) {
+        auto* chosen = d.Control<ui::ListView>(CDlgAccountsFilter::kClientsChosen);
+        chosen->SelectRows({RowWith(d, CDlgAccountsFilter::kClientsChosen, Member(2))});
+        ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
+        ASSERT_EQ(chosen->RowCount(), 2);
+        reload.emplace(*this);
+        ASSERT_TRUE(reload->Reconnect());
+        ui::testing::Click(d, ui::IDOK);
+        reload->LetGo();
+        closed = !d.isVisible();
+        if (!closed) ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_TRUE(reload);
+    EXPECT_TRUE(reload->ReaderWaited());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text;
+    EXPECT_TRUE(reload->Refilled());
+    EXPECT_EQ(MarkedMembers(), (std::set<std::string>{Member(1), Member(3)}));
+    // The marks were kept: the next reload reads them back.
+    ReconnectAndRefill();
+    EXPECT_EQ(StoredMembers(), Members({1, 2, 3}));
+    EXPECT_EQ(MarkedMembers(), (std::set<std::string>{Member(1), Member(3)}));
 }
 
 // A broker: the stock-market account filter is the dialog that searches and sorts.

@@ -33,6 +33,7 @@
 #include "testing/trading/MarketData.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
+#include "tests/terminal/tablewindows/ReloadHeldPartWay.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -217,7 +218,7 @@ TEST_F(AssembledInstruments, EnterInTheSearchBoxFindsWhatWasTyped)
     });
     // The windows of the layout come up and take the focus once the data is
     // ready; the trader types after that.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(W("Соединение установлено.")) > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadyNotices() > 0; }, kWaitMs));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     shell::SecurityActionToolbar& search = app->GetMainFrame()->Panels().SearchBox();
@@ -279,6 +280,34 @@ TEST_F(AssembledInstruments, AQuickActionFindsTheInstrumentsRowInTheOrdersTable)
     ASSERT_GE(number, 0);
     // The order of the instrument (TQBR KDRE) among the three.
     EXPECT_EQ(model->Cell(orders->GetView()->GetGrid()->currentIndex().row(), number).text, "900 001");
+}
+
+// A search made while a reload has the reference tables (its side of their
+// hold taken, as a reload takes it) waits for the reload to let them go, and
+// reads the instruments only then.
+TEST_F(AssembledInstruments, TheSearchBoxReadsTheInstrumentsOnlyOnceAReloadHasLetThemGo)
+{
+    DrainReferenceNotice();
+    tables::ReferenceHold& hold = Store().GetReferenceHold();
+    HeldUntilAReaderWaits<tables::ReferenceHold> reload(Store(), hold);
+    ui::testing::DialogScript script;
+    std::optional<bool> reloadHadThem;
+    int found = -1;
+    script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
+        reloadHadThem = hold.ReloadUnderWay();
+        reload.LetGo();
+        found = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList)->topLevelItemCount();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    shell::CMainFrame* frame = app->GetMainFrame();
+    frame->Panels().SearchBox().SetSearchText(W("Кедр"));
+    EXPECT_TRUE(frame->ExecuteCommand(shell::ID_SEARCH_FIND));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_TRUE(reload.ReaderWaited());
+    EXPECT_EQ(reloadHadThem, std::optional<bool>(false));
+    // Both instruments of the issuer.
+    EXPECT_EQ(found, 2);
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindowOfItsOwn)

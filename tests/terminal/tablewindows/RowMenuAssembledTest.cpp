@@ -182,29 +182,6 @@ struct RowMenuAssembled : AssembledTerminal {
         AwaitGrid("SHORDERS");
         return LineOfOrder(number);
     }
-    // Whether the window's grid shows the table as the table holds it now:
-    // as many lines, each hidden exactly when the table's filter cleared its
-    // row's mark. The grid takes a change of the table when the window
-    // handles the table's notice; until then a click on a line of the table
-    // lands on whatever the grid still has there.
-    bool GridShowsTable(const std::string& table)
-    {
-        ui::GridView* grid = Grid(table);
-        CTableData* t = Doc(table)->GetTable();
-        std::lock_guard lock(t->GetRowsLock());
-        const int lines = t->GetView().GetCount();
-        if (grid->GetGridModel()->rowCount() != lines) return false;
-        for (int line = 0; line < lines; ++line) {
-            const CTRow* r = Row(table, line);
-            if (grid->isRowHidden(line) != (!r || r->GetMark() == 0)) return false;
-        }
-        return true;
-    }
-    // Waits for the window to handle the notices of what the table took.
-    void AwaitGrid(const std::string& table)
-    {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return GridShowsTable(table); }, kWaitMs)) << table;
-    }
     // The numbers of the active VLZV orders at the price in the orders window.
     std::vector<std::string> ActiveOrdersAt(const std::string& price)
     {

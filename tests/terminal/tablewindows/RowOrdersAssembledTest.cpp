@@ -173,6 +173,7 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     OpenWithRows("SHORDERS");
     CBrokerDoc* book = OpenWithRows(kBook, 10);
     ASSERT_NE(book, nullptr);
+    AwaitGrid(kBook);
     // Five bids below five offers, in price order: the best offer is the sixth row.
     ASSERT_NE(Cell(kBook, 4, "Bid"), "-");
     ASSERT_EQ(Cell(kBook, 5, "Bid"), "-");
@@ -209,7 +210,7 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     ASSERT_TRUE(form->Control<QPushButton>(1377)->isEnabled());
     script.Answer(orderforms::IDD_SUBMIT, ui::IDOK);
     ui::testing::Click(*form, 1377);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 3, "OWN_BIDS") == "3"; }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 3, "OWN_BIDS") == "3" && GridShowsTable(kBook); }, kWaitMs))
         << Cell(kBook, 3, "OWN_BIDS");
     EXPECT_EQ(Cell(kBook, 4, "OWN_BIDS"), "");
 
@@ -229,7 +230,7 @@ TEST_F(RowOrdersAssembled, AnOfferBecomesAnOwnOrderThatIsDraggedAndWithdrawn)
     EXPECT_EQ(grid->currentIndex().row(), 1) << "the target cell becomes the selection";
     const std::string lowerPrice = Cell(kBook, 1, "Price");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "3"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 1, "OWN_BIDS") == "3" && GridShowsTable(kBook); }, kWaitMs));
     EXPECT_EQ(Cell(kBook, 3, "OWN_BIDS"), "");
     EXPECT_EQ(CommandsNamed("CHANGE_ORDER"), 1u);
     EXPECT_TRUE(boxes.calls.empty()) << "a drop on a row asks nothing";
@@ -261,7 +262,7 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     const std::string bidPrice = Cell(kBook, 2, "Price");
     for (int n = 0; n < 3; ++n)
         ASSERT_EQ(BuyVlzv(NoBlanks(bidPrice), n + 1), orders::SendResult::Sent);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(kBook, 2, "OWN_BIDS") == "6" && GridShowsTable(kBook); }, kWaitMs));
     ASSERT_NE(table, nullptr);
 
     // "Поднять заявку" moves the three to the row above, each a change at its price.
@@ -292,6 +293,7 @@ TEST_F(RowOrdersAssembled, WithdrawingThreeSelectedOrdersSendsThreeWithdrawals)
     EXPECT_TRUE(view->UpdateOwnOrdersColumn());
     EXPECT_EQ(Cell(kBook, 1, "OWN_BIDS"), "6");
     // The three new orders are the user's rows of the double's price.
+    AwaitGrid("SHORDERS");
     std::vector<int> mine;
     for (int r = 0; r < Model("SHORDERS")->rowCount(); ++r)
         if (Raw("SHORDERS", r, "ETC_SECCODE") == "VLZV" && Cell("SHORDERS", r, "ETC_STATUS") == W("Активная"))
@@ -325,6 +327,7 @@ TEST_F(RowOrdersAssembled, ChartBookAndAlertCommandsOfASecuritiesRow)
 {
     CBrokerDoc* securities = OpenWithRows("SECURITIES", 5);
     ASSERT_NE(securities, nullptr);
+    AwaitGrid("SECURITIES");
     int kdre = -1;
     for (int r = 0; r < Model("SECURITIES")->rowCount() && kdre < 0; ++r)
         if (Raw("SECURITIES", r, "ETC_SECCODE") == "KDRE") kdre = r;
@@ -435,6 +438,7 @@ TEST_F(RowOrdersWithTypes, TheChangeOfAnOrderIsConfirmedInWords)
         },
         kWaitMs));
     EXPECT_EQ(Raw("SHORDERS", mine, "ETC_MKTLIMIT"), "L");
+    AwaitGrid("SHORDERS");
     SelectRows("SHORDERS", {mine});
     ASSERT_TRUE(table->GetView()->OnCmdMsg(ID_EDIT_ORDER));
     orderforms::COrderFrame* frame = orderWindow->Window();

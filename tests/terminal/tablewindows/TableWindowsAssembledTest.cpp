@@ -144,6 +144,7 @@ TEST_F(AssembledTables, SecuritiesOrderBookAndOrdersOpenLiveFromTheirCommands)
     EXPECT_EQ(securities->GetTitle(), W("Финансовые инструменты [28]"));
 
     // The order book of the focused row ("Отобразить таблицу котировок").
+    AwaitGrid("SECURITIES");
     ui::GridView* grid = securities->GetView()->GetGrid();
     grid->setCurrentIndex(grid->model()->index(RowOf("SECURITIES", code, kKdre), 0));
     app->ActivateDocument(securities);
@@ -289,6 +290,7 @@ TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStays
 {
     ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Rows("SECURITIES") == 29; }, kWaitMs));
+    AwaitGrid("SECURITIES");
     CBrokerDoc* securities = Doc("SECURITIES");
     ui::GridView* grid = securities->GetView()->GetGrid();
     const int code = ColumnOf("SECURITIES", W("Бумага"));

@@ -45,6 +45,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::metastockui {
 namespace {
@@ -176,15 +177,13 @@ struct AssembledMetaStock : ::testing::Test {
         app->SetWindowOpeners(openers);
         test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
-        WaitLoggedIn();
+        WaitLoggedIn(0);
     }
-    void WaitLoggedIn()
+    // The login begun after the main window had acted on `before` data-ready
+    // notices: its own notice restores the export list.
+    void WaitLoggedIn(unsigned before)
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return app->IsLoggedIn() && app->DataStore()->RowCount("securities") > 0; }, kWaitMs));
-        // The data-ready notice has restored the export list by now.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return Store().IsReferenceLoaded(); }, kWaitMs));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, before); }, kWaitMs));
     }
     void TearDown() override
     {
@@ -224,6 +223,7 @@ struct AssembledMetaStock : ::testing::Test {
     }
     void Relogin()
     {
+        const unsigned ready = kestra::test::DataReadyNotices(*app);
         app->Logout();
         QTest::qWait(50);
         ASSERT_FALSE(app->IsLoggedIn());
@@ -234,7 +234,7 @@ struct AssembledMetaStock : ::testing::Test {
             uit::Click(d, ui::IDOK);
         });
         login->OnLogin();
-        WaitLoggedIn();
+        WaitLoggedIn(ready);
     }
 };
 
