@@ -126,17 +126,20 @@ if [ "$stress_runs" != 0 ]; then
   exit $status
 fi
 
-# A test program that fails is run up to four times more before it counts as
-# failed (one that fails five times is a failure); one that passes only on a
-# later run is named at the end, since that hides a race or a wait on the
-# clock. A program holds many tests, so one flaky test costs a whole rerun.
+# A test program that fails is run once more (one that fails twice is a
+# failure); one that passes only on its second run is named at the end with
+# the tests that failed in its first, since that hides a race or a wait on
+# the clock: a fault to find, not a figure to rerun away.
 second_runs=""
 run_tests() {
   local name="$1" preset="$2" log="$logs/$1.log" rc=0
-  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:5 --output-on-failure 2>&1 | tee "$log" || rc=$?
-  local names
-  names="$(retried "$log" | sed "s/^/$name:/" | tr '\n' ' ')"
-  second_runs="$second_runs$names"
+  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 --output-on-failure 2>&1 | tee "$log" || rc=$?
+  local line
+  while IFS= read -r line; do
+    second_runs="$second_runs$name:$line; "
+  done < <(awk 'NR == FNR { again[$0] = 1; next }
+                { program = $0; sub(/:.*$/, "", program); if (program in again) print }' \
+             <(retried "$log") <(failures "$log"))
   return $rc
 }
 
@@ -162,7 +165,7 @@ if [ "${CI:-}" = true ] && [ "${KESTRA_SKIP_FUZZ:-}" != 1 ]; then
   stage fuzz-run env KESTRA_FUZZ_NO_BUILD=1 "$ROOT/scripts/fuzz.sh" all "${KESTRA_FUZZ_SECONDS:-20}" || status=1
 fi
 
-# The last line: every test that passed only when run again (empty when none
-# did).
-echo "passed only on a later run: ${second_runs% }"
+# The last line: every test program that passed only when run again, with the
+# tests that failed in its first run (empty when none did).
+echo "passed only on a second run: ${second_runs%; }"
 exit $status
