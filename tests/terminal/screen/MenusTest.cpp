@@ -14,8 +14,7 @@ struct Menus : ScreenTerminal {
     void EditConfig(testing::TradingConfig& config) override
     {
         // A broker: the administration menu is shown to brokers.
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "BROKR";
+        config.group.SetParameter("MemberType", "BROKR");
     }
 
     // Opens the menu bar's pop-up whose title holds `title`, by a click.
@@ -57,7 +56,9 @@ TEST_F(Menus, AnItemThatOpensAPopUpShowsItsArrow)
     QAction* command = Item(*admin, QString::fromUtf8("Изменить входящие позиции"));
     ASSERT_TRUE(derivatives && derivatives->menu());
     ASSERT_TRUE(command && !command->menu());
-    QCoreApplication::processEvents();
+    // A menu just mapped may not be painted yet: the screen then shows the
+    // windows under it, whose text is in the same colour.
+    ASSERT_TRUE(ScreenShows(*admin));
     EXPECT_GE(MarkAtTheRight(*admin, *derivatives), 10) << "the arrow of \"Срочный рынок\"";
     EXPECT_EQ(MarkAtTheRight(*admin, *command), 0);
     admin->close();
