@@ -37,6 +37,17 @@ struct TradingGroupSettings {
     // The session parameters of "LOGIN OK", in order. The group adds
     // "SessionID" (unless given) and always "DbSessionId", its session number.
     std::vector<std::pair<std::string, std::string>> parameters;
+    // Gives the session parameter `name` this value, in its place when the
+    // parameters have it, last otherwise.
+    void SetParameter(std::string_view name, std::string value)
+    {
+        for (auto& [key, old] : parameters)
+            if (key == name) {
+                old = std::move(value);
+                return;
+            }
+        parameters.emplace_back(std::string(name), std::move(value));
+    }
     // Session numbers count from here; the marker of a session is "S" + its number.
     std::uint64_t firstSessionId = 1;
     // Update tokens of every session count from here.

@@ -28,8 +28,7 @@ struct CommandTable : WholeTerminal {
     void EditConfig(testing::TradingConfig& config) override
     {
         // A broker: the administration menu is shown to brokers.
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "BROKR";
+        config.group.SetParameter("MemberType", "BROKR");
         for (const char* right : {"right_stop_orders", "right_alerts", "right_export", "right_color_schemes",
                                   "right_virtual_scr", "right_tech_analysis", "right_news"})
             config.group.parameters.emplace_back(right, "1");

@@ -48,8 +48,7 @@ struct TerminalKeys : WholeTerminal {
     void EditConfig(testing::TradingConfig& config) override
     {
         // A broker with the rights the keys' commands ask for.
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "BROKR";
+        config.group.SetParameter("MemberType", "BROKR");
         for (const char* right : {"right_stop_orders", "right_virtual_scr", "right_export", "right_color_schemes"})
             config.group.parameters.emplace_back(right, "1");
     }

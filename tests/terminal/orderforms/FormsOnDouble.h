@@ -28,11 +28,7 @@ inline testing::ReferenceBlock& Reference(testing::MarketData& market, const std
 }
 
 // The double's user logs in as a firm's staff member.
-inline void AsFirmUser(testing::TradingConfig& config)
-{
-    for (auto& [name, value] : config.group.parameters)
-        if (name == "MemberType") value = "FIRMA";
-}
+inline void AsFirmUser(testing::TradingConfig& config) { config.group.SetParameter("MemberType", "FIRMA"); }
 
 struct OrderFormsOnDouble : OrdersOnDouble {
     void SetUp() override

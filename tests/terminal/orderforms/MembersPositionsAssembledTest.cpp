@@ -48,11 +48,7 @@ struct MembersOnDouble : tw::AssembledTerminal {
                           std::string(kClient) + "^Demo^SUR^EUSD^10^0"};
         }
     }
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "ADMIN";
-    }
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "ADMIN"); }
 
     template <class F>
     F* Form(ui::DocTemplate* t)

@@ -305,8 +305,7 @@ struct BrokerRefills : ReferenceReloadsOnDouble {
     void EditConfig(testing::TradingConfig& config) override
     {
         ReferenceReloadsOnDouble::EditConfig(config);
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "BROKR";
+        config.group.SetParameter("MemberType", "BROKR");
     }
 };
 

@@ -576,11 +576,7 @@ TEST_F(AssembledFilters, TheAccountFilterConfirmedDuringAReloadMarksTheReloadedC
 
 // A broker: the stock-market account filter is the dialog that searches and sorts.
 struct BrokerFilters : AssembledFilters {
-    void EditConfig(testing::TradingConfig& config) override
-    {
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "BROKR";
-    }
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "BROKR"); }
 };
 
 TEST_F(BrokerFilters, TheBrokersFilterNarrowsTheTablesAndKeepsTheExtraAccountsClient)

@@ -1047,8 +1047,7 @@ struct RowMenuOnMovingPositions : RowMenuOnMovingTable {
     void EditConfig(testing::TradingConfig& config) override
     {
         RowMenuOnMovingTable::EditConfig(config);
-        for (auto& [name, value] : config.group.parameters)
-            if (name == "MemberType") value = "ADMIN";
+        config.group.SetParameter("MemberType", "ADMIN");
     }
 };
 
