@@ -357,6 +357,9 @@ TEST_F(AssembledOutages, AnOutageAfterALateChangeOfSessionAtALogOutIsReported)
     };
     for (const auto& [name, outage] : outages) {
         SCOPED_TRACE(name);
+        // A poll of this login has named its session (after the outage of
+        // the round before, the connected line comes before that answer).
+        ASSERT_TRUE(WaitFor([&] { return !Store().GetSessionMarker().empty(); }, 30s));
         app_->Logout();
         // What the session's answer thread hands the store: the header of a
         // poll answer with no table open, naming a session of its own.
