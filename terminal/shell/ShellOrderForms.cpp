@@ -15,7 +15,6 @@
 #include "terminal/orders/OrderFileLines.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/ConfigSettingsStore.h"
-#include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableData.h"
