@@ -329,11 +329,13 @@ TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
 }
 
 // One file call the preloaded library traced: "fsync"/"fdatasync" and the
-// file's path, or "rename" and both paths (tabs between the fields: the
-// period folders' names hold spaces).
+// file's path, or "rename" and both paths, and the file's identity (tabs
+// between the fields: the period folders' names hold spaces). A day's new
+// file may have no name while it is flushed: its identity tells it.
 struct FileCall {
     std::string call;
     std::filesystem::path path, to;
+    std::string file;
 };
 
 std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
@@ -341,12 +343,15 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
     std::vector<FileCall> calls;
     std::istringstream lines(ReadFile(trace));
     for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
         FileCall c;
-        const std::size_t tab = line.find('\t');
-        const std::size_t second = line.find('\t', tab + 1);
-        c.call = line.substr(0, tab);
-        c.path = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
-        if (second != std::string::npos) c.to = line.substr(second + 1);
+        c.call = fields.at(0);
+        c.path = fields.at(1);
+        if (c.call == "rename") c.to = fields.at(2);
+        c.file = fields.back();
         calls.push_back(std::move(c));
     }
     return calls;
@@ -364,8 +369,12 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
         const std::filesystem::path trace = job.temp / name;
         EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
         const auto calls = TracedCalls(trace);
-        const auto isFlushOf = [](const std::filesystem::path& path) {
-            return [path](const FileCall& c) { return (c.call == "fsync" || c.call == "fdatasync") && c.path == path; };
+        const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
+        const auto isFlushOf = [&](const std::filesystem::path& path) {
+            return [&, path](const FileCall& c) { return isFlush(c) && c.path == path; };
+        };
+        const auto isFlushOfFile = [&](const std::string& file) {
+            return [&, file](const FileCall& c) { return isFlush(c) && c.file == file; };
         };
         const auto folder = std::filesystem::canonical(job.folder);
         for (const std::int32_t day : job.days) {
@@ -375,7 +384,7 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
             });
             ASSERT_NE(rename, calls.end()) << day;
             EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOf(folder / rename->path.filename())))
+            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOfFile(rename->file)))
                 << "the day was not flushed before its rename: " << day;
             EXPECT_TRUE(std::any_of(rename, calls.end(), isFlushOf(folder)))
                 << "the folder was not flushed after the rename: " << day;
