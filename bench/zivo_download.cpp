@@ -77,8 +77,8 @@ constexpr int kDays = 250;
 constexpr int kBarsPerDay = 840;  // 10:00 to 24:00
 constexpr std::int32_t kFirstDay = 20230101;
 constexpr int kLargeDays = 5;
-constexpr int kLargeBars = 50'000'000 / 48;   // 50 MB a day
-constexpr int kHugeBars = 200'000'000 / 48;   // 200 MB in one day
+constexpr int kLargeBars = 50'000'000 / 48;  // 50 MB a day
+constexpr int kHugeBars = 200'000'000 / 48;  // 200 MB in one day
 constexpr std::int32_t kLargeFirstDay = 20230601;
 
 // The served days, written once per process.

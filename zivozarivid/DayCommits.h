@@ -57,7 +57,7 @@ private:
     std::mutex stateLock_;  // guards everything below but the threads
     std::condition_variable work_;
     std::condition_variable done_;
-    std::deque<Entry> order_;  // handed over and not yet committed, in order
+    std::deque<Entry> order_;   // handed over and not yet committed, in order
     std::size_t nextSync_ = 0;  // index in order_ of the first entry no flusher has taken
     bool committing_ = false;   // a flusher is renaming the head of the order
     bool stop_ = false;
