@@ -27,7 +27,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -422,11 +421,19 @@ ProgramRun RunProgram(const Fixture& days, std::uint16_t port, const fs::path& w
     posix_spawn_file_actions_destroy(&actions);
     ProgramRun run;
     if (rc != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakRss = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    // The process's own high-water mark, read while it runs: the system's
+    // count for a child also holds what this process had resident when it
+    // started the child.
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    int code = 0;
+    while (::waitpid(pid, &code, WNOHANG) == 0) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("VmHWM:"))
+                run.peakRss = std::max<std::int64_t>(run.peakRss, std::stoll(line.substr(6)) * 1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exit = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
     if (run.exit != 0) {
         // Why, from its run log (Windows-1251; the figures are what matter).
         std::ifstream log(work / "temp" / "ArchiveLoader.log", std::ios::binary);
