@@ -118,15 +118,14 @@ void TCpMsg::Unpack(ByteView frame)
         const std::int32_t length = UnpackInt(frame, position_);
         if (length < 4 || static_cast<std::size_t>(length) > frame.size() - static_cast<std::size_t>(position_))
             throw EUnpack();
-        const std::int32_t plainLength = UnpackInt(frame, position_);
-        const std::int64_t streamLength = length - 4;
-        if (plainLength < 0 || plainLength > kMaxPackedLength || plainLength > streamLength * kMaxInflateRatio)
-            throw EUnpack();
-        Bytes plain(static_cast<std::size_t>(plainLength));
-        uLongf size = static_cast<uLongf>(plainLength);
-        const int rc = uncompress(plain.data(), &size, frame.data() + position_, static_cast<uLong>(streamLength));
-        if (rc != Z_OK || size != static_cast<uLongf>(plainLength)) throw EUnpack();
-        position_ += static_cast<std::int32_t>(streamLength);
+        // Unpacked as it would be arriving: the data grows with what the
+        // stream gives, never to a size announced before it is given.
+        Bytes plain;
+        TCpMsgStream stream(frame.first(static_cast<std::size_t>(kFrameHeaderLength)),
+                            [&plain](ByteView bytes) { plain.insert(plain.end(), bytes.begin(), bytes.end()); });
+        stream.Take(frame.subspan(static_cast<std::size_t>(position_), static_cast<std::size_t>(length)));
+        if (!stream.Whole()) throw EUnpack();
+        position_ += length;
         Data = std::move(plain);
     } else {
         Data = UnpackBlock(frame, position_);
@@ -237,11 +236,15 @@ bool TCpMsgStream::Inflate(ByteView bytes)
     return true;
 }
 
+bool TCpMsgStream::Whole() const
+{
+    // A compressed body must unpack to exactly the size it announced.
+    return !failed_ && taken_ == length_ && (!inflater_ || (inflater_->ended && plainLength_ == expected_));
+}
+
 bool TCpMsgStream::End()
 {
-    if (failed_ || taken_ != length_) return false;
-    // A compressed body must unpack to exactly the size it announced.
-    if (inflater_ && (!inflater_->ended || plainLength_ != expected_)) return Fail();
+    if (!Whole()) return Fail();
     const std::int64_t read = kFrameHeaderLength + length_;
     const std::int32_t total = AddTo(g_bytesIn, static_cast<std::int32_t>(read));
     header_.Log(TraceLog::Msg, "in " + std::to_string(header_.Id) + "  " + std::to_string(read) + "(" +

@@ -98,8 +98,10 @@ public:
     // The next bytes of the data; false once the frame cannot be read (its
     // remaining bytes are still to be taken, and are ignored).
     bool Take(ByteView bytes);
-    // Once all Length() bytes were taken: whether the frame read whole, and
-    // then, as TCpMsg::Unpack does, its byte count and trace line.
+    // Once all Length() bytes were taken: whether the frame read whole.
+    bool Whole() const;
+    // Whole, and then, as TCpMsg::Unpack does, the frame's byte count and
+    // trace line.
     bool End();
 
 private:
