@@ -190,7 +190,8 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target, unsigned mode)
     const std::filesystem::path folder = FolderOf(target);
     // A file without a name is named at the commit through /proc; a file
     // system that cannot make one gets the named temporary file.
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    if (canName) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd_ >= 0) return true;
     }
