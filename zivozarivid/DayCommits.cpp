@@ -4,7 +4,7 @@
 
 namespace kestra::zivozarivid {
 
-DayCommits::DayCommits(int threads)
+DayCommits::DayCommits(int threads, std::size_t inFlight) : inFlight_(inFlight < 1 ? 1 : inFlight)
 {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this] { Flusher(); });
@@ -25,7 +25,8 @@ DayCommits::~DayCommits()
 void DayCommits::Add(std::int32_t day, platform::AtomicFileWriter file)
 {
     {
-        std::lock_guard lock(stateLock_);
+        std::unique_lock lock(stateLock_);
+        done_.wait(lock, [this] { return order_.size() < inFlight_; });
         Entry& entry = order_.emplace_back();
         entry.day = day;
         entry.file = std::move(file);
@@ -79,9 +80,10 @@ void DayCommits::CommitReady(std::unique_lock<std::mutex>& lock)
         entry.file.Discard();
         lock.lock();
         ended_.push_back({entry.day, committed});
+        done_.notify_all();
     }
     committing_ = false;
-    done_.notify_all();
+    done_.notify_all();  // Finish waits for this too
 }
 
 }  // namespace kestra::zivozarivid

@@ -25,13 +25,17 @@ public:
         bool committed = false;  // on disk under the day's name; else the old file stays
     };
 
-    explicit DayCommits(int threads = 4);
+    // At most `inFlight` files are handed over and not yet in place: each
+    // holds a descriptor, and a network faster than the disk would
+    // otherwise open one per day of the job.
+    explicit DayCommits(int threads = 4, std::size_t inFlight = 32);
     // Waits for every file handed over.
     ~DayCommits();
     DayCommits(const DayCommits&) = delete;
     DayCommits& operator=(const DayCommits&) = delete;
 
-    // Hands over the day's new file, written whole and still open.
+    // Hands over the day's new file, written whole and still open; waits
+    // while the files in flight are at their limit.
     void Add(std::int32_t day, platform::AtomicFileWriter file);
     // The days whose files have ended since the last call, in order.
     std::vector<Outcome> Ended();
@@ -61,6 +65,7 @@ private:
     std::size_t nextSync_ = 0;  // index in order_ of the first entry no flusher has taken
     bool committing_ = false;   // a flusher is renaming the head of the order
     bool stop_ = false;
+    const std::size_t inFlight_;
     std::vector<Outcome> ended_;
     std::vector<std::thread> threads_;
 };

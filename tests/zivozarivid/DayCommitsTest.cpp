@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kestra::zivozarivid {
@@ -55,6 +56,37 @@ TEST(DayCommits, DaysEndInTheOrderTheyCameAndAFailedOneKeepsItsOldFile)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++entries;
     EXPECT_EQ(entries, 40);
+}
+
+// A job whose days come faster than the disk takes them holds only a few
+// files open at a time: a job of many days under a small limit of open
+// files puts every day in place.
+TEST(DayCommits, ManyDaysHoldOnlyAFewFilesOpen)
+{
+    TempDir dir;
+    int open = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++open;
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(open + 48);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<DayCommits::Outcome> ended;
+    {
+        DayCommits commits;
+        for (std::int32_t day = 1; day <= 400; ++day) {
+            commits.Add(day, WrittenDay(dir / std::to_string(day), std::string(4096, 'x')));
+            for (const auto& e : commits.Ended())
+                ended.push_back(e);
+        }
+        for (const auto& e : commits.Finish())
+            ended.push_back(e);
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    ASSERT_EQ(ended.size(), 400u);
+    for (const auto& e : ended)
+        EXPECT_TRUE(e.committed) << e.day;
 }
 
 }  // namespace
