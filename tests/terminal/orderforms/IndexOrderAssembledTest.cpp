@@ -19,7 +19,6 @@
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "terminal/tables/EventJournal.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 #include "tests/terminal/orderforms/TypedAtFocus.h"
@@ -69,16 +68,6 @@ struct IndexOnDouble : OrdersOnDouble {
         order->SetKind(5);
         order->FillFromTableRow(nullptr, false);
         return Open(std::move(order));
-    }
-    // The journal's texts, oldest first.
-    std::vector<std::string> Journal()
-    {
-        std::vector<std::string> out;
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            out.push_back(rows.GetRow(i)->GetText(1));
-        return out;
     }
     static std::string Cell(IndexOrderForm& form, int row, int column)
     {

@@ -11,7 +11,6 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
-#include "terminal/tables/EventJournal.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/TypedAtFocus.h"
 
@@ -27,16 +26,6 @@ std::filesystem::path BuiltPlugin()
 
 struct RiskCheckAssembled : OrdersOnDouble {
     void SeedProgramFolder() override { std::filesystem::copy_file(BuiltPlugin(), dir.path() / "CalcRisks.so"); }
-    // The journal's texts, oldest first.
-    std::vector<std::string> Journal()
-    {
-        std::vector<std::string> out;
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            out.push_back(rows.GetRow(i)->GetText(1));
-        return out;
-    }
     // A click into the quantity edit and Enter; the confirmation is
     // answered "OK" and the risk dialog with `risk`.
     void EnterConfirmedAnswering(ui::Form& form, int risk)

@@ -200,6 +200,22 @@ TEST(BuildUnderHold, APocketCopyIsDescribedOnceTheReloadThatHasTheSetsIsDone)
     EXPECT_EQ(back.GetDescription(), W(" КУПИТЬ GAZP - Акции Курс 150.25 Объем 3"));
 }
 
+// A limit buy of ten lots of SBER at 100 for the account group, under the
+// strategy (none when empty): kind 3, or 4 for REPO with the central
+// counterparty.
+void GroupOrder(COrderData& o, int kind, const char* group, const char* strategy)
+{
+    o.SetKind(kind);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"AccGroup", group},
+                                                                                  {"Strategy", strategy},
+                                                                                  {"BuySell", "B"},
+                                                                                  {"MarketLimit", "L"},
+                                                                                  {"Price", "100"},
+                                                                                  {"Volume", "10"},
+                                                                                  {"SecurityKey", "TQBRSBER        "}})
+        o.SetParam(n, std::string_view(v));
+}
+
 // An account group's order whose strategy cuts a client warns the trader
 // in a box once the orders are built: the reference sets are let go by then,
 // so a reload is not kept waiting while the box is open.
@@ -242,15 +258,7 @@ TEST(BuildUnderHold, TheWarningOfAGroupOrderComesWithTheSetsLetGo)
     AddRow(securities, "TQBRSBER        ", {{"etc_shortname", "SBER"}});
     FakeSend send;
     COrderData o(services);
-    o.SetKind(3);
-    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"AccGroup", "G1"},
-                                                                                  {"Strategy", "S1"},
-                                                                                  {"BuySell", "B"},
-                                                                                  {"MarketLimit", "L"},
-                                                                                  {"Price", "100"},
-                                                                                  {"Volume", "10"},
-                                                                                  {"SecurityKey", "TQBRSBER        "}})
-        o.SetParam(n, std::string_view(v));
+    GroupOrder(o, 3, "G1", "S1");
     // Sent from its form, on the instrument the form's list chose.
     o.SetChosenRows({{"securities", "", "TQBRSBER        ", W("Инструмент"), "SBER"}});
     EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
@@ -293,16 +301,7 @@ TEST(BuildUnderHold, AGroupOrderNamesTheReferenceRowItLacks)
         if (c.instrumentListed) AddRow(securities, "TQBRSBER        ", {{"baseprice", "100"}});
         FakeSend send;
         COrderData o(services);
-        o.SetKind(c.kind);
-        for (auto [n, v] :
-             std::initializer_list<std::pair<const char*, const char*>>{{"AccGroup", c.group},
-                                                                        {"Strategy", c.strategy},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"Price", "100"},
-                                                                        {"Volume", "10"},
-                                                                        {"SecurityKey", "TQBRSBER        "}})
-            o.SetParam(n, std::string_view(v));
+        GroupOrder(o, c.kind, c.group, c.strategy);
         EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
         EXPECT_TRUE(send.sent.empty());
         const std::string refused = W("Заявка не отправлена: ") + W(c.refused);
