@@ -395,6 +395,12 @@ kestra::ISettingsRowSet* CDataStorage::FindRowSet(std::string_view name)
     return nullptr;
 }
 
+void CDataStorage::HoldReferenceSets(const std::function<void()>& read)
+{
+    const kestra::tables::ReferenceReading reading(m_referenceHold, true);
+    read();
+}
+
 CTRowSet* CDataStorage::GetReferenceSet(std::string_view name) const
 {
     for (const ReferenceSet& set : m_referenceSets) {

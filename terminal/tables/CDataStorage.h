@@ -281,6 +281,7 @@ public:
     void ResendFilters() override { RestartRefreshCycle(false); }
     void ProfileChanged() override { ReapplyTableSettings(); }
     kestra::ISettingsRowSet* FindRowSet(std::string_view name) override;
+    void HoldReferenceSets(const std::function<void()>& read) override;
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
     std::vector<std::string> GetPocketTexts() const override;
     void ClearPocket() override { ClearOrderQueue(); }
