@@ -76,6 +76,8 @@ int CDataStorage::StartWorker()
     for (auto& flag : m_filters)
         flag.store(false);
     m_referenceLoaded.store(false);
+    // The login's answer is still to be read.
+    m_referenceHold.SetWhole(false);
     m_running.store(true);
     m_worker = std::thread([this] { WorkerLoop(); });
     return 1;
@@ -193,6 +195,9 @@ void CDataStorage::ResetSubscriptionState()
     if (auto* session = Session()) session->FailStalePending();
     ClearServerList();
     m_referenceLoaded.store(false);
+    // The sets hold the answer of the session gone: a row missing from them
+    // may be in the new session's answer.
+    m_referenceHold.SetWhole(false);
     for (auto& flag : m_filters)
         flag.store(false);
     m_wakeEvent.Set();
