@@ -78,6 +78,7 @@ int CDataStorage::StartWorker()
     m_referenceLoaded.store(false);
     // The login's answer is still to be read.
     m_referenceHold.SetWhole(false);
+    m_runGeneration.store(m_readyGeneration.load());
     m_running.store(true);
     m_worker = std::thread([this] { WorkerLoop(); });
     return 1;
@@ -177,8 +178,7 @@ void CDataStorage::RunRefreshCycle()
     if (!polling) return;
     if (!m_referenceLoaded.load()) {
         if (!LoadReferenceData()) return;
-        PostToMainWindow(kReferenceMessage, m_readyGeneration.load(),
-                         static_cast<std::intptr_t>(m_referenceLoad.load()));
+        PostToMainWindow(kReferenceMessage, m_runGeneration.load(), static_cast<std::intptr_t>(m_referenceLoad.load()));
     }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
     if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);

@@ -371,6 +371,10 @@ private:
     std::atomic<std::uint64_t> m_referenceLoad{0};    // written under m_referenceHold alone
     std::atomic<std::uint64_t> m_readyNotice{0};      // the notice to post; 0: none
     std::atomic<std::uint64_t> m_readyGeneration{1};  // the run's; the next one's once the worker stops
+    // The run's as its worker started: what the notices the worker posts
+    // carry, so that one posted while a log-out waits for the worker to end
+    // is of the run that ends.
+    std::atomic<std::uint64_t> m_runGeneration{1};
     std::atomic<bool> m_rtsPresent{false};
     std::atomic<bool> m_fortsPresent{false};
     std::atomic<bool> m_portfolioPresent{false};

@@ -587,6 +587,47 @@ TEST(DataStoreCycle, TheReferenceNoticeOfALoginsFirstLoadIsThatLogins)
 // The connection broke after the reference answer, before any poll named
 // the server's session, and the session came back: nothing says the server
 // kept what this client had, so its reference tables are read again.
+// A log-out stops the worker and waits for it to end. A reference answer
+// it reads meanwhile is of the run that ends: its notice is stale, never
+// one of the next login's.
+TEST(DataStoreCycle, AReferenceNoticeOfARunThatALogOutEndsIsStale)
+{
+    Fixture f;
+    auto window = std::make_shared<Recorder>();
+    f.store.SetMainWindow(window);
+    std::promise<void> asked, answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    f.session.waitRule = [&, answered](const std::string& text) {
+        if (text != "i") return FakeSession::Rule{FakeSession::Reply::Answer, "OKK\n"};
+        asked.set_value();
+        answered.wait();
+        return FakeSession::Rule{FakeSession::Reply::Answer, f.reference};
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.StartWorker();
+    f.store.WakeWorker();
+    asked.get_future().wait();
+    const std::uint64_t run = 1;
+    ASSERT_TRUE(f.store.IsCurrentReadyNotice(run));
+    // The answer comes once the log-out has begun.
+    std::thread server([&] {
+        while (f.store.IsCurrentReadyNotice(run))
+            std::this_thread::yield();
+        answer.set_value();
+    });
+    f.store.StopWorker();
+    server.join();
+    std::optional<std::uintptr_t> notice;
+    {
+        std::lock_guard lock(window->mutex);
+        for (const auto& [id, wparam] : window->posted)
+            if (id == CDataStorage::kReferenceMessage) notice = wparam;
+    }
+    ASSERT_TRUE(notice) << "the worker read no answer";
+    EXPECT_FALSE(f.store.IsCurrentReadyNotice(*notice)) << "taken for the next login's";
+}
+
 TEST(DataStoreCycle, AReconnectBeforeAnyPollNamedTheSessionStartsAfresh)
 {
     Fixture f;
