@@ -436,21 +436,24 @@ void CConfig::LoadExtraAccounts()
         main_.extraAccountForts = ReadString(extra, nullptr, "ExtraAccountForts");
     }
 
-    const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts");
-    const int column = accounts ? accounts->FindColumn("memberid") : -1;
+    // A row's mark and its account are read in one hold of the reference
+    // sets: a reload in between would pair the mark with another account.
     std::string found;
-    if (column >= 0 && accounts->GetRowCount() > 0) {
+    Data().HoldReferenceSets([&] {
+        const kestra::ISettingsRowSet* accounts = Data().FindRowSet("accounts");
+        const int column = accounts ? accounts->FindColumn("memberid") : -1;
+        if (column < 0 || accounts->GetRowCount() == 0) return;
         if (profileA) {
             found = accounts->GetCellText(0, column);
-        } else {
-            for (int row = 0; row < accounts->GetRowCount(); ++row) {
-                if (accounts->IsRowMarked(row) && accounts->GetCellText(row, column) == main_.extraAccount) {
-                    found = main_.extraAccount;
-                    break;
-                }
+            return;
+        }
+        for (int row = 0; row < accounts->GetRowCount(); ++row) {
+            if (accounts->IsRowMarked(row) && accounts->GetCellText(row, column) == main_.extraAccount) {
+                found = main_.extraAccount;
+                return;
             }
         }
-    }
+    });
     WriteMain(&SMainSettings::extraAccount, found);
     if (!found.empty()) Shell().OpenExtraAccountWindow();
     Shell().RefreshWindowMenu();

@@ -187,15 +187,20 @@ void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrder
         } else if (kind == 44 || kind == 45) {
             set = orders::kDerivativesSecuritiesSet;
         }
-        bool found = false;
-        if (CTRowSet* securities = parts->services->ReferenceSet(set)) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow(key)) {
-                order->TakeSecurityRow(*row);
-                found = true;
+        {
+            // Read as one answer of the server: a reload waits until the
+            // facts are taken.
+            const tables::ReferenceReading reading = HoldReferenceSets(parts);
+            bool found = false;
+            if (CTRowSet* securities = parts->services->ReferenceSet(set)) {
+                std::lock_guard lock(securities->GetRowsLock());
+                if (const CTRow* row = securities->FindRow(key)) {
+                    order->TakeSecurityRow(*row);
+                    found = true;
+                }
             }
+            if (found) order->CompleteSecurityInfo();
         }
-        if (found) order->CompleteSecurityInfo();
         sink.Send(*order);
     }
 }
