@@ -70,6 +70,11 @@ void MessageSink::Send(Message& message)
         other_(message);
 }
 
+const Message* MessageSink::MessageOf(const QEvent* e)
+{
+    return e && e->type() == kMessageEvent ? &static_cast<const MessageEvent*>(e)->message : nullptr;
+}
+
 bool MessageSink::event(QEvent* e)
 {
     if (e->type() != kMessageEvent) return QObject::event(e);

@@ -34,6 +34,10 @@ public:
     // Delivers a message now, on the calling (owning) thread.
     void Send(Message& message);
 
+    // The message a sink's posted event carries; null for any other event.
+    // What an event filter sees of the messages that reach a window.
+    static const Message* MessageOf(const QEvent* e);
+
 protected:
     bool event(QEvent* e) override;
 

@@ -260,7 +260,6 @@ void COrderFrame::ReloadForm()
 
 void COrderFrame::RefillForm()
 {
-    ++refills_;
     if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_ && order_)
         form->Presenter().RefillLists();
 }

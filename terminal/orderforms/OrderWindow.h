@@ -39,8 +39,6 @@ public:
     // The form refills its lists from the reloaded reference tables, keeping
     // each choice by its key (a choice gone is cleared and named).
     void RefillForm();
-    // The refills the window has asked of its forms.
-    unsigned Refills() const { return refills_; }
     // The form pane takes the width its form asks for; the pocket the rest.
     void FitPanes();
     // The pocket pane takes `width` pixels, the form pane the rest.
@@ -109,7 +107,6 @@ private:
     int pendingFormWidth_ = 0;
     int keptFormWidth_ = 0;  // the forms' width, kept while the placeholder shows
     bool growHeight_ = false;
-    unsigned refills_ = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -178,7 +178,6 @@ void CBrokerApp::RefillReferenceLists(std::uint64_t load)
         if (!reading->Held() || load != store->GetReferenceLoad()) return;
     }
     RefillOrderForm(*this);
-    referenceLoadRefilled_ = load;
 }
 
 tables::ReferenceReading CBrokerApp::HoldReferenceSets(bool wait)

@@ -114,8 +114,6 @@ public:
     // its lists, unless a newer reload replaced that one (one under way, or
     // one done since: its own notice follows).
     void RefillReferenceLists(std::uint64_t load);
-    // The newest reload whose refill ran (0: none yet).
-    std::uint64_t ReferenceLoadRefilled() const { return referenceLoadRefilled_; }
 
     // The MetaStock export's windows and its restore, handed over by the
     // program that puts the feed together; each forgets only itself.
@@ -271,7 +269,6 @@ private:
     // The rights last read from the session, handed out by pointer (UI thread only).
     mutable UserRights userRights_{};
     bool loggedIn_ = false;
-    std::uint64_t referenceLoadRefilled_ = 0;
     std::filesystem::path programFolder_;
     std::array<ui::DocTemplate*, 7> templates_{};
     std::unique_ptr<ISettingsStore> settings_;

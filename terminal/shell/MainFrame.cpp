@@ -141,7 +141,6 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
-        ++referenceNotices_;
         // The refill waits while the trader has a menu or a question open or
         // a command running (a send and its confirmation among them): the
         // form he is acting on changes only once he is done with it.

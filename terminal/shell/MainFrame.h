@@ -180,8 +180,6 @@ public:
     // The normal rectangle, kept while in full screen.
     QRect NormalRect() const { return fullScreen_ ? savedNormal_ : normalGeometry(); }
     std::chrono::milliseconds LastPollDuration() const { return lastPollDuration_; }
-    // The reference notices that have come (their refills may wait for the top).
-    unsigned ReferenceNotices() const { return referenceNotices_; }
     // How many data-ready notices of a login the frame has acted on.
     unsigned DataReadyNotices() const { return readyCount_; }
     // After a reconnect: the indicator at its minimum and the last poll taken
@@ -219,7 +217,6 @@ private:
     bool fullScreen_ = false;
     std::unique_ptr<QWidget> splash_;
     unsigned readyCount_ = 0;  // data-ready notices handled
-    unsigned referenceNotices_ = 0;
     std::unique_ptr<MPCStatusBar> status_;
     std::array<QToolBar*, 4> bars_{};
     std::unique_ptr<MainFramePanels> panels_;

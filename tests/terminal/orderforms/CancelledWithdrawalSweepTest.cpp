@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -81,7 +82,7 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
         ReferenceReloadsOnDouble::SetUp();
         if (HasFatalFailure()) return;
         // The login's own reference notice is handled, and its refill done.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(1); }, kWaitMs));
     }
     static const ActiveOrder& Active() { return std::get<0>(GetParam()); }
     static int Button() { return std::get<1>(GetParam()); }
@@ -136,6 +137,14 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
         EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
         return form;
     }
+    // The entries of each of the form's lists, by the list's number.
+    static std::map<int, std::vector<std::string>> Entries(OrderFormWidget& form)
+    {
+        std::map<int, std::vector<std::string>> entries;
+        for (auto [id, combo] : NumberedControls<QComboBox>(form))
+            entries[id] = Texts(combo);
+        return entries;
+    }
     // The form's mode: the action it shows, the caption of each of its
     // buttons, and the controls it shows.
     static std::string ModeOf(OrderFormWidget& form)
@@ -153,7 +162,7 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
     // order, and its notice come.
     void ReconnectAndAwaitTheNotice()
     {
-        const unsigned notices = Frame()->ReferenceNotices();
+        const unsigned had = notices.Count();
         for (const char* block : kChanging) {
             std::vector<std::string> rows = v1[block];
             std::reverse(rows.begin(), rows.end());
@@ -161,7 +170,7 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
                 << block;
         }
         ASSERT_TRUE(Frame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame()->ReferenceNotices() > notices; }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Count() > had; }, kWaitMs))
             << "the reload's notice never came";
     }
     // The names of the transactions the double received since `from`.
@@ -214,7 +223,8 @@ TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
     ASSERT_TRUE(form->Control<QAbstractButton>(ids::kWithdraw)->isVisible()) << before;
     ASSERT_TRUE(form->Control<QAbstractButton>(ids::kSend)->isEnabled()) << ProblemLine(*form);
     const std::size_t mark = ReceivedCount(*group);
-    const unsigned refills = Window()->Refills();
+    const std::uint64_t load = Store().GetReferenceLoad();
+    const std::map<int, std::vector<std::string>> listed = Entries(*form);
 
     std::string question;
     script.OnDialog(IDD_SUBMIT, [this, &question](ui::Dialog& d) {
@@ -225,7 +235,9 @@ TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
     });
     ui::testing::Click(*form, ids::kWithdraw);
     EXPECT_EQ(question.rfind(W("Снятие - "), 0), 0u) << question;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->Refills() > refills; }, kWaitMs))
+    // The reload's answer has the rows in reverse order: the refilled lists show them so.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notices.Refilled(load + 1) && (Form() != form || Entries(*form) != listed); }, kWaitMs))
         << "the form was never refilled";
     ASSERT_EQ(Form(), form);
     EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);

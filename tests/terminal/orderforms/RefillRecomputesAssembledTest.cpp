@@ -41,8 +41,7 @@ struct LotGrows : OrderFormsOnDouble {
         OrderFormsOnDouble::SetUp();
         if (HasFatalFailure()) return;
         // The login's own reference notice is handled, and its refill done.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->GetMainFrame()->ReferenceNotices() >= 1 && !ui::WorkWaiting(); },
-                                    kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(1); }, kWaitMs));
     }
     // The instruments again, the one of the board and code of `utf8` as it
     // gives it.
@@ -65,12 +64,12 @@ struct LotGrows : OrderFormsOnDouble {
     }
     // The double reconnected with `rows` as its instruments, and the form's
     // refill done.
-    void ReconnectWith(const std::vector<std::string>& rows, COrderFrame& window)
+    void ReconnectWith(const std::vector<std::string>& rows)
     {
-        const unsigned refills = window.Refills();
+        const std::uint64_t load = Store().GetReferenceLoad();
         ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.ReplaceReferenceRows("securities", rows); }));
         ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Refills() > refills; }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(load + 1); }, kWaitMs))
             << "the form was never refilled";
     }
     std::string Label(OrderFormWidget& form, int id)
@@ -92,7 +91,7 @@ TEST_F(LotGrows, TheRefillComputesTheSumAndPiecesAgainFromTheQuantityAndPriceTyp
     ASSERT_EQ(Label(*form, ids::kLotSize), W("Размер лота: 10"));
     ASSERT_EQ(Digits(form->Text(ids::kSum)), "14400");
 
-    ReconnectWith(WithTheLotGrown(), *window);
+    ReconnectWith(WithTheLotGrown());
     if (HasFatalFailure()) return;
 
     EXPECT_EQ(Label(*form, ids::kLotSize), W("Размер лота: 100"));
@@ -135,8 +134,6 @@ TEST_F(RepoLotGrows, TheRefillEstimatesTheSumAgainFromTheQuantityTyped)
 {
     auto* form = Open(22);
     ASSERT_NE(form, nullptr);
-    COrderFrame* window = this->window->Window();
-    ASSERT_NE(window, nullptr);
     const int ofz = IndexOf(*form, ids::kSecurity, "OFZ26 - РЕПО с ЦК");
     ASSERT_GE(ofz, 0);
     ui::testing::Choose(*form, ids::kSecurity, ofz);
@@ -145,7 +142,7 @@ TEST_F(RepoLotGrows, TheRefillEstimatesTheSumAgainFromTheQuantityTyped)
     ASSERT_EQ(Label(*form, ids::repo::kBasePrice), "300");
     ASSERT_EQ(Digits(form->Text(ids::kSum)), "~30000.00");
 
-    ReconnectWith(WithRow("EQRP^РЕПО с ЦК^SU26^OFZ26^100^0.01^2^36000^67200^1000^300"), *window);
+    ReconnectWith(WithRow("EQRP^РЕПО с ЦК^SU26^OFZ26^100^0.01^2^36000^67200^1000^300"));
     if (HasFatalFailure()) return;
     EXPECT_EQ(form->Text(ids::kSecurity), W("OFZ26 - РЕПО с ЦК"));
     EXPECT_EQ(Label(*form, ids::repo::kLot), "100");

@@ -35,6 +35,7 @@
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/tablewindows/ReferenceNotices.h"
 
 namespace kestra::tablewindows {
 
@@ -140,8 +141,7 @@ struct AssembledTerminal : ::testing::Test {
     // queued for the next step.
     void DrainReferenceNotice()
     {
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() >= Store().GetReferenceLoad(); }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(Store().GetReferenceLoad()); }, kWaitMs))
             << "the notice of reference load " << Store().GetReferenceLoad() << " was never acted on";
     }
     // "Переустановить соединение", once the last reference load's notice is
@@ -153,7 +153,7 @@ struct AssembledTerminal : ::testing::Test {
         if (HasFatalFailure()) return;
         const std::uint64_t before = Store().GetReferenceLoad();
         ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > before; }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(before + 1); }, kWaitMs))
             << "the reconnect never brought a reference load the windows refilled from";
     }
 
@@ -164,11 +164,10 @@ struct AssembledTerminal : ::testing::Test {
     void ReconnectInAQuestion()
     {
         const std::uint64_t before = Store().GetReferenceLoad();
-        const unsigned notices = app->GetMainFrame()->ReferenceNotices();
+        const unsigned had = notices.Count();
         ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return Store().GetReferenceLoad() > before && app->GetMainFrame()->ReferenceNotices() > notices; },
-            kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Store().GetReferenceLoad() > before && notices.Count() > had; }, kWaitMs))
             << "the reconnect never brought a reference load's notice";
     }
 
@@ -266,6 +265,8 @@ struct AssembledTerminal : ::testing::Test {
     std::shared_ptr<testing::TradingGroup> group;
     std::unique_ptr<testing::TradingServer> server;
     std::unique_ptr<shell::CBrokerApp> app;
+    // The main window's reference notices, from before the login.
+    ReferenceNotices notices;
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<TableWindowOpener> opener;
     std::unique_ptr<shell::TerminalOrders> orders;

@@ -93,8 +93,7 @@ public:
     bool Refilled()
     {
         LetGo();
-        return QTest::qWaitFor([this] { return terminal_.app->ReferenceLoadRefilled() > load_; },
-                               AssembledTerminal::kWaitMs);
+        return QTest::qWaitFor([this] { return terminal_.notices.Refilled(load_ + 1); }, AssembledTerminal::kWaitMs);
     }
 
 private:
