@@ -360,12 +360,15 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
-        // The new login's data-ready notice, which the main window handles
-        // while the dialog is open, after its reference tables are in.
-        const unsigned ready = ReadyNotices();
+        // The new login's reference tables are in while the dialog is open;
+        // what the main window does with the login waits until it is closed.
         LogOutAndIn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
-        ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return app->IsLoggedIn() && StoredMembers() == Members({3, 2, 1});
+            },
+            kWaitMs))
+            << ::testing::PrintToString(StoredMembers());
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
