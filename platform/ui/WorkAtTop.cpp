@@ -183,7 +183,10 @@ private:
     {
         // One disabled by its own code stays so, and is no more activated.
         // Once the trader's window is closed, what opens opens as it would.
+        // One that holds the keyboard is left alone: disabled, it would hand
+        // the focus on to the next field, in whatever window that is.
         if (!w || w == working_ || !w->isEnabled() || !working_ || !working_->isVisible()) return;
+        if (w->isAncestorOf(w->window()->focusWidget())) return;
         w->setEnabled(false);
         held_.emplace_back(w);
     }

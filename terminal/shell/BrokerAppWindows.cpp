@@ -174,6 +174,8 @@ void CBrokerApp::BringUpEventLog()
     // covering that window or taking its keys, so that his next click or key
     // goes where he means it to.
     ui::BehindTheTradersWindow behind(frame_ ? frame_->MdiArea() : nullptr);
+    if (ui::Document* journal = FindEventLog())
+        if (ui::ChildFrame* shown = journal->GetFrame(); shown && shown->IsFrameMinimized()) shown->RestoreFrame();
     ShowEventLog();
 }
 
