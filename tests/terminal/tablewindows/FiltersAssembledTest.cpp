@@ -360,15 +360,20 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
-        // The new login's reference tables are in while the dialog is open;
-        // what the main window does with the login waits until it is closed.
+        // The new login's first poll: its reference tables and filters are
+        // in, and its data-ready notice is posted, while the dialog is open;
+        // what the main window does with the notice waits until it is closed.
+        const int connections = server->Connections();
         LogOutAndIn();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return app->IsLoggedIn() && StoredMembers() == Members({3, 2, 1});
+                if (!app->IsLoggedIn()) return false;
+                for (const testing::ReceivedCommand& c : server->Commands())
+                    if (c.connection > connections && c.payload.starts_with('x')) return true;
+                return false;
             },
-            kWaitMs))
-            << ::testing::PrintToString(StoredMembers());
+            kWaitMs));
+        ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
         ui::testing::Click(d, ui::IDOK);
     });
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kFilterAccounts));
