@@ -195,11 +195,6 @@ public:
     // The journal's own bring-up at a new record: it opens, or comes in front
     // of every window but the active one, which keeps its place and the keyboard.
     void BringUpEventLog() override;
-    // A window that comes up for an event while the trader works in
-    // `working`: shown (`show` opens it when `shown` is none) behind that
-    // window, which keeps its place and the keyboard; with no such window it
-    // is shown as usual.
-    void ShowBehind(ui::ChildFrame* working, ui::ChildFrame* shown, const std::function<ui::Document*()>& show);
     ui::Document* ShowNewsWindow();
     void ShowNewsText(const std::string& text, const std::string& extra);
     void OnShowSelectAccount();

@@ -195,7 +195,10 @@ void ScreenTerminal::SetUp()
     ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     if (!MainWindowSize().isEmpty()) Main().resize(MainWindowSize());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    if (WaitForTheData()) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
 }
 

@@ -360,11 +360,19 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
-        // The new login's data-ready notice, which the main window handles
-        // while the dialog is open, after its reference tables are in.
-        const unsigned ready = ReadyNotices();
+        // The new login's first poll: its reference tables and filters are
+        // in, and its data-ready notice is posted, while the dialog is open;
+        // what the main window does with the notice waits until it is closed.
+        const int connections = server->Connections();
         LogOutAndIn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!app->IsLoggedIn()) return false;
+                for (const testing::ReceivedCommand& c : server->Commands())
+                    if (c.connection > connections && c.payload.starts_with('x')) return true;
+                return false;
+            },
+            kWaitMs));
         ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
         ui::testing::Click(d, ui::IDOK);
     });
