@@ -112,6 +112,10 @@ protected:
     // once the quiet tables have been told again, and that nothing of it
     // stayed.
     void CloseEveryWindowByItsButton(bool newestFirst = false);
+    // Tells every table window of its table again, as the main window tells
+    // the quiet ones every few seconds, and returns once each has handled
+    // that notice and what its handling queued (sizes, layouts, repaints).
+    void TellTableWindowsAgain();
 
     test::TempDir dir;
     std::filesystem::path before;
