@@ -69,6 +69,8 @@ public:
     bool referenceReloading = false;
     std::function<void()> whileWaiting;
     mutable int referenceWaits = 0;
+    // The reference tables' hold, which no reload here ever takes.
+    mutable tables::ReferenceHold referenceHold;
 
     std::string SessionParameter(std::string_view name) const override
     {
@@ -118,9 +120,9 @@ public:
         ++referenceWaits;
         if (referenceReloading && !wait) return tables::ReferenceReading::NotHeld();
         if (referenceReloading && whileWaiting) whileWaiting();
-        tables::ReferenceReading reading;
-        reading.SetWhole(!referenceReloading);
-        return reading;
+        // Whole once the reload is done: its hold says so.
+        referenceHold.SetWhole(!referenceReloading);
+        return tables::ReferenceReading(referenceHold, true);
     }
     const CDataBoards* Boards() const override { return boards.get(); }
     const CEnumData* Enumeration(std::string_view name) const override
