@@ -120,8 +120,14 @@ struct FocusHeld : AssembledTerminal {
             ChooseItem(*actions, command);
             return;
         }
+        // The button takes clicks once the tool bar's rules enabled it.
+        QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, kWaitMs));
+        // What the drop-down's own loop runs, dropped if it never ran here.
+        QObject scope;
         bool chosen = false;
-        QTimer::singleShot(0, Frame(), [&] {
+        QTimer::singleShot(0, &scope, [&] {
             QMenu* open = nullptr;
             if (!QTest::qWaitFor([&] { return (open = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
                                  kWaitMs))
@@ -134,8 +140,6 @@ struct FocusHeld : AssembledTerminal {
             ChooseItem(*open, command);
             chosen = true;
         });
-        QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
-        ASSERT_NE(button, nullptr);
         button->trigger();
         ASSERT_TRUE(chosen) << "the drop-down did not come, or its item was not chosen";
     }
