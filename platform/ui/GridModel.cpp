@@ -174,6 +174,19 @@ std::string GridModel::HeldKey(int row) const
     return it == held_.end() ? std::string() : it->second;
 }
 
+int GridModel::HoldKeyOnItsLine(const std::string& key)
+{
+    if (key.empty() || !source_.NamesRowsByKey()) return -1;
+    int line = -1;
+    {
+        RowsLock lock(source_);
+        line = source_.RowOfKey(key);
+    }
+    if (line < 0 || line >= rows_) return -1;
+    held_[line] = key;
+    return line;
+}
+
 std::chrono::steady_clock::time_point GridCells::FirstFade() const
 {
     std::chrono::steady_clock::time_point first{};

@@ -91,6 +91,11 @@ public:
     void HoldRows(const std::vector<int>& rows);
     // The key a held row was taken with; empty for a row not held.
     std::string HeldKey(int row) const;
+    // The line the row of a key is on now, held by that key: a view that
+    // puts its focus there next keeps the row by this key, even when a
+    // change merged since puts another row on the line until the refresh
+    // that follows. -1 when no line of the model shows that row.
+    int HoldKeyOnItsLine(const std::string& key);
     // Where the last Refresh found the held rows: their line before, and the
     // line their key is on now (-1: their key left). A view that lost what
     // it held in a reset of the model (new columns) takes it back from this.

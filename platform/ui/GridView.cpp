@@ -570,6 +570,15 @@ std::vector<std::string> GridView::SelectedKeys() const
     return keys;
 }
 
+bool GridView::SetCurrentKey(const std::string& key, int column)
+{
+    if (!model_ || !selectionModel() || model_->columnCount() <= 0) return false;
+    const int line = model_->HoldKeyOnItsLine(key);
+    if (line < 0) return false;
+    setCurrentIndex(model_->index(line, std::clamp(column, 0, model_->columnCount() - 1)));
+    return CurrentKey() == key;
+}
+
 void GridView::SaveChosenCells()
 {
     savedCurrentRow_ = -1;

@@ -59,6 +59,10 @@ public:
     std::string CurrentKey() const;
     // The keys of the rows with a selected cell that are shown, in line order.
     std::vector<std::string> SelectedKeys() const;
+    // Puts the focus cell on the row of a key, in the column given, and the
+    // selection on that cell alone: the row is found and held by its key in
+    // one look at the table. False when no line of the grid shows the row.
+    bool SetCurrentKey(const std::string& key, int column);
 
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.

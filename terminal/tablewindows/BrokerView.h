@@ -73,7 +73,8 @@ public:
     // Makes the first row (in view order) whose display texts equal every
     // (column name, text) pair the focus row at the top; columns the table
     // lacks are left out. Before the grid exists the pairs wait for its first
-    // refresh. True when a row was found.
+    // refresh, and while the grid has not taken the change that brought the
+    // row, for the refresh that has. True when a row was found.
     using MatchPairs = std::vector<std::pair<std::string, std::string>>;
     bool SelectMatchingRow(const MatchPairs& pairs);
 
@@ -107,10 +108,12 @@ public:
     // (while a pop-up menu's command runs, those of the clicked level that
     // still stand at its price and side).
     bool CollectOwnOrdersUnderFocus();
-    // The own orders collected last to the price of the row at the grid row,
-    // or of the level one row above or below the selected one (raise and
-    // lower); the target is read in the same look at the book as the level.
-    bool MoveOwnOrdersToRow(int gridRow);
+    // The own orders collected last to the price of the row at the grid
+    // cell (a drop: the cell then becomes the selection), or of the level
+    // one row above or below the selected one (raise and lower: a raise
+    // takes the focus up with them); the target is read in the same look at
+    // the book as the level, and the focus goes to it by its price.
+    bool MoveOwnOrdersToCell(ui::GridCellRef cell);
     bool MoveOwnOrdersOneRow(bool up);
     void WithdrawOwnOrdersUnderPointer();
     // Keys of the own-orders table's rows collected last.

@@ -259,13 +259,13 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
     return found;
 }
 
-bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
+bool CBrokerView::MoveOwnOrdersToCell(ui::GridCellRef cell)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
-    if (gridRow <= 0 || ownOrders_.empty() || !book) return false;
+    if (cell.row <= 0 || ownOrders_.empty() || !book) return false;
     std::string price;
-    const RowPick target = PickOfGridRow(gridRow);
+    const RowPick target = PickOfGridRow(cell.row);
     {
         std::lock_guard lock(book->GetRowsLock());
         const CTRow* row = FindPicked(*book, target).row;
@@ -273,7 +273,12 @@ bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
         price = row->GetDisplayTextByName("Price");
     }
     std::erase(price, ' ');
-    return MoveOwnOrdersToPrice(price);
+    QPointer<CBrokerView> self(this);
+    if (!MoveOwnOrdersToPrice(price)) return false;
+    // The cell dropped on becomes the selection, on its level wherever the
+    // book has it by now.
+    if (self && GetGrid()) grid_->SetCurrentKey(target.text, cell.column);
+    return true;
 }
 
 bool CBrokerView::MoveOwnOrdersOneRow(bool up)
@@ -281,8 +286,7 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     if (!book || !GetGrid()) return false;
-    std::string price, left;
-    int target = 0;
+    std::string price, left, target;
     std::vector<std::unique_ptr<orders::COrderData>> changes;
     // The neighbouring level's price is read, and the changes built, in the
     // same look as the level and its own orders.
@@ -290,16 +294,20 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
         if (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount()) return;
         const CTRow* row = RowAt(*book, up ? level.gridRow - 1 : level.gridRow + 1);
         if (!row) return;
-        price = row->GetDisplayTextByName("Price");
+        target = row->GetDisplayTextByName("Price");
+        price = target;
         std::erase(price, ' ');
         if (price.empty()) return;
-        target = up ? level.gridRow - 1 : level.gridRow + 1;
         changes = OwnOrdersPriceChanges(price);
     });
-    if (!found || target == 0) return false;
+    if (!found || price.empty()) return false;
+    const int column = std::max(0, grid_->currentIndex().column());
+    QPointer<CBrokerView> self(this);
     doc->RunOrderPriceChanges(std::move(changes), price, true);
-    // The focus goes up with the orders.
-    if (up) grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
+    if (!self) return true;
+    // The focus goes up with the orders, to their level wherever the book
+    // has it by now.
+    if (up && GetGrid()) grid_->SetCurrentKey(target, column);
     if (!left.empty()) Tell(left);
     return true;
 }
@@ -452,10 +460,7 @@ bool CBrokerView::OwnOrdersDragOver(QPoint viewportPos)
 bool CBrokerView::OwnOrdersDrop(QPoint viewportPos)
 {
     const ui::GridCellRef cell = CellAt(viewportPos);
-    const bool moved = bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
-    // The target cell becomes the selection.
-    if (moved) grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
-    return moved;
+    return bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
 }
 
 bool CBrokerView::eventFilter(QObject* watched, QEvent* event)

@@ -212,6 +212,32 @@ TEST(HeldRowsReset, AReloadWithMoreColumnsKeepsTheFocusAndTheSelectionOnTheirRow
     EXPECT_EQ(view.selectionModel()->selectedIndexes().front().row(), 4);
 }
 
+// The program puts the focus on a row by the key it found it by (the level
+// an order moved to, a row a search found): it lands on that row, held by
+// that key, though the table changed since the grid last took it; a row no
+// line of the grid shows yet gets nothing until the grid has taken it.
+TEST(HeldRowsByKey, AFocusPutOnARowByItsKeyIsOnThatRow)
+{
+    HeldGrid g;
+    g.Click("B", 1);
+    g.source.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); });
+    ASSERT_TRUE(g.view.SetCurrentKey("D", 2));
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+    g.model.Refresh();
+    EXPECT_EQ(g.FocusRow(), "D");
+    EXPECT_EQ(g.FocusColumn(), 2);
+    EXPECT_EQ(g.Selected(), (std::set<std::pair<std::string, int>>{{"D", 2}}));
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+
+    EXPECT_FALSE(g.view.SetCurrentKey("Q", 0)) << "no row has the key";
+    g.source.Mutate([](Lines& r) { r.push_back(Row("Z")); });
+    EXPECT_FALSE(g.view.SetCurrentKey("Z", 0)) << "the grid has yet to take the row";
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+    g.model.Refresh();
+    ASSERT_TRUE(g.view.SetCurrentKey("Z", 0));
+    EXPECT_EQ(g.FocusRow(), "Z");
+}
+
 // A table that names its rows by no key keeps the focus on its line, as
 // before: there is nothing to find a row by.
 TEST(HeldRowsUnkeyed, RowsWithoutKeysKeepTheFocusOnItsLineAndNameNoRow)

@@ -6,7 +6,8 @@
 // the instruments back with a new one first. The withdrawal and the new order
 // he then chooses are for the focused row; when that row left meanwhile he is
 // told so and nothing goes out. A key pressed after such a reconnect acts on
-// the focused row too, and the highlight stays on it.
+// the focused row too, and the highlight stays on it. A row a quick action
+// finds gets the focus even when the window has yet to show it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,23 +17,32 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/MenuBuilder.h"
+#include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/InstrumentSearch.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/MainFramePanels.h"
+#include "terminal/shell/SecuritiesQuickActionListCtrl.h"
+#include "terminal/shell/SecurityActionToolbar.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "terminal/tablewindows/SecuritiesQuickActionDlg.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows::focusheld {
@@ -191,6 +201,26 @@ struct FocusHeld : AssembledTerminal {
             << code;
         AwaitGrid("SHORDERS");
         return number;
+    }
+    // The same, placed while the program attends to nothing: the number
+    // once the orders table holds the order, which its window has yet to
+    // take from the table's notice.
+    std::string PlaceUnseen(const std::string& code)
+    {
+        const std::set<std::string> before = Numbers();
+        const long long price =
+            group->WithMarket([&](testing::Market& m) { return m.LastPrice("TQBR", code); }) * 9 / 10;
+        const std::string text = "oORDER " + PadRight("L01-00000F00", 12) + "BLS P" + "TQBR" + PadRight(code, 12) +
+                                 FormatStr("%09lld%010lld", price, 1LL) + PadRight("/", 12) + PadRight("", 8) + " ";
+        EXPECT_EQ(group->WithMarket([&](testing::Market& m) { return m.PlaceOrder("DEMO", text); }), "OKK\n");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const std::string& n : Numbers())
+                if (!before.contains(n)) return n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "the orders table never took the order on " << code;
+        return {};
     }
     // Withdrawn from the other workplace.
     void WithdrawElsewhere(const std::string& number)
@@ -427,6 +457,50 @@ TEST_F(FocusHeld, F2AfterAReconnectOpensTheFocusedInstrument)
     QTest::keyClick(grid, Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
     EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBR" + PadRight("NEVT", 12));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The quick action "find in the orders" on an instrument whose first order
+// the orders table has just taken, while its window has yet to take it from
+// the table's notice: the focus goes to that order once the window shows it.
+TEST_F(FocusHeld, AQuickActionPutsTheFocusOnAnOrderTheWindowHasYetToShow)
+{
+    Open("SHORDERS", 0);
+    if (HasFatalFailure()) return;
+    for (const char* code : {"KDRE", "NEVT"})
+        mine.push_back(PlaceElsewhere(code));
+    Click("SHORDERS", LineOfOrder(mine[0]));
+    if (HasFatalFailure()) return;
+    ui::testing::DialogScript script;
+    script.AnswerMenu(shell::ID_SEARCH_FIND_ORDERS);
+    std::string number;
+    int shownWhenFound = -1;
+    script.OnDialog(DlgSecuritiesQuickAction::kDialogId, [&](ui::Dialog& d) {
+        auto* list = d.Control<shell::SecuritiesQuickActionListCtrl>(DlgSecuritiesQuickAction::kList);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        list->setCurrentItem(item);
+        number = PlaceUnseen("RASA");
+        shownWhenFound = Model("SHORDERS")->rowCount();
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(item).center());
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    Frame()->Panels().SearchBox().SetSearchText(W("Рассвет"));
+    EXPECT_TRUE(Frame()->ExecuteCommand(shell::ID_SEARCH_FIND));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_FALSE(number.empty());
+    ASSERT_EQ(shownWhenFound, 2) << "the window had yet to show the order when it was looked for";
+    AwaitGrid("SHORDERS");
+    ASSERT_EQ(LineOfOrder(number), 2);
+    // The window acts on the table's notice after the grid took the change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Highlighted("SHORDERS") == 2; }, kWaitMs))
+        << "the highlight is on the order found";
+    EXPECT_EQ(Grid("SHORDERS")->CurrentKey(), [&] {
+        CTableData& t = Table("SHORDERS");
+        std::lock_guard lock(t.GetRowsLock());
+        return t.GetRowSet()->GetRow(t.GetView().GetRowIndex(2))->GetKey();
+    }()) << "the commands find the order by its key";
     EXPECT_TRUE(boxes.calls.empty());
 }
 
