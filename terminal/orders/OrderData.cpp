@@ -104,7 +104,7 @@ void COrderData::ClearParams()
     m_nothingChosen.clear();
 }
 
-void COrderData::SetNothingChosen(std::string_view name, std::string shown)
+void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)
 {
     SetValue(name, "");
     // The instrument's figures were that instrument's: none are shown for no instrument.
@@ -122,13 +122,19 @@ void COrderData::SetNothingChosen(std::string_view name, std::string shown)
         m_securityRowKey.clear();
         m_quotedInPercent = 0;
     }
-    m_nothingChosen.insert_or_assign(std::string(name), std::move(shown));
+    m_nothingChosen.insert_or_assign(std::string(name), GoneChoice{std::move(shown), std::move(key)});
 }
 
 const std::string* COrderData::GoneEntry(std::string_view name) const
 {
     auto it = m_nothingChosen.find(name);
-    return it == m_nothingChosen.end() ? nullptr : &it->second;
+    return it == m_nothingChosen.end() ? nullptr : &it->second.shown;
+}
+
+std::string COrderData::GoneKey(std::string_view name) const
+{
+    auto it = m_nothingChosen.find(name);
+    return it == m_nothingChosen.end() ? std::string() : it->second.key;
 }
 
 void COrderData::ChoiceMade(std::string_view name)

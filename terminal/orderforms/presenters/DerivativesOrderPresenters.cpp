@@ -334,10 +334,7 @@ void DerivativesAddressPresenter::OnCommand(int id)
     case ids::kClient:
     case ids::kFirmAccount: OnAccountChoice(id); break;
     case fo::kPartner: UpdateControls(); break;
-    case ids::kWithdraw:
-        if (Order()) Order()->SetAction(orders::kActionWithdraw);
-        Send();
-        break;
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }

@@ -8,6 +8,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms {
@@ -73,12 +74,8 @@ void GrainOrderPresenter::OnCommand(int id)
     case gn::kPartner:
     case ids::kBuy:
     case ids::kSell: UpdateControls(); break;
-    case ids::kWithdraw: {
-        // A withdrawal that fails stays a withdrawal, so that it can be tried again.
-        Order()->SetAction(orders::kActionWithdraw);
-        Send();
-        break;
-    }
+    // A withdrawal that fails stays a withdrawal, so that it can be tried again.
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }
@@ -207,7 +204,11 @@ void GrainOrderPresenter::OnInstrument()
     UpdateControls();
 }
 
-void GrainOrderPresenter::ShowLot() { m_view.SetText(gn::kLot, std::to_string(Order()->GetLotSize()) + W(" тонн")); }
+void GrainOrderPresenter::ShowLot()
+{
+    m_view.SetText(gn::kLot, rows::InstrumentFigure(m_view.Combo(ids::kSecurity),
+                                                    std::to_string(Order()->GetLotSize()) + W(" тонн")));
+}
 
 void GrainOrderPresenter::DeriveAgain()
 {

@@ -154,7 +154,7 @@ void AccountTransferPresenter::OnInstrument()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
-    m_view.SetText(tr::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(tr::kLot, rows::InstrumentFigure(m_view.Combo(ids::kSecurity), std::to_string(o.GetLotSize())));
     const std::string key = o.GetParamValue("SecurityKey");
     // Roubles and kopecks move between any two accounts; anything else, as
     // the trader chooses it, between the two of a pair. The trader may clear

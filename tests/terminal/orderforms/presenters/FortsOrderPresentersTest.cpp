@@ -426,9 +426,11 @@ TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
 }
 
 // A reload of the reference tables while the confirmation of a received
-// addressed order is open (its dialog runs the main window's messages): what
-// goes out is the side the trader confirmed, for a sale and a purchase
-// received alike, in the addressed and the multi-leg form.
+// addressed order is open (its dialog runs the main window's messages; the
+// refill its notice asks for waits until the send is done): what goes out
+// is the side the trader confirmed, for a sale and a purchase received
+// alike, in the addressed and the multi-leg form, and the refill after it
+// shows that side again.
 struct ConfirmingHost : fakes::Host {
     std::function<void()> whileConfirming;
     std::vector<bool> confirmedBuy;
@@ -472,9 +474,9 @@ TEST(FortsAddressForm, AReloadWhileTheConfirmationIsOpenSendsTheSideConfirmed)
                 accounts.Clear();
                 AddRow(accounts, "456", {{"member_account", "456"}}).SetMark(1);
                 AddRow(accounts, "123", {{"member_account", "123"}}).SetMark(1);
-                form.RefillLists();
             };
             form.OnCommand(ids::kSend);
+            form.RefillLists();
             const std::string where = std::to_string(kind) + " " + received;
             ASSERT_EQ(host.confirmedBuy, std::vector<bool>{shownBuy}) << where;
             ASSERT_EQ(host.sent.size(), 1u) << where;

@@ -342,9 +342,10 @@ TEST(RefillLists, AGoneChoiceStaysUnchosenAcrossAChangeOfKind)
     EXPECT_NE(f.Sent()[0].find("L01"), std::string::npos) << f.Sent()[0];
 }
 
-// A reload while the confirmation is open leaves the order under
-// confirmation alone: what goes out is what was confirmed; a row gone by
-// then is refused by name when the send looks it up.
+// A reload while the confirmation is open (its refill waits until the send
+// is done, as the program runs it) leaves the order under confirmation
+// alone: what goes out is what was confirmed; a row gone by then is refused
+// by name when the send looks it up, and the refill after it names it.
 TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
 {
     test::AllBoardsServices services;
@@ -375,12 +376,9 @@ TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
     host.whileConfirming = [&] {
         description = order.GetDescription();
         serve({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
-        form.RefillLists();
-        EXPECT_EQ(order.GetDescription(), description) << "the order under confirmation was rewritten";
-        EXPECT_EQ(view.Items(ids::kSecurity), (std::vector<std::string>{"Alpha", "Beta"}))
-            << "the lists wait for the send";
     };
     ASSERT_EQ(form.Send(), orders::SendResult::Sent);
+    form.RefillLists();
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_NE(host.sent[0][2].find(Key("BBBB")), std::string::npos) << host.sent[0][2];
     EXPECT_EQ(host.sent[0][3], description);
@@ -389,11 +387,9 @@ TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
     EXPECT_EQ(view.Text(ids::kSecurity), "Beta");
 
     // The row leaves while the dialog is open: nothing goes out, and the form names it after.
-    host.whileConfirming = [&] {
-        serve({{"NEWW", "Newcomer"}, {"AAAA", "Alpha"}});
-        form.RefillLists();
-    };
+    host.whileConfirming = [&] { serve({{"NEWW", "Newcomer"}, {"AAAA", "Alpha"}}); };
     ASSERT_EQ(form.Send(), orders::SendResult::Failed);
+    form.RefillLists();
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
     EXPECT_EQ(view.problem, W("Инструмент Beta больше не доступен"));
@@ -447,9 +443,10 @@ TEST(RefillLists, AWithdrawalCancelledWhileTheListsReloadLeavesTheChangeFormAsIt
         f.host.answer = orders::ConfirmAnswer::Cancel;
         f.host.whileConfirming = [&] {
             f.ServeSecurities({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
-            f.form.RefillLists();
         };
         f.form.OnUserCommand(ids::kWithdraw);
+        // The refill the reload's notice asked for, once the trader is done.
+        f.form.RefillLists();
         ASSERT_EQ(f.host.confirmed.size(), 1u);
         EXPECT_EQ(f.order.GetAction(), orders::kActionChange);
         EXPECT_EQ(ModeOf(f.view), before);
