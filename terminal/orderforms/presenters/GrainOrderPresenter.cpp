@@ -241,6 +241,9 @@ void GrainOrderPresenter::UpdateControls()
 {
     COrderData* order = Order();
     if (!order) return;
+    // The lot is the chosen instrument's (a refill puts back what was
+    // entered, which the lot is not).
+    ShowLot();
     PullRadios();
     const bool entry = order->GetAction() == orders::kActionEnter;
     m_view.Enable(ids::kClient, entry && m_view.Combo(ids::kClient).Count() > 1);

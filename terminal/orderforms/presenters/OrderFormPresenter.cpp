@@ -265,11 +265,13 @@ void OrderFormPresenter::RefillLists()
     for (const RowList& list : lists) {
         listIds.push_back(list.id);
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
-        if (const GoneChoice* gone = FindGone(list.id)) {
+        // An entry the trader has just chosen in a list whose choice was gone
+        // (the refill runs before that choice acts) is the choice held.
+        const std::string key = orders::ChosenKey(combo);
+        if (const GoneChoice* gone = FindGone(list.id); gone && key.empty()) {
             m_held.push_back({*gone, true, true});
             continue;
         }
-        const std::string key = orders::ChosenKey(combo);
         if (key.empty()) continue;
         m_held.push_back(
             {{list, key, combo.ItemText(combo.Selection())}, combo.IsShown(), !RowThere(order, list, key)});

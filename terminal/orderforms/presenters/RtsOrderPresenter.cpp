@@ -385,6 +385,11 @@ void RtsOrderPresenter::UpdateControls()
     COrderData* order = Order();
     if (!order) return;
     const bool entry = order->GetAction() == orders::kActionEnter;
+    // The chosen instrument's figures, none while none is chosen (a refill
+    // puts back what was entered, which these are not).
+    m_view.SetText(ids::rts::kCurrency, m_curr);
+    m_view.SetText(ids::rts::kCurrencyPrice, m_currPrice);
+    m_view.SetText(ids::rts::kDepository, m_depo);
     orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
     securities.Enable(securities.Count() >= 2 && entry);

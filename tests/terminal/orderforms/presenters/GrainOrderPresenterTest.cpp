@@ -235,6 +235,10 @@ TEST(GrainOrderForm, FailedWithdrawalStaysWithdrawal)
     f.form.OnCommand(ids::kWithdraw);
     EXPECT_TRUE(f.host.sent.empty());
     EXPECT_EQ(f.order.GetAction(), orders::kActionWithdraw);
+    // The form shows it at once: the withdrawal's action and button.
+    EXPECT_EQ(f.view.Text(ids::kAction), W("Снятие"));
+    EXPECT_EQ(f.view.Text(ids::kSend), W("СНЯТЬ"));
+    EXPECT_FALSE(f.view.IsVisible(ids::kWithdraw));
 }
 
 }  // namespace
