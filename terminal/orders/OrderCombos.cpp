@@ -419,7 +419,9 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
         const std::string id = ChosenKey(clients);
         accounts.Clear();
         // An account that left the table is named, and no other taken for it.
-        there = KeyedRowThere(table.rows, table.accountColumn, firmAccount);
+        // The transfer between accounts finds its accounts by the start of their
+        // codes itself.
+        there = order.GetKind() == 25 || KeyedRowThere(table.rows, table.accountColumn, firmAccount);
         if (!FindKeyedRow(table.rows, table.idColumn, id)) {
             if (!there && !order.NothingChosen("FirmAccount"))
                 order.SetNothingChosen("FirmAccount", firmAccount, firmAccount);

@@ -605,6 +605,26 @@ struct TransferFixture {
     }
 };
 
+// A transfer loaded into the form (from the pocket or a file) whose credited
+// account left the table since: the list chooses none in its place, the
+// form names it, and nothing goes out until the trader chooses.
+TEST(RefillLists, ATransferWhoseCreditedAccountLeftComesWithNoneInItsPlace)
+{
+    namespace t = ids::transfer;
+    TransferFixture f;
+    f.order.SetParam("FirmAccount", std::string_view("L01+00000F00"));
+    f.order.SetParam("CPAccount", std::string_view("L07-00000F00"));
+    f.order.SetParam("Volume", std::string_view("100"));
+    f.order.SetParam("RelAcc", std::string_view("D"));  // any two accounts, not a pair's
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Text(ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(f.view.combos[t::kCredit].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Счет L07-00000F00 больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Pick(t::kCredit, "L02-00000F00");
+    EXPECT_EQ(f.view.problem, "");
+}
+
 // A refill of the transfer form keeps both accounts as the trader chose
 // them, by their keys, and the paired-accounts box as the trader left it:
 // whether the accounts are paired is the trader's to decide, when choosing
