@@ -1,9 +1,21 @@
-// Downloading 250 days of one-minute bars from the archive-server double on
-// loopback: the whole job (list, day requests, atomic day files on disk before
-// it ends), the communicator's queries alone, and reading the same files
-// from disk as the ceiling; and the job beside that reading in one run, which
-// it is to keep at least half the speed of. Every day, a first download's
-// as a reload's, pays for being put on disk before its rename.
+// Downloading days from the archive-server double on loopback:
+//   - 250 days of one-minute bars: the whole job (list, day requests, atomic
+//     day files on disk before it ends), the communicator's queries alone,
+//     reading the same files from disk as the ceiling, and the job beside
+//     that reading in one run, which it is to keep at least half the speed
+//     of ("share", limit 0.5);
+//   - the flush switch: the same job with every flush of the process made
+//     to do nothing ("flush" 0), for comparison only, and the job as shipped
+//     beside it in one run, which is to take at most twice as long
+//     ("durable_over_unflushed", limit 2);
+//   - large days: 5 days of 50 MB beside reading the same files from the
+//     disk itself (their cached pages dropped first, "share_cold") and from
+//     the page cache ("share_warm"), limit 0.5 on the first;
+//   - the program's peak resident memory for one 200 MB day, the program
+//     run as the terminal runs it ("peak_rss_MB", limit 64);
+//     KESTRA_BENCH_ZIVOZARIVID=PROGRAM measures another build of it.
+// Every day, a first download's as a reload's, pays for being put on disk
+// before its rename, unless the flush switch is off.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "zivozarivid/Arch.h"
@@ -12,34 +24,75 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
+
+extern char** environ;
+
+namespace {
+// The flush switch: off, every fsync and fdatasync of this process returns
+// at once without writing anything.
+std::atomic<bool> g_flush{true};
+
+template <typename F>
+F RealCall(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = RealCall<int (*)(int)>("fsync");
+    return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = RealCall<int (*)(int)>("fdatasync");
+    return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
+}
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kestra;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kDays = 250;
 constexpr int kBarsPerDay = 840;  // 10:00 to 24:00
 constexpr std::int32_t kFirstDay = 20230101;
+constexpr int kLargeDays = 5;
+constexpr int kLargeBars = 50'000'000 / 48;  // 50 MB a day
+constexpr int kHugeBars = 200'000'000 / 48;  // 200 MB in one day
+constexpr std::int32_t kLargeFirstDay = 20230601;
 
 // The served days, written once per process.
 struct Fixture {
-    Fixture()
+    Fixture(const std::string& name, int count, int bars, std::int32_t first) : count(count)
     {
-        root = fs::temp_directory_path() / ("kestra-bench-zivo-" + std::to_string(::getpid()));
+        root = fs::temp_directory_path() / ("kestra-bench-zivo-" + name + "-" + std::to_string(::getpid()));
         folder = testing::DayFolder(root / "served", "ALL_TRADES", "TQBR", "SBER", 5);
-        ids = testing::WriteDays(folder, 5, kFirstDay, kDays, kBarsPerDay);
+        ids = testing::WriteDays(folder, 5, first, count, bars);
         for (const auto id : ids)
             bytes += static_cast<std::int64_t>(fs::file_size(folder / std::to_string(id)));
     }
     ~Fixture() { fs::remove_all(root); }
 
+    int count = 0;
     fs::path root, folder;
     std::vector<std::int32_t> ids;
     std::int64_t bytes = 0;
@@ -47,7 +100,19 @@ struct Fixture {
 
 Fixture& Days()
 {
-    static Fixture f;
+    static Fixture f("small", kDays, kBarsPerDay, kFirstDay);
+    return f;
+}
+
+Fixture& LargeDays()
+{
+    static Fixture f("large", kLargeDays, kLargeBars, kLargeFirstDay);
+    return f;
+}
+
+Fixture& HugeDay()
+{
+    static Fixture f("huge", 1, kHugeBars, kLargeFirstDay);
     return f;
 }
 
@@ -55,9 +120,9 @@ Fixture& Days()
 void Report(benchmark::State& state, const Fixture& days)
 {
     state.SetBytesProcessed(state.iterations() * days.bytes);
-    state.SetItemsProcessed(state.iterations() * kDays);
+    state.SetItemsProcessed(state.iterations() * days.count);
     state.counters["days/s"] =
-        benchmark::Counter(static_cast<double>(kDays), benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(static_cast<double>(days.count), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The server of the fixture's days.
@@ -69,7 +134,7 @@ testing::ArchiveServerOptions Served(const Fixture& days, bool compressed)
     return options;
 }
 
-zivozarivid::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
+zivozarivid::TDownloadParams JobParams(const Fixture& days, std::uint16_t port, const fs::path& out)
 {
     zivozarivid::TDownloadParams p;
     p.Ip = "127.0.0.1";
@@ -78,39 +143,83 @@ zivozarivid::TDownloadParams JobParams(std::uint16_t port, const fs::path& out)
     p.Board = "TQBR";
     p.Code = "SBER";
     p.Period = 5;
-    p.FromDay = Days().ids.front();
-    p.ToDay = Days().ids.back();
+    p.FromDay = days.ids.front();
+    p.ToDay = days.ids.back();
     p.BaseFolder = out;
     return p;
 }
 
+int RunJob(const Fixture& days, const testing::ArchiveServerDouble& server, const fs::path& out)
+{
+    zivozarivid::TCommunicator comm;
+    return zivozarivid::DownloadArchive(comm, JobParams(days, server.Port(), out), [](const std::string&) {});
+}
+
 // One untimed download, so the double has compressed every day before the
 // timing starts: its compression is not the downloader's speed.
-void WarmUp(const testing::ArchiveServerDouble& server, const fs::path& out)
+void WarmUp(const Fixture& days, const testing::ArchiveServerDouble& server, const fs::path& out)
 {
     fs::remove_all(out);
-    zivozarivid::TCommunicator comm;
-    zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+    RunJob(days, server, out);
     fs::remove_all(out);
 }
+
+// Sets the flush switch for one benchmark and puts it back after.
+class FlushSwitch {
+public:
+    explicit FlushSwitch(bool on) { g_flush = on; }
+    ~FlushSwitch() { g_flush = true; }
+    FlushSwitch(const FlushSwitch&) = delete;
+    FlushSwitch& operator=(const FlushSwitch&) = delete;
+};
 
 void BM_DownloadJob(benchmark::State& state)
 {
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
-    WarmUp(server, out);
+    WarmUp(days, server, out);
+    const FlushSwitch flush(state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();
-        zivozarivid::TCommunicator comm;
-        const int result = zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
-        if (result != 0) state.SkipWithError("the job failed");
+        if (RunJob(days, server, out) != 0) state.SkipWithError("the job failed");
     }
     Report(state, days);
 }
-BENCHMARK(BM_DownloadJob)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadJob)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"compressed", "flush"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The job as shipped and the job with the flush switch off, in turns in
+// every iteration, so both meet the same machine.
+void BM_FlushCost(benchmark::State& state)
+{
+    Fixture& days = Days();
+    testing::ArchiveServerDouble server(Served(days, false));
+    const fs::path out = days.root / "out";
+    WarmUp(days, server, out);
+    std::chrono::duration<double> durable{}, unflushed{};
+    for (auto _ : state) {
+        for (const bool on : {true, false}) {
+            fs::remove_all(out);
+            const FlushSwitch flush(on);
+            const auto t0 = Clock::now();
+            const int result = RunJob(days, server, out);
+            (on ? durable : unflushed) += Clock::now() - t0;
+            if (result != 0) state.SkipWithError("the job failed");
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["durable_ms"] = durable.count() / n * 1e3;
+    state.counters["unflushed_ms"] = unflushed.count() / n * 1e3;
+    state.counters["durable_over_unflushed"] = durable.count() / unflushed.count();
+    state.counters["limit"] = 2;
+}
+BENCHMARK(BM_FlushCost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A reload of the whole range over the days of the run before: each day
 // replaces its old file, as every day is renamed, once its bytes are on disk.
@@ -119,8 +228,8 @@ void BM_ReloadJob(benchmark::State& state)
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
-    WarmUp(server, out);
-    zivozarivid::TDownloadParams params = JobParams(server.Port(), out);
+    WarmUp(days, server, out);
+    zivozarivid::TDownloadParams params = JobParams(days, server.Port(), out);
     {
         zivozarivid::TCommunicator comm;
         if (zivozarivid::DownloadArchive(comm, params, [](const std::string&) {}) != 0)
@@ -140,7 +249,7 @@ void BM_CommunicatorQueries(benchmark::State& state)
 {
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
-    WarmUp(server, days.root / "out");
+    WarmUp(days, server, days.root / "out");
     zivozarivid::TCommunicator comm;
     comm.AddLink(102, "127.0.0.1", server.Port());
     std::vector<zivozarivid::Bytes> requests;
@@ -169,11 +278,22 @@ void BM_CommunicatorQueries(benchmark::State& state)
 }
 BENCHMARK(BM_CommunicatorQueries)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ReadDayFiles(const Fixture& days)
+// Reads the served day files; with cold, their cached pages are dropped
+// first, so the bytes come from the disk itself.
+void ReadDayFiles(const Fixture& days, bool cold = false)
 {
+    std::vector<char> chunk(1 << 20);
     for (const auto id : days.ids) {
-        std::ifstream in(days.folder / std::to_string(id), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int fd = ::open((days.folder / std::to_string(id)).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (cold) {
+            ::syscall(SYS_fdatasync, fd);  // dirty pages stay cached: written out first, switch or not
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        }
+        std::string bytes;
+        for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+            bytes.append(chunk.data(), static_cast<std::size_t>(n));
+        ::close(fd);
         benchmark::DoNotOptimize(bytes.data());
     }
 }
@@ -182,19 +302,17 @@ void ReadDayFiles(const Fixture& days)
 // so both speeds meet the same machine.
 void BM_DownloadBesideDisk(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     Fixture& days = Days();
     testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
     const fs::path out = days.root / "out";
-    WarmUp(server, out);
+    WarmUp(days, server, out);
     std::chrono::duration<double> read{}, job{};
     for (auto _ : state) {
         fs::remove_all(out);
         const auto t0 = Clock::now();
         ReadDayFiles(days);
         const auto t1 = Clock::now();
-        zivozarivid::TCommunicator comm;
-        const int result = zivozarivid::DownloadArchive(comm, JobParams(server.Port(), out), [](const std::string&) {});
+        const int result = RunJob(days, server, out);
         const auto t2 = Clock::now();
         if (result != 0) state.SkipWithError("the job failed");
         read += t1 - t0;
@@ -214,16 +332,150 @@ BENCHMARK(BM_DownloadBesideDisk)
     ->UseRealTime()
     ->Iterations(5);
 
+// Five days of 50 MB: reading them from the disk itself and from the page
+// cache, then the job, in every iteration.
+void BM_LargeDaysBesideDisk(benchmark::State& state)
+{
+    Fixture& days = LargeDays();
+    testing::ArchiveServerDouble server(Served(days, state.range(0) != 0));
+    const fs::path out = days.root / "out";
+    WarmUp(days, server, out);
+    const FlushSwitch flush(state.range(1) != 0);
+    std::chrono::duration<double> cold{}, warm{}, job{};
+    for (auto _ : state) {
+        fs::remove_all(out);
+        const auto t0 = Clock::now();
+        ReadDayFiles(days, true);
+        const auto t1 = Clock::now();
+        ReadDayFiles(days);
+        const auto t2 = Clock::now();
+        const int result = RunJob(days, server, out);
+        const auto t3 = Clock::now();
+        if (result != 0) state.SkipWithError("the job failed");
+        cold += t1 - t0;
+        warm += t2 - t1;
+        job += t3 - t2;
+    }
+    fs::remove_all(out);
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(days.bytes);
+    state.counters["disk_MBps"] = bytes / cold.count() / 1e6;
+    state.counters["cache_MBps"] = bytes / warm.count() / 1e6;
+    state.counters["job_MBps"] = bytes / job.count() / 1e6;
+    state.counters["share_cold"] = cold.count() / job.count();
+    state.counters["share_warm"] = warm.count() / job.count();
+    state.counters["limit"] = 0.5;
+}
+BENCHMARK(BM_LargeDaysBesideDisk)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"compressed", "flush"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+#ifdef KESTRA_BENCH_ZIVOZARIVID
+// The program as the terminal starts it, for one job of the fixture's
+// days, in a program folder and with a temporary folder of its own; its
+// exit code and the peak resident memory it had, in bytes.
+struct ProgramRun {
+    int exit = -1;
+    std::int64_t peakRss = 0;
+};
+
+// The program as built, or another build of it named by KESTRA_BENCH_ZIVOZARIVID.
+std::string Program()
+{
+    const char* other = std::getenv("KESTRA_BENCH_ZIVOZARIVID");
+    return other ? other : KESTRA_BENCH_ZIVOZARIVID;
+}
+
+ProgramRun RunProgram(const Fixture& days, std::uint16_t port, const fs::path& work)
+{
+    fs::remove_all(work);
+    fs::create_directories(work / "temp");
+    fs::create_directories(work / "program");
+    std::ofstream(work / "temp" / "KestraArchiveLoader.ini")
+        << "[Network]\nHID=102\nIP=127.0.0.1\nPort=" << port << "\n[Output]\nDirectory=Archive\n";
+    std::vector<std::string> args = {Program(),
+                                     "-code:SBER",
+                                     "-board:TQBR",
+                                     "-table:ALL_TRADES",
+                                     "-period:1M",
+                                     "-from:" + std::to_string(testing::DayStart(days.ids.front())),
+                                     "-to:" + std::to_string(testing::DayStart(days.ids.back()) + 1),
+                                     "-caller:Kestra"};
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (work / "temp").string()};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, (work / "program").c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    if (rc != 0) return run;
+    // The process's own high-water mark, read while it runs: the system's
+    // count for a child also holds what this process had resident when it
+    // started the child.
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    int code = 0;
+    while (::waitpid(pid, &code, WNOHANG) == 0) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("VmHWM:"))
+                run.peakRss = std::max<std::int64_t>(run.peakRss, std::stoll(line.substr(6)) * 1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exit = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    if (run.exit != 0) {
+        // Why, from its run log (Windows-1251; the figures are what matter).
+        std::ifstream log(work / "temp" / "ArchiveLoader.log", std::ios::binary);
+        std::fprintf(stderr, "the program ended %d:\n%s\n", run.exit,
+                     std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()).c_str());
+    }
+    return run;
+}
+
+// One day of 200 MB fetched by the program itself: the most it held in
+// memory at once.
+void BM_LargeDayMemory(benchmark::State& state)
+{
+    Fixture& day = HugeDay();
+    testing::ArchiveServerDouble server(Served(day, state.range(0) != 0));
+    const fs::path work = day.root / "program";
+    RunProgram(day, server.Port(), work);  // the double compresses the day once, untimed
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        const ProgramRun run = RunProgram(day, server.Port(), work);
+        if (run.exit != 0) state.SkipWithError("the program failed");
+        peak = std::max(peak, run.peakRss);
+    }
+    fs::remove_all(work);
+    state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+    state.counters["limit"] = 64;
+    Report(state, day);
+}
+BENCHMARK(BM_LargeDayMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compressed")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+#endif
+
 void BM_ReadDayFilesFromDisk(benchmark::State& state)
 {
     Fixture& days = Days();
-    for (auto _ : state) {
-        for (const auto id : days.ids) {
-            std::ifstream in(days.folder / std::to_string(id), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            benchmark::DoNotOptimize(bytes.data());
-        }
-    }
+    for (auto _ : state)
+        ReadDayFiles(days);
     Report(state, days);
 }
 BENCHMARK(BM_ReadDayFilesFromDisk)->Unit(benchmark::kMillisecond);

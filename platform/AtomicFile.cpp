@@ -5,15 +5,25 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kestra::platform {
 namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned> g_counter{0};
+
+std::filesystem::path FolderOf(const std::filesystem::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -86,6 +96,24 @@ bool OlderThan(const std::filesystem::path& file, std::chrono::milliseconds age)
     return std::filesystem::file_time_type::clock::now() - written > age;
 }
 
+// Creates a file under a free temporary name for the target; its
+// descriptor, or -1 with the reason in err.
+int CreateTemporary(const std::filesystem::path& folder, const std::string& base, unsigned mode,
+                    std::filesystem::path& temp, std::error_code& err)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder / (base + std::to_string(g_counter.fetch_add(1)));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            err = LastError();
+            return -1;
+        }
+    }
+    err = std::make_error_code(std::errc::file_exists);
+    return -1;
+}
+
 }  // namespace
 
 bool FlushFolder(const std::filesystem::path& folder)
@@ -100,27 +128,14 @@ bool FlushFolder(const std::filesystem::path& folder)
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode,
                          std::error_code* ec, Flush flush)
 {
-    static std::atomic<unsigned> counter{0};
     std::error_code local;
     std::error_code& err = ec ? *ec : local;
     err.clear();
 
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string base = TemporaryBase(target);
+    const std::filesystem::path folder = FolderOf(target);
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (base + std::to_string(counter.fetch_add(1)));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-        if (fd < 0 && errno != EEXIST) {
-            err = LastError();
-            return false;
-        }
-    }
-    if (fd < 0) {
-        err = std::make_error_code(std::errc::file_exists);
-        return false;
-    }
+    const int fd = CreateTemporary(folder, TemporaryBase(target), mode, temp, err);
+    if (fd < 0) return false;
 
     // The bytes and the size that reads them back are enough before the
     // rename; the whole inode is flushed where the folder is flushed too.
@@ -147,6 +162,97 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     }
     if (flush == Flush::All) FlushFolder(folder);  // a failure here does not undo the save
     return true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept { *this = std::move(other); }
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
+{
+    if (this == &other) return *this;
+    Discard();
+    fd_ = std::exchange(other.fd_, -1);
+    named_ = std::exchange(other.named_, false);
+    target_ = std::move(other.target_);
+    temp_ = std::move(other.temp_);
+    mode_ = other.mode_;
+    error_ = std::exchange(other.error_, std::error_code());
+    return *this;
+}
+
+bool AtomicFileWriter::Open(const std::filesystem::path& target, unsigned mode)
+{
+    Discard();
+    error_.clear();
+    target_ = target;
+    mode_ = mode;
+    const std::filesystem::path folder = FolderOf(target);
+    // A file without a name is named at the commit through /proc; a file
+    // system that cannot make one gets the named temporary file.
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    if (canName) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd_ >= 0) return true;
+    }
+    fd_ = CreateTemporary(folder, TemporaryBase(target), mode, temp_, error_);
+    named_ = fd_ >= 0;
+    return fd_ >= 0;
+}
+
+bool AtomicFileWriter::Fail()
+{
+    if (!error_) error_ = LastError();
+    if (!error_) error_ = std::make_error_code(std::errc::io_error);
+    Discard();
+    return false;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0 || error_) return false;
+    return WriteAll(fd_, bytes) || Fail();
+}
+
+bool AtomicFileWriter::Sync()
+{
+    if (fd_ < 0 || error_) return false;
+    return ::fdatasync(fd_) == 0 || Fail();
+}
+
+bool AtomicFileWriter::Commit()
+{
+    if (fd_ < 0 || error_) return false;
+    if (!named_) {
+        // Named beside the target first: a file with no name cannot be
+        // renamed, and a link cannot take the place of the old file.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        const std::string base = TemporaryBase(target_);
+        const std::filesystem::path folder = FolderOf(target_);
+        for (int attempt = 0; attempt < 100 && !named_; ++attempt) {
+            temp_ = folder / (base + std::to_string(g_counter.fetch_add(1)));
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                named_ = true;
+            else if (errno != EEXIST)
+                return Fail();
+        }
+        if (!named_) {
+            error_ = std::make_error_code(std::errc::file_exists);
+            return Fail();
+        }
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
+    named_ = false;
+    return true;
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (named_) ::unlink(temp_.c_str());
+    named_ = false;
 }
 
 std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,

@@ -40,6 +40,53 @@ enum class Flush {
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode = kNormalFileMode,
                          std::error_code* ec = nullptr, Flush flush = Flush::All);
 
+// A new content for a file written piece by piece, for content too large to
+// hold in memory, in three steps that may run on different threads: Write
+// as the bytes come, Sync to put them on disk (the slow step: several files'
+// syncs may run at once), Commit to rename the file over the target. Until
+// Commit the file has no name where the file system can make such files, so
+// a process ended before it leaves nothing behind; elsewhere it has the
+// temporary name WriteFileAtomically gives. One thread at a time.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    // A file not committed is dropped.
+    ~AtomicFileWriter();
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Starts the new content of `target` (dropping one started before);
+    // false, with the reason in Error(), when the file cannot be made.
+    bool Open(const std::filesystem::path& target, unsigned mode = kNormalFileMode);
+    // Appends the bytes; false once any step has failed.
+    bool Write(std::string_view bytes);
+    // Puts the bytes, and the size that reads them back, on disk.
+    bool Sync();
+    // Renames the file over the target; the rename lasts once the caller
+    // flushes the folder (FlushFolder). On failure the old file stays and
+    // nothing is left behind.
+    bool Commit();
+    // Drops the file; the target stays as it was.
+    void Discard();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // Why the last step failed; clear while none has.
+    std::error_code Error() const { return error_; }
+    const std::filesystem::path& Target() const { return target_; }
+
+private:
+    bool Fail();
+
+    int fd_ = -1;
+    bool named_ = false;  // the file has its temporary name (temp_)
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    unsigned mode_ = kNormalFileMode;
+    std::error_code error_;
+};
+
 // One temporary file found by RemoveLeftoverTemporaries.
 struct LeftoverTemporary {
     std::string name;  // its name in the folder

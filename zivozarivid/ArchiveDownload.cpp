@@ -2,7 +2,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "zivozarivid/CommandLine.h"
+#include "zivozarivid/DayCommits.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
 
@@ -19,8 +21,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder as the run log shows it: with its closing separator.
-std::string FolderText(const fs::path& folder) { return folder.string() + "/"; }
+// The job's folder as the run log shows it (Windows-1251), with its closing
+// separator. Table, board and code name their folders by their own bytes,
+// as the terminal looks them up.
+std::string FolderText(const TDownloadParams& params, const std::string& periodName)
+{
+    std::string text = platform::PathText(params.BaseFolder);
+    if (!text.ends_with('/')) text += '/';
+    text += params.Table + "/" + params.Board + "/" + params.Code + "/";
+    if (!periodName.empty()) text += periodName + "/";
+    return text;
+}
 
 std::int32_t ProxyKind(const std::string& type)
 {
@@ -53,7 +64,7 @@ Exchange Await(std::shared_ptr<TClientQuery> query, const TDownloadParams& param
 
 // Sends one packed command and waits for its reply.
 Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log,
-             const std::function<void()>& onArrived = {})
+             const std::function<void()>& onArrived = {}, std::shared_ptr<TReplySink> sink = nullptr)
 {
     try {
         command.PackChecked();
@@ -61,7 +72,7 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
         log(ex.what());
         return {};
     }
-    auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0);
+    auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0, std::move(sink));
     if (!query) return {};
     return Await(std::move(query), params, log, onArrived);
 }
@@ -91,10 +102,10 @@ void RemoveDayFile(const fs::path& day, const RunLogFn& log)
 // whole, so a server that lists its days and then drops or falls silent
 // costs no day that is on disk. What goes at once are the days of the
 // range the server's list leaves out: it holds no data for them.
-void RemoveUnlistedDays(const fs::path& folder, const std::vector<std::int32_t>& listed, std::int32_t fromDay,
-                        std::int32_t toDay, const RunLogFn& log)
+void RemoveUnlistedDays(const fs::path& folder, const std::string& folderText, const std::vector<std::int32_t>& listed,
+                        std::int32_t fromDay, std::int32_t toDay, const RunLogFn& log)
 {
-    log(W("Необходимо перезакачать данные в ") + FolderText(folder));
+    log(W("Необходимо перезакачать данные в ") + folderText);
     for (const fs::path& day : DayFilesOf(folder)) {
         const std::int32_t id = std::stoi(day.filename().string());
         if (id < fromDay || id > toDay) continue;  // the job asked nothing about it
@@ -121,7 +132,7 @@ std::string PeriodFolderName(int period)
 
 fs::path OutputBaseFolder(std::string_view directory, const fs::path& current)
 {
-    std::string value(directory);
+    std::string value = cp1251::ToUtf8(directory);
     std::replace(value.begin(), value.end(), '\\', '/');
     if (value.empty()) return current;
     if (value.starts_with("./")) return current / fs::path(value.substr(2));
@@ -173,32 +184,106 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
 
 namespace {
 
+// A day's reply as it arrives (on the connection's receiving thread): the
+// reply's kind byte and its block's count, then the block's bytes straight
+// into the day's new file. Read by the job once the query is over.
+class DayReply final : public TReplySink {
+public:
+    explicit DayReply(fs::path day) : day_(std::move(day)) {}
+
+    void Begin() override
+    {
+        file_.Open(day_);
+        head_.clear();
+        count_ = -1;
+        written_ = 0;
+        whole_ = false;
+    }
+
+    void Take(ByteView bytes) override
+    {
+        while (head_.size() < kHead && !bytes.empty()) {
+            head_.push_back(bytes.front());
+            bytes = bytes.subspan(1);
+            if (head_.size() == kHead) {
+                std::int32_t at = 1;  // after the kind
+                count_ = UnpackInt(head_, at);
+            }
+        }
+        if (count_ <= written_) return;  // bytes after the block are not the day's
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(count_ - written_, std::ssize(bytes)));
+        file_.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), take));
+        written_ += static_cast<std::int64_t>(take);
+    }
+
+    void End(bool whole) override
+    {
+        // A block that counts more bytes than came is no day.
+        whole_ = whole && count_ >= 0 && written_ == count_;
+        if (!whole_) file_.Discard();
+    }
+
+    // Whether the reply read as a day.
+    bool Readable() const { return whole_; }
+    std::int32_t BlockLength() const { return static_cast<std::int32_t>(count_); }
+    // The day's new file, written whole; not open when it could not be made or written.
+    platform::AtomicFileWriter TakeFile() { return std::move(file_); }
+
+private:
+    static constexpr std::size_t kHead = 5;  // the kind, then the block's count
+
+    const fs::path day_;
+    platform::AtomicFileWriter file_;
+    Bytes head_;
+    std::int64_t count_ = -1;
+    std::int64_t written_ = 0;
+    bool whole_ = false;
+};
+
 // The days of the list, each asked for in turn, with the next day's request
 // sent ahead as soon as a day's whole reply is in, so that its trip overlaps
-// the reading and writing of the day before. Requests still go in the list's
-// order, each only once the reply before it has come on the connection, and
-// the run log reads as it would without this.
+// the writing of the day before. Requests still go in the list's order, each
+// only once the reply before it has come on the connection. A day's reply
+// goes to its new file as it arrives; the file is then put on disk and
+// renamed into place by the commits' threads while the next days come.
 class DayLoop {
 public:
     DayLoop(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log,
-            const std::vector<std::int32_t>& ids, const fs::path& folder)
-        : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(FolderText(folder)),
-          serverBoard_(params.Table + "^" + params.Board)
+            const std::vector<std::int32_t>& ids, const fs::path& folder, std::string folderText)
+        : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(folder),
+          folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board)
     {
     }
 
-    // Asks for every day of the list in turn; the number of days of the
-    // range that are still not on disk at the end.
+    // Asks for every day of the list in turn and waits until every day
+    // written is in place; the number of days of the range that are still
+    // not on disk at the end.
     int Run()
     {
         int missing = 0;
-        for (std::size_t index = 0; index < ids_.size(); ++index)
+        for (std::size_t index = 0; index < ids_.size(); ++index) {
+            missing += LogEnded(commits_.Ended());
             if (!Day(index)) ++missing;
-        return missing;
+        }
+        return missing + LogEnded(commits_.Finish());
     }
 
 private:
-    std::string DayName(std::int32_t id) const { return folder_ + std::to_string(id); }
+    std::string DayText(std::int32_t id) const { return folderText_ + std::to_string(id); }
+    fs::path DayPath(std::int32_t id) const { return folder_ / std::to_string(id); }
+
+    // Logs the days whose files could not be put on disk or in place (their
+    // old files stay); their number.
+    int LogEnded(const std::vector<DayCommits::Outcome>& ended) const
+    {
+        int failed = 0;
+        for (const auto& day : ended) {
+            if (day.committed) continue;
+            log_(W("Ошибка при записи данных в файл ") + DayText(day.day));
+            ++failed;
+        }
+        return failed;
+    }
 
     void Fill(std::int32_t id, TArchDownload& ask) const
     {
@@ -223,21 +308,22 @@ private:
             } catch (const std::exception&) {
                 return;  // asked again at its turn, which logs why it cannot be
             }
-            if (auto query = communicator_.NewQuery(params_.Hid, ask.Packed(), false, 0, 0))
-                ahead_ = Ahead{next, std::move(query)};
+            auto reply = std::make_shared<DayReply>(DayPath(id));
+            if (auto query = communicator_.NewQuery(params_.Hid, ask.Packed(), false, 0, 0, reply))
+                ahead_ = Ahead{next, std::move(query), std::move(reply)};
             return;
         }
     }
 
     // One day of the list at its turn; false when it is a day of the range
-    // that is not on disk afterwards.
+    // that is not on disk afterwards (or, for a day whose file is being put
+    // on disk, will not be: counted when it ends).
     bool Day(std::size_t index)
     {
         const std::int32_t id = ids_[index];
-        const std::string dayName = DayName(id);
         log_(W("Запрос на получение идентификатора ") + std::to_string(id));
         if (Held(id)) {
-            log_(W("Запрос отменен. Файл ") + dayName + W(" уже существует!"));
+            log_(W("Запрос отменен. Файл ") + DayText(id) + W(" уже существует!"));
             return true;
         }
         if (id < params_.FromDay || id > params_.ToDay) {
@@ -246,8 +332,12 @@ private:
             return true;
         }
         std::shared_ptr<TClientQuery> sentAhead;
-        if (ahead_.index == index) sentAhead = std::move(ahead_.query);
-        ahead_.query.reset();
+        std::shared_ptr<DayReply> reply;
+        if (ahead_.index == index && ahead_.query) {
+            sentAhead = std::move(ahead_.query);
+            reply = std::move(ahead_.reply);
+        }
+        ahead_ = {};
         const auto next = [&] { SendAhead(index); };
         // A request lost with its connection is asked again on the next one. A
         // request sent ahead is not counted: its connection may have ended
@@ -260,53 +350,56 @@ private:
                 ++attempt;
                 TArchDownload ask;
                 Fill(id, ask);
-                day = Ask(communicator_, params_, ask, log_, next);
+                reply = std::make_shared<DayReply>(DayPath(id));
+                day = Ask(communicator_, params_, ask, log_, next, reply);
             }
             if (!day.formed) {
                 log_(W("Запрос не сформирован: ") + communicator_.LastError);
                 return false;
             }
-            if (day.query) return Save(id, *day.query);
+            if (day.query) return Save(id, *reply);
             if (!day.dropped || attempt >= kDayAttempts) return false;
             log_(W("Соединение разорвано до ответа. Повторный запрос идентификатора ") + std::to_string(id));
         }
     }
 
-    // Whether the day needs no request: its file is on disk, or, on a reload,
-    // it was fetched anew earlier in this run (the files there before are
-    // replaced as their days arrive, not skipped).
+    // Whether the day needs no request: it was fetched earlier in this run,
+    // or, except on a reload, its file is on disk (a reload replaces the
+    // files there before as their days arrive, not skips them).
     bool Held(std::int32_t id) const
     {
-        if (params_.Reload) return fetched_.count(id) != 0;
+        if (fetched_.count(id) != 0) return true;
+        if (params_.Reload) return false;
         std::error_code ec;
-        return fs::exists(fs::path(DayName(id)), ec);
+        return fs::exists(DayPath(id), ec);
     }
 
-    // Writes the day's reply into its file. On a reload a day the server
-    // has no data for loses its old file, as a folder emptied first would.
-    bool Save(std::int32_t id, const TClientQuery& query)
+    // Hands the day's new file over to be put in place. On a reload a day
+    // the server has no data for loses its old file, as a folder emptied
+    // first would.
+    bool Save(std::int32_t id, DayReply& reply)
     {
-        TRetArchDownload reply;
-        try {
-            reply.Unpack(query.Reply().Data);
-        } catch (const EUnpack&) {
+        if (!reply.Readable()) {
             log_(W("Запрос завершен с ошибкой. Ответ сервера не разобран."));
             return false;
         }
-        const std::string dayName = DayName(id);
         log_(W("Получен ответ. Длина: ") + std::to_string(reply.BlockLength()) + W(" байт"));
-        if (params_.Reload && reply.Block.empty()) {
+        platform::AtomicFileWriter file = reply.TakeFile();
+        if (params_.Reload && reply.BlockLength() == 0) {
             fetched_.insert(id);
             std::error_code ec;
-            if (fs::exists(fs::path(dayName), ec)) RemoveDayFile(dayName, log_);
+            if (fs::exists(DayPath(id), ec)) RemoveDayFile(DayPath(id), log_);
             return true;
         }
-        if (!SaveArchiveFile(dayName, reply.Block)) {
-            log_(W("Ошибка при записи данных в файл ") + dayName);
+        if (!file.IsOpen()) {
+            log_(W("Ошибка при записи данных в файл ") + DayText(id));
             return false;
         }
-        log_(W("Ответ записан в файл ") + dayName);
+        // The reply is in its file; a failure to put it on disk is logged
+        // when the file's turn comes.
+        log_(W("Ответ записан в файл ") + DayText(id));
         fetched_.insert(id);
+        commits_.Add(id, std::move(file));
         return true;
     }
 
@@ -314,15 +407,18 @@ private:
     const TDownloadParams& params_;
     const RunLogFn& log_;
     const std::vector<std::int32_t>& ids_;
-    const std::string folder_;  // with its closing separator
+    const fs::path folder_;
+    const std::string folderText_;  // with its closing separator
     // The server knows a board by its table; the folder keeps the board alone.
     const std::string serverBoard_;
 
     struct Ahead {
         std::size_t index = 0;
         std::shared_ptr<TClientQuery> query;  // none when nothing went ahead
+        std::shared_ptr<DayReply> reply;
     } ahead_;
     std::set<std::int32_t> fetched_;  // days written (or found empty) by this run
+    DayCommits commits_;
 };
 
 }  // namespace
@@ -355,7 +451,9 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // A period without a folder name (the command line named none) leaves
     // its days in the code's folder itself.
     fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code;
-    if (const std::string periodName = PeriodFolderName(params.Period); !periodName.empty()) folder /= periodName;
+    const std::string periodName = PeriodFolderName(params.Period);
+    if (!periodName.empty()) folder /= periodName;
+    const std::string folderText = FolderText(params, periodName);
 
     // A run ended between a day's write and its rename (killed, a power loss)
     // left that day's temporary file; no one else will take it away. It goes
@@ -405,7 +503,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
         return zivozarivid::kDownloadNoDays;
     }
 
-    log(W("Создание каталога ") + FolderText(folder));
+    log(W("Создание каталога ") + folderText);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) {
@@ -418,7 +516,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
             return id >= params.FromDay && id <= params.ToDay;
         });
         if (rangeListed)
-            RemoveUnlistedDays(folder, ids.Ids, params.FromDay, params.ToDay, log);
+            RemoveUnlistedDays(folder, folderText, ids.Ids, params.FromDay, params.ToDay, log);
         else
             log(noDayRemoved);
     }
@@ -427,14 +525,16 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     std::snprintf(range, sizeof range, "%d..%d", params.FromDay, params.ToDay);
     log(W("Получение данных за период ") + range);
 
-    const int missing = DayLoop(communicator, params, log, ids.Ids, folder).Run();
+    const int missing = DayLoop(communicator, params, log, ids.Ids, folder, folderText).Run();
     // The days written are on disk before the job reports them done: each
-    // was flushed before its rename, and this makes the renames last. A
-    // failure leaves only that to the system; the run log has no word for it.
-    platform::FlushFolder(folder);
-    if (missing == 0) return zivozarivid::kDownloadDone;
-    log(W("Не загружено дней: ") + std::to_string(missing));
-    return zivozarivid::kDownloadIncomplete;
+    // was flushed before its rename, and this makes the renames (and a
+    // reload's removals) last. A folder that cannot be flushed is a disk
+    // error: the days may not be there after a power loss.
+    const bool flushed = platform::FlushFolder(folder);
+    if (!flushed) log(W("Ошибка при записи на диск каталога ") + folderText);
+    if (missing != 0) log(W("Не загружено дней: ") + std::to_string(missing));
+    if (missing != 0) return zivozarivid::kDownloadIncomplete;
+    return flushed ? zivozarivid::kDownloadDone : zivozarivid::kDownloadNotOnDisk;
 }
 
 }  // namespace kestra::zivozarivid

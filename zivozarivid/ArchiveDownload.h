@@ -64,7 +64,9 @@ inline constexpr int kDayAttempts = 3;
 // The temporary day files a run ended mid-write left in the folder are
 // removed when the job reaches its folder, before the list is asked, once
 // they are older than WaitTimeout. A reload whose list names no day of the
-// range removes nothing.
+// range removes nothing. Each day is on disk before its name is, the days'
+// flushes overlapping; a job whose folder cannot be flushed at its end
+// ends with kDownloadNotOnDisk.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without
@@ -76,10 +78,10 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
 // The folder name of a period number; empty for a number that is no period.
 std::string PeriodFolderName(int period);
 
-// The base of the output tree from the settings' "Directory" value and the
-// current folder: empty gives the current folder, "./x" and any relative
-// value lie under it, an absolute value stands alone. Backslashes count as
-// folder separators.
+// The base of the output tree from the settings' "Directory" value (text,
+// Windows-1251, as the settings file holds it) and the current folder: empty
+// gives the current folder, "./x" and any relative value lie under it, an
+// absolute value stands alone. Backslashes count as folder separators.
 std::filesystem::path OutputBaseFolder(std::string_view directory, const std::filesystem::path& current);
 
 // Whether a file name is a day file's: eight digits, nothing else.

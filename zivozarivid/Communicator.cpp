@@ -97,7 +97,7 @@ TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, s
 }
 
 std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView data, bool noReply, std::int32_t kind,
-                                                      std::int32_t dir)
+                                                      std::int32_t dir, std::shared_ptr<TReplySink> sink)
 {
     std::lock_guard guard(lock_);
     if (log_) {
@@ -130,6 +130,7 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
     }
 
     auto query = std::make_shared<TClientQuery>(direction.DataCon->Id);
+    query->ReplySink = std::move(sink);
     TCpMsg& msg = query->Msg;
     msg.Id = nextMessageId_++;
     msg.Hid = hid;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <atomic>
 #include <utility>
 
@@ -117,15 +118,14 @@ void TCpMsg::Unpack(ByteView frame)
         const std::int32_t length = UnpackInt(frame, position_);
         if (length < 4 || static_cast<std::size_t>(length) > frame.size() - static_cast<std::size_t>(position_))
             throw EUnpack();
-        const std::int32_t plainLength = UnpackInt(frame, position_);
-        const std::int64_t streamLength = length - 4;
-        if (plainLength < 0 || plainLength > kMaxPackedLength || plainLength > streamLength * kMaxInflateRatio)
-            throw EUnpack();
-        Bytes plain(static_cast<std::size_t>(plainLength));
-        uLongf size = static_cast<uLongf>(plainLength);
-        const int rc = uncompress(plain.data(), &size, frame.data() + position_, static_cast<uLong>(streamLength));
-        if (rc != Z_OK || size != static_cast<uLongf>(plainLength)) throw EUnpack();
-        position_ += static_cast<std::int32_t>(streamLength);
+        // Unpacked as it would be arriving: the data grows with what the
+        // stream gives, never to a size announced before it is given.
+        Bytes plain;
+        TCpMsgStream stream(frame.first(static_cast<std::size_t>(kFrameHeaderLength)),
+                            [&plain](ByteView bytes) { plain.insert(plain.end(), bytes.begin(), bytes.end()); });
+        stream.Take(frame.subspan(static_cast<std::size_t>(position_), static_cast<std::size_t>(length)));
+        if (!stream.Whole()) throw EUnpack();
+        position_ += length;
         Data = std::move(plain);
     } else {
         Data = UnpackBlock(frame, position_);
@@ -135,6 +135,121 @@ void TCpMsg::Unpack(ByteView frame)
     Log(TraceLog::Msg, "in " + std::to_string(Id) + "  " + std::to_string(position_) + "(" +
                            std::to_string(static_cast<std::int64_t>(DataLength()) + kFrameHeaderFields) + ")  " +
                            std::to_string(total));
+}
+
+// The zlib stream of a compressed body and the buffer it unpacks into.
+struct TCpMsgStream::Inflater {
+    Inflater() { ok = inflateInit(&stream) == Z_OK; }
+    ~Inflater()
+    {
+        if (ok) inflateEnd(&stream);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    z_stream stream{};
+    bool ok = false;
+    bool ended = false;  // the stream is complete; bytes after it are ignored
+    std::array<std::uint8_t, 64 * 1024> out{};
+};
+
+TCpMsgStream::TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace) : plain_(std::move(plain))
+{
+    header_.Trace = std::move(trace);
+    std::int32_t at = 0;
+    if (header.size() < static_cast<std::size_t>(kFrameHeaderLength)) {
+        failed_ = true;
+        return;
+    }
+    header_.Id = UnpackInt(header, at);
+    header_.Hid = UnpackInt(header, at);
+    header_.SourceHid = UnpackInt(header, at);
+    header_.Reserved = UnpackByte(header, at);
+    header_.Flags = UnpackByte(header, at);
+    header_.NoReply = UnpackByte(header, at);
+    const std::int32_t length = UnpackInt(header, at);
+    if (length < 0 || length > kMaxPackedLength) {
+        failed_ = true;
+        return;
+    }
+    length_ = length;
+    if (header_.Flags & kFlagCompressed) {
+        if (length_ < 4) failed_ = true;
+        inflater_ = std::make_unique<Inflater>();
+        if (!inflater_->ok) failed_ = true;
+    }
+}
+
+TCpMsgStream::~TCpMsgStream() = default;
+
+bool TCpMsgStream::Fail()
+{
+    failed_ = true;
+    return false;
+}
+
+bool TCpMsgStream::Take(ByteView bytes)
+{
+    if (failed_) return false;
+    taken_ += static_cast<std::int64_t>(bytes.size());
+    if (taken_ > length_) return Fail();
+    if (!inflater_) {
+        plainLength_ += static_cast<std::int64_t>(bytes.size());
+        if (!bytes.empty()) plain_(bytes);
+        return true;
+    }
+    // The announced plain length leads the compressed body.
+    while (announced_.size() < 4 && !bytes.empty()) {
+        announced_.push_back(bytes.front());
+        bytes = bytes.subspan(1);
+        if (announced_.size() == 4) {
+            std::int32_t at = 0;
+            expected_ = UnpackInt(announced_, at);
+            // deflate never shrinks data by more than kMaxInflateRatio: a
+            // larger announced size is a lie.
+            if (expected_ < 0 || expected_ > kMaxPackedLength || expected_ > (length_ - 4) * kMaxInflateRatio)
+                return Fail();
+        }
+    }
+    return bytes.empty() || Inflate(bytes);
+}
+
+bool TCpMsgStream::Inflate(ByteView bytes)
+{
+    Inflater& z = *inflater_;
+    if (z.ended) return true;
+    z.stream.next_in = const_cast<Bytef*>(bytes.data());
+    z.stream.avail_in = static_cast<uInt>(bytes.size());
+    while (z.stream.avail_in > 0 && !z.ended) {
+        z.stream.next_out = z.out.data();
+        z.stream.avail_out = static_cast<uInt>(z.out.size());
+        const int rc = inflate(&z.stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            z.ended = true;
+        else if (rc != Z_OK)
+            return Fail();
+        const std::size_t produced = z.out.size() - z.stream.avail_out;
+        plainLength_ += static_cast<std::int64_t>(produced);
+        if (plainLength_ > expected_) return Fail();
+        if (produced > 0) plain_(ByteView(z.out.data(), produced));
+    }
+    return true;
+}
+
+bool TCpMsgStream::Whole() const
+{
+    // A compressed body must unpack to exactly the size it announced.
+    return !failed_ && taken_ == length_ && (!inflater_ || (inflater_->ended && plainLength_ == expected_));
+}
+
+bool TCpMsgStream::End()
+{
+    if (!Whole()) return Fail();
+    const std::int64_t read = kFrameHeaderLength + length_;
+    const std::int32_t total = AddTo(g_bytesIn, static_cast<std::int32_t>(read));
+    header_.Log(TraceLog::Msg, "in " + std::to_string(header_.Id) + "  " + std::to_string(read) + "(" +
+                                   std::to_string(plainLength_ + kFrameHeaderFields) + ")  " + std::to_string(total));
+    return true;
 }
 
 std::int64_t TCpMsg::FrameLength(ByteView received)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kestra::zivozarivid {
@@ -65,10 +66,60 @@ public:
     static bool IsComplete(ByteView received);
 
 private:
+    friend class TCpMsgStream;
     void Log(TraceLog log, const std::string& text) const
     {
         if (Trace) Trace(log, text);
     }
+};
+
+// Reads one frame whose data is handed on as it arrives instead of being
+// held: the header first, then the data in pieces of any size; a compressed
+// body is unpacked through a buffer of a fixed size. The checks are those of
+// TCpMsg::Unpack, made as the data comes; a frame that fails them hands on
+// nothing more.
+class TCpMsgStream {
+public:
+    // Takes the plain data, piece by piece.
+    using PlainFn = std::function<void(ByteView)>;
+
+    // header: the frame's first kFrameHeaderLength bytes; trace: where the
+    // frame's trace line goes.
+    TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace = {});
+    ~TCpMsgStream();
+    TCpMsgStream(const TCpMsgStream&) = delete;
+    TCpMsgStream& operator=(const TCpMsgStream&) = delete;
+
+    // The header's fields, without data.
+    TCpMsg& Header() { return header_; }
+    // How many data bytes follow the header; -1 when the announced length
+    // is negative or above the limit.
+    std::int64_t Length() const { return length_; }
+    // The next bytes of the data; false once the frame cannot be read (its
+    // remaining bytes are still to be taken, and are ignored).
+    bool Take(ByteView bytes);
+    // Once all Length() bytes were taken: whether the frame read whole.
+    bool Whole() const;
+    // Whole, and then, as TCpMsg::Unpack does, the frame's byte count and
+    // trace line.
+    bool End();
+
+private:
+    bool Fail();
+    bool Inflate(ByteView bytes);
+
+    TCpMsg header_;
+    PlainFn plain_;
+    std::int64_t length_ = -1;
+    std::int64_t taken_ = 0;
+    std::int64_t plainLength_ = 0;  // plain bytes handed on
+    bool failed_ = false;
+    // A compressed body: the announced plain length (its 4 bytes come first),
+    // the zlib stream and the fixed buffer it unpacks into.
+    Bytes announced_;
+    std::int64_t expected_ = -1;
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater_;
 };
 
 // Bytes of all frames packed and read by this process (trace only; they wrap).

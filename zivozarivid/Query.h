@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -28,6 +29,23 @@ TraceSink FrameTrace(const CommLog& log);
 // Error code of a query that failed: no connection, no send, or no reply in time.
 inline constexpr std::int32_t kQueryNetError = 1;
 
+// Takes the data of a reply as it arrives, in place of the reply message
+// holding it: for replies that may be too large to hold in memory. Called
+// on the connection's receiving thread only; the query's owner reads what
+// the sink kept once the query is Over.
+class TReplySink {
+public:
+    virtual ~TReplySink() = default;
+    // A frame answering the query begins; what an earlier frame brought is dropped.
+    virtual void Begin() = 0;
+    // The next bytes of the reply's plain (unpacked) data.
+    virtual void Take(ByteView bytes) = 0;
+    // The frame has ended: read whole, and the query ends next with a reply
+    // message without data, or not (the query goes on waiting, as for a
+    // frame that cannot be read).
+    virtual void End(bool whole) = 0;
+};
+
 class TBaseQuery {
 public:
     TCpMsg Msg;  // the request
@@ -45,6 +63,9 @@ public:
 
     const std::int32_t ConId;
     const Clock::time_point Created;
+    // Where the reply's data goes, when not into the reply message; set
+    // before the query is sent, never after.
+    std::shared_ptr<TReplySink> ReplySink;
 
     // Set once the query has ended; the outcome below is readable from then on.
     bool Over() const { return over_.load(std::memory_order_acquire); }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/TempFolder.h"
 #include "zivozarivid/vcl/IniFile.h"
 
@@ -151,7 +152,7 @@ void TArchiveLoader::WriteDefaultSettings()
 void TArchiveLoader::ReadSettings()
 {
     const std::filesystem::path name = SettingsFileName();
-    Log(W("Загрузка конфигурации из файла ") + name.string());
+    Log(W("Загрузка конфигурации из файла ") + platform::PathText(name));
     const TIniFile ini(name);
     Hid = ini.ReadInteger("Network", "HID", 102);
     Ip = ini.ReadString("Network", "IP", "127.0.0.1");
@@ -182,6 +183,7 @@ int ExitCodeOf(std::optional<int> result)
     case kDownloadDone:
     case kDownloadNoDays: return kExitComplete;
     case kDownloadIncomplete:
+    case kDownloadNotOnDisk:
     case kDownloadFailed: return kExitIncomplete;
     default: return kExitFailed;
     }

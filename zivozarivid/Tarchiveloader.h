@@ -21,6 +21,9 @@ namespace kestra::zivozarivid {
 inline constexpr int kDownloadDone = 0;        // every day of the range the server listed is on disk
 inline constexpr int kDownloadNoDays = 1;      // the server listed no day
 inline constexpr int kDownloadIncomplete = 2;  // the day loop ran to its end, but days of the range are missing
+// Every day was written, but the folder could not be flushed: its days may
+// not be there after a power loss.
+inline constexpr int kDownloadNotOnDisk = 3;
 inline constexpr int kDownloadNotFormed = -1;  // the list request could not be formed
 inline constexpr int kDownloadFailed = -2;     // the list request failed
 inline constexpr int kDownloadNoFolder = -3;   // the output folder could not be created

@@ -38,6 +38,9 @@ constexpr std::size_t kMaxParked = 100;
 // The least a frame's buffer grows by while its bytes arrive.
 constexpr std::size_t kReceiveStep = 1 << 20;
 
+// The most of a streamed reply read at once.
+constexpr std::size_t kStreamChunk = 64 * 1024;
+
 }  // namespace
 
 // An open socket, closed when the last thread using it lets it go; either
@@ -476,6 +479,7 @@ std::optional<Bytes> TTcpCon::Receive()
         return n != 0;
     };
     if (!readMore()) return std::nullopt;
+    bool headerSeen = false;
     for (;;) {
         const ByteView got(buffer.data(), have);
         if (TCpMsg::IsComplete(got)) {
@@ -489,6 +493,16 @@ std::optional<Bytes> TTcpCon::Receive()
                 Disconnect(socket.get());
                 return std::nullopt;
             }
+            if (!headerSeen) {
+                headerSeen = true;
+                // A reply whose query takes its data as it comes (a day, which
+                // may be very large) is never held whole.
+                std::int32_t at = 0;
+                if (const auto query = StreamingQuery(UnpackInt(got, at))) {
+                    StreamReply(*socket, got.first(static_cast<std::size_t>(kFrameHeaderLength)), query);
+                    return std::nullopt;
+                }
+            }
             // The buffer grows with what arrives, not with what the header
             // announces: a peer must send the bytes it makes us hold.
             const std::size_t room = std::min(static_cast<std::size_t>(want), std::max(2 * have, kReceiveStep));
@@ -496,6 +510,43 @@ std::optional<Bytes> TTcpCon::Receive()
         }
         if (!readMore()) return std::nullopt;
     }
+}
+
+std::shared_ptr<TClientQuery> TTcpCon::StreamingQuery(std::int32_t messageId)
+{
+    MoveSentQueries();
+    for (const auto& query : pending_)
+        if (query->Msg.Id == messageId && query->ReplySink && !query->Over()) return query;
+    return nullptr;
+}
+
+void TTcpCon::StreamReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query)
+{
+    TReplySink& sink = *query->ReplySink;
+    TCpMsgStream stream(
+        header, [&sink](ByteView plain) { sink.Take(plain); }, FrameTrace(log_));
+    sink.Begin();
+    chunk_.resize(kStreamChunk);
+    for (std::int64_t left = stream.Length(); left > 0;) {
+        const std::size_t n =
+            recv_data(socket, chunk_.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kStreamChunk)));
+        if (n == 0) {
+            // The connection ended inside the frame: the query is dropped with it.
+            sink.End(false);
+            return;
+        }
+        Net(W("Прочитано ") + std::to_string(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") +
+            std::to_string(Id));
+        left -= static_cast<std::int64_t>(n);
+        stream.Take(ByteView(chunk_.data(), n));
+    }
+    query->MarkArrived();
+    const bool whole = stream.End();
+    sink.End(whole);
+    // A frame that cannot be read is dropped: the query waits on, as for
+    // any frame that cannot be read.
+    if (!whole) return;
+    if (const auto found = FindQuery(query->Msg.Id)) found->Finish(0, false, &stream.Header());
 }
 
 std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count)

@@ -73,6 +73,13 @@ private:
     // Hands the query to the receiving side, then sends it.
     void Dispatch(const std::shared_ptr<TClientQuery>& query);
     std::optional<Bytes> Receive();
+    // The pending query the frame of this message id answers, when it takes
+    // its reply's data as it comes; none otherwise.
+    std::shared_ptr<TClientQuery> StreamingQuery(std::int32_t messageId);
+    // Reads the data of the frame whose header is in through a buffer of a
+    // fixed size into the query's sink, and ends the query when the frame
+    // reads whole.
+    void StreamReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query);
     void MoveSentQueries();
     std::shared_ptr<TClientQuery> FindQuery(std::int32_t messageId);
     // Tells the pending query a whole frame answers that its reply is here.
@@ -128,6 +135,8 @@ private:
 
     // Sent queries waiting for their reply, in order of sending; the receiving thread's alone.
     std::vector<std::shared_ptr<TClientQuery>> pending_;
+    // The buffer a streamed reply is read through; the receiving thread's alone.
+    Bytes chunk_;
 
     mutable std::mutex parkedLock_;  // guards parked_
     std::deque<TServerQuery> parked_;

@@ -26,8 +26,8 @@ public:
     virtual SpectatorTextContext TextContext() const = 0;
     // The texts' reference sets held while rows' titles are read from them,
     // before the table's rows lock (ReferenceHold.h): a title's instrument
-    // and board names come from one answer. Nothing held by default.
-    virtual tables::ReferenceReading HoldReferenceSets() { return {}; }
+    // and board names come from one answer.
+    virtual tables::ReferenceReading HoldReferenceSets() = 0;
     virtual ui::MessageBoxService& Boxes() = 0;
     virtual ui::FileDialogService& Files() = 0;
     virtual TableSpectator& Engine() = 0;

@@ -56,6 +56,7 @@ public:
     void SetFastCycles(int) override {}
     void ProfileChanged() override {}
     kestra::ISettingsRowSet* FindRowSet(std::string_view) override { return nullptr; }
+    void HoldReferenceSets(const std::function<void()>& read) override { read(); }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
     std::vector<std::string> GetPocketTexts() const override { return {}; }
     void ClearPocket() override {}

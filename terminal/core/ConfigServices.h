@@ -6,6 +6,7 @@
 #include "terminal/core/WindowLayout.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ class CConfig;
 namespace kestra {
 
 // A row set the settings store keeps marks or rows of (filter tables, the
-// account groups, the member accounts). Locking is the implementer's.
+// account groups, the member accounts). Locking is the implementer's: each
+// call is one step, and a reload may come between two calls, so a row's
+// number is good for one call only.
 class ISettingsRowSet {
 public:
     virtual ~ISettingsRowSet() = default;
@@ -26,6 +29,12 @@ public:
     virtual std::string GetRowKey(int row) const = 0;
     virtual bool IsRowMarked(int row) const = 0;
     virtual void SetRowMarked(int row, bool marked) = 0;
+    // The keys of the marked rows, in row order, read in one step.
+    virtual std::vector<std::string> GetMarkedKeys() const = 0;
+    // Marks each row as `marked` says of its key, in one step; returns how
+    // many rows are marked. `marked` runs inside that step (the set's lock
+    // held): it neither calls the set nor takes a lock.
+    virtual int MarkRowsByKey(const std::function<bool(const std::string& key)>& marked) = 0;
     virtual int GetColumnCount() const = 0;
     // The column's index, -1 when the table has no such column.
     virtual int FindColumn(std::string_view name) const = 0;
@@ -101,6 +110,10 @@ public:
     virtual void ProfileChanged() = 0;
     // A reference table by name (filter tables, "accounts", "AccountGroups").
     virtual ISettingsRowSet* FindRowSet(std::string_view name) = 0;
+    // Runs `read` while no reload clears or fills the reference tables: it
+    // waits for a reload under way, and a reload waits for it. Every table
+    // that `read` reads or marks holds the rows of one answer.
+    virtual void HoldReferenceSets(const std::function<void()>& read) = 0;
     // The index-order defaults the store remembers; null when it keeps none.
     virtual std::map<std::string, std::string>* IndexOrderDefaults() = 0;
     // The order pocket as one text per order.

@@ -24,10 +24,8 @@ const std::array<std::string_view, 13>& CConfig::LocalFilterTables()
 void CConfig::SaveLocalTable(const kestra::ISettingsRowSet& rows)
 {
     // The rows are read before the state lock is taken: it is never held while calling the data store.
-    std::vector<std::string> marked;
-    for (int row = 0; row < rows.GetRowCount(); ++row) {
-        if (rows.IsRowMarked(row)) marked.push_back(rows.GetRowKey(row));
-    }
+    // Each mark is read with its own row's key: a reload between the two would file a mark under another row.
+    const std::vector<std::string> marked = rows.GetMarkedKeys();
     const std::string name = MarksSection(rows);
     auto lock = WriteLock();
     IniSection& section = userFile_.GetSection(name, true);
@@ -44,27 +42,26 @@ void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
         std::shared_lock lock(stateMutex_);
         if (const IniSection* section = userFile_.FindSection(name)) marks = *section;
     }
-    const int count = rows.GetRowCount();
-    bool anyMarked = false;
+    // Each row takes the mark kept under its own key, looked up as it is
+    // marked: a reload between the look-up and the mark would give a row the
+    // mark of the row it replaced, and the server another filter.
+    int marked = 0;
     if (marks) {
-        for (int row = 0; row < count; ++row) {
-            const bool marked = ReadInt(&*marks, nullptr, rows.GetRowKey(row), 0) != 0;
-            rows.SetRowMarked(row, marked);
-            anyMarked = anyMarked || marked;
-        }
+        marked = rows.MarkRowsByKey([&](const std::string& key) { return ReadInt(&*marks, nullptr, key, 0) != 0; });
     }
     // A filter that would pass nothing is taken as "everything".
-    if (!anyMarked) {
-        for (int row = 0; row < count; ++row)
-            rows.SetRowMarked(row, true);
-    }
+    if (marked == 0) rows.MarkRowsByKey([](const std::string&) { return true; });
 }
 
 void CConfig::RestoreLocalTables()
 {
-    for (const auto name : LocalFilterTables()) {
-        if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) RestoreLocalTable(*rows);
-    }
+    // All the tables of one answer, and none cleared or filled again while
+    // they are marked (the reload restores the marks of what it reads itself).
+    Data().HoldReferenceSets([this] {
+        for (const auto name : LocalFilterTables()) {
+            if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) RestoreLocalTable(*rows);
+        }
+    });
 }
 
 void CConfig::SaveLocalTables()

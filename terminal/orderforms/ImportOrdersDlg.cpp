@@ -53,11 +53,13 @@ bool CDlgImportOrdRes::OnInitDialog()
     }
     auto* list = Control<ui::ListView>(IDC_IMPORT_REFUSED);
     list->SetColumns({{W("Строка"), 55}, {W("Ошибка"), 200}, {W("Текст"), 360}});
-    // One scratch order for all lines, as each line decides what it replaces.
-    orders::COrderData scratch(services_);
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const std::string line = TrimRight((*lines)[i]);
         if (line.empty()) continue;
+        // Each line starts from an order of its own: what a line does not
+        // set (the action of an older positional record, the decimals and
+        // lot of an instrument it does not name) is never the line before's.
+        orders::COrderData scratch(services_);
         scratch.SetKind(16);
         std::string error;
         bool imported = false;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -123,9 +122,7 @@ std::string GoneRowText(const COrderData& order)
             std::lock_guard lock(rows->GetRowsLock());
             found = FindKeyedRow(rows, chosen.column, chosen.key) != nullptr;
         }
-        if (!found)
-            return reading.Whole() ? RowGoneText(chosen.caption, chosen.shown)
-                                   : W("списки обновляются, повторите попытку");
+        if (!found) return reading.Whole() ? RowGoneText(chosen.caption, chosen.shown) : ListsBeingUpdatedText();
     }
     return {};
 }
@@ -171,26 +168,31 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
             return SendResult::Cancelled;
         }
     }
+    bool withdrawnFirst = false;
     if (order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark()) {
         order.SetConfirmMark(false);
         order.SetAction(kActionWithdraw);
         const SendResult withdrawn = SendOrder(order, send, false);
         if (withdrawn != SendResult::Sent) return withdrawn;
+        withdrawnFirst = true;
         order.SetConfirmMark(true);
         order.SetAction(kActionEnter);
     }
 
     // The tables may have been reloaded while the confirmation was open: the
     // rows are looked up again, and the transaction built from those rows,
-    // in one step.
+    // in one hold of the reference sets, which every build takes, whatever
+    // sends the order.
     std::string gone;
     TransactionBuild built;
     {
-        std::optional<tables::ReferenceReading> reading;
-        if (SentOnChosenRows(order)) reading.emplace(services.HoldReferenceSets(true));
+        const tables::ReferenceReading reading = services.HoldReferenceSets(true);
         gone = GoneRowText(order);
         if (gone.empty()) built = order.BuildTransaction();
     }
+    // What the build has to tell comes once the sets are let go: a reload
+    // need not wait for the trader to read it.
+    if (!built.warning.empty()) services.ShowWarning(built.warning);
     if (!gone.empty()) return Refuse(order, send, gone);
     if (!built.ok) return Refuse(order, send, built.error);
     std::string aspect = built.aspect;
@@ -204,20 +206,31 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     // Numbered by position in the order: a transaction skipped in the risk
     // check keeps its number, and the next one carries the following.
     int counter = 1;
+    int sent = 0, declined = 0;
     for (std::size_t i = 0; i < transactions.size(); ++i) {
         const std::string& transaction = transactions[i];
         const int number = counter++;
         if (risk) {
             const RiskAnswer answer = risk->Calculate(built.name, transaction);
             if ((answer.code >= 0 || !answer.error.empty()) &&
-                !send.RiskConfirmation().ConfirmRisks(built.name, transaction, answer))
+                !send.RiskConfirmation().ConfirmRisks(built.name, transaction, answer)) {
+                ++declined;
                 continue;
+            }
         }
         const bool only = transactions.size() == 1;
         send.SendOrderCommand(
             {aspect, built.name, transaction, TransactionReference(order.GetDescription(), only, number)});
+        ++sent;
         order.RememberLastValues();
         if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);
+    }
+    if (sent == 0 && declined > 0) {
+        // The trader declined every transaction in the risk check: the order
+        // went nowhere and stays as it was typed, its window open. A change
+        // sent as a withdrawal first has sent that withdrawal, though.
+        services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
+        return withdrawnFirst ? SendResult::Sent : SendResult::Cancelled;
     }
     return SendResult::Sent;
 }
@@ -231,8 +244,13 @@ bool PutToPocket(const COrderData& order, OrderSendServices& send)
         return false;
     COrderData copy(order.Services());
     copy.CopyFrom(order);
-    copy.DescribeOrder();
     std::string text;
+    {
+        // The description names the client and the instrument from one
+        // reference answer.
+        const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
+        copy.DescribeOrder();
+    }
     copy.SaveToString(text);
     if (text.empty()) return false;
     send.AppendToPocket(text);

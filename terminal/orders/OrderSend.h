@@ -11,9 +11,11 @@
 
 namespace kestra::orders {
 
-// What a send came to: every transaction handed to the session (or skipped
-// by the user in the risk check), the user's no, or nothing sent because the
-// order could not go out (the user has been told why).
+// What a send came to: its transactions handed to the session (all but
+// those the user skipped in the risk check), the user's no (to the
+// confirmation, or to every transaction in the risk check: nothing went),
+// or nothing sent because the order could not go out (the user has been
+// told why).
 enum class SendResult { Sent, Cancelled, Failed };
 
 enum class ConfirmAnswer { Ok, Cancel, Reject };

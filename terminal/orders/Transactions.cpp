@@ -11,6 +11,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/NumberNotation.h"
+#include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
@@ -93,6 +94,8 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
 
 }  // namespace
 
+std::string ListsBeingUpdatedText() { return Msg("списки обновляются, повторите попытку"); }
+
 std::string IndexBasketProblem(int constituents, bool lots)
 {
     if (constituents == 0) return Msg("В индексной заявке нет ни одного инструмента");
@@ -102,7 +105,9 @@ std::string IndexBasketProblem(int constituents, bool lots)
 
 class TransactionBuilder {
 public:
-    explicit TransactionBuilder(COrderData& order) : o(order), s(order.Services()) {}
+    // `whole`: the reference sets hold the session's whole answer, so a row
+    // missing from them is gone.
+    TransactionBuilder(COrderData& order, bool whole) : o(order), s(order.Services()), m_whole(whole) {}
 
     TransactionBuild Run()
     {
@@ -116,6 +121,7 @@ public:
             }
         }
         const bool built = Build(result.text, result.name, result.aspect);
+        result.warning = m_warning;
         if (!m_error.empty()) {
             result.error = m_error;
             result.malformed = m_malformed;
@@ -147,6 +153,15 @@ private:
     void Fail(const std::string& text)
     {
         if (m_error.empty()) m_error = text;
+    }
+    // The order needs a reference row that is not there: `gone` names it
+    // once the session's answer is read; until then it may be coming back.
+    void Missing(const std::string& gone) { Fail(m_whole ? gone : ListsBeingUpdatedText()); }
+    // An instrument as its key names it: the code, then the board.
+    static std::string KeyEntry(std::string_view key)
+    {
+        if (key.size() <= 4) return TrimRight(key);
+        return TrimRight(key.substr(4)) + " (" + TrimRight(key.substr(0, 4)) + ")";
     }
     // The field of a parameter as the trader knows it: the caption its form
     // shows, else the one the order gives it, else the parameter's name.
@@ -1028,7 +1043,29 @@ private:
     }
 
     // ---- expansions
-    // Kind 5: one kind-0 order per basket component with a positive volume.
+    // The decimals and the price step of the instrument `key`, from its own
+    // row of "securities"; false, the order refused by the instrument's name,
+    // when it has none there: no other instrument's figures stand in.
+    bool TakeInstrumentFigures(const std::string& key)
+    {
+        if (CTRowSet* securities = s.ReferenceSet("securities")) {
+            std::lock_guard lock(securities->GetRowsLock());
+            if (const CTRow* row = securities->FindRow(key)) {
+                const std::string* decimals = row->GetTextByName("etc_decimals");
+                o.SetDecimals(decimals ? AtoI(*decimals) : std::max(0, row->GetDecimals()));
+                int exponent = 0;
+                for (int step = row->GetMinStep(); step > 0 && step % 10 == 0; step /= 10)
+                    --exponent;
+                o.SetPriceStepExponent(exponent);
+                return true;
+            }
+        }
+        Missing(RowGoneText(Msg("Инструмент"), KeyEntry(key)));
+        return false;
+    }
+
+    // Kind 5: one kind-0 order per basket component with a positive volume,
+    // each priced to its own instrument's decimals.
     bool IndexBasket(std::string& t, std::string& name, std::string& aspect)
     {
         const bool limit = P("MarketLimit") == "L";
@@ -1050,20 +1087,11 @@ private:
                     Fail(Msg("Недопустимый символ в составе индексной заявки"));
             if (!m_error.empty()) break;
             o.SetValue("SecurityKey", f[0]);
-            if (CTRowSet* securities = s.ReferenceSet("securities")) {
-                std::lock_guard lock(securities->GetRowsLock());
-                if (const CTRow* row = securities->FindRow(f[0])) {
-                    if (const std::string* d = row->GetTextByName("etc_decimals")) o.SetDecimals(AtoI(*d));
-                    int exponent = 0;
-                    for (int step = row->GetMinStep(); step > 0 && step % 10 == 0; step /= 10)
-                        --exponent;
-                    o.SetPriceStepExponent(exponent);
-                }
-            }
             ++constituents;
             const int volume = AtoI(f[2]) + AtoI(f[3]);
             if (volume <= 0) continue;
             lots = true;
+            if (!TakeInstrumentFigures(f[0])) break;
             if (limit) o.SetValue("Price", f[5]);
             o.SetValue("Volume", std::to_string(volume));
             Entry(t, name, aspect);
@@ -1089,14 +1117,16 @@ private:
         CTRowSet* securities = s.ServerTable("SECURITIES");
         if (!positions || !portfolio || !securities) return false;
         std::vector<Member> members;
+        const std::string group = P("AccGroup");
+        bool groupFound = false;
         if (CTRowSet* groups = s.ReferenceSet("AccountGroups")) {
             std::lock_guard lock(groups->GetRowsLock());
             const int groupColumn = groups->GetHeader().FindColumn("group");
             if (groupColumn < 0) return false;
-            const std::string group = P("AccGroup");
-            for (int i = 0; i < groups->GetCount(); ++i) {
+            for (int i = 0; i < groups->GetCount() && !groupFound; ++i) {
                 const CTRow& row = *groups->GetRow(i);
                 if (row.GetText(groupColumn) != group) continue;
+                groupFound = true;
                 const std::string* clients = row.GetTextByName("clients");
                 std::string rest = clients ? *clients : std::string();
                 while (!rest.empty()) {
@@ -1105,8 +1135,11 @@ private:
                     m.tradeAccount = CutToken(rest, ',');
                     members.push_back(std::move(m));
                 }
-                break;
             }
+        }
+        if (!groupFound) {
+            Fail(FormatStr(Msg("Группа счетов %s не найдена").c_str(), group.c_str()));
+            return false;
         }
         if (members.empty()) return false;
         const bool buy = (P("BuySell") == "B") != (kind == 4);
@@ -1117,13 +1150,17 @@ private:
         const double shareFree = ParseDouble(P("VolumePFree"));
         const double sharePortfolio = ParseDouble(P("VolumePPortf"));
         double strategyLimit = -1;
-        if (!P("Strategy").empty()) {
-            CTRowSet* strategies = s.ReferenceSet("strategies");
-            if (!strategies) return false;
-            std::lock_guard lock(strategies->GetRowsLock());
-            const CTRow* row = strategies->FindRow(P("Strategy"));
-            if (!row) return false;
-            strategyLimit = ParseDouble(row->GetDisplayTextByName("limit"));
+        if (const std::string strategy = P("Strategy"); !strategy.empty()) {
+            const CTRow* row = nullptr;
+            if (CTRowSet* strategies = s.ReferenceSet("strategies")) {
+                std::lock_guard lock(strategies->GetRowsLock());
+                row = strategies->FindRow(strategy);
+                if (row) strategyLimit = ParseDouble(row->GetDisplayTextByName("limit"));
+            }
+            if (!row) {
+                Missing(FormatStr(Msg("Стратегия %s больше не доступна").c_str(), strategy.c_str()));
+                return false;
+            }
         }
         const int mode = shareFree > 0 ? 1 : sharePortfolio > 0 ? 2 : 0;
         double last = 0;
@@ -1133,13 +1170,18 @@ private:
         }
         double price = P("MarketLimit") == "L" ? ParseDouble(P("Price")) : last;
         if (kind == 4) {
-            price = 0;
+            bool listed = false;
             if (CTRowSet* reference = s.ReferenceSet("securities")) {
                 std::lock_guard lock(reference->GetRowsLock());
                 if (const CTRow* row = reference->FindRow(key)) {
+                    listed = true;
                     price = std::max(0.0, DisplayNumber(*row, "baseprice"));
                     last = price;
                 }
+            }
+            if (!listed) {
+                Missing(RowGoneText(Msg("Инструмент"), KeyEntry(key)));
+                return false;
             }
         }
         price = std::max(0.0, price);
@@ -1265,7 +1307,7 @@ private:
             o.SetKind(kind);
             t += kTransactionSeparator;
         }
-        if (!messages.empty()) s.ShowWarning(messages);
+        m_warning = messages;
         o.SetValue("Volume", savedVolume);
         return true;
     }
@@ -1401,14 +1443,20 @@ private:
 
     COrderData& o;
     OrderServices& s;
+    const bool m_whole;
     std::string m_error;
     bool m_malformed = false;  // the error is a value that is no number of its field
+    std::string m_warning;
 };
 
 TransactionBuild COrderData::BuildTransaction()
 {
+    // Whatever sends the order, it is built from one reference answer: a
+    // reload under way is waited for, and none starts until the build is
+    // done. The builder shows nothing meanwhile.
+    const tables::ReferenceReading reading = m_services->HoldReferenceSets(true);
     const int kind = m_kind, action = m_action;
-    TransactionBuild result = TransactionBuilder(*this).Run();
+    TransactionBuild result = TransactionBuilder(*this, reading.Whole()).Run();
     m_kind = kind;
     m_action = action;
     return result;

@@ -26,10 +26,20 @@ struct TransactionBuild {
     // field, or has more decimals than the field or the instrument takes (not
     // on one too long for it, the kind or the tables).
     bool malformed = false;
+    // What the trader is to read in a box once the build is done, whether or
+    // not it built anything (an account group's clients skipped or cut by
+    // their strategy). The build reads the reference sets under their hold,
+    // which no box may keep: the sender shows it after letting them go.
+    std::string warning;
     // The transactions: the text cut at each 0x01 (a text without one is one
     // transaction; an empty text none).
     std::vector<std::string> Split() const;
 };
+
+// What refuses an order whose build needs a reference row that is not
+// there while the session's reference answer is still to be read: the row
+// may be coming back, so it is not named gone.
+std::string ListsBeingUpdatedText();
 
 // Why an index basket of `constituents` instruments makes no order: there
 // is none, or none has a lot (`lots`: whether one has); empty when it makes

@@ -210,9 +210,6 @@ tables::ReferenceReading CBrokerApp::HoldReferenceSets(bool wait)
         reading = tables::ReferenceReading(store->GetReferenceHold(), true);
         if (bar) bar->SetPaneText(CMainFrame::kPaneMessage, shown);
     }
-    // A reconnect to a new session has its answer still to read until the
-    // reload is done: a row missing now may be in it.
-    reading.SetWhole(store->IsReferenceLoaded());
     return reading;
 }
 

@@ -76,6 +76,9 @@ int CDataStorage::StartWorker()
     for (auto& flag : m_filters)
         flag.store(false);
     m_referenceLoaded.store(false);
+    // The login's answer is still to be read.
+    m_referenceHold.SetWhole(false);
+    m_runGeneration.store(m_readyGeneration.load());
     m_running.store(true);
     m_worker = std::thread([this] { WorkerLoop(); });
     return 1;
@@ -175,8 +178,7 @@ void CDataStorage::RunRefreshCycle()
     if (!polling) return;
     if (!m_referenceLoaded.load()) {
         if (!LoadReferenceData()) return;
-        PostToMainWindow(kReferenceMessage, m_readyGeneration.load(),
-                         static_cast<std::intptr_t>(m_referenceLoad.load()));
+        PostToMainWindow(kReferenceMessage, m_runGeneration.load(), static_cast<std::intptr_t>(m_referenceLoad.load()));
     }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);
     if (const std::uint64_t notice = m_readyNotice.exchange(0)) PostToMainWindow(kReadyMessage, notice);
@@ -193,6 +195,9 @@ void CDataStorage::ResetSubscriptionState()
     if (auto* session = Session()) session->FailStalePending();
     ClearServerList();
     m_referenceLoaded.store(false);
+    // The sets hold the answer of the session gone: a row missing from them
+    // may be in the new session's answer.
+    m_referenceHold.SetWhole(false);
     for (auto& flag : m_filters)
         flag.store(false);
     m_wakeEvent.Set();
@@ -393,6 +398,12 @@ kestra::ISettingsRowSet* CDataStorage::FindRowSet(std::string_view name)
         if (set.name == name) return set.view.get();
     }
     return nullptr;
+}
+
+void CDataStorage::HoldReferenceSets(const std::function<void()>& read)
+{
+    const kestra::tables::ReferenceReading reading(m_referenceHold, true);
+    read();
 }
 
 CTRowSet* CDataStorage::GetReferenceSet(std::string_view name) const

@@ -281,6 +281,7 @@ public:
     void ResendFilters() override { RestartRefreshCycle(false); }
     void ProfileChanged() override { ReapplyTableSettings(); }
     kestra::ISettingsRowSet* FindRowSet(std::string_view name) override;
+    void HoldReferenceSets(const std::function<void()>& read) override;
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
     std::vector<std::string> GetPocketTexts() const override;
     void ClearPocket() override { ClearOrderQueue(); }
@@ -370,6 +371,10 @@ private:
     std::atomic<std::uint64_t> m_referenceLoad{0};    // written under m_referenceHold alone
     std::atomic<std::uint64_t> m_readyNotice{0};      // the notice to post; 0: none
     std::atomic<std::uint64_t> m_readyGeneration{1};  // the run's; the next one's once the worker stops
+    // The run's as its worker started: what the notices the worker posts
+    // carry, so that one posted while a log-out waits for the worker to end
+    // is of the run that ends.
+    std::atomic<std::uint64_t> m_runGeneration{1};
     std::atomic<bool> m_rtsPresent{false};
     std::atomic<bool> m_fortsPresent{false};
     std::atomic<bool> m_portfolioPresent{false};

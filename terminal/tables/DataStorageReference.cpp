@@ -245,6 +245,10 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer)
             factory->RebuildDerivatives();
             factory->LoadEnumerations(answer);
         }
+        // Read: a row missing now is gone. Said before the sets are let go,
+        // so a window that waited for them knows it as it reads them, while
+        // the tables' descriptions below are still being read.
+        m_referenceHold.SetWhole(true);
     }
     if (!factory) return;
 

@@ -94,6 +94,18 @@ void ReferenceHold::unlock_shared()
     if (last) m_changed.notify_all();
 }
 
+void ReferenceHold::SetWhole(bool whole)
+{
+    std::lock_guard lock(m_state);
+    m_whole = whole;
+}
+
+bool ReferenceHold::Whole() const
+{
+    std::lock_guard lock(m_state);
+    return m_whole;
+}
+
 bool ReferenceHold::ReloadUnderWay() const
 {
     std::lock_guard lock(m_state);
@@ -115,6 +127,8 @@ ReferenceReading::ReferenceReading(ReferenceHold& hold, bool wait)
         return;
     }
     m_hold = &hold;
+    // As the sets are now: no reload reads them again while they are held.
+    m_whole = hold.Whole();
 }
 
 ReferenceReading ReferenceReading::NotHeld()

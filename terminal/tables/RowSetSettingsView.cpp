@@ -32,6 +32,30 @@ void RowSetSettingsView::SetRowMarked(int row, bool marked)
     if (CTRow* r = m_rows.GetRow(row)) r->SetMark(marked ? 1 : 0);
 }
 
+std::vector<std::string> RowSetSettingsView::GetMarkedKeys() const
+{
+    std::vector<std::string> keys;
+    std::lock_guard lock(m_rows.GetRowsLock());
+    m_rows.ForEachRow([&](const CTRow& row) {
+        if (row.GetMark() != 0) keys.push_back(row.GetKey());
+    });
+    return keys;
+}
+
+int RowSetSettingsView::MarkRowsByKey(const std::function<bool(const std::string& key)>& marked)
+{
+    int count = 0;
+    std::lock_guard lock(m_rows.GetRowsLock());
+    for (int i = 0; i < m_rows.GetCount(); ++i) {
+        CTRow* row = m_rows.GetRow(i);
+        if (!row) continue;
+        const bool on = marked(row->GetKey());
+        row->SetMark(on ? 1 : 0);
+        count += on ? 1 : 0;
+    }
+    return count;
+}
+
 int RowSetSettingsView::GetColumnCount() const
 {
     std::lock_guard lock(m_rows.GetRowsLock());

@@ -15,6 +15,8 @@ public:
     std::string GetRowKey(int row) const override;
     bool IsRowMarked(int row) const override;
     void SetRowMarked(int row, bool marked) override;
+    std::vector<std::string> GetMarkedKeys() const override;
+    int MarkRowsByKey(const std::function<bool(const std::string& key)>& marked) override;
     int GetColumnCount() const override;
     int FindColumn(std::string_view name) const override;
     std::string GetCellText(int row, int column) const override;

@@ -33,8 +33,8 @@ public:
     virtual ~SellAllServices() = default;
     // The reference tables held while the positions' securities are found
     // (taken before the positions' rows lock): every one is found in the
-    // same answer. Nothing by default.
-    virtual ReferenceReading HoldReferenceSets() { return {}; }
+    // same answer.
+    virtual ReferenceReading HoldReferenceSets() = 0;
     // The security with the code on the stock and bond market.
     virtual std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) = 0;
     virtual void AddJournalRecord(const std::string& text, int type) = 0;

@@ -2,6 +2,7 @@
 // pocket: for tests of the order window and the pocket.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     void SetFastCycles(int) override {}
     void ProfileChanged() override {}
     kestra::ISettingsRowSet* FindRowSet(std::string_view) override { return nullptr; }
+    void HoldReferenceSets(const std::function<void()>& read) override { read(); }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
     std::vector<std::string> GetPocketTexts() const override { return texts; }
     void ClearPocket() override { texts.clear(); }

@@ -151,4 +151,54 @@ TEST(AtomicFile, LeftoverTemporariesOfEndedProcessesAreRemovedAndNothingElse)
     EXPECT_EQ(ReadFile(dir / "outside"), "outside");
 }
 
+// A content written piece by piece replaces the old one only at the
+// commit; until then the folder shows the old file alone, and a writer
+// dropped, failed or refused leaves it and nothing else.
+TEST(AtomicFile, AWriterReplacesTheFileAtItsCommitOnly)
+{
+    TempDir dir;
+    WriteFile(dir / "f", "old");
+    {
+        platform::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(dir / "f"));
+        EXPECT_TRUE(writer.Write("new "));
+        EXPECT_TRUE(writer.Write(std::string(100'000, 'b')));
+        EXPECT_EQ(Entries(dir.path()), 1);
+        EXPECT_TRUE(writer.Sync());
+        EXPECT_EQ(ReadFile(dir / "f"), "old");
+        EXPECT_EQ(Entries(dir.path()), 1);
+        EXPECT_TRUE(writer.Commit());
+        EXPECT_FALSE(writer.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(dir / "f"), "new " + std::string(100'000, 'b'));
+    EXPECT_EQ(Entries(dir.path()), 1);
+
+    {
+        platform::AtomicFileWriter dropped;
+        ASSERT_TRUE(dropped.Open(dir / "f"));
+        dropped.Write("never");
+        platform::AtomicFileWriter moved = std::move(dropped);
+        EXPECT_TRUE(moved.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(dir / "f"), "new " + std::string(100'000, 'b'));
+    EXPECT_EQ(Entries(dir.path()), 1);
+
+    // A folder in the target's place cannot be replaced by a file.
+    std::filesystem::create_directory(dir / "d");
+    WriteFile(dir / "d" / "inside", "kept");
+    platform::AtomicFileWriter refused;
+    ASSERT_TRUE(refused.Open(dir / "d"));
+    refused.Write("x");
+    EXPECT_FALSE(refused.Commit());
+    EXPECT_TRUE(refused.Error());
+    EXPECT_EQ(ReadFile(dir / "d" / "inside"), "kept");
+    EXPECT_EQ(Entries(dir.path()), 2);
+
+    platform::AtomicFileWriter nowhere;
+    EXPECT_FALSE(nowhere.Open(dir / "missing" / "f"));
+    EXPECT_TRUE(nowhere.Error());
+    EXPECT_FALSE(nowhere.Write("x"));
+    EXPECT_FALSE(nowhere.Commit());
+}
+
 }  // namespace

@@ -254,3 +254,71 @@ TEST(CpMsg, TraceLinesOfPackAndUnpack)
     EXPECT_EQ(lines[0], std::make_pair(TraceLog::Msg,
                                        "in 12  " + std::to_string(sent) + "(415)  " + std::to_string(inBefore + sent)));
 }
+
+// A frame read as it arrives, in pieces of any size, is read as Unpack reads
+// it whole: the same plain data for a sound frame, a refusal for every frame
+// Unpack refuses, and the same trace line.
+TEST(CpMsg, AStreamedFrameReadsAsUnpackDoes)
+{
+    const Bytes plain = Pattern(200'000);
+    const Bytes stream = Deflate(plain);
+    Bytes corrupt = stream;
+    corrupt[corrupt.size() / 2] ^= 0x5A;
+    corrupt[corrupt.size() - 1] ^= 0xFF;
+    Bytes lengthBelowFour = CompressedFrame(stream, 200'000);
+    PutIntAt(lengthBelowFour, 15, 3);
+    lengthBelowFour.resize(19 + 3);
+    TCpMsg plainMsg;
+    plainMsg.Id = 7;
+    plainMsg.Data = plain;
+    Bytes trailing = CompressedFrame(stream, 200'000);  // bytes after the zlib stream are not read
+    trailing.insert(trailing.end(), {1, 2, 3});
+    PutIntAt(trailing, 15, static_cast<std::int32_t>(stream.size() + 4 + 3));
+
+    struct Case {
+        const char* name;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"plain", FrameOf(plainMsg)},
+        {"compressed", CompressedFrame(stream, 200'000)},
+        {"bytes after the stream", trailing},
+        {"corrupt stream", CompressedFrame(corrupt, 200'000)},
+        {"stream cut short", CompressedFrame(Bytes(stream.begin(), stream.end() - 6), 200'000)},
+        {"size announced too small", CompressedFrame(stream, 199'999)},
+        {"size announced too large", CompressedFrame(stream, 200'001)},
+        {"negative size", CompressedFrame(stream, -1)},
+        {"size no stream of this length can give", CompressedFrame(stream, 900'000'000)},
+        {"length below the size field", lengthBelowFour},
+    };
+    for (const Case& c : cases) {
+        TCpMsg whole;
+        std::vector<std::string> wholeTrace;
+        whole.Trace = [&](TraceLog, const std::string& text) { wholeTrace.push_back(text.substr(0, text.rfind(' '))); };
+        bool unpacked = true;
+        try {
+            whole.Unpack(c.frame);
+        } catch (const EUnpack&) {
+            unpacked = false;
+        }
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.frame.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            Bytes got;
+            std::vector<std::string> trace;
+            const ByteView frame(c.frame);
+            TCpMsgStream reader(
+                frame.first(19), [&](ByteView bytes) { got.insert(got.end(), bytes.begin(), bytes.end()); },
+                [&](TraceLog, const std::string& text) { trace.push_back(text.substr(0, text.rfind(' '))); });
+            ASSERT_EQ(reader.Length(), static_cast<std::int64_t>(c.frame.size() - 19));
+            for (std::size_t at = 19; at < frame.size(); at += piece)
+                reader.Take(frame.subspan(at, std::min(piece, frame.size() - at)));
+            EXPECT_EQ(reader.End(), unpacked);
+            if (unpacked) {
+                EXPECT_EQ(got, whole.Data);
+                EXPECT_EQ(reader.Header().Id, whole.Id);
+                EXPECT_EQ(reader.Header().Flags, whole.Flags);
+                EXPECT_EQ(trace, wholeTrace);
+            }
+        }
+    }
+}

@@ -138,9 +138,7 @@ public:
         : served(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5)),
           days(testing::WriteDays(served, 5, 20240110, dayCount, 20)), server(Options(fixture.path()))
     {
-        kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
-                                "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
-                                    "\n[Output]\nDirectory=Archive\n");
+        SetDirectory("Archive");
         args = {"-code:SBER",
                 "-board:TQBR",
                 "-table:ALL_TRADES",
@@ -151,6 +149,14 @@ public:
                 ""};
     }
 
+    // Writes the settings file as the terminal does, with the output folder
+    // given (Windows-1251).
+    void SetDirectory(const std::string& directory) const
+    {
+        kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
+                                "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                    "\n[Output]\nDirectory=" + directory + "\n");
+    }
     // Runs the program in the terminal's archive folder; its exit code.
     int Run(const std::vector<std::string>& extra = {})
     {
@@ -329,11 +335,13 @@ TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
 }
 
 // One file call the preloaded library traced: "fsync"/"fdatasync" and the
-// file's path, or "rename" and both paths (tabs between the fields: the
-// period folders' names hold spaces).
+// file's path, or "rename" and both paths, and the file's identity (tabs
+// between the fields: the period folders' names hold spaces). A day's new
+// file may have no name while it is flushed: its identity tells it.
 struct FileCall {
     std::string call;
     std::filesystem::path path, to;
+    std::string file;
 };
 
 std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
@@ -341,12 +349,15 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
     std::vector<FileCall> calls;
     std::istringstream lines(ReadFile(trace));
     for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
         FileCall c;
-        const std::size_t tab = line.find('\t');
-        const std::size_t second = line.find('\t', tab + 1);
-        c.call = line.substr(0, tab);
-        c.path = line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1);
-        if (second != std::string::npos) c.to = line.substr(second + 1);
+        c.call = fields.at(0);
+        c.path = fields.at(1);
+        if (c.call == "rename") c.to = fields.at(2);
+        c.file = fields.back();
         calls.push_back(std::move(c));
     }
     return calls;
@@ -364,8 +375,12 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
         const std::filesystem::path trace = job.temp / name;
         EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
         const auto calls = TracedCalls(trace);
-        const auto isFlushOf = [](const std::filesystem::path& path) {
-            return [path](const FileCall& c) { return (c.call == "fsync" || c.call == "fdatasync") && c.path == path; };
+        const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
+        const auto isFlushOf = [&](const std::filesystem::path& path) {
+            return [&, path](const FileCall& c) { return isFlush(c) && c.path == path; };
+        };
+        const auto isFlushOfFile = [&](const std::string& file) {
+            return [&, file](const FileCall& c) { return isFlush(c) && c.file == file; };
         };
         const auto folder = std::filesystem::canonical(job.folder);
         for (const std::int32_t day : job.days) {
@@ -375,7 +390,7 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
             });
             ASSERT_NE(rename, calls.end()) << day;
             EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOf(folder / rename->path.filename())))
+            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOfFile(rename->file)))
                 << "the day was not flushed before its rename: " << day;
             EXPECT_TRUE(std::any_of(rename, calls.end(), isFlushOf(folder)))
                 << "the folder was not flushed after the rename: " << day;
@@ -508,6 +523,73 @@ TEST(ProgramTest, AReloadTheServerListsNoDayOfTheRangeForRemovesNothing)
         EXPECT_NE(job.LogLine(W("Получен список идентификаторов. Количество: ") + std::to_string(c.otherDays)), "");
         EXPECT_NE(job.LogLine(W("Сервер не назвал ни одного дня: файлы не удалены.")), "");
         EXPECT_EQ(job.DayRequests(), 3);  // the first run's
+    }
+}
+
+// A disk that cannot flush the job's folder may lose the renames of the
+// job's days: the job says so in its run log and ends with the code that
+// has the terminal ask again, and the next run, on a sound disk, finds every
+// day in place and asks for none.
+TEST(ProgramTest, AFolderThatCannotBeFlushedEndsTheJobWith75)
+{
+    ProgramJob job(3, 0, 2);
+    EXPECT_EQ(job.Run(FileFaults("foldereio")), 75);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+    const std::string folderText = W(std::filesystem::canonical(job.folder).string() + "/");
+    EXPECT_NE(job.LogLine(W("Ошибка при записи на диск каталога ") + folderText), "");
+    EXPECT_EQ(job.LogLine(W("Не загружено дней")), "");
+
+    EXPECT_EQ(job.Run(), 0);
+    EXPECT_EQ(job.DayRequests(), 3);  // the first run's
+    EXPECT_EQ(job.LogLine(W("Ошибка при записи на диск каталога ")), "");
+}
+
+// The run log is Windows-1251 text like every text of the program, paths
+// too; the settings' output folder is such a text. A folder with Cyrillic
+// letters, the program's own or the one the settings name, is the folder of
+// that name on disk and reads in the run log as it is written.
+TEST(ProgramTest, CyrillicFoldersAreNamedAndLoggedAsWritten)
+{
+    struct Case {
+        const char* programFolder;  // where the program runs (UTF-8, as the file system names it)
+        const char* directory;      // the settings' "Directory" (UTF-8 here, Windows-1251 in the file)
+        const char* output;         // the base folder that follows, under the program's
+    };
+    for (const Case c : {Case{"Папка терминала", "Archive", "Archive"}, Case{"terminal", "Мой архив", "Мой архив"},
+                         Case{"Папка терминала", ".\\Архив\\Дни", "Архив/Дни"}}) {
+        SCOPED_TRACE(c.directory);
+        ProgramJob job(2, 0, 1);
+        job.SetDirectory(W(c.directory));
+        const std::filesystem::path program = job.terminalArchive / c.programFolder;
+        std::filesystem::create_directories(program);
+        EXPECT_EQ(RunProgram(job.temp, job.args, program), 0);
+        const std::string sub = std::string(c.output) + "/ALL_TRADES/TQBR/SBER/1 minute";
+        const std::filesystem::path folder = program / sub;
+        for (const std::int32_t day : job.days)
+            EXPECT_EQ(ReadFile(folder / std::to_string(day)), job.Served(day)) << day;
+        const std::string folderText = W(std::filesystem::canonical(program).string() + "/" + sub + "/");
+        EXPECT_NE(job.LogLine(W("Создание каталога ") + folderText), "");
+        EXPECT_NE(job.LogLine(W("Ответ записан в файл ") + folderText + std::to_string(job.days[1])), "");
+        EXPECT_NE(job.LogLine(W("\tКаталог:") + W(c.directory)), "");
+    }
+}
+
+// The days of a job are put on disk side by side and renamed in their
+// order: a reload killed while one day waits for its rename has replaced
+// the days before it, and no other, and leaves only that day's temporary
+// file (the days after it have no name yet).
+TEST(ProgramTest, AReloadKilledAmidItsDaysFlushesHasReplacedTheDaysBeforeTheOneStopped)
+{
+    ProgramJob job(12, 0, 11);
+    const auto before = job.FetchThenReload();
+    const std::size_t stopped = 6;
+    const std::string leftover = job.KillBeforeRenameOf(job.days[stopped], SIGKILL);
+    ASSERT_NE(leftover, "") << "the reload never came to the rename of " << job.days[stopped];
+    EXPECT_EQ(job.Others(), std::set<std::string>{leftover});
+    for (std::size_t i = 0; i < job.days.size(); ++i) {
+        const std::int32_t day = job.days[i];
+        EXPECT_EQ(job.Day(day), i < stopped ? "new " + std::to_string(day) : before.at(day)) << day;
     }
 }
 

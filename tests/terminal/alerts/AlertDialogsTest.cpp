@@ -44,6 +44,8 @@ public:
         return out;
     }
     SpectatorTextContext TextContext() const override { return fake.context; }
+    // The texts' sets are the fake's fixed few: nothing reloads them.
+    kestra::tables::ReferenceReading HoldReferenceSets() override { return {}; }
     ui::MessageBoxService& Boxes() override { return boxes; }
     ui::FileDialogService& Files() override { return files; }
     TableSpectator& Engine() override { return engine; }

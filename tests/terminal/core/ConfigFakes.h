@@ -127,6 +127,22 @@ public:
     std::string GetRowKey(int row) const override { return rows[row].key; }
     bool IsRowMarked(int row) const override { return rows[row].marked; }
     void SetRowMarked(int row, bool marked) override { rows[row].marked = marked; }
+    std::vector<std::string> GetMarkedKeys() const override
+    {
+        std::vector<std::string> keys;
+        for (const Row& row : rows)
+            if (row.marked) keys.push_back(row.key);
+        return keys;
+    }
+    int MarkRowsByKey(const std::function<bool(const std::string& key)>& marked) override
+    {
+        int count = 0;
+        for (Row& row : rows) {
+            row.marked = marked(row.key);
+            count += row.marked ? 1 : 0;
+        }
+        return count;
+    }
     int GetColumnCount() const override { return static_cast<int>(columns_.size()); }
     int FindColumn(std::string_view name) const override
     {
@@ -171,6 +187,13 @@ public:
         const auto it = rowSets.find(std::string(name));
         return it == rowSets.end() ? nullptr : it->second;
     }
+    // Counts the holds under way, for the tables to check what they are read under.
+    void HoldReferenceSets(const std::function<void()>& read) override
+    {
+        ++holding;
+        read();
+        --holding;
+    }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &indexDefaults; }
     std::vector<std::string> GetPocketTexts() const override { return pocket; }
     void ClearPocket() override { pocket.clear(); }
@@ -182,6 +205,7 @@ public:
     }
 
     std::map<std::string, ISettingsRowSet*> rowSets;
+    int holding = 0;
     std::map<std::string, std::string> indexDefaults;
     std::vector<std::string> pocket;
 

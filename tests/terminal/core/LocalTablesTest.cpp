@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 using kestra::test::ConfigFixture;
+using kestra::test::FakeData;
 using kestra::test::FakeRowSet;
 
 std::vector<bool> Marks(const FakeRowSet& rows)
@@ -60,6 +68,107 @@ TEST(LocalTables, SavedForEveryFilterTableAndAccounts)
 
     config->RestoreLocalTables();  // "accounts" is restored by the data store itself
     EXPECT_EQ(Marks(forts), (std::vector<bool>{true, true}));
+}
+
+// A reference table that the storage worker reads again between any two of
+// the settings store's calls: the same rows, each with its own mark, come
+// back in the other order.
+class ReloadedBetweenCalls : public FakeRowSet {
+public:
+    using FakeRowSet::FakeRowSet;
+    int GetRowCount() const override { return Reloaded(FakeRowSet::GetRowCount()); }
+    std::string GetRowKey(int row) const override { return Reloaded(FakeRowSet::GetRowKey(row)); }
+    bool IsRowMarked(int row) const override { return Reloaded(FakeRowSet::IsRowMarked(row)); }
+    void SetRowMarked(int row, bool marked) override
+    {
+        FakeRowSet::SetRowMarked(row, marked);
+        Reload();
+    }
+    std::vector<std::string> GetMarkedKeys() const override { return Reloaded(FakeRowSet::GetMarkedKeys()); }
+    int MarkRowsByKey(const std::function<bool(const std::string&)>& marked) override
+    {
+        return Reloaded(FakeRowSet::MarkRowsByKey(marked));
+    }
+    std::set<std::string> MarkedKeys() const
+    {
+        std::set<std::string> keys;
+        for (const Row& row : rows)
+            if (row.marked) keys.insert(row.key);
+        return keys;
+    }
+
+private:
+    template <class T>
+    T Reloaded(T result) const
+    {
+        Reload();
+        return result;
+    }
+    void Reload() const
+    {
+        auto& own = const_cast<std::vector<Row>&>(rows);
+        std::reverse(own.begin(), own.end());
+    }
+};
+
+// Marks go with the rows' keys both ways: a reload between reading a row's
+// key and its mark never gives one row's mark to another (which would send
+// the server another filter).
+TEST(LocalTables, AReloadBetweenTwoCallsNeverGivesOneRowsMarkToAnother)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    ReloadedBetweenCalls boards("boards", {"name"});
+    boards.AddRow("TQBR", {}, true);
+    boards.AddRow("EQOB", {}, false);
+    boards.AddRow("TQTF", {}, false);
+    config->SaveLocalTable(boards);
+    const IniSection* saved = config->GetUserFile().FindSection("F_boards");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->values, (std::map<std::string, std::string, std::less<>>{{"TQBR", "1"}}));
+
+    config->GetUserFile().GetSection("F_boards", true).values = {{"TQTF", "1"}};
+    config->RestoreLocalTable(boards);
+    EXPECT_EQ(boards.MarkedKeys(), std::set<std::string>{"TQTF"});
+}
+
+// A profile switch marks the filter tables of one answer: the data store
+// holds them against a reload while they are marked.
+TEST(LocalTables, AProfileSwitchMarksTheFilterTablesWhileTheDataStoreHoldsThem)
+{
+    struct Held : FakeRowSet {
+        Held(const FakeData& data, std::string name) : FakeRowSet(std::move(name), {"name"}), data(data) {}
+        void SetRowMarked(int row, bool marked) override
+        {
+            unheld += data.holding == 0 ? 1 : 0;
+            FakeRowSet::SetRowMarked(row, marked);
+        }
+        int MarkRowsByKey(const std::function<bool(const std::string&)>& marked) override
+        {
+            unheld += data.holding == 0 ? 1 : 0;
+            return FakeRowSet::MarkRowsByKey(marked);
+        }
+        const FakeData& data;
+        int unheld = 0;
+    };
+    ConfigFixture f;
+    Held boards(f.data, "boards");
+    boards.AddRow("TQBR", {}, false);
+    boards.AddRow("EQOB", {}, false);
+    Held securities(f.data, "securities");
+    securities.AddRow("TQBRSBER", {}, false);
+    f.data.rowSets = {{"boards", &boards}, {"securities", &securities}};
+    auto config = f.Make();
+    config->SetProfileId("1");
+    // Nothing saved on the way: the marks kept are these.
+    config->Main().saveOnClose = false;
+    config->GetUserFile().GetSection("F_boards", true).values["EQOB"] = "1";
+
+    config->SwitchProfile("2", true);
+    EXPECT_EQ(Marks(boards), (std::vector<bool>{false, true}));
+    EXPECT_EQ(Marks(securities), std::vector<bool>{true});
+    EXPECT_EQ(boards.unheld + securities.unheld, 0) << "marked while a reload could read the tables again";
+    EXPECT_EQ(f.data.holding, 0);
 }
 
 TEST(LocalTables, RowsRoundTripByteForByte)

@@ -19,9 +19,9 @@
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
-#include "terminal/tables/EventJournal.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orderforms/TypedAtFocus.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -68,16 +68,6 @@ struct IndexOnDouble : OrdersOnDouble {
         order->SetKind(5);
         order->FillFromTableRow(nullptr, false);
         return Open(std::move(order));
-    }
-    // The journal's texts, oldest first.
-    std::vector<std::string> Journal()
-    {
-        std::vector<std::string> out;
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        for (int i = 0; i < rows.GetCount(); ++i)
-            out.push_back(rows.GetRow(i)->GetText(1));
-        return out;
     }
     static std::string Cell(IndexOrderForm& form, int row, int column)
     {
@@ -130,11 +120,26 @@ TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
     // with a number field that is no number.
     const std::vector<testing::Transaction> read = ParsedByDouble(*group);
     ASSERT_EQ(read.size(), 3u);
-    for (const testing::Transaction& t : read) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const testing::Transaction& t = read[i];
         EXPECT_TRUE(t.ok) << t.text;
+        EXPECT_EQ(t.Trimmed("Code"), codes[i]) << "the orders arrive in the basket's order";
         EXPECT_EQ(t.Field("BuySell"), "B");
         EXPECT_EQ(MalformedNumberField(t), "");
     }
+    // Each answered in the journal under the order's description, numbered in turn.
+    std::vector<std::string> answered;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answered.clear();
+            for (const std::string& line : Journal())
+                if (line.rfind(W("Отправлено: "), 0) == 0) answered.push_back(line);
+            return answered.size() >= 3;
+        },
+        kWaitMs));
+    const std::string description = W("Отправлено: инд. заявка КУПИТЬ индекс Сумма 1000000");
+    EXPECT_EQ(answered,
+              (std::vector<std::string>{description + W(" (№1)"), description + W(" (№2)"), description + W(" (№3)")}));
 }
 
 // The basket is kept open across a reconnect whose instruments list puts a
@@ -246,6 +251,58 @@ TEST_F(IndexOnDouble, ABasketThatMakesNoOrderIsRefusedAndSaysWhy)
     }
     EXPECT_EQ(ReceivedCount(*group), 0u);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A basket put into the pocket, then a reconnect whose server no longer
+// lists one of its instruments (VLZV, priced to one decimal, after KDRE's
+// two): "Выполнить операции..." refuses the order naming the instrument, in
+// a message and in the journal, sends none of it and keeps it in the pocket.
+TEST_F(IndexOnDouble, APocketBasketWhoseInstrumentTheServerNoLongerListsIsRefusedNamingIt)
+{
+    IndexOrderForm* form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Grid()->rowCount(), 4);
+    ASSERT_EQ(Cell(*form, 2, idx::kName), W("Волжский завод"));
+    ASSERT_TRUE(TypeAtFocus(*form, x::kAmount, "1000000"));
+    for (int r = 0; r < 3; ++r)
+        ASSERT_GT(std::stoi(Cell(*form, r, idx::kLots)) + std::stoi(Cell(*form, r, idx::kCorrection)), 0) << r;
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    ui::testing::Click(*form, ids::kPocket);
+    ASSERT_EQ(pocket.Grid().RowCount(), 1);
+
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
+        if (!securities) return false;
+        std::vector<std::string> rows;
+        for (const std::string& row : securities->rows)
+            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
+        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
+    }));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    {
+        const CTRowSet* set = orders->Services().ReferenceSet("securities");
+        std::lock_guard lock(set->GetRowsLock());
+        ASSERT_NE(set->FindRow("TQBRKDRE        "), nullptr);
+        ASSERT_EQ(set->FindRow("TQBRVLZV        "), nullptr) << "the reconnect did not load the new list";
+    }
+
+    pocket.Grid().SelectRows({0});
+    const std::size_t shown = boxes.calls.size();
+    script.AnswerMenu(ID_POCKET_EXECUTE);
+    script.AnswerBox(ui::IDYES);  // "Совершить 1 выбранных операций из кармана заявок?"
+    pocket.TrackMenu(QPoint(10, 10));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    const std::string refused = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, refused);
+    EXPECT_EQ(Journal().back(), refused);
+    EXPECT_EQ(ReceivedCount(*group), 0u);
+    EXPECT_TRUE(OrderCommands().empty());
+    EXPECT_EQ(pocket.Grid().RowCount(), 1) << "what could not go stays in the pocket";
+    EXPECT_EQ(Store().GetPocketTexts().size(), 1u);
 }
 
 TEST_F(IndexOnDouble, TheBasketSurvivesThePocket)

@@ -130,6 +130,42 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find("12345678901"), std::string::npos);
 }
 
+// Logged in as a firm's staff member, for whom an older positional record
+// names any client.
+struct FirmOrderWindowAssembled : OrderWindowAssembled {
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "FIRMA"); }
+};
+
+// Each line of an order file makes an order of its own: a positional record
+// (which names no action) after a withdrawal's line is a new order, and goes
+// out as one from the pocket, not as a withdrawal left from the line before.
+TEST_F(FirmOrderWindowAssembled, EachImportedLineMakesAnOrderOfItsOwn)
+{
+    const std::int64_t last = Last("KDRE");
+    const Imported imported = Import("lines.txt", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=KILL_ORDER;ORDER_KEY=123\r\n" +
+                                                      W("Кедр-Энерго;Акции;L01-00000F00;B;LS P;") + PriceText(last) +
+                                                      ";2;0;0;MC0000100000;MC000\r\n");
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
+    EXPECT_TRUE(imported.refused.empty());
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Text(0, 0).rfind(W("Снятие - "), 0), 0u) << grid.Text(0, 0);
+    EXPECT_EQ(grid.Text(1, 0).rfind(W("Ввод - "), 0), 0u) << grid.Text(1, 0);
+
+    const std::size_t before = OwnOrders().size();
+    grid.SelectRows({1});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs));
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^2^"), std::string::npos)
+        << OwnOrders().back();
+    const std::vector<std::string> sent = OrderTexts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].find("WD_ORDER_BY_NUMBER"), std::string::npos) << sent[0];
+}
+
 // The counterparty relabelling and the extra account the order lists offer
 // are the user's main settings.
 TEST_F(OrderWindowAssembled, OrderServicesFollowTheMainSettings)

@@ -11,6 +11,7 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/tables/EventJournal.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::orderforms {
@@ -60,6 +61,16 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
     }
     std::vector<std::string> OwnOrders() { return Rows("SHORDERS"); }
     std::vector<std::string> OwnStopOrders() { return Rows("STOPORDERS"); }
+    // The event journal's texts, oldest first.
+    std::vector<std::string> Journal()
+    {
+        std::vector<std::string> out;
+        CTRowSet& rows = Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            out.push_back(rows.GetRow(i)->GetText(1));
+        return out;
+    }
     // The order texts the double received ("o" or "s", the name, the fields).
     std::vector<std::string> OrderCommands() const
     {

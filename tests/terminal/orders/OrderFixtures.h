@@ -74,6 +74,8 @@ public:
     // trader's runs it first.
     std::function<void()> refillDue;
     int commandRefills = 0;  // refills a command of the trader's ran
+    // The reference tables' hold, which no reload here ever takes.
+    mutable tables::ReferenceHold referenceHold;
 
     std::string SessionParameter(std::string_view name) const override
     {
@@ -123,9 +125,9 @@ public:
         ++referenceWaits;
         if (referenceReloading && !wait) return tables::ReferenceReading::NotHeld();
         if (referenceReloading && whileWaiting) whileWaiting();
-        tables::ReferenceReading reading;
-        reading.SetWhole(!referenceReloading);
-        return reading;
+        // Whole once the reload is done: its hold says so.
+        referenceHold.SetWhole(!referenceReloading);
+        return tables::ReferenceReading(referenceHold, true);
     }
     void RefillBeforeCommand() override
     {

@@ -392,8 +392,9 @@ TEST(GroupSplit, StrategyLimitCutsTheOrderWithAWarning)
     const TransactionBuild built = f.order.BuildTransaction();
     ASSERT_TRUE(built.ok) << built.error;
     EXPECT_EQ(built.text, GroupOrder("T2", "A2", "0000000005") + GroupOrder("T1", "A1", "0000000002"));
-    ASSERT_EQ(f.services.warnings.size(), 1u);
-    EXPECT_EQ(f.services.warnings[0],
+    // The warning comes with the build, for its sender to show.
+    EXPECT_TRUE(f.services.warnings.empty());
+    EXPECT_EQ(built.warning,
               W("ВНИМАНИЕ: Превышение ограничения стратегии для клиента 'A2'. Отправлена заявка на 5 лотов (вместо 7 "
                 "лотов)!\n"));
 }
@@ -414,15 +415,20 @@ TEST(GroupSplit, RepoPortfolioSellsThePositionsAtTheBasePrice)
             {"T0_CURRENTPOS", "60"},
             {"ORDERSELL", "20"}});
     AddRow(positions, "4", {{"MEMBERID", "A2"}, {"CURRCODE", "T2"}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "10"}});
-    // Without a base price nothing is built.
+    // Without the instrument's row nothing is built, and the instrument is named.
+    const TransactionBuild unlisted = f.order.BuildTransaction();
+    EXPECT_FALSE(unlisted.ok);
+    EXPECT_EQ(unlisted.error, W("Инструмент SBER (TQBR) больше не доступен"));
+    // Without a base price nothing is built either.
+    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}});
+    AddRow(reference, "TQBRSBER        ", {{"baseprice", ""}});
     const TransactionBuild none = f.order.BuildTransaction();
     EXPECT_FALSE(none.ok);
     ASSERT_EQ(f.services.journal.size(), 1u);
     EXPECT_EQ(f.services.journal[0].second,
               W("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!"));
 
-    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}});
-    AddRow(reference, "TQBRSBER        ", {{"baseprice", "100"}});
+    reference.GetRow(0)->SetTextByName("baseprice", "100");
     const TransactionBuild built = f.order.BuildTransaction();
     ASSERT_TRUE(built.ok) << built.error;
     EXPECT_EQ(built.name, "CCP_REPO_ORDER");

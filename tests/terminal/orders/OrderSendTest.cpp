@@ -11,6 +11,7 @@
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/OrderSend.h"
 #include "tests/terminal/orders/OrderFixtures.h"
+#include "tests/terminal/orders/SendFixtures.h"
 
 namespace kestra::orders::test {
 namespace {
@@ -19,48 +20,6 @@ std::filesystem::path PluginFile()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtest_orders_calcrisks.so";
 }
-
-class FakeSend : public OrderSendServices, public IOrderConfirmation, public IRiskConfirmation {
-public:
-    bool loggedIn = true;
-    bool delayed = false;
-    bool submit = false;
-    const RiskCheck* risk = nullptr;
-    ConfirmAnswer confirmAnswer = ConfirmAnswer::Ok;
-    std::vector<bool> riskAnswers;  // in turn; true when they run out
-    std::vector<RiskAnswer> riskSeen;
-    int confirms = 0;
-    std::vector<std::vector<std::string>> sent;
-    std::vector<std::string> infos, errors, pocket;
-
-    bool IsLoggedIn() const override { return loggedIn; }
-    bool DelayedOrders() const override { return delayed; }
-    bool SubmitFlag() const override { return submit; }
-    bool AutoCloseOrder() const override { return true; }
-    const RiskCheck* Risk() const override { return risk; }
-    IOrderConfirmation& Confirmation() override { return *this; }
-    IRiskConfirmation& RiskConfirmation() override { return *this; }
-    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
-    void ShowInformation(const std::string& text) override { infos.push_back(text); }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
-    ConfirmAnswer Confirm(COrderData&, bool, bool) override
-    {
-        ++confirms;
-        if (whileConfirming) whileConfirming();
-        return confirmAnswer;
-    }
-    // What happens while the confirmation is on screen (the tables reload).
-    std::function<void()> whileConfirming;
-    bool ConfirmRisks(const std::string&, const std::string&, const RiskAnswer& answer) override
-    {
-        riskSeen.push_back(answer);
-        if (riskAnswers.empty()) return true;
-        const bool yes = riskAnswers.front();
-        riskAnswers.erase(riskAnswers.begin());
-        return yes;
-    }
-};
 
 const std::string kKey = "TQBRSBER        ";
 
@@ -82,9 +41,13 @@ void Fill(COrderData& o, int kind = 0)
     o.SetDescription("buy");
 }
 
-// An index basket of three constituents: three ORDER transactions.
-void Basket(COrderData& o)
+// An index basket of three constituents, each listed among the instruments:
+// three ORDER transactions.
+void Basket(COrderData& o, FakeOrderServices& services)
 {
+    CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_decimals"}});
+    for (const char* key : {"TQBRGAZP        ", "TQBRLKOH        ", "TQBRSBER        "})
+        AddRow(securities, key, {{"etc_decimals", "2"}});
     Fill(o, 5);
     o.SetParam("IdxTable", std::string("TQBRGAZP        \x01"
                                        "10\x01"
@@ -150,7 +113,7 @@ TEST(SendOrder, TransactionsOfOneOrderAreNumbered)
     FakeOrderServices services;
     FakeSend send;
     COrderData o(services);
-    Basket(o);
+    Basket(o, services);
     EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
     EXPECT_EQ(References(send), (std::vector<std::string>{W("buy (№1)"), W("buy (№2)"), W("buy (№3)")}));
     EXPECT_NE(send.sent[0][2].find("TQBRGAZP"), std::string::npos);
@@ -250,7 +213,7 @@ TEST(SendOrder, AnIndexBasketThatMakesNoOrderIsRefusedSayingWhy)
             FakeSend send;
             send.submit = true;
             COrderData o(services);
-            Basket(o);
+            Basket(o, services);
             o.SetParam("IdxTable", c.basket);
             EXPECT_EQ(SendOrder(o, send, confirm), SendResult::Failed) << c.why;
             EXPECT_TRUE(send.sent.empty()) << c.why;
@@ -388,7 +351,7 @@ TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)
     send.risk = &risk;
     send.riskAnswers = {false, true, true};
     COrderData o(services);
-    Basket(o);
+    Basket(o, services);
     EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
     EXPECT_EQ(References(send), (std::vector<std::string>{W("buy (№2)"), W("buy (№3)")}));
     ASSERT_EQ(send.riskSeen.size(), 3u);
@@ -411,6 +374,68 @@ TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)
     EXPECT_EQ(send.sent.size(), 3u);
 }
 
+// The risk dialog declines some of an order's transactions: the rest go.
+// It declines every one: nothing went, so the send comes to the user's no
+// (the form keeps the order as typed) and the journal says the order was
+// not sent. A change that goes as a withdrawal first has sent that.
+TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
+{
+    auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");
+    ASSERT_NE(plugin, nullptr);
+    RiskCheck risk(plugin->GetEntry());
+    const std::string notSent = W("Заявка не отправлена: отменена при проверке рисков");
+    struct Case {
+        const char* title;
+        bool basket;
+        bool changeSplit;  // a change where only confirmations are allowed
+        std::vector<bool> answers;
+        SendResult result;
+        std::vector<std::string> names;  // the transactions sent
+        bool journalled;
+    } cases[] = {
+        {"one of three declined", true, false, {true, false, true}, SendResult::Sent, {"ORDER", "ORDER"}, false},
+        {"all three declined", true, false, {false, false, false}, SendResult::Cancelled, {}, true},
+        {"the one declined", false, false, {false}, SendResult::Cancelled, {}, true},
+        {"the new order of a split change declined",
+         false,
+         true,
+         {false},
+         SendResult::Sent,
+         {"WD_ORDER_BY_NUMBER"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        FakeSend send;
+        send.submit = true;
+        send.risk = &risk;
+        send.riskAnswers = c.answers;
+        COrderData o(services);
+        if (c.basket)
+            Basket(o, services);
+        else
+            Fill(o);
+        if (c.changeSplit) {
+            services.rights.insert("only_confirmtrans");
+            o.SetAction(kActionChange);
+        }
+        const int action = o.GetAction();
+        EXPECT_EQ(SendOrder(o, send, true), c.result);
+        std::vector<std::string> names;
+        for (const auto& command : send.sent)
+            names.push_back(command.at(1));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(send.errors, std::vector<std::string>{});
+        const bool journalled = !services.journal.empty() && services.journal.back().second == notSent;
+        EXPECT_EQ(journalled, c.journalled);
+        if (c.result == SendResult::Cancelled) {
+            EXPECT_EQ(o.GetAction(), action);
+            EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
+        }
+    }
+}
+
 TEST(RiskPlugin, FailureNeedsAnExplicitSend)
 {
     auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");
@@ -431,9 +456,10 @@ TEST(RiskPlugin, FailureNeedsAnExplicitSend)
         COrderData o(services);
         Fill(o);
         o.SetParam("BrokerRef", std::string_view(r.note));
-        EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent) << r.note;
+        // Refused in the dialog: nothing goes, as the user said no; no
+        // dialog: the transaction goes.
+        EXPECT_EQ(SendOrder(o, send, true), r.asked ? SendResult::Cancelled : SendResult::Sent) << r.note;
         EXPECT_EQ(send.riskSeen.size(), r.asked ? 1u : 0u) << r.note;
-        // Refused in the dialog: nothing goes; no dialog: the transaction goes.
         EXPECT_EQ(send.sent.size(), r.asked ? 0u : 1u) << r.note;
         if (r.asked) {
             EXPECT_EQ(!send.riskSeen[0].error.empty(), r.error) << r.note;

@@ -148,6 +148,14 @@ Setup With(std::vector<std::pair<const char*, std::string>> values, Setup more =
     };
 }
 
+// The instruments of the index basket below, each quoted to two decimals.
+void ListGazpAndLkoh(COrderData&, FakeOrderServices& s)
+{
+    CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}});
+    for (const char* key : {"TQBRGAZP        ", "TQBRLKOH        "})
+        AddRow(securities, key, {{"etc_decimals", "2"}});
+}
+
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case>
@@ -568,7 +576,8 @@ const std::vector<Case>& Cases()
                                            "1\x01"
                                            "0\x01"
                                            "2\x01"
-                                           "99.5\x02"}}),
+                                           "99.5\x02"}},
+                      ListGazpAndLkoh),
                  "ORDER", "order",
                  kFirm + "BLS P" + "TQBRGAZP        " + "000015000" + "0000000003" + "C1/C1       " + B(8) + " " +
                      Z(10) + B(16) + " " + B(6) + kSep + kFirm + "BLS P" + "TQBRLKOH        " + "000009950" +

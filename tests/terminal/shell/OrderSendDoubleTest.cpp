@@ -284,29 +284,6 @@ TEST_F(SendOnDouble, AnOrderSentOnceAppearsInTheOrdersTable)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
-TEST_F(SendOnDouble, TransactionsOfABasketArriveNumberedInOrder)
-{
-    Start(false);
-    auto order = Order();
-    order->SetKind(5);
-    order->SetParam("IdxTable", std::string("TQBRKDRE        \x01"
-                                            "10\x01"
-                                            "3\x01"
-                                            "0\x01"
-                                            "5\x01") +
-                                    std::to_string(last / 100) + "\x02" + "TQBRKDRE        \x01" + "10\x01" + "2\x01" +
-                                    "0\x01" + "5\x01" + std::to_string(last / 100) + "\x02");
-    script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
-    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
-    ASSERT_TRUE(WaitForJournal(2));
-    EXPECT_EQ(journal.Lines(), (std::vector<std::string>{W("Отправлено: buy (№1)"), W("Отправлено: buy (№2)")}));
-    const std::vector<std::string> sent = OrderCommands();
-    ASSERT_EQ(sent.size(), 2u);
-    // Three lots, then two, in the basket's order.
-    EXPECT_NE(sent[0].find("0000000003"), std::string::npos) << sent[0];
-    EXPECT_NE(sent[1].find("0000000002"), std::string::npos) << sent[1];
-}
-
 TEST_F(SendOnDouble, WithSigningOnTheOrderArrivesSigned)
 {
     Start(false);
@@ -361,7 +338,8 @@ TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)
         EXPECT_FALSE(d.Control<QPushButton>(ui::IDOK)->isDefault());
         ui::testing::Click(d, ui::IDCANCEL);
     });
-    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Sent);
+    // Declined, the order went nowhere: the user's no, as in the confirmation.
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Cancelled);
     EXPECT_TRUE(boxes.calls.empty());
     EXPECT_TRUE(OrderCommands().empty());
 

@@ -85,6 +85,8 @@ struct OnDouble {
         CNetNova::SetDbSessionId("");
     }
     static std::string Entry(const TradingServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
+    // The server the session logged in to: the probes of both race, and on a
+    // busy machine the second may answer first.
     TradingServer& Current() { return session->GetCurrentServer() == Entry(*first) ? *first : *second; }
 
     // What the login flow does after the session logged in.
@@ -92,7 +94,7 @@ struct OnDouble {
     {
         session->SetCurrentPosition({0, 0});
         if (session->ConnectServer(-1, -1) != kLoginOk) return false;
-        first->ClearCommands();
+        Current().ClearCommands();
         store->SetPollingActive(true);
         store->RequestFullReset();
         store->StartWorker();
@@ -163,10 +165,10 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
     OnDouble d;
     ASSERT_TRUE(d.LogIn());
     ASSERT_TRUE(WaitFor([&] {
-        const auto texts = d.first->CommandTexts();
+        const auto texts = d.Current().CommandTexts();
         return std::count(texts.begin(), texts.end(), "x") >= 2;
     }));
-    const auto texts = d.first->CommandTexts();
+    const auto texts = d.Current().CommandTexts();
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ(texts[0], "i");
     EXPECT_EQ(texts[1], "fSecBC *");
@@ -221,7 +223,7 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
     EXPECT_TRUE(Contains(posted, CDataStorage::kServerMessage, kNoticeSystemMessages));
     // Every command the double received was answered, one answer each, in order
     // (a missing or extra answer would have shifted every later one).
-    const auto commands = d.first->Commands();
+    const auto commands = d.Current().Commands();
     EXPECT_TRUE(std::all_of(commands.begin(), commands.end(), [](const ReceivedCommand& c) { return c.answered; }));
 }
 
@@ -303,13 +305,13 @@ TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
     OnDouble d;
     d.session->SetCurrentPosition({0, 0});
     ASSERT_EQ(d.session->ConnectServer(-1, -1), kLoginOk);
-    d.first->ScriptHold("c");
+    d.Current().ScriptHold("c");
     auto early = std::make_shared<kestra::test::RecordingCmd>(netcmd::kMessage);
     early->AddArg("BROKER");
     early->AddArg("hello");
     d.session->Send(early);
     ASSERT_TRUE(WaitFor([&] {
-        const auto texts = d.first->CommandTexts();
+        const auto texts = d.Current().CommandTexts();
         return std::find_if(texts.begin(), texts.end(),
                             [](const std::string& t) { return t.starts_with("cBROKER"); }) != texts.end();
     }));
@@ -320,7 +322,7 @@ TEST(DataStoreOnDouble, FreshStartKeepsTheAnswersOfTheLiveConnection)
     // The reference request has gone out behind the message (or the message
     // was failed to make room for it).
     ASSERT_TRUE(WaitFor([&] { return d.session->PendingCount() >= 2 || early->Completions() > 0; }));
-    d.first->ReleaseHeld();
+    d.Current().ReleaseHeld();
     ASSERT_TRUE(WaitFor([&] { return early->Completions() > 0; }));
     EXPECT_EQ(early->Answers(), (std::vector<std::string>{"OKK\n"}));
     ASSERT_TRUE(WaitFor([&] { return d.store->IsReferenceLoaded(); }));

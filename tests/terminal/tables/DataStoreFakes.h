@@ -362,6 +362,7 @@ class FakeFactory final : public ServerTableFactory {
 public:
     std::shared_ptr<CTableProcess> CreateServerTable(std::string_view name) override
     {
+        if (whileDescribing) whileDescribing(std::string(name));
         return std::make_shared<FakeTable>(name);
     }
     bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) override
@@ -394,6 +395,9 @@ public:
         }
     }
     std::map<std::string, std::map<std::string, std::string>> dictionaries;
+    // Runs as the table of each description read is made (a test holds a
+    // reload there, after it has read the reference sets).
+    std::function<void(const std::string& table)> whileDescribing;
 };
 
 }  // namespace kestra::tables::test

@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "terminal/tables/ReferenceHold.h"
 #include "terminal/tables/StoreReferenceLookup.h"
@@ -232,6 +233,75 @@ TEST(DataStoreReference, AReloadClearsNoSetWhileAWindowHoldsThem)
     EXPECT_EQ(count("securities"), 1);
     EXPECT_EQ(count("accounts"), 1);
     EXPECT_EQ(count("boards"), 0);
+}
+
+// Whether a row missing from the reference sets is gone is the hold's to
+// say, as a window takes it. Not from a login, or from a session the server
+// began afresh, until the session's answer is read: a missing row may be in
+// it. Then from the moment the reload lets the sets go, while the store
+// still reads the tables' descriptions: a window that waited for the reload
+// finds a row gone from the answer gone.
+TEST(DataStoreReference, TheSetsAreWholeFromTheMomentTheReloadLetsThemGo)
+{
+    Fixture f;
+    ReferenceHold& hold = f.store.GetReferenceHold();
+    const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
+    EXPECT_FALSE(whole()) << "nothing read yet";
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    ASSERT_TRUE(f.store.IsReferenceLoaded());
+    EXPECT_TRUE(whole());
+
+    // The server began its session afresh. The next cycle waits for the
+    // answer, then stops as it reads the last set, then as it reads the
+    // first description.
+    std::promise<void> asked, atAccounts, describing;
+    std::promise<void> answer, readOn, describeOn;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::shared_future<void> readingOn = readOn.get_future().share();
+    std::shared_future<void> describingOn = describeOn.get_future().share();
+    f.session.waitRule = [&, answered](const std::string& text) {
+        if (text != "i") return FakeSession::Rule{FakeSession::Reply::Answer, "OKK\n"};
+        asked.set_value();
+        answered.wait();
+        return FakeSession::Rule{FakeSession::Reply::Answer, f.reference};
+    };
+    f.settings.whileRestoring = [&, readingOn](const std::string& set) {
+        if (set != "accounts") return;
+        atAccounts.set_value();
+        readingOn.wait();
+    };
+    bool described = false;
+    f.factory.whileDescribing = [&, describingOn](const std::string&) {
+        if (std::exchange(described, true)) return;
+        describing.set_value();
+        describingOn.wait();
+    };
+    f.store.RequestFullReset();
+    std::thread cycle([&] { f.store.RunRefreshCycle(); });
+    asked.get_future().wait();
+    EXPECT_FALSE(whole()) << "a row missing may be in the answer still to come";
+    answer.set_value();
+
+    // A window that reads the sets now waits for the reload.
+    atAccounts.get_future().wait();
+    std::atomic<bool> readWhole{false}, readLoaded{true};
+    std::thread window([&] {
+        const ReferenceReading reading(hold, true);
+        readWhole = reading.Whole();
+        readLoaded = f.store.IsReferenceLoaded();
+    });
+    readOn.set_value();
+    describing.get_future().wait();
+    window.join();
+    EXPECT_TRUE(readWhole.load()) << "a row gone from the answer read was taken for one still to come";
+    EXPECT_FALSE(readLoaded.load()) << "the window came in once the descriptions were read";
+    EXPECT_TRUE(whole());
+    describeOn.set_value();
+    cycle.join();
+    EXPECT_TRUE(f.store.IsReferenceLoaded());
+    EXPECT_TRUE(whole());
 }
 
 TEST(DataStoreReference, UnknownBlockIsSkipped)
@@ -517,6 +587,47 @@ TEST(DataStoreCycle, TheReferenceNoticeOfALoginsFirstLoadIsThatLogins)
 // The connection broke after the reference answer, before any poll named
 // the server's session, and the session came back: nothing says the server
 // kept what this client had, so its reference tables are read again.
+// A log-out stops the worker and waits for it to end. A reference answer
+// it reads meanwhile is of the run that ends: its notice is stale, never
+// one of the next login's.
+TEST(DataStoreCycle, AReferenceNoticeOfARunThatALogOutEndsIsStale)
+{
+    Fixture f;
+    auto window = std::make_shared<Recorder>();
+    f.store.SetMainWindow(window);
+    std::promise<void> asked, answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    f.session.waitRule = [&, answered](const std::string& text) {
+        if (text != "i") return FakeSession::Rule{FakeSession::Reply::Answer, "OKK\n"};
+        asked.set_value();
+        answered.wait();
+        return FakeSession::Rule{FakeSession::Reply::Answer, f.reference};
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.StartWorker();
+    f.store.WakeWorker();
+    asked.get_future().wait();
+    const std::uint64_t run = 1;
+    ASSERT_TRUE(f.store.IsCurrentReadyNotice(run));
+    // The answer comes once the log-out has begun.
+    std::thread server([&] {
+        while (f.store.IsCurrentReadyNotice(run))
+            std::this_thread::yield();
+        answer.set_value();
+    });
+    f.store.StopWorker();
+    server.join();
+    std::optional<std::uintptr_t> notice;
+    {
+        std::lock_guard lock(window->mutex);
+        for (const auto& [id, wparam] : window->posted)
+            if (id == CDataStorage::kReferenceMessage) notice = wparam;
+    }
+    ASSERT_TRUE(notice) << "the worker read no answer";
+    EXPECT_FALSE(f.store.IsCurrentReadyNotice(*notice)) << "taken for the next login's";
+}
+
 TEST(DataStoreCycle, AReconnectBeforeAnyPollNamedTheSessionStartsAfresh)
 {
     Fixture f;

@@ -37,6 +37,8 @@ public:
 
 class Orders final : public SellAllServices {
 public:
+    // The securities come from fixed rows that no reload reads again.
+    ReferenceReading HoldReferenceSets() override { return {}; }
     std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) override
     {
         const auto it = securities.find(std::string(code));

@@ -376,6 +376,8 @@ TEST(TableSetupTest, SellAllThroughTheTableSendsWholeLotsOutsideTheRowsLock)
     class Orders final : public SellAllServices {
     public:
         explicit Orders(CTableProcess::RowsMutex& lock) : m_lock(lock) {}
+        // The securities come from fixed rows that no reload reads again.
+        ReferenceReading HoldReferenceSets() override { return {}; }
         std::optional<SSellAllSecurity> FindStockSecurity(std::string_view code) override
         {
             lockedLookups += HeldElsewhere(m_lock) ? 1 : 0;

@@ -3,10 +3,17 @@
 // program links it and nothing installs it. The variable KESTRA_FILE_FAULTS
 // says what it does; without it every call passes through untouched:
 //   "trace:<file>"        appends one line per call to <file>, its fields
-//                         apart by tabs: "fsync", path; "fdatasync", path;
-//                         "rename", from, to
+//                         apart by tabs: "fsync", path, file; "fdatasync",
+//                         path, file; "rename", from, to, file. The file is
+//                         the device and inode ("<dev>:<ino>") of the file
+//                         flushed or renamed: a file being written may have
+//                         no name until it is renamed into place
 //   "nospace:<day>"       writing the temporary file of that day (".<day>.tmp-...")
-//                         stores half of the first block, then fails with ENOSPC
+//                         stores half of the first block, then fails with
+//                         ENOSPC; every new file gets a name from the start
+//                         (nameless files are refused as by a file system
+//                         that cannot make them), so the day's can be told
+//   "foldereio"           flushing a folder fails with EIO
 //   "stall:<day>:<file>"  renaming the temporary file of that day writes its
 //                         path into <file> and waits there until the process
 //                         is killed
@@ -16,13 +23,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio };
 
 Mode mode = Mode::Off;
 char day[64];
@@ -69,6 +77,8 @@ __attribute__((constructor)) void ReadSetting()
         if (Field(value + 6, '\0', file, sizeof file)) mode = Mode::Trace;
     } else if (std::strncmp(value, "nospace:", 8) == 0) {
         if (Field(value + 8, '\0', day, sizeof day)) mode = Mode::NoSpace;
+    } else if (std::strcmp(value, "foldereio") == 0) {
+        mode = Mode::FolderEio;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
@@ -103,13 +113,40 @@ void Append(const char* name, const char* line)
     ::close(fd);
 }
 
+// The device and inode of a file, as "<dev>:<ino>".
+void Identity(const struct stat& st, char* out, size_t size)
+{
+    std::snprintf(out, size, "%llu:%llu", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+}
+
 void TraceSync(const char* call, int fd)
 {
     char path[4096];
-    if (!PathOf(fd, path, sizeof path)) return;
+    struct stat st {};
+    if (!PathOf(fd, path, sizeof path) || ::fstat(fd, &st) != 0) return;
+    char id[64];
+    Identity(st, id, sizeof id);
     char line[4200];
-    std::snprintf(line, sizeof line, "%s\t%s\n", call, path);
+    std::snprintf(line, sizeof line, "%s\t%s\t%s\n", call, path, id);
     Append(file, line);
+}
+
+bool IsFolder(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+
+int Open(const char* name, const char* path, int flags, mode_t bits)
+{
+    if (mode == Mode::NoSpace && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Next<OpenFn>(name)(path, flags, bits);
 }
 
 }  // namespace
@@ -130,10 +167,38 @@ ssize_t write(int fd, const void* data, size_t size)
     return RealWrite(fd, data, size);
 }
 
+int open(const char* path, int flags, ...)
+{
+    mode_t bits = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        bits = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+    }
+    return Open("open", path, flags, bits);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    mode_t bits = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        bits = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+    }
+    return Open("open64", path, flags, bits);
+}
+
 int fsync(int fd)
 {
     static const SyncFn real = Next<SyncFn>("fsync");
     if (mode == Mode::Trace) TraceSync("fsync", fd);
+    if (mode == Mode::FolderEio && IsFolder(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
@@ -154,10 +219,14 @@ int rename(const char* from, const char* to)
         for (;;)
             ::pause();
     }
+    struct stat st {};
+    const bool known = mode == Mode::Trace && ::stat(from, &st) == 0;
     const int result = RealRename(from, to);
-    if (mode == Mode::Trace && result == 0) {
+    if (known && result == 0) {
+        char id[64];
+        Identity(st, id, sizeof id);
         char line[8400];
-        std::snprintf(line, sizeof line, "rename\t%s\t%s\n", from, to);
+        std::snprintf(line, sizeof line, "rename\t%s\t%s\t%s\n", from, to, id);
         Append(file, line);
     }
     return result;

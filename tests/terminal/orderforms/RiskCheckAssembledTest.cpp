@@ -1,0 +1,80 @@
+// The risk plug-in in the program folder, as the terminal loads it, logged
+// in to the trading-server double: the risk dialog of an order the trader
+// confirmed decides which of its transactions go.
+#include <QApplication>
+#include <QLineEdit>
+
+#include <filesystem>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "terminal/orderforms/OrderFormWidget.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/TypedAtFocus.h"
+
+namespace kestra::orderforms {
+namespace {
+
+// The test plug-in built beside the order model's tests.
+std::filesystem::path BuiltPlugin()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orders" /
+           "libtest_orders_calcrisks.so";
+}
+
+struct RiskCheckAssembled : OrdersOnDouble {
+    void SeedProgramFolder() override { std::filesystem::copy_file(BuiltPlugin(), dir.path() / "CalcRisks.so"); }
+    // A click into the quantity edit and Enter; the confirmation is
+    // answered "OK" and the risk dialog with `risk`.
+    void EnterConfirmedAnswering(ui::Form& form, int risk)
+    {
+        auto* quantity = form.Control<QLineEdit>(ids::kQuantity);
+        ASSERT_NE(quantity, nullptr);
+        QTest::mouseClick(quantity, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == quantity; }));
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        script.OnDialog(IDD_SUBMIT_RISKS, [risk](ui::Dialog& d) { ui::testing::Click(d, risk); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
+};
+
+// F2 on KDRE, a price and a quantity typed, Enter, the order confirmed and
+// "Отмена" in the risk dialog: nothing was sent, so the window stays open
+// with the order as typed and the journal says it was not sent. Enter again
+// and "Отправить" send the order still typed there.
+TEST_F(RiskCheckAssembled, DecliningEveryTransactionKeepsTheWindowOpenWithTheOrderAsTyped)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kStockOrderFormId);
+    const std::int64_t last = Last("KDRE");
+    const std::string price = PriceText(last);
+    ui::testing::Click(*form, ids::kBuy);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kPrice, price));
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "7"));
+    EnterConfirmedAnswering(*form, ui::IDCANCEL);
+    ASSERT_EQ(script.Dialogs().size(), 2u) << "the confirmation and the risk dialog";
+
+    EXPECT_TRUE(OrderCommands().empty());
+    ASSERT_EQ(orders->Window().Window(), window);
+    EXPECT_TRUE(window->GetParentFrame()->isVisible()) << "the window closed as after a send";
+    EXPECT_EQ(form->Text(ids::kPrice), price);
+    EXPECT_EQ(form->Text(ids::kQuantity), "7");
+    EXPECT_TRUE(form->Checked(ids::kBuy));
+    EXPECT_EQ(Journal().back(), W("Заявка не отправлена: отменена при проверке рисков"));
+
+    const std::size_t before = OwnOrders().size();
+    EnterConfirmedAnswering(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs));
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^7^"), std::string::npos)
+        << OwnOrders().back();
+    EXPECT_EQ(OrderCommands().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
