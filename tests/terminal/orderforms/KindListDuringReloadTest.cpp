@@ -103,9 +103,14 @@ TEST_P(KindListDuringReload, TheKindComesOnTheReloadedListsAndNothingGoesOutUnti
     EXPECT_NE(seen.problem.find(GoneText(Role::Client, client)), std::string::npos) << seen.problem;
     EXPECT_FALSE(seen.sendable);
     FillTheRest(*form, c.formClass, lists, c.kind);
-    // The trader tries anyway: a click, and Enter where the focus is.
-    ui::testing::Click(*form, SendButtonOf(c.formClass));
-    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+    // The trader tries anyway: a click, and Enter where the focus is; a
+    // question, should one come, is answered yes.
+    {
+        ConfirmationAnswer answer(script, *form, c.formClass);
+        ui::testing::Click(*form, SendButtonOf(c.formClass));
+        if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_FALSE(answer.Done()) << "a send was asked for on the choices that left";
+    }
 
     // Chosen again: that order goes out, and it is the first the double gets.
     Choose(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Гранит - "));
