@@ -151,8 +151,14 @@ public:
     // set's (a merge holds its table's lock while it looks up instruments;
     // the order is checked, LockOrder.h).
     void SetSecurityInfo(const CTRow& row);
-    // What the row itself holds: lot, decimals, price step, face value, base price.
+    // What the row itself holds: lot, decimals, price step, face value, base
+    // price. A figure the row lacks is none, never the one of the instrument
+    // taken before.
     void TakeSecurityRow(const CTRow& row);
+    // The order holds the figures of no instrument, as a new order does,
+    // unless those it holds were taken from the row keyed `key`: the
+    // instrument the order had is not the one it has now.
+    void ForgetSecurityFiguresUnlessOf(std::string_view key);
     // The rest, from other tables: accrued interest and currency from the
     // server's instruments, the base price in the currency's rate, the price scale.
     void CompleteSecurityInfo();

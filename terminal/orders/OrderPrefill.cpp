@@ -186,6 +186,10 @@ private:
             key = s.LastUsedValue("SecurityKey");
         }
         o.SetValue("SecurityKey", key);
+        // The figures the order holds are of the instrument it had; for
+        // another, or for none, it holds none of them, whether or not the
+        // key's row gives its own below.
+        o.ForgetSecurityFiguresUnlessOf(key);
         if (key.empty()) return;
         if (CTRowSet* securities = s.ReferenceSet("securities")) {
             std::lock_guard lock(securities->GetRowsLock());
