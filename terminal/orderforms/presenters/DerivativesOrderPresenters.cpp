@@ -411,7 +411,13 @@ void DerivativesAddressPresenter::LoadFromOrder()
                                                static_cast<int>(m_firmCodes.size()) - 1);
             if (code == partner) partners.Select(index);
         }
-        if (partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
+        // A partner the list no longer has is no reason to address another.
+        if (partner.empty() && partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
+    }
+    if (own && !partner.empty() && partners.Selection() < 0) {
+        // A client's own firm is its partner whether the list has it or not.
+        m_firmCodes.push_back(partner);
+        partners.Select(partners.AddItem(partner, static_cast<int>(m_firmCodes.size()) - 1));
     }
     EnablePartner();
     m_view.Combo(ids::kClient).Clear();

@@ -150,7 +150,8 @@ void GrainOrderPresenter::FillPartners(const std::string& current)
             if (code == current) combo.Select(index);
             m_partnerCodes.push_back(code);
         }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    // A partner the list no longer has is no reason to address another.
+    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
 void GrainOrderPresenter::FillElevators(const std::string& current)
@@ -164,7 +165,8 @@ void GrainOrderPresenter::FillElevators(const std::string& current)
             if (code == current) combo.Select(index);
             m_elevatorCodes.push_back(code);
         }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    // An elevator the list no longer has is no reason to deliver at another.
+    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
 std::string GrainOrderPresenter::Code(int id, const std::vector<std::string>& codes) const
@@ -251,12 +253,15 @@ void GrainOrderPresenter::UpdateControls()
     m_view.Enable(ids::kFirmAccount, m_view.Combo(ids::kFirmAccount).Count() > 1);
     m_view.Enable(ids::kSecurity, m_view.Combo(ids::kSecurity).Count() > 1);
     const bool partnerOk = !m_view.IsEnabled(gn::kPartner) || m_view.Combo(gn::kPartner).Selection() >= 0;
+    // An order goes to a listed elevator: one that left the list is chosen again.
+    const orders::IOrderCombo& elevators = m_view.Combo(gn::kElevator);
+    const bool elevatorOk = elevators.Count() == 0 || elevators.Selection() >= 0;
     DefineNumber(gn::kLots, "Лотов", {});
     DefineNumber(gn::kPrice, "Цена", {std::max(0, order->GetDecimals()), false, 0});
     const bool numbersFit = NumbersFit();
     const bool ok = numbersFit && IsPositiveNumber(m_view.Text(gn::kLots)) &&
                     IsPositiveNumber(m_view.Text(gn::kPrice)) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
-                    m_view.Combo(ids::kSecurity).Selection() >= 0 && partnerOk;
+                    m_view.Combo(ids::kSecurity).Selection() >= 0 && partnerOk && elevatorOk;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
     const bool buy = m_direction != 1;

@@ -88,7 +88,7 @@ void SwapOrderPresenter::FillPartners()
     combo.Enable(true);
     // Clients and sub-brokers deal only with their own firm.
     const bool own = deal::OwnFirmOnly(o.Services());
-    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true);
+    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true, own);
 }
 
 void SwapOrderPresenter::LoadFromOrder()
