@@ -114,6 +114,10 @@ public:
     // its lists, unless a newer reload replaced that one (one under way, or
     // one done since: its own notice follows).
     void RefillReferenceLists(std::uint64_t load);
+    // A command of the trader on the order form is about to act: the refill
+    // of the newest load runs now unless it ran already (its notice may wait
+    // for the top, or not have come yet); a reload under way is waited for.
+    void RefillBeforeCommand();
     // The newest reload whose refill ran (0: none yet).
     std::uint64_t ReferenceLoadRefilled() const { return referenceLoadRefilled_; }
 
