@@ -201,6 +201,12 @@ TEST_F(WhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
 TEST_F(WhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
 {
     Focus("SECURITIES", "NEVT");
+    QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
+    ASSERT_NE(button, nullptr);
+    // The trader clicks the button once the tool bar shows it enabled: the
+    // menus rebuilt for the user after the login show it greyed until the
+    // tool bar's next update.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, kWaitMs));
     bool waited = false;
     QTimer::singleShot(0, Frame(), [&] {
         QMenu* menu = nullptr;
@@ -211,8 +217,6 @@ TEST_F(WhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
         waited = ViewerWaits();
         Choose(*menu, kNewLinkedOrder);
     });
-    QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
-    ASSERT_NE(button, nullptr);
     button->trigger();
     EXPECT_TRUE(waited) << "the viewer waited while the drop-down was open";
     TheOrderIsTheRowsAndTheViewerBehindIt();
