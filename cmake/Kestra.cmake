@@ -280,7 +280,10 @@ function(kestra_test name)
     set(kind test)
     kestra_without_qt(${name})
   endif()
-  target_link_libraries(${name} PRIVATE kestra_testsupport)
+  # kestra_test_progress: the program notes the test it is in, so that a run
+  # that crashes, hangs or stops on a sanitizer's report is named with that
+  # test although its output is brief (tests/common/TestProgress.cpp).
+  target_link_libraries(${name} PRIVATE kestra_testsupport kestra_test_progress)
   kestra_test_code(${name})
   kestra_speed(${name} ${kind})
   # Paths reach the tests through the environment that the CTest presets set
@@ -298,7 +301,8 @@ function(kestra_test name)
   else()
     # The whole program is one CTest test: starting a process per test cost
     # more than the tests themselves (a sanitizer test program takes about half
-    # a second to start). A failure prints only the failing tests.
+    # a second to start). A failure prints only the failing tests; the test a
+    # crash or a time-out stopped it in is in its progress file.
     add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()

@@ -11,6 +11,7 @@
 # Pin a stress run with taskset: `taskset -c 0,1 scripts/test.sh --stress 20`
 # runs the suite on two cores that two busy loops share with it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$ROOT/scripts/test-results.sh"
 
 stress_runs=0
 if [ $# -gt 0 ]; then
@@ -38,9 +39,15 @@ status=0
 # What runs beside the tests ends with the script.
 db_started=0
 loaders=()
+stop_db() {
+  if [ "$db_started" = 1 ]; then
+    db_started=0
+    source "$ROOT/scripts/test-db.sh" stop
+  fi
+}
 on_exit() {
   if [ ${#loaders[@]} -gt 0 ]; then kill "${loaders[@]}" 2>/dev/null || true; fi
-  if [ "$db_started" = 1 ]; then source "$ROOT/scripts/test-db.sh" stop; fi
+  stop_db
 }
 trap on_exit EXIT
 
@@ -54,47 +61,6 @@ fi
 logs="$ROOT/build/test-logs"
 mkdir -p "$logs"
 
-# retried LOG: the tests of a CTest log that failed and then passed when run
-# again, one a line.
-retried() {
-  awk '
-    /Test +#[0-9]+: / {
-      name = $0
-      sub(/^.*Test +#[0-9]+: /, "", name)
-      sub(/ .*$/, "", name)
-      if ($0 ~ /\*\*\*|Not Run/) failed[name] = 1
-      else if ($0 ~ / Passed / && (name in failed)) print name
-    }' "$1" | sort -u
-}
-
-# failures LOG: each test program that failed in a CTest log (run with
-# --output-on-failure), with the GoogleTest tests it printed as failed.
-failures() {
-  awk '
-    /Test +#[0-9]+: / {
-      current = ""
-      if ($0 ~ /\*\*\*|Not Run/) {
-        current = $0
-        sub(/^.*Test +#[0-9]+: /, "", current)
-        sub(/ .*$/, "", current)
-        if (!(current in cases)) { cases[current] = ""; order[++n] = current }
-      }
-      next
-    }
-    /^ +Start +[0-9]+: / { current = ""; next }
-    current != "" && /^\[  FAILED  \] [^ ,]+(, where | \()/ {
-      name = $4
-      sub(/,$/, "", name)
-      if (index(" " cases[current] " ", " " name " ") == 0) cases[current] = cases[current] " " name
-    }
-    END {
-      for (i = 1; i <= n; i++) {
-        c = cases[order[i]]
-        print order[i] ":" (c == "" ? " (no GoogleTest test named)" : c)
-      }
-    }' "$1"
-}
-
 if [ "$stress_runs" != 0 ]; then
   # Every core this process may use gets a busy loop beside the tests.
   for _ in $(seq "$(jobs)"); do
@@ -103,15 +69,20 @@ if [ "$stress_runs" != 0 ]; then
   done
   summary="$logs/stress-summary.txt"
   : >"$summary"
-  # One run of the suite, every test once, its output in the log.
-  stress_run() { ctest --preset "$preset" -j "$(jobs)" --output-on-failure >"$1" 2>&1; }
+  # One run of the suite, every test once, its output in the log and the
+  # programs' progress files (which test each was in) in the folder.
+  stress_run() {
+    rm -rf "$2" && mkdir -p "$2"
+    KESTRA_TEST_PROGRESS="$2" ctest --preset "$preset" -j "$(jobs)" --output-on-failure >"$1" 2>&1
+  }
   for run in $(seq "$stress_runs"); do
     log="$logs/stress-$run.log"
+    progress="$logs/stress-$run-progress"
     run_status=0
-    stage "stress-run-$run" stress_run "$log" || run_status=$?
+    stage "stress-run-$run" stress_run "$log" "$progress" || run_status=$?
     if [ "$run_status" != 0 ]; then
       status=1
-      failures "$log" | sed "s/^/run $run: /" | tee -a "$summary"
+      failures "$log" "$progress" | sed "s/^/run $run: /" | tee -a "$summary"
     fi
   done
   kill "${loaders[@]}" 2>/dev/null || true
@@ -128,18 +99,22 @@ fi
 
 # A test program that fails is run once more (one that fails twice is a
 # failure); one that passes only on its second run is named at the end with
-# the tests that failed in its first, since that hides a race or a wait on
-# the clock: a fault to find, not a figure to rerun away.
-second_runs=""
+# the tests that failed in its first, and with the test a crash, a time-out
+# or a sanitizer's abort stopped that run in, since that hides a race or a
+# wait on the clock: a fault to find, not a figure to rerun away. The runs
+# that failed, named so, end the pass's kept log too.
+rerun_passes=()
 run_tests() {
-  local name="$1" preset="$2" log="$logs/$1.log" rc=0
-  ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 --output-on-failure 2>&1 | tee "$log" || rc=$?
-  local line
+  local name="$1" preset="$2" log="$logs/$1.log" progress="$logs/$1-progress" rc=0
+  rm -rf "$progress" && mkdir -p "$progress"
+  KESTRA_TEST_PROGRESS="$progress" ctest --preset "$preset" -j "$(jobs)" --repeat until-pass:2 \
+    --output-on-failure 2>&1 | tee "$log" || rc=$?
+  local failed line
+  failed="$(failures "$log" "$progress")"
+  if [ -n "$failed" ]; then sed 's/^/failed run: /' <<<"$failed" >>"$log"; fi
   while IFS= read -r line; do
-    second_runs="$second_runs$name:$line; "
-  done < <(awk 'NR == FNR { again[$0] = 1; next }
-                { program = $0; sub(/:.*$/, "", program); if (program in again) print }' \
-             <(retried "$log") <(failures "$log"))
+    rerun_passes+=("$line")
+  done < <(second_runs "$name" "$log" "$progress")
   return $rc
 }
 
@@ -166,6 +141,8 @@ if [ "${CI:-}" = true ] && [ "${KESTRA_SKIP_FUZZ:-}" != 1 ]; then
 fi
 
 # The last line: every test program that passed only when run again, with the
-# tests that failed in its first run (empty when none did).
-echo "passed only on a second run: ${second_runs%; }"
+# tests that failed in its first run (empty when none did). The database is
+# stopped first: its message would come after it.
+stop_db
+last_line "${rerun_passes[@]}"
 exit $status

@@ -209,6 +209,9 @@ void TTcpCon::Dispatch(const std::shared_ptr<TClientQuery>& query)
     {
         std::lock_guard guard(sentLock_);
         sentQueue_.push_back(query);
+        // A query on its way: the connection is not idle until its reply is
+        // in, however long ago the receiving side last found nothing pending.
+        idleStamp_.store(0);
     }
     Send(*query);
 }
@@ -342,7 +345,12 @@ void TTcpCon::ProcessRecv()
         Pause(std::chrono::milliseconds(100));
         return;
     }
-    idleStamp_.store(pending_.empty() ? NowMs() : 0);
+    {
+        // Read with the queries handed over but not yet taken: a query sent
+        // since the last look keeps the connection from being idle.
+        std::lock_guard guard(sentLock_);
+        idleStamp_.store(pending_.empty() && sentQueue_.empty() ? NowMs() : 0);
+    }
     if (!pending_.empty()) Connect();
 
     std::optional<Bytes> frame = Receive();

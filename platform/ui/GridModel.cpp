@@ -73,25 +73,42 @@ void GridModel::Refresh()
 {
     int rows, columns;
     std::vector<std::string> headers;
+    // Where each held row's key is now, read in the same look as the rows.
+    std::map<int, int> moves;
     {
         RowsLock lock(source_);
         rows = source_.RowCount();
         columns = source_.ColumnCount();
         headers = HeadersLocked(columns);
+        for (const auto& [row, key] : held_) {
+            const int now = source_.RowOfKey(key);
+            moves.emplace(row, now >= 0 && now < rows ? now : -1);
+        }
     }
+    lastMoves_ = moves;
     if (columns != columns_) {
+        // The views lose what they hold in a reset; the held rows are kept
+        // where their keys are now, for the views to take back.
+        std::map<int, std::string> held;
+        for (const auto& [row, line] : moves)
+            if (line >= 0) held.emplace(line, held_[row]);
         beginResetModel();
         rows_ = rows;
         columns_ = columns;
         headers_ = std::move(headers);
+        held_ = std::move(held);
         endResetModel();
         return;
     }
+    // New lines come at the end before the held rows move to them; lines
+    // that go leave from the end after the held rows moved off them.
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;
         endInsertRows();
-    } else if (rows < rows_) {
+    }
+    MoveHeldRows(moves);
+    if (rows < rows_) {
         beginRemoveRows({}, rows, rows_ - 1);
         rows_ = rows;
         endRemoveRows();
@@ -105,6 +122,69 @@ void GridModel::Refresh()
     // that, and a notice comes whether or not anything changed (the
     // periodic notice of a quiet table, a merge of unchanged values).
     emit cellsChanged();
+}
+
+void GridModel::MoveHeldRows(const std::map<int, int>& moves)
+{
+    if (std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) return;
+    // The views keep their focus and selection as persistent indexes, which
+    // a layout change moves: the selection saves each selected row's first
+    // cell for it, so every held row moves on its own.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const auto move = moves.find(index.row());
+        if (move == moves.end())
+            to.push_back(index);
+        else
+            to.push_back(move->second < 0 ? QModelIndex() : this->index(move->second, index.column()));
+    }
+    changePersistentIndexList(from, to);
+    std::map<int, std::string> held;
+    for (const auto& [row, line] : moves)
+        if (line >= 0) held.emplace(line, std::move(held_[row]));
+    held_ = std::move(held);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridModel::HoldRows(const std::vector<int>& rows)
+{
+    std::map<int, std::string> held;
+    std::vector<int> fresh;
+    for (int row : rows) {
+        if (row < 0 || row >= rows_ || held.contains(row)) continue;
+        if (auto it = held_.find(row); it != held_.end())
+            held.emplace(row, it->second);
+        else
+            fresh.push_back(row);
+    }
+    if (!fresh.empty() && source_.NamesRowsByKey()) {
+        RowsLock lock(source_);
+        for (int row : fresh)
+            if (std::string key = source_.RowKey(row); !key.empty()) held.emplace(row, std::move(key));
+    }
+    held_ = std::move(held);
+}
+
+std::string GridModel::HeldKey(int row) const
+{
+    const auto it = held_.find(row);
+    return it == held_.end() ? std::string() : it->second;
+}
+
+int GridModel::HoldKeyOnItsLine(const std::string& key)
+{
+    if (key.empty() || !source_.NamesRowsByKey()) return -1;
+    int line = -1;
+    {
+        RowsLock lock(source_);
+        line = source_.RowOfKey(key);
+    }
+    if (line < 0 || line >= rows_) return -1;
+    held_[line] = key;
+    return line;
 }
 
 std::chrono::steady_clock::time_point GridCells::FirstFade() const

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,29 @@ public:
     // Reads the row and column counts again after the table told its
     // windows that it changed: rows added or removed and new columns go to
     // the views as such; any cell may show something else now, which the
-    // views learn from cellsChanged and find out by looking.
+    // views learn from cellsChanged and find out by looking. What the views
+    // hold on a held row (their focus and selection) moves to the line its
+    // key is on now, and goes when its key left (a layout change); rows not
+    // held stay on their lines.
     void Refresh();
+
+    // The rows the views hold (their focus and selection), each by the key
+    // its row had when a view took it: a row held already keeps the key it
+    // was taken with, a row new to the list has its key read now. A source
+    // that names its rows by no key holds nothing: its rows stay on their
+    // lines. The views tell the model each time what they hold changes.
+    void HoldRows(const std::vector<int>& rows);
+    // The key a held row was taken with; empty for a row not held.
+    std::string HeldKey(int row) const;
+    // The line the row of a key is on now, held by that key: a view that
+    // puts its focus there next keeps the row by this key, even when a
+    // change merged since puts another row on the line until the refresh
+    // that follows. -1 when no line of the model shows that row.
+    int HoldKeyOnItsLine(const std::string& key);
+    // Where the last Refresh found the held rows: their line before, and the
+    // line their key is on now (-1: their key left). A view that lost what
+    // it held in a reset of the model (new columns) takes it back from this.
+    const std::map<int, int>& LastHeldMoves() const { return lastMoves_; }
 
     // Every cell of the given rows and columns (inclusive, clamped to the
     // model), read under one hold of the rows lock.
@@ -109,6 +131,9 @@ signals:
 
 private:
     GridCellView CellLocked(int row, int column) const;
+    // Moves what the views hold on each held row to the line its key is on
+    // now (-1: drops it); a layout change, only when a row moved.
+    void MoveHeldRows(const std::map<int, int>& moves);
     std::vector<std::string> HeadersLocked(int columns) const;
     QVariant RoleValue(const GridCellView& cell, int role) const;
 
@@ -122,6 +147,9 @@ private:
     int columns_ = 0;
     std::vector<std::string> headers_;
     GridCells frame_;
+    // Held rows and the keys they were taken with (see HoldRows).
+    std::map<int, std::string> held_;
+    std::map<int, int> lastMoves_;
 };
 
 // A Windows-1251 text as a QString, without going through UTF-8.

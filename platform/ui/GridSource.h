@@ -62,6 +62,17 @@ public:
     virtual bool IsBidTable() const { return false; }
     virtual std::optional<bool> IsSellQuote(int row) const { return std::nullopt; }
 
+    // Rows named by key: the grid holds its focus and selection by the keys
+    // of their rows, so that a row keeps them wherever an update, a sort or
+    // a reload moves it, and takes them with it when it leaves. The key of
+    // the row on a line (below the header), empty when the source names that
+    // row by no key (the grid then keeps it by its line); and the line
+    // showing the row of a key now, -1 when none does.
+    // Whether the source names rows by key at all; asked without the lock.
+    virtual bool NamesRowsByKey() const { return false; }
+    virtual std::string RowKey(int row) const { return {}; }
+    virtual int RowOfKey(const std::string& key) const { return -1; }
+
     // Moves the visible column at display position `from` to `to`, the
     // others keeping their order; takes the rows lock itself and tells the
     // table's windows. False when nothing moved.

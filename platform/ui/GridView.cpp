@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <algorithm>
+#include <map>
 
 namespace kestra::ui {
 
@@ -220,10 +221,16 @@ void GridView::SetGridModel(GridModel* model)
     setModel(model);
     ForgetPainted();
     // Every cell of a row shows its selection, not only the selected one:
-    // the cells whose colour the selection changed are painted again.
-    if (selectionModel())
+    // the cells whose colour the selection changed are painted again. The
+    // model holds the rows the focus and the selection are on by their keys.
+    if (QItemSelectionModel* selection = selectionModel()) {
         modelLinks_.push_back(
-            connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &GridView::CompareShownCells));
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &GridView::CompareShownCells));
+        modelLinks_.push_back(
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &GridView::HoldChosenRows));
+        modelLinks_.push_back(
+            connect(selection, &QItemSelectionModel::currentChanged, this, &GridView::HoldChosenRows));
+    }
     if (model_) {
         model_->SetRowSelected(
             [this](int row) { return selectionModel() && selectionModel()->rowIntersectsSelection(row, {}); });
@@ -235,7 +242,15 @@ void GridView::SetGridModel(GridModel* model)
             modelLinks_.push_back(connect(model_, signal, this, &GridView::ForgetPainted));
         modelLinks_.push_back(connect(model_, &QAbstractItemModel::modelReset, this, &GridView::ForgetPainted));
         modelLinks_.push_back(connect(model_, &QAbstractItemModel::layoutChanged, this, &GridView::ForgetPainted));
+        // The focus and the selection moved with their rows, or left with
+        // them, without a signal of the selection: the model is told again.
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::layoutChanged, this, &GridView::HoldChosenRows));
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::rowsRemoved, this, &GridView::HoldChosenRows));
+        modelLinks_.push_back(
+            connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::SaveChosenCells));
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::modelReset, this, &GridView::RestoreChosenCells));
     }
+    HoldChosenRows();
     for (FrozenPart* part : {top_, left_, corner_})
         if (part) part->Attach(model);
 }
@@ -519,6 +534,92 @@ void GridView::CompareShownCells()
             }
         WatchFade(now.FirstFade());
     }
+}
+
+void GridView::HoldChosenRows()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!model_ || !selection) return;
+    std::vector<int> rows;
+    if (const QModelIndex current = selection->currentIndex(); current.isValid()) rows.push_back(current.row());
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    model_->HoldRows(rows);
+}
+
+std::string GridView::CurrentKey() const
+{
+    const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+    return model_ && current.isValid() ? model_->HeldKey(current.row()) : std::string();
+}
+
+std::vector<std::string> GridView::SelectedKeys() const
+{
+    std::vector<std::string> keys;
+    if (!model_ || !selectionModel()) return keys;
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        if (!isRowHidden(index.row())) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows)
+        if (std::string key = model_->HeldKey(row); !key.empty()) keys.push_back(std::move(key));
+    return keys;
+}
+
+bool GridView::SetCurrentKey(const std::string& key, int column)
+{
+    if (!model_ || !selectionModel() || model_->columnCount() <= 0) return false;
+    const int line = model_->HoldKeyOnItsLine(key);
+    if (line < 0) return false;
+    setCurrentIndex(model_->index(line, std::clamp(column, 0, model_->columnCount() - 1)));
+    return CurrentKey() == key;
+}
+
+void GridView::SaveChosenCells()
+{
+    savedCurrentRow_ = -1;
+    savedSelection_.clear();
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection) return;
+    if (const QModelIndex current = selection->currentIndex(); current.isValid()) {
+        savedCurrentRow_ = current.row();
+        savedCurrentColumn_ = current.column();
+    }
+    std::map<int, std::vector<int>> rows;
+    for (const QModelIndex& index : selection->selectedIndexes())
+        rows[index.row()].push_back(index.column());
+    for (auto& [row, columns] : rows)
+        savedSelection_.emplace_back(row, std::move(columns));
+}
+
+void GridView::RestoreChosenCells()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (model_ && selection) {
+        // New columns: a cell keeps its column while there is one.
+        const std::map<int, int>& moves = model_->LastHeldMoves();
+        const auto lineOf = [&](int row) {
+            const auto move = moves.find(row);
+            return move == moves.end() ? -1 : move->second;
+        };
+        const int columns = model_->columnCount();
+        QItemSelection cells;
+        for (const auto& [row, selected] : savedSelection_)
+            if (const int line = lineOf(row); line >= 0)
+                for (int column : selected)
+                    if (column < columns) cells.select(model_->index(line, column), model_->index(line, column));
+        if (!cells.isEmpty()) selection->select(cells, QItemSelectionModel::Select);
+        if (const int line = savedCurrentRow_ < 0 ? -1 : lineOf(savedCurrentRow_); line >= 0 && columns > 0)
+            selection->setCurrentIndex(model_->index(line, std::min(savedCurrentColumn_, columns - 1)),
+                                       QItemSelectionModel::NoUpdate);
+    }
+    savedCurrentRow_ = -1;
+    savedSelection_.clear();
+    HoldChosenRows();
 }
 
 void GridView::ForgetPainted()

@@ -5,7 +5,9 @@
 // rows and columns can be frozen: they stay in place while the rest scrolls
 // under them. The grid paints what changed only: when its table changed it
 // compares the cells it shows with what it painted of them and repaints
-// the cells that differ; a highlight repaints its cells when it ends.
+// the cells that differ; a highlight repaints its cells when it ends. The
+// focus cell and the selection stay on the rows the user chose: the model
+// holds those rows by their keys, and moves them when the table does.
 #pragma once
 #include "platform/ui/GridModel.h"
 #include <QPointer>
@@ -52,6 +54,16 @@ public:
     // does whoever changed what a cell looks like behind the model's back.
     void UpdateChangedCells();
 
+    // The key of the focus cell's row, as the user chose it; empty without
+    // a focus cell (a row that left took it with it) or a key.
+    std::string CurrentKey() const;
+    // The keys of the rows with a selected cell that are shown, in line order.
+    std::vector<std::string> SelectedKeys() const;
+    // Puts the focus cell on the row of a key, in the column given, and the
+    // selection on that cell alone: the row is found and held by its key in
+    // one look at the table. False when no line of the grid shows the row.
+    bool SetCurrentKey(const std::string& key, int column);
+
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +103,12 @@ private:
     void EndPaint(const QTableView& view, const QRegion& region, bool toScreen);
     Painted& PaintedBy(const QTableView& view);
     void CompareShownCells();
+    // Tells the model which rows the focus cell and the selection are on.
+    void HoldChosenRows();
+    // After a reset of the model: the focus cell and the selection back on
+    // the lines the held rows' keys are on now.
+    void SaveChosenCells();
+    void RestoreChosenCells();
     void ForgetPainted();
     // Looks again when the first highlight shown ends.
     void WatchFade(std::chrono::steady_clock::time_point fades);
@@ -111,6 +129,9 @@ private:
     std::array<Painted, 4> painted_;
     std::vector<QMetaObject::Connection> modelLinks_;
     bool comparePending_ = false;
+    // The focus cell and the selection before a reset of the model, by line.
+    int savedCurrentRow_ = -1, savedCurrentColumn_ = 0;
+    std::vector<std::pair<int, std::vector<int>>> savedSelection_;  // line, selected columns
     QTimer fade_;
     std::chrono::steady_clock::time_point fadeAt_{};
 };

@@ -4,12 +4,17 @@
 #include "platform/ui/ModalRunner.h"
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QChildEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace kestra::ui {
 namespace {
@@ -20,7 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds kAskAgain{50};
 
 int g_commands = 0;
-int g_waitedRuns = 0;
 
 struct Waiting {
     QPointer<QObject> owner;
@@ -86,16 +90,8 @@ private:
             if (next.owned && !next.owner) continue;
             struct Running {
                 Pump& pump;
-                explicit Running(Pump& p) : pump(p)
-                {
-                    pump.running_ = true;
-                    ++g_waitedRuns;
-                }
-                ~Running()
-                {
-                    --g_waitedRuns;
-                    pump.running_ = false;
-                }
+                explicit Running(Pump& p) : pump(p) { pump.running_ = true; }
+                ~Running() { pump.running_ = false; }
             } running(*this);
             RunGuarded({DispatchPoint::Kind::Event, 0}, next.work);
         }
@@ -137,12 +133,77 @@ bool WorkWaiting()
     return pump && !pump->Idle();
 }
 
-bool RunningWaitedWork() { return g_waitedRuns > 0; }
-
 void ResumeWaitingWork()
 {
     if (Pump* pump = Pump::Get(false)) pump->Resume();
 }
+
+// Keeps the trader's window the one active child: every other child of the
+// area, and every child that joins it meanwhile, is disabled until the hold
+// ends, and a disabled child is one the area cannot activate (its showing,
+// raising or activation by the code that opens it moves neither the
+// activation nor the focus). At the end they are enabled again, and those
+// that came over the trader's window go under it, in the order they came.
+class BehindTheTradersWindow::Hold final : public QObject {
+public:
+    Hold(QMdiArea& area, QMdiSubWindow& working) : area_(&area), working_(&working)
+    {
+        const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::StackingOrder);
+        for (qsizetype i = order.indexOf(&working) + 1; i < order.size(); ++i)
+            over_.push_back(order[i]);
+        for (QMdiSubWindow* w : order)
+            Keep(w);
+        // Children join the area's viewport.
+        area.viewport()->installEventFilter(this);
+    }
+    ~Hold() override
+    {
+        if (area_) area_->viewport()->removeEventFilter(this);
+        for (const QPointer<QMdiSubWindow>& w : held_)
+            if (w) w->setEnabled(true);
+        if (!area_ || !working_ || !working_->isVisible()) return;
+        const QList<QMdiSubWindow*> order = area_->subWindowList(QMdiArea::StackingOrder);
+        for (qsizetype i = order.indexOf(working_) + 1; i < order.size(); ++i)
+            if (std::find(over_.begin(), over_.end(), order[i]) == over_.end()) order[i]->stackUnder(working_);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        // A child is added as a whole window, or made with the viewport as
+        // its parent and known as a window only once it is polished, before
+        // it is first shown.
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished)
+            Keep(qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(e)->child()));
+        return false;
+    }
+
+private:
+    void Keep(QMdiSubWindow* w)
+    {
+        // One disabled by its own code stays so, and is no more activated.
+        // Once the trader's window is closed, what opens opens as it would.
+        // One that holds the keyboard is left alone: disabled, it would hand
+        // the focus on to the next field, in whatever window that is.
+        if (!w || w == working_ || !w->isEnabled() || !working_ || !working_->isVisible()) return;
+        if (w->isAncestorOf(w->window()->focusWidget())) return;
+        w->setEnabled(false);
+        held_.emplace_back(w);
+    }
+
+    QPointer<QMdiArea> area_;
+    QPointer<QMdiSubWindow> working_;
+    std::vector<QPointer<QMdiSubWindow>> held_;
+    std::vector<QPointer<QMdiSubWindow>> over_;  // over the trader's window before
+};
+
+BehindTheTradersWindow::BehindTheTradersWindow(QMdiArea* area)
+{
+    QMdiSubWindow* working = area ? area->currentSubWindow() : nullptr;
+    if (working && working->isVisible()) hold_ = std::make_unique<Hold>(*area, *working);
+}
+
+BehindTheTradersWindow::~BehindTheTradersWindow() = default;
 
 CommandRun::CommandRun() { ++g_commands; }
 

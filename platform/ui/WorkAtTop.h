@@ -31,14 +31,27 @@ void RunAtTop(QObject* owner, std::function<void()> work);
 // True while work waits for the top or runs after waiting.
 bool WorkWaiting();
 
-// True while work that had to wait runs: a window it opens comes up behind
-// the window the trader worked in, which stays active, so that what the
-// trader did meanwhile keeps its window and its keys.
-bool RunningWaitedWork();
-
 // Something that held work back has ended (a modal run, a command): the work
 // that waits runs as soon as the program is back at the top.
 void ResumeWaitingWork();
+
+// While it lives, the child windows of `area` that open or are brought
+// forward come up behind the window the trader works in (the area's current
+// window), which stays on top and active with its keyboard focus: no other
+// child can be activated meanwhile, so not even for a moment do his keys go
+// elsewhere or his field lose the focus. With no window of the trader's open
+// (none is current) the windows open and activate as they would.
+class BehindTheTradersWindow {
+public:
+    explicit BehindTheTradersWindow(QMdiArea* area);
+    ~BehindTheTradersWindow();
+    BehindTheTradersWindow(const BehindTheTradersWindow&) = delete;
+    BehindTheTradersWindow& operator=(const BehindTheTradersWindow&) = delete;
+
+private:
+    class Hold;
+    std::unique_ptr<Hold> hold_;
+};
 
 // A command being carried out, for as long as this lives.
 class CommandRun {

@@ -20,6 +20,7 @@
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/orders/OrderServices.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -80,12 +81,14 @@ DlgUploadMembersPositions::DlgUploadMembersPositions(std::shared_ptr<IMembersFor
     : ui::Form(IDD_UPLOAD_POSITIONS), keptHost_(std::move(host)), host_(*keptHost_)
 {
     // The worker tells its end on its own thread; the state reaches the
-    // window through its event queue, and not at all once it is gone.
+    // window through its event queue, and not at all once it is gone. Its
+    // box and the window's close wait while the trader has a menu or a
+    // dialog open or a command running: the answer he is giving is not the box's.
     upload_ = std::make_unique<PositionsUpload>(
         host_.UploadCommands(),
         [this](int state) {
             QMetaObject::invokeMethod(
-                this, [this, state] { OnState(state); }, Qt::QueuedConnection);
+                this, [this, state] { ui::RunAtTop(this, [this, state] { OnState(state); }); }, Qt::QueuedConnection);
         },
         poll);
     auto* grid = new QGridLayout(this);

@@ -159,47 +159,75 @@ void COrderPortfolioView::Keep(const std::vector<std::string>& texts)
     Reload();
 }
 
-void COrderPortfolioView::Execute()
+std::vector<std::string> COrderPortfolioView::SelectedTexts() const
 {
-    const std::vector<int> rows = grid_->SelectedRows();
-    if (rows.empty() || !Ask("Совершить", static_cast<int>(rows.size()))) return;
+    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<std::string> chosen;
+    for (int row : grid_->SelectedRows()) {
+        const auto index = static_cast<std::size_t>(grid_->RowData(row));
+        if (index < texts.size()) chosen.push_back(texts[index]);
+    }
+    return chosen;
+}
+
+std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<std::string>& texts,
+                                                          const std::vector<std::string>& chosen)
+{
+    std::vector<bool> taken(texts.size(), false);
+    std::vector<std::size_t> found;
+    for (const std::string& text : chosen) {
+        std::size_t at = 0;
+        while (at < texts.size() && (taken[at] || texts[at] != text))
+            ++at;
+        if (at < texts.size()) taken[at] = true;
+        found.push_back(at < texts.size() ? at : std::string::npos);
+    }
+    return found;
+}
+
+void COrderPortfolioView::Drop(const std::vector<std::string>& entries)
+{
     std::vector<std::string> texts = pocket_.GetPocketTexts();
     std::vector<bool> gone(texts.size(), false);
-    for (int row : rows) {
-        const auto index = static_cast<std::size_t>(grid_->RowData(row));
-        if (index >= texts.size()) continue;
-        auto order = Entry(texts[index]);
-        // Only a sent order leaves the pocket; a failed one stays for another try.
-        if (order && orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) gone[index] = true;
-    }
+    for (std::size_t index : FindEntries(texts, entries))
+        if (index != std::string::npos) gone[index] = true;
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < texts.size(); ++i)
         if (!gone[i]) kept.push_back(texts[i]);
-    grid_->clearSelection();
     if (kept.size() != texts.size()) Keep(kept);
+}
+
+void COrderPortfolioView::Execute()
+{
+    const std::vector<std::string> chosen = SelectedTexts();
+    if (chosen.empty() || !Ask("Совершить", static_cast<int>(chosen.size()))) return;
+    // The entries still in the pocket once the question is answered: one that
+    // left it meanwhile is not sent.
+    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<std::string> sent;
+    for (std::size_t index : FindEntries(texts, chosen)) {
+        if (index == std::string::npos) continue;
+        auto order = Entry(texts[index]);
+        // Only a sent order leaves the pocket; a failed one stays for another try.
+        if (order && orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) sent.push_back(texts[index]);
+    }
+    grid_->clearSelection();
+    Drop(sent);
 }
 
 void COrderPortfolioView::Delete()
 {
-    const std::vector<int> rows = grid_->SelectedRows();
-    if (rows.empty() || !Ask("Удалить", static_cast<int>(rows.size()))) return;
-    std::vector<std::string> texts = pocket_.GetPocketTexts();
-    std::vector<bool> gone(texts.size(), false);
-    for (int row : rows) {
-        const auto index = static_cast<std::size_t>(grid_->RowData(row));
-        if (index < texts.size()) gone[index] = true;
-    }
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (!gone[i]) kept.push_back(texts[i]);
+    const std::vector<std::string> chosen = SelectedTexts();
+    if (chosen.empty() || !Ask("Удалить", static_cast<int>(chosen.size()))) return;
     grid_->clearSelection();
-    Keep(kept);
+    Drop(chosen);
 }
 
 void COrderPortfolioView::SaveToFile()
 {
-    const std::vector<int> rows = grid_->SelectedRows();
-    if (rows.empty()) return;
+    // What is written is the entries as they were chosen.
+    const std::vector<std::string> chosen = SelectedTexts();
+    if (chosen.empty()) return;
     ui::FileDialogRequest request;
     request.save = true;
     request.defaultExt = "txt";
@@ -213,12 +241,9 @@ void COrderPortfolioView::SaveToFile()
         ShowBox(this, FormatStr(W("Файл %s уже существует.\nЗаменить его?").c_str(), path->c_str()),
                 ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES)
         return;
-    const std::vector<std::string> texts = pocket_.GetPocketTexts();
     std::vector<std::string> lines;
-    for (int row : rows) {
-        const auto index = static_cast<std::size_t>(grid_->RowData(row));
-        if (index >= texts.size()) continue;
-        auto order = Entry(texts[index]);
+    for (const std::string& text : chosen) {
+        auto order = Entry(text);
         std::string line;
         if (order && order->ExportLine(line)) lines.push_back(std::move(line));
     }

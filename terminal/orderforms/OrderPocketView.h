@@ -46,6 +46,9 @@ public:
     // Whether the pocket commands apply: something is selected.
     bool HasSelection() const;
     // Sends the selected entries (after a yes); the sent ones leave the pocket.
+    // Each command acts on the entries selected when the trader gave it,
+    // found in the pocket by their texts after its question: a pocket read
+    // back meanwhile moves no command to another entry.
     void Execute();
     // Deletes the selected entries after a yes.
     void Delete();
@@ -69,6 +72,15 @@ private:
     std::unique_ptr<orders::COrderData> Entry(const std::string& text) const;
     bool Ask(const char* verb, int count);
     void Keep(const std::vector<std::string>& texts);
+    // The pocket texts of the selected rows, in their order.
+    std::vector<std::string> SelectedTexts() const;
+    // Takes `entries` out of the pocket as it is now (an entry chosen twice
+    // goes twice); one no longer there is no matter.
+    void Drop(const std::vector<std::string>& entries);
+    // Where each of `chosen` is in `texts`, an entry there twice found twice;
+    // npos for one that is no longer there.
+    static std::vector<std::size_t> FindEntries(const std::vector<std::string>& texts,
+                                                const std::vector<std::string>& chosen);
 
     IConfigDataStore& pocket_;
     orders::OrderServices& services_;

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -281,19 +283,63 @@ void COrderFrame::PostCommand(unsigned id, unsigned argument)
     });
 }
 
+namespace {
+
+// The choices of the order's lists that a change of kind keeps, by key: the
+// new kind's defaults (the client and account last used) take none of them.
+// A list the new kind fills from another table (the derivatives market's
+// instruments and accounts, the FORTS multi-leg instruments) holds none of
+// the old list's keys: its choice is made afresh, from its first entry, as
+// for a new order, unless the old choice was gone.
+std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData& order, int from, int to)
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    const auto keep = [&](const char* param, bool sameList) {
+        if (!sameList) {
+            // A choice gone stays gone: it is named until the trader chooses.
+            order.SetValue(param, "");
+        } else if (const std::string value = order.GetParamValue(param); !value.empty()) {
+            kept.emplace_back(param, value);
+        }
+    };
+    keep("SecurityKey", orders::SecurityListSet(from) == orders::SecurityListSet(to));
+    const bool clients = orders::ClientListOf(from).set == orders::ClientListOf(to).set;
+    keep("Account", true);
+    keep("FirmAccount", clients);
+    // The FORTS multi-leg form lists the multi-leg instruments of their
+    // dictionary, the other FORTS forms the plain ones.
+    keep("ISIN", (from == 38) == (to == 38));
+    for (const char* param : {"ClientCode", "IssueId", "ExtId", "SettlPair"})
+        keep(param, true);
+    return kept;
+}
+
+}  // namespace
+
 void COrderFrame::OnChangeKind(unsigned argument)
 {
     if (!order_) return;
     const int kind = static_cast<int>(argument & 0xFFFF);
-    if (kind == order_->GetKind()) return;
+    const int before = order_->GetKind();
+    if (kind == before) return;
+    // The kind change finishes the trader's choice in the kind list: the
+    // form it leaves is brought to the newest reference load first, so that
+    // what it hands on names every choice that left as gone.
+    services_.RefillBeforeCommand();
+    if (!order_ || order_->GetKind() != before) return;
     // The values entered so far go into the order before its kind changes,
     // in the forms that hand them on when they go.
     if (auto* form = dynamic_cast<OrderFormWidget*>(formView_->GetForm()); form && host_) form->Presenter().Destroy();
     DetachForm();
-    if (!(argument & 0x10000)) order_->ClearParams();
+    const bool keep = (argument & 0x10000) != 0;
+    if (!keep) order_->ClearParams();
     order_->SetAction(0);
     order_->SetKind(kind);
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (keep) kept = ChoicesKept(*order_, before, kind);
     order_->FillFromTableRow(nullptr, true);
+    for (const auto& [param, value] : kept)
+        order_->SetValue(param, value);
     ReloadForm();
 }
 

@@ -108,6 +108,14 @@ std::set<std::string> TransferPositionKeys(const COrderData& order)
     return keys;
 }
 
+// Whether the row a list's key names is in the table (the caller holds its
+// rows lock); no key, or a table without the column, names no row that left.
+bool KeyedRowThere(const CTRowSet* rows, std::string_view column, std::string_view key)
+{
+    if (!rows || key.empty() || (!column.empty() && rows->GetHeader().FindColumn(column) < 0)) return true;
+    return FindKeyedRow(rows, column, key) != nullptr;
+}
+
 bool TransferListed(const CTRow& row, const std::set<std::string>& positionKeys)
 {
     const std::string code = Trim(SecurityCodeOf(row.GetKey()));
@@ -142,12 +150,20 @@ const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::stri
     return FindKeyedRow(rows, column, ChosenKey(combo));
 }
 
-void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo)
+void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
+                  const std::string& shown, IOrderCombo& combo)
 {
+    if (!key.empty() && !rowThere && !order.NothingChosen(param)) order.SetNothingChosen(param, shown, key);
     if (order.NothingChosen(param))
         combo.Select(-1);
     else
         SelectFirstIfNone(combo);
+}
+
+std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key)
+{
+    const std::string shown = order.GetParamValue(shownParam);
+    return shown.empty() ? std::string(key) : shown;
 }
 
 std::string ChoiceOf(const COrderData& order, std::string_view param)
@@ -219,12 +235,14 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
     OrderServices& s = order.Services();
     const int kind = order.GetKind();
     CTRowSet* rows = s.ReferenceSet(SecurityListSet(kind));
+    const std::string key = ChoiceOf(order, "SecurityKey");
+    bool there = true;
     if (rows) {
         const std::set<std::string> transferKeys = kind == 25 ? TransferPositionKeys(order) : std::set<std::string>();
-        const std::string key = ChoiceOf(order, "SecurityKey");
         CTRowSet* boards = s.ReferenceSet("boards");
         std::lock_guard lock(rows->GetRowsLock());
         const CTRow* current = key.empty() ? nullptr : rows->FindRow(key);
+        there = current != nullptr;
         const int display = displayColumn.empty() ? -1 : rows->GetHeader().FindColumn(displayColumn);
         const int filter = filterColumn.empty() ? -1 : rows->GetHeader().FindColumn(filterColumn);
         const bool hasSecName = rows->GetHeader().FindColumn("etc_secname") >= 0;
@@ -255,7 +273,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
         }
     }
     // An instrument that left its table is no reason to take another.
-    SelectFirstUnlessGone(order, "SecurityKey", combo);
+    SettleChoice(order, "SecurityKey", key, there, ShownChoice(order, "SecurityName", Trim(key)), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
 }
 
@@ -354,8 +372,10 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     const int kind = order.GetKind();
     const std::string extra = kind == 13 || kind == 14 ? std::string() : s.ExtraAccount();
     combo.Clear();
+    bool there = true;
     if (table.rows) {
         std::lock_guard lock(table.rows->GetRowsLock());
+        there = KeyedRowThere(table.rows, table.idColumn, chosen);
         std::set<std::string> listed;
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
@@ -367,7 +387,18 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
             if (id == chosen) combo.Select(index);
         }
     }
-    SelectFirstUnlessGone(order, "Account", combo);
+    if (firm || kind == 25) {
+        // A firm's staff member types the client: the hidden list only
+        // decides whose trade accounts are listed, the first client's when
+        // the code typed is none of the list's.
+        if (order.NothingChosen("Account"))
+            combo.Select(-1);
+        else
+            SelectFirstIfNone(combo);
+    } else {
+        // A client who left the table is no reason to take another.
+        SettleChoice(order, "Account", chosen, there, ShownChoice(order, "AccountName", chosen), combo);
+    }
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);
@@ -380,13 +411,22 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
     const std::string firmAccount = ChoiceOf(order, "FirmAccount");
     const ClientTable table = ClientsOf(order);
     if (!table.rows) return;
+    bool there = true;
     {
         std::lock_guard lock(table.rows->GetRowsLock());
         // A client gone since the list was filled is no choice, and without
         // one there are no trade accounts to list.
         const std::string id = ChosenKey(clients);
         accounts.Clear();
-        if (!FindKeyedRow(table.rows, table.idColumn, id)) return;
+        // An account that left the table is named, and no other taken for it.
+        // The transfer between accounts finds its accounts by the start of their
+        // codes itself.
+        there = order.GetKind() == 25 || KeyedRowThere(table.rows, table.accountColumn, firmAccount);
+        if (!FindKeyedRow(table.rows, table.idColumn, id)) {
+            if (!there && !order.NothingChosen("FirmAccount"))
+                order.SetNothingChosen("FirmAccount", firmAccount, firmAccount);
+            return;
+        }
         // A client chosen in place of one that left brings its own accounts:
         // the account is chosen anew.
         if (order.NothingChosen("Account")) order.ChoiceMade("FirmAccount");
@@ -400,7 +440,7 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
             if (trade == firmAccount) accounts.Select(index);
         }
     }
-    SelectFirstUnlessGone(order, "FirmAccount", accounts);
+    SettleChoice(order, "FirmAccount", firmAccount, there, firmAccount, accounts);
     OnFirmAccountSelected(order, accounts);
     accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
 }

@@ -51,10 +51,19 @@ const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::st
 // chosen, the item stands for no row, or no row holds the key any more.
 const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column = {});
 // The first item carrying the key; -1 when none does (or the key is empty).
-// The first entry when nothing is chosen, unless the order's choice for the
-// list (`param`) is gone: then none, whatever the list chose by itself as it
-// was filled.
-void SelectFirstUnlessGone(const COrderData& order, std::string_view param, IOrderCombo& combo);
+// What a list holds chosen once it is filled from the order, whose choice
+// for it is `param` (`key`, the value the list is keyed by; empty: none).
+// A choice that is gone chooses nothing, whatever the list chose by itself
+// as it was filled: one the order holds as gone, or a key whose row is not
+// in its table now (`rowThere` false), which the order then holds as gone,
+// named `shown`. An order that holds no choice for the list (a new order)
+// takes the list's first entry, as does one whose row is there but which
+// the list does not offer (another kind's instrument).
+void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
+                  const std::string& shown, IOrderCombo& combo);
+// What names a choice the order holds in a form's words: the entry the form
+// showed for it (the order's `shownParam`), else its key as it is.
+std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key);
 // The order's value of a list's choice; none while that choice is gone,
 // whatever a kind's defaults wrote there since.
 std::string ChoiceOf(const COrderData& order, std::string_view param);

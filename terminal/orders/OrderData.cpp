@@ -104,31 +104,24 @@ void COrderData::ClearParams()
     m_nothingChosen.clear();
 }
 
-void COrderData::SetNothingChosen(std::string_view name, std::string shown)
+void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)
 {
     SetValue(name, "");
     // The instrument's figures were that instrument's: none are shown for no instrument.
-    if (name == "SecurityKey") {
-        m_lotSize = 1;
-        m_decimals = 2;
-        m_stepExponent = 0;
-        m_faceValue = 100;
-        m_faceValueDouble = 100.0;
-        m_priceScale = 1;
-        m_accruedInterest = 0;
-        m_basePrice = 0;
-        m_basePriceText.clear();
-        m_currency.clear();
-        m_securityRowKey.clear();
-        m_quotedInPercent = 0;
-    }
-    m_nothingChosen.insert_or_assign(std::string(name), std::move(shown));
+    if (name == "SecurityKey") ForgetSecurityFiguresUnlessOf({});
+    m_nothingChosen.insert_or_assign(std::string(name), GoneChoice{std::move(shown), std::move(key)});
 }
 
 const std::string* COrderData::GoneEntry(std::string_view name) const
 {
     auto it = m_nothingChosen.find(name);
-    return it == m_nothingChosen.end() ? nullptr : &it->second;
+    return it == m_nothingChosen.end() ? nullptr : &it->second.shown;
+}
+
+std::string COrderData::GoneKey(std::string_view name) const
+{
+    auto it = m_nothingChosen.find(name);
+    return it == m_nothingChosen.end() ? std::string() : it->second.key;
 }
 
 void COrderData::ChoiceMade(std::string_view name)
@@ -165,8 +158,28 @@ void COrderData::SetSecurityInfo(const CTRow& row)
     CompleteSecurityInfo();
 }
 
+void COrderData::ForgetSecurityFiguresUnlessOf(std::string_view key)
+{
+    if (!key.empty() && key == m_securityRowKey) return;
+    m_lotSize = 1;
+    m_decimals = 2;
+    m_stepExponent = 0;
+    m_faceValue = 100;
+    m_faceValueDouble = 100.0;
+    m_priceScale = 1;
+    m_accruedInterest = 0;
+    m_basePrice = 0;
+    m_basePriceText.clear();
+    m_currency.clear();
+    m_securityRowKey.clear();
+    m_quotedInPercent = 0;
+}
+
 void COrderData::TakeSecurityRow(const CTRow& row)
 {
+    // What this row lacks is none: the figures held were of the row taken
+    // before, another instrument's perhaps.
+    ForgetSecurityFiguresUnlessOf({});
     m_securityRowKey = row.GetKey();
     const std::string* lot = Cell(row, "etc_lotsize");
     m_lotSize = lot && !lot->empty() ? AtoI(*lot) : 1;

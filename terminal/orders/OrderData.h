@@ -115,11 +115,15 @@ public:
     // "Account", "ISIN", ...) whose row left its table: the order holds no
     // value for it, a list filled from the order chooses nothing for it (not
     // its first entry), and `shown` is the entry the list showed, for the
-    // form to name. It lasts until the trader chooses in that list again.
-    void SetNothingChosen(std::string_view name, std::string shown);
+    // form to name, and `key` the key of the row that left (empty: not
+    // known), by which a later reload finds it again should it come back.
+    // It lasts until the trader chooses in that list again.
+    void SetNothingChosen(std::string_view name, std::string shown, std::string key = {});
     bool NothingChosen(std::string_view name) const { return m_nothingChosen.find(name) != m_nothingChosen.end(); }
     // The entry shown for a choice that is gone; null when the choice is not gone.
     const std::string* GoneEntry(std::string_view name) const;
+    // The key of the row of a choice that is gone; empty when not known or not gone.
+    std::string GoneKey(std::string_view name) const;
     void ChoiceMade(std::string_view name);
 
     // ---- the instrument cache
@@ -147,8 +151,14 @@ public:
     // set's (a merge holds its table's lock while it looks up instruments;
     // the order is checked, LockOrder.h).
     void SetSecurityInfo(const CTRow& row);
-    // What the row itself holds: lot, decimals, price step, face value, base price.
+    // What the row itself holds: lot, decimals, price step, face value, base
+    // price. A figure the row lacks is none, never the one of the instrument
+    // taken before.
     void TakeSecurityRow(const CTRow& row);
+    // The order holds the figures of no instrument, as a new order does,
+    // unless those it holds were taken from the row keyed `key`: the
+    // instrument the order had is not the one it has now.
+    void ForgetSecurityFiguresUnlessOf(std::string_view key);
     // The rest, from other tables: accrued interest and currency from the
     // server's instruments, the base price in the currency's rate, the price scale.
     void CompleteSecurityInfo();
@@ -232,7 +242,11 @@ private:
     int m_amountFieldId = 0;
     std::map<std::string, COrderDataItem, std::less<>> m_params;
     std::vector<ChosenRowRef> m_chosenRows;
-    std::map<std::string, std::string, std::less<>> m_nothingChosen;  // parameter, the entry shown
+    struct GoneChoice {
+        std::string shown;
+        std::string key;
+    };
+    std::map<std::string, GoneChoice, std::less<>> m_nothingChosen;  // by parameter
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;

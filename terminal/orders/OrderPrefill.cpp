@@ -6,6 +6,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/tables/CTField.h"
 #include "terminal/tables/CTHeader.h"
@@ -13,6 +14,7 @@
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tables/RowText.h"
 
 namespace kestra::orders {
 
@@ -184,6 +186,10 @@ private:
             key = s.LastUsedValue("SecurityKey");
         }
         o.SetValue("SecurityKey", key);
+        // The figures the order holds are of the instrument it had; for
+        // another, or for none, it holds none of them, whether or not the
+        // key's row gives its own below.
+        o.ForgetSecurityFiguresUnlessOf(key);
         if (key.empty()) return;
         if (CTRowSet* securities = s.ReferenceSet("securities")) {
             std::lock_guard lock(securities->GetRowsLock());
@@ -383,6 +389,54 @@ private:
     const bool keep;
 };
 
+// A value last used is a new order's default only while its row is there:
+// one of another market's list (the derivatives market keeps its own
+// instruments and clients), or one that left, names no entry of the kind's
+// lists, which then offer their first one as for any new order.
+void DropDefaultsNamingNoRow(COrderData& o)
+{
+    OrderServices& s = o.Services();
+    const ClientListTable clients = ClientListOf(o.GetKind());
+    const struct {
+        std::string_view param;
+        std::string_view set;
+        std::string_view column;
+    } lists[] = {{"SecurityKey", SecurityListSet(o.GetKind()), {}},
+                 {"Account", clients.set, clients.idColumn},
+                 {"FirmAccount", clients.set, clients.accountColumn},
+                 {"Strategy", "strategies", {}}};
+    for (const auto& list : lists) {
+        const std::string value = o.GetParamValue(list.param);
+        CTRowSet* rows = value.empty() ? nullptr : s.ReferenceSet(list.set);
+        if (!rows) continue;
+        std::lock_guard lock(rows->GetRowsLock());
+        if (!list.column.empty() && rows->GetHeader().FindColumn(list.column) < 0) continue;
+        if (!FindKeyedRow(rows, list.column, value)) o.SetValue(list.param, "");
+    }
+    // FORTS: the instrument among the plain ones, or the multi-leg ones of
+    // their dictionary (the multi-leg form's list), and the client account.
+    if (o.GetKind() < 34 || o.GetKind() > 38) return;
+    const auto listed = [&](std::string_view set, std::string_view column, const std::string& value) {
+        CTRowSet* rows = s.ReferenceSet(set);
+        if (!rows || value.empty()) return true;
+        std::lock_guard lock(rows->GetRowsLock());
+        bool found = false;
+        rows->ForEachRow([&](const CTRow& row) {
+            found = found || TrimRight(column.empty() ? row.GetKey() : tables::CellText(row, column)) == value;
+        });
+        return found;
+    };
+    const std::string isin = TrimRight(o.GetParamValue("ISIN"));
+    if (o.GetKind() == 38) {
+        const CEnumData* legs = s.Enumeration("FutMultiLeg");
+        if (legs && !isin.empty() && !legs->FindText(isin)) o.SetValue("ISIN", "");
+    } else if (!listed("forts_securities", {}, isin)) {
+        o.SetValue("ISIN", "");
+    }
+    if (!listed("forts_accounts", "member_account", TrimRight(o.GetParamValue("ClientCode"))))
+        o.SetValue("ClientCode", "");
+}
+
 }  // namespace
 
 void COrderData::FillFromTableRow(const CTRow* row, bool keep)
@@ -402,6 +456,7 @@ void COrderData::FillFromTableRow(const CTRow* row, bool keep)
     CTRow empty(table);
     Prefill(*this, empty, false, keep).Run();
     DropControlBytes();
+    if (!keep) DropDefaultsNamingNoRow(*this);
 }
 
 }  // namespace kestra::orders

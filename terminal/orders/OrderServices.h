@@ -77,6 +77,13 @@ public:
     // whether a row missing is gone or may be coming back. Taken with no rows
     // lock held.
     virtual tables::ReferenceReading HoldReferenceSets(bool wait) const = 0;
+    // A command of the trader on the order form is about to act: when the
+    // reference tables were loaded anew since the form was last refilled
+    // (the refill waits for the top, or its notice has not come yet), the
+    // refill runs now, so that the command acts on the lists of the newest
+    // load. A reload under way is waited for. Nothing when the form has
+    // been refilled from the newest load already.
+    virtual void RefillBeforeCommand() = 0;
     // The boards dictionary with its predicates; null before reference data.
     virtual const CDataBoards* Boards() const = 0;
     virtual const CEnumData* Enumeration(std::string_view name) const = 0;

@@ -172,12 +172,24 @@ void CBrokerApp::RefillReferenceLists(std::uint64_t load)
     // between the check and the refill. A notice handled only after the next
     // reload began (or ended) is of a load that one replaced, which posts its
     // own notice once the tables are read again: the rows are that load's.
+    // A load whose refill ran (a command of the trader's brought the form to
+    // it before its notice was handled) is not refilled again.
     std::optional<tables::ReferenceReading> reading;
     if (CDataStorage* store = Storage()) {
         reading.emplace(store->GetReferenceHold(), false);
-        if (!reading->Held() || load != store->GetReferenceLoad()) return;
+        if (!reading->Held() || load != store->GetReferenceLoad() || load == referenceLoadRefilled_) return;
     }
     RefillOrderForm(*this);
+    referenceLoadRefilled_ = load;
+}
+
+void CBrokerApp::RefillBeforeCommand()
+{
+    CDataStorage* store = Storage();
+    if (!store) return;
+    // Whatever load the form meets is read whole: a reload under way is waited for.
+    const tables::ReferenceReading reading = HoldReferenceSets(true);
+    if (reading.Held()) RefillReferenceLists(store->GetReferenceLoad());
 }
 
 tables::ReferenceReading CBrokerApp::HoldReferenceSets(bool wait)

@@ -114,6 +114,12 @@ public:
     // its lists, unless a newer reload replaced that one (one under way, or
     // one done since: its own notice follows).
     void RefillReferenceLists(std::uint64_t load);
+    // A command of the trader on the order form is about to act: the refill
+    // of the newest load runs now unless it ran already (its notice may wait
+    // for the top, or not have come yet); a reload under way is waited for.
+    void RefillBeforeCommand();
+    // The newest reload whose refill ran (0: none yet).
+    std::uint64_t ReferenceLoadRefilled() const { return referenceLoadRefilled_; }
 
     // The MetaStock export's windows and its restore, handed over by the
     // program that puts the feed together; each forgets only itself.
@@ -193,11 +199,6 @@ public:
     // The journal's own bring-up at a new record: it opens, or comes in front
     // of every window but the active one, which keeps its place and the keyboard.
     void BringUpEventLog() override;
-    // A window that comes up for an event while the trader works in
-    // `working`: shown (`show` opens it when `shown` is none) behind that
-    // window, which keeps its place and the keyboard; with no such window it
-    // is shown as usual.
-    void ShowBehind(ui::ChildFrame* working, ui::ChildFrame* shown, const std::function<ui::Document*()>& show);
     ui::Document* ShowNewsWindow();
     void ShowNewsText(const std::string& text, const std::string& extra);
     void OnShowSelectAccount();
@@ -269,6 +270,7 @@ private:
     // The rights last read from the session, handed out by pointer (UI thread only).
     mutable UserRights userRights_{};
     bool loggedIn_ = false;
+    std::uint64_t referenceLoadRefilled_ = 0;
     std::filesystem::path programFolder_;
     std::array<ui::DocTemplate*, 7> templates_{};
     std::unique_ptr<ISettingsStore> settings_;

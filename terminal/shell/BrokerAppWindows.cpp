@@ -3,13 +3,13 @@
 // extra-account window and the members-positions forms, and the backup of
 // the settings folder.
 #include <QMdiArea>
-#include <QPointer>
 #include <filesystem>
 
 #include "platform/Cp1251.h"
 #include "platform/TempFolder.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/NewsViewer.h"
 #include "terminal/shell/WindowRules.h"
@@ -173,29 +173,10 @@ void CBrokerApp::BringUpEventLog()
     // window that stays open after a send: the journal shows itself without
     // covering that window or taking its keys, so that his next click or key
     // goes where he means it to.
-    ui::Document* journal = FindEventLog();
-    ShowBehind(frame_ ? frame_->ActiveChild() : nullptr, journal ? journal->GetFrame() : nullptr,
-               [this] { return ShowEventLog(); });
-}
-
-void CBrokerApp::ShowBehind(ui::ChildFrame* active, ui::ChildFrame* shown, const std::function<ui::Document*()>& show)
-{
-    QPointer<ui::ChildFrame> working = active;
-    if (!working || working == shown || !working->isVisible()) {
-        show();
-        return;
-    }
-    if (!shown) {
-        // A window opens active: the trader's window takes its place back.
-        ui::Document* doc = show();
-        shown = doc ? doc->GetFrame() : nullptr;
-        if (!shown || !working) return;
-        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
-    } else if (shown->IsFrameMinimized()) {
-        shown->RestoreFrame();
-    }
-    shown->show();
-    shown->stackUnder(working);
+    ui::BehindTheTradersWindow behind(frame_ ? frame_->MdiArea() : nullptr);
+    if (ui::Document* journal = FindEventLog())
+        if (ui::ChildFrame* shown = journal->GetFrame(); shown && shown->IsFrameMinimized()) shown->RestoreFrame();
+    ShowEventLog();
 }
 
 ui::Document* CBrokerApp::ShowNewsWindow()

@@ -17,6 +17,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/NetNova.h"
@@ -458,7 +459,8 @@ private:
 };
 
 // The boxes of a failed signing: orders are signed on the thread that sends
-// them, the boxes are shown by the main window.
+// them, the boxes are shown by the main window once no menu or dialog of the
+// trader's is open (the answer he is giving there is not the box's).
 class FrameSigningUi final : public kestra::SigningUi {
 public:
     explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
@@ -469,7 +471,9 @@ private:
     void Show(const std::string& text, ui::MbIcon icon)
     {
         calls_.Post([text, icon] {
-            if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, {}, icon);
+            ui::RunAtTop(MainFrame(), [text, icon] {
+                if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, {}, icon);
+            });
         });
     }
     FrameCalls& calls_;

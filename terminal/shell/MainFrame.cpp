@@ -134,10 +134,18 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
             ExecuteCommand(id);
     });
     Messages().On(kMsgDataReady, [this](ui::Message& m) {
-        // The notice of a login that has ended (the user logged out before it
-        // came) must not load the next login's extra accounts or settings.
-        IDataStore* data = owner_.DataStore();
-        if (!data || data->IsCurrentReadyNotice(m.wparam)) OnDataReady();
+        // The login's windows wait while the trader has a menu or a dialog
+        // open or a command running, and come up behind a window he opened
+        // meanwhile: what he chose reaches the window he chose it in, and his
+        // keys stay there.
+        ui::RunAtTop(this, [this, login = m.wparam] {
+            // The notice of a login that has ended (the user logged out before
+            // it came) must not load the next login's extra accounts or settings.
+            IDataStore* data = owner_.DataStore();
+            if (data && !data->IsCurrentReadyNotice(login)) return;
+            ui::BehindTheTradersWindow behind(MdiArea());
+            OnDataReady();
+        });
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
@@ -150,7 +158,9 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
             if (!data || data->IsCurrentReadyNotice(login)) owner_.OnReferenceReloaded(load);
         });
     });
-    Messages().On(kMsgSessionStarted, [this](ui::Message&) { OnSessionStarted(); });
+    // The menus are rebuilt and the key dialog comes only once no menu or
+    // dialog of the trader's is open.
+    Messages().On(kMsgSessionStarted, [this](ui::Message&) { ui::RunAtTop(this, [this] { OnSessionStarted(); }); });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
         std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));
         if (notice) m.payload.release();
@@ -539,6 +549,16 @@ void CMainFrame::OnMessageLines(int kind)
         ds.lastMsgShow = settings->LastMsgShow();
         ds.userMsgShow = settings->UserMsgShow();
     }
+    // Lines taken while a box is open are not boxed, and the lines a drain
+    // leaves once its box has ten wait in the queue for the next box. A box
+    // that waits for the top is not open yet: it takes the lines that come
+    // meanwhile, up to ten in all; once it has them it is as one that is open.
+    const bool waiting = boxOpen_ && !waitingBox_.empty();
+    const int counted = waiting ? waitingLines_ : boxOpen_ ? kMaxBoxLines : 0;
+    if (counted >= kMaxBoxLines) {
+        ds.lastMsgShow = 0;
+        ds.userMsgShow = false;
+    }
     std::string now = LocalStamp(services_.wallNow());
     DrainResult r;
     std::string message, serverTime;
@@ -548,7 +568,8 @@ void CMainFrame::OnMessageLines(int kind)
         if (kind == kLinesServerTime)
             r.statusChanged = true;
         else if (kind >= kLinesMessages && kind <= kLinesBroadcast)
-            r = DrainMessageLines(kind, session->Queue(kind), session->LastMessage(), ds, now);
+            r = DrainMessageLines(kind, session->Queue(kind), session->LastMessage(), ds, now,
+                                  counted < kMaxBoxLines ? counted : 0);
         if (r.statusChanged) {
             message = session->LastMessage();
             serverTime = session->ServerTime();
@@ -558,16 +579,17 @@ void CMainFrame::OnMessageLines(int kind)
     if (r.statusChanged) ShowStatusTexts(message, serverTime);
 
     const bool boxed = !r.boxText.empty() && serverTimeKnown;
-    if (boxed && !waitingBox_.empty()) {
-        // A box that waits is not open yet: it shows these lines too.
+    if (boxed && waiting) {
         waitingBox_ += r.boxText;
-        if (r.more) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
+        waitingLines_ += r.boxLines;
     } else if (boxed && !boxOpen_) {
         boxOpen_ = true;
         waitingBox_ = r.boxText;
+        waitingLines_ = r.boxLines;
         // The box waits while the trader has a menu or a dialog open or a
         // command running: the answer he is giving is not the box's.
         ui::RunAtTop(this, [this] {
+            waitingLines_ = 0;
             Boxes().Show(std::exchange(waitingBox_, {}), {}, ui::MbIcon::None, ui::MbButtons::Ok);
             boxOpen_ = false;
             ISession* now = Session();

@@ -222,6 +222,7 @@ private:
     std::unique_ptr<MainFramePanels> panels_;
     bool boxOpen_ = false;
     std::string waitingBox_;  // the lines of a box that waits for the top
+    int waitingLines_ = 0;    // the lines it holds
     std::chrono::milliseconds lastPollDuration_{0};
     bool closing_ = false;
     QPointer<QProgressBar> progress_;

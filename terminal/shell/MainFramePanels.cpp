@@ -121,8 +121,11 @@ void MainFramePanels::FlashOnce() { QApplication::alert(&frame_, 1000); }
 void MainFramePanels::OpenNoticeViewer()
 {
     // A notice's viewer waits while the trader has a menu or a dialog open or
-    // a command running, so that what he chose reaches the window he chose it in.
+    // a command running, so that what he chose reaches the window he chose it
+    // in; it and the notice's table window then come up behind the window he
+    // works in, which keeps his keys.
     ui::RunAtTop(&frame_, [this] {
+        ui::BehindTheTradersWindow behind(frame_.MdiArea());
         shell::OpenNoticeViewer(services_.viewerTemplate ? services_.viewerTemplate() : nullptr, frame_,
                                 alerts_->Unread());
     });

@@ -21,7 +21,7 @@ bool PopsUp(int kind, std::string_view line, const DrainSettings& s)
 }  // namespace
 
 DrainResult DrainMessageLines(int kind, MessageLineQueue& q, std::string& lastMessage, const DrainSettings& settings,
-                              std::string_view nowStamp)
+                              std::string_view nowStamp, int counted)
 {
     DrainResult r;
     if (kind == kLinesServerTime) {
@@ -34,7 +34,7 @@ DrainResult DrainMessageLines(int kind, MessageLineQueue& q, std::string& lastMe
         q.lastText.clear();
         q.firstLine = true;
     }
-    while (!q.lines.empty() && r.boxLines < kMaxBoxLines) {
+    while (!q.lines.empty() && counted + r.boxLines < kMaxBoxLines) {
         std::string line = std::move(q.lines.front());
         q.lines.pop_front();
         bool local = kind == kLinesMessages && !line.empty() && line[0] == '$';

@@ -35,8 +35,10 @@ struct DrainResult {
 
 // Drains queue `kind` (under the session lock). `nowStamp` is the local
 // time "%Y-%m-%d %H:%M:%S"; the last message shown goes to `lastMessage`.
+// `counted`: lines a box holds already (one that waits to be shown); the
+// drain stops once the box has kMaxBoxLines.
 DrainResult DrainMessageLines(int kind, MessageLineQueue& queue, std::string& lastMessage,
-                              const DrainSettings& settings, std::string_view nowStamp);
+                              const DrainSettings& settings, std::string_view nowStamp, int counted = 0);
 
 // The local time as a message-line stamp.
 std::string LocalStamp(std::chrono::system_clock::time_point t);

@@ -4,13 +4,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
-#include "platform/ui/WorkAtTop.h"
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/DocumentBase.h"
 #include <QMdiArea>
-#include <QPointer>
 
 namespace kestra::shell {
 
@@ -27,17 +25,11 @@ std::unique_ptr<ui::DocTemplate> MakeNotificationsTemplate(std::function<ui::Vie
 ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main, const std::vector<std::string>& unread)
 {
     if (!viewerTemplate) return nullptr;
-    // A notice's viewer that waited while the trader acted shows itself
-    // behind the window he worked in and leaves it active: what he did
-    // meanwhile keeps its window and its keys.
-    QPointer<ui::ChildFrame> working = ui::RunningWaitedWork() ? main.ActiveChild() : nullptr;
     ui::View* view = nullptr;
-    ui::ChildFrame* shown = nullptr;
     for (ui::Document* doc : viewerTemplate->Documents()) {
         if (!doc->IsClosing() && !doc->GetViews().empty()) {
             view = doc->GetViews().front();
-            shown = view->GetParentFrame();
-            if (shown && !working) {
+            if (ui::ChildFrame* shown = view->GetParentFrame()) {
                 shown->raise();
                 if (shown->mdiArea()) shown->mdiArea()->setActiveSubWindow(shown);
             }
@@ -48,7 +40,7 @@ ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main,
         ui::Document* doc = viewerTemplate->CreateDocument();
         if (!doc) return nullptr;
         doc->SetTitle(W("Непрочитанные оповещения"));
-        shown = viewerTemplate->CreateFrame(*doc, main);
+        ui::ChildFrame* shown = viewerTemplate->CreateFrame(*doc, main);
         viewerTemplate->InitialUpdateFrame(shown, *doc, true);
         view = doc->GetViews().empty() ? nullptr : doc->GetViews().front();
     }
@@ -57,11 +49,6 @@ ui::View* OpenNoticeViewer(ui::DocTemplate* viewerTemplate, ui::MainFrame& main,
             viewer->SetMessages(&unread);
         else
             viewer->ShowCurrent();
-    }
-    if (working && shown && working != shown) {
-        if (QMdiArea* area = working->mdiArea()) area->setActiveSubWindow(working);
-        shown->show();
-        shown->stackUnder(working);
     }
     return view;
 }

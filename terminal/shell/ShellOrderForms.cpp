@@ -180,6 +180,8 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
 
 tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }
 
+void ShellOrderServices::RefillBeforeCommand() { app_.RefillBeforeCommand(); }
+
 const CDataBoards* ShellOrderServices::Boards() const
 {
     CDataStorage* store = StoreOf(app_);

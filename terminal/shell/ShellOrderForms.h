@@ -38,6 +38,7 @@ public:
     CTRowSet* ReferenceSet(std::string_view name) const override;
     int ReferenceRows(std::string_view name) const override;
     tables::ReferenceReading HoldReferenceSets(bool wait) const override;
+    void RefillBeforeCommand() override;
     const CDataBoards* Boards() const override;
     const CEnumData* Enumeration(std::string_view name) const override;
     int BoardMarketFlags(std::string_view board) const override;

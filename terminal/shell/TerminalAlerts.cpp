@@ -2,14 +2,11 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
-#include "platform/ui/WorkAtTop.h"
 #include "terminal/alerts/UnreadNoticesForm.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NoticeViewerCommand.h"
-#include <QMdiArea>
-#include <QPointer>
 
 namespace kestra::shell {
 namespace {
@@ -33,17 +30,11 @@ CMainFrame* LiveFrame()
     return frame && !frame->IsClosing() ? frame : nullptr;
 }
 
-// The notice's table window comes forward. Shown for a notice that waited
-// while the trader acted, it shows itself behind the window he worked in,
-// which stays active, so that what he did meanwhile keeps its window.
+// The notice's table window comes forward: activated when the trader steps
+// through the notices, behind his window when a notice brings the viewer.
 void ShowNoticeTable(const std::string& table)
 {
-    CBrokerApp* app = CBrokerApp::Get();
-    if (!app) return;
-    CMainFrame* main = LiveFrame();
-    ui::ChildFrame* working = main && ui::RunningWaitedWork() ? main->ActiveChild() : nullptr;
-    ui::Document* open = app->FindTableDocument(table);
-    app->ShowBehind(working, open ? open->GetFrame() : nullptr, [&] { return app->ShowTableWindow(table); });
+    if (CBrokerApp* app = CBrokerApp::Get()) app->ShowTableWindow(table);
 }
 
 ui::View* MakeViewer()

@@ -154,7 +154,9 @@ void CDlgAccGroup::LoadGroup()
     Control<QLineEdit>(kName)->setText(ui::FromCp1251(table_.Group(group)));
     const std::string account = table_.Account(group);
     auto* combo = Control<QComboBox>(kAccount);
-    combo->setCurrentIndex(account.empty() ? 0 : std::max(0, combo->findText(ui::FromCp1251(account))));
+    // An account no longer among the accounts is no choice: the group keeps
+    // it until the trader chooses another, never the list's first entry.
+    combo->setCurrentIndex(account.empty() ? 0 : combo->findText(ui::FromCp1251(account)));
     const std::vector<GroupMember> members = ParseGroupClients(table_.Clients(group));
     std::vector<std::pair<std::string, int>> available, chosen;
     for (int r = 0; r < static_cast<int>(clients_.size()); ++r) {

@@ -23,7 +23,7 @@ bool BidsDragController::OnDrop(int effect, ui::GridCellRef cell)
 {
     if (!ownOrders_) return TableDragController::OnDrop(effect, cell);
     ownOrders_ = false;
-    return view_.MoveOwnOrdersToRow(cell.row);
+    return view_.MoveOwnOrdersToCell(cell);
 }
 
 void BidsDragController::OnDragCancel()

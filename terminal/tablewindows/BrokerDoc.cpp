@@ -211,9 +211,15 @@ void CBrokerDoc::OnGridClick(int gridRow, int gridColumn)
     if (gridRow == 0)
         SortByHeader(gridColumn);
     else if (gridRow > 0 && IsSecuritiesTable(TableName()))
-        OpenOrderBookOfRow(RowPick::OnGridRow(gridRow));
+        OpenOrderBookOfRow(PickOfGridRow(gridRow));
     else if (gridRow > 0)
-        RunDefaultCommand(gridRow);
+        RunDefaultCommand(PickOfGridRow(gridRow));
+}
+
+RowPick CBrokerDoc::PickOfGridRow(int gridRow) const
+{
+    CBrokerView* view = GetView();
+    return view ? view->PickOfGridRow(gridRow) : RowPick{};
 }
 
 void CBrokerDoc::SortByHeader(int gridColumn)

@@ -75,7 +75,8 @@ public:
     STableWindowSettings& KeptSettings() { return last_; }
     // The grid's widths into the table's columns (10 where the grid lacks one).
     void StoreColumnWidths();
-    // A double click at a grid cell (row 0: the header) or command 32823.
+    // A double click at a grid cell (row 0: the header) or command 32823. A
+    // data row is the row the grid shows there, named by its key.
     void OnGridClick(int gridRow, int gridColumn);
     // The quick instrument filter of one instrument: the formatted name in
     // "ETC_SECNAME" and the board in the instrument-board column. Nothing
@@ -102,13 +103,15 @@ public:
     RowOrderContext OrderContext() const;
     // The command's order from a row of this table (the caller holds the rows lock), or null.
     std::unique_ptr<orders::COrderData> BuildOrderFromRow(unsigned command, const CTRow* row);
-    // Runs the command on the picked row (none for a grid row of 0 or
-    // less): the row is found and its order built under one hold of the rows
-    // lock, and the order is sent or opened after it is released.
+    // Runs the command on the picked row (none for an empty pick): the row
+    // is found and its order built under one hold of the rows lock, and the
+    // order is sent or opened after it is released.
     void ExecuteOrderCommand(unsigned command, const RowPick& pick, bool sendNow);
+    // The same on the row the grid shows on a grid row (0 or less: none),
+    // named by its key as the grid holds it.
     void ExecuteOrderCommand(unsigned command, int gridRow, bool sendNow)
     {
-        ExecuteOrderCommand(command, RowPick::OnGridRow(gridRow), sendNow);
+        ExecuteOrderCommand(command, PickOfGridRow(gridRow), sendNow);
     }
     // The command's order from a row of this table and what to do with it;
     // the caller holds the rows lock. Empty when the row gives no order.
@@ -149,7 +152,9 @@ public:
 private:
     // The default command of a double click on a data row: chosen from the
     // row and built on it in one look at the table.
-    void RunDefaultCommand(int gridRow);
+    void RunDefaultCommand(const RowPick& pick);
+    // The row the window's grid shows on a grid row, by its key.
+    RowPick PickOfGridRow(int gridRow) const;
     void SortByHeader(int gridColumn);
     void RegisterCommands();
     void RegisterInstrumentChoice();

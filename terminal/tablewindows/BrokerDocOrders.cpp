@@ -220,13 +220,12 @@ void CBrokerDoc::OpenPositionForm(const RowPick& pick)
     }
 }
 
-void CBrokerDoc::RunDefaultCommand(int gridRow)
+void CBrokerDoc::RunDefaultCommand(const RowPick& pick)
 {
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!app || !table_ || !table_->GetRowSet()) return;
     const std::string name = TableName();
     const bool book = CTableProcess::IsBidTable(name);
-    if (book && gridRow < 2) return;
     const RowOrderParts* parts = OrderParts();
     const auto rows = [&](std::string_view set) { return parts ? parts->services->ReferenceRows(set) : 0; };
     const RowOrderContext context = OrderContext();
@@ -237,12 +236,13 @@ void CBrokerDoc::RunDefaultCommand(int gridRow)
     std::optional<RowOrderStep> step;
     unsigned command = 0;
     {
-        // The row is chosen from and acted on in this one hold: a merge after
-        // it would leave another row on the clicked line.
+        // The row is found and acted on in this one hold.
         const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(table_->GetRowsLock());
-        const CTRow* row = RowAt(*table_, gridRow);
-        if (!row) return;
+        const PickedRow picked = FindPicked(*table_, pick);
+        const CTRow* row = picked.row;
+        // An order book's first line runs nothing.
+        if (!row || (book && picked.gridRow < 2)) return;
         if (name == "NEWS") {
             table_->ShowNewsText(*row);
             return;

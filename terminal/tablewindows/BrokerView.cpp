@@ -121,6 +121,7 @@ CBrokerView::CBrokerView(QWidget* parent) : ui::View(parent)
     });
     RegisterCommands();
     RegisterOrderCommands();
+    WatchMenus();
 }
 
 CBrokerView::~CBrokerView() { DetachTable(); }

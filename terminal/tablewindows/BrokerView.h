@@ -73,34 +73,47 @@ public:
     // Makes the first row (in view order) whose display texts equal every
     // (column name, text) pair the focus row at the top; columns the table
     // lacks are left out. Before the grid exists the pairs wait for its first
-    // refresh. True when a row was found.
+    // refresh, and while the grid has not taken the change that brought the
+    // row, for the refresh that has. True when a row was found.
     using MatchPairs = std::vector<std::pair<std::string, std::string>>;
     bool SelectMatchingRow(const MatchPairs& pairs);
 
     // Order commands of rows and the own orders of order books
     // (BrokerViewOrders.cpp). Grid rows count the header as row 0.
     void OnOrderCommand(unsigned command);
-    // The focus cell's grid row, 0 without one.
-    int FocusGridRow() const;
-    // Exactly one cell of the grid is selected.
-    bool OneCellSelected() const;
-    // The grid row of a selection lying in one row, 0 otherwise.
-    int SingleSelectedGridRow() const;
-    // The same rows as the commands pick them: while a pop-up menu's command
-    // runs, the rows it was opened on, by key (level by price).
+    // The rows the commands act on. The grid holds its focus and selection
+    // by the rows' keys (a book's levels by price), so they are the rows the
+    // trader chose wherever updates moved them; a row that left takes them
+    // with it. While a menu opened over the window is open and its command
+    // runs, they are the rows the menu was opened on, taken when it opened
+    // (the pop-up's clicked row, else the focus row) and found again by key.
     RowPick FocusPick() const;
     RowPick SingleSelectedPick() const;
     std::vector<RowPick> SelectedPicks() const;
+    // The grid row the focus row is shown on now, 0 without one.
+    int FocusGridRow() const;
+    // Exactly one cell of the grid is selected.
+    bool OneCellSelected() const;
+    // The row the grid shows on a grid row, named by its key: the key the
+    // grid holds it by when the focus or the selection is on it, else the
+    // key of the row the table has on that line now.
+    RowPick PickOfGridRow(int gridRow) const;
+    // Commands that act on rows, while a menu's rows are held, are asked
+    // again for them before they run (RunMenuCommand); the tool bar's "Новая
+    // заявка" drops its menu down over this window as its pop-up does.
+    bool OnCmdMsg(unsigned id) override;
     // Writes the book's "OWN_BIDS" column and colours; true when it changed.
     bool UpdateOwnOrdersColumn();
     // The own orders at the price and side of the single selected row
     // (while a pop-up menu's command runs, those of the clicked level that
     // still stand at its price and side).
     bool CollectOwnOrdersUnderFocus();
-    // The own orders collected last to the price of the row at the grid row,
-    // or of the level one row above or below the selected one (raise and
-    // lower); the target is read in the same look at the book as the level.
-    bool MoveOwnOrdersToRow(int gridRow);
+    // The own orders collected last to the price of the row at the grid
+    // cell (a drop: the cell then becomes the selection), or of the level
+    // one row above or below the selected one (raise and lower: a raise
+    // takes the focus up with them); the target is read in the same look at
+    // the book as the level, and the focus goes to it by its price.
+    bool MoveOwnOrdersToCell(ui::GridCellRef cell);
     bool MoveOwnOrdersOneRow(bool up);
     void WithdrawOwnOrdersUnderPointer();
     // Keys of the own-orders table's rows collected last.
@@ -136,21 +149,35 @@ private:
         std::string key;
         std::string number;
     };
-    // What a right click took of the table. While the menu is open and its
-    // command runs, the grid's focus and selection are answered from these,
-    // found again in the table as it is now: updates that arrive meanwhile
-    // move rows, and the grid keeps its focus by row number.
+    // What a right click, or a menu opened over the window, took of the
+    // table. While the menu is open and its command runs, the grid's focus
+    // and selection are answered from these, found again in the table as it
+    // is now: a row that left meanwhile is told as gone, never answered by
+    // the row that took its line.
     struct MenuRows {
         bool book = false;
+        bool focus = false;             // taken from the focus row, not a right click
         bool clicked = false;           // a row (level) was clicked
         std::string key;                // the clicked row (other tables)
+        std::string number;             // the order in it, to name it by once it has left
         MenuLevel level;                // the clicked level (books)
         bool oneCell = false;           // exactly one cell was selected
         bool singleRow = false;         // the selection lay in the clicked row alone
         std::vector<MenuRow> selected;  // the selected rows
         std::vector<MenuLevel> levels;  // the selected levels (books)
     };
-    MenuRows TakeMenuRows(int clickedGridRow);
+    MenuRows TakeMenuRows(const RowPick& clicked);
+    // The rows of a menu of the menu bar (or any menu) opened over this
+    // window, held until the program is back at the top (BrokerViewMenu.cpp).
+    friend class MenuWatch;
+    static void WatchMenus();
+    void HoldRowsForMenus();
+    void LetMenuRowsGo();
+    // The tool bar's "Новая заявка" drop-down over this window; false when
+    // the command opens no drop-down (grain mode).
+    bool RunNewOrderDropDown();
+    // A grid key as a pick: a book's level by price, another row by key.
+    RowPick PickOfGridKey(std::string key) const;
     // The clicked row (level) as a pick.
     RowPick MenuPick() const;
     // The grid row showing the clicked row (level) now; 0 when it left.
@@ -255,6 +282,11 @@ private:
     std::optional<std::uintptr_t> pendingNotice_;
     std::vector<std::string> ownOrders_;
     std::optional<MenuRows> menuRows_;
+    // menuRows_ were taken when a menu opened (not by a pop-up or the
+    // drop-down, which let them go themselves).
+    bool menuRowsOfMenus_ = false;
+    // A held menu's command is being run (RunMenuCommand).
+    bool runningMenuCommand_ = false;
     bool ownOrdersShown_ = false;
     std::unique_ptr<BidsDragController> bookDrag_;
     std::unique_ptr<ui::MessageSink> ownOrdersSink_;

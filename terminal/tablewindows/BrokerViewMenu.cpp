@@ -6,16 +6,24 @@
 // in the table as it is when the command runs, its rule is asked again for
 // them, and a row that left or a command its rule now disables sends nothing
 // and tells the trader why.
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QMenu>
 #include <QPointer>
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
@@ -51,14 +59,19 @@ void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     if (!doc || !app || !doc->IsSettingsLoaded()) return;
     // The row under the pointer; from the keyboard, the focus row.
-    int clicked = 0;
+    menuRows_.reset();
+    RowPick clicked;
+    bool focus = true;
     if (GetGrid()) {
         const QModelIndex at = event->reason() == QContextMenuEvent::Mouse
                                    ? grid_->indexAt(grid_->viewport()->mapFromGlobal(event->globalPos()))
                                    : QModelIndex();
-        clicked = at.isValid() ? at.row() + 1 : FocusGridRow();
+        focus = !at.isValid();
+        clicked = at.isValid() ? PickOfGridRow(at.row() + 1) : FocusPick();
     }
     menuRows_ = TakeMenuRows(clicked);
+    menuRows_->focus = focus;
+    menuRowsOfMenus_ = false;
     QPointer<CBrokerView> self(this);
     const unsigned chosen = app->RunPopupMenu(app->TablePopupMenuFor(doc->TableName()), event->globalPos().x(),
                                               event->globalPos().y(), GetParentFrame());
@@ -68,7 +81,132 @@ void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
     menuRows_.reset();
 }
 
-CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
+bool CBrokerView::RunNewOrderDropDown()
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app || !GetBrokerDoc() || (menuRows_ && !menuRowsOfMenus_)) return false;
+    if (shell::ResolveNewOrder(shell::cmd::kNewOrderButton, app->GetCommandContext()).what !=
+        shell::NewOrderAction::Kind::Popup)
+        return false;
+    // As the window's own pop-up: the rows are taken as it drops down, and
+    // its command is asked again for them when it is chosen.
+    menuRows_.reset();
+    menuRows_ = TakeMenuRows(FocusPick());
+    menuRows_->focus = true;
+    menuRowsOfMenus_ = false;
+    const QPoint at = QCursor::pos();
+    QPointer<CBrokerView> self(this);
+    const unsigned chosen = app->RunPopupMenu(shell::NewStopOrderPopup(), at.x(), at.y(), GetParentFrame());
+    if (!self) return true;
+    if (chosen != 0) RunMenuCommand(chosen);
+    menuRows_.reset();
+    return true;
+}
+
+bool CBrokerView::OnCmdMsg(unsigned id)
+{
+    if (id == shell::cmd::kNewOrderButton && RunNewOrderDropDown()) return true;
+    // A row command chosen from a menu opened over the window, or run while
+    // one is open: its rule is asked again for the rows the menu was opened
+    // on, and a refusal is told.
+    if (menuRows_ && !runningMenuCommand_ && ActsOnRow(id)) {
+        RunMenuCommand(id);
+        return true;
+    }
+    return ui::View::OnCmdMsg(id);
+}
+
+void CBrokerView::HoldRowsForMenus()
+{
+    // The pop-up and the drop-down hold the rows they were opened on already.
+    if (menuRows_ || !GetGrid()) return;
+    menuRows_ = TakeMenuRows(FocusPick());
+    menuRows_->focus = true;
+    menuRowsOfMenus_ = true;
+}
+
+void CBrokerView::LetMenuRowsGo()
+{
+    if (!menuRowsOfMenus_) return;
+    menuRows_.reset();
+    menuRowsOfMenus_ = false;
+}
+
+// Menus that open over a table window while no other menu is open (a menu of
+// the menu bar, the tool bar's drop-down run by the program, a window's
+// system menu): the active table window holds the rows its commands act on
+// as the menu opens, and lets them go once the program is back at the top,
+// with the menu closed and its command done. The toolkit is asked: a menu
+// shows and hides whoever opens it.
+class MenuWatch final : public QObject {
+public:
+    static void Ensure()
+    {
+        static QPointer<MenuWatch> watch;
+        if (!watch && QCoreApplication::instance()) watch = new MenuWatch;
+    }
+
+private:
+    MenuWatch() : QObject(QCoreApplication::instance()) { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide) return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu) return false;
+        if (type == QEvent::Show) {
+            if (open_.empty()) Opened();
+            if (std::find(open_.begin(), open_.end(), menu) == open_.end()) {
+                open_.push_back(menu);
+                connect(menu, &QObject::destroyed, this, [this, menu] { Closed(menu); });
+            }
+        } else {
+            Closed(menu);
+        }
+        return false;
+    }
+
+    void Opened()
+    {
+        // A menu of a dialog is not about the window under it.
+        if (QApplication::activeModalWidget()) return;
+        shell::CBrokerApp* app = shell::CBrokerApp::Get();
+        ui::MainFrame* main = app ? app->GetMainFrame() : nullptr;
+        ui::ChildFrame* child = main ? main->ActiveChild() : nullptr;
+        auto* view = child ? dynamic_cast<CBrokerView*>(child->GetActiveView()) : nullptr;
+        if (!view) return;
+        view->HoldRowsForMenus();
+        if (view->menuRowsOfMenus_) holder_ = view;
+    }
+
+    void Closed(QMenu* menu)
+    {
+        const auto at = std::find(open_.begin(), open_.end(), menu);
+        if (at == open_.end()) return;
+        disconnect(menu, &QObject::destroyed, this, nullptr);
+        open_.erase(at);
+        if (!open_.empty() || !holder_) return;
+        // The chosen command runs after its menu has closed: the rows go
+        // once it is done and nothing is open.
+        QPointer<CBrokerView> view = std::exchange(holder_, nullptr);
+        QMetaObject::invokeMethod(
+            this,
+            [view] {
+                ui::RunAtTop(view, [view] {
+                    if (view) view->LetMenuRowsGo();
+                });
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::vector<QMenu*> open_;
+    QPointer<CBrokerView> holder_;
+};
+
+void CBrokerView::WatchMenus() { MenuWatch::Ensure(); }
+
+CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
 {
     MenuRows taken;
     CBrokerDoc* doc = GetBrokerDoc();
@@ -76,11 +214,8 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
     if (!table || !table->GetRowSet() || !GetGrid()) return taken;
     const std::string name = doc->TableName();
     taken.book = CTableProcess::IsBidTable(name);
-    std::set<int> selectedRows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
-        if (!grid_->isRowHidden(index.row())) selectedRows.insert(index.row() + 1);
     taken.oneCell = grid_->selectionModel()->selectedIndexes().size() == 1;
-    taken.singleRow = selectedRows.size() == 1 && *selectedRows.begin() == clickedGridRow;
+    const std::vector<RowPick> selected = SelectedPicks();
 
     const RowOrderParts* parts = doc->OrderParts();
     const std::string ordersTable = taken.book ? OwnOrdersTableOf(name) : std::string();
@@ -103,16 +238,23 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(int clickedGridRow)
         }
         return level;
     };
-    if (const CTRow* row = RowAt(*table, clickedGridRow)) {
+    const CTRow* clickedRow = FindPicked(*table, clicked).row;
+    if (clickedRow) {
         taken.clicked = true;
-        if (taken.book)
-            taken.level = levelOf(*row);
-        else
-            taken.key = row->GetKey();
+        if (taken.book) {
+            taken.level = levelOf(*clickedRow);
+        } else {
+            taken.key = clickedRow->GetKey();
+            taken.number = OrderNumberOf(*clickedRow);
+        }
     }
-    for (int gridRow : selectedRows) {
-        const CTRow* row = RowAt(*table, gridRow);
-        if (!row) continue;
+    std::vector<const CTRow*> selectedRows;
+    for (const RowPick& pick : selected)
+        if (const CTRow* row = FindPicked(*table, pick).row;
+            row && std::find(selectedRows.begin(), selectedRows.end(), row) == selectedRows.end())
+            selectedRows.push_back(row);
+    taken.singleRow = clickedRow && selectedRows.size() == 1 && selectedRows.front() == clickedRow;
+    for (const CTRow* row : selectedRows) {
         if (taken.book)
             taken.levels.push_back(levelOf(*row));
         else
@@ -210,7 +352,10 @@ void CBrokerView::RunMenuCommand(unsigned command)
         if (rowCommand) Tell(MenuRefusal(command, false));
         return;
     }
+    const bool running = std::exchange(runningMenuCommand_, true);
+    QPointer<CBrokerView> self(this);
     main->ExecuteCommandIn(frame, command);
+    if (self) runningMenuCommand_ = running;
 }
 
 std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
@@ -235,6 +380,8 @@ std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
     } else if (gone) {
         if (command == ID_WITHDRAW_SELECTED && !menuRows_->selected.empty())
             return NotDone(GoneOrdersText(menuRows_->selected));
+        if (!menuRows_->number.empty()) return NotDone(GoneOrdersText({{menuRows_->key, menuRows_->number}}));
+        if (menuRows_->focus) return NotDone(W("Выбранной строки больше нет в таблице."));
         return NotDone(W("Строки, для которой открыто меню, больше нет в таблице."));
     } else if (table) {
         // An order that stopped being active: the commonest reason by far.

@@ -109,12 +109,37 @@ std::string OrdersNamed(const std::vector<RowOrderStep>& steps)
 
 }  // namespace
 
+RowPick CBrokerView::PickOfGridKey(std::string key) const
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    if (doc && IsBook(doc->TableName())) return RowPick::AtPrice(std::move(key));
+    return RowPick::OfKey(std::move(key));
+}
+
+RowPick CBrokerView::PickOfGridRow(int gridRow) const
+{
+    if (gridRow <= 0 || !binding_) return {};
+    // A row the focus or the selection is on by the key it was chosen with.
+    if (ui::GridModel* model = GetGrid() ? grid_->GetGridModel() : nullptr)
+        if (std::string key = model->HeldKey(gridRow - 1); !key.empty()) return PickOfGridKey(std::move(key));
+    // Any other by the row the table has on that line as the trader acts.
+    TableGridSource& source = binding_->Source();
+    std::string key;
+    {
+        ui::RowsLock lock(source);
+        key = source.RowKey(gridRow - 1);
+    }
+    return PickOfGridKey(std::move(key));
+}
+
 int CBrokerView::FocusGridRow() const
 {
-    if (!GetGrid()) return 0;
-    if (menuRows_) return MenuGridRow();
-    const QModelIndex current = grid_->currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!GetGrid() || !table || !table->GetRowSet()) return 0;
+    const RowPick focus = FocusPick();
+    std::lock_guard lock(table->GetRowsLock());
+    return FindPicked(*table, focus).gridRow;
 }
 
 bool CBrokerView::OneCellSelected() const
@@ -123,26 +148,20 @@ bool CBrokerView::OneCellSelected() const
     return GetGrid() && grid_->selectionModel() && grid_->selectionModel()->selectedIndexes().size() == 1;
 }
 
-int CBrokerView::SingleSelectedGridRow() const
-{
-    if (!GetGrid() || !grid_->selectionModel()) return 0;
-    if (menuRows_) return menuRows_->singleRow ? MenuGridRow() : 0;
-    std::set<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
-    return rows.size() == 1 ? *rows.begin() + 1 : 0;
-}
-
 RowPick CBrokerView::FocusPick() const
 {
     if (menuRows_) return MenuPick();
-    return RowPick::OnGridRow(FocusGridRow());
+    return GetGrid() ? PickOfGridKey(grid_->CurrentKey()) : RowPick{};
 }
 
 RowPick CBrokerView::SingleSelectedPick() const
 {
     if (menuRows_) return menuRows_->singleRow ? MenuPick() : RowPick{};
-    return RowPick::OnGridRow(SingleSelectedGridRow());
+    if (!GetGrid() || !grid_->selectionModel()) return {};
+    std::set<int> rows;
+    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return rows.size() == 1 ? PickOfGridKey(grid_->GetGridModel()->HeldKey(*rows.begin())) : RowPick{};
 }
 
 std::vector<RowPick> CBrokerView::SelectedPicks() const
@@ -155,12 +174,9 @@ std::vector<RowPick> CBrokerView::SelectedPicks() const
             out.push_back(RowPick::OfKey(row.key));
         return out;
     }
-    std::set<int> rows;
-    if (GetGrid() && grid_->selectionModel())
-        for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
-            if (!grid_->isRowHidden(index.row())) rows.insert(index.row() + 1);
-    for (int row : rows)
-        out.push_back(RowPick::OnGridRow(row));
+    if (GetGrid())
+        for (std::string& key : grid_->SelectedKeys())
+            out.push_back(PickOfGridKey(std::move(key)));
     return out;
 }
 
@@ -243,20 +259,26 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
     return found;
 }
 
-bool CBrokerView::MoveOwnOrdersToRow(int gridRow)
+bool CBrokerView::MoveOwnOrdersToCell(ui::GridCellRef cell)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
-    if (gridRow <= 0 || ownOrders_.empty() || !book) return false;
+    if (cell.row <= 0 || ownOrders_.empty() || !book) return false;
     std::string price;
+    const RowPick target = PickOfGridRow(cell.row);
     {
         std::lock_guard lock(book->GetRowsLock());
-        const CTRow* row = RowAt(*book, gridRow);
+        const CTRow* row = FindPicked(*book, target).row;
         if (!row) return false;
         price = row->GetDisplayTextByName("Price");
     }
     std::erase(price, ' ');
-    return MoveOwnOrdersToPrice(price);
+    QPointer<CBrokerView> self(this);
+    if (!MoveOwnOrdersToPrice(price)) return false;
+    // The cell dropped on becomes the selection, on its level wherever the
+    // book has it by now.
+    if (self && GetGrid()) grid_->SetCurrentKey(target.text, cell.column);
+    return true;
 }
 
 bool CBrokerView::MoveOwnOrdersOneRow(bool up)
@@ -264,8 +286,7 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     if (!book || !GetGrid()) return false;
-    std::string price, left;
-    int target = 0;
+    std::string price, left, target;
     std::vector<std::unique_ptr<orders::COrderData>> changes;
     // The neighbouring level's price is read, and the changes built, in the
     // same look as the level and its own orders.
@@ -273,16 +294,20 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
         if (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount()) return;
         const CTRow* row = RowAt(*book, up ? level.gridRow - 1 : level.gridRow + 1);
         if (!row) return;
-        price = row->GetDisplayTextByName("Price");
+        target = row->GetDisplayTextByName("Price");
+        price = target;
         std::erase(price, ' ');
         if (price.empty()) return;
-        target = up ? level.gridRow - 1 : level.gridRow + 1;
         changes = OwnOrdersPriceChanges(price);
     });
-    if (!found || target == 0) return false;
+    if (!found || price.empty()) return false;
+    const int column = std::max(0, grid_->currentIndex().column());
+    QPointer<CBrokerView> self(this);
     doc->RunOrderPriceChanges(std::move(changes), price, true);
-    // The focus goes up with the orders.
-    if (up) grid_->setCurrentIndex(grid_->model()->index(target - 1, std::max(0, grid_->currentIndex().column())));
+    if (!self) return true;
+    // The focus goes up with the orders, to their level wherever the book
+    // has it by now.
+    if (up && GetGrid()) grid_->SetCurrentKey(target, column);
     if (!left.empty()) Tell(left);
     return true;
 }
@@ -435,10 +460,7 @@ bool CBrokerView::OwnOrdersDragOver(QPoint viewportPos)
 bool CBrokerView::OwnOrdersDrop(QPoint viewportPos)
 {
     const ui::GridCellRef cell = CellAt(viewportPos);
-    const bool moved = bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
-    // The target cell becomes the selection.
-    if (moved) grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
-    return moved;
+    return bookDrag_ && cell.row > 0 && bookDrag_->OnDrop(ui::DROPEFFECT_MOVE, cell);
 }
 
 bool CBrokerView::eventFilter(QObject* watched, QEvent* event)

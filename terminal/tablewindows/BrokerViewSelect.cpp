@@ -1,10 +1,12 @@
 // Showing a row of a table window found by its texts (the quick actions).
 #include <QScrollBar>
 #include <mutex>
+#include <string>
 
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableGridBinding.h"
 
 namespace kestra::tablewindows {
 
@@ -18,6 +20,7 @@ bool CBrokerView::SelectMatchingRow(const MatchPairs& pairs)
         return false;
     }
     int found = -1;
+    std::string key;
     {
         std::lock_guard lock(table->GetRowsLock());
         const CTRowSet& rows = *table->GetRowSet();
@@ -39,10 +42,18 @@ bool CBrokerView::SelectMatchingRow(const MatchPairs& pairs)
                 }
             if (match) found = line;
         }
+        if (found >= 0 && binding_) key = binding_->Source().RowKey(found);
     }
     if (found < 0) return false;
-    const QModelIndex index = grid_->model()->index(found, 0);
-    grid_->setCurrentIndex(index);
+    // The focus goes to the row by the key it has in this look. A row the
+    // grid does not show yet (its change is still on its way to the window)
+    // gets it once the grid has taken that change.
+    if (!key.empty() && !grid_->SetCurrentKey(key, 0)) {
+        pendingSelection_ = pairs;
+        return true;
+    }
+    if (key.empty()) grid_->setCurrentIndex(grid_->model()->index(found, 0));
+    const QModelIndex index = grid_->currentIndex();
     // The row comes to the top.
     grid_->verticalScrollBar()->setValue(0);
     grid_->scrollTo(index, QAbstractItemView::PositionAtTop);

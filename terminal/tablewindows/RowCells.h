@@ -58,14 +58,13 @@ inline const CTRow* BookLevel(const CTRowSet& book, std::string_view price)
 }
 
 // Finds the picked row; the caller holds the table's rows lock, and acts on
-// the row under the same hold. A row named by key or price counts only while
-// the window shows it (inside its row view, its mark not cleared by a filter),
-// as the table stands now, whatever the grid showed at its last refresh.
+// the row under the same hold. A row counts only while the window shows it
+// (inside its row view, its mark not cleared by a filter), as the table
+// stands now, whatever the grid showed at its last refresh.
 inline PickedRow FindPicked(CTableData& table, const RowPick& pick)
 {
     const CTRowSet* rows = table.GetRowSet();
-    if (!rows) return {};
-    if (pick.by == RowPick::By::GridRow) return {RowAt(table, pick.gridRow), pick.gridRow};
+    if (!rows || pick.Empty()) return {};
     const CTRow* row = pick.by == RowPick::By::Key ? rows->FindRow(pick.text) : BookLevel(*rows, pick.text);
     const int gridRow = GridRowOf(table, row);
     if (gridRow <= 0 || row->GetMark() == 0) return {};

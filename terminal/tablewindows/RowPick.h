@@ -7,20 +7,24 @@ class CTRow;
 
 namespace kestra::tablewindows {
 
-// The row a command acts on: the row shown on a grid row (the grid's focus or
-// selection), or, for a command chosen from a pop-up menu, the row the right
-// click took, named by its key (an order book's level by its price). A row
-// named so is found again in the table as it is when the command runs, never
-// by the number of the line it stood on: updates merged meanwhile move rows.
+// The row a command acts on, named by its key (an order book's level by its
+// price): the row the trader put the focus or the selection on, which the
+// grid holds by key, or the row a pop-up menu was opened on. A row named so
+// is found again in the table as it is when the command runs, never by the
+// number of the line it stood on: updates merged meanwhile move rows. A pick
+// of no row (a grid without a focus row, a row whose table names its rows by
+// no key) finds nothing.
 struct RowPick {
-    enum class By { GridRow, Key, BookPrice };
-    By by = By::GridRow;
-    int gridRow = 0;   // By::GridRow; 0: no row
+    enum class By { None, Key, BookPrice };
+    By by = By::None;
     std::string text;  // the key, or the price's display text
 
-    static RowPick OnGridRow(int gridRow) { return {By::GridRow, gridRow, {}}; }
-    static RowPick OfKey(std::string key) { return {By::Key, 0, std::move(key)}; }
-    static RowPick AtPrice(std::string price) { return {By::BookPrice, 0, std::move(price)}; }
+    static RowPick OfKey(std::string key) { return key.empty() ? RowPick{} : RowPick{By::Key, std::move(key)}; }
+    static RowPick AtPrice(std::string price)
+    {
+        return price.empty() ? RowPick{} : RowPick{By::BookPrice, std::move(price)};
+    }
+    bool Empty() const { return by == By::None; }
 };
 
 // A picked row as the table holds it now, with the grid row it is shown on.

@@ -7,6 +7,7 @@
 #include "terminal/core/WindowSettings.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTRowSetView.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tables/CTableProcess.h"
 
 namespace kestra::tablewindows {
@@ -132,6 +133,42 @@ void TableGridSource::ClearHighlight(int row, int, ui::Highlight which)
         r->SetForeHighlight(CTRow::kNoColour, r->GetForeHighlightTime());
     else
         r->SetBackHighlight(CTRow::kNoColour, r->GetBackHighlightTime());
+}
+
+bool TableGridSource::RowsHaveKeys() const
+{
+    if (view_.GetRowSet()->GetHeader().GetKeyColumnCount() > 0) return true;
+    // Rows appended one update after another keep the numbers they came with.
+    const auto* data = dynamic_cast<const CTableData*>(&table_);
+    return !data || !data->GetClearBeforeUpdate();
+}
+
+std::string TableGridSource::RowKey(int row) const
+{
+    const CTRow* r = RowOnLine(row);
+    if (!r) return {};
+    if (IsBidTable()) return r->GetDisplayTextByName("Price");
+    return RowsHaveKeys() ? r->GetKey() : std::string();
+}
+
+int TableGridSource::LineOf(const CTRow* row) const
+{
+    const CTRowSet& rows = *view_.GetRowSet();
+    int line = row ? rows.GetRowPosition(row) : -1;
+    if (line < 0) return -1;
+    if (view_.GetMode() == CTRowSetView::kLastN) line -= std::max(0, rows.GetCount() - view_.GetLimit());
+    if (view_.GetMode() == CTRowSetView::kFirstN && line >= view_.GetLimit()) return -1;
+    return line;
+}
+
+int TableGridSource::RowOfKey(const std::string& key) const
+{
+    if (key.empty()) return -1;
+    const CTRowSet& rows = *view_.GetRowSet();
+    if (!IsBidTable()) return RowsHaveKeys() ? LineOf(rows.FindRow(key)) : -1;
+    for (int line = 0; line < view_.GetCount(); ++line)
+        if (const CTRow* r = RowOnLine(line); r && r->GetDisplayTextByName("Price") == key) return line;
+    return -1;
 }
 
 bool TableGridSource::IsBidTable() const { return ::IsBidTable(table_.GetTableName()); }

@@ -44,6 +44,13 @@ public:
     bool IsBidTable() const override;
     std::optional<bool> IsSellQuote(int row) const override;
     bool MoveColumn(int from, int to) override;
+    // A row is named by its key; an order book's level by its price (the
+    // book is rebuilt at each update, and its levels move as prices do). A
+    // table cleared before each update whose rows have no key columns names
+    // its rows by no key: nothing tells one update's row from the next.
+    bool NamesRowsByKey() const override { return true; }
+    std::string RowKey(int row) const override;
+    int RowOfKey(const std::string& key) const override;
 
 private:
     struct ShownColumn {
@@ -56,6 +63,9 @@ private:
     void ReadColumns() const;
     int HeaderIndex(int column) const;
     CTRow* RowOnLine(int line) const;
+    // The line a row of the table is on; -1 when the row view leaves it out.
+    int LineOf(const CTRow* row) const;
+    bool RowsHaveKeys() const;
 
     CTableProcess& table_;
     CTRowSetView& view_;

@@ -98,4 +98,27 @@ void FakeGridSource::ResetLockStats()
     locks_ = 0;
 }
 
+void FakeGridSource::SetColumns(std::vector<GridColumnInfo> columns)
+{
+    std::lock_guard lock(mutex_);
+    columns_ = std::move(columns);
+    order_.clear();
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
+        order_.push_back(i);
+}
+
+std::string FakeGridSource::RowKey(int row) const
+{
+    if (keyColumn < 0 || row < 0 || row >= static_cast<int>(rows_.size())) return {};
+    const auto& cells = rows_[static_cast<std::size_t>(row)];
+    return keyColumn < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(keyColumn)] : std::string();
+}
+
+int FakeGridSource::RowOfKey(const std::string& key) const
+{
+    for (int row = 0; keyColumn >= 0 && row < static_cast<int>(rows_.size()); ++row)
+        if (RowKey(row) == key) return row;
+    return -1;
+}
+
 }  // namespace kestra::ui::testing

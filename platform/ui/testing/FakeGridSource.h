@@ -28,14 +28,21 @@ public:
     bool IsBidTable() const override { return bidTable; }
     std::optional<bool> IsSellQuote(int row) const override;
     bool MoveColumn(int from, int to) override;
+    // Rows are named by the text of their cell in `keyColumn` (-1: no keys).
+    bool NamesRowsByKey() const override { return keyColumn >= 0; }
+    std::string RowKey(int row) const override;
+    int RowOfKey(const std::string& key) const override;
 
     // Set-up (call without the lock held, before the grid reads).
     int fixedColumns = 0;
     int fixedRows = 1;
     bool bidTable = false;
+    int keyColumn = -1;  // physical
     void SetStyle(int row, int physicalColumn, GridCellStyle style);
     GridCellStyle Style(int row, int physicalColumn) const;
 
+    // Other columns, as a table whose header was read again.
+    void SetColumns(std::vector<GridColumnInfo> columns);
     // Changes rows under the rows lock, as a merging thread does.
     template <class F>
     void Mutate(F f)

@@ -59,7 +59,8 @@ std::string ChosenText(IOrderFormView& view, int id)
     return view.Combo(id).Selection() >= 0 ? view.Text(id) : std::string();
 }
 
-void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone)
+void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
+                       bool ownFirm)
 {
     combo.Clear();
     m_codes.clear();
@@ -68,7 +69,17 @@ void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const st
             combo.AddItem(name.empty() ? firm : name + " (" + firm + ")", static_cast<int>(m_codes.size()));
             m_codes.push_back(firm);
         }
-    if (!Select(combo, TrimRight(code))) combo.Select(firstWhenNone && combo.Count() > 0 ? 0 : -1);
+    const std::string named = TrimRight(code);
+    if (Select(combo, named)) return;
+    if (ownFirm && !named.empty()) {
+        // The user's own firm is the partner whether the list has it or not.
+        combo.Select(combo.AddItem(named, static_cast<int>(m_codes.size())));
+        m_codes.push_back(named);
+        return;
+    }
+    // A firm the order names that the list no longer has is no reason to
+    // deal with another: none is chosen, and the deal waits for a choice.
+    combo.Select(firstWhenNone && named.empty() && combo.Count() > 0 ? 0 : -1);
 }
 
 std::string PartnerList::Chosen(const orders::IOrderCombo& combo) const
@@ -156,7 +167,7 @@ void DealFormPresenter::LoadHead(bool ownFirmRule, bool firstPartner)
     deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
     const bool own = ownFirmRule && deal::OwnFirmOnly(s);
     m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"),
-                    firstPartner);
+                    firstPartner, own);
     m_view.Combo(deal::kPartner).Enable(!own);
     m_view.Combo(ids::kClient).Clear();
     m_view.Combo(ids::kSecurity).Clear();

@@ -38,8 +38,11 @@ std::string ChosenText(IOrderFormView& view, int id);
 class PartnerList {
 public:
     // Refills the list and chooses the firm of `code` (trailing blanks
-    // dropped); when it is not listed, the first firm or none.
-    void Fill(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone);
+    // dropped); none when it is not listed, and for no code the first firm
+    // or none. The user's own firm (`ownFirm`), when the list has it not, is
+    // listed by its code and chosen.
+    void Fill(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
+              bool ownFirm = false);
     // The chosen firm's code; empty when none is chosen.
     std::string Chosen(const orders::IOrderCombo& combo) const;
     // Chooses the firm of `code`; false when it is not listed.

@@ -334,10 +334,7 @@ void DerivativesAddressPresenter::OnCommand(int id)
     case ids::kClient:
     case ids::kFirmAccount: OnAccountChoice(id); break;
     case fo::kPartner: UpdateControls(); break;
-    case ids::kWithdraw:
-        if (Order()) Order()->SetAction(orders::kActionWithdraw);
-        Send();
-        break;
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }
@@ -414,7 +411,13 @@ void DerivativesAddressPresenter::LoadFromOrder()
                                                static_cast<int>(m_firmCodes.size()) - 1);
             if (code == partner) partners.Select(index);
         }
-        if (partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
+        // A partner the list no longer has is no reason to address another.
+        if (partner.empty() && partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
+    }
+    if (own && !partner.empty() && partners.Selection() < 0) {
+        // A client's own firm is its partner whether the list has it or not.
+        m_firmCodes.push_back(partner);
+        partners.Select(partners.AddItem(partner, static_cast<int>(m_firmCodes.size()) - 1));
     }
     EnablePartner();
     m_view.Combo(ids::kClient).Clear();

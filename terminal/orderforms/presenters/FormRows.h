@@ -38,12 +38,20 @@ int SelectText(orders::IOrderCombo& combo, const Texts& texts, std::string_view 
     return -1;
 }
 
+// A figure of the chosen instrument (its lot, its base price) as a form
+// shows it: none while the list holds no instrument (one that left among
+// them), never the figure of another.
+inline std::string InstrumentFigure(orders::IOrderCombo& instruments, const std::string& text)
+{
+    return instruments.Selection() < 0 ? std::string() : text;
+}
+
 inline void SelectFirstIfNone(orders::IOrderCombo& combo)
 {
     if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
 using orders::ChoiceOf;
-using orders::SelectFirstUnlessGone;
+using orders::SettleChoice;
 
 }  // namespace kestra::orderforms::rows

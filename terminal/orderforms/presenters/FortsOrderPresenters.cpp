@@ -49,8 +49,14 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
     const CTHeader& header = rows->GetHeader();
     if (const int code = header.FindColumn("etc_seccode"); code >= 0 && !isin.empty())
         header.GetColumn(code)->FormatValue(isin, true, 0);
+    bool there = isin.empty();
+    std::string key = isin;
     for (int i = 0; i < rows->GetCount(); ++i) {
         const CTRow& row = *rows->GetRow(i);
+        if (!there && TrimRight(row.GetKey()) == TrimRight(isin)) {
+            there = true;
+            key = row.GetKey();
+        }
         if (!row.GetMark()) continue;
         if (legs && legs->FindText(TrimRight(row.GetKey()))) continue;
         std::string text;
@@ -64,10 +70,8 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
         if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
     }
     // An instrument that left the table is no reason to take another.
-    if (order.NothingChosen("ISIN"))
-        combo.Select(-1);
-    else if (combo.Selection() < 0 && combo.Count() > 0)
-        combo.Select(0);
+    orders::SettleChoice(order, "ISIN", key, there, orders::ShownChoice(order, "ISINFix", TrimRight(isin)), combo);
+    if (order.NothingChosen("ISIN")) isin.clear();
 }
 
 // The entry of a dictionary as the counterparty and instrument lists show it.
@@ -126,17 +130,18 @@ void FortsFormPresenter::FillAccounts()
     if (!rows) return;
     std::lock_guard lock(rows->GetRowsLock());
     if (rows->GetHeader().FindColumn("member_account") < 0) return;
+    bool there = m_clientCode.empty();
     for (int i = 0; i < rows->GetCount(); ++i) {
         const CTRow& row = *rows->GetRow(i);
-        if (!row.GetMark()) continue;
         const std::string account = Cell(row, "member_account");
+        if (account == m_clientCode) there = true;
+        if (!row.GetMark()) continue;
         const int index = combo.AddItem(account, 0, row.GetKey());
         if (account == m_clientCode) combo.Select(index);
     }
-    if (Order()->NothingChosen("ClientCode"))
-        combo.Select(-1);
-    else if (combo.Selection() < 0 && combo.Count() > 0)
-        combo.Select(0);
+    // An account that left the table is no reason to take another.
+    orders::SettleChoice(*Order(), "ClientCode", m_clientCode, there, m_clientCode, combo);
+    if (Order()->NothingChosen("ClientCode")) m_clientCode.clear();
 }
 
 void FortsFormPresenter::OnAccountChosen()
@@ -146,13 +151,6 @@ void FortsFormPresenter::OnAccountChosen()
     std::lock_guard lock(rows->GetRowsLock());
     if (const CTRow* row = ChosenRow(m_view.Combo(ids::kFirmAccount), *rows))
         m_clientCode = Cell(*row, "member_account");
-}
-
-void FortsFormPresenter::WithdrawKeepingAction()
-{
-    if (!Order()) return;
-    Order()->SetAction(orders::kActionWithdraw);
-    Send();
 }
 
 // ---------------------------------------------------------------- kinds 34-36
@@ -182,7 +180,7 @@ void FortsOrderPresenter::OnCommand(int id)
         if (Order() && Order()->GetKind() == 36) m_view.SetChecked(f::kHasDate, true);
         m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
         break;
-    case ids::kWithdraw: WithdrawKeepingAction(); break;
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: FortsFormPresenter::OnCommand(id); break;
     }
 }
@@ -202,6 +200,10 @@ void FortsOrderPresenter::OnInstrumentChosen()
     if (const CTRow* row = ChosenRow(m_view.Combo(ids::kSecurity), *rows)) {
         m_isin = row->GetKey();
         o.SetDepositsFromSecurity(*row);
+    } else {
+        // No instrument chosen (one that left among them): no deposit is the order's.
+        o.SetValue("BuyDeposit", "");
+        o.SetValue("SellDeposit", "");
     }
 }
 
@@ -285,7 +287,10 @@ void FortsOrderPresenter::UpdateControls()
                        (kind == 35 || Positive(m_view, f::kPrice)) && (kind != 36 || Positive(m_view, f::kStopPrice));
     m_view.Enable(ids::kSend, ready);
     m_view.Enable(ids::kPocket, ready);
-    if (kind != 35) {
+    if (kind != 35 && !Chosen(m_view, ids::kSecurity)) {
+        // No instrument, no deposit: none of another instrument's.
+        m_view.SetText(f::kDeposit, "");
+    } else if (kind != 35) {
         // The guarantee deposit of the contracts on the side chosen; one
         // contract's while no quantity is entered.
         const bool buy = m_view.Checked(ids::kBuy);
@@ -375,10 +380,7 @@ void FortsAddressPresenter::OnCommand(int id)
         break;
     case f::kHasDate: m_view.Enable(f::kDate, m_view.Checked(f::kHasDate)); break;
     case ids::kSend: Send(); break;
-    case ids::kWithdraw:
-        if (Order()) Order()->SetAction(orders::kActionWithdraw);
-        Send();
-        break;
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: FortsFormPresenter::OnCommand(id); break;
     }
 }
@@ -434,9 +436,12 @@ void FortsAddressPresenter::LoadFromOrder()
     if (MultiLeg()) {
         instruments.Clear();
         m_legCodes.clear();
-        if (const CEnumData* legs = s.Enumeration("FutMultiLeg"))
-            FillDictionary(instruments, *legs, m_legCodes, false, m_isin);
-        if (instruments.Selection() < 0 && instruments.Count() > 0) instruments.Select(0);
+        const CEnumData* legs = s.Enumeration("FutMultiLeg");
+        if (legs) FillDictionary(instruments, *legs, m_legCodes, false, m_isin);
+        // A multi-leg instrument that left the dictionary is no reason to take another.
+        const bool there = !legs || m_isin.empty() || legs->FindText(m_isin);
+        orders::SettleChoice(o, "ISIN", m_isin, there, orders::ShownChoice(o, "ISINFix", m_isin), instruments);
+        if (o.NothingChosen("ISIN")) m_isin.clear();
     } else {
         FillFortsInstruments(o, instruments, m_isin);
     }
@@ -595,22 +600,23 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
     orders::IOrderCombo& accounts = m_view.Combo(f::kClientAccount);
     accounts.Clear();
     const std::string client = o.NothingChosen("ClientCode") ? std::string() : o.GetParamValue("ClientCode");
+    bool there = true;
     if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
         std::lock_guard lock(rows->GetRowsLock());
         if (rows->GetHeader().FindColumn("member_account") >= 0) {
+            there = client.empty();
             for (int i = 0; i < rows->GetCount(); ++i) {
                 const CTRow& row = *rows->GetRow(i);
-                if (!row.GetMark()) continue;
                 const std::string account = Cell(row, "member_account");
+                if (account == client) there = true;
+                if (!row.GetMark()) continue;
                 const int index = accounts.AddItem(account, 0, row.GetKey());
                 if (account == client) accounts.Select(index);
             }
         }
     }
-    if (o.NothingChosen("ClientCode"))
-        accounts.Select(-1);
-    else if (accounts.Selection() < 0 && accounts.Count() > 0)
-        accounts.Select(0);
+    // An account that left the table is no reason to take another.
+    orders::SettleChoice(o, "ClientCode", client, there, client, accounts);
     std::string stored = o.GetParamValue("FutMoneyOper");
     const int code = stored.empty() ? 12 : AtoI(stored);
     orders::IOrderCombo& operation = m_view.Combo(f::kOperation);

@@ -62,8 +62,6 @@ protected:
     void FillAccounts();
     // The chosen account's "member_account" becomes the client code.
     void OnAccountChosen();
-    // A failed withdrawal keeps its action: these forms leave it at 4.
-    void WithdrawKeepingAction();
     std::string m_clientCode;
     std::string m_isin;
 };

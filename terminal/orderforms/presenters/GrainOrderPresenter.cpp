@@ -8,6 +8,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms {
@@ -73,12 +74,8 @@ void GrainOrderPresenter::OnCommand(int id)
     case gn::kPartner:
     case ids::kBuy:
     case ids::kSell: UpdateControls(); break;
-    case ids::kWithdraw: {
-        // A withdrawal that fails stays a withdrawal, so that it can be tried again.
-        Order()->SetAction(orders::kActionWithdraw);
-        Send();
-        break;
-    }
+    // A withdrawal that fails stays a withdrawal, so that it can be tried again.
+    case ids::kWithdraw: WithdrawKeepingRefused(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
 }
@@ -153,7 +150,8 @@ void GrainOrderPresenter::FillPartners(const std::string& current)
             if (code == current) combo.Select(index);
             m_partnerCodes.push_back(code);
         }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    // A partner the list no longer has is no reason to address another.
+    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
 void GrainOrderPresenter::FillElevators(const std::string& current)
@@ -167,7 +165,8 @@ void GrainOrderPresenter::FillElevators(const std::string& current)
             if (code == current) combo.Select(index);
             m_elevatorCodes.push_back(code);
         }
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    // An elevator the list no longer has is no reason to deliver at another.
+    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
 }
 
 std::string GrainOrderPresenter::Code(int id, const std::vector<std::string>& codes) const
@@ -207,7 +206,11 @@ void GrainOrderPresenter::OnInstrument()
     UpdateControls();
 }
 
-void GrainOrderPresenter::ShowLot() { m_view.SetText(gn::kLot, std::to_string(Order()->GetLotSize()) + W(" тонн")); }
+void GrainOrderPresenter::ShowLot()
+{
+    m_view.SetText(gn::kLot, rows::InstrumentFigure(m_view.Combo(ids::kSecurity),
+                                                    std::to_string(Order()->GetLotSize()) + W(" тонн")));
+}
 
 void GrainOrderPresenter::DeriveAgain()
 {
@@ -240,6 +243,9 @@ void GrainOrderPresenter::UpdateControls()
 {
     COrderData* order = Order();
     if (!order) return;
+    // The lot is the chosen instrument's (a refill puts back what was
+    // entered, which the lot is not).
+    ShowLot();
     PullRadios();
     const bool entry = order->GetAction() == orders::kActionEnter;
     m_view.Enable(ids::kClient, entry && m_view.Combo(ids::kClient).Count() > 1);
@@ -247,12 +253,15 @@ void GrainOrderPresenter::UpdateControls()
     m_view.Enable(ids::kFirmAccount, m_view.Combo(ids::kFirmAccount).Count() > 1);
     m_view.Enable(ids::kSecurity, m_view.Combo(ids::kSecurity).Count() > 1);
     const bool partnerOk = !m_view.IsEnabled(gn::kPartner) || m_view.Combo(gn::kPartner).Selection() >= 0;
+    // An order goes to a listed elevator: one that left the list is chosen again.
+    const orders::IOrderCombo& elevators = m_view.Combo(gn::kElevator);
+    const bool elevatorOk = elevators.Count() == 0 || elevators.Selection() >= 0;
     DefineNumber(gn::kLots, "Лотов", {});
     DefineNumber(gn::kPrice, "Цена", {std::max(0, order->GetDecimals()), false, 0});
     const bool numbersFit = NumbersFit();
     const bool ok = numbersFit && IsPositiveNumber(m_view.Text(gn::kLots)) &&
                     IsPositiveNumber(m_view.Text(gn::kPrice)) && m_view.Combo(ids::kFirmAccount).Selection() >= 0 &&
-                    m_view.Combo(ids::kSecurity).Selection() >= 0 && partnerOk;
+                    m_view.Combo(ids::kSecurity).Selection() >= 0 && partnerOk && elevatorOk;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
     const bool buy = m_direction != 1;

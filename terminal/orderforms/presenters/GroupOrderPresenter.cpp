@@ -208,7 +208,9 @@ void GroupOrderPresenter::FillPortfolios(const std::string& chosen)
         const int at = combo.AddItem(name, 0, name);
         if (name == chosen && combo.Selection() < 0) combo.Select(at);
     }
-    rows::SelectFirstIfNone(combo);
+    // A portfolio that is no longer there is no reason to take another: the
+    // order names a group, and another group's accounts would trade it.
+    if (chosen.empty()) rows::SelectFirstIfNone(combo);
 }
 
 void GroupOrderPresenter::FillStrategies()
@@ -221,6 +223,7 @@ void GroupOrderPresenter::FillStrategies()
         combo.AddItem(W("Нет стратегии"), -1);
         const std::string key = o.GetParamValue("SecurityKey"), chosen = rows::ChoiceOf(o, "Strategy");
         std::lock_guard lock(strategies->GetRowsLock());
+        const bool there = chosen.empty() || strategies->FindRow(chosen) != nullptr;
         for (int i = 0; i < strategies->GetCount(); ++i) {
             const CTRow& row = *strategies->GetRow(i);
             if (TrimRight(row.GetDisplayTextByName("seckey")) != TrimRight(key)) continue;
@@ -231,7 +234,7 @@ void GroupOrderPresenter::FillStrategies()
             if (row.GetKey() == chosen) combo.Select(at);
         }
         // A strategy that left the table is no reason to take another.
-        rows::SelectFirstUnlessGone(o, "Strategy", combo);
+        rows::SettleChoice(o, "Strategy", chosen, there, orders::ShownChoice(o, "StrategyFix", chosen), combo);
     }
     combo.Enable(combo.Count() > 0);
     StrategyChosen();
@@ -271,8 +274,9 @@ void GroupOrderPresenter::InstrumentChosen()
 void GroupOrderPresenter::ShowFigures()
 {
     const COrderData& o = *Order();
-    m_view.SetText(g::kLot, std::to_string(o.GetLotSize()));
-    if (m_repo) m_view.SetText(g::kBasePrice, o.GetBasePriceText());
+    orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
+    m_view.SetText(g::kLot, rows::InstrumentFigure(instruments, std::to_string(o.GetLotSize())));
+    if (m_repo) m_view.SetText(g::kBasePrice, rows::InstrumentFigure(instruments, o.GetBasePriceText()));
 }
 
 void GroupOrderPresenter::DeriveAgain()

@@ -63,6 +63,13 @@ std::optional<std::string> IndexOrderPresenter::SecurityCode(const std::string& 
     return TrimRight(rows::Raw(*row, "etc_seccode"));
 }
 
+std::vector<RowList> IndexOrderPresenter::RowLists() const
+{
+    std::vector<RowList> lists = OrderFormPresenter::RowLists();
+    std::erase_if(lists, [](const RowList& list) { return list.id == ids::kSecurity; });
+    return lists;
+}
+
 idx::CorrectionMode IndexOrderPresenter::Mode() const
 {
     return m_view.Combo(x::kCorrectionMode).Selection() == 1 ? idx::CorrectionMode::kClosest
@@ -320,7 +327,12 @@ void IndexOrderPresenter::RefreshFromMarket()
     orders::OrderServices& services = order->Services();
     CTRowSet* securities = services.ServerTable("SECURITIES");
     CTRowSet* positions = services.ServerTable("MEMBERSPOSITIONS");
-    if (!securities || !positions) return;
+    if (!securities || !positions) {
+        // Only the market's figures need both tables: the basket shows what
+        // it holds without them.
+        Show();
+        return;
+    }
     // The instruments' codes and their prices are read from one answer. An
     // instrument missing while the session's answer is still to be read may
     // be coming back: its row keeps its last prices.

@@ -90,6 +90,10 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 5; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    // The client and trade-account lists: the instrument list only picks
+    // what "+ добавить" adds to the basket, which is the order; its entry
+    // is no row the order is sent on.
+    std::vector<RowList> RowLists() const override;
 
     // A step of the correction's up-down control (tenths of a percent).
     void OnSpinStep(int delta);

@@ -3,6 +3,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/orderforms/presenters/NegotiatedDealPresenters.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/tables/CTRow.h"
@@ -194,7 +195,7 @@ void NegotiatedDealPresenter::OnInstrument()
     ConfirmationBecomesChange();
     orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     orders::OnSecuritySelected(o, securities);
-    m_view.SetText(d::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(d::kLot, rows::InstrumentFigure(securities, std::to_string(o.GetLotSize())));
     const int priceDecimals = std::max(0, o.GetDecimals() + o.GetPriceStepExponent());
     m_controls.SetNumberRule(ids::kPrice, 9, priceDecimals, false);
     const bool rateByStep = AtoI(o.Services().SessionParameter("RepoRateType")) == 3;

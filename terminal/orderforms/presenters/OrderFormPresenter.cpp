@@ -100,21 +100,11 @@ void OrderFormPresenter::OnKindChanged()
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
 }
 
-OrderFormPresenter::Acting::Acting(OrderFormPresenter& owner) : m_owner(owner) { ++m_owner.m_acting; }
-
-OrderFormPresenter::Acting::~Acting()
-{
-    if (--m_owner.m_acting == 0 && std::exchange(m_owner.m_refillDue, false)) m_owner.RefillLists();
-}
-
 SendResult OrderFormPresenter::SendSaved()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     order->SetChosenRows(ChosenRows());
-    // The confirmation's loop may bring a reload of the reference tables:
-    // the lists are refilled once the send is done with the order.
-    Acting acting(*this);
     return orders::SendOrder(*order, m_host.SendServices(), true);
 }
 
@@ -122,7 +112,6 @@ SendResult OrderFormPresenter::Send()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
-    Acting acting(*this);
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
@@ -140,14 +129,34 @@ SendResult OrderFormPresenter::Withdraw()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
-    // A refill that came meanwhile shows the order once its action is back.
-    Acting acting(*this);
     int before = order->GetAction();
     order->SetAction(orders::kActionWithdraw);
     if (order->HasValidatedMark()) order->SetConfirmMark(true);
     SendResult result = Send();
     // Send saves the form, which keeps the action the order holds.
     if (result != SendResult::Sent && Order()) Order()->SetAction(before);
+    return result;
+}
+
+SendResult OrderFormPresenter::WithdrawKeepingRefused()
+{
+    COrderData* order = Order();
+    if (!order) return SendResult::Failed;
+    const int before = order->GetAction();
+    order->SetAction(orders::kActionWithdraw);
+    const SendResult result = Send();
+    if (result == SendResult::Sent || !Order()) return result;
+    if (result == SendResult::Cancelled) {
+        // The question was cancelled: nothing was sent, and the order is
+        // what the form shows, with buttons that do what they say.
+        Order()->SetAction(before);
+        return result;
+    }
+    // A withdrawal that could not go out stays one, and the form says so at
+    // once: the action list reads "Снятие" and the default button "СНЯТЬ".
+    orders::FillActionCombo(*Order(), m_view.Combo(ids::kAction));
+    OnActionChanged();
+    UpdateControls();
     return result;
 }
 
@@ -188,12 +197,40 @@ std::vector<orders::ChosenRowRef> OrderFormPresenter::ChosenRows() const
 
 void OrderFormPresenter::OnUserCommand(int id)
 {
-    Acting acting(*this);
+    // The command acts on the lists of the newest reference load: a refill
+    // that waits runs first. A send button that a choice gone since holds
+    // off does nothing; the form names why.
+    if (id != static_cast<int>(ids::kCancelCommand) && BringToNewestLoad(id)) {
+        const std::vector<int> buttons = SendButtons();
+        if (std::find(buttons.begin(), buttons.end(), id) != buttons.end() && !m_view.IsEnabled(id)) return;
+    }
     const bool gone = !m_gone.empty();
     OnCommand(id);
     if (!gone) return;
     ForgetChosenAgain();
     m_guard.Apply();
+}
+
+bool OrderFormPresenter::BringToNewestLoad(int id)
+{
+    COrderData* order = Order();
+    if (!order) return false;
+    // The kind or action the trader chose, which a refill shows again as the
+    // order holds it; a list's entry chosen is held by its key by the refill.
+    std::optional<int> chosen;
+    if (id == ids::kKind || id == ids::kAction) {
+        const orders::IOrderCombo& combo = m_view.Combo(id);
+        if (const int sel = combo.Selection(); sel >= 0 && sel < combo.Count()) chosen = combo.ItemData(sel);
+    }
+    const unsigned refills = m_refills;
+    order->Services().RefillBeforeCommand();
+    if (m_refills == refills) return false;
+    if (chosen) {
+        orders::IOrderCombo& combo = m_view.Combo(id);
+        for (int i = 0; i < combo.Count(); ++i)
+            if (combo.ItemData(i) == *chosen) combo.Select(i);
+    }
+    return true;
 }
 
 namespace {
@@ -213,10 +250,7 @@ void OrderFormPresenter::RefillLists()
 {
     // A form whose lists hold codes, not rows, has nothing to refill.
     if (!Order() || RowLists().empty()) return;
-    if (m_acting > 0) {
-        m_refillDue = true;
-        return;
-    }
+    ++m_refills;
     COrderData& order = *Order();
     // The lists are refilled from one answer: no reload clears the tables
     // while they are read.
@@ -231,11 +265,13 @@ void OrderFormPresenter::RefillLists()
     for (const RowList& list : lists) {
         listIds.push_back(list.id);
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
-        if (const GoneChoice* gone = FindGone(list.id)) {
+        // An entry the trader has just chosen in a list whose choice was gone
+        // (the refill runs before that choice acts) is the choice held.
+        const std::string key = orders::ChosenKey(combo);
+        if (const GoneChoice* gone = FindGone(list.id); gone && key.empty()) {
             m_held.push_back({*gone, true, true});
             continue;
         }
-        const std::string key = orders::ChosenKey(combo);
         if (key.empty()) continue;
         m_held.push_back(
             {{list, key, combo.ItemText(combo.Selection())}, combo.IsShown(), !RowThere(order, list, key)});
@@ -266,7 +302,8 @@ void OrderFormPresenter::RefillLists()
             combo.Select(-1);
             m_gone.push_back(h.choice);
             const std::string& param = h.choice.list.param;
-            if (!param.empty() && !order.NothingChosen(param)) order.SetNothingChosen(param, h.choice.shown);
+            if (!param.empty() && !order.NothingChosen(param))
+                order.SetNothingChosen(param, h.choice.shown, h.choice.key);
         }
     }
     m_held.clear();
@@ -276,7 +313,9 @@ void OrderFormPresenter::RefillLists()
     // pieces) follows the figures reloaded, from the values put back.
     if (!FindGone(ids::kSecurity)) DeriveAgain();
     UpdateControls();
-    m_guard.Apply();
+    // A choice the order held whose list held none (the fill found its row
+    // gone) is named too.
+    TakeGoneFromOrder();
 }
 
 void OrderFormPresenter::RunTypedAgain(const std::map<int, std::function<void()>>& byEdit,
@@ -293,7 +332,7 @@ void OrderFormPresenter::ForgetGoneChoices()
     if (!order) return;
     for (const Held& h : m_held)
         if (h.gone && h.shown && !h.choice.list.param.empty())
-            order->SetNothingChosen(h.choice.list.param, h.choice.shown);
+            order->SetNothingChosen(h.choice.list.param, h.choice.shown, h.choice.key);
 }
 
 void OrderFormPresenter::TakeGoneFromOrder()
@@ -304,7 +343,8 @@ void OrderFormPresenter::TakeGoneFromOrder()
         if (list.param.empty() || FindGone(list.id)) continue;
         const std::string* shown = order->GoneEntry(list.param);
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
-        if (shown && combo.IsShown() && combo.Selection() < 0) m_gone.push_back({list, {}, *shown});
+        if (shown && combo.IsShown() && combo.Selection() < 0)
+            m_gone.push_back({list, order->GoneKey(list.param), *shown});
     }
     m_guard.Apply();
 }

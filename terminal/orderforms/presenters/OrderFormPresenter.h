@@ -174,17 +174,19 @@ public:
     orders::COrderData* PrepareTestOrders();
     // A control's click or selection, or a command.
     virtual void OnCommand(int id);
-    // The user's click or choice in a control: OnCommand, and a list chosen
-    // again after its choice was gone lets the send buttons follow the form
-    // once more.
+    // The user's click or choice in a control: the form is brought to the
+    // newest reference load first (a refill that waits runs now), then
+    // OnCommand; and a list chosen again after its choice was gone lets the
+    // send buttons follow the form once more.
     void OnUserCommand(int id);
     // The reference tables were reloaded: the form refills its lists and
     // keeps each choice by its key; everything else entered stays as it
     // was, valid or not. A choice whose key is gone becomes "nothing chosen"
     // in the order too, is named on the form's problem line, and the send
-    // buttons stay disabled until the user chooses again. A form in the
-    // middle of a user's action (a send, its confirmation open) refills once
-    // that action is done whole: until then the order is the send's.
+    // buttons stay disabled until the user chooses again. When a refill runs
+    // is the program's to decide, once for every form: never while the
+    // trader acts (a send and its confirmation among it), and before a
+    // command of the trader's on the form acts.
     void RefillLists();
     // What keeps the send buttons disabled after a refill; empty: nothing.
     std::string GoneChoicesText() const;
@@ -205,6 +207,11 @@ public:
 
     orders::SendResult Send();
     orders::SendResult Withdraw();
+    // "&СНЯТЬ" in the forms whose withdrawal that could not go out stays one
+    // (their Parts keep no restore): a question the trader cancelled still
+    // leaves the order's action as it was, and the form as it shows it; a
+    // withdrawal refused keeps the action, and the form shows it.
+    orders::SendResult WithdrawKeepingRefused();
     // The order as entered, copied into the pocket.
     bool Pocket();
 
@@ -315,6 +322,10 @@ private:
         std::string shown;
     };
     const GoneChoice* FindGone(int id) const;
+    // Runs the refill of a reload the form has not been refilled from before
+    // the command `id` acts, the kind or action the trader chose chosen
+    // again; true when a refill ran.
+    bool BringToNewestLoad(int id);
     // Drops the gone choices whose lists hold a choice again; the order
     // then holds that choice, not "nothing chosen".
     void ForgetChosenAgain();
@@ -333,23 +344,8 @@ private:
     std::vector<GoneChoice> m_gone;
     std::vector<Held> m_held;
     bool m_refilling = false;
-    // A user's action on the form is on (a send among them, its confirmation
-    // perhaps open), and a refill came meanwhile: it waits until the
-    // outermost action is done whole (a failed withdrawal has put the order's
-    // action back), so that it shows the order as the form will go on.
-    class Acting {
-    public:
-        explicit Acting(OrderFormPresenter& owner);
-        ~Acting();
-        Acting(const Acting&) = delete;
-        Acting& operator=(const Acting&) = delete;
-
-    private:
-        OrderFormPresenter& m_owner;
-    };
-    int m_acting = 0;
-    bool m_refillDue = false;
-    int m_typed = 0;  // the edit of quantity, price or sum typed last; 0: none
+    unsigned m_refills = 0;  // the refills the form has had
+    int m_typed = 0;         // the edit of quantity, price or sum typed last; 0: none
 
 protected:
     IOrderFormView& m_view;

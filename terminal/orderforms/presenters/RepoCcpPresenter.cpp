@@ -4,6 +4,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormFields.h"
+#include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 
 namespace kestra::orderforms {
@@ -189,8 +190,9 @@ void RepoCcpPresenter::OnInstrument()
 void RepoCcpPresenter::ShowFigures()
 {
     const COrderData& o = *Order();
-    m_view.SetText(r::kLot, std::to_string(o.GetLotSize()));
-    m_view.SetText(r::kBasePrice, o.GetBasePriceText());
+    orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
+    m_view.SetText(r::kLot, rows::InstrumentFigure(instruments, std::to_string(o.GetLotSize())));
+    m_view.SetText(r::kBasePrice, rows::InstrumentFigure(instruments, o.GetBasePriceText()));
 }
 
 void RepoCcpPresenter::DeriveAgain()

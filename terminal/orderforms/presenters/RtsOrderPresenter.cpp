@@ -143,7 +143,8 @@ void RtsOrderPresenter::FillInstruments()
     // column's fixed-width form ("123" is "0000000123").
     std::string key = m_issueId;
     const int idColumn = set->GetHeader().FindColumn("issueid");
-    if (idColumn >= 0) set->GetHeader().GetColumn(idColumn)->FormatValue(key, true, 0);
+    if (idColumn >= 0 && !key.empty()) set->GetHeader().GetColumn(idColumn)->FormatValue(key, true, 0);
+    const bool there = key.empty() || set->FindRow(key) != nullptr;
     int match = -1;
     for (int i = 0; i < set->GetCount(); ++i) {
         const CTRow& row = *set->GetRow(i);
@@ -159,7 +160,8 @@ void RtsOrderPresenter::FillInstruments()
     }
     combo.Select(match);
     // An instrument that left the table is no reason to take another.
-    rows::SelectFirstUnlessGone(*Order(), "IssueId", combo);
+    rows::SettleChoice(*Order(), "IssueId", key, there, orders::ShownChoice(*Order(), "IssueName", m_issueId), combo);
+    if (Order()->NothingChosen("IssueId")) m_issueId.clear();
 }
 
 void RtsOrderPresenter::FillClients()
@@ -170,6 +172,8 @@ void RtsOrderPresenter::FillClients()
     if (!set) return;
     std::lock_guard lock(set->GetRowsLock());
     std::vector<bool> duplicate(static_cast<std::size_t>(set->GetCount()), false);
+    const bool there =
+        orders::FindKeyedRow(set, "extid", m_extId) != nullptr || m_extId.empty() || !rows::HasColumn(*set, "extid");
     int match = -1;
     for (int i = 0; i < set->GetCount(); ++i) {
         const CTRow& row = *set->GetRow(i);
@@ -182,7 +186,19 @@ void RtsOrderPresenter::FillClients()
             if (rows::Raw(*set->GetRow(j), "extid") == extId) duplicate[static_cast<std::size_t>(j)] = true;
     }
     combo.Select(match);
-    rows::SelectFirstUnlessGone(*Order(), "ExtId", combo);
+    COrderData& o = *Order();
+    if (o.Services().UserRole() == "FIRMA") {
+        // A firm's staff member types the client: the hidden list only
+        // decides whose settlement accounts are listed.
+        if (o.NothingChosen("ExtId"))
+            combo.Select(-1);
+        else
+            rows::SelectFirstIfNone(combo);
+    } else {
+        // A client who left the table is no reason to take another.
+        rows::SettleChoice(o, "ExtId", m_extId, there, m_extId, combo);
+        if (o.NothingChosen("ExtId")) m_extId.clear();
+    }
 }
 
 void RtsOrderPresenter::OnInstrument()
@@ -190,7 +206,16 @@ void RtsOrderPresenter::OnInstrument()
     COrderData& o = *Order();
     orders::IOrderCombo& combo = m_view.Combo(ids::kSecurity);
     const int sel = combo.Selection();
-    if (sel < 0) return;
+    if (sel < 0) {
+        // No instrument chosen (one that left among them): none of an
+        // instrument's figures are shown, another's least of all.
+        m_curr.clear();
+        m_currPrice.clear();
+        m_depo.clear();
+        for (int id : {ids::rts::kCurrency, ids::rts::kCurrencyPrice, ids::rts::kDepository})
+            m_view.SetText(id, "");
+        return;
+    }
     if (combo.ItemKey(sel).empty()) {
         m_issueId.clear();
         m_curr.clear();
@@ -247,6 +272,7 @@ void RtsOrderPresenter::OnClient()
         m_accountTexts.clear();
     }
     if (clients.Selection() < 0 || !set) return;
+    bool settlThere = m_settlPair.empty();
     {
         std::lock_guard lock(set->GetRowsLock());
         const CTRow* client = rows::Chosen(clients, set, "extid");
@@ -261,6 +287,7 @@ void RtsOrderPresenter::OnClient()
         int match = -1;
         for (int i = 0; i < set->GetCount(); ++i) {
             const CTRow& row = *set->GetRow(i);
+            if (rows::Raw(row, "firmaccount") == m_settlPair) settlThere = true;
             if (!row.GetMark() || rows::Raw(row, "extid") != m_extId) continue;
             if (!m_issueId.empty() && (rows::Raw(row, "curr") != m_curr || rows::Raw(row, "depo") != m_depo)) continue;
             const std::string account = rows::Raw(row, "firmaccount");
@@ -270,7 +297,9 @@ void RtsOrderPresenter::OnClient()
         }
         accounts.Select(match);
     }
-    rows::SelectFirstUnlessGone(o, "SettlPair", accounts);
+    // An account that left the table is no reason to take another.
+    rows::SettleChoice(o, "SettlPair", m_settlPair, settlThere, m_settlPair, accounts);
+    if (o.NothingChosen("SettlPair")) m_settlPair.clear();
     OnSettlementAccount();
     accounts.Enable(accounts.Count() >= 2 && o.GetAction() == orders::kActionEnter);
     UpdateControls();
@@ -356,6 +385,11 @@ void RtsOrderPresenter::UpdateControls()
     COrderData* order = Order();
     if (!order) return;
     const bool entry = order->GetAction() == orders::kActionEnter;
+    // The chosen instrument's figures, none while none is chosen (a refill
+    // puts back what was entered, which these are not).
+    m_view.SetText(ids::rts::kCurrency, m_curr);
+    m_view.SetText(ids::rts::kCurrencyPrice, m_currPrice);
+    m_view.SetText(ids::rts::kDepository, m_depo);
     orders::IOrderCombo& securities = m_view.Combo(ids::kSecurity);
     orders::IOrderCombo& clients = m_view.Combo(ids::kClient);
     securities.Enable(securities.Count() >= 2 && entry);

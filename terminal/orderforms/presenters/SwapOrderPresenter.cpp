@@ -88,7 +88,7 @@ void SwapOrderPresenter::FillPartners()
     combo.Enable(true);
     // Clients and sub-brokers deal only with their own firm.
     const bool own = deal::OwnFirmOnly(o.Services());
-    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true);
+    m_partners.Fill(o, combo, own ? deal::OwnFirmCode(o.Services()) : o.GetParamValue("Partner"), true, own);
 }
 
 void SwapOrderPresenter::LoadFromOrder()
@@ -172,7 +172,7 @@ void SwapOrderPresenter::OnInstrument()
 SwapOrderPresenter::MarketRow SwapOrderPresenter::ShowFigures()
 {
     const COrderData& o = *Order();
-    m_view.SetText(sw::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(sw::kLot, rows::InstrumentFigure(m_view.Combo(ids::kSecurity), std::to_string(o.GetLotSize())));
     orders::OrderServices& services = o.Services();
     const CTRowSet* securities = services.ReferenceSet("securities");
     std::string key, code;

@@ -75,11 +75,13 @@ void AccountTransferPresenter::LoadFromOrder()
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(tr::kCredit));
     // An account that left the table is no reason to take another.
-    if (!o.NothingChosen("FirmAccount")) SelectStartingWith(ids::kFirmAccount, debit);
-    if (o.NothingChosen("CPAccount"))
-        m_view.Combo(tr::kCredit).Select(-1);
-    else
-        SelectStartingWith(tr::kCredit, credit);
+    if (!o.NothingChosen("FirmAccount") && !SelectStartingWith(ids::kFirmAccount, debit) && !debit.empty()) {
+        o.SetNothingChosen("FirmAccount", debit);
+        m_view.Combo(ids::kFirmAccount).Select(-1);
+    }
+    if (!o.NothingChosen("CPAccount") && !SelectStartingWith(tr::kCredit, credit) && !credit.empty())
+        o.SetNothingChosen("CPAccount", credit);
+    if (o.NothingChosen("CPAccount")) m_view.Combo(tr::kCredit).Select(-1);
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     OnInstrument();
@@ -102,19 +104,20 @@ std::string AccountTransferPresenter::AccountColumn(int list, std::string_view c
     return row ? rows::Raw(*row, column) : std::string();
 }
 
-void AccountTransferPresenter::SelectStartingWith(int list, const std::string& prefix)
+bool AccountTransferPresenter::SelectStartingWith(int list, const std::string& prefix)
 {
     orders::IOrderCombo& combo = m_view.Combo(list);
     const CTRowSet* accounts = Order()->Services().ReferenceSet("accounts");
-    if (!accounts) return;
+    if (!accounts) return true;
     std::lock_guard lock(accounts->GetRowsLock());
     for (int i = 0; i < combo.Count(); ++i) {
         const CTRow* row = orders::FindKeyedRow(accounts, "firmaccount", combo.ItemKey(i));
         if (row && rows::Raw(*row, "firmaccount").starts_with(prefix)) {
             combo.Select(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 std::string AccountTransferPresenter::PairFrom(int changed, int other)
@@ -154,7 +157,7 @@ void AccountTransferPresenter::OnInstrument()
 {
     COrderData& o = *Order();
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
-    m_view.SetText(tr::kLot, std::to_string(o.GetLotSize()));
+    m_view.SetText(tr::kLot, rows::InstrumentFigure(m_view.Combo(ids::kSecurity), std::to_string(o.GetLotSize())));
     const std::string key = o.GetParamValue("SecurityKey");
     // Roubles and kopecks move between any two accounts; anything else, as
     // the trader chooses it, between the two of a pair. The trader may clear

@@ -55,8 +55,9 @@ public:
 private:
     // The "accounts" row's column of a list's chosen account; empty when none.
     std::string AccountColumn(int list, std::string_view column) const;
-    // Selects the first account of the list that begins with `prefix`.
-    void SelectStartingWith(int list, const std::string& prefix);
+    // Selects the first account of the list that begins with `prefix`; false
+    // when none does.
+    bool SelectStartingWith(int list, const std::string& prefix);
     // Steps 1 and 2 of an account change; returns the position code taken.
     std::string PairFrom(int changed, int other);
     void OnAccount(int changed);

@@ -6,6 +6,7 @@
 #include "platform/ui/GridRules.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/testing/FakeGridSource.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -303,8 +304,8 @@ struct ShownGrid {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
         Settle();
     }
-    // Lets what was posted, paints among it, go by.
-    static void Settle() { QTest::qWait(50); }
+    // Handles what was posted and what that posts in turn, paints among it.
+    static void Settle() { test::Drain(); }
     QRect CellRect(int row, int column) const { return view.visualRect(model.index(row, column)); }
 };
 

@@ -22,4 +22,14 @@ bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds
 
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Handles what is queued now and what handling it queues in turn (the
+// repaint a notice asks for, the layout a resize brings), waiting for no time.
+inline void Drain()
+{
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace kestra::ui::test

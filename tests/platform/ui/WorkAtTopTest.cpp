@@ -14,8 +14,13 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -124,10 +129,10 @@ struct WorkAtTop : ::testing::Test {
         window.show();
         ASSERT_FALSE(TraderActing());
     }
-    // Work that notes its name when it runs, and whether it had waited.
+    // Work that notes its name when it runs.
     std::function<void()> Note(std::string name)
     {
-        return [this, name] { ran.push_back(name + (RunningWaitedWork() ? " (waited)" : "")); };
+        return [this, name] { ran.push_back(name); };
     }
     QWidget window;
     QObject owner;
@@ -153,7 +158,7 @@ TEST_F(WorkAtTop, WaitsWhileTheTraderActsAndRunsOnceBackAtTheTop)
         });
         EXPECT_TRUE(wasActing) << acting.what;
         EXPECT_TRUE(test::WaitFor([&] { return !ran.empty(); })) << acting.what << ": the work never ran";
-        EXPECT_EQ(ran, std::vector<std::string>{"viewer (waited)"}) << acting.what;
+        EXPECT_EQ(ran, std::vector<std::string>{"viewer"}) << acting.what;
         EXPECT_FALSE(TraderActing()) << acting.what;
     }
 }
@@ -168,7 +173,7 @@ TEST_F(WorkAtTop, WhatWaitsRunsInTheOrderItCameAndBeforeWorkThatCameLater)
     // Back at the top with work still waiting: what comes now goes after it.
     RunAtTop(&owner, Note("third"));
     EXPECT_TRUE(test::WaitFor([&] { return ran.size() == 3; }));
-    EXPECT_EQ(ran, (std::vector<std::string>{"first (waited)", "second (waited)", "third (waited)"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
     ran.clear();
     RunAtTop(&owner, Note("fourth"));
     EXPECT_EQ(ran, std::vector<std::string>{"fourth"});
@@ -185,7 +190,7 @@ TEST_F(WorkAtTop, WorkThatComesWhileWaitedWorkRunsRunsAfterIt)
         });
     });
     EXPECT_TRUE(test::WaitFor([&] { return ran.size() == 3; }));
-    EXPECT_EQ(ran, (std::vector<std::string>{"refill", "refill done", "viewer (waited)"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"refill", "refill done", "viewer"}));
 }
 
 TEST_F(WorkAtTop, WorkWhoseOwnerIsGoneIsDropped)
@@ -199,7 +204,94 @@ TEST_F(WorkAtTop, WorkWhoseOwnerIsGoneIsDropped)
     form.reset();
     EXPECT_TRUE(test::WaitFor([&] { return !ran.empty(); }));
     HandleEventsFor(100ms);
-    EXPECT_EQ(ran, std::vector<std::string>{"viewer (waited)"});
+    EXPECT_EQ(ran, std::vector<std::string>{"viewer"});
+}
+
+// Windows an event opens or brings forward while the trader types in a
+// window of his: each comes up behind it, his field keeps the focus all the
+// while and his keys; the windows can be used once the event's work is done.
+struct EventWindows : ::testing::Test {
+    void SetUp() override
+    {
+        main.setCentralWidget(area);
+        main.resize(600, 400);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        older = Open("older");
+        traders = Open("trader's");
+        area->setActiveSubWindow(traders);
+        Edit(traders)->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), Edit(traders));
+        Edit(traders)->installEventFilter(&focusLost);
+    }
+    // A child window with a field, shown as the program opens its windows.
+    QMdiSubWindow* Open(const char* name)
+    {
+        auto* edit = new QLineEdit;
+        QMdiSubWindow* w = area->addSubWindow(edit);
+        w->setWindowTitle(QString::fromUtf8(name));
+        w->show();
+        area->setActiveSubWindow(w);
+        return w;
+    }
+    static QLineEdit* Edit(QMdiSubWindow* w) { return qobject_cast<QLineEdit*>(w->widget()); }
+    std::vector<std::string> Stack() const
+    {
+        std::vector<std::string> out;
+        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+            out.push_back(w->windowTitle().toStdString());
+        return out;
+    }
+    // Counts the focus leaving the trader's field.
+    struct FocusLost : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusOut) ++count;
+            return false;
+        }
+    } focusLost;
+
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+    QMdiSubWindow* older = nullptr;
+    QMdiSubWindow* traders = nullptr;
+};
+
+TEST_F(EventWindows, ComeUpBehindTheTradersWindowWhichKeepsHisKeys)
+{
+    QTest::keyClicks(QApplication::focusWidget(), "51");
+    {
+        BehindTheTradersWindow behind(area);
+        Open("viewer");
+        older->raise();
+        area->setActiveSubWindow(older);
+        Open("journal");
+    }
+    QTest::keyClicks(QApplication::focusWidget(), ".00");
+    EXPECT_EQ(Edit(traders)->text(), "51.00");
+    EXPECT_EQ(focusLost.count, 0) << "the trader's field lost the focus for a moment";
+    EXPECT_EQ(area->currentSubWindow(), traders);
+    EXPECT_EQ(Stack(), (std::vector<std::string>{"viewer", "older", "journal", "trader's"}));
+    for (QMdiSubWindow* w : area->subWindowList())
+        EXPECT_TRUE(w->isEnabled()) << w->windowTitle().toStdString();
+    // Only the trader's click makes one of them active.
+    area->setActiveSubWindow(older);
+    EXPECT_EQ(area->currentSubWindow(), older);
+}
+
+TEST_F(EventWindows, OpenAsTheyWouldWhenTheTraderHasNoWindowOpen)
+{
+    older->close();
+    traders->close();
+    ASSERT_TRUE(test::WaitFor([&] { return area->subWindowList().isEmpty(); }));
+    QMdiSubWindow* viewer = nullptr;
+    {
+        BehindTheTradersWindow behind(area);
+        viewer = Open("viewer");
+    }
+    EXPECT_EQ(area->currentSubWindow(), viewer);
 }
 
 }  // namespace

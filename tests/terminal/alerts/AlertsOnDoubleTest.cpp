@@ -193,7 +193,6 @@ TEST_F(EveryRowOnDouble, EachRowNotifiesOnceWhileItKeepsMatching)
 {
     ASSERT_TRUE(ui::test::WaitFor(
         [&] { return kestra::test::LoggedInAndReady(*app) && alerts->Engine().GetAllRules().size() == 1; }, kWait));
-    const int id = alerts->Engine().GetAllRules()[0].id;
     // Every instrument trades, in polls of their own, three times over.
     const auto count =
         static_cast<int>(group->WithMarket([](kestra::testing::Market& m) { return m.InstrumentCount(); }));
@@ -202,9 +201,14 @@ TEST_F(EveryRowOnDouble, EachRowNotifiesOnceWhileItKeepsMatching)
         MovePrice(14000 + step);  // arrives after the step's trades
     }
     const std::size_t rows = group->WithMarket([](kestra::testing::Market& m) { return m.InstrumentCount(); });
-    ASSERT_TRUE(ui::test::WaitFor([&] { return alerts->Engine().MatchedKeys(id).size() == rows; }, kWait))
-        << alerts->Engine().MatchedKeys(id).size() << " of " << rows;
-    ui::test::WaitFor([] { return false; }, 300ms);  // notices of the last merges reach the panel
+    // Each row's notice reaches the panel, and its line the journal. Every
+    // merge of the steps came before the last price, so whatever they posted
+    // is queued by now: a row that notified twice shows after the drain.
+    ASSERT_TRUE(ui::test::WaitFor(
+        [&] { return Panel().Unread().size() >= rows && JournalLines(W("[Цена] > \"0\"")) >= static_cast<int>(rows); },
+        kWait))
+        << Panel().Unread().size() << " notices of " << rows << " rows";
+    ui::test::Drain();
     EXPECT_EQ(Panel().Unread().size(), rows);
     EXPECT_EQ(JournalLines(W("[Цена] > \"0\"")), static_cast<int>(rows));
 }

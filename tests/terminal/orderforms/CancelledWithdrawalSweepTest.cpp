@@ -1,16 +1,16 @@
-// Every form with the common withdrawal, opened by F4 on an active order of
+// Every form with a withdrawal button, opened by F4 on an active order of
 // the demo client in the terminal as main puts it together: "&СНЯТЬ" asks
-// its question, the trading double is reconnected while it is open (the
-// reference reload's notice comes inside the question), and the question is
-// cancelled with Esc. The refill that comes once the question is done leaves
-// the form as the change it was: the action it shows, "ВВОД" and "&СНЯТЬ"
-// with their captions, and what is shown. "&СНЯТЬ" then withdraws the order
-// and "ВВОД" changes it, and nothing else ever reaches the double. And an
-// RTS order's change, whose row gives every value, goes out as it opens.
+// its question, and the question is cancelled with Esc, with the trading
+// double reconnected while it is open (the reference reload's notice comes
+// inside the question), after it (the notice comes after the Esc), or not
+// at all. The form is left as the change it was, the refill after a reload
+// too: the action it shows, "ВВОД" and "&СНЯТЬ" with their captions, and
+// what is shown. "&СНЯТЬ" then withdraws the order and "ВВОД" changes it,
+// and nothing else ever reaches the double. And an RTS order's change,
+// whose row gives every value, goes out as it opens.
 #include <QAbstractButton>
 #include <QApplication>
 
-#include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -20,6 +20,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/tables/CTableData.h"
+#include "testing/trading/MarketData.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
 namespace kestra::orderforms::reloads {
@@ -36,6 +37,11 @@ struct ActiveOrder {
     int kind;
     const char* withdrawal;
     const char* change;
+    // A transaction whose withdrawal and change share a name tells them by
+    // this field's value.
+    const char* field = nullptr;
+    const char* withdrawalValue = nullptr;
+    const char* changeValue = nullptr;
 };
 
 const ActiveOrder kRtsOrder = {"RTS",
@@ -64,15 +70,43 @@ const ActiveOrder kOrders[] = {
     kRtsOrder,
     {"derivatives", "FO_SHORDERS", "ETC_ORDERNO", "700041^101000^O^B^FOBR^KDRZ4^150^2^L01-00000F00^MC0000100000",
      "700041", 44, "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+    {"FORTS", "FUTORDER", "ID_ORD", "500001^100000^O^KDZ4^D01^B^1500^1^1^^", "500001", 34, "WD_ORDER_BY_NUMBER",
+     "CHANGE_ORDER"},
+    {"FORTS option exercise", "FUTEXPORDER", "ID_ORD", "500005^100000^O^KDZ4^D01^1^", "500005", 35,
+     "OPT_CHANGE_EXPIRATION", "OPT_CHANGE_EXPIRATION", "Operation", "11", "12"},
+    {"FORTS stop", "FUTSTOPORDERS", "ID_ORD", "500002^100000^O^KDZ4^D01^B^L^1490^1500^1^20991231^", "500002", 36,
+     "WD_STOP_ORDER", "CHANGE_STOP_ORDER"},
+    {"FORTS addressed", "FUTSENTADDRORDER", "ID_ORD", "500003^100000^O^KDZ4^D01^B^1500^1^F0001^", "500003", 37,
+     "WD_ORDER_BY_NUMBER", "CHANGE_ORDER"},
+    {"FORTS multi-leg", "FUTSENTMULTILEGORDERS", "ID_ORD", "500004^100000^O^KDRP^D01^B^1500^5^1^F0001^", "500004", 38,
+     "WD_ORDER_BY_NUMBER", "CHANGE_MULTILEG_ORDER"},
 };
+
+// When the reference tables are reloaded around the cancelled question.
+enum class Reload { InTheQuestion, AfterTheQuestion, None };
+
+// The orders of the options' exercise: a table the demo market has not.
+testing::TableDef ExerciseOrders()
+{
+    testing::TableDef table;
+    table.name = "FUTEXPORDER";
+    table.description = FromUtf8("Заявки на исполнение опционов ФОРТС");
+    for (const char* column : {"ID_ORD^Номер^12^1^1^T", "MOMENT^Время^6^5^0^T", "STATUS^Состояние^1^OrderStatus^0^T",
+                               "ISIN^Инструмент^25^0^0^T", "KOD^Торговый счет^3^0^0^T",
+                               "AMOUNT^Кол-во контрактов^10^1^0^T", "COMMENT^Примечание^20^0^0^T"})
+        table.columns.push_back(testing::ParseColumnDef(FromUtf8(column)));
+    return table;
+}
 
 // A firm's staff member, to whom every family's forms are open; after the
 // cancelled withdrawal the trader presses "ВВОД" or "&СНЯТЬ".
-struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInterface<std::tuple<ActiveOrder, int>> {
+struct CancelledWithdrawal : ReferenceReloadsOnDouble,
+                             ::testing::WithParamInterface<std::tuple<ActiveOrder, int, Reload>> {
     bool Firm() const override { return true; }
     void EditMarket(testing::MarketData& market) override
     {
         ReferenceReloadsOnDouble::EditMarket(market);
+        if (std::string(Active().table) == "FUTEXPORDER") market.tables.push_back(ExerciseOrders());
         if (!Active().row) return;
         for (auto& table : market.tables)
             if (table.name == Active().table) table.rows.push_back(FromUtf8(Active().row));
@@ -86,6 +120,7 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
     }
     static const ActiveOrder& Active() { return std::get<0>(GetParam()); }
     static int Button() { return std::get<1>(GetParam()); }
+    static Reload Reloaded() { return std::get<2>(GetParam()); }
     shell::CMainFrame* Frame() { return app->GetMainFrame(); }
     COrderFrame* Window() { return window->Window(); }
     OrderFormWidget* Form()
@@ -136,14 +171,6 @@ struct CancelledWithdrawal : ReferenceReloadsOnDouble, ::testing::WithParamInter
         EXPECT_EQ(Window()->Order()->GetKind(), o.kind);
         EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
         return form;
-    }
-    // The entries of each of the form's lists, by the list's number.
-    static std::map<int, std::vector<std::string>> Entries(OrderFormWidget& form)
-    {
-        std::map<int, std::vector<std::string>> entries;
-        for (auto [id, combo] : NumberedControls<QComboBox>(form))
-            entries[id] = Texts(combo);
-        return entries;
     }
     // The form's mode: the action it shows, the caption of each of its
     // buttons, and the controls it shows.
@@ -224,21 +251,24 @@ TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
     ASSERT_TRUE(form->Control<QAbstractButton>(ids::kSend)->isEnabled()) << ProblemLine(*form);
     const std::size_t mark = ReceivedCount(*group);
     const std::uint64_t load = Store().GetReferenceLoad();
-    const std::map<int, std::vector<std::string>> listed = Entries(*form);
 
     std::string question;
     script.OnDialog(IDD_SUBMIT, [this, &question](ui::Dialog& d) {
         if (auto* heading = d.Control<QWidget>(IDC_SUBMIT_HEADING))
             question = FromUtf8(heading->property("text").toString().toStdString());
-        ReconnectAndAwaitTheNotice();
+        if (Reloaded() == Reload::InTheQuestion) ReconnectAndAwaitTheNotice();
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     ui::testing::Click(*form, ids::kWithdraw);
     EXPECT_EQ(question.rfind(W("Снятие - "), 0), 0u) << question;
-    // The reload's answer has the rows in reverse order: the refilled lists show them so.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return notices.Refilled(load + 1) && (Form() != form || Entries(*form) != listed); }, kWaitMs))
-        << "the form was never refilled";
+    ASSERT_EQ(Form(), form);
+    EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(ModeOf(*form), before) << ProblemLine(*form);
+    if (Reloaded() == Reload::AfterTheQuestion) ReconnectAndAwaitTheNotice();
+    if (Reloaded() != Reload::None) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(load + 1); }, kWaitMs))
+            << "the form was never refilled";
+    }
     ASSERT_EQ(Form(), form);
     EXPECT_EQ(Window()->Order()->GetAction(), orders::kActionChange);
     EXPECT_EQ(ModeOf(*form), before) << ProblemLine(*form);
@@ -249,15 +279,26 @@ TEST_P(CancelledWithdrawal, LeavesTheChangeFormWhoseButtonsDoWhatTheySay)
     SendAnOrderAfter(mark);
     EXPECT_EQ(NamesSince(mark),
               (std::vector<std::string>{Button() == ids::kWithdraw ? o.withdrawal : o.change, "ORDER"}));
+    if (o.field) {
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, mark);
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read[0].Trimmed(o.field), Button() == ids::kWithdraw ? o.withdrawalValue : o.changeValue)
+            << read[0].text;
+    }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, CancelledWithdrawal,
-                         ::testing::Combine(::testing::ValuesIn(kOrders),
-                                            ::testing::Values(ids::kSend, ids::kWithdraw)),
-                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
+                         ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Values(ids::kSend, ids::kWithdraw),
+                                            ::testing::Values(Reload::InTheQuestion, Reload::AfterTheQuestion,
+                                                              Reload::None)),
+                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int, Reload>>& info) {
+                             const Reload reload = std::get<2>(info.param);
                              return "Kind" + std::to_string(std::get<0>(info.param).kind) +
-                                    (std::get<1>(info.param) == ids::kSend ? "Changed" : "Withdrawn");
+                                    (std::get<1>(info.param) == ids::kSend ? "Changed" : "Withdrawn") +
+                                    (reload == Reload::InTheQuestion      ? "ReloadInTheQuestion"
+                                     : reload == Reload::AfterTheQuestion ? "ReloadAfterTheQuestion"
+                                                                          : "NoReload");
                          });
 
 // F4 on an active RTS order opens its change ready to go, as the order's row
@@ -283,8 +324,9 @@ TEST_P(OpenedByF4, TheChangeGoesOutAsTheFormOpens)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rts, OpenedByF4, ::testing::Values(std::tuple<ActiveOrder, int>{kRtsOrder, ids::kSend}),
-                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int>>& info) {
+INSTANTIATE_TEST_SUITE_P(Rts, OpenedByF4,
+                         ::testing::Values(std::tuple<ActiveOrder, int, Reload>{kRtsOrder, ids::kSend, Reload::None}),
+                         [](const ::testing::TestParamInfo<std::tuple<ActiveOrder, int, Reload>>& info) {
                              return "Kind" + std::to_string(std::get<0>(info.param).kind);
                          });
 

@@ -8,9 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <memory>
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
@@ -144,6 +147,49 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
                                               std::string(kClient) + " SUR EUSD 77 5"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return TerminalPositions() == applied; }, kWaitMs));
     EXPECT_EQ(TerminalPositions(), applied);
+}
+
+// The upload ends while the trader has a menu of the menu bar open: its box
+// and the window's close wait until the menu is closed.
+TEST_F(MembersOnDouble, AnUploadThatEndsUnderAnOpenMenuTellsItOnceTheMenuIsClosed)
+{
+    shell::CMainFrame* frame = app->GetMainFrame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(app->OnCmdMsg(33144));
+    DlgUploadMembersPositions* form = Upload();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == kUploadLoaded; }, kWaitMs));
+    server->ScriptHold("m\nac");
+    ui::testing::Click(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("m\nac1\n"); }, kWaitMs));
+
+    // "Файл", opened by a click on its title.
+    QMenu* file = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->menu() && a->text().remove('&') == QString::fromUtf8("Файл")) {
+            QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(a).center());
+            file = a->menu();
+        }
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, kWaitMs));
+    const std::size_t shown = boxes.calls.size();
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Upload().State() == kUploadApplied; }, kWaitMs));
+    // The worker's end has reached the window's queue and been handled.
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        frame, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([delivered] { return *delivered; }, kWaitMs));
+    EXPECT_EQ(boxes.calls.size(), shown) << "a box came over the open menu";
+    EXPECT_EQ(Upload(), form) << "the window closed under the open menu";
+
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Загрузка позиций завершена"));
 }
 
 TEST_F(MembersOnDouble, LimitsUploadCarriesItsLetter)

@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
@@ -198,6 +200,58 @@ TEST_F(PocketViewTest, SaveAsksBeforeOverwriting)
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
     EXPECT_EQ(pocket.texts.size(), 3u);
     EXPECT_TRUE(view->Grid().SelectedRows().empty());
+}
+
+// A script whose next message box first runs `meanwhile`: what the
+// program's event loop brings while the question is open.
+class ScriptWithMeanwhile : public DialogScript {
+public:
+    std::function<void()> meanwhile;
+    ui::MessageBoxResult RunMessageBox(const ui::MessageBoxRequest& request, QWidget* parent) override
+    {
+        if (std::function<void()> now = std::exchange(meanwhile, nullptr)) now();
+        return DialogScript::RunMessageBox(request, parent);
+    }
+};
+
+// The pocket is read back while the question is open (the settings load it
+// anew): an entry comes before the chosen ones, and one of them has left.
+// The command acts on the entries the trader chose that are still there,
+// not on the rows now where they were.
+TEST_F(PocketViewTest, ACommandActsOnTheEntriesChosenThoughThePocketIsReadBackMeanwhile)
+{
+    for (unsigned command : {ID_POCKET_EXECUTE, ID_POCKET_DELETE}) {
+        SCOPED_TRACE(command);
+        pocket.texts.clear();
+        Put("5", "A1");
+        Put("12345678901", "A2");
+        Put("7", "A3");
+        view->Reload();
+        send.sent.clear();
+        ScriptWithMeanwhile script;
+        script.meanwhile = [this] {
+            const std::vector<std::string> before = pocket.texts;
+            pocket.texts.clear();
+            Put("9", "A0");
+            pocket.texts.push_back(before[1]);
+            pocket.texts.push_back(before[0]);
+            view->Reload();
+        };
+        script.AnswerBox(ui::IDYES);
+        view->Grid().SelectRows({0, 2});
+        view->OnCommand(command);
+        ASSERT_EQ(script.Boxes().size(), 1u);
+        EXPECT_EQ(Accounts(), (std::vector<std::string>{"A0", "A2"}));
+        if (command == ID_POCKET_EXECUTE) {
+            ASSERT_EQ(send.sent.size(), 1u);
+            std::string text;
+            for (const std::string& arg : send.sent[0])
+                text += arg;
+            EXPECT_NE(text.find("A1 "), std::string::npos) << text;
+        } else {
+            EXPECT_TRUE(send.sent.empty());
+        }
+    }
 }
 
 // The question names the file in the terminal's own text; a file that cannot

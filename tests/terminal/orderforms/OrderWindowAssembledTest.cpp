@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSplitter>
+#include <memory>
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
@@ -37,17 +38,20 @@ struct OrderWindowAssembled : OrdersOnDouble {
         const auto file = dir / name;
         kestra::test::WriteFile(file, bytes);
         files.Script(file.string());
-        Imported shown;
-        script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
-            shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        // The answer owns what it fills: the script keeps it after this
+        // function, until the dialog runs or the answer is taken back.
+        auto shown = std::make_shared<Imported>();
+        script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) {
+            shown->result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
             auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
             for (int r = 0; r < refused->RowCount(); ++r)
-                shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+                shown->refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
             ui::testing::Click(d, ui::IDOK);
         });
         EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+        EXPECT_EQ(script.DropUnused(IDD_IMPORT_ORDERS), 0u) << "the import's result dialog did not open";
         EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
-        return shown;
+        return *shown;
     }
 };
 

@@ -105,6 +105,9 @@ inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind
         return {};
     // A deposit is the firm's own: no client.
     if (kind == 12) return {instrument, account};
+    // The index form's instrument list only picks what "+ добавить" adds to
+    // the basket: no row the order is sent on.
+    if (formClass == "CFormOrderIdx") return {client, account};
     // The group forms' strategies are the chosen instrument's.
     if (formClass == "CFormOrderGrp" || formClass == "CFormOrderGrpRepoCP")
         return {instrument, client, account, {ids::grp::kStrategy, Role::Strategy, {}}};

@@ -13,6 +13,8 @@
 // choose paired or not: a reconnect keeps them as the trader chose them.
 #include <QLabel>
 
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "terminal/orderforms/presenters/RtsOrderPresenter.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
 namespace kestra::orderforms::reloads {
@@ -51,6 +53,16 @@ std::string MarketOf(const std::string& formClass)
     if (formClass == "CFormOrderTransfer") return "positions";
     if (formClass.starts_with("FormOrderFo")) return "derivatives";
     return "stock";
+}
+
+// The edits in which a form shows figures of its chosen instrument (the RTS
+// settlement code and currencies, the grain lot): none while the instrument
+// is gone.
+std::set<int> InstrumentFigures(const std::string& formClass)
+{
+    if (formClass == "CFormOrderRts") return {ids::rts::kCurrency, ids::rts::kDepository, ids::rts::kCurrencyPrice};
+    if (formClass == "CFormOrderZerno") return {ids::grain::kLot};
+    return {};
 }
 
 // `sentAfter`: the kinds whose form, after the change of kind, sent the
@@ -170,7 +182,15 @@ void RefillKind(Fixture& f, int kind, std::set<int>& swept, std::set<int>& sentA
         EXPECT_EQ(blanked.lists.at(id), "") << where << ": list " << id << " chose another entry";
     for (const std::string& text : named)
         EXPECT_NE(blanked.problem.find(text), std::string::npos) << where << ": " << blanked.problem;
-    EXPECT_EQ(Differences(changed, blanked, gone, false), "") << where << ": (b) the reconnect changed more";
+    // The figures of an instrument that left go with it; nothing else changes.
+    SeenForm changedElse = changed, blankedElse = blanked;
+    if (gone.count(ids::kSecurity))
+        for (int id : InstrumentFigures(formClass)) {
+            EXPECT_EQ(blanked.edits.at(id), "") << where << ": edit " << id << " shows a figure of what left";
+            changedElse.edits.erase(id);
+            blankedElse.edits.erase(id);
+        }
+    EXPECT_EQ(Differences(changedElse, blankedElse, gone, false), "") << where << ": (b) the reconnect changed more";
     EXPECT_FALSE(blanked.sendable) << where;
 
     // (c) Another kind: nothing chosen still, nothing sent.

@@ -10,13 +10,12 @@
 namespace kestra::orderforms::reloads {
 namespace {
 
-// The reconnect while the confirmation is open, and the form's refill asked
-// for at once, as a notice handled inside the question would.
+// The reconnect while the confirmation is open: its notice comes inside the
+// question, and the refill it asks for waits until the send is done.
 template <class Fixture>
 void ReconnectAndRefill(Fixture& f, bool second)
 {
     f.Reconnect(second, true);
-    if (COrderFrame* window = f.window->Window()) window->RefillForm();
 }
 
 template <class Fixture>

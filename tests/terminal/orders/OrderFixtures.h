@@ -69,6 +69,11 @@ public:
     bool referenceReloading = false;
     std::function<void()> whileWaiting;
     mutable int referenceWaits = 0;
+    // The refill of a reload whose notice waits for the top (a test sets it
+    // when it reloads the sets while the trader acts): a command of the
+    // trader's runs it first.
+    std::function<void()> refillDue;
+    int commandRefills = 0;  // refills a command of the trader's ran
     // The reference tables' hold, which no reload here ever takes.
     mutable tables::ReferenceHold referenceHold;
 
@@ -123,6 +128,13 @@ public:
         // Whole once the reload is done: its hold says so.
         referenceHold.SetWhole(!referenceReloading);
         return tables::ReferenceReading(referenceHold, true);
+    }
+    void RefillBeforeCommand() override
+    {
+        if (std::function<void()> refill = std::exchange(refillDue, nullptr)) {
+            ++commandRefills;
+            refill();
+        }
     }
     const CDataBoards* Boards() const override { return boards.get(); }
     const CEnumData* Enumeration(std::string_view name) const override

@@ -85,6 +85,59 @@ TEST(OrderData, StepExponentFromTheInstrumentRow)
     }
 }
 
+// The figures an order holds for its instrument, side by side.
+std::string FiguresOf(const COrderData& o)
+{
+    return "lot " + std::to_string(o.GetLotSize()) + ", decimals " + std::to_string(o.GetDecimals()) + ", step " +
+           std::to_string(o.GetPriceStepExponent()) + ", face " + std::to_string(o.GetFaceValue()) + "/" +
+           std::to_string(o.GetFaceValueDouble()) + ", scale " + std::to_string(o.GetPriceScale()) + ", base \"" +
+           o.GetBasePriceText() + "\" " + std::to_string(o.GetBasePrice()) + ", accrued " +
+           std::to_string(o.GetAccruedInterest()) + ", currency \"" + o.GetCurrency() + "\"";
+}
+
+// An instrument chosen after another holds its own figures and no others:
+// what its row lacks (its decimals, its face value, its base price; an
+// instrument not quoted in percent has no accrued interest or currency) is
+// none, as for an order that never held the instrument before.
+TEST(OrderData, AnInstrumentTakenHoldsNoFigureOfTheOneBefore)
+{
+    FakeOrderServices services;
+    services.session["FaceValueType"] = "3";
+    CTRowSet& quotes = MakeTable(services.serverTables, "SECURITIES",
+                                 {{"ETC_QUOTEBASIS", 1}, {"ETC_ACCRUEDINT"}, {"ETC_CURRENCYID", 4}});
+    AddRow(quotes, "TQOBSU26        ",
+           {{"ETC_QUOTEBASIS", "F"}, {"ETC_ACCRUEDINT", "12.5"}, {"ETC_CURRENCYID", "USD"}});
+    CTRowSet& securities =
+        MakeTable(services.referenceSets, "securities", {{"etc_lotsize"}, {"facevalue"}, {"baseprice"}});
+    CTRow& bond =
+        AddRow(securities, "TQOBSU26        ", {{"etc_lotsize", "10"}, {"facevalue", "1000"}, {"baseprice", "99.5"}});
+    bond.SetDecimals(4);
+    bond.SetMinStep(100);
+    // Rows of instrument tables that lack some figure.
+    CTRow& noDecimals =
+        AddRow(securities, "TQBRGAZP        ", {{"etc_lotsize", "1"}, {"facevalue", "5"}, {"baseprice", "150.25"}});
+    CTRowSet& plain = MakeTable(services.referenceSets, "derivatives", {{"etc_lotsize"}});
+    CTRow& noFaceNorBase = AddRow(plain, "FOBRKDRZ4       ", {{"etc_lotsize", "1"}});
+    noFaceNorBase.SetDecimals(0);
+    CTRow& nothing = AddRow(plain, "FOBRKDRH5       ", {});
+    // The instrument chosen, as its list does.
+    const auto take = [](COrderData& o, const CTRow& row) {
+        o.SetValue("SecurityKey", row.GetKey());
+        o.SetSecurityInfo(row);
+    };
+    for (const CTRow* row : {&noDecimals, &noFaceNorBase, &nothing}) {
+        COrderData alone(services);
+        take(alone, *row);
+        COrderData o(services);
+        take(o, bond);
+        ASSERT_EQ(FiguresOf(o),
+                  "lot 10, decimals 4, step -2, face 1000/1000.000000, scale 10000, base \"99.5\" 99.500000, "
+                  "accrued 12.500000, currency \"USD\"");
+        take(o, *row);
+        EXPECT_EQ(FiguresOf(o), FiguresOf(alone)) << row->GetKey();
+    }
+}
+
 TEST(OrderData, DirectionTexts)
 {
     FakeOrderServices services;

@@ -260,6 +260,45 @@ TEST(Prefill, InstrumentRowGivesTheKeyAndTheReferenceFigures)
     EXPECT_EQ(o.GetKind(), 0);
 }
 
+// An order whose kind changes afresh (what was entered goes) takes the
+// instrument last used; the figures of the instrument it had go with it:
+// one that left its table, or whose row lacks a figure, holds none of the
+// other's, as a new order on it holds; the same instrument keeps its own.
+TEST(Prefill, AnotherInstrumentTakesNoneOfTheFiguresOfTheOneTheOrderHad)
+{
+    FakeOrderServices s;
+    s.session["FaceValueType"] = "3";
+    Table(s, "STOPORDERS", kStopColumns);
+    CTRowSet& reference = MakeTable(s.referenceSets, "securities", {{"etc_lotsize"}, {"etc_decimals"}, {"facevalue"}});
+    CTRow& bond =
+        AddRow(reference, "TQOBSU26        ", {{"etc_lotsize", "10"}, {"etc_decimals", "4"}, {"facevalue", "1000"}});
+    bond.SetDecimals(4);
+    AddRow(reference, "TQBRGAZP        ", {{"etc_lotsize", "1"}, {"etc_decimals", "2"}});
+    struct Case {
+        const char* lastUsed;
+        int decimals;
+        std::int64_t face;
+        int lot;
+    };
+    // A row without a face value gives a new order's, 100; the lot comes
+    // with the instrument chosen in the form.
+    for (const Case& c : {Case{"TQBRGONE        ", 2, 100, 1}, Case{"TQBRGAZP        ", 2, 100, 1}, Case{"", 2, 100, 1},
+                          Case{"TQOBSU26        ", 4, 1000, 10}}) {
+        COrderData o(s);
+        o.SetSecurityInfo(bond);
+        o.SetParam("SecurityKey", std::string_view(bond.GetKey()));
+        s.lastUsed["SecurityKey"] = c.lastUsed;
+        o.ClearParams();
+        o.SetKind(7);
+        o.FillFromTableRow(nullptr, true);
+        EXPECT_EQ(o.GetParamValue("SecurityKey"), c.lastUsed);
+        EXPECT_EQ(o.GetDecimals(), c.decimals) << c.lastUsed;
+        EXPECT_EQ(o.GetFaceValue(), c.face) << c.lastUsed;
+        EXPECT_EQ(o.GetLotSize(), c.lot) << c.lastUsed;
+        EXPECT_EQ(o.GetPriceScale(), c.face == 1000 ? 10000 : 1) << c.lastUsed;
+    }
+}
+
 TEST(Prefill, DerivativesOwnOrderRow)
 {
     FakeOrderServices s;

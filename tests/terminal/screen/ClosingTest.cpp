@@ -20,7 +20,8 @@ TEST_P(ClosingTables, LeaveTheOthersInSightAndNothingBehind)
     Main().resize(1066, 600);
     for (const char* table : kTables)
         ASSERT_NE(app->ShowTableWindow(table), nullptr) << table;
-    // The live ones have shown their rows, the books have sized themselves.
+    // The live ones have shown their rows and the books have sized
+    // themselves, on the notices that brought their rows.
     for (const char* table : kTables)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -31,7 +32,9 @@ TEST_P(ClosingTables, LeaveTheOthersInSightAndNothingBehind)
             },
             kWaitMs))
             << table;
-    QTest::qWait(300);
+    // What a window sizes once its grid has laid out those rows (the scroll
+    // bar they bring) it does on the notice after them.
+    TellTableWindowsAgain();
     CloseEveryWindowByItsButton(GetParam());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/testing/FakeGridSource.h"
+#include "terminal/shell/WindowOpeners.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -343,15 +344,29 @@ struct TwoWindowsOfOneTable : ScreenTerminal {
         mover->move(to);
         if (now) Area().viewport()->repaint(QRegion(was) + mover->geometry());
     }
-    // Closes every window but the two and the small one (the journal opens
-    // by itself when its first lines come).
+    // Whether the event journal's window is shown: it opens by itself when
+    // its first line comes, the login's.
+    bool JournalShown()
+    {
+        for (ui::ChildFrame* f : Main().Children())
+            if (auto* doc = dynamic_cast<shell::ITableDocument*>(f->GetActiveDocument()); doc && doc->IsEventJournal())
+                return f->isVisible();
+        return false;
+    }
+    // Closes every window but the two and the small one.
     void CloseOthers()
     {
-        for (QMdiSubWindow* window : ShownWindows(Area()))
-            if (window != first->GetView()->GetParentFrame() && window != second->GetView()->GetParentFrame() &&
-                window != mover)
-                window->close();
-        QTest::qWait(100);
+        const auto others = [&] {
+            std::vector<QMdiSubWindow*> out;
+            for (QMdiSubWindow* window : ShownWindows(Area()))
+                if (window != first->GetView()->GetParentFrame() && window != second->GetView()->GetParentFrame() &&
+                    window != mover)
+                    out.push_back(window);
+            return out;
+        };
+        for (QMdiSubWindow* window : others())
+            window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return others().empty(); }, kWaitMs));
     }
     // Waits, handling nothing else, until the merge has changed the table.
     bool MergedWithoutNotice(const std::vector<std::string>& before)
@@ -367,7 +382,9 @@ struct TwoWindowsOfOneTable : ScreenTerminal {
 
 TEST_F(TwoWindowsOfOneTable, ShowTheTableAsAFullRepaintDoesAfterAWindowWasDraggedOverOneWhileTheMarketTraded)
 {
-    // Nothing else lies over the two windows.
+    // Nothing else lies over the two windows: the journal has come up for
+    // the login's line (no other comes) and is closed with the rest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return JournalShown(); }, kWaitMs));
     for (QMdiSubWindow* window : ShownWindows(Area()))
         window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));

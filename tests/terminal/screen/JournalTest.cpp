@@ -100,13 +100,14 @@ TEST_P(JournalBroughtUp, AfterAFastOrderTheOrderWindowStaysOnTopWithItsButtons)
 
     script->Answer(orderforms::IDD_SUBMIT, ui::IDOK);
     QTest::mouseClick(buyAtMarket, Qt::LeftButton);
-    // The order's records come into the journal, which comes up for them.
+    // The order's records come into the journal, which comes up for them:
+    // the thread that records them posts the command that brings it up after
+    // the notice of its rows.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Journal() && JournalRows() > rows; }, kWaitMs));
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Level(Journal()) > Level(securities); }, kWaitMs))
+        << "the journal comes in front of the other windows";
 
     ui::ChildFrame* journal = Journal();
-    EXPECT_GT(Level(journal), Level(securities)) << "the journal comes in front of the other windows";
     EXPECT_GT(Level(orderWindow), Level(journal)) << "but not over the order window";
     EXPECT_EQ(Area().currentSubWindow(), orderWindow);
     EXPECT_TRUE(orderWindow->isAncestorOf(QApplication::focusWidget())) << "which keeps the keyboard";

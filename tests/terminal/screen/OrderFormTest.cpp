@@ -498,7 +498,8 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
             if (instruments->itemText(i).startsWith(QString::fromUtf8(family.shownFrom))) at = i;
         ASSERT_GE(at, 0) << family.shownFrom;
         ChooseAsTrader(*form, orderforms::ids::kSecurity, at);
-        const std::string instrument = cp1251::FromUtf8(instruments->currentText().toStdString());
+        const QString picked = instruments->currentText();
+        const std::string instrument = cp1251::FromUtf8(picked.toStdString());
         for (int list : {orderforms::ids::kClient, orderforms::ids::kFirmAccount})
             if (auto* c = form->Control<QComboBox>(list);
                 c && c->isVisible() && c->count() > 0 && c->currentIndex() < 0)
@@ -512,8 +513,17 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
         const std::string code = std::string("^") + family.code + "^";
         Drop(family.block, [&](const std::string& row) { return row.find(code) != std::string::npos; });
         ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kReconnect));
+        // The index form's instrument list only picks what goes into the
+        // basket: an entry of it that left is no choice of the order's, and
+        // the problem line says what keeps the basket from going out.
+        const bool picker = family.kind == 5;
         const std::string gone = W("Инструмент ") + instrument + W(" больше не доступен");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Problem(*form).find(gone) != std::string::npos; }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (picker) return instruments->findText(picked) < 0 && !Problem(*form).empty();
+                return Problem(*form).find(gone) != std::string::npos;
+            },
+            kWaitMs))
             << Problem(*form);
         auto* line = form->Control<QLabel>(orderforms::kProblemLineId);
         ASSERT_NE(line, nullptr);

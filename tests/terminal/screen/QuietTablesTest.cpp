@@ -18,6 +18,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::screen {
 namespace {
@@ -76,12 +77,25 @@ struct QuietTables : ScreenTerminal {
         });
         return lit;
     }
+    // Whether a cell the grid's model shows still shows a highlight, by the
+    // model's clock.
+    static bool Lit(ui::GridView& grid)
+    {
+        ui::GridModel* model = grid.GetGridModel();
+        if (model->rowCount() == 0 || model->columnCount() == 0) return false;
+        return model->ReadCells(0, model->rowCount() - 1, 0, model->columnCount() - 1).FirstFade() !=
+               std::chrono::steady_clock::time_point{};
+    }
     // Waits until the table's rows are in and none of them is highlighted
-    // any more, then lets the last highlights' repaint go by.
+    // any more, then has the grid compare its cells with what it painted, as
+    // the end of a highlight makes it, and handles the repaint that asks
+    // for: the last highlights' repaint is over before the quiet begins.
     void WaitUntilQuiet(std::string_view table)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid(table) && !Highlighted(table); }, kWaitMs)) << table;
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Grid(table) && !Highlighted(table) && !Lit(*Grid(table)); }, kWaitMs))
+            << table;
+        Grid(table)->UpdateChangedCells();
+        ui::test::Drain();
     }
     // The texts of each row the grid shows.
     std::vector<std::vector<QString>> Texts(std::string_view table)

@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QRegion>
 #include <map>
+#include <memory>
 
 #include "platform/ui/Frames.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::screen {
 namespace {
@@ -195,7 +197,10 @@ void ScreenTerminal::SetUp()
     ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     if (!MainWindowSize().isEmpty()) Main().resize(MainWindowSize());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    if (WaitForTheData()) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
 }
 
@@ -208,6 +213,22 @@ ui::GridView* ScreenTerminal::Grid(std::string_view table)
 {
     tablewindows::CBrokerDoc* doc = Doc(table);
     return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+}
+
+void ScreenTerminal::TellTableWindowsAgain()
+{
+    if (ui::DocTemplate* tables = app->GetTemplate(shell::TemplateKind::Tables))
+        for (ui::Document* d : tables->Documents())
+            if (auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(d); doc && doc->GetTable())
+                doc->GetTable()->NotifyViews(2, 0);
+    // The notices are events posted to this thread, handled in order: a call
+    // posted after them runs once every window has handled its own. It owns
+    // what it sets, so it may outlive this function.
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *handled; }, kWaitMs)) << "the table windows' notices were not handled";
+    ui::test::Drain();
 }
 
 void ScreenTerminal::CloseEveryWindowByItsButton(bool newestFirst)
@@ -228,14 +249,8 @@ void ScreenTerminal::CloseEveryWindowByItsButton(bool newestFirst)
         QTest::mouseClick(closing, Qt::LeftButton, {},
                           QPoint((close.left + close.right) / 2, (close.top + close.bottom) / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, kWaitMs));
-        // Every table window is told of its table again, as the quiet ones
-        // are every few seconds, and redoes what it does on a notice.
-        if (ui::DocTemplate* tables = app->GetTemplate(shell::TemplateKind::Tables))
-            for (ui::Document* d : tables->Documents())
-                if (auto* doc = dynamic_cast<tablewindows::CBrokerDoc*>(d); doc && doc->GetTable())
-                    doc->GetTable()->NotifyViews(2, 0);
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(20);
+        // Every table window redoes what it does on a notice.
+        TellTableWindowsAgain();
         for (QMdiSubWindow* w : ShownWindows(Area())) {
             EXPECT_EQ(w->geometry(), places[w]) << w->windowTitle().toStdString();
             EXPECT_TRUE(CaptionInSight(*w)) << w->windowTitle().toStdString();

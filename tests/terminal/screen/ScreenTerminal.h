@@ -94,6 +94,9 @@ protected:
     virtual QSize MainWindowSize() const { return {}; }
     // The program folder, under the test's own folder (UTF-8 names).
     virtual std::filesystem::path ProgramFolder() const { return dir.path(); }
+    // False: the set-up returns once logged in, before the main window has
+    // acted on the login's data-ready notice (for a test that holds it back).
+    virtual bool WaitForTheData() const { return true; }
 
     void SetUp() override;
     void TearDown() override;
@@ -109,6 +112,10 @@ protected:
     // once the quiet tables have been told again, and that nothing of it
     // stayed.
     void CloseEveryWindowByItsButton(bool newestFirst = false);
+    // Tells every table window of its table again, as the main window tells
+    // the quiet ones every few seconds, and returns once each has handled
+    // that notice and what its handling queued (sizes, layouts, repaints).
+    void TellTableWindowsAgain();
 
     test::TempDir dir;
     std::filesystem::path before;

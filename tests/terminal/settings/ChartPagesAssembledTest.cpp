@@ -511,8 +511,11 @@ TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheD
 
     // The double trades and quotes; today's day is the one in view. The
     // settings window still stands over the chart, so the chart is drawn as
-    // it shows once uncovered.
+    // it shows once uncovered. In the picture: the bid line green, the offer
+    // line blue (a line counted may still be a single point, or run under
+    // the other line while the quotes are few: the picture is what tells).
     const charts::ChartRenderResult* drawn = nullptr;
+    bool green = false, blue = false;
     const bool both = QTest::qWaitFor(
         [&] {
             group->Tick(20);
@@ -520,11 +523,19 @@ TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheD
             view->UpperArea()->SetModified(true);
             view->UpperArea()->grab();
             drawn = &view->UpperArea()->LastRender();
-            return drawn->quoteSegments[0] > 0 && drawn->quoteSegments[1] > 0;
+            if (drawn->quoteSegments[0] == 0 || drawn->quoteSegments[1] == 0) return false;
+            const QImage picture = view->UpperArea()->Background().toImage();
+            green = blue = false;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    green = green || QColor(picture.pixel(x, y)) == QColor(0, 255, 0);
+                    blue = blue || QColor(picture.pixel(x, y)) == QColor(0, 0, 255);
+                }
+            return green && blue;
         },
         kWaitMs);
-    ASSERT_TRUE(both) << "bid " << drawn->quoteSegments[0] << " offer " << drawn->quoteSegments[1] << " "
-                      << doc->GetChart()->WithDays([&](charts::CChartDays& d) {
+    ASSERT_TRUE(both) << "bid " << drawn->quoteSegments[0] << " offer " << drawn->quoteSegments[1] << " green " << green
+                      << " blue " << blue << " " << doc->GetChart()->WithDays([&](charts::CChartDays& d) {
                              std::string out;
                              for (const auto& day : d.Days())
                                  out += std::to_string(day->date) + ":" + std::to_string(day->display.Points().size()) +
@@ -533,16 +544,6 @@ TEST_F(CurrencyChartPages, BidAndOfferLinesTickedOnTheFormatPageAreDrawnFromTheD
                          })
                       << " view " << view->UpperPlot()->Pane().axes[3].GetMin() << ".."
                       << view->UpperPlot()->Pane().axes[3].GetMax();
-    // In the picture: the bid line green, the offer line blue.
-    const QImage picture = view->UpperArea()->Background().toImage();
-    bool green = false, blue = false;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            green = green || QColor(picture.pixel(x, y)) == QColor(0, 255, 0);
-            blue = blue || QColor(picture.pixel(x, y)) == QColor(0, 0, 255);
-        }
-    EXPECT_TRUE(green);
-    EXPECT_TRUE(blue);
 
     // Cleared again: no lines.
     page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);

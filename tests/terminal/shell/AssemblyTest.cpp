@@ -9,9 +9,13 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -445,6 +449,53 @@ TEST_F(AssembledSigning, OrderLeavesSignedWithSigningKeptOn)
     // Kept on through the log-out's save.
     app_->Logout();
     EXPECT_NE(kestra::test::ReadFile(dir_ / "Config/_DEMO_0.icf").find("SignTrans=1"), std::string::npos);
+}
+
+// The key goes while signing is on, and the next order's signing fails while
+// the trader has a menu of the menu bar open: the boxes that tell it wait
+// until the menu is closed, and come then.
+TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
+{
+    ASSERT_FALSE(dialogs_.empty()) << Boxes();
+    CMainFrame* frame = app_->GetMainFrame();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    std::filesystem::remove(home_ / "kestra/certificates/demo.key");
+    QMenu* file = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->menu() && a->text().remove('&') == QString::fromUtf8("Файл")) {
+            QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(a).center());
+            file = a->menu();
+        }
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    const std::size_t shown = boxes_.calls.size();
+
+    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
+    order->AddArg("S");
+    order->AddArg("NEW_ORDER");
+    order->AddArg("TQBR^KDRE^B^10^145.30");
+    Net().Send(order);
+    // The journal's record of the order not sent is written after the boxes are posted.
+    CTRowSet& journal = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store().GetJournal().GetRows();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::lock_guard lock(journal.GetRowsLock());
+            for (int i = 0; i < journal.GetCount(); ++i)
+                if (journal.GetRow(i)->GetText(1).starts_with(W("ОШИБКА! Заявка не отправлена"))) return true;
+            return false;
+        },
+        kLoginWait));
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        frame, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([delivered] { return *delivered; }));
+    EXPECT_EQ(boxes_.calls.size(), shown) << "a box came over the open menu: " << Boxes();
+
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 2; }, kLoginWait)) << Boxes();
+    EXPECT_TRUE(boxes_.calls[shown].text.starts_with(W("Невозможно подписать заявку."))) << Boxes();
+    EXPECT_EQ(boxes_.calls[shown + 1].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
 }
 
 }  // namespace

@@ -96,13 +96,19 @@ TEST(DiaMDIChild, AFrameLeftAloneIsNotLaidOutAgain)
     CChildFrame* f = desk.Add({10, 10, 300, 200});
     for (bool maximised : {false, true}) {
         SCOPED_TRACE(maximised ? "maximised" : "normal");
+        const auto client = [&] {
+            return maximised ? QRect(0, 2, f->width(), f->height() - 4) : QRect(2, 15, 296, 183);
+        };
         if (maximised) f->showMaximized();
-        QTest::qWait(100);
+        // The frame has laid its client area out for its size, and what
+        // that posted is handled.
+        ASSERT_TRUE(WaitFor([&] { return f->widget()->geometry() == client(); }));
+        ui::test::Drain();
         LayoutRequests requests(*f);
+        // Left alone for a while, it is not laid out again.
         QTest::qWait(300);
         EXPECT_EQ(requests.count, 0);
-        EXPECT_EQ(f->widget()->geometry(),
-                  maximised ? QRect(0, 2, f->width(), f->height() - 4) : QRect(2, 15, 296, 183));
+        EXPECT_EQ(f->widget()->geometry(), client());
     }
 }
 

@@ -11,8 +11,10 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/MainFrameRules.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/shell/ShellFakes.h"
 
 namespace {
@@ -161,6 +163,65 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
     EXPECT_EQ(counts, (std::vector<long>{10, 10, 5}));
     for (bool free : boxes.lockFree)
         EXPECT_TRUE(free);  // no box while the session lock is held
+}
+
+// Error lines that come while the trader acts: their box waits, and holds
+// at most ten lines. The lines its drain leaves wait in the queue for the
+// next box; once it has its ten, lines taken meanwhile are not boxed, as
+// lines taken while a box is open are not.
+TEST_F(FrameFixture, ABoxThatWaitsHoldsAtMostTenLines)
+{
+    Session().serverTime = "10:00:00";
+    struct Case {
+        const char* what;
+        bool lineMeanwhile;
+        std::vector<long> boxes;
+    };
+    const Case cases[] = {
+        {"twelve lines at once", false, {10, 2}},
+        {"twelve lines, then one more while the box waits", true, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.calls.clear();
+        {
+            kestra::ui::CommandRun acting;
+            for (int i = 0; i < 12; ++i)
+                Session().queues[0].lines.push_back(LocalStamp(wall) + W(" ОШИБКА ") + std::to_string(i));
+            Post(*frame, CMainFrame::kMsgLines, 1);
+            PumpFrame();
+            if (c.lineMeanwhile) {
+                frame->AddMessage(W("ОШИБКА ещё одна"));
+                PumpFrame();
+                EXPECT_TRUE(Session().queues[0].lines.empty()) << "the line was not taken";
+            }
+            EXPECT_TRUE(boxes.calls.empty()) << "a box came while the trader acted";
+        }
+        ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return boxes.calls.size() >= c.boxes.size(); }));
+        PumpFrame();
+        std::vector<long> counts;
+        for (auto& call : boxes.calls)
+            counts.push_back(std::count(call.text.begin(), call.text.end(), '\n'));
+        EXPECT_EQ(counts, c.boxes);
+    }
+}
+
+// What a login brings (its windows and settings, the menus rebuilt for the
+// user and the key dialog) waits while the trader acts.
+TEST_F(FrameFixture, TheLoginsWorkWaitsWhileTheTraderActs)
+{
+    {
+        kestra::ui::CommandRun acting;
+        Post(*frame, CMainFrame::kMsgSessionStarted);
+        Post(*frame, CMainFrame::kMsgDataReady);
+        PumpFrame();
+        EXPECT_EQ(owner.menuRebuilds, 0);
+        EXPECT_FALSE(frame->IsTimerRunning(100));
+        EXPECT_TRUE(owner.data.journal.empty());
+    }
+    ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return frame->IsTimerRunning(100); }));
+    EXPECT_EQ(owner.menuRebuilds, 1);
+    EXPECT_EQ(owner.data.journal.size(), 1u);
 }
 
 TEST_F(FrameFixture, NoBoxBeforeTheServerTimeIsKnownAndOnlyErrorsPopUp)

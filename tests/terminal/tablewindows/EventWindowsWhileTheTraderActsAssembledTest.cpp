@@ -201,8 +201,14 @@ TEST_F(WhileTheTraderActs, ANewOrderFromTheActionsMenuIsForTheFocusedRow)
 TEST_F(WhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
 {
     Focus("SECURITIES", "NEVT");
+    // The button takes clicks once the tool bar's rules enabled it.
+    QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, kWaitMs));
+    // What the drop-down's own loop runs, dropped if it never ran here.
+    QObject scope;
     bool waited = false;
-    QTimer::singleShot(0, Frame(), [&] {
+    QTimer::singleShot(0, &scope, [&] {
         QMenu* menu = nullptr;
         if (!QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, kWaitMs))
             return;
@@ -211,8 +217,6 @@ TEST_F(WhileTheTraderActs, ANewOrderFromTheToolBarsDropDownIsForTheFocusedRow)
         waited = ViewerWaits();
         Choose(*menu, kNewLinkedOrder);
     });
-    QAction* button = Frame()->Actions().Find(shell::cmd::kNewOrderButton);
-    ASSERT_NE(button, nullptr);
     button->trigger();
     EXPECT_TRUE(waited) << "the viewer waited while the drop-down was open";
     TheOrderIsTheRowsAndTheViewerBehindIt();

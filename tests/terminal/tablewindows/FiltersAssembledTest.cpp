@@ -261,6 +261,46 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
     EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
 }
 
+// A group whose trading account the server no longer sends shows no account
+// in the dialog, never the list's first entry "-- все --": "Изменить" does
+// nothing until the trader chooses one, and the group keeps its account.
+TEST_F(AssembledFilters, AGroupWhoseAccountLeftShowsNoAccountAndKeepsIt)
+{
+    ui::testing::DialogScript script;
+    const QString second = QString::fromStdString("L01-00000F01");
+    script.OnDialog(CDlgAccGroup::kDialogId, [&](ui::Dialog& d) {
+        ui::testing::Type(d, CDlgAccGroup::kName, "G");
+        ui::testing::Choose(d, CDlgAccGroup::kAccount, d.Control<QComboBox>(CDlgAccGroup::kAccount)->findText(second));
+        ui::testing::Click(d, CDlgAccGroup::kCreate);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    AccountGroupsTable groups(*Store().GetReferenceSet("AccountGroups"));
+    ASSERT_GE(groups.Find("G"), 0);
+    ASSERT_EQ(groups.Account(groups.Find("G")), "L01-00000F01");
+
+    ServeAccounts({1, 3});
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    std::optional<int> shown;
+    script.OnDialog(CDlgAccGroup::kDialogId, [&](ui::Dialog& d) {
+        auto* combo = d.Control<QComboBox>(CDlgAccGroup::kAccount);
+        ASSERT_EQ(combo->findText(second), -1) << "the account left the list";
+        ASSERT_EQ(d.Control<QLineEdit>(CDlgAccGroup::kName)->text(), QString("G")) << "the group is shown";
+        shown = combo->currentIndex();
+        ui::testing::Type(d, CDlgAccGroup::kName, "H");
+        ui::testing::Click(d, CDlgAccGroup::kChange);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(shown, -1) << "no account is chosen";
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_EQ(groups.Group(0), "G");
+    EXPECT_EQ(groups.Account(0), "L01-00000F01");
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
 {
     ASSERT_TRUE(BookOtherClientsOrders());
@@ -360,11 +400,19 @@ TEST_F(AssembledFilters, TheAccountFilterAppliesTheChosenClientAfterALogInReload
         ui::testing::Click(d, CDlgAccountsFilter::kGiveUpClients);
         ASSERT_EQ(chosen->RowCount(), 1);
         ServeAccounts({3, 2, 1});
-        // The new login's data-ready notice, which the main window handles
-        // while the dialog is open, after its reference tables are in.
-        const unsigned ready = ReadyNotices();
+        // The new login's first poll: its reference tables and filters are
+        // in, and its data-ready notice is posted, while the dialog is open;
+        // what the main window does with the notice waits until it is closed.
+        const int connections = server->Connections();
         LogOutAndIn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!app->IsLoggedIn()) return false;
+                for (const testing::ReceivedCommand& c : server->Commands())
+                    if (c.connection > connections && c.payload.starts_with('x')) return true;
+                return false;
+            },
+            kWaitMs));
         ASSERT_EQ(StoredMembers(), Members({3, 2, 1}));
         ui::testing::Click(d, ui::IDOK);
     });

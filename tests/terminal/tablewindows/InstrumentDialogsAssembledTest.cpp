@@ -365,7 +365,11 @@ TEST_F(AssembledInstruments, AnInstrumentOutsideTheFilterIsAddedAndOpensInAWindo
     const std::multiset<std::string> one{"KDRE"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(*copy->GetTable(), "ETC_SECCODE") == one; }, kWaitMs))
         << Shown(*copy->GetTable(), "ETC_SECCODE").size();
-    EXPECT_EQ(Shown(*Doc("SECURITIES")->GetTable(), "ETC_SECCODE").size(), 29u);
+    // The first window shows every instrument again once the server's
+    // answer to the filter sent again is in.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Shown(*Doc("SECURITIES")->GetTable(), "ETC_SECCODE").size() == 29u; }, kWaitMs))
+        << Shown(*Doc("SECURITIES")->GetTable(), "ETC_SECCODE").size();
 }
 
 TEST_F(AssembledInstruments, AnOrdersWindowExportsToAWorkbookAndFollowsTheTable)

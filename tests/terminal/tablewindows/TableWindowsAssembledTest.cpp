@@ -318,7 +318,9 @@ TEST_F(AssembledTables, ADoubleClickOnAnInstrumentOpensItsBookWhoseFixedRowStays
     // the rest scrolls under it.
     CBrokerDoc* book = Doc(kKdreBook);
     ui::GridView* bookGrid = book->GetView()->GetGrid();
-    EXPECT_EQ(bookGrid->FrozenRows(), 1);
+    // The window freezes the rows when it acts on the table's notice, after
+    // its grid took the rows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bookGrid->FrozenRows() == 1; }, kWaitMs)) << bookGrid->FrozenRows();
     EXPECT_EQ(bookGrid->FrozenColumns(), 0);
     book->GetFrame()->resize(book->GetFrame()->width(), 140);
     ASSERT_TRUE(ScrollToTheEnd(bookGrid->verticalScrollBar()));

@@ -181,6 +181,36 @@ TEST(DerivativesAddressForm, AClientsPartnerIsItsOwnFirm)
     }
 }
 
+// A partner the order names that the firm list no longer has is none, and
+// the order is sent to no other firm; a new order of a firm's staff starts on
+// the list's first firm. A client's partner is its own firm, listed or not.
+TEST(DerivativesAddressForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
+{
+    DerivativesData data;
+    data.services.enumerations["FO_Firms"].SetEntry("OTHER0000001", "");
+    data.services.enumerations["FO_Firms"].SetEntry("TRADER100000", W("Своя фирма"));
+    // A client deals with its own firm, the login's: TRADER1 is listed, TRADER9 not.
+    for (auto [role, login, named, sent] :
+         {std::tuple{"FIRMA", "TRADER1", "GONE00000001", ""}, std::tuple{"FIRMA", "TRADER1", "", "OTHER0000001"},
+          std::tuple{"FIRMA", "TRADER1", "TRADER100000", "TRADER100000"},
+          std::tuple{"CLIEN", "TRADER9", "OTHER0000001", "TRADER900000"},
+          std::tuple{"CLIEN", "TRADER1", "OTHER0000001", "TRADER100000"}}) {
+        data.services.role = role;
+        data.services.login = login;
+        COrderData order(data.services);
+        order.SetKind(45);
+        order.SetParam("Partner", std::string_view(named));
+        fakes::View view;
+        fakes::Host host;
+        host.order = &order;
+        DerivativesAddressPresenter form(view, host);
+        form.InitialUpdate();
+        EXPECT_EQ(view.combos[fo::kPartner].Selection() >= 0, *sent != 0) << role << " " << login << " " << named;
+        form.SaveToOrder();
+        EXPECT_EQ(order.GetParamValue("Partner"), sent) << role << " " << login << " " << named;
+    }
+}
+
 TEST(DerivativesAddressForm, DescriptionHasNoExecutionPrefix)
 {
     Form<DerivativesAddressPresenter> t(45, {{"OrderNum", "9"}, {"Price", "5"}, {"Volume", "2"}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -117,6 +118,31 @@ TEST(FortsOrderForm, TheDepositFollowsSideAndQuantity)
     EXPECT_EQ(t.view.Text(f::kDeposit), "         1400.25");
 }
 
+// An instrument that leaves in a reload takes its deposit with it: the form
+// names it, chooses no other, and shows no "ГО".
+TEST(FortsOrderForm, AnInstrumentThatLeftShowsNoDeposit)
+{
+    FortsForm<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}, {"ClientCode", "123"}});
+    ASSERT_EQ(t.view.Text(f::kDeposit), "         1500.50");
+    CTRowSet& securities = *t.services.referenceSets["forts_securities"];
+    securities.Clear();
+    AddRow(securities, "RIZ4",
+           {{"etc_secboard", "SPBFUT"},
+            {"etc_boardname", W("Фьючерсы")},
+            {"etc_seccode", "RIZ4"},
+            {"etc_shortname", "RTS-12.24"},
+            {"buy_deposit", "900"},
+            {"sell_deposit", "800"}})
+        .SetMark(1);
+    t.form->RefillLists();
+    EXPECT_EQ(t.view.combos[ids::kSecurity].selection, -1);
+    EXPECT_EQ(t.view.problem, W("Инструмент SiZ4 - Фьючерсы - Si-12.24 больше не доступен"));
+    EXPECT_EQ(t.view.Text(f::kDeposit), "");
+    t.view.Type(*t.form, f::kQuantity, "3");
+    EXPECT_EQ(t.view.Text(f::kDeposit), "");
+    EXPECT_FALSE(t.Ready());
+}
+
 TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
 {
     FortsForm<FortsOrderPresenter> stop(36);
@@ -210,14 +236,96 @@ TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
     EXPECT_EQ(t.order.GetParamValue("FortsTypeFix"), W("Встречная"));
 }
 
-TEST(FortsOrderForm, AFailedWithdrawalKeepsItsAction)
+// A host whose confirmation the trader answers with `answer`.
+struct AnsweringHost : fakes::Host {
+    orders::ConfirmAnswer answer = orders::ConfirmAnswer::Ok;
+    int asked = 0;
+    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+// The change of an order of each FORTS form, as F4 on its row opens it.
+struct FortsChange : FortsData {
+    COrderData order{services};
+    fakes::View view;
+    AnsweringHost host;
+    std::unique_ptr<FortsFormPresenter> form;
+    explicit FortsChange(int kind)
+    {
+        host.order = &order;
+        host.submitFlag = true;
+        order.SetKind(kind);
+        order.SetAction(orders::kActionChange);
+        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ISIN", "SiZ4"},
+                                                                                      {"ClientCode", "123"},
+                                                                                      {"BuySell", "B"},
+                                                                                      {"Volume", "2"},
+                                                                                      {"Price", "95000"},
+                                                                                      {"StopPrice", "94000"},
+                                                                                      {"Partner", "F0002"},
+                                                                                      {"OrderNum", "77"}})
+            order.SetParam(n, std::string_view(v));
+        if (kind == 38) order.SetParam("ISIN", std::string_view("SiRP"));
+        if (kind <= 36)
+            form = std::make_unique<FortsOrderPresenter>(view, host);
+        else
+            form = std::make_unique<FortsAddressPresenter>(view, host);
+        form->InitialUpdate();
+    }
+    // The action shown, the default button's caption and whether "&СНЯТЬ" is shown.
+    std::string Mode() const
+    {
+        return view.Text(ids::kAction) + " / " + view.Text(ids::kSend) +
+               (view.IsVisible(ids::kWithdraw) ? W(" / СНЯТЬ") : std::string());
+    }
+};
+
+// "&СНЯТЬ" on a FORTS change whose question the trader cancels sent
+// nothing: the order stays the change the form shows, "ВВОД" then sends a
+// change and "&СНЯТЬ" a withdrawal. A withdrawal that could not go out (the
+// server unavailable) stays one, and the form shows it at once: the action
+// list reads "Снятие" and the default button "СНЯТЬ", which withdraws.
+TEST(FortsForms, ACancelledWithdrawalLeavesTheChangeAndARefusedOneShowsItself)
 {
-    FortsForm<FortsOrderPresenter> t(34, {{"ISIN", "SiZ4"}, {"OrderNum", "77"}}, 1);
-    t.host.loggedIn = false;
-    t.form->OnCommand(ids::kWithdraw);
-    EXPECT_TRUE(t.host.sent.empty());
-    EXPECT_EQ(t.order.GetAction(), orders::kActionWithdraw);
-    EXPECT_EQ(t.order.GetDescription(), W("СНЯТЬ Заявка ФОРТС №77"));
+    const struct {
+        int kind;
+        const char* change;
+        const char* withdrawal;
+    } kCases[] = {{34, "CHANGE_ORDER", "WD_ORDER_BY_NUMBER"},
+                  {36, "CHANGE_STOP_ORDER", "WD_STOP_ORDER"},
+                  {37, "CHANGE_ORDER", "WD_ORDER_BY_NUMBER"},
+                  {38, "CHANGE_MULTILEG_ORDER", "WD_ORDER_BY_NUMBER"}};
+    const std::string change = W("Изменение / ВВОД / СНЯТЬ"), withdrawal = W("Снятие / СНЯТЬ");
+    for (const auto& c : kCases)
+        for (int button : {ids::kSend, ids::kWithdraw}) {
+            const std::string where = std::to_string(c.kind) + (button == ids::kSend ? " ВВОД" : " СНЯТЬ");
+            FortsChange t(c.kind);
+            ASSERT_EQ(t.Mode(), change) << where;
+            t.host.answer = orders::ConfirmAnswer::Cancel;
+            t.form->OnUserCommand(ids::kWithdraw);
+            ASSERT_EQ(t.host.asked, 1) << where;
+            EXPECT_EQ(t.order.GetAction(), orders::kActionChange) << where;
+            EXPECT_EQ(t.Mode(), change) << where;
+            t.host.answer = orders::ConfirmAnswer::Ok;
+            t.form->OnUserCommand(button);
+            ASSERT_EQ(t.host.sent.size(), 1u) << where;
+            EXPECT_EQ(t.host.sent[0][1], button == ids::kSend ? c.change : c.withdrawal) << where;
+
+            FortsChange refused(c.kind);
+            refused.host.loggedIn = false;
+            refused.form->OnUserCommand(ids::kWithdraw);
+            EXPECT_TRUE(refused.host.sent.empty()) << where;
+            EXPECT_EQ(refused.order.GetAction(), orders::kActionWithdraw) << where;
+            EXPECT_EQ(refused.Mode(), withdrawal) << where;
+            EXPECT_EQ(refused.order.GetDescription().rfind(W("СНЯТЬ "), 0), 0u) << where;
+            refused.host.loggedIn = true;
+            refused.form->OnUserCommand(ids::kSend);
+            ASSERT_EQ(refused.host.sent.size(), 1u) << where;
+            EXPECT_EQ(refused.host.sent[0][1], c.withdrawal) << where;
+        }
 }
 
 TEST(FortsAddressForm, AConfirmationShowsTheOtherSideOnceAcrossReloadAndPocket)
@@ -426,9 +534,11 @@ TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
 }
 
 // A reload of the reference tables while the confirmation of a received
-// addressed order is open (its dialog runs the main window's messages): what
-// goes out is the side the trader confirmed, for a sale and a purchase
-// received alike, in the addressed and the multi-leg form.
+// addressed order is open (its dialog runs the main window's messages; the
+// refill its notice asks for waits until the send is done): what goes out
+// is the side the trader confirmed, for a sale and a purchase received
+// alike, in the addressed and the multi-leg form, and the refill after it
+// shows that side again.
 struct ConfirmingHost : fakes::Host {
     std::function<void()> whileConfirming;
     std::vector<bool> confirmedBuy;
@@ -472,9 +582,9 @@ TEST(FortsAddressForm, AReloadWhileTheConfirmationIsOpenSendsTheSideConfirmed)
                 accounts.Clear();
                 AddRow(accounts, "456", {{"member_account", "456"}}).SetMark(1);
                 AddRow(accounts, "123", {{"member_account", "123"}}).SetMark(1);
-                form.RefillLists();
             };
             form.OnCommand(ids::kSend);
+            form.RefillLists();
             const std::string where = std::to_string(kind) + " " + received;
             ASSERT_EQ(host.confirmedBuy, std::vector<bool>{shownBuy}) << where;
             ASSERT_EQ(host.sent.size(), 1u) << where;

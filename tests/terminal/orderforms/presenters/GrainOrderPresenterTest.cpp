@@ -225,6 +225,35 @@ TEST(GrainOrderForm, AddressedOrderWithoutFirmsCannotBeSent)
     EXPECT_EQ(f.host.commands.size(), 1u);
 }
 
+// A partner or an elevator the order names that its list no longer has is
+// none, and the order waits for the trader's choice: no other firm is
+// addressed, no other elevator delivered at. A new order starts on the lists'
+// first entries.
+TEST(GrainOrderForm, APartnerOrElevatorNoLongerListedIsNoneAndTheOrderWaits)
+{
+    struct Case {
+        const char *partner, *elevator;
+        const char *shownPartner, *shownElevator;
+        bool sendable;
+        const char *savedPartner, *savedElevator;
+    };
+    for (const Case& c :
+         {Case{"F9", "E1", "", "Южный", false, "", "E1"}, Case{"F2", "E9", "F2 - Нива", "", false, "F2", ""},
+          Case{"F2", "E2", "F2 - Нива", "Северный", true, "F2", "E2"},
+          Case{"", "", "F1 - Агро", "Южный", true, "F1", "E1"}}) {
+        GrainFixture f(32);
+        f.Set({{"Price", "100"}, {"Volume", "3"}, {"Partner", c.partner}, {"Elevator", c.elevator}});
+        f.form.InitialUpdate();
+        const std::string where = std::string(c.partner) + "/" + c.elevator;
+        EXPECT_EQ(f.view.Text(gn::kPartner), W(c.shownPartner)) << where;
+        EXPECT_EQ(f.view.Text(gn::kElevator), W(c.shownElevator)) << where;
+        EXPECT_EQ(f.Sendable(), c.sendable) << where;
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Partner"), c.savedPartner) << where;
+        EXPECT_EQ(f.order.GetParamValue("Elevator"), c.savedElevator) << where;
+    }
+}
+
 TEST(GrainOrderForm, FailedWithdrawalStaysWithdrawal)
 {
     GrainFixture f;
@@ -235,6 +264,10 @@ TEST(GrainOrderForm, FailedWithdrawalStaysWithdrawal)
     f.form.OnCommand(ids::kWithdraw);
     EXPECT_TRUE(f.host.sent.empty());
     EXPECT_EQ(f.order.GetAction(), orders::kActionWithdraw);
+    // The form shows it at once: the withdrawal's action and button.
+    EXPECT_EQ(f.view.Text(ids::kAction), W("Снятие"));
+    EXPECT_EQ(f.view.Text(ids::kSend), W("СНЯТЬ"));
+    EXPECT_FALSE(f.view.IsVisible(ids::kWithdraw));
 }
 
 }  // namespace

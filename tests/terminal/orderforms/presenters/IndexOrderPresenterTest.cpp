@@ -26,9 +26,16 @@ namespace x = ids::idx;
 class IndexControls : public IIndexFormControls {
 public:
     int shown = 0, focus = -2, spin = -1, timer = 0;
+    std::vector<std::string> lastShown;  // the constituents' names the grid showed last
     bool answer = true;
     std::vector<std::string> questions, informations, errors;
-    void ShowBasket(const idx::IndexBasket&) override { ++shown; }
+    void ShowBasket(const idx::IndexBasket& basket) override
+    {
+        ++shown;
+        lastShown.clear();
+        for (const idx::BasketRow& row : basket.rows)
+            lastShown.push_back(row.cells[idx::kName]);
+    }
     void FocusRow(int row) override { focus = row; }
     void SetSpinPosition(int tenths) override { spin = tenths; }
     void StartTimer(int ms) override { timer = ms; }
@@ -251,6 +258,53 @@ TEST(IndexOrderForm, ControlsRules)
     ASSERT_EQ(f.controls.questions.size(), 1u);
     EXPECT_EQ(f.controls.questions[0], W("Удалить 1 выбранных строк?"));
     EXPECT_EQ(f.form.Basket().Size(), 1);
+}
+
+// The instrument list only picks what "+ добавить" adds to the basket, which
+// is the order: an entry of it that leaves in a reload holds neither "ВВОД"
+// nor "В карман >>" off, and the basket goes out without it.
+TEST(IndexOrderForm, ThePickerIsNoRowTheOrderIsSentOn)
+{
+    IndexFixture f;
+    f.form.Start();
+    f.view.Type(f.form, x::kAmount, "100000");
+    const std::vector<std::string> picks = f.view.Items(ids::kSecurity);
+    const auto ccc = std::find(picks.begin(), picks.end(), "Name CCC");
+    ASSERT_NE(ccc, picks.end());
+    f.view.Pick(f.form, ids::kSecurity, static_cast<int>(ccc - picks.begin()));
+    ASSERT_TRUE(f.view.IsEnabled(ids::kSend)) << f.view.problem;
+
+    CTRowSet& securities = *f.services.referenceSets["securities"];
+    securities.Clear();
+    for (const char* code : {"AAA", "BBB"})
+        AddRow(securities, std::string("TQBR") + code,
+               {{"etc_secboard", "TQBR"},
+                {"etc_seccode", code},
+                {"etc_shortname", std::string("Name ") + code},
+                {"etc_lotsize", "10"}});
+    f.form.RefillLists();
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kPocket));
+    f.form.OnUserCommand(ids::kSend);
+    EXPECT_TRUE(f.host.messages.empty()) << f.host.messages.front();
+    EXPECT_EQ(f.host.sent.size(), 2u) << "one order for each constituent";
+}
+
+// Without the positions table the market's figures are not refreshed, but a
+// constituent added is shown at once, as the problem line counts it.
+TEST(IndexOrderForm, AConstituentAddedIsShownWithoutThePositionsTable)
+{
+    IndexFixture f;
+    f.services.serverTables.erase("MEMBERSPOSITIONS");
+    f.form.Start();
+    const std::vector<std::string> picks = f.view.Items(ids::kSecurity);
+    const auto ccc = std::find(picks.begin(), picks.end(), "Name CCC");
+    ASSERT_NE(ccc, picks.end());
+    f.view.Pick(f.form, ids::kSecurity, static_cast<int>(ccc - picks.begin()));
+    f.form.OnUserCommand(x::kAdd);
+    ASSERT_EQ(f.form.Basket().Size(), 3);
+    EXPECT_EQ(f.controls.lastShown, (std::vector<std::string>{"Name AAA", "Name BBB", "Name CCC"}));
 }
 
 TEST(IndexOrderForm, AnInstrumentAlreadyThereIsFocusedNotAdded)

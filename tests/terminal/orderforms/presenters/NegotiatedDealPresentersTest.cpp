@@ -412,6 +412,34 @@ TEST(NegotiatedDealForm, ClearingBoardDealsAreMadeWithTheClearingHouse)
     EXPECT_FALSE(f.view.IsEnabled(d::kCompensation)) << "no compensation on this market";
 }
 
+// A partner the deal names that the firm list no longer has is none, and the
+// deal waits for the trader's choice: no other firm is dealt with. A new deal
+// starts on the list's first firm. A client deals with its own firm, listed
+// or not.
+TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
+{
+    struct Case {
+        const char *role, *login, *partner;
+        const char* shown;
+        bool sendable;
+    };
+    for (const Case& c : {Case{"FIRMA", "TRADER1", "MC0099", "", false},
+                          Case{"FIRMA", "TRADER1", "NCC000100000", "Clearing (NCC000100000)", true},
+                          Case{"FIRMA", "TRADER1", "", "Partner bank (MC0002)", true},
+                          Case{"CLIEN", "TRADER9", "MC0002", "TRADER900000", true},
+                          Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
+        DealFormFixture f(16, "PSEQ", "1", c.role);
+        f.services.login = c.login;
+        f.order.SetParam("Partner", std::string_view(c.partner));
+        f.Ready();
+        f.view.Type(f.form, ids::kPrice, "101.5");
+        f.view.Type(f.form, ids::kQuantity, "3");
+        const std::string where = std::string(c.role) + " " + c.login + " " + c.partner;
+        EXPECT_EQ(f.view.Text(deal::kPartner), c.shown) << where;
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), c.sendable) << where;
+    }
+}
+
 // The instrument's settlement code chosen when the list holds it; a code the
 // list does not hold leaves the order's own choice.
 TEST(NegotiatedDealForm, TheInstrumentsSettlementCodeOnlyWhenListed)

@@ -342,9 +342,115 @@ TEST(RefillLists, AGoneChoiceStaysUnchosenAcrossAChangeOfKind)
     EXPECT_NE(f.Sent()[0].find("L01"), std::string::npos) << f.Sent()[0];
 }
 
-// A reload while the confirmation is open leaves the order under
-// confirmation alone: what goes out is what was confirmed; a row gone by
-// then is refused by name when the send looks it up.
+// The reference tables were reloaded while the trader had a list or a menu
+// open: the refill that waits for them (`refillDue`) runs before the
+// trader's next command on the form, which then acts on the lists it
+// leaves. "В карман >>" puts nothing into the pocket for an instrument that
+// left; a kind chosen in place names the client and account that left and
+// takes no other for them; an entry chosen in a list is the one held.
+TEST(RefillLists, ACommandOnTheFormRunsTheRefillThatWaitsFirst)
+{
+    RefillFixture f;
+    f.services.rights.insert("right_stop_orders");  // the kind list offers the stop order
+    f.Pick(ids::kSecurity, "Beta");
+    f.Pick(ids::kClient, "C2 - Second");
+    f.Pick(ids::kFirmAccount, "L03");
+    f.TypeOrder();
+    ASSERT_TRUE(f.view.IsEnabled(ids::kPocket));
+    const auto reloaded = [&](const std::function<void()>& serve) {
+        serve();
+        f.services.refillDue = [&f] { f.form.RefillLists(); };
+    };
+
+    reloaded([&] { f.ServeSecurities({{"AAAA", "Alpha"}, {"CCCC", "Gamma"}}); });
+    f.form.OnUserCommand(ids::kPocket);
+    EXPECT_EQ(f.services.commandRefills, 1);
+    EXPECT_TRUE(f.host.pocket.empty());
+    EXPECT_EQ(f.view.combos[ids::kSecurity].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Инструмент Beta больше не доступен"));
+
+    reloaded([&] { f.ServeClients({{"C1", "First", "L01"}}); });
+    orders::FillKindCombo(f.order, f.view.combos[ids::kKind]);
+    const std::vector<std::pair<std::string, int>>& kinds = f.view.combos[ids::kKind].items;
+    const auto stop = std::find_if(kinds.begin(), kinds.end(), [](const auto& item) { return item.second == 7; });
+    ASSERT_NE(stop, kinds.end());
+    f.view.Pick(f.form, ids::kKind, static_cast<int>(stop - kinds.begin()));
+    EXPECT_EQ(f.services.commandRefills, 2);
+    ASSERT_EQ(f.order.GetKind(), 7);
+    for (int list : {ids::kSecurity, ids::kClient, ids::kFirmAccount})
+        EXPECT_EQ(f.view.combos[list].selection, -1) << "list " << list;
+    EXPECT_EQ(f.view.problem, W("Инструмент Beta больше не доступен\nКлиент C2 - Second больше не доступен\n"
+                                "Счет L03 больше не доступен"));
+    f.view.Type(f.form, ids::kStopPrice, "10");
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.form.OnUserCommand(ids::kSend);
+    EXPECT_TRUE(f.Sent().empty());
+
+    // Gamma is listed where Alpha was before the reload: the entry chosen is
+    // Gamma's, whatever its place.
+    reloaded([&] { f.ServeSecurities({{"NEWW", "Newcomer"}, {"CCCC", "Gamma"}, {"AAAA", "Alpha"}}); });
+    f.view.combos[ids::kSecurity].selection = 1;
+    f.form.OnUserCommand(ids::kSecurity);
+    EXPECT_EQ(f.services.commandRefills, 3);
+    EXPECT_EQ(f.view.Text(ids::kSecurity), "Gamma");
+    EXPECT_EQ(f.order.GetParamValue("SecurityKey"), Key("CCCC"));
+}
+
+// An order loaded into the form (from the pocket or a file) whose rows left
+// the tables since: each list finds the order's choice by its key, and for
+// one that left it chooses nothing and the form names it; no other entry is
+// taken in its place, and nothing goes out until the trader chooses.
+TEST(RefillLists, AnOrderWhoseRowsLeftComesWithNothingChosenInTheirPlace)
+{
+    test::AllBoardsServices services;
+    MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_lotsize"}});
+    MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}});
+    AddRow(*services.referenceSets["securities"], Key("AAAA"), {{"etc_shortname", "Alpha"}, {"etc_lotsize", "10"}})
+        .SetMark(1);
+    AddRow(*services.referenceSets["accounts"], "C1L01",
+           {{"memberid", "C1"}, {"membername", "First"}, {"firmaccount", "L01"}})
+        .SetMark(1);
+    COrderData order(services);
+    order.SetKind(0);
+    for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{{"SecurityKey", Key("BBBB")},
+                                                                                         {"SecurityName", "Beta"},
+                                                                                         {"Account", "C2"},
+                                                                                         {"AccountName", "C2 - Second"},
+                                                                                         {"FirmAccount", "L03"},
+                                                                                         {"BuySell", "B"},
+                                                                                         {"Volume", "3"},
+                                                                                         {"Price", "10.5"}})
+        order.SetParam(name, std::string_view(value));
+    test::FakeView view;
+    ConfirmingHost host;
+    host.order = &order;
+    StockOrderPresenter form(view, host);
+    form.InitialUpdate();
+    for (int list : {ids::kSecurity, ids::kClient, ids::kFirmAccount})
+        EXPECT_EQ(view.combos[list].selection, -1) << "list " << list;
+    for (const char* param : {"SecurityKey", "Account", "FirmAccount"})
+        EXPECT_EQ(order.GetParamValue(param), "") << param;
+    EXPECT_EQ(view.problem, W("Инструмент Beta больше не доступен\nКлиент C2 - Second больше не доступен\n"
+                              "Счет L03 больше не доступен"));
+    EXPECT_EQ(view.Text(ids::kLotSize), "") << "no instrument's lot";
+    EXPECT_FALSE(view.IsEnabled(ids::kSend));
+    form.OnUserCommand(ids::kSend);
+    EXPECT_TRUE(host.sent.empty());
+
+    view.Pick(form, ids::kSecurity, 0);
+    view.Pick(form, ids::kClient, 0);
+    EXPECT_EQ(view.problem, "");
+    ASSERT_TRUE(view.IsEnabled(ids::kSend));
+    form.OnUserCommand(ids::kSend);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_NE(host.sent[0][2].find(Key("AAAA")), std::string::npos) << host.sent[0][2];
+    EXPECT_NE(host.sent[0][2].find("L01"), std::string::npos) << host.sent[0][2];
+}
+
+// A reload while the confirmation is open (its refill waits until the send
+// is done, as the program runs it) leaves the order under confirmation
+// alone: what goes out is what was confirmed; a row gone by then is refused
+// by name when the send looks it up, and the refill after it names it.
 TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
 {
     test::AllBoardsServices services;
@@ -375,12 +481,9 @@ TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
     host.whileConfirming = [&] {
         description = order.GetDescription();
         serve({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
-        form.RefillLists();
-        EXPECT_EQ(order.GetDescription(), description) << "the order under confirmation was rewritten";
-        EXPECT_EQ(view.Items(ids::kSecurity), (std::vector<std::string>{"Alpha", "Beta"}))
-            << "the lists wait for the send";
     };
     ASSERT_EQ(form.Send(), orders::SendResult::Sent);
+    form.RefillLists();
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_NE(host.sent[0][2].find(Key("BBBB")), std::string::npos) << host.sent[0][2];
     EXPECT_EQ(host.sent[0][3], description);
@@ -389,11 +492,9 @@ TEST(RefillLists, AReloadWhileTheConfirmationIsOpenWaitsForTheSend)
     EXPECT_EQ(view.Text(ids::kSecurity), "Beta");
 
     // The row leaves while the dialog is open: nothing goes out, and the form names it after.
-    host.whileConfirming = [&] {
-        serve({{"NEWW", "Newcomer"}, {"AAAA", "Alpha"}});
-        form.RefillLists();
-    };
+    host.whileConfirming = [&] { serve({{"NEWW", "Newcomer"}, {"AAAA", "Alpha"}}); };
     ASSERT_EQ(form.Send(), orders::SendResult::Failed);
+    form.RefillLists();
     EXPECT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
     EXPECT_EQ(view.problem, W("Инструмент Beta больше не доступен"));
@@ -426,7 +527,7 @@ std::string ModeOf(const test::FakeView& view)
 }
 
 // A withdrawal asked for and cancelled while the reference tables reloaded
-// (the refill came while its question was open) leaves the change form as
+// (the refill runs once its question is done) leaves the change form as
 // it was: the order's action, the action shown, "ВВОД" and "&СНЯТЬ" with
 // their captions, and what is shown. "ВВОД" then sends the change and
 // "&СНЯТЬ" the withdrawal, and nothing else goes out.
@@ -447,9 +548,10 @@ TEST(RefillLists, AWithdrawalCancelledWhileTheListsReloadLeavesTheChangeFormAsIt
         f.host.answer = orders::ConfirmAnswer::Cancel;
         f.host.whileConfirming = [&] {
             f.ServeSecurities({{"NEWW", "Newcomer"}, {"BBBB", "Beta"}, {"AAAA", "Alpha"}});
-            f.form.RefillLists();
         };
         f.form.OnUserCommand(ids::kWithdraw);
+        // The refill the reload's notice asked for, once the trader is done.
+        f.form.RefillLists();
         ASSERT_EQ(f.host.confirmed.size(), 1u);
         EXPECT_EQ(f.order.GetAction(), orders::kActionChange);
         EXPECT_EQ(ModeOf(f.view), before);
@@ -502,6 +604,26 @@ struct TransferFixture {
         view.Pick(form, list, static_cast<int>(at - items.begin()));
     }
 };
+
+// A transfer loaded into the form (from the pocket or a file) whose credited
+// account left the table since: the list chooses none in its place, the
+// form names it, and nothing goes out until the trader chooses.
+TEST(RefillLists, ATransferWhoseCreditedAccountLeftComesWithNoneInItsPlace)
+{
+    namespace t = ids::transfer;
+    TransferFixture f;
+    f.order.SetParam("FirmAccount", std::string_view("L01+00000F00"));
+    f.order.SetParam("CPAccount", std::string_view("L07-00000F00"));
+    f.order.SetParam("Volume", std::string_view("100"));
+    f.order.SetParam("RelAcc", std::string_view("D"));  // any two accounts, not a pair's
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Text(ids::kFirmAccount), "L01+00000F00");
+    EXPECT_EQ(f.view.combos[t::kCredit].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Счет L07-00000F00 больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.Pick(t::kCredit, "L02-00000F00");
+    EXPECT_EQ(f.view.problem, "");
+}
 
 // A refill of the transfer form keeps both accounts as the trader chose
 // them, by their keys, and the paired-accounts box as the trader left it:

@@ -87,12 +87,11 @@ TEST(RepoBasketForm, OnlyAFirmUserMaySend)
 }
 
 // A new order names no partner: the first firm of the list is chosen; the
-// order's own partner when it names one.
+// order's own partner when it names one, and none when the list has it not.
 TEST(RepoBasketForm, ThePartnerIsTheOrdersOrElseTheFirstFirm)
 {
-    for (auto [partner, shown] : {std::pair{"", "Partner bank (MC0002)"},
-                                  {"MC0003", "Second bank (MC0003)"},
-                                  {"MC0009", "Partner bank (MC0002)"}}) {
+    for (auto [partner, shown] :
+         {std::pair{"", "Partner bank (MC0002)"}, {"MC0003", "Second bank (MC0003)"}, {"MC0009", ""}}) {
         BasketFixture f;
         f.services.enumerations["Firms"].SetEntry("MC0003", "Second bank");
         f.order.SetParam("Partner", std::string_view(partner));

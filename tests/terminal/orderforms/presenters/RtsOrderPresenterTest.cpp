@@ -104,6 +104,33 @@ TEST(RtsOrderForm, IssueIdIsPaddedToTheTableKey)
     EXPECT_EQ(f.view.Text(rt::kDepository), "DCC");
 }
 
+// An instrument that leaves in a reload takes its figures with it: the form
+// names it, chooses no other, and shows no settlement code or currency.
+TEST(RtsOrderForm, AnInstrumentThatLeftShowsNoneOfItsFigures)
+{
+    RtsFixture f;
+    f.form.InitialUpdate();
+    ASSERT_EQ(f.view.Text(rt::kCurrency), "USD");
+    ASSERT_EQ(f.view.Text(rt::kCurrencyPrice), "USD");
+    ASSERT_EQ(f.view.Text(rt::kDepository), "DCC");
+    f.securities->Clear();
+    AddRow(*f.securities, "0000000007",
+           {{"etc_seccode", "LKOH"},
+            {"etc_boardname", "RTS"},
+            {"etc_shortname", "Lukoil"},
+            {"etc_lotsize", "1"},
+            {"facevalue", "100"},
+            {"issueid", "0000000007"},
+            {"curr", "EUR"},
+            {"depo", "NDC"}});
+    f.form.RefillLists();
+    EXPECT_EQ(f.view.combos[ids::kSecurity].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Инструмент GAZP - RTS - Gazprom больше не доступен"));
+    for (int id : {rt::kCurrency, rt::kCurrencyPrice, rt::kDepository})
+        EXPECT_EQ(f.view.Text(id), "") << id;
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+}
+
 // Rows of one client give one entry, the first; only the accounts in the
 // instrument's currency and depository are offered.
 TEST(RtsOrderForm, ClientsOnceAndAccountsOfTheInstrumentsCurrency)

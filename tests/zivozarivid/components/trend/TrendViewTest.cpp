@@ -407,13 +407,13 @@ TEST(TrendViewTest, DestroyedCleanlyWhileTwoDataManagersAndThePaintThreadAreBusy
                 }
             });
         }
-        // Let the days reach the scale and the redraw messages arrive.
-        for (int i = 0; i < 20; ++i) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const std::lock_guard guard(chart.view->Scale().Lock());
-        EXPECT_TRUE(chart.view->Scale().HasDays());
+        // The days reach the scale, while the redraw messages keep coming.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::lock_guard guard(chart.view->Scale().Lock());
+                return chart.view->Scale().HasDays();
+            },
+            20000));
     }
     producing.store(false);
     for (std::thread& p : producers)

@@ -1,0 +1,254 @@
+// The grid's focus cell and selection stay on the rows the user chose while
+// the table moves them: a row inserted above, a sort, rows added at the end
+// and removed, the whole table reloaded in another order with new columns.
+// A row that leaves takes its focus or selection with it; nothing lands on
+// the row that took its line.
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+#include <QTest>
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/testing/FakeGridSource.h"
+
+namespace kestra::ui::heldrows {
+namespace {
+
+using testing::FakeGridSource;
+using Lines = std::vector<std::vector<std::string>>;
+
+std::vector<GridColumnInfo> KeyedColumns(int n = 3)
+{
+    std::vector<GridColumnInfo> columns;
+    for (int c = 0; c < n; ++c)
+        columns.push_back({"C" + std::to_string(c), "C" + std::to_string(c), 0, false, 0});
+    return columns;
+}
+
+// A row of the table: its key in the first column.
+std::vector<std::string> Row(const std::string& key) { return {key, key + "-price", key + "-lots"}; }
+
+Lines Keys(const std::vector<std::string>& keys)
+{
+    Lines rows;
+    for (const std::string& key : keys)
+        rows.push_back(Row(key));
+    return rows;
+}
+
+// A grid on the screen over a table whose rows are named by their first
+// column, the user's clicks put on it as a mouse gives them.
+struct HeldGrid {
+    explicit HeldGrid(bool keyed = true)
+    {
+        source.keyColumn = keyed ? 0 : -1;
+        view.SetGridModel(&model);
+        view.resize(500, 400);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    // The line the table has the key's row on now.
+    int LineOf(const std::string& key)
+    {
+        int line = -1;
+        source.Mutate([&](Lines& rows) {
+            for (std::size_t r = 0; r < rows.size() && line < 0; ++r)
+                if (rows[r][0] == key) line = static_cast<int>(r);
+        });
+        return line;
+    }
+    void Click(const std::string& key, int column, Qt::KeyboardModifiers keys = {})
+    {
+        const int line = LineOf(key);
+        ASSERT_GE(line, 0) << key;
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, keys, view.visualRect(model.index(line, column)).center());
+    }
+    // The key of the row the focus cell is on, as the grid shows it.
+    std::string FocusRow()
+    {
+        const QModelIndex current = view.currentIndex();
+        return current.isValid() ? model.Cell(current.row(), 0).text : "<none>";
+    }
+    int FocusColumn() { return view.currentIndex().column(); }
+    // The keys of the rows with selected cells, with their selected columns.
+    std::set<std::pair<std::string, int>> Selected()
+    {
+        std::set<std::pair<std::string, int>> out;
+        for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+            out.emplace(model.Cell(index.row(), 0).text, index.column());
+        return out;
+    }
+
+    FakeGridSource source{KeyedColumns(), Keys({"A", "B", "C", "D", "E", "F"})};
+    GridModel model{source};
+    GridView view;
+};
+
+struct Change {
+    const char* what;
+    std::function<void(FakeGridSource&)> change;
+    // Where the focus (on "D", column 2) and the selection ("B" and "D")
+    // are after the table's notice: "<none>" when the focus row left.
+    std::string focus;
+    std::set<std::pair<std::string, int>> selected;
+};
+
+void PrintTo(const Change& change, std::ostream* out) { *out << change.what; }
+
+class HeldRows : public ::testing::TestWithParam<Change> {};
+
+TEST_P(HeldRows, TheFocusAndTheSelectionStayOnTheRowsTheUserChose)
+{
+    HeldGrid g;
+    g.Click("B", 1);
+    g.Click("D", 2, Qt::ControlModifier);
+    ASSERT_EQ(g.FocusRow(), "D");
+    ASSERT_EQ(g.Selected(), (std::set<std::pair<std::string, int>>{{"B", 1}, {"D", 2}}));
+
+    GetParam().change(g.source);
+    g.model.Refresh();
+
+    EXPECT_EQ(g.FocusRow(), GetParam().focus);
+    if (GetParam().focus != "<none>") {
+        EXPECT_EQ(g.FocusColumn(), 2);
+        EXPECT_EQ(g.view.CurrentKey(), GetParam().focus) << "commands find the focus row by this key";
+    } else {
+        EXPECT_EQ(g.view.CurrentKey(), "") << "no row is focused";
+    }
+    EXPECT_EQ(g.Selected(), GetParam().selected);
+    std::vector<std::string> keys;
+    for (const auto& [key, column] : GetParam().selected)
+        keys.push_back(key);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::string> selectedKeys = g.view.SelectedKeys();
+    std::sort(selectedKeys.begin(), selectedKeys.end());
+    EXPECT_EQ(selectedKeys, keys);
+
+    // The next change moves them again from where they are now.
+    g.source.Mutate([](Lines& rows) { rows.insert(rows.begin(), Row("Y")); });
+    g.model.Refresh();
+    EXPECT_EQ(g.FocusRow(), GetParam().focus);
+    EXPECT_EQ(g.Selected(), GetParam().selected);
+}
+
+const std::set<std::pair<std::string, int>> kBoth{{"B", 1}, {"D", 2}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, HeldRows,
+    ::testing::Values(
+        Change{"a row inserted above both",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); }); }, "D", kBoth},
+        Change{"a row inserted between them",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) { r.insert(r.begin() + 2, Row("X")); }); }, "D", kBoth},
+        Change{"sorted the other way round",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) { std::reverse(r.begin(), r.end()); }); }, "D", kBoth},
+        Change{"rows added at the end and one first",
+               [](FakeGridSource& s) {
+                   s.Mutate([](Lines& r) {
+                       r.push_back(Row("X"));
+                       r.push_back(Row("Z"));
+                       r.insert(r.begin(), Row("W"));
+                   });
+               },
+               "D", kBoth},
+        Change{"rows above removed and the table shorter",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) {
+                                           r = Keys({"B", "D"});
+                                       }); }, "D", kBoth},
+        Change{"the focus row removed",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) { r.erase(r.begin() + 3); }); },
+               "<none>",
+               {{"B", 1}}},
+        Change{"the focus row removed from the end of a shorter table",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) {
+                                           r = Keys({"E", "F", "A", "B"});
+                                       }); },
+               "<none>",
+               {{"B", 1}}},
+        Change{"every row removed", [](FakeGridSource& s) { s.Mutate([](Lines& r) { r.clear(); }); }, "<none>", {}},
+        Change{"reloaded in another order",
+               [](FakeGridSource& s) { s.Mutate([](Lines& r) {
+                                           r = Keys({"F", "X", "E", "D", "C", "B", "A"});
+                                       }); },
+               "D", kBoth}),
+    [](const ::testing::TestParamInfo<Change>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
+// A reload that brings other columns resets the model: the focus and the
+// selection come back on their rows, in the columns they had.
+TEST(HeldRowsReset, AReloadWithMoreColumnsKeepsTheFocusAndTheSelectionOnTheirRows)
+{
+    FakeGridSource source(KeyedColumns(4), Keys({"A", "B", "C", "D"}));
+    source.keyColumn = 0;
+    GridModel model(source);
+    GridView view;
+    view.SetGridModel(&model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.selectionModel()->setCurrentIndex(model.index(2, 3), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(view.CurrentKey(), "C");
+
+    // Two rows above it, and another column.
+    source.Mutate([](Lines& r) { r = Keys({"X", "Y", "A", "B", "C", "D"}); });
+    source.SetColumns(KeyedColumns(5));
+    model.Refresh();
+    ASSERT_EQ(model.columnCount(), 5);
+    EXPECT_EQ(view.currentIndex().row(), 4);
+    EXPECT_EQ(view.currentIndex().column(), 3);
+    EXPECT_EQ(view.CurrentKey(), "C");
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(view.selectionModel()->selectedIndexes().front().row(), 4);
+}
+
+// The program puts the focus on a row by the key it found it by (the level
+// an order moved to, a row a search found): it lands on that row, held by
+// that key, though the table changed since the grid last took it; a row no
+// line of the grid shows yet gets nothing until the grid has taken it.
+TEST(HeldRowsByKey, AFocusPutOnARowByItsKeyIsOnThatRow)
+{
+    HeldGrid g;
+    g.Click("B", 1);
+    g.source.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); });
+    ASSERT_TRUE(g.view.SetCurrentKey("D", 2));
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+    g.model.Refresh();
+    EXPECT_EQ(g.FocusRow(), "D");
+    EXPECT_EQ(g.FocusColumn(), 2);
+    EXPECT_EQ(g.Selected(), (std::set<std::pair<std::string, int>>{{"D", 2}}));
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+
+    EXPECT_FALSE(g.view.SetCurrentKey("Q", 0)) << "no row has the key";
+    g.source.Mutate([](Lines& r) { r.push_back(Row("Z")); });
+    EXPECT_FALSE(g.view.SetCurrentKey("Z", 0)) << "the grid has yet to take the row";
+    EXPECT_EQ(g.view.CurrentKey(), "D");
+    g.model.Refresh();
+    ASSERT_TRUE(g.view.SetCurrentKey("Z", 0));
+    EXPECT_EQ(g.FocusRow(), "Z");
+}
+
+// A table that names its rows by no key keeps the focus on its line, as
+// before: there is nothing to find a row by.
+TEST(HeldRowsUnkeyed, RowsWithoutKeysKeepTheFocusOnItsLineAndNameNoRow)
+{
+    HeldGrid g(false);
+    g.Click("C", 1);
+    g.source.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); });
+    g.model.Refresh();
+    EXPECT_EQ(g.view.currentIndex().row(), 2);
+    EXPECT_EQ(g.view.CurrentKey(), "") << "no key: a command finds no row by it";
+}
+
+}  // namespace
+}  // namespace kestra::ui::heldrows
