@@ -361,12 +361,7 @@ TEST_F(ClientKeysSweep, ASendWhileTheListsAreReloadedWaitsForThem)
         << "the reconnect never cleared the tables";
     // The main window's notice of the load before, handled only now.
     app->OnReferenceReloaded(previous);
-    {
-        // A refill would have waited for the tables, and the reload held
-        // until a window waits would have read them again.
-        std::lock_guard lock(instruments->GetRowsLock());
-        EXPECT_EQ(instruments->GetCount(), 0) << "a notice of a load replaced refilled the form";
-    }
+    EXPECT_EQ(app->ReferenceLoadRefilled(), previous);
     EXPECT_EQ(Differences(filled, See(*s.form, s.formClass)), "") << "a notice of a load replaced refilled the form";
 
     const std::size_t shown = boxes.calls.size();
@@ -404,11 +399,12 @@ TEST_F(ClientKeysSweep, TheNoticeOfALoadReplacedRefillsNothing)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(Loaded(true)) << "the reconnect did not load the new list";
     app->OnReferenceReloaded(previous);
+    EXPECT_EQ(app->ReferenceLoadRefilled(), previous);
     EXPECT_TRUE(Texts(form->Control<QComboBox>(ids::kSecurity)) == listed) << "refilled for the load replaced";
     EXPECT_EQ(Differences(seen, See(*form, "CFormOrderOrder")), "");
 
     // The newer load's own notice refills the form.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(previous + 1); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > previous; }, kWaitMs));
     EXPECT_TRUE(Texts(form->Control<QComboBox>(ids::kSecurity)) != listed) << "not refilled for the newer load";
     EXPECT_EQ(Differences(seen, See(*form, "CFormOrderOrder")), "");
 }

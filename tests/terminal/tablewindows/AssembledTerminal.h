@@ -141,7 +141,8 @@ struct AssembledTerminal : ::testing::Test {
     // queued for the next step.
     void DrainReferenceNotice()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(Store().GetReferenceLoad()); }, kWaitMs))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() >= Store().GetReferenceLoad(); }, kWaitMs))
             << "the notice of reference load " << Store().GetReferenceLoad() << " was never acted on";
     }
     // "Переустановить соединение", once the last reference load's notice is
@@ -153,7 +154,7 @@ struct AssembledTerminal : ::testing::Test {
         if (HasFatalFailure()) return;
         const std::uint64_t before = Store().GetReferenceLoad();
         ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notices.Refilled(before + 1); }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > before; }, kWaitMs))
             << "the reconnect never brought a reference load the windows refilled from";
     }
 

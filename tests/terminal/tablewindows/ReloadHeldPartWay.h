@@ -93,7 +93,8 @@ public:
     bool Refilled()
     {
         LetGo();
-        return QTest::qWaitFor([this] { return terminal_.notices.Refilled(load_ + 1); }, AssembledTerminal::kWaitMs);
+        return QTest::qWaitFor([this] { return terminal_.app->ReferenceLoadRefilled() > load_; },
+                               AssembledTerminal::kWaitMs);
     }
 
 private:
