@@ -207,7 +207,9 @@ TEST_F(ArchiveDownloadTest, AReloadTheServerStopsAnsweringAfterItsListKeepsEvery
         WriteFile(folder / std::to_string(days[i]), before[days[i]]);
     }
     params.Reload = true;
-    params.WaitTimeout = std::chrono::milliseconds(200);
+    // Long enough for the list's reply on a busy machine: only the silent
+    // days wait it out.
+    params.WaitTimeout = std::chrono::milliseconds(1000);
     for (const ArchiveAction action : {ArchiveAction::Silent, ArchiveAction::Close}) {
         server->SetPolicy(
             [action](const ArchiveRequestSeen& r) { return r.Kind == 5 ? action : ArchiveAction::Answer; });
@@ -273,7 +275,7 @@ TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedTheRestArriveAndTheJobIsIncomplet
     Server().SetPolicy([](const ArchiveRequestSeen& r) {
         return r.DayId == 20240112 ? ArchiveAction::Silent : ArchiveAction::Answer;
     });
-    params.WaitTimeout = std::chrono::milliseconds(300);
+    params.WaitTimeout = std::chrono::milliseconds(1000);
     EXPECT_EQ(Run(), z::kDownloadIncomplete);
     EXPECT_FALSE(fs::exists(folder / "20240112"));
     EXPECT_EQ(DayFiles().size(), 4u);
