@@ -6,6 +6,7 @@
 // open, and the command he chooses there reaches the window whose menu it
 // was. Error lines that come while a question is open make one box of at
 // most ten lines once it is answered.
+#include "tests/common/MenuClicks.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
 
 #include <QComboBox>
@@ -78,30 +79,9 @@ struct Trader : ScreenTerminal {
         }
     }
     // A menu of the menu bar, opened by a click on its title.
-    QMenu* OpenBarMenu(const char* utf8Title)
-    {
-        QMenuBar* bar = Main().menuBar();
-        for (QAction* a : bar->actions()) {
-            if (!a->menu() || a->text().remove('&') != QString::fromUtf8(utf8Title)) continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == a->menu(); }, kWaitMs))
-                << utf8Title << " did not open";
-            return a->menu();
-        }
-        ADD_FAILURE() << "no menu " << utf8Title;
-        return nullptr;
-    }
+    QMenu* OpenBarMenu(const char* utf8Title) { return test::OpenBarMenu(*Main().menuBar(), utf8Title, kWaitMs); }
     // The item of a command chosen from an open menu by a click.
-    static void Choose(QMenu& menu, unsigned command)
-    {
-        for (QAction* a : menu.actions())
-            if (ui::CommandIdOf(a) == command) {
-                ASSERT_TRUE(a->isEnabled()) << command;
-                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
-                return;
-            }
-        ADD_FAILURE() << "no item " << command;
-    }
+    static void Choose(QMenu& menu, unsigned command) { test::ChooseByClick(menu, command); }
 
     // A new order (F2) on KDRE, one lot, with the price field clicked into
     // and "51" typed there; null when the form did not come.

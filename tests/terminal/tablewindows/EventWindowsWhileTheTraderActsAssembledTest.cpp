@@ -31,6 +31,7 @@
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "tests/common/MenuClicks.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -115,30 +116,9 @@ struct WhileTheTraderActs : AssembledTerminal {
         return order.indexOf(window) >= 0 && order.indexOf(window) < order.indexOf(over);
     }
     // A menu of the menu bar, opened by a click on its title.
-    QMenu* OpenBarMenu(const char* utf8Title)
-    {
-        QMenuBar* bar = Frame()->menuBar();
-        for (QAction* a : bar->actions()) {
-            if (!a->menu() || a->text().remove('&') != QString::fromUtf8(utf8Title)) continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == a->menu(); }, kWaitMs))
-                << utf8Title << " did not open";
-            return a->menu();
-        }
-        ADD_FAILURE() << "no menu " << utf8Title;
-        return nullptr;
-    }
+    QMenu* OpenBarMenu(const char* utf8Title) { return test::OpenBarMenu(*Frame()->menuBar(), utf8Title, kWaitMs); }
     // The item of the command chosen from an open menu by a click.
-    static void Choose(QMenu& menu, unsigned command)
-    {
-        for (QAction* a : menu.actions())
-            if (ui::CommandIdOf(a) == command) {
-                ASSERT_TRUE(a->isEnabled()) << command;
-                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
-                return;
-            }
-        ADD_FAILURE() << "no item " << command;
-    }
+    static void Choose(QMenu& menu, unsigned command) { test::ChooseByClick(menu, command); }
     // The notice's viewer waits, and the trader's window is still the active one.
     bool ViewerWaits() { return Viewer() == nullptr && Frame()->ActiveChild() == FrameOf("SECURITIES"); }
     orders::COrderData* Order() { return orders->Window().CurrentOrder(); }

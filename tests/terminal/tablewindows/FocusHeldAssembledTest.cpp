@@ -43,6 +43,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SecuritiesQuickActionDlg.h"
+#include "tests/common/MenuClicks.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows::focusheld {
@@ -153,29 +154,8 @@ struct FocusHeld : AssembledTerminal {
         button->trigger();
         ASSERT_TRUE(chosen) << "the drop-down did not come, or its item was not chosen";
     }
-    QMenu* OpenBarMenu(const char* utf8Title)
-    {
-        QMenuBar* bar = Frame()->menuBar();
-        for (QAction* a : bar->actions()) {
-            if (!a->menu() || a->text().remove('&') != QString::fromUtf8(utf8Title)) continue;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == a->menu(); }, kWaitMs))
-                << utf8Title << " did not open";
-            return a->menu();
-        }
-        ADD_FAILURE() << "no menu " << utf8Title;
-        return nullptr;
-    }
-    static void ChooseItem(QMenu& menu, unsigned command)
-    {
-        for (QAction* a : menu.actions())
-            if (ui::CommandIdOf(a) == command) {
-                ASSERT_TRUE(a->isEnabled()) << command;
-                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
-                return;
-            }
-        ADD_FAILURE() << "no item " << command;
-    }
+    QMenu* OpenBarMenu(const char* utf8Title) { return test::OpenBarMenu(*Frame()->menuBar(), utf8Title, kWaitMs); }
+    static void ChooseItem(QMenu& menu, unsigned command) { test::ChooseByClick(menu, command); }
 
     // ---- orders from the trader's other workplace
 
