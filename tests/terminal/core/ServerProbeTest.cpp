@@ -121,7 +121,10 @@ SessionOptions QuickProbing()
     options.startWorker = false;
     options.random = [] { return 0u; };
     options.timings.probeWait = 3000ms;
-    options.timings.probeExtra = 300ms;
+    // The time left to the others once a usable server has answered: the
+    // rankings the tests expect need every scripted server's answer, which a
+    // busy machine can delay well beyond the program's own few milliseconds.
+    options.timings.probeExtra = 1000ms;
     return options;
 }
 
