@@ -28,6 +28,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/AccountGroups.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
+#include "tests/common/MenuClicks.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::orderforms {
@@ -167,14 +168,8 @@ TEST_F(MembersOnDouble, AnUploadThatEndsUnderAnOpenMenuTellsItOnceTheMenuIsClose
     ASSERT_TRUE(QTest::qWaitFor([&] { return Received("m\nac1\n"); }, kWaitMs));
 
     // "Файл", opened by a click on its title.
-    QMenu* file = nullptr;
-    for (QAction* a : frame->menuBar()->actions())
-        if (a->menu() && a->text().remove('&') == QString::fromUtf8("Файл")) {
-            QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(a).center());
-            file = a->menu();
-        }
+    QMenu* file = test::OpenBarMenu(*frame->menuBar(), "Файл", kWaitMs);
     ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == file; }, kWaitMs));
     const std::size_t shown = boxes.calls.size();
     server->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Upload().State() == kUploadApplied; }, kWaitMs));

@@ -8,6 +8,7 @@
 // most ten lines once it is answered.
 #include "tests/common/MenuClicks.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
+#include "tests/terminal/shell/PostedNotice.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -175,14 +176,7 @@ TEST_P(NoticeWhileTyping, ItsWindowsComeUpBehindTheFormWhichKeepsTheKeys)
     ASSERT_EQ(Main().ActiveChild(), orderWindow);
 
     if (GetParam() == NoticeFrom::Posted) {
-        auto record = std::make_unique<shell::NoticeRecord>();
-        record->ruleId = 1;
-        record->title = W("Оповещение");
-        record->text = std::string(table) + "[10:00:00] ALMZ";
-        platform::Message message;
-        message.id = shell::CMainFrame::kMsgNotice;
-        message.payload = std::move(record);
-        Main().Messages().Target()->Post(std::move(message));
+        test::PostAlertNotice(Main(), std::string(table) + "[10:00:00] ALMZ");
     } else {
         ASSERT_NO_FATAL_FAILURE(MovePrice(15100));
     }

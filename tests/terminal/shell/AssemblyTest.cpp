@@ -39,6 +39,7 @@
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/EventJournal.h"
 #include "testing/trading/TradingServer.h"
+#include "tests/common/MenuClicks.h"
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
@@ -461,14 +462,8 @@ TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     std::filesystem::remove(home_ / "kestra/certificates/demo.key");
-    QMenu* file = nullptr;
-    for (QAction* a : frame->menuBar()->actions())
-        if (a->menu() && a->text().remove('&') == QString::fromUtf8("Файл")) {
-            QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {}, frame->menuBar()->actionGeometry(a).center());
-            file = a->menu();
-        }
+    QMenu* file = kestra::test::OpenBarMenu(*frame->menuBar(), "Файл", 5000);
     ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == file; }));
     const std::size_t shown = boxes_.calls.size();
 
     auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);

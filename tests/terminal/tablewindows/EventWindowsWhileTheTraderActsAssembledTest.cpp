@@ -32,6 +32,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "tests/common/MenuClicks.h"
+#include "tests/terminal/shell/PostedNotice.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -87,17 +88,7 @@ struct WhileTheTraderActs : AssembledTerminal {
         grid->setCurrentIndex(grid->model()->index(line, 1));
     }
     // The alert engine's notice of a row of the table, as it posts it to the main window.
-    void PostNotice(const char* table)
-    {
-        auto record = std::make_unique<shell::NoticeRecord>();
-        record->ruleId = 1;
-        record->title = W("Оповещение");
-        record->text = std::string(table) + "[10:00:00] ALMZ";
-        platform::Message message;
-        message.id = shell::CMainFrame::kMsgNotice;
-        message.payload = std::move(record);
-        Frame()->Messages().Target()->Post(std::move(message));
-    }
+    void PostNotice(const char* table) { test::PostAlertNotice(*Frame(), std::string(table) + "[10:00:00] ALMZ"); }
     // The notice is handled: it is in the unread list.
     void NoticeHandled(std::size_t unread)
     {

@@ -43,6 +43,7 @@
 #include "terminal/tables/ValueKinds.h"
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "tests/terminal/shell/PostedNotice.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -244,17 +245,7 @@ struct RowMenuAssembled : AssembledTerminal {
         mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
     }
     // The alert engine's notice, as it posts it to the main window.
-    void PostNotice()
-    {
-        auto record = std::make_unique<shell::NoticeRecord>();
-        record->ruleId = 1;
-        record->title = W("Оповещение");
-        record->text = "SECURITIES[10:00:00] VLZV";
-        platform::Message message;
-        message.id = shell::CMainFrame::kMsgNotice;
-        message.payload = std::move(record);
-        app->GetMainFrame()->Messages().Target()->Post(std::move(message));
-    }
+    void PostNotice() { test::PostAlertNotice(*app->GetMainFrame(), "SECURITIES[10:00:00] VLZV"); }
     // The notices viewers open.
     int Viewers()
     {
