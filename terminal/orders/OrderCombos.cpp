@@ -387,18 +387,12 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
             if (id == chosen) combo.Select(index);
         }
     }
-    if (firm || kind == 25) {
-        // A firm's staff member types the client: the hidden list only
-        // decides whose trade accounts are listed, the first client's when
-        // the code typed is none of the list's.
-        if (order.NothingChosen("Account"))
-            combo.Select(-1);
-        else
-            SelectFirstIfNone(combo);
-    } else {
-        // A client who left the table is no reason to take another.
-        SettleChoice(order, "Account", chosen, there, ShownChoice(order, "AccountName", chosen), combo);
-    }
+    // A client who left the table is no reason to take another. A firm's
+    // staff member types the client: the hidden list only decides whose
+    // trade accounts are listed, the first client's when the code typed is
+    // none of the list's, so a code not listed there is no choice gone.
+    const bool typed = firm || kind == 25;
+    SettleChoice(order, "Account", chosen, typed || there, ShownChoice(order, "AccountName", chosen), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);

@@ -187,18 +187,13 @@ void RtsOrderPresenter::FillClients()
     }
     combo.Select(match);
     COrderData& o = *Order();
-    if (o.Services().UserRole() == "FIRMA") {
-        // A firm's staff member types the client: the hidden list only
-        // decides whose settlement accounts are listed.
-        if (o.NothingChosen("ExtId"))
-            combo.Select(-1);
-        else
-            rows::SelectFirstIfNone(combo);
-    } else {
-        // A client who left the table is no reason to take another.
-        rows::SettleChoice(o, "ExtId", m_extId, there, m_extId, combo);
-        if (o.NothingChosen("ExtId")) m_extId.clear();
-    }
+    // A client who left the table is no reason to take another. A firm's
+    // staff member types the client: the hidden list only decides whose
+    // settlement accounts are listed, so a code not listed there is no
+    // choice gone.
+    const bool typed = o.Services().UserRole() == "FIRMA";
+    rows::SettleChoice(o, "ExtId", m_extId, typed || there, m_extId, combo);
+    if (!typed && o.NothingChosen("ExtId")) m_extId.clear();
 }
 
 void RtsOrderPresenter::OnInstrument()
