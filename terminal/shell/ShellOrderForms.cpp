@@ -43,7 +43,13 @@ public:
     explicit OrderDraft(orders::OrderServices& services) : order(std::make_unique<orders::COrderData>(services)) {}
     void SetKind(int kind) override { order->SetKind(kind); }
     void SetAction(int action) override { order->SetAction(action); }
-    void FillFromTableRow() override { order->FillFromTableRow(nullptr, false); }
+    // A new order's look-up of the values last used waits for a reload of
+    // the lists under way: it never takes a row coming back for one gone.
+    void FillFromTableRow() override
+    {
+        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
+        order->FillFromTableRow(nullptr, false);
+    }
 
     std::unique_ptr<orders::COrderData> order;
 };
@@ -258,7 +264,10 @@ void ShellOrderForms::ShowWithPocket()
         auto order = std::make_unique<orders::COrderData>(services_);
         order->SetKind(0);
         order->SetAction(0);
-        order->FillFromTableRow(nullptr, false);
+        {
+            const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
+            order->FillFromTableRow(nullptr, false);
+        }
         const std::string formClass = orders::OrderFormClassForKind(0, services_);
         if (formClass.empty()) return;
         window_.ShowOrder(std::move(order), formClass);
