@@ -177,11 +177,11 @@ CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 
 int ShellOrderServices::ReferenceRows(std::string_view name) const
 {
-    if (name != orders::kDerivativesSecuritiesSet && name != orders::kDerivativesAccountsSet) return Rows(app_, name);
-    CTRowSet* rows = ReferenceSet(name);
-    if (!rows) return 0;
-    std::lock_guard lock(rows->GetRowsLock());
-    return rows->GetCount();
+    // Counted as the data store counts every set it reloads: from the last
+    // whole answer, the derivatives market's tables too.
+    if (name == orders::kDerivativesSecuritiesSet) return Rows(app_, "fo_secinfo");
+    if (name == orders::kDerivativesAccountsSet) return Rows(app_, "fo_accounts");
+    return Rows(app_, name);
 }
 
 tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }

@@ -241,6 +241,8 @@ void IndexOrderPresenter::FillFromPositions()
     COrderData& o = *Order();
     CTRowSet* positions = o.Services().ServerTable("MEMBERSPOSITIONS");
     if (!positions) return;
+    // The instruments are found in one answer: a reload under way is waited for.
+    const tables::ReferenceReading reading = o.Services().HoldReferenceSets(true);
     std::vector<std::string> codes;
     {
         std::lock_guard lock(positions->GetRowsLock());
@@ -271,8 +273,13 @@ void IndexOrderPresenter::AddChosen()
     const std::string key = orders::ChosenKey(securities);
     if (key.empty()) return;
     int row = -1;
-    const bool added = AddConstituent(key, row);
-    RefreshFromMarket();
+    bool added = false;
+    {
+        // The instrument is found, and the basket priced, in one answer.
+        const tables::ReferenceReading reading = Order()->Services().HoldReferenceSets(true);
+        added = AddConstituent(key, row);
+        RefreshFromMarket();
+    }
     m_controls.FocusRow(-1);
     if (row < 0) return;
     m_controls.FocusRow(row);
