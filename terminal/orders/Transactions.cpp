@@ -17,23 +17,6 @@
 
 namespace kestra::orders {
 
-std::vector<std::string> TransactionBuild::Split() const
-{
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(kTransactionSeparator, start);
-        if (end == std::string::npos) {
-            out.push_back(text.substr(start));
-            break;
-        }
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 namespace {
 
 // Blanks and apostrophes go, then a leading '-' is taken as the sign (so " -5" is -5).
@@ -93,32 +76,6 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
 }
 
 }  // namespace
-
-std::string ListsBeingUpdatedText() { return Msg("списки обновляются, повторите попытку"); }
-
-std::string InstrumentOfKey(std::string_view key)
-{
-    if (key.size() <= 4) return TrimRight(key);
-    return TrimRight(key.substr(4)) + " (" + TrimRight(key.substr(0, 4)) + ")";
-}
-
-std::string InstrumentGoneText(std::string_view key) { return RowGoneText(Msg("Инструмент"), InstrumentOfKey(key)); }
-
-std::string KindUnavailableText(const OrderServices& services, int kind, bool whole)
-{
-    if (kind != 3 && kind != 4 && kind != 5) return {};
-    const OrderSwitches switches = services.Switches();
-    if (kind == 5 ? switches.indexOrders : switches.portfolioOrders || services.HasUserRight("right_DU")) return {};
-    if (kind == 5 && !whole) return ListsBeingUpdatedText();
-    return FormatStr(Msg("Заявки вида \"%s\" недоступны").c_str(), OrderKindName(kind).c_str());
-}
-
-std::string IndexBasketProblem(int constituents, bool lots)
-{
-    if (constituents == 0) return Msg("В индексной заявке нет ни одного инструмента");
-    if (!lots) return Msg("По всем инструментам индексной заявки количество лотов равно нулю");
-    return {};
-}
 
 class TransactionBuilder {
 public:
