@@ -18,6 +18,8 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderFileLines.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/Transactions.h"
 
 namespace kestra::orderforms {
 
@@ -265,6 +267,21 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
     const auto index = static_cast<std::size_t>(grid_->RowData(row));
     if (index >= texts.size()) return nullptr;
     auto order = Entry(texts[index]);
+    if (!order) return nullptr;
+    // An entry of a kind the session does not offer now (an index basket
+    // while its instruments are still to be read) stays in the pocket and
+    // the trader reads why: no form shows it as another kind.
+    if (orders::OrderFormClassForKind(order->GetKind(), services_).empty()) {
+        std::string why;
+        {
+            const tables::ReferenceReading reading = services_.HoldReferenceSets(false);
+            why = orders::KindUnavailableText(services_, order->GetKind(), reading.Whole());
+        }
+        if (!why.empty()) {
+            ShowBox(this, why, ui::MbIcon::Error);
+            return nullptr;
+        }
+    }
     texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
     Keep(texts);
     return order;

@@ -55,7 +55,8 @@ public:
     // Writes the selected entries to an order file, one line each.
     void SaveToFile();
     // Takes the row's entry out of the pocket (the caller owns it); null for
-    // a row without an entry.
+    // a row without an entry, and for an entry of a kind the session does
+    // not offer now, which stays (the trader is told why).
     std::unique_ptr<orders::COrderData> TakeEntry(int row);
     // Runs one of the commands above; false for any other id.
     bool OnCommand(unsigned id);

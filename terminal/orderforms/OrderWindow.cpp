@@ -337,9 +337,13 @@ void COrderFrame::OnChangeKind(unsigned argument)
     order_->SetKind(kind);
     std::vector<std::pair<std::string, std::string>> kept;
     if (keep) kept = ChoicesKept(*order_, before, kind);
-    order_->FillFromTableRow(nullptr, true);
-    for (const auto& [param, value] : kept)
-        order_->SetValue(param, value);
+    {
+        // The new kind's figures are taken from one reference answer.
+        const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
+        order_->FillFromTableRow(nullptr, true);
+        for (const auto& [param, value] : kept)
+            order_->SetValue(param, value);
+    }
     ReloadForm();
 }
 

@@ -94,6 +94,9 @@ constexpr Caption kCommon[] = {
     {"LimitBuy", "Ограничение на покупку"},
     {"LimitSell", "Ограничение на продажу"},
     {"Qty", "Количество"},
+    {"BuySell", "Операция"},
+    {"Link_BuySell", "Заявка 2 - Операция"},
+    {"Link_BuySell2", "Заявка 3 - Операция"},
 };
 
 }  // namespace

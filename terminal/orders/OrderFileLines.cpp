@@ -187,9 +187,10 @@ bool KeyValueReader::Transfer(const std::string& classCode)
             name = tables::CellText(*row, "etc_shortname") + " - " + tables::CellText(*row, "etc_boardname");
         }
     }
+    // Named as the line gives it, not as the key pads it.
     if (!found)
-        return Fail(
-            FormatStr(W("Инструмент '%s' неизвестен (сектор рынка '%s')").c_str(), code.c_str(), classCode.c_str()));
+        return Fail(FormatStr(W("Инструмент '%s' неизвестен (сектор рынка '%s')").c_str(), TrimRight(code).c_str(),
+                              classCode.c_str()));
     o.SetTextParam("SecurityName", name, W("Инструмент"));
     if (!Required("ACCOUNT", "FirmAccount") || !Required("CPACCOUNT", "CPAccount") || !Required("QUANTITY", "Volume"))
         return false;
@@ -320,8 +321,8 @@ bool KeyValueReader::Rest(int entry)
         }
     }
     if (!found)
-        return Fail(
-            FormatStr(W("Инструмент '%s' неизвестен (сектор рынка '%s')").c_str(), code.c_str(), classCode_.c_str()));
+        return Fail(FormatStr(W("Инструмент '%s' неизвестен (сектор рынка '%s')").c_str(), TrimRight(code).c_str(),
+                              classCode_.c_str()));
     o.CompleteSecurityInfo();
     if (instrumentClass == 1) o.SetKind(42);
     if (instrumentClass == 2) o.SetKind(41);
@@ -667,12 +668,15 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
 {
     if (!ReadImportLine(line, error)) return false;
     // The values are tried in the layout they will be sent in; an account
-    // group's order goes out as one order of the plain kind per client.
+    // group's order goes out as one order of the plain kind per client. A
+    // line the form would not take (a sign where it takes none, no side),
+    // or whose basket names an instrument the whole answer does not list,
+    // is refused here, not when it is sent.
     COrderData trial(*m_services);
     trial.CopyFrom(*this);
     if (m_kind == 3 || m_kind == 4) trial.SetKind(m_kind == 3 ? 0 : 22);
     const TransactionBuild built = trial.BuildTransaction();
-    if (!built.ok && built.malformed) {
+    if (!built.ok && (built.malformed || built.rowGone)) {
         error = built.error;
         return false;
     }

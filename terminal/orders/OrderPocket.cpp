@@ -117,10 +117,10 @@ bool COrderData::LoadFromString(std::string_view text)
     m_action = static_cast<int>(action);
     const int kind = PocketKindFromCode(text.substr(1, 3));
     if (kind < 0) return false;
+    // The kind is the text's, whatever the session offers now: an index
+    // basket or an account group's order whose kind is off is refused when
+    // it is sent, never sent as a plain order of its first instrument.
     m_kind = kind;
-    const OrderSwitches switches = m_services->Switches();
-    if (m_kind == 5 && !switches.indexOrders) m_kind = 0;
-    if ((m_kind == 3 || m_kind == 4) && !switches.portfolioOrders && !m_services->HasUserRight("right_DU")) m_kind = 0;
     m_decimals = AtoI(text.substr(4, 2));
     m_faceValue = AtoI(text.substr(6, 9));
     m_stepExponent = AtoI(text.substr(15, 2));

@@ -450,13 +450,18 @@ void COrderData::FillFromTableRow(const CTRow* row, bool keep)
     if (!tableName) return;
     CTRowSet* table = m_services->ServerTable(tableName);
     if (!table) return;
+    // A default last used is dropped only once the session's whole answer
+    // shows that its row left: while the lists are being read again it may
+    // be coming back. Not waited for here (the caller may hold a table's
+    // rows): a new order's command waits for the lists before it comes.
+    const tables::ReferenceReading reading = m_services->HoldReferenceSets(false);
     std::lock_guard lock(table->GetRowsLock());
     // An empty row of the table stands in, so every mapped parameter is made
     // with its column's caption.
     CTRow empty(table);
     Prefill(*this, empty, false, keep).Run();
     DropControlBytes();
-    if (!keep) DropDefaultsNamingNoRow(*this);
+    if (!keep && reading.Whole()) DropDefaultsNamingNoRow(*this);
 }
 
 }  // namespace kestra::orders

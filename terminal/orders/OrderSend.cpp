@@ -169,6 +169,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         }
     }
     bool withdrawnFirst = false;
+    const bool confirmMark = order.HasConfirmMark();
     if (order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark()) {
         order.SetConfirmMark(false);
         order.SetAction(kActionWithdraw);
@@ -194,6 +195,11 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     // need not wait for the trader to read it.
     if (!built.warning.empty()) services.ShowWarning(built.warning);
     if (!gone.empty()) return Refuse(order, send, gone);
+    if (!built.ok && built.journalled) {
+        // The journal has the refusal in words that say it was not sent.
+        send.ShowError(built.error);
+        return SendResult::Failed;
+    }
     if (!built.ok) return Refuse(order, send, built.error);
     std::string aspect = built.aspect;
     if (order.HasConfirmMark())
@@ -228,9 +234,19 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     if (sent == 0 && declined > 0) {
         // The trader declined every transaction in the risk check: the order
         // went nowhere and stays as it was typed, its window open. A change
-        // sent as a withdrawal first has sent that withdrawal, though.
-        services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
-        return withdrawnFirst ? SendResult::Sent : SendResult::Cancelled;
+        // sent as a withdrawal first has sent that withdrawal, though: the
+        // journal says the old order was withdrawn and the new one not sent.
+        if (withdrawnFirst) {
+            order.SetAction(kActionChange);
+            order.SetConfirmMark(confirmMark);
+            services.AddJournalRecord(1, FormatStr(W("Заявка №%s снята, новая заявка не отправлена: отменена при "
+                                                     "проверке рисков")
+                                                       .c_str(),
+                                                   order.GetParamValue("OrderNum").c_str()));
+        } else {
+            services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
+        }
+        return SendResult::Cancelled;
     }
     return SendResult::Sent;
 }

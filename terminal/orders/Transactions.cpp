@@ -17,23 +17,6 @@
 
 namespace kestra::orders {
 
-std::vector<std::string> TransactionBuild::Split() const
-{
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(kTransactionSeparator, start);
-        if (end == std::string::npos) {
-            out.push_back(text.substr(start));
-            break;
-        }
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 namespace {
 
 // Blanks and apostrophes go, then a leading '-' is taken as the sign (so " -5" is -5).
@@ -94,15 +77,6 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
 
 }  // namespace
 
-std::string ListsBeingUpdatedText() { return Msg("списки обновляются, повторите попытку"); }
-
-std::string IndexBasketProblem(int constituents, bool lots)
-{
-    if (constituents == 0) return Msg("В индексной заявке нет ни одного инструмента");
-    if (!lots) return Msg("По всем инструментам индексной заявки количество лотов равно нулю");
-    return {};
-}
-
 class TransactionBuilder {
 public:
     // `whole`: the reference sets hold the session's whole answer, so a row
@@ -120,11 +94,14 @@ public:
                 return result;
             }
         }
-        const bool built = Build(result.text, result.name, result.aspect);
+        const bool built =
+            KindOffered() && SignsWhereTheFormsTakeThem() && Build(result.text, result.name, result.aspect);
         result.warning = m_warning;
         if (!m_error.empty()) {
             result.error = m_error;
             result.malformed = m_malformed;
+            result.rowGone = m_rowGone;
+            result.journalled = m_journalled;
         } else if (!built) {
             result.error = Msg("Заявка не может быть составлена");
         } else if (result.name.empty()) {
@@ -154,14 +131,32 @@ private:
     {
         if (m_error.empty()) m_error = text;
     }
+    // A refusal in the journal's own words, which say the order was not sent.
+    void FailJournalled(const std::string& text)
+    {
+        if (m_error.empty()) {
+            s.AddJournalRecord(1, text);
+            m_journalled = true;
+        }
+        Fail(text);
+    }
     // The order needs a reference row that is not there: `gone` names it
     // once the session's answer is read; until then it may be coming back.
-    void Missing(const std::string& gone) { Fail(m_whole ? gone : ListsBeingUpdatedText()); }
-    // An instrument as its key names it: the code, then the board.
-    static std::string KeyEntry(std::string_view key)
+    void Missing(const std::string& gone)
     {
-        if (key.size() <= 4) return TrimRight(key);
-        return TrimRight(key.substr(4)) + " (" + TrimRight(key.substr(0, 4)) + ")";
+        if (m_error.empty()) m_rowGone = m_whole;
+        Fail(m_whole ? gone : ListsBeingUpdatedText());
+    }
+    // An order of a kind the session does not offer (an index basket while
+    // index orders are off, an account group's order without its switch or
+    // right) is refused as it stands: it is never sent as another kind.
+    // Index orders go with the instruments of a whole answer: until one is
+    // read the lists are being updated.
+    bool KindOffered()
+    {
+        const std::string unavailable = KindUnavailableText(s, o.GetKind(), m_whole);
+        Fail(unavailable);
+        return unavailable.empty();
     }
     // The field of a parameter as the trader knows it: the caption its form
     // shows, else the one the order gives it, else the parameter's name.
@@ -177,14 +172,58 @@ private:
         Fail(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
                        FieldName(what).c_str(), width));
     }
-    // A value that is no number of its field, or one with more decimals than
-    // the field or the instrument takes: sending it would send another number
-    // than the one entered, or none.
+    // A value that is no number of its field, one with a sign where the
+    // field takes none, or one with more decimals than the field or the
+    // instrument takes: sending it would send another number than the one
+    // entered, or none.
     void Malformed(std::string_view what, const std::string& value)
     {
         if (m_error.empty()) m_malformed = true;
         Fail(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(),
                        FieldName(what).c_str()));
+    }
+    // The side of an order, or of a linked order: "B" or "S" as the trader
+    // chose it. Anything else is no side, and is made neither a sale nor a
+    // purchase: the order is refused.
+    std::string Side(std::string_view name)
+    {
+        const std::string side = P(name);
+        if (side == "B" || side == "S") return side;
+        if (Trim(side).empty()) {
+            if (m_error.empty()) m_malformed = true;
+            Fail(Msg("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
+        } else {
+            Malformed(name, side);
+        }
+        return "S";
+    }
+
+    // The numbers of an order that no form lets carry a sign. One of them
+    // with a sign is refused whether or not the kind's layout writes it: an
+    // order file or a pocket text may hold what no form would take.
+    bool SignsWhereTheFormsTakeThem()
+    {
+        static constexpr std::string_view kUnsigned[] = {
+            "Price",          "Volume",      "Hidden",         "Sum",          "StopPrice",       "PriceStep",
+            "StopPriceStep",  "Link_Volume", "Link_StopPrice", "Link_Volume2", "Link_StopPrice2", "OldVolume",
+            "RepoOrderValue", "Term",        "Compensation",   "BasePrice",    "CompVal",         "Qty"};
+        const int kind = o.GetKind();
+        // A withdrawal or an execution names its order by number alone.
+        if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
+        for (std::string_view name : kUnsigned) {
+            // The rate of REPO with the central counterparty and a swap's
+            // price may be below zero, as may a transfer between accounts.
+            if (name == "Price" && SignedPrice(kind)) continue;
+            if (name == "Qty" && kind == 41) continue;
+            const std::string value = P(name);
+            bool negative = false;
+            CleanNumber(value, negative);
+            if (negative) {
+                Malformed(name, value);
+                return false;
+            }
+        }
+        return true;
     }
 
     // ---- the field notation
@@ -231,11 +270,22 @@ private:
         }
         R(t, name, v, 8);
     }
-    void N(std::string& t, std::string_view what, const std::string& v, int n, bool minusToZero = false)
+    // The rate of REPO with the central counterparty and a swap's price
+    // (its forms' edits take a sign) hold the price of their orders.
+    static bool SignedPrice(int kind) { return kind == 22 || kind == 42 || kind == 43; }
+
+    // Whether a number may carry a sign: none where the form's edit takes
+    // none (a price, a quantity, a sum...); kept where it takes one (a REPO
+    // rate and its discounts, the rate of REPO with the central
+    // counterparty, a swap's price); made a zero where the layout says so
+    // (a report's totals and trade numbers).
+    enum class Sign { None, Kept, Zeroed };
+
+    void N(std::string& t, std::string_view what, const std::string& v, int n, Sign sign = Sign::None)
     {
         bool negative = false;
         const std::string clean = CleanNumber(v, negative);
-        if (!IsNumberShape(clean, true) || (negative && clean.empty())) {
+        if (!IsNumberShape(clean, true) || (negative && (clean.empty() || sign == Sign::None))) {
             Malformed(what, v);
             t.append(static_cast<std::size_t>(n), '0');
             return;
@@ -247,18 +297,15 @@ private:
             return;
         }
         std::string field = PadLeft(digits, n, '0');
-        if (negative) field[0] = minusToZero ? '0' : '-';
+        if (negative) field[0] = sign == Sign::Zeroed ? '0' : '-';
         t += field;
     }
-    void Np(std::string& t, std::string_view name, int n, bool minusToZero = false)
-    {
-        N(t, name, P(name), n, minusToZero);
-    }
-    void D(std::string& t, std::string_view what, const std::string& v, int n, int d, bool minusToZero = false)
+    void Np(std::string& t, std::string_view name, int n, Sign sign = Sign::None) { N(t, name, P(name), n, sign); }
+    void D(std::string& t, std::string_view what, const std::string& v, int n, int d, Sign sign = Sign::None)
     {
         bool negative = false;
         const std::string clean = CleanNumber(v, negative);
-        if (!IsNumberShape(clean, false) || (negative && clean.empty())) {
+        if (!IsNumberShape(clean, false) || (negative && (clean.empty() || sign == Sign::None))) {
             Malformed(what, v);
             t.append(static_cast<std::size_t>(n), '0');
             return;
@@ -286,11 +333,18 @@ private:
         }
         fraction.resize(static_cast<std::size_t>(d), '0');
         std::string field = PadLeft(whole, wholeWidth, '0') + fraction;
-        if (negative && !field.empty()) field[0] = minusToZero ? '0' : '-';
+        if (negative && !field.empty()) field[0] = sign == Sign::Zeroed ? '0' : '-';
         t += field;
     }
-    void Dp(std::string& t, std::string_view name, int n, int d) { D(t, name, P(name), n, d); }
-    void Dec(std::string& t, std::string_view name, int n) { D(t, name, P(name), n, o.GetDecimals()); }
+    void Dp(std::string& t, std::string_view name, int n, int d, Sign sign = Sign::None)
+    {
+        D(t, name, P(name), n, d, sign);
+    }
+    void Dec(std::string& t, std::string_view name, int n, Sign sign = Sign::None)
+    {
+        D(t, name, P(name), n, o.GetDecimals(), sign);
+    }
+    // "B" for "B", otherwise "S": a flag the layout writes that way, never an order's side.
     std::string BS(std::string_view name) const { return P(name) == "B" ? "B" : "S"; }
 
     // The 12-character client code field.
@@ -321,12 +375,12 @@ private:
             L(t, P("BrokerRef"), 8);
         }
     }
-    void OptionalDec(std::string& t, std::string_view name, int n)
+    void OptionalDec(std::string& t, std::string_view name, int n, Sign sign = Sign::None)
     {
         if (P(name).empty())
             t.append(static_cast<std::size_t>(n), ' ');
         else
-            Dec(t, name, n);
+            Dec(t, name, n, sign);
     }
     void OptionalD(std::string& t, std::string_view name, int n, int d)
     {
@@ -335,7 +389,10 @@ private:
         else
             Dp(t, name, n, d);
     }
-    void RepoRate(std::string& t) { Dp(t, "Rate", 9, AtoI(Session("RepoRateType")) == 3 ? o.GetDecimals() : 2); }
+    void RepoRate(std::string& t)
+    {
+        Dp(t, "Rate", 9, AtoI(Session("RepoRateType")) == 3 ? o.GetDecimals() : 2, Sign::Kept);
+    }
 
     // ---- one build
     bool Build(std::string& text, std::string& name, std::string& aspect)
@@ -474,7 +531,7 @@ private:
     {
         const int k = o.GetKind();
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += k == 1 ? "M" : (P("MarketLimit") == "M" ? "M" : "L");
         t += "S";
         if (k == 2)
@@ -487,7 +544,7 @@ private:
             t.append(9, ' ');
             t.append(10, '0');
         } else {
-            Dec(t, "Price", 9);
+            Dec(t, "Price", 9, SignedPrice(k) ? Sign::Kept : Sign::None);
             Np(t, "Volume", 10);
         }
         if (k == 12)
@@ -545,7 +602,7 @@ private:
         } else if (k == 9) {
             L(t, P("Link_Compare"), 1);
             Dec(t, "Link_StopPrice", 9);
-            t += BS("Link_BuySell");
+            t += Side("Link_BuySell");
             Np(t, "Link_Volume", 10);
             if (P("Link_Ext2") == "1") {
                 name = "EXTD_ORDER";
@@ -553,7 +610,7 @@ private:
             }
             L(t, P("Link_Compare2"), 1);
             Dec(t, "Link_StopPrice2", 9);
-            t += BS("Link_BuySell2");
+            t += Side("Link_BuySell2");
             Np(t, "Link_Volume2", 10);
             name = "COMB_ORDER";
         } else {
@@ -573,7 +630,7 @@ private:
     void NegDeal(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += o.GetAccountMode() == COrderData::kFo ? " " : "P";
         t += P("SecurityKey");
         Dec(t, "Price", 9);
@@ -629,7 +686,7 @@ private:
     // 3f: a quote (kind 15).
     void Quote(std::string& t, std::string& name)
     {
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         Dec(t, "Price", 9);
         Np(t, "Volume", 10);
@@ -650,11 +707,12 @@ private:
     {
         const int k = o.GetKind();
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         L(t, P("Partner"), 12);
+        const Sign price = SignedPrice(k) ? Sign::Kept : Sign::None;
         if (Mode() == 2) {
-            Dec(t, "Price", 9);
+            Dec(t, "Price", 9, price);
             Np(t, "Volume", 10);
             t += ClientField(true);
             L(t, P("BrokerRef"), 8);
@@ -673,7 +731,7 @@ private:
         if (k == 17)
             t.append(9, ' ');
         else
-            Dec(t, "Price", 9);
+            Dec(t, "Price", 9, price);
         Np(t, "Volume", 10);
         t += ClientField(true);
         L(t, P("BrokerRef"), 8);
@@ -717,10 +775,10 @@ private:
     }
     void PutEntry(std::string& t, const ReportEntry& e)
     {
-        N(t, "Reports", e.number, 12, true);
+        N(t, "Reports", e.number, 12, Sign::Zeroed);
         L(t, e.flag, 1);
     }
-    void PutCount(std::string& t, std::size_t n) { N(t, "Reports", std::to_string(n), 2, true); }
+    void PutCount(std::string& t, std::size_t n) { N(t, "Reports", std::to_string(n), 2, Sign::Zeroed); }
 
     // 3h: a report (kind 18).
     void Report(std::string& t, std::string& name)
@@ -739,8 +797,8 @@ private:
             name.clear();
             return;
         }
-        D(t, "TotalValue", P("TotalValue"), 16, o.GetDecimals(), true);
-        Np(t, "TotalQty", 10, true);
+        D(t, "TotalValue", P("TotalValue"), 16, o.GetDecimals(), Sign::Zeroed);
+        Np(t, "TotalQty", 10, Sign::Zeroed);
         t += AtoI64(P("TotalQty")) >= 0 ? "B" : "S";
         name = entries.size() <= 2 ? "REPORT_2" : "REPORT_4";
         PutCount(t, entries.size());
@@ -773,7 +831,7 @@ private:
     void RepoDeal(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         L(t, P("Partner"), 12);
         if (P("Volume").empty())
@@ -785,12 +843,12 @@ private:
         L(t, P("SettleCode"), 3);
         t.append(12, ' ');
         Dp(t, "Compensation", 9, 2);
-        Dec(t, "Rate", 9);
+        Dec(t, "Rate", 9, Sign::Kept);
         RepoValue(t);
         Np(t, "Term", 4);
-        OptionalDec(t, "Discount", 9);
-        OptionalDec(t, "DiscountMin", 9);
-        OptionalDec(t, "DiscountMax", 9);
+        OptionalDec(t, "Discount", 9, Sign::Kept);
+        OptionalDec(t, "DiscountMin", 9, Sign::Kept);
+        OptionalDec(t, "DiscountMax", 9, Sign::Kept);
         const std::string block = P("BlockSecurities");
         t += block.empty() ? "N" : block;
         L(t, P("SettleCode"), 12);
@@ -800,7 +858,7 @@ private:
     void CcpRepo(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("MarketLimit") == "M" ? "M" : "L";
         t += "S";
         L(t, P("ImmCancel"), 1);
@@ -809,7 +867,7 @@ private:
         L(t, mm == "Y" ? std::string("M") : mm == "N" ? std::string(" ") : mm, 1);
         t += P("SecurityKey");
         if (!P("Price").empty())
-            Dec(t, "Price", 9);
+            Dec(t, "Price", 9, Sign::Kept);
         else
             t.append(9, ' ');
         int mode = o.GetAmountFieldId();
@@ -848,7 +906,7 @@ private:
     void CcpRepoAddressed(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         L(t, P("Partner"), 12);
         if (P("Volume").empty())
@@ -859,12 +917,12 @@ private:
         L(t, P("MatchRef"), 10);
         L(t, P("SettleCode"), 12);
         t.append(12, ' ');
-        Dec(t, "Rate", 9);
+        Dec(t, "Rate", 9, Sign::Kept);
         RepoValue(t);
         Np(t, "Term", 4);
         t.append(12, ' ');
         L(t, P("Account"), 12);
-        if (Version() >= SVersion(20)) OptionalDec(t, "Discount", 9);
+        if (Version() >= SVersion(20)) OptionalDec(t, "Discount", 9, Sign::Kept);
     }
 
     // 3m: REPO with a basket (kind 24). Unlike the other REPO layouts a firm's
@@ -872,7 +930,7 @@ private:
     void BasketRepo(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         L(t, P("Partner"), 12);
         if (s.UserRole() == "FIRMA") {
@@ -884,7 +942,7 @@ private:
         L(t, P("MatchRef"), 10);
         L(t, P("SettleCode"), 12);
         t.append(12, ' ');
-        Dec(t, "Rate", 9);
+        Dec(t, "Rate", 9, Sign::Kept);
         RepoValue(t);
         Np(t, "Term", 4);
         t.append(12, ' ');
@@ -958,7 +1016,7 @@ private:
     {
         const int k = o.GetKind();
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         if (k == 31) {
             t.append(2, ' ');
         } else {
@@ -998,7 +1056,7 @@ private:
     void DerivativesDeal(std::string& t)
     {
         L(t, P("FirmAccount"), 12);
-        t += BS("BuySell");
+        t += Side("BuySell");
         t += P("SecurityKey");
         Dec(t, "Price", 9);
         Np(t, "Volume", 10);
@@ -1060,14 +1118,18 @@ private:
                 return true;
             }
         }
-        Missing(RowGoneText(Msg("Инструмент"), KeyEntry(key)));
+        Missing(InstrumentGoneText(key));
         return false;
     }
 
     // Kind 5: one kind-0 order per basket component with a positive volume,
-    // each priced to its own instrument's decimals.
+    // each priced to its own instrument's decimals. A component whose
+    // instrument is not listed refuses the whole basket by its name, whether
+    // or not it has lots: the basket is sent as the trader made it, or not.
     bool IndexBasket(std::string& t, std::string& name, std::string& aspect)
     {
+        Side("BuySell");
+        if (!m_error.empty()) return false;
         const bool limit = P("MarketLimit") == "L";
         if (!limit) o.SetValue("Price", "");
         o.SetValue("ImmCancel", " ");
@@ -1088,10 +1150,18 @@ private:
             if (!m_error.empty()) break;
             o.SetValue("SecurityKey", f[0]);
             ++constituents;
+            // The lots the form computed are never below zero; its
+            // correction may be.
+            bool negativeLots = false;
+            CleanNumber(f[2], negativeLots);
+            if (negativeLots) {
+                Malformed(Msg("Лотов"), f[2]);
+                break;
+            }
+            if (!TakeInstrumentFigures(f[0])) break;
             const int volume = AtoI(f[2]) + AtoI(f[3]);
             if (volume <= 0) continue;
             lots = true;
-            if (!TakeInstrumentFigures(f[0])) break;
             if (limit) o.SetValue("Price", f[5]);
             o.SetValue("Volume", std::to_string(volume));
             Entry(t, name, aspect);
@@ -1112,6 +1182,9 @@ private:
     bool GroupSplit(std::string& t, std::string& name, std::string& aspect)
     {
         const int kind = o.GetKind();
+        // Which clients' positions the shares come from depends on the side.
+        Side("BuySell");
+        if (!m_error.empty()) return false;
         CTRowSet* positions = s.ServerTable("MEMBERSPOSITIONS");
         CTRowSet* portfolio = s.ServerTable("PORTFOL");
         CTRowSet* securities = s.ServerTable("SECURITIES");
@@ -1180,7 +1253,7 @@ private:
                 }
             }
             if (!listed) {
-                Missing(RowGoneText(Msg("Инструмент"), KeyEntry(key)));
+                Missing(InstrumentGoneText(key));
                 return false;
             }
         }
@@ -1191,27 +1264,22 @@ private:
             Msg("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!");
         // Without a price nothing can be computed: the order fails with the journal's text.
         if (kind == 3 && mode == 1 && buy && price == 0) {
-            s.AddJournalRecord(1, kLastPriceError);
-            Fail(kLastPriceError);
+            FailJournalled(kLastPriceError);
             return false;
         }
         if (kind == 4 && price == 0) {
-            s.AddJournalRecord(1, kRepoPriceError);
-            Fail(kRepoPriceError);
+            FailJournalled(kRepoPriceError);
             return false;
         }
         const int lot = o.GetLotSize();
         // Dividing by a zero price or lot would send orders of no sense.
         if (mode == 2 && price == 0) {
-            s.AddJournalRecord(1, kind == 4 ? kRepoPriceError : kLastPriceError);
-            Fail(kind == 4 ? kRepoPriceError : kLastPriceError);
+            FailJournalled(kind == 4 ? kRepoPriceError : kLastPriceError);
             return false;
         }
         // A strategy's limit of a buy is counted in lots too.
         if ((mode != 0 || (strategyLimit >= 0 && buy)) && lot <= 0) {
-            const std::string text = Msg("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!");
-            s.AddJournalRecord(1, text);
-            Fail(text);
+            FailJournalled(Msg("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
             return false;
         }
         double total = 0;
@@ -1445,7 +1513,9 @@ private:
     OrderServices& s;
     const bool m_whole;
     std::string m_error;
-    bool m_malformed = false;  // the error is a value that is no number of its field
+    bool m_malformed = false;   // the error is a value its form would not take
+    bool m_rowGone = false;     // the error names a row the whole answer lacks
+    bool m_journalled = false;  // the error is in the journal already
     std::string m_warning;
 };
 

@@ -4,6 +4,7 @@
 // each ended by the byte 0x01.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/orders/OrderData.h"
@@ -22,10 +23,19 @@ struct TransactionBuild {
     std::string name;
     std::string aspect;
     std::string error;
-    // The build failed on a value the order carries that is no number of its
-    // field, or has more decimals than the field or the instrument takes (not
-    // on one too long for it, the kind or the tables).
+    // The build failed on a value the order carries that its form would not
+    // take: no number of its field, a sign where the field takes none, more
+    // decimals than the field or the instrument takes, or a side that is
+    // neither "B" nor "S" (not on one too long for it, the kind or the
+    // tables).
     bool malformed = false;
+    // The build failed on a reference row that the session's whole answer
+    // lacks (an index constituent, a strategy): the error names it.
+    bool rowGone = false;
+    // The build wrote its refusal to the journal itself, in words that say
+    // the order was not sent (an account group's order without a price or
+    // a lot): the sender shows them as they are and writes no second line.
+    bool journalled = false;
     // What the trader is to read in a box once the build is done, whether or
     // not it built anything (an account group's clients skipped or cut by
     // their strategy). The build reads the reference sets under their hold,
@@ -40,6 +50,20 @@ struct TransactionBuild {
 // there while the session's reference answer is still to be read: the row
 // may be coming back, so it is not named gone.
 std::string ListsBeingUpdatedText();
+
+// An instrument as its key ("TQBRSBER    ") names it: the code, then the
+// board in brackets ("SBER (TQBR)").
+std::string InstrumentOfKey(std::string_view key);
+// What refuses an order, and what a form says, when the instrument of the
+// key has left the session's whole answer.
+std::string InstrumentGoneText(std::string_view key);
+
+// Why an order of `kind` cannot go out or be opened as it stands: the
+// session does not offer its kind (index orders, account groups' orders),
+// or, for an index order, the instruments that decide it are still to be
+// read (`whole` false). Empty when it can. It is never made another kind.
+class OrderServices;
+std::string KindUnavailableText(const OrderServices& services, int kind, bool whole);
 
 // Why an index basket of `constituents` instruments makes no order: there
 // is none, or none has a lot (`lots`: whether one has); empty when it makes

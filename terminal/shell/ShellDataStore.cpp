@@ -103,6 +103,11 @@ void ShellDataStore::ClearEnumerations()
 
 void ShellDataStore::StartWorker()
 {
+    {
+        // A new login counts from its own answer.
+        std::lock_guard lock(countsMutex_);
+        counts_.clear();
+    }
     if (mainWindow_) store_->SetMainWindow(mainWindow_());
     store_->SetPollingActive(true);
     store_->RequestFullReset();
@@ -115,8 +120,22 @@ int ShellDataStore::RowCount(std::string_view table) const
     // The derivatives market's reference tables are kept apart.
     if (!rows) rows = store_->GetTableFactory().FindDerivativesSet(table);
     if (!rows) return 0;
-    std::lock_guard lock(rows->GetRowsLock());
-    return rows->GetCount();
+    int count = -1;
+    {
+        // Not waited for: a reload under way keeps the last whole count.
+        const tables::ReferenceReading reading(store_->GetReferenceHold(), false);
+        if (reading.Whole()) {
+            std::lock_guard lock(rows->GetRowsLock());
+            count = rows->GetCount();
+        }
+    }
+    std::lock_guard lock(countsMutex_);
+    if (count < 0) {
+        auto it = counts_.find(table);
+        return it == counts_.end() ? 0 : it->second;
+    }
+    counts_[std::string(table)] = count;
+    return count;
 }
 
 INewsSource* ShellDataStore::NewsSource() { return news_.get(); }

@@ -57,6 +57,11 @@ public:
     void ResetHistoryTables() override { store_->ResetHistoryTables(); }
     void StopWorker() override { store_->StopWorker(); }
     void ReleaseAllTables() override { store_->ReleaseAllTables(); }
+    // Counted in a whole reference answer: while a reload reads the tables
+    // again, or a new session's answer is still to be read, the counts of
+    // the last whole answer of this login stand (none before the first),
+    // so that what they decide (which kinds and commands are offered) does
+    // not change with a reload under way.
     int RowCount(std::string_view table) const override;
     void ReapplyTableSettings() override { store_->ReapplyTableSettings(); }
     // A code is hidden when its board row is not marked (the boards' marks are
@@ -74,6 +79,9 @@ private:
     std::shared_ptr<void> sessionParts_;
     std::function<void()> clearEnumerations_;
     std::function<std::weak_ptr<platform::MessageTarget>()> mainWindow_;
+    // Taken with no other lock held, and nothing is called under it.
+    mutable std::mutex countsMutex_;  // guards counts_
+    mutable std::map<std::string, int, std::less<>> counts_;
     std::mutex sessionMutex_;  // guards session_
     ISession* session_ = nullptr;
     // Comes after the table-list lock; nothing is called while it is held.

@@ -43,7 +43,13 @@ public:
     explicit OrderDraft(orders::OrderServices& services) : order(std::make_unique<orders::COrderData>(services)) {}
     void SetKind(int kind) override { order->SetKind(kind); }
     void SetAction(int action) override { order->SetAction(action); }
-    void FillFromTableRow() override { order->FillFromTableRow(nullptr, false); }
+    // A new order's look-up of the values last used waits for a reload of
+    // the lists under way: it never takes a row coming back for one gone.
+    void FillFromTableRow() override
+    {
+        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
+        order->FillFromTableRow(nullptr, false);
+    }
 
     std::unique_ptr<orders::COrderData> order;
 };
@@ -171,11 +177,11 @@ CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
 
 int ShellOrderServices::ReferenceRows(std::string_view name) const
 {
-    if (name != orders::kDerivativesSecuritiesSet && name != orders::kDerivativesAccountsSet) return Rows(app_, name);
-    CTRowSet* rows = ReferenceSet(name);
-    if (!rows) return 0;
-    std::lock_guard lock(rows->GetRowsLock());
-    return rows->GetCount();
+    // Counted as the data store counts every set it reloads: from the last
+    // whole answer, the derivatives market's tables too.
+    if (name == orders::kDerivativesSecuritiesSet) return Rows(app_, "fo_secinfo");
+    if (name == orders::kDerivativesAccountsSet) return Rows(app_, "fo_accounts");
+    return Rows(app_, name);
 }
 
 tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }
@@ -258,7 +264,10 @@ void ShellOrderForms::ShowWithPocket()
         auto order = std::make_unique<orders::COrderData>(services_);
         order->SetKind(0);
         order->SetAction(0);
-        order->FillFromTableRow(nullptr, false);
+        {
+            const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
+            order->FillFromTableRow(nullptr, false);
+        }
         const std::string formClass = orders::OrderFormClassForKind(0, services_);
         if (formClass.empty()) return;
         window_.ShowOrder(std::move(order), formClass);

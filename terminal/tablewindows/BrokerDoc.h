@@ -126,12 +126,11 @@ public:
     std::vector<RowOrderStep> PrepareOrderCommandOnKeys(unsigned command, std::string_view table,
                                                         const std::vector<std::string>& keys, bool sendNow);
     void RunOrderSteps(std::vector<RowOrderStep> steps);
-    // Changes the price of the own orders of the keys, sent at once or opened.
-    void ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price,
-                          bool sendNow);
-    // The two halves of it: the changes built under the orders' lock (the
+    // Changes the price of the own orders of the keys, sent at once or
+    // opened, in two halves: the changes built under the orders' lock (the
     // caller may hold it already, to build them in its own look at the
-    // orders), then sent or opened once the lock is let go.
+    // orders), then sent or opened once the lock is let go. A change whose
+    // instrument has left is refused naming it.
     std::vector<std::unique_ptr<orders::COrderData>> PrepareOrderPriceChanges(std::string_view ordersTable,
                                                                               const std::vector<std::string>& keys,
                                                                               const std::string& price);

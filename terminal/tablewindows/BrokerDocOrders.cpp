@@ -11,6 +11,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
@@ -138,12 +139,6 @@ void CBrokerDoc::RunOrderSteps(std::vector<RowOrderStep> steps)
         RunOrderStep(std::move(step), sink);
 }
 
-void CBrokerDoc::ModifyOrderPrice(std::string_view ordersTable, const std::vector<std::string>& keys,
-                                  const std::string& price, bool sendNow)
-{
-    RunOrderPriceChanges(PrepareOrderPriceChanges(ordersTable, keys, price), price, sendNow);
-}
-
 std::vector<std::unique_ptr<orders::COrderData>> CBrokerDoc::PrepareOrderPriceChanges(
     std::string_view ordersTable, const std::vector<std::string>& keys, const std::string& price)
 {
@@ -201,6 +196,12 @@ void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrder
             }
             if (found) order->CompleteSecurityInfo();
         }
+        // The change is made on that instrument's row: the send looks it up
+        // again with the build and refuses the change by the instrument's
+        // name once it has left, so that the price never goes out to
+        // another instrument's decimals.
+        const std::string shown = kind == 34 ? TrimRight(key) : orders::InstrumentOfKey(key);
+        order->SetChosenRows({{std::string(set), std::string(), key, W("Инструмент"), shown}});
         sink.Send(*order);
     }
 }

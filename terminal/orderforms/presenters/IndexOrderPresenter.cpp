@@ -54,7 +54,7 @@ std::vector<std::string> Fields(std::string record)
 
 std::optional<std::string> IndexOrderPresenter::SecurityCode(const std::string& key) const
 {
-    // A basket row whose instrument left the reference table is skipped, not a fault.
+    // None for a basket row whose instrument is not in the reference table.
     const CTRowSet* reference = Order() ? Order()->Services().ReferenceSet("securities") : nullptr;
     if (!reference) return std::nullopt;
     std::lock_guard lock(reference->GetRowsLock());
@@ -241,6 +241,8 @@ void IndexOrderPresenter::FillFromPositions()
     COrderData& o = *Order();
     CTRowSet* positions = o.Services().ServerTable("MEMBERSPOSITIONS");
     if (!positions) return;
+    // The instruments are found in one answer: a reload under way is waited for.
+    const tables::ReferenceReading reading = o.Services().HoldReferenceSets(true);
     std::vector<std::string> codes;
     {
         std::lock_guard lock(positions->GetRowsLock());
@@ -271,8 +273,13 @@ void IndexOrderPresenter::AddChosen()
     const std::string key = orders::ChosenKey(securities);
     if (key.empty()) return;
     int row = -1;
-    const bool added = AddConstituent(key, row);
-    RefreshFromMarket();
+    bool added = false;
+    {
+        // The instrument is found, and the basket priced, in one answer.
+        const tables::ReferenceReading reading = Order()->Services().HoldReferenceSets(true);
+        added = AddConstituent(key, row);
+        RefreshFromMarket();
+    }
     m_controls.FocusRow(-1);
     if (row < 0) return;
     m_controls.FocusRow(row);
@@ -444,14 +451,19 @@ void IndexOrderPresenter::LoadFromOrder()
                 f.resize(6);
                 int row = -1;
                 if (!AddConstituent(f[0], row)) {
-                    // An instrument missing while the session's answer is
-                    // still to be read may be coming back: the basket keeps
-                    // it as it was shown, its last prices too, and the refill
-                    // that follows the answer shows it again.
-                    if (row >= 0 || reading.Whole() || !m_basket.Add(f[0], row)) continue;
+                    // An instrument missing stays in the basket as it was
+                    // shown, its last prices too: while the session's answer
+                    // is still to be read it may be coming back, and the
+                    // refill that follows the answer shows it again; once the
+                    // answer is read it is gone, and the form names it and
+                    // holds the send off, so that nothing the trader put in
+                    // the basket is left out of it without a word.
+                    if (row >= 0 || !m_basket.Add(f[0], row)) continue;
+                    idx::Cells& cells = m_basket.rows[static_cast<std::size_t>(row)].cells;
                     if (const int before = shown.Find(f[0]); before >= 0)
-                        m_basket.rows[static_cast<std::size_t>(row)].cells =
-                            shown.rows[static_cast<std::size_t>(before)].cells;
+                        cells = shown.rows[static_cast<std::size_t>(before)].cells;
+                    else
+                        cells[idx::kName] = f[0].size() > 4 ? TrimRight(f[0].substr(4)) : f[0];
                 }
                 idx::Cells& cells = m_basket.rows[static_cast<std::size_t>(row)].cells;
                 cells[idx::kFileWeight] = f[1];
@@ -476,11 +488,24 @@ void IndexOrderPresenter::UpdateControls()
     const bool limit = !m_view.Checked(ids::kMarket);
     m_view.Enable(x::kCorrection, limit);
     m_view.Enable(x::kCorrectionSpin, limit);
-    // A basket that makes no order is not sent: the form says why.
+    // A basket that makes no order is not sent: the form says why. Nor is
+    // one whose instrument has left the session's whole answer: the form
+    // names it, as the send would. A reload under way is not waited for:
+    // until it is done none can be told gone.
     const bool lots = std::any_of(m_basket.rows.begin(), m_basket.rows.end(), [](const BasketRow& row) {
         return AtoI(row.cells[idx::kLots]) + AtoI(row.cells[idx::kCorrection]) > 0;
     });
-    const std::string problem = orders::IndexBasketProblem(m_basket.Size(), lots);
+    std::string problem;
+    if (COrderData* order = Order()) {
+        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(false);
+        if (reading.Whole())
+            for (const BasketRow& row : m_basket.rows)
+                if (!SecurityCode(row.security)) {
+                    problem = orders::InstrumentGoneText(row.security);
+                    break;
+                }
+    }
+    if (problem.empty()) problem = orders::IndexBasketProblem(m_basket.Size(), lots);
     m_view.Enable(ids::kSend, problem.empty());
     m_view.ShowProblem(problem);
     m_view.Enable(ids::kPocket, true);
@@ -529,12 +554,10 @@ void IndexOrderPresenter::SaveToOrder()
         o.SetDescription(DescriptionPrefix() + title + " " + (sell ? W("ПРОДАТЬ") : W("КУПИТЬ")) + " " + W("индекс") +
                          W(" Сумма ") + amount);
     }
+    // Every constituent is stored as the basket shows it, one that left the
+    // reference table too: its send is refused naming it.
     std::string table;
-    // A constituent that left the reference table is not stored. Until the
-    // session's answer is read none can be told gone: each is kept.
-    const tables::ReferenceReading reading = o.Services().HoldReferenceSets(true);
     for (const BasketRow& row : m_basket.rows) {
-        if (reading.Whole() && !SecurityCode(row.security)) continue;
         table += row.security;
         for (idx::Column c :
              {idx::kFileWeight, idx::kLots, idx::kCorrection, idx::kIndexWeight, idx::kCorrectedPrice}) {

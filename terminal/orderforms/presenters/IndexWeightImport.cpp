@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -49,6 +50,9 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
     orders::COrderData* order = Order();
     if (!order) return;
     const std::map<std::string, std::string> associations = ReadAssociations("idxsec_assoc.txt");
+    // The file's instruments are found, and the basket made and priced, in
+    // one reference answer; the trader is told the outcome once it is let go.
+    std::optional<tables::ReferenceReading> reading(order->Services().HoldReferenceSets(true));
     CTRowSet* reference = order->Services().ReferenceSet("securities");
     orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
     struct Found {
@@ -105,6 +109,7 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
         }
     }
     RefreshFromMarket();
+    reading.reset();
     Show();
     if (failed)
         m_controls.ShowError(

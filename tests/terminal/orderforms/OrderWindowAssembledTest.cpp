@@ -25,35 +25,7 @@
 namespace kestra::orderforms {
 namespace {
 
-struct OrderWindowAssembled : OrdersOnDouble {
-    // What the import's result dialog showed: its result line, and each
-    // refused line's number, reason and text.
-    struct Imported {
-        QString result;
-        std::vector<std::vector<std::string>> refused;
-    };
-    // Writes the bytes as an order file and imports it with "Импорт заявок...".
-    Imported Import(const std::string& name, const std::string& bytes)
-    {
-        const auto file = dir / name;
-        kestra::test::WriteFile(file, bytes);
-        files.Script(file.string());
-        // The answer owns what it fills: the script keeps it after this
-        // function, until the dialog runs or the answer is taken back.
-        auto shown = std::make_shared<Imported>();
-        script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) {
-            shown->result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
-            auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
-            for (int r = 0; r < refused->RowCount(); ++r)
-                shown->refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
-            ui::testing::Click(d, ui::IDOK);
-        });
-        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
-        EXPECT_EQ(script.DropUnused(IDD_IMPORT_ORDERS), 0u) << "the import's result dialog did not open";
-        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
-        return *shown;
-    }
-};
+using OrderWindowAssembled = OrdersOnDouble;
 
 TEST_F(OrderWindowAssembled, NewOrderCommandOpensTheWindowWhosePlacementIsKeptUnderItsKey)
 {
@@ -95,7 +67,7 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
                                  "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
     EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 4 заявок."));
     ASSERT_EQ(imported.refused, (std::vector<std::vector<std::string>>{
-                                    {"3", W("Инструмент 'NONE        ' неизвестен (сектор рынка 'TQBR')"), unknown}}));
+                                    {"3", W("Инструмент 'NONE' неизвестен (сектор рынка 'TQBR')"), unknown}}));
 
     // No order window was open: one opens on a new order, the imports in its pocket.
     COrderFrame* window = orders->Window().Window();

@@ -3,13 +3,18 @@
 // the new-order command, the double's last prices and the user's rows of
 // its order tables, and the dialogs and boxes answered by a script.
 #pragma once
+#include <QLabel>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/tables/EventJournal.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
@@ -78,6 +83,34 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         for (const std::string& p : server->CommandTexts())
             if (!p.empty() && (p[0] == 'o' || p[0] == 's')) out.push_back(p);
         return out;
+    }
+
+    // What the import's result dialog showed: its result line, and each
+    // refused line's number, reason and text.
+    struct Imported {
+        QString result;
+        std::vector<std::vector<std::string>> refused;
+    };
+    // Writes the bytes as an order file and imports it with "Импорт заявок...".
+    Imported Import(const std::string& name, const std::string& bytes)
+    {
+        const auto file = dir / name;
+        kestra::test::WriteFile(file, bytes);
+        files.Script(file.string());
+        // The answer owns what it fills: the script keeps it after this
+        // function, until the dialog runs or the answer is taken back.
+        auto shown = std::make_shared<Imported>();
+        script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) {
+            shown->result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+            auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+            for (int r = 0; r < refused->RowCount(); ++r)
+                shown->refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+            ui::testing::Click(d, ui::IDOK);
+        });
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+        EXPECT_EQ(script.DropUnused(IDD_IMPORT_ORDERS), 0u) << "the import's result dialog did not open";
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        return *shown;
     }
 
     ui::testing::DialogScript script;

@@ -101,6 +101,7 @@ TEST(IndexBasketBuild, EachConstituentGoesWithItsOwnDecimalsOrTheOrderIsRefusedN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         FakeOrderServices services;
+        services.switches.indexOrders = true;
         ListInstruments(MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_decimals"}}),
                         c.bondListed, c.gazpListed);
         services.referenceReloading = !c.answerRead;
@@ -126,6 +127,7 @@ TEST(IndexBasketBuild, EachConstituentGoesWithItsOwnDecimalsOrTheOrderIsRefusedN
 
 // The order model's services over one real hold of the reference sets.
 struct HeldServices : FakeOrderServices {
+    HeldServices() { switches.indexOrders = switches.portfolioOrders = true; }
     mutable tables::ReferenceHold hold;
     tables::ReferenceReading HoldReferenceSets(bool wait) const override
     {
@@ -292,6 +294,7 @@ TEST(BuildUnderHold, AGroupOrderNamesTheReferenceRowItLacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         FakeOrderServices services;
+        services.switches.portfolioOrders = true;
         for (const char* table : {"MEMBERSPOSITIONS", "PORTFOL", "SECURITIES"})
             MakeTable(services.serverTables, table, {{"MEMBERID"}});
         AddRow(MakeTable(services.referenceSets, "AccountGroups", {{"group"}, {"account"}, {"clients"}}), "G1",

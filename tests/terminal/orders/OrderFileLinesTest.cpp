@@ -14,6 +14,13 @@ namespace {
 
 const std::string kSber = "TQBRSBER        ";
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 void FileLinesReference(FakeOrderServices& s)
 {
     CTRowSet& boards = MakeTable(s.referenceSets, "boards", {{"etc_boardid"}, {"etc_boardname"}, {"etc_marketid"}});
@@ -345,7 +352,7 @@ TEST(ImportLine, OneRowPerRefusal)
         {"CLASS_CODE=SPBFUT;ACCOUNT=12567;VOLUMEMN=1", "VOLUMEPL?"},
         {"CLASS_CODE=SPBFUT;ACCOUNT=12567;VOLUMEMN=1;VOLUMEPL=1", "KFL?"},
         {"CLASSCODE=TRAN", "SECCODE?"},
-        {"CLASSCODE=TRAN;SECCODE=GAZP", "Инструмент 'GAZP        ' неизвестен (сектор рынка 'TRAN')"},
+        {"CLASSCODE=TRAN;SECCODE=GAZP", "Инструмент 'GAZP' неизвестен (сектор рынка 'TRAN')"},
         {"CLASSCODE=TRAN;SECCODE=SBER", "ACCOUNT?"},
         {"CLASSCODE=TRAN;SECCODE=SBER;ACCOUNT=L01", "CPACCOUNT?"},
         {"CLASSCODE=TRAN;SECCODE=SBER;ACCOUNT=L01;CPACCOUNT=L02", "QUANTITY?"},
@@ -365,7 +372,7 @@ TEST(ImportLine, OneRowPerRefusal)
         {"CLASSCODE=TQBR;ACTION=NEW_ORDER;OPERATION=B;PRICE=1", "QUANTITY?"},
         {"CLASSCODE=TQBR;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1", "SECCODE?"},
         {"CLASSCODE=TQBR;SECCODE=GAZP;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1",
-         "Инструмент 'GAZP        ' неизвестен (сектор рынка 'TQBR')"},
+         "Инструмент 'GAZP' неизвестен (сектор рынка 'TQBR')"},
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1", "ACCOUNT?"},
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01", "CLIENT_CODE?"},
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L09;CLIENT_CODE=C1",
@@ -430,6 +437,113 @@ TEST(ImportLine, OneRowPerRefusal)
         std::string error;
         EXPECT_FALSE(o.ImportLine(r.line, error)) << r.line;
         EXPECT_EQ(error, W(r.error)) << r.line;
+    }
+}
+
+// A line whose number carries a sign where the form's edit takes none, or
+// whose side is neither "B" nor "S", is refused as it is read, saying which
+// field or that no side was chosen: nothing of it reaches the pocket. So is
+// an index line whose basket names an instrument the whole answer lacks.
+TEST(ImportLine, WhatNoFormWouldTakeIsRefused)
+{
+    const std::string client = ";ACCOUNT=L01;CLIENT_CODE=C1";
+    const std::string order = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;TYPE=L" + client;
+    const std::string stop = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_STOP;OPERATION=B;PRICE=284.5;QUANTITY=3;TYPE=L;"
+                             "STOPPRICE_CONDITION=>=;EXPIRY_DATE=20261231" +
+                             client;
+    const std::string linked = stop + ";STOP_ORDER_KIND=LINKED;STOP_PRICE=281;LINK_OPERATION=S;LINK_CONDITION=<=";
+    const std::string ccp = "CLASSCODE=EQRC;SECCODE=SBER;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;PRICE=7" + client;
+    const std::string rps = "CLASSCODE=PSEQ;SECCODE=SBER;ACTION=NEW_RPS;OPERATION=B;PRICE=1;PARTNER=P;REFUNDRATE=0;"
+                            "SETTLE_CODE=T0;MATCHREF=M" +
+                            client;
+    // A basket of SBER and another instrument, as a file line carries it:
+    // the fields of a component joined by ESC "A", each component ended by ESC "B".
+    const auto basket = [](const std::string& second, const char* lots, const char* price) {
+        return "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_IDX;OPERATION=B;PRICE=0;QUANTITY=0;TYPE=L;IDXSUM=1000;"
+               "ACCOUNT=L01;CLIENT_CODE=C1;IDXTABLE=TQBRSBER        \x1B"
+               "A10\x1B"
+               "A" +
+               std::string(lots) +
+               "\x1B"
+               "A0\x1B"
+               "A5\x1B"
+               "A" +
+               price +
+               "\x1B"
+               "B" +
+               second +
+               "\x1B"
+               "A10\x1B"
+               "A1\x1B"
+               "A0\x1B"
+               "A5\x1B"
+               "A100\x1B"
+               "B";
+    };
+    const char* noSide = "Не выбрано направление заявки: \"Купить\" или \"Продать\"";
+    struct Row {
+        const char* field;  // the field and the kind of the line
+        std::string line;
+        const char* error;  // UTF-8
+    };
+    const Row rows[] = {
+        {"QUANTITY, kind 0", order + ";OPERATION=B;PRICE=284.5;QUANTITY=-3",
+         "Недопустимое значение \"-3\" в поле \"Количество\""},
+        {"PRICE, kind 0", order + ";OPERATION=B;PRICE=-284.50;QUANTITY=3",
+         "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        {"HIDDEN, kind 0", order + ";OPERATION=B;PRICE=284.5;QUANTITY=3;HIDDEN=-1",
+         "Недопустимое значение \"-1\" в поле \"Скрытое кол-во\""},
+        {"OPERATION X, kind 0", order + ";OPERATION=X;PRICE=284.5;QUANTITY=3",
+         "Недопустимое значение \"X\" в поле \"Операция\""},
+        {"OPERATION empty, kind 0", order + ";OPERATION=;PRICE=284.5;QUANTITY=3", noSide},
+        {"ORDER_SUM, kind 1", order + ";OPERATION=B;PRICE=0;QUANTITY=0;ORDER_SUM=-1",
+         "Недопустимое значение \"-1\" в поле \"Сумма\""},
+        {"STOP_PRICE, kind 7", stop + ";STOP_PRICE=-281", "Недопустимое значение \"-281\" в поле \"Стоп-цена\""},
+        {"LINK_VOLUME, kind 8", linked + ";LINK_VOLUME=-3;LINK_STOP_PRICE=290",
+         "Недопустимое значение \"-3\" в поле \"Связанная заявка: Количество\""},
+        {"LINK_STOP_PRICE, kind 8", linked + ";LINK_VOLUME=3;LINK_STOP_PRICE=-1",
+         "Недопустимое значение \"-1\" в поле \"Связанная заявка: Стоп-цена\""},
+        {"LINK_OPERATION X, kind 9",
+         stop + ";STOP_ORDER_KIND=EXT;STOP_PRICE=281;LINK_OPERATION=X;LINK_CONDITION=<=;LINK_VOLUME=1;"
+                "LINK_STOP_PRICE=290;LINK_EXT_COUNT=1",
+         "Недопустимое значение \"X\" в поле \"Заявка 2 - Операция\""},
+        {"PRICE_STEP, kind 10",
+         stop + ";STOP_ORDER_KIND=FLOAT;STOP_PRICE=281;PRICE_STEP=-1;LINK_CONDITION=<=;LINK_STOP_PRICE=290;"
+                "STOP_PRICE_STEP=1",
+         "Недопустимое значение \"-1\" в поле \"Шаг\""},
+        {"QUANTITY, kind 22", ccp + ";QUANTITY=-3", "Недопустимое значение \"-3\" в поле \"Количество\""},
+        {"ORDER_SUM, kind 22", ccp + ";ORDER_SUM=-1", "Недопустимое значение \"-1\" в поле \"Сумма\""},
+        {"OPERATION X, kind 22",
+         "CLASSCODE=EQRC;SECCODE=SBER;ACTION=NEW_ORDER;TYPE=L;OPERATION=X;PRICE=7;QUANTITY=3" + client,
+         "Недопустимое значение \"X\" в поле \"Операция\""},
+        {"QUANTITY, kind 16", rps + ";QUANTITY=-3", "Недопустимое значение \"-3\" в поле \"Количество\""},
+        {"a component's price, kind 5", basket("TQBRLKOH        ", "3", "-284.50"),
+         "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        {"a component's lots, kind 5", basket("TQBRLKOH        ", "-3", "284.50"),
+         "Недопустимое значение \"-3\" в поле \"Лотов\""},
+        {"IDXSUM, kind 5", Replaced(basket("TQBRLKOH        ", "3", "284.50"), "IDXSUM=1000", "IDXSUM=-1000"),
+         "Недопустимое значение \"-1000\" в поле \"Сумма\""},
+        {"a component not listed, kind 5", basket("TQBRZZZZ        ", "3", "284.50"),
+         "Инструмент ZZZZ (TQBR) больше не доступен"},
+        {"direction X, positional record", "SBER;T+ Shares;L01;X;LS P;284.5;3;0;0;C1;C1",
+         "Недопустимое значение \"X\" в поле \"Операция\""},
+        {"no direction, positional record", "SBER;T+ Shares;L01;;LS P;284.5;3;0;0;C1;C1", noSide},
+        {"volume, positional record", "SBER;T+ Shares;L01;B;LS P;284.5;-3;0;0;C1;C1",
+         "Недопустимое значение \"-3\" в поле \"Количество\""},
+        {"price, positional record", "SBER;T+ Shares;L01;B;LS P;-284.50;3;0;0;C1;C1",
+         "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+    };
+    for (const Row& r : rows) {
+        FakeOrderServices services;
+        FileLinesReference(services);
+        AddRow(*services.referenceSets.at("securities"), "TQBRLKOH        ",
+               {{"etc_shortname", "LKOH"}, {"etc_boardname", "T+ Shares"}});
+        services.role = "FIRMA";
+        services.switches.indexOrders = true;
+        COrderData o(services);
+        std::string error;
+        EXPECT_FALSE(o.ImportLine(r.line, error)) << r.field;
+        EXPECT_EQ(error, W(r.error)) << r.field;
     }
 }
 

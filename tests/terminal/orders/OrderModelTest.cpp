@@ -5,9 +5,11 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTColumn.h"
 #include "tests/terminal/orders/OrderFixtures.h"
+#include "tests/terminal/orders/SendFixtures.h"
 
 namespace kestra::orders::test {
 namespace {
@@ -210,6 +212,9 @@ TEST(OrderKinds, OfferedActionsAreTheBuildableOnes)
             o.SetParam("OrderNum", std::string_view("1"));
             o.SetParam("Reports", std::string_view("1:A"));
             o.SetParam("BuySell", std::string_view("B"));
+            // The second and third orders of a kind-9 order have their sides too.
+            o.SetParam("Link_BuySell", std::string_view("S"));
+            o.SetParam("Link_BuySell2", std::string_view("S"));
             EXPECT_TRUE(o.BuildTransaction().ok) << kind << "/" << action;
         }
 }
@@ -334,6 +339,8 @@ struct GroupFixture {
     COrderData order{services};
     GroupFixture()
     {
+        // A broker's tool, offered to this login.
+        services.switches.portfolioOrders = true;
         CTRowSet& positions =
             MakeTable(services.serverTables, "MEMBERSPOSITIONS",
                       {{"MEMBERID"}, {"CURRCODE"}, {"ETC_SECCODE"}, {"PLANNEDPOSBUY"}, {"CURRENTPOS"}, {"ORDERBUY"}});
@@ -404,6 +411,23 @@ TEST(GroupSplit, ZeroLotIsRefusedWithAJournalLine)
     EXPECT_TRUE(built.text.empty());
     ASSERT_EQ(f.services.journal.size(), 1u);
     EXPECT_EQ(f.services.journal[0].first, 1);
+}
+
+// An account group's order without a price to share the money by is
+// refused once: one journal line in the words of the refusal, which say it
+// was not sent, and the same words in the message; nothing goes out.
+TEST(GroupSplit, ARefusalForWantOfAPriceIsOneJournalLineInItsOwnWords)
+{
+    GroupFixture f;
+    f.order.SetParam("MarketLimit", std::string_view("M"));
+    f.order.SetParam("VolumePFree", std::string_view("50"));
+    f.services.serverTables["SECURITIES"]->Clear();
+    FakeSend send;
+    EXPECT_EQ(SendOrder(f.order, send, false), SendResult::Failed);
+    EXPECT_TRUE(send.sent.empty());
+    const std::string refused = W("ОШИБКА: Невозможно получить цену последней сделки. Заявка не отправлена!");
+    EXPECT_EQ(send.errors, std::vector<std::string>{refused});
+    EXPECT_EQ(f.services.journal, (std::vector<std::pair<int, std::string>>{{1, refused}}));
 }
 
 // A buy under a strategy's limit counts the limit in lots: without a lot

@@ -9,7 +9,9 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/OrderSend.h"
 #include "tests/terminal/orders/OrderFixtures.h"
+#include "tests/terminal/orders/SendFixtures.h"
 
 namespace kestra::orders::test {
 namespace {
@@ -182,19 +184,20 @@ TEST(PocketText, RefusedTexts)
     }
 }
 
-TEST(PocketText, SwitchesAndRecords)
+TEST(PocketText, KindsAndRecords)
 {
     FakeOrderServices services;
-    // An index order while index orders are off comes back as kind 0 with its values.
+    // An index order while index orders are off comes back as the index
+    // order it is, with its values; so does an account group's order
+    // without its switch or right.
     COrderData o(services);
     ASSERT_TRUE(o.LoadFromString(Cat({"NIDX", kHead.substr(4), "d\x03", "IdxSum\t0\t\t1\t\t500\x03"})));
-    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetKind(), 5);
     EXPECT_EQ(o.GetAction(), 0);
     EXPECT_EQ(o.GetDescription(), "d");
     EXPECT_EQ(o.GetParamValue("IdxSum"), "500");
-    // A portfolio order needs its switch or the right.
     ASSERT_TRUE(o.LoadFromString(Cat({"NORG", kHead.substr(4), "\x03"})));
-    EXPECT_EQ(o.GetKind(), 0);
+    EXPECT_EQ(o.GetKind(), 3);
     services.rights.insert("right_DU");
     ASSERT_TRUE(o.LoadFromString(Cat({"NORG", kHead.substr(4), "\x03"})));
     EXPECT_EQ(o.GetKind(), 3);
@@ -205,6 +208,53 @@ TEST(PocketText, SwitchesAndRecords)
     EXPECT_EQ(o.FindItem("B")->valueKind, 3);
     EXPECT_EQ(o.FindItem("B")->width, 0);
     EXPECT_EQ(o.GetParamValue("B"), "");
+}
+
+// A pocket entry of a kind the session does not offer is refused with a
+// message and a journal line when it is sent, and nothing goes out: an index
+// basket is never sent as a plain order of its first instrument, whether
+// index orders are off or the answer that decides it is still to be read.
+// Put into the pocket meanwhile, it stays the basket it is.
+TEST(PocketText, AnEntryOfAKindSwitchedOffIsRefusedAsItStands)
+{
+    struct Case {
+        const char* title;
+        const char* code;
+        bool answerRead;
+        const char* refusal;  // UTF-8
+    } cases[] = {
+        {"an index basket, index orders off", "IDX", true, "Заявки вида \"индексная заявка ММВБ\" недоступны"},
+        {"an index basket before the answer is read", "IDX", false, "списки обновляются, повторите попытку"},
+        {"an account group's order", "ORG", true, "Заявки вида \"заявка портф. ММВБ\" недоступны"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        services.referenceReloading = !c.answerRead;
+        AddRow(MakeTable(services.referenceSets, "securities", {{"etc_decimals"}}), "TQBRGAZP        ",
+               {{"etc_decimals", "2"}});
+        const std::string text =
+            Cat({"N", c.code, kHead.substr(4), "d\x03", "BuySell\t0\t\t1\t\tB\x03", "MarketLimit\t0\t\t1\t\tL\x03",
+                 "SecurityKey\t0\t\t1\t\tTQBRGAZP        \x03", "Price\t0\t\t1\t\t150\x03", "Volume\t0\t\t1\t\t3\x03",
+                 "IdxTable\t0\t\t1\t\tTQBRGAZP        \x1B"
+                 "A10\x1B"
+                 "A3\x1B"
+                 "A0\x1B"
+                 "A5\x1B"
+                 "A150\x1B"
+                 "B\x03"});
+        COrderData o(services);
+        ASSERT_TRUE(o.LoadFromString(text));
+        FakeSend send;
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+        EXPECT_TRUE(send.sent.empty());
+        const std::string refused = W("Заявка не отправлена: ") + W(c.refusal);
+        EXPECT_EQ(send.errors, std::vector<std::string>{refused});
+        EXPECT_EQ(services.journal, (std::vector<std::pair<int, std::string>>{{1, refused}}));
+        ASSERT_TRUE(PutToPocket(o, send));
+        ASSERT_EQ(send.pocket.size(), 1u);
+        EXPECT_EQ(send.pocket[0].substr(0, 4), Cat({"N", c.code}));
+    }
 }
 
 TEST(PocketText, CopyIsNewAndKeepsTheAmountField)

@@ -243,6 +243,27 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     EXPECT_TRUE(quote.Params().empty());
 }
 
+// A new order takes the instrument and account last used while their
+// rows are there; one that left the session's whole answer is dropped. While
+// the lists are being read again none is: a row may be coming back.
+TEST(Prefill, ADefaultLastUsedIsDroppedOnlyOnceTheWholeAnswerLacksIt)
+{
+    for (const bool reloading : {false, true}) {
+        SCOPED_TRACE(reloading ? "during a reload" : "the answer read");
+        FakeOrderServices s;
+        Table(s, "STOPORDERS", kStopColumns);
+        MakeTable(s.referenceSets, "securities", {{"etc_shortname"}});
+        CTRowSet& accounts = MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
+        AddRow(accounts, "1", {{"memberid", "C2"}, {"firmaccount", "L02"}});
+        s.lastUsed = {{"SecurityKey", "TQBRGONE        "}, {"FirmAccount", "L01"}};
+        s.referenceReloading = reloading;
+        COrderData o(s);
+        o.FillFromTableRow(nullptr, false);
+        EXPECT_EQ(o.GetParamValue("SecurityKey"), reloading ? "TQBRGONE        " : "");
+        EXPECT_EQ(o.GetParamValue("FirmAccount"), reloading ? "L01" : "");
+    }
+}
+
 TEST(Prefill, InstrumentRowGivesTheKeyAndTheReferenceFigures)
 {
     FakeOrderServices s;

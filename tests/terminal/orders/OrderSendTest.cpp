@@ -45,6 +45,7 @@ void Fill(COrderData& o, int kind = 0)
 // three ORDER transactions.
 void Basket(COrderData& o, FakeOrderServices& services)
 {
+    services.switches.indexOrders = true;
     CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_decimals"}});
     for (const char* key : {"TQBRGAZP        ", "TQBRLKOH        ", "TQBRSBER        "})
         AddRow(securities, key, {{"etc_decimals", "2"}});
@@ -391,18 +392,19 @@ TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
         std::vector<bool> answers;
         SendResult result;
         std::vector<std::string> names;  // the transactions sent
-        bool journalled;
+        std::string journalled;          // the journal's last line; empty: none of a refusal
     } cases[] = {
-        {"one of three declined", true, false, {true, false, true}, SendResult::Sent, {"ORDER", "ORDER"}, false},
-        {"all three declined", true, false, {false, false, false}, SendResult::Cancelled, {}, true},
-        {"the one declined", false, false, {false}, SendResult::Cancelled, {}, true},
+        {"one of three declined", true, false, {true, false, true}, SendResult::Sent, {"ORDER", "ORDER"}, ""},
+        {"all three declined", true, false, {false, false, false}, SendResult::Cancelled, {}, notSent},
+        {"the one declined", false, false, {false}, SendResult::Cancelled, {}, notSent},
+        // The window stays with the change as typed; the old order is withdrawn.
         {"the new order of a split change declined",
          false,
          true,
          {false},
-         SendResult::Sent,
+         SendResult::Cancelled,
          {"WD_ORDER_BY_NUMBER"},
-         true},
+         W("Заявка №77 снята, новая заявка не отправлена: отменена при проверке рисков")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -427,11 +429,13 @@ TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
             names.push_back(command.at(1));
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(send.errors, std::vector<std::string>{});
-        const bool journalled = !services.journal.empty() && services.journal.back().second == notSent;
-        EXPECT_EQ(journalled, c.journalled);
+        const std::string last = services.journal.empty() ? std::string() : services.journal.back().second;
+        EXPECT_EQ(last, c.journalled);
         if (c.result == SendResult::Cancelled) {
             EXPECT_EQ(o.GetAction(), action);
-            EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
+            if (!c.changeSplit) {
+                EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
+            }
         }
     }
 }

@@ -148,11 +148,15 @@ Setup With(std::vector<std::pair<const char*, std::string>> values, Setup more =
     };
 }
 
-// The instruments of the index basket below, each quoted to two decimals.
-void ListGazpAndLkoh(COrderData&, FakeOrderServices& s)
+void IndexOn(COrderData&, FakeOrderServices& s) { s.switches.indexOrders = true; }
+
+// The instruments of the index basket below, each quoted to two decimals,
+// with index orders on.
+void ListTheBasket(COrderData&, FakeOrderServices& s)
 {
+    s.switches.indexOrders = true;
     CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}});
-    for (const char* key : {"TQBRGAZP        ", "TQBRLKOH        "})
+    for (const std::string& key : {kGoldenKey, std::string("TQBRGAZP        "), std::string("TQBRLKOH        ")})
         AddRow(securities, key, {{"etc_decimals", "2"}});
 }
 
@@ -577,7 +581,7 @@ const std::vector<Case>& Cases()
                                            "0\x01"
                                            "2\x01"
                                            "99.5\x02"}},
-                      ListGazpAndLkoh),
+                      ListTheBasket),
                  "ORDER", "order",
                  kFirm + "BLS P" + "TQBRGAZP        " + "000015000" + "0000000003" + "C1/C1       " + B(8) + " " +
                      Z(10) + B(16) + " " + B(6) + kSep + kFirm + "BLS P" + "TQBRLKOH        " + "000009950" +
@@ -681,7 +685,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1\x01"
                                    "0\x01"
                                    "1\x01"
-                                   "100\x02"}})},
+                                   "100\x02"}},
+                     IndexOn)},
         Failure{"a price whose integer part does not fit", 0, 0, With({{"Price", "1234567890.5"}})},
         Failure{"a price with more decimals than the instrument", 0, 0, With({{"Price", "100.125"}})},
         Failure{"a volume of eleven digits", 0, 0, With({{"Volume", "12345678901"}})},
@@ -757,15 +762,223 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"a transfer amount with a letter", 41, With({{"Qty", "15x"}}), "Сумма"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return "Case" + std::to_string(info.index); });
 
-TEST(TransactionNotation, NegativeVolumeTakesTheSignAfterBlanks)
+// ---- signs and sides: what no form would take never leaves
+
+// A number with a sign where the form's edit takes none, and an order whose
+// side is neither "B" nor "S", are refused whatever the order came from (an
+// order file, a pocket text, a table row): the text names the field, or says
+// that no side was chosen.
+struct Untaken {
+    const char* title;
+    int kind;
+    Setup setup;
+    const char* refusal;  // UTF-8
+};
+
+class TransactionUntaken : public ::testing::TestWithParam<Untaken> {};
+
+TEST_P(TransactionUntaken, IsRefusedSayingWhy)
 {
+    const Untaken& u = GetParam();
+    FakeOrderServices services;
+    services.switches.indexOrders = services.switches.portfolioOrders = true;
+    COrderData order(services);
+    Base(order);
+    order.SetKind(u.kind);
+    if (u.setup) u.setup(order, services);
+    const TransactionBuild built = order.BuildTransaction();
+    SCOPED_TRACE(u.title);
+    EXPECT_FALSE(built.ok);
+    EXPECT_TRUE(built.malformed) << "an order file holding it would be imported";
+    EXPECT_TRUE(built.text.empty());
+    EXPECT_EQ(built.error, W(u.refusal));
+}
+
+// A basket of one component, SBER (listed, two decimals): its lots and its price.
+Setup Basket(const char* lots, const char* price)
+{
+    return [lots, price](COrderData& o, FakeOrderServices& s) {
+        ListTheBasket(o, s);
+        o.SetParam("IdxTable", kGoldenKey + "\x01" + "10\x01" + lots + "\x01" + "0\x01" + "5\x01" + price + "\x02");
+    };
+}
+
+constexpr const char* kNoSide = "Не выбрано направление заявки: \"Купить\" или \"Продать\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransactionUntaken,
+    ::testing::Values(
+        // The stock order: lots, price, hidden lots, sum, side.
+        Untaken{"kind 0 lots -3", 0, With({{"Volume", "-3"}}), "Недопустимое значение \"-3\" в поле \"Количество\""},
+        Untaken{"kind 0 lots -3 after a blank", 0, With({{"Volume", " -3"}}),
+                "Недопустимое значение \" -3\" в поле \"Количество\""},
+        Untaken{"kind 0 price -284.50", 0, With({{"Price", "-284.50"}}),
+                "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        Untaken{"kind 0 hidden lots -1", 0, With({{"Hidden", "-1"}}),
+                "Недопустимое значение \"-1\" в поле \"Скрытое кол-во\""},
+        Untaken{"kind 0 hidden lots -1 where the layout has none", 0,
+                [](COrderData& o, FakeOrderServices& s) {
+                    s.session["MicexMarket"] = "2";
+                    o.SetParam("Hidden", std::string_view("-1"));
+                },
+                "Недопустимое значение \"-1\" в поле \"Скрытое кол-во\""},
+        Untaken{"kind 0 side X", 0, With({{"BuySell", "X"}}), "Недопустимое значение \"X\" в поле \"Операция\""},
+        Untaken{"kind 0 no side", 0, With({{"BuySell", ""}}), kNoSide},
+        Untaken{"kind 0 a blank side", 0, With({{"BuySell", " "}}), kNoSide},
+        Untaken{"kind 1 sum -1", 1, With({{"Sum", "-1"}}), "Недопустимое значение \"-1\" в поле \"Сумма\""},
+        Untaken{"kind 2 no side", 2, With({{"BuySell", ""}}), kNoSide},
+        Untaken{"kind 11 sum -5", 11, With({{"Sum", "-5"}}), "Недопустимое значение \"-5\" в поле \"Сумма\""},
+        Untaken{"kind 12 rate -1", 12, With({{"Price", "-1"}}), "Недопустимое значение \"-1\" в поле \"Ставка, %\""},
+        // The stop, linked and step orders.
+        Untaken{"kind 7 stop price -281", 7, With({{"StopPrice", "-281"}}, Stop),
+                "Недопустимое значение \"-281\" в поле \"Стоп-цена\""},
+        Untaken{"kind 7 side X", 7, With({{"BuySell", "X"}}, Stop), "Недопустимое значение \"X\" в поле \"Операция\""},
+        Untaken{"kind 8 linked lots -3", 8, With({{"Link_Volume", "-3"}}, Stop),
+                "Недопустимое значение \"-3\" в поле \"Связанная заявка: Количество\""},
+        Untaken{"kind 8 linked stop price -1", 8, With({{"Link_StopPrice", "-1"}}, Stop),
+                "Недопустимое значение \"-1\" в поле \"Связанная заявка: Стоп-цена\""},
+        Untaken{"kind 9 second order's side X", 9, With({{"Link_BuySell", "X"}}, Linked),
+                "Недопустимое значение \"X\" в поле \"Заявка 2 - Операция\""},
+        Untaken{"kind 9 third order without a side", 9, With({{"Link_BuySell2", ""}}, Linked), kNoSide},
+        Untaken{"kind 9 third order's lots -2", 9, With({{"Link_Volume2", "-2"}}, Linked),
+                "Недопустимое значение \"-2\" в поле \"Заявки по исполнении: Заявка 3 - Рыночная: Количество\""},
+        Untaken{"kind 10 price step -1", 10, With({{"PriceStep", "-1"}}, Stop),
+                "Недопустимое значение \"-1\" в поле \"Шаг\""},
+        Untaken{"kind 10 stop price step -1", 10, With({{"PriceStep", "1"}, {"StopPriceStep", "-1"}}, Stop),
+                "Недопустимое значение \"-1\" в поле \"Плавающий стоп: Шаг\""},
+        // Negotiated deals and REPO: their quantities, sums and terms take no sign.
+        Untaken{"kind 16 lots -3", 16, With({{"Volume", "-3"}}, Deal),
+                "Недопустимое значение \"-3\" в поле \"Количество\""},
+        Untaken{"kind 16 side X", 16, With({{"BuySell", "X"}}, Deal),
+                "Недопустимое значение \"X\" в поле \"Операция\""},
+        Untaken{"kind 21 REPO value -1", 21, With({{"RepoOrderValue", "-1"}}, Repo),
+                "Недопустимое значение \"-1\" в поле \"Сумма РЕПО\""},
+        Untaken{"kind 21 term -7", 21, With({{"Term", "-7"}}, Repo), "Недопустимое значение \"-7\" в поле \"Срок\""},
+        Untaken{"kind 21 no side", 21, With({{"BuySell", ""}}, Repo), kNoSide},
+        Untaken{"kind 22 lots -3", 22, With({{"LSecCode", "GC1"}, {"Volume", "-3"}}),
+                "Недопустимое значение \"-3\" в поле \"Количество\""},
+        Untaken{"kind 22 sum -5000", 22, With({{"LSecCode", "GC1"}, {"ValueEntryType", "V"}, {"Sum", "-5000"}}),
+                "Недопустимое значение \"-5000\" в поле \"Сумма\""},
+        Untaken{"kind 22 side X", 22, With({{"LSecCode", "GC1"}, {"BuySell", "X"}}),
+                "Недопустимое значение \"X\" в поле \"Операция\""},
+        Untaken{"kind 23 REPO value -1", 23, With({{"RepoOrderValue", "-1"}}, Repo),
+                "Недопустимое значение \"-1\" в поле \"Сумма РЕПО\""},
+        Untaken{"kind 43 rate -1", 43,
+                [](COrderData& o, FakeOrderServices& s) {
+                    Deal(o, s);
+                    s.session["MicexMarket"] = "2";
+                    s.session["MicexInterface"] = "24.0";
+                    o.SetParam("BasePrice", std::string_view("-1"));
+                },
+                "Недопустимое значение \"-1\" в поле \"Курс\""},
+        Untaken{"kind 31 grain lots -3", 31, With({{"Volume", "-3"}}), "Недопустимое значение \"-3\" в поле \"Лотов\""},
+        Untaken{"kind 45 lots -3", 45, With({{"Volume", "-3"}}), "Недопустимое значение \"-3\" в поле \"Количество\""},
+        // The index basket and the account group's order.
+        Untaken{"kind 5 a component's price -284.50", 5, Basket("3", "-284.50"),
+                "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        Untaken{"kind 5 a component's lots -3", 5, Basket("-3", "250.5"),
+                "Недопустимое значение \"-3\" в поле \"Лотов\""},
+        Untaken{"kind 5 sum -1000", 5, With({{"Sum", "-1000"}}, Basket("3", "250.5")),
+                "Недопустимое значение \"-1000\" в поле \"Сумма\""},
+        Untaken{"kind 5 side X", 5, With({{"BuySell", "X"}}, Basket("3", "250.5")),
+                "Недопустимое значение \"X\" в поле \"Операция\""},
+        Untaken{"kind 3 lots -3", 3, With({{"Volume", "-3"}}), "Недопустимое значение \"-3\" в поле \"Количество\""},
+        Untaken{"kind 3 no side", 3, With({{"BuySell", ""}}), kNoSide},
+        Untaken{"kind 4 no side", 4, With({{"BuySell", ""}}), kNoSide}),
+    [](const ::testing::TestParamInfo<Untaken>& info) { return "Case" + std::to_string(info.index); });
+
+// Where the form's edit takes a sign (a REPO rate and its discounts, the rate
+// of REPO with the central counterparty, a swap's price), the number keeps
+// it, written as the notation writes a negative number: the sign taken
+// after blanks and apostrophes, in the field's first place.
+struct Signed {
+    const char* title;
+    int kind;
+    Setup setup;
+    std::string text;
+};
+
+class TransactionSigned : public ::testing::TestWithParam<Signed> {};
+
+TEST_P(TransactionSigned, KeepsTheSign)
+{
+    const Signed& c = GetParam();
     FakeOrderServices services;
     COrderData order(services);
     Base(order);
-    order.SetParam("Volume", std::string_view(" -5"));
+    order.SetKind(c.kind);
+    if (c.setup) c.setup(order, services);
     const TransactionBuild built = order.BuildTransaction();
-    ASSERT_TRUE(built.ok);
-    EXPECT_EQ(built.text.substr(12 + 5 + 16 + 9, 10), "-000000005");
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_EQ(built.text, c.text);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransactionSigned,
+    ::testing::Values(
+        Signed{"kind 21 rate -7.5", 21, With({{"Rate", "-7.5"}}, Repo), Replaced(kRepo21, "000000750", "-00000750")},
+        Signed{"kind 21 rate -7.5 after blanks", 21, With({{"Rate", " -7.5"}}, Repo),
+               Replaced(kRepo21, "000000750", "-00000750")},
+        Signed{"kind 21 discount -1", 21, With({{"Discount", "-1"}}, Repo),
+               Replaced(kRepo21, "0007" + B(27), "0007" + std::string("-00000100") + B(18))},
+        Signed{"kind 22 rate -0.5", 22, With({{"LSecCode", "GC1"}, {"Price", "-0.5"}}),
+               Replaced(kCcp22, "000010000", "-00000050")},
+        Signed{"kind 23 rate -7.5", 23, With({{"Rate", "-7.5"}}, Repo), Replaced(kCcp23, "000000750", "-00000750")},
+        Signed{"kind 42 swap price -0.12", 42, With({{"Price", "-0.12"}}),
+               kFirm + "BLS P" + kGoldenKey + "-00000012" + "0000000005" + "C1/C1       " + B(8) + " "},
+        Signed{"kind 43 swap price -1.25", 43,
+               [](COrderData& o, FakeOrderServices& s) {
+                   Deal(o, s);
+                   o.SetParam("Price", std::string_view("-1.25"));
+                   s.session["MicexMarket"] = "2";
+                   s.session["MicexInterface"] = "24.0";
+               },
+               kFirm + "B" + kGoldenKey + "MC0002      " + "-00000125" + "0000000005" + "C1/C1       " + B(8) +
+                   Lf("M1", 10) + Lf("T0", 12) + B(24) + B(9)}),
+    [](const ::testing::TestParamInfo<Signed>& info) { return "Case" + std::to_string(info.index); });
+
+// An index basket or an account group's order of a kind the session does not
+// offer is refused as it stands: it is never built as a plain order of its
+// first instrument. Index orders go with the instruments of a whole answer:
+// until it is read, the lists are being updated.
+TEST(TransactionKindOff, IsRefusedNeverBuiltAsAnotherKind)
+{
+    struct Case {
+        const char* title;
+        int kind;
+        bool answerRead;
+        const char* refusal;  // UTF-8
+    } cases[] = {
+        {"an index basket, index orders off", 5, true, "Заявки вида \"индексная заявка ММВБ\" недоступны"},
+        {"an index basket before the answer is read", 5, false, "списки обновляются, повторите попытку"},
+        {"an account group's order, portfolio orders off", 3, true, "Заявки вида \"заявка портф. ММВБ\" недоступны"},
+        {"an account group's REPO order, portfolio orders off", 4, true,
+         "Заявки вида \"портф. РЕПО с ЦК ММВБ \" недоступны"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        services.referenceReloading = !c.answerRead;
+        COrderData order(services);
+        Base(order);
+        order.SetKind(c.kind);
+        Basket("3", "250.5")(order, services);
+        services.switches.indexOrders = false;
+        const TransactionBuild built = order.BuildTransaction();
+        EXPECT_FALSE(built.ok);
+        EXPECT_TRUE(built.text.empty());
+        EXPECT_EQ(built.error, W(c.refusal));
+        EXPECT_EQ(order.GetKind(), c.kind);
+    }
 }
 
 }  // namespace

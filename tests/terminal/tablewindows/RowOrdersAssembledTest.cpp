@@ -27,9 +27,11 @@
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/EventJournal.h"
 #include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "testing/trading/Market.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -500,6 +502,71 @@ TEST_F(RowOrdersAssembled, OrderBooksTakeTheQuoteColoursAndTheHighlightPeriodOfT
     // Grid row 1 is fixed and takes the default; rows 2 to 5 cover both shades.
     for (int row = 1; row <= 4; ++row)
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->Cell(row, price).back == expected(row); }, kWaitMs)) << row;
+}
+
+// An own order dragged in the book while a reconnect brings a reference
+// answer that no longer lists its instrument, and dropped on another level
+// once it is in: the change is refused naming the instrument, in a message
+// and in the journal, and no change goes out with another instrument's
+// decimals.
+TEST_F(RowOrdersAssembled, AnOwnOrderWhoseInstrumentLeftIsNotMovedButRefusedNamingIt)
+{
+    OpenWithRows("SHORDERS");
+    CBrokerDoc* book = OpenWithRows(kBook, 10);
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(BuyVlzv(NoBlanks(Cell(kBook, 2, "Price")), 2), orders::SendResult::Sent);
+    // The level of the own order, among the bids.
+    int level = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            level = -1;
+            for (int r = 0; r < 5; ++r)
+                if (Cell(kBook, r, "OWN_BIDS") == "2") level = r;
+            return level >= 0 && GridShowsTable(kBook);
+        },
+        kWaitMs));
+    CBrokerView* view = book->GetView();
+    BidsDragController* drag = view->BookDrag();
+    ASSERT_NE(drag, nullptr);
+    SelectRows(kBook, {level});
+    ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
+    ASSERT_EQ(drag->OnBeginDrag({level + 1, 0}), ui::DROPEFFECT_MOVE);
+
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
+        if (!securities) return false;
+        std::vector<std::string> rows;
+        for (const std::string& row : securities->rows)
+            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
+        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
+    }));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    {
+        const CTRowSet& set = *orderServices->ReferenceSet("securities");
+        std::lock_guard lock(set.GetRowsLock());
+        ASSERT_EQ(set.FindRow("TQBRVLZV        "), nullptr) << "the reconnect did not load the new list";
+    }
+    AwaitGrid(kBook);
+
+    const std::size_t changes = CommandsNamed("CHANGE_ORDER");
+    const std::size_t shown = boxes.calls.size();
+    const int target = level == 0 ? 2 : 1;  // a grid row of another bid level
+    ASSERT_TRUE(view->OwnOrdersDrop(Grid(kBook)->visualRect(Grid(kBook)->model()->index(target - 1, 1)).center()));
+    drag->OnDragCancel();
+    const std::string refused = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, refused);
+    {
+        CTRowSet& journal = Store().GetJournal().GetRows();
+        std::lock_guard lock(journal.GetRowsLock());
+        ASSERT_GT(journal.GetCount(), 0);
+        EXPECT_EQ(journal.GetRow(journal.GetCount() - 1)->GetText(1), refused);
+    }
+    // Whatever the terminal sent before its next command has reached the double by then.
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(CommandsNamed("CHANGE_ORDER"), changes);
 }
 
 }  // namespace

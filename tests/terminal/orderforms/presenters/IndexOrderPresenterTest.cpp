@@ -12,6 +12,7 @@
 #include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 #include "tests/terminal/orders/OrderFixtures.h"
+#include "tests/terminal/orders/SendFixtures.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -86,6 +87,8 @@ struct IndexFixture {
 
     IndexFixture()
     {
+        // The index form is there while index orders are offered.
+        services.switches.indexOrders = true;
         host.order = &order;
         order.SetKind(5);
         CTRowSet& securities = MakeTable(services.referenceSets, "securities",
@@ -152,7 +155,8 @@ TEST(IndexOrderForm, TheBasketIsStoredRecordByRecord)
 // A save made while a reconnect loads the reference tables again (the
 // instruments cleared, not yet read back) keeps the whole basket: none of its
 // instruments can be told gone then. Once the tables are whole, one that
-// left is not stored.
+// left is stored all the same, with the lots the trader gave it: the form
+// names it, and its send is refused naming it.
 TEST(IndexOrderForm, ASaveDuringAReloadKeepsTheWholeBasket)
 {
     IndexFixture f;
@@ -173,9 +177,7 @@ TEST(IndexOrderForm, ASaveDuringAReloadKeepsTheWholeBasket)
     f.services.referenceReloading = false;
     AddRow(securities, "TQBRAAA", {{"etc_secboard", "TQBR"}, {"etc_seccode", "AAA"}, {"etc_shortname", "Name AAA"}});
     f.form.SaveToOrder();
-    const std::string kept = f.order.GetParamValue("IdxTable");
-    EXPECT_EQ(kept.find("TQBRBBB\x01"), std::string::npos) << "a constituent gone is not stored";
-    EXPECT_EQ(kept, whole.substr(0, whole.find("TQBRBBB")));
+    EXPECT_EQ(f.order.GetParamValue("IdxTable"), whole) << "a constituent gone left the order without a word";
 }
 
 // While a reconnect loads the reference tables again, the index form keeps
@@ -207,7 +209,51 @@ TEST(IndexOrderForm, DuringAReloadTheBasketAndItsPricesStay)
 
     f.services.referenceReloading = false;
     f.form.LoadFromOrder();
-    EXPECT_EQ(f.form.Basket().Size(), 1) << "an instrument gone stays in the basket";
+    ASSERT_EQ(f.form.Basket().Size(), 2) << "an instrument gone left the basket without a word";
+    EXPECT_EQ(f.view.problem, W("Инструмент BBB (TQBR) больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+}
+
+// A constituent whose instrument left the reference answer stays in the
+// basket with the lots the trader gave it: the form names it on its problem
+// line and holds "ВВОД" off, the order keeps it, and the send, from the form
+// or from the pocket, is refused naming it; nothing goes out. Deleted from
+// the basket, the rest goes.
+TEST(IndexOrderForm, AConstituentThatLeftIsNamedAndRefusedNeverDroppedWithoutAWord)
+{
+    IndexFixture f;
+    f.form.Start();
+    f.view.Type(f.form, x::kAmount, "100000");
+    f.form.OnCellEdited(2, idx::kCorrection, "2");
+    ASSERT_EQ(f.view.problem, "");
+
+    CTRowSet& securities = *f.services.referenceSets.at("securities");
+    {
+        std::lock_guard lock(securities.GetRowsLock());
+        securities.DeleteRow(securities.FindRowIndex("TQBRBBB"));
+    }
+    // The refill that follows the reference answer.
+    f.form.SaveToOrder();
+    f.form.LoadFromOrder();
+    ASSERT_EQ(f.form.Basket().Size(), 2);
+    EXPECT_EQ(f.form.Basket().rows[1].security, "TQBRBBB");
+    EXPECT_EQ(f.Row(1)[idx::kCorrection], "2") << "the lots typed for it vanished";
+    const std::string gone = W("Инструмент BBB (TQBR) больше не доступен");
+    EXPECT_EQ(f.view.problem, gone);
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kPocket));
+
+    f.form.SaveToOrder();
+    EXPECT_NE(f.order.GetParamValue("IdxTable").find("TQBRBBB\x01"), std::string::npos);
+    orders::test::FakeSend send;
+    EXPECT_EQ(orders::SendOrder(f.order, send, false), orders::SendResult::Failed);
+    EXPECT_TRUE(send.sent.empty());
+    EXPECT_EQ(send.errors, std::vector<std::string>{W("Заявка не отправлена: ") + gone});
+
+    f.form.DeleteRows(2, 2);
+    ASSERT_EQ(f.form.Basket().Size(), 1);
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
 }
 
 // A basket that makes no order is not sent: the form names why and holds

@@ -1,0 +1,56 @@
+// The transactions of a build, and the words in which a build that makes
+// none says why: the lists being read again, an instrument gone, a kind the
+// session does not offer, a basket that makes no order.
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderCombos.h"
+#include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/OrderServices.h"
+#include "terminal/orders/Transactions.h"
+
+namespace kestra::orders {
+
+std::vector<std::string> TransactionBuild::Split() const
+{
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(kTransactionSeparator, start);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(start));
+            break;
+        }
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string ListsBeingUpdatedText() { return W("списки обновляются, повторите попытку"); }
+
+std::string InstrumentOfKey(std::string_view key)
+{
+    if (key.size() <= 4) return TrimRight(key);
+    return TrimRight(key.substr(4)) + " (" + TrimRight(key.substr(0, 4)) + ")";
+}
+
+std::string InstrumentGoneText(std::string_view key) { return RowGoneText(W("Инструмент"), InstrumentOfKey(key)); }
+
+std::string KindUnavailableText(const OrderServices& services, int kind, bool whole)
+{
+    if (kind != 3 && kind != 4 && kind != 5) return {};
+    const OrderSwitches switches = services.Switches();
+    if (kind == 5 ? switches.indexOrders : switches.portfolioOrders || services.HasUserRight("right_DU")) return {};
+    if (kind == 5 && !whole) return ListsBeingUpdatedText();
+    return FormatStr(W("Заявки вида \"%s\" недоступны").c_str(), OrderKindName(kind).c_str());
+}
+
+std::string IndexBasketProblem(int constituents, bool lots)
+{
+    if (constituents == 0) return W("В индексной заявке нет ни одного инструмента");
+    if (!lots) return W("По всем инструментам индексной заявки количество лотов равно нулю");
+    return {};
+}
+
+}  // namespace kestra::orders

@@ -1,0 +1,363 @@
+// What no form would take never leaves the terminal, in the terminal as main
+// puts it together against the trading-server double: an order file or a
+// pocket text whose number carries a sign where the form's edit takes none,
+// or whose side is neither "B" nor "S", is refused saying why and the double
+// receives nothing; an index basket in the pocket stays the basket it is
+// while the reference answer is still to be read and while a reload has the
+// lists, and is refused, never sent as a plain order of its first instrument.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderPocket.h"
+#include "testing/trading/Market.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orderforms/ReloadHeldInItsLists.h"
+
+namespace kestra::orderforms {
+namespace {
+
+constexpr const char* kNoSide = "Не выбрано направление заявки: \"Купить\" или \"Продать\"";
+
+// The demo client's trading account, as the double's reference lists it.
+const std::string kClient = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000";
+
+// A basket as an order file carries it: the fields of a component joined by
+// ESC "A", each component ended by ESC "B".
+std::string BasketValue(const std::vector<std::vector<std::string>>& components)
+{
+    std::string value;
+    for (const std::vector<std::string>& fields : components) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            value += fields[i];
+            value += i + 1 < fields.size() ? "\x1B"
+                                             "A"
+                                           : "\x1B"
+                                             "B";
+        }
+    }
+    return value;
+}
+
+// One line of an order file made twice: with a value a form takes, and with
+// one it would not (a sign where its edit takes none, a side that is none).
+struct Case {
+    const char* what;     // the field and the kind
+    std::string base;     // the line without the pair below
+    const char* key;      // the pair's name in the line
+    const char* param;    // the order's parameter it fills
+    std::string good;     // a value a form takes
+    std::string bad;      // one no form takes
+    const char* refusal;  // UTF-8
+    std::string Line(const std::string& value) const { return base + ";" + key + "=" + value; }
+};
+
+struct UntakenOnDouble : OrdersOnDouble {
+    // A firm's staff member, for whom the older positional records name any client.
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "FIRMA"); }
+
+    std::vector<Case> Cases()
+    {
+        const std::string price = PriceText(Last("KDRE"));
+        const std::string order = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L" + kClient;
+        const std::string stop =
+            "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_STOP;OPERATION=B;QUANTITY=3;TYPE=L;PRICE=" + price +
+            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kClient;
+        const std::string index = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_IDX;OPERATION=B;PRICE=0;QUANTITY=0;TYPE=L;"
+                                  "IDXSUM=100000" +
+                                  kClient;
+        const auto basket = [&](const char* lots, const std::string& at) {
+            return BasketValue({{"TQBRKDRE        ", "10", lots, "0", "5", at},
+                                {"TQBRALMZ        ", "10", "2", "0", "5", PriceText(Last("ALMZ"))}});
+        };
+        return {
+            {"QUANTITY, kind 0", order + ";OPERATION=B;PRICE=" + price, "QUANTITY", "Volume", "3", "-3",
+             "Недопустимое значение \"-3\" в поле \"Количество\""},
+            {"PRICE, kind 0", order + ";OPERATION=B;QUANTITY=3", "PRICE", "Price", price, "-284.50",
+             "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+            {"HIDDEN, kind 0", order + ";OPERATION=B;QUANTITY=3;PRICE=" + price, "HIDDEN", "Hidden", "1", "-1",
+             "Недопустимое значение \"-1\" в поле \"Скрытое кол-во\""},
+            {"OPERATION X, kind 0", order + ";QUANTITY=3;PRICE=" + price, "OPERATION", "BuySell", "B", "X",
+             "Недопустимое значение \"X\" в поле \"Операция\""},
+            {"OPERATION empty, kind 0", order + ";QUANTITY=3;PRICE=" + price, "OPERATION", "BuySell", "S", "", kNoSide},
+            {"ORDER_SUM, kind 1", order + ";OPERATION=B;PRICE=0;QUANTITY=0", "ORDER_SUM", "Sum", "1000", "-1",
+             "Недопустимое значение \"-1\" в поле \"Сумма\""},
+            {"STOP_PRICE, kind 7", stop, "STOP_PRICE", "StopPrice", price, "-281",
+             "Недопустимое значение \"-281\" в поле \"Стоп-цена\""},
+            {"LINK_VOLUME, kind 8",
+             stop + ";STOP_ORDER_KIND=LINKED;STOP_PRICE=" + price +
+                 ";LINK_OPERATION=S;LINK_CONDITION=>=;LINK_STOP_PRICE=" + price,
+             "LINK_VOLUME", "Link_Volume", "3", "-3",
+             "Недопустимое значение \"-3\" в поле \"Связанная заявка: Количество\""},
+            {"PRICE_STEP, kind 10",
+             stop + ";STOP_ORDER_KIND=FLOAT;STOP_PRICE=" + price + ";LINK_CONDITION=>=;LINK_STOP_PRICE=" + price +
+                 ";STOP_PRICE_STEP=1",
+             "PRICE_STEP", "PriceStep", "1", "-1", "Недопустимое значение \"-1\" в поле \"Шаг\""},
+            {"a component's lots, kind 5", index, "IDXTABLE", "IdxTable", basket("3", price), basket("-3", price),
+             "Недопустимое значение \"-3\" в поле \"Лотов\""},
+            {"a component's price, kind 5", index, "IDXTABLE", "IdxTable", basket("3", price), basket("3", "-284.50"),
+             "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        };
+    }
+
+    // Whatever the terminal sent before its next command has reached the
+    // double by then: the session sends its commands in turn.
+    void NothingReachedTheDouble()
+    {
+        const std::size_t now = server->CommandTexts().size();
+        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        EXPECT_EQ(OrderTexts(), std::vector<std::string>{});
+        EXPECT_EQ(ReceivedCount(*group), 0u);
+    }
+
+    // The pocket's window, open on its entries.
+    COrderFrame* OpenPocket()
+    {
+        if (!app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket)) return nullptr;
+        return orders->Window().Window();
+    }
+    // "Выполнить операции..." on the entries of the rows, answered yes.
+    void Execute(COrderFrame& window, std::vector<int> rows)
+    {
+        window.GetPocketView()->Grid().SelectRows(rows);
+        script.AnswerBox(ui::IDYES);  // "Совершить N выбранных операций из кармана заявок?"
+        EXPECT_TRUE(window.OnCmdMsg(ID_POCKET_EXECUTE));
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
+};
+
+// Each line of the file carries one value no form would take, in one field
+// of one kind: the import refuses every line by its number, saying why, puts
+// nothing into the pocket, and the double receives nothing.
+TEST_F(UntakenOnDouble, AnOrderFileOfWhatNoFormWouldTakeImportsNothing)
+{
+    std::string bytes;
+    std::vector<std::vector<std::string>> expected;
+    const auto add = [&](const std::string& line, const char* refusal) {
+        bytes += line + "\r\n";
+        expected.push_back({std::to_string(expected.size() + 1), W(refusal), line});
+    };
+    for (const Case& c : Cases())
+        add(c.Line(c.bad), c.refusal);
+    // The older positional records: a side X, none, and lots below zero.
+    const std::string price = PriceText(Last("KDRE"));
+    add(W("Кедр-Энерго;Акции;L01-00000F00;X;LS P;") + price + ";3;0;0;MC0000100000;MC000",
+        "Недопустимое значение \"X\" в поле \"Операция\"");
+    add(W("Кедр-Энерго;Акции;L01-00000F00;;LS P;") + price + ";3;0;0;MC0000100000;MC000", kNoSide);
+    add(W("Кедр-Энерго;Акции;L01-00000F00;B;LS P;") + price + ";-3;0;0;MC0000100000;MC000",
+        "Недопустимое значение \"-3\" в поле \"Количество\"");
+
+    const Imported imported = Import("untaken.txt", bytes);
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 0 заявок."));
+    EXPECT_EQ(imported.refused, expected);
+    EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
+    NothingReachedTheDouble();
+}
+
+// The same values in pocket texts (the orders as a form would make them,
+// each with the one value changed): "Выполнить операции..." refuses each,
+// saying why in a message and in the journal, every entry stays in the
+// pocket, and the double receives nothing.
+TEST_F(UntakenOnDouble, PocketTextsOfWhatNoFormWouldTakeAreRefusedAndStay)
+{
+    const std::vector<Case> cases = Cases();
+    for (const Case& c : cases) {
+        orders::COrderData order(orders->Services());
+        std::string error;
+        {
+            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+            ASSERT_TRUE(order.ImportLine(c.Line(c.good), error)) << c.what << ": " << error;
+        }
+        const std::string bad = std::string(c.param) == "IdxTable" ? orders::UnescapePocketField(c.bad) : c.bad;
+        order.SetParam(c.param, bad);
+        std::string text;
+        order.SaveToString(text);
+        ASSERT_FALSE(text.empty()) << c.what;
+        orders->Sender().AppendToPocket(text);
+    }
+    ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
+    COrderFrame* window = OpenPocket();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
+
+    const std::size_t shown = boxes.calls.size();
+    std::vector<int> rows;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(r);
+    Execute(*window, rows);
+    std::vector<std::string> refused, expected;
+    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+        refused.push_back(boxes.calls[i].text);
+    for (const Case& c : cases)
+        expected.push_back(W("Заявка не отправлена: ") + W(c.refusal));
+    EXPECT_EQ(refused, expected);
+    const std::vector<std::string> journal = Journal();
+    for (const std::string& line : expected)
+        EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
+    EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
+    EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
+    NothingReachedTheDouble();
+}
+
+// The pocket text of a basket of two instruments of the demo market, KDRE
+// then `second`, each at its last price, as the index form writes it.
+std::string BasketText(orders::OrderServices& services, const std::string& kdrePrice, const std::string& second,
+                       const std::string& secondPrice)
+{
+    orders::COrderData order(services);
+    order.SetKind(5);
+    for (auto [n, v] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
+                        {"Account", "MC0000100000"},
+                        {"BuySell", "B"},
+                        {"MarketLimit", "L"},
+                        {"Sum", "100000"},
+                        {"SecurityKey", "TQBRKDRE        "}})
+        order.SetParam(n, v);
+    order.SetParam("IdxTable",
+                   orders::UnescapePocketField(BasketValue(
+                       {{"TQBRKDRE        ", "10", "3", "0", "5", kdrePrice},
+                        {"TQBR" + second + std::string(12 - second.size(), ' '), "10", "1", "0", "5", secondPrice}})));
+    order.SetDescription(W("инд. заявка КУПИТЬ индекс Сумма 100000"));
+    std::string text;
+    order.SaveToString(text);
+    return text;
+}
+
+// The double holds the reference answer of the login back until the test
+// lets it go.
+struct BasketBeforeTheAnswer : OrdersOnDouble {
+    BasketBeforeTheAnswer() { waitForReference = false; }
+    void SeedProgramFolder() override { server->ScriptHold("i"); }
+};
+
+// A basket in the pocket, executed while the session's reference answer is
+// still to be read: it is refused saying that the lists are being updated,
+// stays in the pocket, and nothing goes out; opened into the window, it
+// stays in the pocket too, saying the same, and no form shows it as
+// another kind. Once the answer is read the same entry goes out as the
+// basket it is: one order per instrument.
+TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBasket)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto texts = server->CommandTexts();
+            return std::find(texts.begin(), texts.end(), "i") != texts.end();
+        },
+        kWaitMs));
+    const std::string kdre = PriceText(Last("KDRE")), almz = PriceText(Last("ALMZ"));
+    orders->Sender().AppendToPocket(BasketText(orders->Services(), kdre, "ALMZ", almz));
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 1);
+
+    const std::size_t shown = boxes.calls.size();
+    grid.SelectRows({0});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    const std::string refused = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, refused);
+    EXPECT_EQ(Journal().back(), refused);
+    EXPECT_EQ(grid.RowCount(), 1) << "what could not go stays in the pocket";
+    EXPECT_EQ(Store().GetPocketTexts().size(), 1u);
+    const std::size_t asked = script.Boxes().size();
+    emit grid.RowActivated(0);
+    ASSERT_EQ(script.Boxes().size(), asked + 1);
+    EXPECT_EQ(script.Boxes().back().text, W("списки обновляются, повторите попытку"));
+    EXPECT_EQ(grid.RowCount(), 1) << "what cannot be opened stays in the pocket";
+    EXPECT_EQ(window->Order(), nullptr) << "an order was opened from the entry";
+
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ReadyNotices() > 0; }, kWaitMs));
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "an order went out before the lists were in";
+
+    grid.SelectRows({0});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ReceivedCount(*group) >= 2; }, kWaitMs));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(read[1].Trimmed("Code"), "ALMZ");
+    EXPECT_EQ(std::stoi(read[0].Field("Volume")), 3);
+    EXPECT_EQ(std::stoi(read[1].Field("Volume")), 1);
+    EXPECT_EQ(grid.RowCount(), 0) << "a sent entry leaves the pocket";
+}
+
+using BasketDuringAReload = OrdersOnDouble;
+
+// A basket in the pocket, executed while a reconnect's reload has cleared
+// the lists: the index-orders switch stays as the last whole answer decided
+// it, the send waits for the reload, and the basket, whose VLZV the new
+// answer no longer lists, is refused naming it; it stays in the pocket and
+// nothing goes out, neither the basket nor a plain order of its first
+// instrument.
+TEST_F(BasketDuringAReload, IsNeverAPlainOrderAndIsRefusedNamingTheInstrumentThatLeft)
+{
+    const std::string kdre = PriceText(Last("KDRE")), vlzv = "2310.5";
+    orders->Sender().AppendToPocket(BasketText(orders->Services(), kdre, "VLZV", vlzv));
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 1);
+    ASSERT_TRUE(orders->Services().Switches().indexOrders);
+
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
+        if (!securities) return false;
+        std::vector<std::string> rows;
+        for (const std::string& row : securities->rows)
+            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
+        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
+    }));
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const std::size_t before = OrderTexts().size();
+    ReloadHeldInItsLists reload(Store());
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    const auto instruments = [this] {
+        const CTRowSet& set = *Store().GetReferenceSet("securities");
+        std::lock_guard lock(set.GetRowsLock());
+        return set.GetCount();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instruments() == 0; }, kWaitMs))
+        << "the reconnect never cleared the lists";
+    EXPECT_TRUE(orders->Services().Switches().indexOrders) << "the switch changed while the reload has the lists";
+
+    const std::size_t shown = boxes.calls.size();
+    reload.LetGoOnceAReaderWaits();
+    grid.SelectRows({0});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
+    reload.LetGo();
+    const std::string refused = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, refused);
+    EXPECT_EQ(Journal().back(), refused);
+    EXPECT_EQ(grid.RowCount(), 1) << "what could not go stays in the pocket";
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(OrderTexts().size(), before);
+    EXPECT_EQ(ReceivedCount(*group), 0u);
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
