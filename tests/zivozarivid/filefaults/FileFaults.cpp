@@ -14,9 +14,14 @@
 //                         (nameless files are refused as by a file system
 //                         that cannot make them), so the day's can be told
 //   "foldereio"           flushing a folder fails with EIO
+//   "syncfail:<day>"      flushing the temporary file of that day fails with
+//                         EIO; new files get names from the start, as for
+//                         "nospace"
 //   "stall:<day>:<file>"  renaming the temporary file of that day writes its
 //                         path into <file> and waits there until the process
 //                         is killed
+// Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
+// process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +35,7 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail };
 
 Mode mode = Mode::Off;
 char day[64];
@@ -77,12 +82,43 @@ __attribute__((constructor)) void ReadSetting()
         if (Field(value + 6, '\0', file, sizeof file)) mode = Mode::Trace;
     } else if (std::strncmp(value, "nospace:", 8) == 0) {
         if (Field(value + 8, '\0', day, sizeof day)) mode = Mode::NoSpace;
+    } else if (std::strncmp(value, "syncfail:", 9) == 0) {
+        if (Field(value + 9, '\0', day, sizeof day)) mode = Mode::SyncFail;
     } else if (std::strcmp(value, "foldereio") == 0) {
         mode = Mode::FolderEio;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
     }
+}
+
+char peakFile[4096];
+
+__attribute__((constructor)) void ReadPeakSetting()
+{
+    const char* value = std::getenv("KESTRA_PEAK_RSS");
+    if (value) Field(value, '\0', peakFile, sizeof peakFile);
+}
+
+__attribute__((destructor)) void WritePeak()
+{
+    if (!peakFile[0]) return;
+    char status[8192];
+    const int in = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    const ssize_t n = ::read(in, status, sizeof status - 1);
+    ::close(in);
+    if (n <= 0) return;
+    status[n] = '\0';
+    const char* line = std::strstr(status, "VmHWM:");
+    if (!line) return;
+    const long long kb = std::strtoll(line + 6, nullptr, 10);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld\n", kb);
+    const int out = ::open(peakFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    RealWrite(out, text, std::strlen(text));
+    ::close(out);
 }
 
 bool PathOf(int fd, char* out, size_t size)
@@ -142,7 +178,7 @@ using OpenFn = int (*)(const char*, int, ...);
 
 int Open(const char* name, const char* path, int flags, mode_t bits)
 {
-    if (mode == Mode::NoSpace && (flags & O_TMPFILE) == O_TMPFILE) {
+    if ((mode == Mode::NoSpace || mode == Mode::SyncFail) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -191,11 +227,20 @@ int open64(const char* path, int flags, ...)
     return Open("open64", path, flags, bits);
 }
 
+// Whether a flush of the file is to fail, as the setting says.
+bool FailsToSync(int fd)
+{
+    if (mode == Mode::FolderEio) return IsFolder(fd);
+    if (mode != Mode::SyncFail) return false;
+    char path[4096];
+    return PathOf(fd, path, sizeof path) && IsTemporaryOfDay(path);
+}
+
 int fsync(int fd)
 {
     static const SyncFn real = Next<SyncFn>("fsync");
     if (mode == Mode::Trace) TraceSync("fsync", fd);
-    if (mode == Mode::FolderEio && IsFolder(fd)) {
+    if (FailsToSync(fd)) {
         errno = EIO;
         return -1;
     }
@@ -206,6 +251,10 @@ int fdatasync(int fd)
 {
     static const SyncFn real = Next<SyncFn>("fdatasync");
     if (mode == Mode::Trace) TraceSync("fdatasync", fd);
+    if (FailsToSync(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
