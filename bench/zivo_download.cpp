@@ -43,8 +43,8 @@
 extern char** environ;
 
 namespace {
-// The flush switch: off, every fsync and fdatasync of this process returns
-// at once without writing anything.
+// The flush switch: off, every fsync, fdatasync and syncfs of this process
+// returns at once without writing anything.
 std::atomic<bool> g_flush{true};
 
 template <typename F>
@@ -63,6 +63,12 @@ extern "C" int fsync(int fd)
 extern "C" int fdatasync(int fd)
 {
     static const auto real = RealCall<int (*)(int)>("fdatasync");
+    return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
+}
+
+extern "C" int syncfs(int fd)
+{
+    static const auto real = RealCall<int (*)(int)>("syncfs");
     return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
 }
 

@@ -380,14 +380,17 @@ TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
         EXPECT_EQ(job.Day(day), "new " + std::to_string(day)) << day;
 }
 
-// One file call the preloaded library traced: "fsync"/"fdatasync" and the
-// file's path, or "rename" and both paths, and the file's identity (tabs
-// between the fields: the period folders' names hold spaces). A day's new
-// file may have no name while it is flushed: its identity tells it.
+// One file call the preloaded library traced: "write", "fsync",
+// "fdatasync" or "syncfs" and the file's path, or "rename" and both paths,
+// and the file's identity, "<dev>:<ino>" (tabs between the fields: the
+// period folders' names hold spaces). A day's new file may have no name
+// while it is written and flushed: its identity tells it.
 struct FileCall {
     std::string call;
     std::filesystem::path path, to;
     std::string file;
+    // The device of the file, from its identity.
+    std::string Device() const { return file.substr(0, file.find(':')); }
 };
 
 std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
@@ -409,10 +412,11 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
     return calls;
 }
 
-// Every day, new or replacing a file, is flushed to disk before it is
-// renamed into place, and its folder after the renames (before the job ends):
-// a power loss never leaves a day's name on a file without its bytes, and
-// leaves the old day or the new one, whole.
+// Every day, new or replacing a file, is on disk before it is renamed into
+// place (flushed by itself, or by a flush of its whole file system after
+// its last write), and its folder is flushed after the renames (before the
+// job ends): a power loss never leaves a day's name on a file without its
+// bytes, and leaves the old day or the new one, whole.
 TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
 {
     ProgramJob job(3, 0, 2);
@@ -421,13 +425,6 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
         const std::filesystem::path trace = job.temp / name;
         EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
         const auto calls = TracedCalls(trace);
-        const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
-        const auto isFlushOf = [&](const std::filesystem::path& path) {
-            return [&, path](const FileCall& c) { return isFlush(c) && c.path == path; };
-        };
-        const auto isFlushOfFile = [&](const std::string& file) {
-            return [&, file](const FileCall& c) { return isFlush(c) && c.file == file; };
-        };
         const auto folder = std::filesystem::canonical(job.folder);
         for (const std::int32_t day : job.days) {
             EXPECT_EQ(job.Day(day), job.Served(day)) << day;
@@ -436,9 +433,20 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
             });
             ASSERT_NE(rename, calls.end()) << day;
             EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOfFile(rename->file)))
-                << "the day was not flushed before its rename: " << day;
-            EXPECT_TRUE(std::any_of(rename, calls.end(), isFlushOf(folder)))
+            // After the day's last write: a flush of the file, or of its file system.
+            const auto written = std::find_if(std::make_reverse_iterator(rename), calls.rend(), [&](const FileCall& c) {
+                return c.call == "write" && c.file == rename->file;
+            });
+            ASSERT_NE(written, calls.rend()) << "no write of the day traced: " << day;
+            EXPECT_TRUE(std::any_of(written.base(), rename,
+                                    [&](const FileCall& c) {
+                                        return ((c.call == "fsync" || c.call == "fdatasync") &&
+                                                c.file == rename->file) ||
+                                               (c.call == "syncfs" && c.Device() == rename->Device());
+                                    }))
+                << "the day was not on disk before its rename: " << day;
+            EXPECT_TRUE(std::any_of(rename, calls.end(),
+                                    [&](const FileCall& c) { return c.call == "fsync" && c.path == folder; }))
                 << "the folder was not flushed after the rename: " << day;
         }
     };

@@ -3,11 +3,13 @@
 // program links it and nothing installs it. The variable KESTRA_FILE_FAULTS
 // says what it does; without it every call passes through untouched:
 //   "trace:<file>"        appends one line per call to <file>, its fields
-//                         apart by tabs: "fsync", path, file; "fdatasync",
-//                         path, file; "rename", from, to, file. The file is
-//                         the device and inode ("<dev>:<ino>") of the file
-//                         flushed or renamed: a file being written may have
-//                         no name until it is renamed into place
+//                         apart by tabs: "write", path, file (writes to
+//                         regular files); "fsync", path, file; "fdatasync",
+//                         path, file; "syncfs", path, file; "rename", from,
+//                         to, file. The file is the device and inode
+//                         ("<dev>:<ino>") of the file written, flushed or
+//                         renamed: a file being written may have no name
+//                         until it is renamed into place
 //   "nospace:<day>"       writing the temporary file of that day (".<day>.tmp-...")
 //                         stores half of the first block, then fails with
 //                         ENOSPC; every new file gets a name from the start
@@ -15,13 +17,15 @@
 //                         that cannot make them), so the day's can be told
 //   "foldereio"           flushing a folder fails with EIO
 //   "syncfail:<day>"      flushing the temporary file of that day fails with
-//                         EIO; new files get names from the start, as for
-//                         "nospace"
+//                         EIO, as does flushing the file system while that
+//                         file is open; new files get names from the start,
+//                         as for "nospace"
 //   "stall:<day>:<file>"  renaming the temporary file of that day writes its
 //                         path into <file> and waits there until the process
 //                         is killed
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +160,23 @@ void Identity(const struct stat& st, char* out, size_t size)
                   static_cast<unsigned long long>(st.st_ino));
 }
 
+// Whether the process holds the temporary file of the day open.
+bool DayFileOpen()
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return false;
+    bool open = false;
+    for (dirent* entry; !open && (entry = ::readdir(fds));) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        char path[4096];
+        if (end != entry->d_name && *end == '\0' && PathOf(static_cast<int>(fd), path, sizeof path))
+            open = IsTemporaryOfDay(path);
+    }
+    ::closedir(fds);
+    return open;
+}
+
 void TraceSync(const char* call, int fd)
 {
     char path[4096];
@@ -191,6 +212,13 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size)
 {
+    if (mode == Mode::Trace) {
+        // Traced once written, so a flush traced after it covers it.
+        const ssize_t written = RealWrite(fd, data, size);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) TraceSync("write", fd);
+        return written;
+    }
     if (mode == Mode::NoSpace) {
         char path[4096];
         struct stat st {};
@@ -252,6 +280,17 @@ int fdatasync(int fd)
     static const SyncFn real = Next<SyncFn>("fdatasync");
     if (mode == Mode::Trace) TraceSync("fdatasync", fd);
     if (FailsToSync(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+int syncfs(int fd)
+{
+    static const SyncFn real = Next<SyncFn>("syncfs");
+    if (mode == Mode::Trace) TraceSync("syncfs", fd);
+    if (mode == Mode::SyncFail && DayFileOpen()) {
         errno = EIO;
         return -1;
     }
