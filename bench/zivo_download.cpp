@@ -6,8 +6,8 @@
 //     of ("share", limit 0.5);
 //   - the flush switch: the same job with every flush of the process made
 //     to do nothing ("flush" 0), for comparison only, and the job as shipped
-//     beside it in one run, which is to take at most twice as long
-//     ("durable_over_unflushed", limit 2);
+//     beside it in one run, for 250 and for 1,000 days, which is to take at
+//     most twice as long ("durable_over_unflushed", limit 2);
 //   - large days: 5 days of 50 MB beside reading the same files from the
 //     disk itself (their cached pages dropped first, "share_cold") and from
 //     the page cache ("share_warm"), limit 0.5 on the first;
@@ -43,8 +43,8 @@
 extern char** environ;
 
 namespace {
-// The flush switch: off, every fsync and fdatasync of this process returns
-// at once without writing anything.
+// The flush switch: off, every fsync, fdatasync and syncfs of this process
+// returns at once without writing anything.
 std::atomic<bool> g_flush{true};
 
 template <typename F>
@@ -66,6 +66,12 @@ extern "C" int fdatasync(int fd)
     return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
 }
 
+extern "C" int syncfs(int fd)
+{
+    static const auto real = RealCall<int (*)(int)>("syncfs");
+    return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,6 +79,7 @@ using namespace kestra;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDays = 250;
+constexpr int kManyDays = 1000;
 constexpr int kBarsPerDay = 840;  // 10:00 to 24:00
 constexpr std::int32_t kFirstDay = 20230101;
 constexpr int kLargeDays = 5;
@@ -103,6 +110,15 @@ Fixture& Days()
     static Fixture f("small", kDays, kBarsPerDay, kFirstDay);
     return f;
 }
+
+Fixture& ManyDays()
+{
+    static Fixture f("many", kManyDays, kBarsPerDay, kFirstDay);
+    return f;
+}
+
+// The 250 days, or the 1,000.
+Fixture& DaysOf(std::int64_t count) { return count == kManyDays ? ManyDays() : Days(); }
 
 Fixture& LargeDays()
 {
@@ -198,7 +214,7 @@ BENCHMARK(BM_DownloadJob)
 // every iteration, so both meet the same machine.
 void BM_FlushCost(benchmark::State& state)
 {
-    Fixture& days = Days();
+    Fixture& days = DaysOf(state.range(0));
     testing::ArchiveServerDouble server(Served(days, false));
     const fs::path out = days.root / "out";
     WarmUp(days, server, out);
@@ -219,7 +235,13 @@ void BM_FlushCost(benchmark::State& state)
     state.counters["durable_over_unflushed"] = durable.count() / unflushed.count();
     state.counters["limit"] = 2;
 }
-BENCHMARK(BM_FlushCost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FlushCost)
+    ->Arg(kDays)
+    ->Arg(kManyDays)
+    ->ArgName("days")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // A reload of the whole range over the days of the run before: each day
 // replaces its old file, as every day is renamed, once its bytes are on disk.
@@ -278,11 +300,13 @@ void BM_CommunicatorQueries(benchmark::State& state)
 }
 BENCHMARK(BM_CommunicatorQueries)->Arg(0)->Arg(1)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reads the served day files; with cold, their cached pages are dropped
-// first, so the bytes come from the disk itself.
+// Reads the served day files through one buffer of a fixed size, as a
+// program reading at the disk's speed does; with cold, their cached pages
+// are dropped first, so the bytes come from the disk itself.
 void ReadDayFiles(const Fixture& days, bool cold = false)
 {
-    std::vector<char> chunk(1 << 20);
+    static std::vector<char> chunk(1 << 20);
+    std::uint64_t sum = 0;
     for (const auto id : days.ids) {
         const int fd = ::open((days.folder / std::to_string(id)).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
@@ -290,12 +314,11 @@ void ReadDayFiles(const Fixture& days, bool cold = false)
             ::syscall(SYS_fdatasync, fd);  // dirty pages stay cached: written out first, switch or not
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         }
-        std::string bytes;
         for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
-            bytes.append(chunk.data(), static_cast<std::size_t>(n));
+            sum += static_cast<unsigned char>(chunk[static_cast<std::size_t>(n) - 1]);
         ::close(fd);
-        benchmark::DoNotOptimize(bytes.data());
     }
+    benchmark::DoNotOptimize(sum);
 }
 
 // Each iteration reads the served day files from disk, then downloads them,

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestra::testing {
@@ -33,5 +35,20 @@ std::string ArchiveDeflate(const std::string& data);
 std::string ArchiveCompressedFrame(const ArchiveFrameHead& head, std::size_t plainLength, const std::string& stream);
 // A compressed frame whose stream is not zlib data.
 std::string ArchiveCorruptCompressedFrame(const ArchiveFrameHead& head, const std::string& data);
+
+// A reply that would take `plainLength` bytes once read (a gigabyte at
+// most): the reply's kind, a count that claims as many items as the rest
+// holds (day ids for kind 3, a day's bytes for kind 5), then zeros. Its
+// zlib stream, made without deflating every byte (zeros after a full
+// flush deflate to the same bytes each time), about a thousandth of the
+// plain length.
+std::string ArchiveHugeDeflate(std::uint8_t kind, std::int64_t plainLength);
+// Where a frame too large to hold goes, piece by piece; false when it cannot take more.
+using ArchiveSend = std::function<bool(std::string_view)>;
+// The frame of such a reply, handed to `send` in pieces: plain (its bytes
+// are never held whole), or compressed with a stream made before by
+// ArchiveHugeDeflate. False once `send` fails.
+bool ArchiveHugeFrame(const ArchiveFrameHead& head, std::uint8_t kind, std::int64_t plainLength,
+                      const std::string* stream, const ArchiveSend& send);
 
 }  // namespace kestra::testing

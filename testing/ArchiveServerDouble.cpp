@@ -112,8 +112,38 @@ std::vector<ArchiveRequestSeen> ArchiveServerDouble::Requests() const
     return requests_;
 }
 
+bool ArchiveServerDouble::AnswerHuge(int fd, const ArchiveRequestSeen& request, std::int32_t id)
+{
+    if (request.Kind != 3 && request.Kind != 5) return true;
+    ArchiveFrameHead head;
+    head.Id = id;
+    head.Hid = request.SourceHid;
+    head.SourceHid = request.Hid;
+    const auto kind = static_cast<std::uint8_t>(request.Kind);
+    const std::string* stream = nullptr;
+    if (options_.CompressReplies) {
+        std::lock_guard guard(deflatedLock_);
+        auto it = hugeDeflated_.find(kind);
+        if (it == hugeDeflated_.end())
+            it = hugeDeflated_.emplace(kind, ArchiveHugeDeflate(kind, kHugeReplyLength)).first;
+        stream = &it->second;  // kept in place: entries are never removed
+    }
+    return ArchiveHugeFrame(head, kind, kHugeReplyLength, stream,
+                            [fd](std::string_view bytes) { return SendAll(fd, bytes); });
+}
+
 bool ArchiveServerDouble::Answer(int fd, const ArchiveRequestSeen& request, ArchiveAction action)
 {
+    switch (action) {
+    case ArchiveAction::Huge: return AnswerHuge(fd, request, request.Id);
+    case ArchiveAction::RepeatedHuge:
+        return Answer(fd, request, ArchiveAction::Answer) && AnswerHuge(fd, request, request.Id);
+    case ArchiveAction::UnaskedHuge:
+        for (int i = 1; i <= options_.UnaskedFrames; ++i)
+            if (!AnswerHuge(fd, request, request.Id + 1'000'000 * i)) return false;
+        return Answer(fd, request, ArchiveAction::Answer);
+    default: break;
+    }
     ArchiveFrameHead head;
     head.Id = action == ArchiveAction::WrongId ? request.Id + 1'000'000 : request.Id;
     head.Hid = request.SourceHid;

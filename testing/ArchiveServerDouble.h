@@ -27,7 +27,15 @@ enum class ArchiveAction {
     WrongCount,         // a count (of day ids, of a day's bytes) larger than what follows
     CutOff,             // the first half of the reply frame, then the connection is closed
     CorruptCompressed,  // a compressed reply whose stream is not zlib data
+    // Replies that would take a gigabyte once read (see kHugeReplyLength),
+    // compressed when the double compresses replies, plain otherwise:
+    Huge,          // in place of the reply: a list of 250 million day ids, or a day of a gigabyte
+    RepeatedHuge,  // the reply, then a huge one under the same id, after its query has ended
+    UnaskedHuge,   // UnaskedFrames huge replies under ids nobody asked for, then the reply
 };
+
+// What a huge reply would take once read: the most data a frame may announce.
+inline constexpr std::int64_t kHugeReplyLength = 1'000'000'000;
 
 struct ArchiveServerOptions {
     std::filesystem::path Root;    // the fixture folder
@@ -44,6 +52,8 @@ struct ArchiveServerOptions {
     // came after the last reply go unanswered either way.
     int CloseAfterReplies = 0;
     bool CloseMidReply = false;
+    // How many huge frames UnaskedHuge sends before the reply.
+    int UnaskedFrames = 1;
 };
 
 class ArchiveServerDouble : public LoopbackServer {
@@ -77,6 +87,8 @@ private:
     // Writes the reply to the request, cut in half when asked; false when the
     // connection is to end after it.
     bool Answer(int fd, const ArchiveRequestSeen& request, ArchiveAction action);
+    // Writes a huge reply of the request's kind under the id given.
+    bool AnswerHuge(int fd, const ArchiveRequestSeen& request, std::int32_t id);
 
 private:
     const ArchiveServerOptions options_;
@@ -98,8 +110,10 @@ private:
     };
     mutable std::mutex daysLock_;
     mutable std::unordered_map<std::string, DayCopy> days_;
-    std::mutex deflatedLock_;
+    std::mutex deflatedLock_;  // guards deflated_ and hugeDeflated_
     std::unordered_map<std::string, std::string> deflated_;
+    // The streams of huge replies, by kind.
+    std::unordered_map<int, std::string> hugeDeflated_;
 };
 
 }  // namespace kestra::testing

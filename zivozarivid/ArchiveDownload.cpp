@@ -48,14 +48,25 @@ struct Exchange {
     bool dropped = false;  // failed because its connection ended before the reply
 };
 
+// Says which replies nobody waited for the connection has dropped since the
+// last look: a server sending them is worth knowing of.
+void LogDroppedFrames(TCommunicator& communicator, const RunLogFn& log)
+{
+    for (const TDroppedFrame& frame : communicator.TakeDroppedFrames())
+        log(W("Отброшен ответ сервера, которого не ждали: сообщение ") + std::to_string(frame.Id) + ", " +
+            std::to_string(frame.Length) + W(" байт"));
+}
+
 // Waits for a query already sent.
-Exchange Await(std::shared_ptr<TClientQuery> query, const TDownloadParams& params, const RunLogFn& log,
-               const std::function<void()>& onArrived = {})
+Exchange Await(TCommunicator& communicator, std::shared_ptr<TClientQuery> query, const TDownloadParams& params,
+               const RunLogFn& log, const std::function<void()>& onArrived = {})
 {
     Exchange e;
     e.formed = true;
     e.query = std::move(query);
-    if (!WaitQuery(*e.query, params.WaitTimeout, log, onArrived)) {
+    const bool ok = WaitQuery(*e.query, params.WaitTimeout, log, onArrived);
+    LogDroppedFrames(communicator, log);
+    if (!ok) {
         e.dropped = e.query->Dropped();
         e.query.reset();
     }
@@ -64,7 +75,8 @@ Exchange Await(std::shared_ptr<TClientQuery> query, const TDownloadParams& param
 
 // Sends one packed command and waits for its reply.
 Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCmd& command, const RunLogFn& log,
-             const std::function<void()>& onArrived = {}, std::shared_ptr<TReplySink> sink = nullptr)
+             const std::function<void()>& onArrived = {}, std::shared_ptr<TReplySink> sink = nullptr,
+             std::int64_t replyLimit = kHeldReplyLimit)
 {
     try {
         command.PackChecked();
@@ -72,9 +84,9 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
         log(ex.what());
         return {};
     }
-    auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0, std::move(sink));
+    auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0, std::move(sink), replyLimit);
     if (!query) return {};
-    return Await(std::move(query), params, log, onArrived);
+    return Await(communicator, std::move(query), params, log, onArrived);
 }
 
 // The day files of the folder, by name, in name order.
@@ -172,6 +184,8 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
     std::string failure;
     if (!query.WaitOver(left)) {
         failure = W("Превышен таймаут ожидания.");
+    } else if (query.ErrorCode() == kQueryReplyRefused) {
+        failure = W("Ответ сервера отвергнут: ") + query.Refusal() + ".";
     } else if (query.ErrorCode() != 0) {
         failure = W("Код: ") + std::to_string(query.ErrorCode());
     } else {
@@ -251,7 +265,8 @@ public:
     DayLoop(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log,
             const std::vector<std::int32_t>& ids, const fs::path& folder, std::string folderText)
         : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(folder),
-          folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board)
+          folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board),
+          commits_(folder, DayFlushFor(folder))
     {
     }
 
@@ -272,13 +287,17 @@ private:
     std::string DayText(std::int32_t id) const { return folderText_ + std::to_string(id); }
     fs::path DayPath(std::int32_t id) const { return folder_ / std::to_string(id); }
 
-    // Logs the days whose files could not be put on disk or in place (their
-    // old files stay); their number.
+    // Logs each day whose file has ended: in place under the day's name, or
+    // not (its old file stays); the number of the latter. A day is named
+    // written only once it is in place.
     int LogEnded(const std::vector<DayCommits::Outcome>& ended) const
     {
         int failed = 0;
         for (const auto& day : ended) {
-            if (day.committed) continue;
+            if (day.committed) {
+                log_(W("Ответ записан в файл ") + DayText(day.day));
+                continue;
+            }
             log_(W("Ошибка при записи данных в файл ") + DayText(day.day));
             ++failed;
         }
@@ -345,7 +364,7 @@ private:
         for (int attempt = 0;;) {
             Exchange day;
             if (sentAhead) {
-                day = Await(std::move(sentAhead), params_, log_, next);
+                day = Await(communicator_, std::move(sentAhead), params_, log_, next);
             } else {
                 ++attempt;
                 TArchDownload ask;
@@ -395,9 +414,8 @@ private:
             log_(W("Ошибка при записи данных в файл ") + DayText(id));
             return false;
         }
-        // The reply is in its file; a failure to put it on disk is logged
+        // The reply is in its file; whether it is put in place is logged
         // when the file's turn comes.
-        log_(W("Ответ записан в файл ") + DayText(id));
         fetched_.insert(id);
         commits_.Add(id, std::move(file));
         return true;
@@ -472,7 +490,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     request.To = params.To;
     Exchange list;
     for (int attempt = 1;; ++attempt) {
-        list = Ask(communicator, params, request, log);
+        list = Ask(communicator, params, request, log, {}, nullptr, kMaxListReply);
         if (list.query || !list.dropped || attempt >= kDayAttempts) break;
         log(W("Соединение разорвано до ответа. Повторный запрос списка идентификаторов"));
     }
@@ -526,6 +544,7 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     log(W("Получение данных за период ") + range);
 
     const int missing = DayLoop(communicator, params, log, ids.Ids, folder, folderText).Run();
+    LogDroppedFrames(communicator, log);
     // The days written are on disk before the job reports them done: each
     // was flushed before its rename, and this makes the renames (and a
     // reload's removals) last. A folder that cannot be flushed is a disk

@@ -56,6 +56,14 @@ using RunLogFn = std::function<void(const std::string&)>;
 // lost with its connection (a day's request sent ahead of its turn not counted).
 inline constexpr int kDayAttempts = 3;
 
+// The most days a day list may name. The server lists each day it holds
+// once: this is every calendar day of more than five centuries, more than
+// any archive holds, yet the list's reply (800,005 bytes) and its ids stay
+// a small part of what a job may use. A list announcing more is refused.
+inline constexpr std::int32_t kMaxListedDays = 200'000;
+// The most plain data of a day list's reply: its kind, its count and the ids.
+inline constexpr std::int64_t kMaxListReply = 1 + 4 + 4 * static_cast<std::int64_t>(kMaxListedDays);
+
 // The job; returns one of the job results kDownload... of Tarchiveloader.h.
 // The communicator should be fresh: the job registers its link. A request
 // sent but not answered when its connection ended is asked again on a new
@@ -70,7 +78,8 @@ inline constexpr int kDayAttempts = 3;
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without
-// error. onArrived, when given, is called once the whole reply is in, before
+// error, else the run log says why (a reply refused says what was wrong with
+// it). onArrived, when given, is called once the whole reply is in, before
 // it has been read.
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
                const std::function<void()>& onArrived = {});

@@ -20,13 +20,16 @@ bool TClientQuery::Finish(std::int32_t errorCode, bool expired, TCpMsg* reply)
 
 bool TClientQuery::FinishDropped() { return End(kQueryNetError, false, true, nullptr); }
 
-bool TClientQuery::End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply)
+bool TClientQuery::FinishRefused(std::string why) { return End(kQueryReplyRefused, false, false, nullptr, &why); }
+
+bool TClientQuery::End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply, std::string* why)
 {
     if (claimed_.exchange(true, std::memory_order_acq_rel)) return false;
     error_ = errorCode;
     expired_ = expired;
     dropped_ = dropped;
     if (reply) reply_ = std::move(*reply);
+    if (why) refusal_ = std::move(*why);
     {
         // Set under the lock, so a waiter between its check and its wait
         // cannot miss the wake-up.
@@ -96,8 +99,22 @@ TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, s
     return dir;
 }
 
+std::vector<TDroppedFrame> TCommunicator::TakeDroppedFrames()
+{
+    std::vector<TDroppedFrame> all;
+    for (const auto& link : LinkList) {
+        for (const auto& dir : link->LinkDirList) {
+            if (!dir->DataCon) continue;
+            auto dropped = dir->DataCon->TakeDropped();
+            all.insert(all.end(), dropped.begin(), dropped.end());
+        }
+    }
+    return all;
+}
+
 std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView data, bool noReply, std::int32_t kind,
-                                                      std::int32_t dir, std::shared_ptr<TReplySink> sink)
+                                                      std::int32_t dir, std::shared_ptr<TReplySink> sink,
+                                                      std::int64_t replyLimit)
 {
     std::lock_guard guard(lock_);
     if (log_) {
@@ -131,6 +148,7 @@ std::shared_ptr<TClientQuery> TCommunicator::NewQuery(std::int32_t hid, ByteView
 
     auto query = std::make_shared<TClientQuery>(direction.DataCon->Id);
     query->ReplySink = std::move(sink);
+    query->ReplyLimit = replyLimit;
     TCpMsg& msg = query->Msg;
     msg.Id = nextMessageId_++;
     msg.Hid = hid;

@@ -63,9 +63,14 @@ public:
     // Forms a request for the peer and queues it on the connection of the
     // direction (connection kind 0; other kinds are not served). None, with
     // LastError set, when the host id, the direction or the kind is unknown.
-    // The reply's data goes to sink as it arrives, when one is given.
+    // The reply's data goes to sink as it arrives, when one is given;
+    // otherwise the reply message holds at most replyLimit bytes of it.
     std::shared_ptr<TClientQuery> NewQuery(std::int32_t hid, ByteView data, bool noReply = false, std::int32_t kind = 0,
-                                           std::int32_t dir = 0, std::shared_ptr<TReplySink> sink = nullptr);
+                                           std::int32_t dir = 0, std::shared_ptr<TReplySink> sink = nullptr,
+                                           std::int64_t replyLimit = kHeldReplyLimit);
+    // The frames the connections dropped since the last call: replies no
+    // query waited for.
+    std::vector<TDroppedFrame> TakeDroppedFrames();
 
     std::int32_t HostId = 0;  // sent as the source host id of every request
     std::string LastError;    // why the last NewQuery formed no query

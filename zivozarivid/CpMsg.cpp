@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
@@ -153,12 +154,13 @@ struct TCpMsgStream::Inflater {
     std::array<std::uint8_t, 64 * 1024> out{};
 };
 
-TCpMsgStream::TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace) : plain_(std::move(plain))
+TCpMsgStream::TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace, std::int64_t plainLimit)
+    : plain_(std::move(plain)), limit_(std::min(plainLimit, kMaxPackedLength))
 {
     header_.Trace = std::move(trace);
     std::int32_t at = 0;
     if (header.size() < static_cast<std::size_t>(kFrameHeaderLength)) {
-        failed_ = true;
+        Fail(FrameFault::Length);
         return;
     }
     header_.Id = UnpackInt(header, at);
@@ -168,31 +170,56 @@ TCpMsgStream::TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace) : pl
     header_.Flags = UnpackByte(header, at);
     header_.NoReply = UnpackByte(header, at);
     const std::int32_t length = UnpackInt(header, at);
+    announcedLength_ = length;
     if (length < 0 || length > kMaxPackedLength) {
-        failed_ = true;
+        Fail(FrameFault::Length);
         return;
     }
     length_ = length;
     if (header_.Flags & kFlagCompressed) {
-        if (length_ < 4) failed_ = true;
+        if (length_ < 4) Fail(FrameFault::Corrupt);
         inflater_ = std::make_unique<Inflater>();
-        if (!inflater_->ok) failed_ = true;
+        if (!inflater_->ok) Fail(FrameFault::Corrupt);
+    } else if (length_ > limit_) {
+        Fail(FrameFault::TooLarge);
     }
 }
 
 TCpMsgStream::~TCpMsgStream() = default;
 
-bool TCpMsgStream::Fail()
+bool TCpMsgStream::Fail(FrameFault fault)
 {
+    // The first fault is the one that counts: what follows it is its consequence.
+    if (!failed_) fault_ = fault;
     failed_ = true;
     return false;
+}
+
+std::string TCpMsgStream::FaultText() const
+{
+    switch (fault_) {
+    case FrameFault::None: return {};
+    case FrameFault::Length:
+        return W("длина данных ") + std::to_string(announcedLength_) + W(" байт вне допустимых пределов (0..") +
+               std::to_string(kMaxPackedLength) + ")";
+    case FrameFault::TooLarge:
+        return W("данные ответа (") + std::to_string(inflater_ ? expected_ : length_) +
+               W(" байт) больше допустимых для этого запроса (") + std::to_string(limit_) + W(" байт)");
+    case FrameFault::Impossible:
+        return W("сжатые данные (") + std::to_string(length_ - 4) + W(" байт) не могут дать объявленных ") +
+               std::to_string(expected_) + W(" байт");
+    case FrameFault::Corrupt: return W("сжатые данные повреждены");
+    case FrameFault::SizeMismatch:
+        return W("сжатые данные не дают объявленных ") + std::to_string(expected_) + W(" байт");
+    }
+    return {};
 }
 
 bool TCpMsgStream::Take(ByteView bytes)
 {
     if (failed_) return false;
     taken_ += static_cast<std::int64_t>(bytes.size());
-    if (taken_ > length_) return Fail();
+    if (taken_ > length_) return Fail(FrameFault::Length);
     if (!inflater_) {
         plainLength_ += static_cast<std::int64_t>(bytes.size());
         if (!bytes.empty()) plain_(bytes);
@@ -205,10 +232,10 @@ bool TCpMsgStream::Take(ByteView bytes)
         if (announced_.size() == 4) {
             std::int32_t at = 0;
             expected_ = UnpackInt(announced_, at);
+            if (expected_ > limit_) return Fail(FrameFault::TooLarge);
             // deflate never shrinks data by more than kMaxInflateRatio: a
             // larger announced size is a lie.
-            if (expected_ < 0 || expected_ > kMaxPackedLength || expected_ > (length_ - 4) * kMaxInflateRatio)
-                return Fail();
+            if (expected_ < 0 || expected_ > (length_ - 4) * kMaxInflateRatio) return Fail(FrameFault::Impossible);
         }
     }
     return bytes.empty() || Inflate(bytes);
@@ -227,10 +254,10 @@ bool TCpMsgStream::Inflate(ByteView bytes)
         if (rc == Z_STREAM_END)
             z.ended = true;
         else if (rc != Z_OK)
-            return Fail();
+            return Fail(FrameFault::Corrupt);
         const std::size_t produced = z.out.size() - z.stream.avail_out;
         plainLength_ += static_cast<std::int64_t>(produced);
-        if (plainLength_ > expected_) return Fail();
+        if (plainLength_ > expected_) return Fail(FrameFault::SizeMismatch);
         if (produced > 0) plain_(ByteView(z.out.data(), produced));
     }
     return true;
@@ -244,7 +271,9 @@ bool TCpMsgStream::Whole() const
 
 bool TCpMsgStream::End()
 {
-    if (!Whole()) return Fail();
+    // All of it taken, yet not whole: a compressed stream that never came
+    // to its end is broken; one that did gave another size than announced.
+    if (!Whole()) return Fail(inflater_ && !inflater_->ended ? FrameFault::Corrupt : FrameFault::SizeMismatch);
     const std::int64_t read = kFrameHeaderLength + length_;
     const std::int32_t total = AddTo(g_bytesIn, static_cast<std::int32_t>(read));
     header_.Log(TraceLog::Msg, "in " + std::to_string(header_.Id) + "  " + std::to_string(read) + "(" +

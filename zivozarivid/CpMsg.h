@@ -73,6 +73,16 @@ private:
     }
 };
 
+// Why a frame's data cannot be taken.
+enum class FrameFault {
+    None,
+    Length,        // the announced length is negative or above the largest frame
+    TooLarge,      // the plain data would be more than the reader takes
+    Impossible,    // a compressed body announces a plain size its stream cannot give
+    Corrupt,       // the compressed body is not a zlib stream
+    SizeMismatch,  // the compressed stream does not unpack to the size announced
+};
+
 // Reads one frame whose data is handed on as it arrives instead of being
 // held: the header first, then the data in pieces of any size; a compressed
 // body is unpacked through a buffer of a fixed size. The checks are those of
@@ -84,8 +94,9 @@ public:
     using PlainFn = std::function<void(ByteView)>;
 
     // header: the frame's first kFrameHeaderLength bytes; trace: where the
-    // frame's trace line goes.
-    TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace = {});
+    // frame's trace line goes. plainLimit: the most plain data the reader
+    // takes; a frame announcing more fails before any of it is handed on.
+    TCpMsgStream(ByteView header, PlainFn plain, TraceSink trace = {}, std::int64_t plainLimit = kMaxPackedLength);
     ~TCpMsgStream();
     TCpMsgStream(const TCpMsgStream&) = delete;
     TCpMsgStream& operator=(const TCpMsgStream&) = delete;
@@ -104,12 +115,21 @@ public:
     // trace line.
     bool End();
 
+    // Whether the frame has failed its checks, why, and that said in words
+    // (Windows-1251, for the logs).
+    bool Failed() const { return failed_; }
+    FrameFault Fault() const { return fault_; }
+    std::string FaultText() const;
+
 private:
-    bool Fail();
+    bool Fail(FrameFault fault);
     bool Inflate(ByteView bytes);
 
     TCpMsg header_;
     PlainFn plain_;
+    std::int64_t limit_ = kMaxPackedLength;
+    std::int32_t announcedLength_ = 0;  // as the header gives it
+    FrameFault fault_ = FrameFault::None;
     std::int64_t length_ = -1;
     std::int64_t taken_ = 0;
     std::int64_t plainLength_ = 0;  // plain bytes handed on

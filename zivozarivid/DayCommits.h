@@ -1,21 +1,39 @@
 // The day files of a job on their way to disk: each day's new file, written
-// whole, is flushed by one of a few threads while the job fetches the next
-// days, so the days' flushes overlap; the files are then renamed into place
-// in the order they were handed over, so a run ended at any moment has
-// replaced a first part of its days and no other, and no day's name is ever
-// on a file whose bytes are not on disk.
+// whole, is put on disk by a thread of its own while the job fetches the
+// next days, so the days' flushes overlap the download; the files are then
+// renamed into place in the order they were handed over, so a run ended at
+// any moment has replaced a first part of its days and no other, and no
+// day's name is ever on a file whose bytes are not on disk.
 #pragma once
 #include "platform/AtomicFile.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace kestra::zivozarivid {
+
+// How the day files' bytes are put on disk before their renames.
+enum class DayFlush {
+    // Each file by itself, a few at a time: sound on every file system.
+    EachFile,
+    // One flush of the whole file system for every file handed over since
+    // the last one: far cheaper for many small days, where the file
+    // system's own flush puts every file's bytes and size on disk. A file
+    // system flush that fails is followed by each file's own, so only a
+    // file that cannot be put on disk fails.
+    FileSystem,
+};
+
+// The way for the file system the folder is on: FileSystem on the local
+// disk file systems whose flush commits every file's bytes, EachFile on any
+// other (one in user space or over the network may flush only its cache).
+DayFlush DayFlushFor(const std::filesystem::path& folder);
 
 class DayCommits {
 public:
@@ -25,10 +43,11 @@ public:
         bool committed = false;  // on disk under the day's name; else the old file stays
     };
 
-    // At most `inFlight` files are handed over and not yet in place: each
-    // holds a descriptor, and a network faster than the disk would
-    // otherwise open one per day of the job.
-    explicit DayCommits(int threads = 4, std::size_t inFlight = 32);
+    // The days go to the folder, flushed the given way. Only so many files
+    // are handed over and not yet in place at once: each holds a
+    // descriptor, and a network faster than the disk would otherwise open
+    // one per day of the job.
+    DayCommits(const std::filesystem::path& folder, DayFlush way);
     // Waits for every file handed over.
     ~DayCommits();
     DayCommits(const DayCommits&) = delete;
@@ -51,10 +70,16 @@ private:
         bool ok = false;
     };
 
+    // Each file by itself: takes the next file not yet taken.
     void Flusher();
+    // The whole file system at once: takes every file not yet taken.
+    void Syncer();
     // Renames the files at the head of the order that are on disk; called
-    // by each flusher after its sync, with stateLock_ held.
+    // after a sync, with stateLock_ held.
     void CommitReady(std::unique_lock<std::mutex>& lock);
+
+    int folderFd_ = -1;  // the folder, for a flush of its file system
+    const std::size_t inFlight_;
 
     // Lock order: stateLock_ alone; no other lock is held with it, and the
     // files' own calls run without it.
@@ -62,10 +87,9 @@ private:
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<Entry> order_;   // handed over and not yet committed, in order
-    std::size_t nextSync_ = 0;  // index in order_ of the first entry no flusher has taken
-    bool committing_ = false;   // a flusher is renaming the head of the order
+    std::size_t nextSync_ = 0;  // index in order_ of the first entry no thread has taken
+    bool committing_ = false;   // a thread is renaming the head of the order
     bool stop_ = false;
-    const std::size_t inFlight_;
     std::vector<Outcome> ended_;
     std::vector<std::thread> threads_;
 };

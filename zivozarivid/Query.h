@@ -28,6 +28,21 @@ TraceSink FrameTrace(const CommLog& log);
 
 // Error code of a query that failed: no connection, no send, or no reply in time.
 inline constexpr std::int32_t kQueryNetError = 1;
+// Error code of a query whose reply was refused: it could not be read, or
+// was larger than the query takes (TClientQuery::Refusal says why).
+inline constexpr std::int32_t kQueryReplyRefused = 2;
+
+// The most plain data a reply held whole in memory may have, unless its
+// query says otherwise.
+inline constexpr std::int64_t kHeldReplyLimit = 1 << 20;
+
+// A received frame that answered no waiting query: read through and
+// dropped, only its header kept to say what it was.
+struct TDroppedFrame {
+    std::int32_t Id = 0;      // its message id
+    std::int64_t Length = 0;  // the data bytes it carried on the wire
+    std::uint8_t Flags = 0;
+};
 
 // Takes the data of a reply as it arrives, in place of the reply message
 // holding it: for replies that may be too large to hold in memory. Called
@@ -66,6 +81,9 @@ public:
     // Where the reply's data goes, when not into the reply message; set
     // before the query is sent, never after.
     std::shared_ptr<TReplySink> ReplySink;
+    // The most plain data the reply message may hold, when there is no sink;
+    // a reply announcing more is refused. Set before the query is sent.
+    std::int64_t ReplyLimit = kHeldReplyLimit;
 
     // Set once the query has ended; the outcome below is readable from then on.
     bool Over() const { return over_.load(std::memory_order_acquire); }
@@ -78,6 +96,8 @@ public:
     bool Dropped() const { return dropped_; }
     // The reply (valid once Over with error code 0 on a query that wanted one).
     const TCpMsg& Reply() const { return reply_; }
+    // Why its reply was refused (Windows-1251), once Over with kQueryReplyRefused.
+    const std::string& Refusal() const { return refusal_; }
 
     // Ends the query with the outcome, unless it has ended already: the reply
     // (when given) and the error code are stored before Over is set. Returns
@@ -85,6 +105,8 @@ public:
     bool Finish(std::int32_t errorCode, bool expired = false, TCpMsg* reply = nullptr);
     // Ends the query with the network error as dropped (see Dropped).
     bool FinishDropped();
+    // Ends the query with kQueryReplyRefused and the reason.
+    bool FinishRefused(std::string why);
     // Waits until the query has ended or the time is up; returns Over. Woken
     // by Finish, so a reply is taken the moment it arrives.
     bool WaitOver(Clock::duration timeout) const;
@@ -104,7 +126,7 @@ public:
     std::uint64_t SentOn() const { return sentOn_.load(std::memory_order_acquire); }
 
 private:
-    bool End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply);
+    bool End(std::int32_t errorCode, bool expired, bool dropped, TCpMsg* reply, std::string* why = nullptr);
 
     std::atomic<bool> claimed_{false};
     std::atomic<bool> over_{false};
@@ -116,13 +138,7 @@ private:
     bool dropped_ = false;
     std::atomic<std::uint64_t> sentOn_{0};
     TCpMsg reply_;
-};
-
-// A received message that answered no query, kept with the id of the
-// connection it came on.
-class TServerQuery : public TBaseQuery {
-public:
-    std::int32_t ConId = 0;
+    std::string refusal_;
 };
 
 }  // namespace kestra::zivozarivid

@@ -70,7 +70,10 @@ void TArchiveLoader::Log(std::string_view text)
     entry.append(stamp, n);
     entry += ": ";
     entry += text;
+    // Each entry reaches the file at once: a run that ends in any way, even
+    // killed, leaves a log that says all it did up to then.
     std::fwrite(entry.data(), 1, entry.size(), runLog_.get());
+    std::fflush(runLog_.get());
 }
 
 int TArchiveLoader::ParseCommandLine(std::string_view line)

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace kestra::zivozarivid {
 
@@ -31,15 +33,23 @@ timeval ToTimeval(std::chrono::milliseconds ms)
     return tv;
 }
 
-// Parked messages kept at most: nothing reads them, so a peer sending
-// unsolicited frames must not grow them without end.
-constexpr std::size_t kMaxParked = 100;
+// Notes of dropped frames kept until they are taken: a peer sending frames
+// nobody asked for must not grow them without end.
+constexpr std::size_t kMaxDroppedNotes = 100;
 
-// The least a frame's buffer grows by while its bytes arrive.
-constexpr std::size_t kReceiveStep = 1 << 20;
-
-// The most of a streamed reply read at once.
+// The buffer every frame's data is read through.
 constexpr std::size_t kStreamChunk = 64 * 1024;
+
+// A reply held whole in its reply message, for a query without a sink of
+// its own; never more than the query takes, which the frame's checks refuse
+// before any of it comes.
+class HeldReply final : public TReplySink {
+public:
+    void Begin() override { data.clear(); }
+    void Take(ByteView bytes) override { data.insert(data.end(), bytes.begin(), bytes.end()); }
+    void End(bool) override {}
+    Bytes data;
+};
 
 }  // namespace
 
@@ -63,7 +73,7 @@ private:
 };
 
 TTcpCon::TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, CommLog log)
-    : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log))
+    : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log)), chunk_(kStreamChunk)
 {
     sender_ = std::thread([this] { SendLoop(); });
     Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
@@ -140,10 +150,18 @@ void TTcpCon::PushSendQuery(std::shared_ptr<TClientQuery> query)
 
 bool TTcpCon::Connected() const { return CurrentSocket() != nullptr; }
 
-std::size_t TTcpCon::ParkedCount() const
+std::size_t TTcpCon::DroppedCount() const
 {
-    std::lock_guard guard(parkedLock_);
-    return parked_.size();
+    std::lock_guard guard(droppedLock_);
+    return droppedCount_;
+}
+
+std::vector<TDroppedFrame> TTcpCon::TakeDropped()
+{
+    std::lock_guard guard(droppedLock_);
+    std::vector<TDroppedFrame> taken(dropped_.begin(), dropped_.end());
+    dropped_.clear();
+    return taken;
 }
 
 std::shared_ptr<TTcpCon::Socket> TTcpCon::CurrentSocket() const
@@ -167,9 +185,21 @@ void TTcpCon::Disconnect(const Socket* which)
 
 void TTcpCon::SendLoop()
 {
-    Net(W("Oтправляющий поток стартовал(Con->Id=") + std::to_string(Id));
-    while (!stop_.load())
-        ProcessSend();
+    try {
+        Net(W("Oтправляющий поток стартовал(Con->Id=") + std::to_string(Id));
+    } catch (const std::exception&) {
+    }
+    while (!stop_.load()) {
+        try {
+            ProcessSend();
+        } catch (const std::exception&) {
+            // Memory ran out (the only failure these steps throw): the
+            // socket closes, so the query it was writing ends as dropped
+            // and is asked again; the program goes on.
+            Disconnect();
+            Pause(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 void TTcpCon::ProcessSend()
@@ -331,8 +361,17 @@ bool TTcpCon::send_data(Socket& socket, ByteView bytes)
 
 void TTcpCon::RecvLoop()
 {
-    while (!stop_.load())
-        ProcessRecv();
+    while (!stop_.load()) {
+        try {
+            ProcessRecv();
+        } catch (const std::exception&) {
+            // Memory ran out (the only failure these steps throw) outside a
+            // frame's data: the stream cannot be followed any further. The
+            // socket closes, so the queries it carried end as dropped.
+            Disconnect();
+            Pause(std::chrono::milliseconds(100));
+        }
+    }
 }
 
 void TTcpCon::ProcessRecv()
@@ -353,31 +392,8 @@ void TTcpCon::ProcessRecv()
     }
     if (!pending_.empty()) Connect();
 
-    std::optional<Bytes> frame = Receive();
+    Receive();
     MoveSentQueries();
-    if (frame) {
-        MarkArrived(*frame);
-        TCpMsg msg;
-        msg.Trace = FrameTrace(log_);
-        bool readable = true;
-        try {
-            msg.Unpack(*frame);
-        } catch (const EUnpack&) {
-            readable = false;
-        }
-        if (readable) {
-            MoveSentQueries();
-            if (auto query = FindQuery(msg.Id)) {
-                query->Finish(0, false, &msg);
-            } else {
-                std::lock_guard guard(parkedLock_);
-                TServerQuery& parked = parked_.emplace_back();
-                parked.Msg = std::move(msg);
-                parked.ConId = Id;
-                if (parked_.size() > kMaxParked) parked_.pop_front();
-            }
-        }
-    }
     ExpireQueries();
     // After the frame in hand has found its query: a reply read whole before
     // the socket closed still counts.
@@ -429,20 +445,6 @@ void TTcpCon::MoveSentQueries()
         if (!query->Over()) pending_.push_back(std::move(query));
 }
 
-void TTcpCon::MarkArrived(ByteView frame)
-{
-    // The message id leads the frame.
-    if (frame.size() < 4) return;
-    std::int32_t at = 0;
-    const std::int32_t id = UnpackInt(frame, at);
-    for (const auto& query : pending_) {
-        if (query->Msg.Id == id) {
-            query->MarkArrived();
-            return;
-        }
-    }
-}
-
 std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)
 {
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
@@ -455,106 +457,151 @@ std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)
     return nullptr;
 }
 
-std::optional<Bytes> TTcpCon::Receive()
+void TTcpCon::Receive()
 {
     const auto socket = CurrentSocket();
     if (!socket) {
         AwaitSocket(std::chrono::milliseconds(10));
-        return std::nullopt;
+        return;
     }
     pollfd p{socket->fd(), POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(timeouts_.RecvSelect.count()));
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0) return;
     if (!(p.revents & (POLLIN | POLLHUP))) {
         Net(W("FD_ERROR.Ожидающий поток. Con.Id = ") + std::to_string(Id));
         Disconnect(socket.get());
-        return std::nullopt;
+        return;
     }
 
     Net(W("FD_RECV. Ожидающий поток. con.Id = ") + std::to_string(Id));
     idleStamp_.store(0);
-    Bytes buffer(32);
-    std::size_t have = 0;
-    std::int64_t want = kFrameHeaderLength;
-    const auto readMore = [&] {
-        const std::size_t upTo = std::min(buffer.size(), static_cast<std::size_t>(want));
-        const std::size_t n = recv_data(*socket, buffer.data() + have, upTo - have);
-        if (n != 0) {
-            have += n;
-            Net(W("Прочитано ") + std::to_string(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") +
-                std::to_string(Id));
-        }
-        return n != 0;
-    };
-    if (!readMore()) return std::nullopt;
-    bool headerSeen = false;
-    for (;;) {
-        const ByteView got(buffer.data(), have);
-        if (TCpMsg::IsComplete(got)) {
-            buffer.resize(have);
-            return buffer;
-        }
-        if (have >= static_cast<std::size_t>(kFrameHeaderLength)) {
-            want = TCpMsg::FrameLength(got);
-            if (want < 0) {
-                // A length no frame can have: the stream cannot be followed any further.
-                Disconnect(socket.get());
-                return std::nullopt;
-            }
-            if (!headerSeen) {
-                headerSeen = true;
-                // A reply whose query takes its data as it comes (a day, which
-                // may be very large) is never held whole.
-                std::int32_t at = 0;
-                if (const auto query = StreamingQuery(UnpackInt(got, at))) {
-                    StreamReply(*socket, got.first(static_cast<std::size_t>(kFrameHeaderLength)), query);
-                    return std::nullopt;
-                }
-            }
-            // The buffer grows with what arrives, not with what the header
-            // announces: a peer must send the bytes it makes us hold.
-            const std::size_t room = std::min(static_cast<std::size_t>(want), std::max(2 * have, kReceiveStep));
-            if (buffer.size() < room) buffer.resize(room);
-        }
-        if (!readMore()) return std::nullopt;
+    std::array<std::uint8_t, kFrameHeaderLength> header{};
+    for (std::size_t have = 0; have < header.size();) {
+        const std::size_t n = recv_data(*socket, header.data() + have, header.size() - have);
+        if (n == 0) return;
+        have += n;
+        Net(W("Прочитано ") + std::to_string(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") +
+            std::to_string(Id));
     }
+    std::int32_t at = 0;
+    const std::int32_t id = UnpackInt(header, at);
+    if (const auto query = WaitingQuery(id))
+        ReadReply(*socket, header, query);
+    else
+        DropFrame(*socket, header);
 }
 
-std::shared_ptr<TClientQuery> TTcpCon::StreamingQuery(std::int32_t messageId)
+std::shared_ptr<TClientQuery> TTcpCon::WaitingQuery(std::int32_t messageId)
 {
     MoveSentQueries();
     for (const auto& query : pending_)
-        if (query->Msg.Id == messageId && query->ReplySink && !query->Over()) return query;
+        if (query->Msg.Id == messageId && !query->Over()) return query;
     return nullptr;
 }
 
-void TTcpCon::StreamReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query)
+std::size_t TTcpCon::ReadChunk(Socket& socket, std::int64_t count)
 {
-    TReplySink& sink = *query->ReplySink;
-    TCpMsgStream stream(
-        header, [&sink](ByteView plain) { sink.Take(plain); }, FrameTrace(log_));
-    sink.Begin();
-    chunk_.resize(kStreamChunk);
-    for (std::int64_t left = stream.Length(); left > 0;) {
-        const std::size_t n =
-            recv_data(socket, chunk_.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kStreamChunk)));
-        if (n == 0) {
-            // The connection ended inside the frame: the query is dropped with it.
-            sink.End(false);
-            return;
-        }
+    const std::size_t n =
+        recv_data(socket, chunk_.data(), static_cast<std::size_t>(std::min<std::int64_t>(count, std::ssize(chunk_))));
+    if (n != 0)
         Net(W("Прочитано ") + std::to_string(static_cast<long long>(n)) + W(" байт. Ожидающий поток. con.Id = ") +
             std::to_string(Id));
-        left -= static_cast<std::int64_t>(n);
-        stream.Take(ByteView(chunk_.data(), n));
+    return n;
+}
+
+void TTcpCon::ReadReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query)
+{
+    const std::int32_t id = query->Msg.Id;
+    // A sink takes a day as large as a frame may be; a reply held in memory
+    // is held only up to what its query takes.
+    HeldReply held;
+    TReplySink& sink = query->ReplySink ? *query->ReplySink : held;
+    const std::int64_t limit = query->ReplySink ? kMaxPackedLength : query->ReplyLimit;
+    bool refused = false;
+    try {
+        TCpMsgStream stream(
+            header, [&sink](ByteView plain) { sink.Take(plain); }, FrameTrace(log_), limit);
+        const auto refuse = [&] {
+            sink.End(false);
+            Refuse(id, stream.FaultText());
+            refused = true;
+        };
+        if (stream.Length() < 0) {
+            // A length no frame can have: the stream cannot be followed any further.
+            refuse();
+            Disconnect(&socket);
+            return;
+        }
+        sink.Begin();
+        if (stream.Failed()) refuse();
+        for (std::int64_t left = stream.Length(); left > 0;) {
+            const std::size_t n = ReadChunk(socket, left);
+            if (n == 0) {
+                // The connection ended inside the frame: the query is dropped with it.
+                if (!refused) sink.End(false);
+                return;
+            }
+            left -= static_cast<std::int64_t>(n);
+            if (!refused && !stream.Take(ByteView(chunk_.data(), n))) refuse();
+        }
+        if (refused) return;
+        query->MarkArrived();
+        if (!stream.End()) {
+            refuse();
+            return;
+        }
+        sink.End(true);
+        if (const auto found = FindQuery(id)) {
+            TCpMsg& reply = stream.Header();
+            if (!query->ReplySink) reply.Data = std::move(held.data);
+            found->Finish(0, false, &reply);
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while the frame was being read: the frame fails,
+        // and with it the query; where the next frame begins is lost.
+        if (!refused) {
+            sink.End(false);
+            Refuse(id, W("не хватило памяти"));
+        }
+        Disconnect(&socket);
     }
-    query->MarkArrived();
-    const bool whole = stream.End();
-    sink.End(whole);
-    // A frame that cannot be read is dropped: the query waits on, as for
-    // any frame that cannot be read.
-    if (!whole) return;
-    if (const auto found = FindQuery(query->Msg.Id)) found->Finish(0, false, &stream.Header());
+}
+
+void TTcpCon::Refuse(std::int32_t messageId, const std::string& why)
+{
+    Net(W("Ответ отвергнут(Id=") + std::to_string(messageId) + "): " + why);
+    if (const auto query = FindQuery(messageId)) query->FinishRefused(why);
+}
+
+void TTcpCon::DropFrame(Socket& socket, ByteView header)
+{
+    // Nothing waits for it (an answer to a query that has ended, one sent
+    // twice, one under an id never asked): it is read through and dropped,
+    // its header kept to say what it was.
+    TDroppedFrame note;
+    std::int32_t at = 0;
+    note.Id = UnpackInt(header, at);
+    note.Flags = header[kFrameHeaderFields - 2];
+    at = kFrameHeaderFields;
+    note.Length = UnpackInt(header, at);
+    const std::string what = W(". Id=") + std::to_string(note.Id) + W(" Длина=") + std::to_string(note.Length) +
+                             W(" Флаги=") + std::to_string(note.Flags);
+    if (note.Length < 0 || note.Length > kMaxPackedLength) {
+        // A length no frame can have: the stream cannot be followed any further.
+        Net(W("Сообщение отброшено: длина данных вне допустимых пределов") + what);
+        Disconnect(&socket);
+    } else {
+        for (std::int64_t left = note.Length; left > 0;) {
+            const std::size_t n = ReadChunk(socket, left);
+            if (n == 0) break;  // the connection ended inside it: dropped all the same
+            left -= static_cast<std::int64_t>(n);
+        }
+        Net(W("Сообщение отброшено: его не ждут") + what);
+    }
+    std::lock_guard guard(droppedLock_);
+    ++droppedCount_;
+    dropped_.push_back(note);
+    if (dropped_.size() > kMaxDroppedNotes) dropped_.pop_front();
 }
 
 std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count)

@@ -12,7 +12,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,8 +56,11 @@ public:
 
     // Whether a socket is open now.
     bool Connected() const;
-    // How many received messages matched no query.
-    std::size_t ParkedCount() const;
+    // How many received frames matched no waiting query (and were dropped).
+    std::size_t DroppedCount() const;
+    // The frames dropped since the last call, oldest first (the most recent
+    // ones only, when very many were).
+    std::vector<TDroppedFrame> TakeDropped();
 
 private:
     class Socket;
@@ -72,18 +74,25 @@ private:
     bool Send(TClientQuery& query);
     // Hands the query to the receiving side, then sends it.
     void Dispatch(const std::shared_ptr<TClientQuery>& query);
-    std::optional<Bytes> Receive();
-    // The pending query the frame of this message id answers, when it takes
-    // its reply's data as it comes; none otherwise.
-    std::shared_ptr<TClientQuery> StreamingQuery(std::int32_t messageId);
-    // Reads the data of the frame whose header is in through a buffer of a
-    // fixed size into the query's sink, and ends the query when the frame
-    // reads whole.
-    void StreamReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query);
+    // Reads the next frame, if one comes: its header, then its data
+    // through a buffer of a fixed size, to the query waiting for it, or
+    // dropped when none is.
+    void Receive();
+    // The data of the frame whose header is in, for the waiting query: into
+    // its sink, or held in its reply up to the query's limit. A frame that
+    // cannot be read, or would be more than the query takes, ends the query
+    // at once as refused, and its remaining bytes are read and dropped.
+    void ReadReply(Socket& socket, ByteView header, const std::shared_ptr<TClientQuery>& query);
+    // Reads the data of a frame no query waits for and drops it, noting its header.
+    void DropFrame(Socket& socket, ByteView header);
+    // Ends the pending query of the message id as refused, for the reason given.
+    void Refuse(std::int32_t messageId, const std::string& why);
+    // The pending query of the message id that has not ended; none otherwise.
+    std::shared_ptr<TClientQuery> WaitingQuery(std::int32_t messageId);
+    // Reads up to count bytes into the fixed buffer; 0 when the connection ended.
+    std::size_t ReadChunk(Socket& socket, std::int64_t count);
     void MoveSentQueries();
     std::shared_ptr<TClientQuery> FindQuery(std::int32_t messageId);
-    // Tells the pending query a whole frame answers that its reply is here.
-    void MarkArrived(ByteView frame);
     void ExpireQueries();
     // Ends the pending queries written to a socket that is no longer the open
     // one: their replies can never come.
@@ -135,11 +144,13 @@ private:
 
     // Sent queries waiting for their reply, in order of sending; the receiving thread's alone.
     std::vector<std::shared_ptr<TClientQuery>> pending_;
-    // The buffer a streamed reply is read through; the receiving thread's alone.
+    // The buffer of a fixed size every frame's data is read through; the
+    // receiving thread's alone.
     Bytes chunk_;
 
-    mutable std::mutex parkedLock_;  // guards parked_
-    std::deque<TServerQuery> parked_;
+    mutable std::mutex droppedLock_;     // guards dropped_ and droppedCount_
+    std::deque<TDroppedFrame> dropped_;  // not yet taken, the most recent only
+    std::size_t droppedCount_ = 0;
 
     std::mutex pauseLock_;  // for Pause and AwaitSocket only, held alone
     std::condition_variable stopped_;

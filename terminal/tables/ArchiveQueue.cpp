@@ -29,6 +29,9 @@ CTime64 DateOf(CTime64 time)
     return date;
 }
 
+// The downloader's exit code when every day of the job is on disk.
+constexpr int kArchiveExitComplete = 0;
+
 std::string RefusedNameLine(std::string_view value)
 {
     return W("Архив не запрошен: недопустимое имя \"") + std::string(value) + "\"";
@@ -96,13 +99,21 @@ void ArchiveQueue::RunArchiveQueue()
         if (!job.HasEnded()) return;
         job.CloseHandles();
         LoadArchiveDays(job);
-        if (job.GetExitCode() == kArchiveExitIncomplete) {
+        const int exitCode = job.GetExitCode();
+        if (exitCode == kArchiveExitIncomplete) {
             // Starting the downloader again asks only for what is missing:
             // it skips the days already on disk, or, on a reload, the days
             // it could not have anew kept their old files and are asked for
             // again with the rest of the range.
             if (job.runs < kArchiveJobRuns && StartJob(job)) return;
             journal_.AddJournalLine(W("Архив загружен не полностью: ") + job.code);
+        } else if (exitCode < 0) {
+            // Killed, or ended without a code: the trader must not be left
+            // waiting for days that will not come.
+            journal_.AddJournalLine(W("Загрузка архива прервана: ") + job.code);
+        } else if (exitCode != kArchiveExitComplete) {
+            journal_.AddJournalLine(W("Загрузка архива завершилась с ошибкой, код ") + std::to_string(exitCode) + ": " +
+                                    job.code);
         }
         jobs_.pop_front();
         return;

@@ -4,7 +4,7 @@
 //
 //   archive_server_double --root DIR [--port N] [--front socks5|http]
 //                         [--login L --password P] [--compress]
-//                         [--close-after N [--mid-reply]]
+//                         [--close-after N [--mid-reply]] [--hostile list|repeat|unasked]
 //                         [--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS]
 //                         [--demo MARKETFILE PERIOD DAYS RECORDS]
 //
@@ -13,7 +13,10 @@
 // proxy of that kind (asking for the login and password when given) listens
 // too and is printed as "proxy port <n>"; it reaches the double at 127.0.0.1.
 // --close-after closes each connection once it has carried N replies (with
-// --mid-reply, half way through the reply after them).
+// --mid-reply, half way through the reply after them). --hostile sends
+// replies that would take a gigabyte once read (compressed with --compress):
+// in place of every day list, after every day's reply under its id again,
+// or before every day's reply under an id nobody asked for.
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "testing/DemoArchive.h"
@@ -41,6 +44,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: archive_server_double --root DIR [--port N] [--front socks5|http] "
                          "[--login L --password P] [--compress] [--close-after N [--mid-reply]] "
+                         "[--hostile list|repeat|unasked] "
                          "[--generate TABLE BOARD CODE PERIOD FIRSTDAY DAYS RECORDS] "
                          "[--demo MARKETFILE PERIOD DAYS RECORDS]\n");
     return 2;
@@ -56,6 +60,8 @@ int main(int argc, char** argv)
     std::optional<ProxyKind> front;
     kestra::testing::ProxyScript script;
     int port = 0;
+    std::optional<kestra::testing::ArchiveAction> hostile;
+    bool hostileList = false;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -86,6 +92,17 @@ int main(int argc, char** argv)
                 if (options.CloseAfterReplies < 1) return Usage();
             } else if (arg == "--mid-reply") {
                 options.CloseMidReply = true;
+            } else if (arg == "--hostile") {
+                const std::string what = next();
+                hostileList = what == "list";
+                if (what == "list")
+                    hostile = kestra::testing::ArchiveAction::Huge;
+                else if (what == "repeat")
+                    hostile = kestra::testing::ArchiveAction::RepeatedHuge;
+                else if (what == "unasked")
+                    hostile = kestra::testing::ArchiveAction::UnaskedHuge;
+                else
+                    return Usage();
             } else if (arg == "--generate") {
                 const std::string table = next(), board = next(), code = next();
                 const int period = std::stoi(next());
@@ -117,6 +134,12 @@ int main(int argc, char** argv)
         sigaction(SIGTERM, &sa, nullptr);
 
         kestra::testing::ArchiveServerDouble server(options, static_cast<std::uint16_t>(port));
+        if (hostile) {
+            server.SetPolicy([action = *hostile, hostileList](const kestra::testing::ArchiveRequestSeen& r) {
+                const bool hit = hostileList ? r.Kind == 3 : r.Kind == 5;
+                return hit ? action : kestra::testing::ArchiveAction::Answer;
+            });
+        }
         std::printf("port %u\n", static_cast<unsigned>(server.Port()));
         std::unique_ptr<kestra::testing::ProxyDouble> proxy;
         if (front) {

@@ -1,6 +1,7 @@
 #include "testing/ArchiveServerDouble.h"
 
 #include "testing/ArchiveFixture.h"
+#include "testing/ArchiveReplyWriter.h"
 #include "testing/ArchiveRequestReader.h"
 #include "testing/BlockingSocket.h"
 #include "tests/common/TestSupport.h"
@@ -293,3 +294,56 @@ TEST(ArchiveRequestReader, InflatesACompressedRequest)
 }
 
 }  // namespace
+
+// A reply too large to hold, written by the double in pieces: its plain
+// frame is the header, the kind, a count claiming what follows, then zeros;
+// its compressed stream, made without deflating every byte, unpacks to
+// exactly those bytes.
+TEST(ArchiveReplyWriter, HugeRepliesArePlainZerosBehindTheirCountAndUnpackToThem)
+{
+    struct Case {
+        std::uint8_t kind;
+        std::int64_t length;
+        std::int32_t count;
+    };
+    // A few megabytes stand for the gigabyte: the same steps, and a tail
+    // shorter than the writer's pieces.
+    for (const Case c : {Case{3, 3'145'733, 786'432}, Case{5, 3'145'733, 3'145'728}, Case{5, 5, 0}}) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.length));
+        ArchiveFrameHead head;
+        head.Id = 9;
+        std::string plain;
+        ASSERT_TRUE(ArchiveHugeFrame(head, c.kind, c.length, nullptr, [&](std::string_view bytes) {
+            plain.append(bytes);
+            return true;
+        }));
+        ASSERT_EQ(plain.size(), static_cast<std::size_t>(19 + c.length));
+        const std::string data = plain.substr(19);
+        std::string expected(1, static_cast<char>(c.kind));
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(static_cast<char>((static_cast<std::uint32_t>(c.count) >> (8 * i)) & 0xFF));
+        expected.resize(static_cast<std::size_t>(c.length), '\0');
+        EXPECT_TRUE(data == expected);
+        EXPECT_EQ(plain.substr(0, 15), ArchiveFrame(head, "", false).substr(0, 15));  // plain, the id given
+        std::int32_t length = 0;
+        std::memcpy(&length, plain.data() + 15, 4);
+        EXPECT_EQ(length, c.length);
+
+        const std::string stream = ArchiveHugeDeflate(c.kind, c.length);
+        EXPECT_LT(stream.size(), static_cast<std::size_t>(c.length / 100 + 64));
+        std::string unpacked(static_cast<std::size_t>(c.length), 'x');
+        uLongf size = static_cast<uLongf>(unpacked.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &size,
+                             reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size())),
+                  Z_OK);
+        EXPECT_EQ(size, static_cast<uLongf>(c.length));
+        EXPECT_TRUE(unpacked == expected);
+
+        std::string compressed;
+        ASSERT_TRUE(ArchiveHugeFrame(head, c.kind, c.length, &stream, [&](std::string_view bytes) {
+            compressed.append(bytes);
+            return true;
+        }));
+        EXPECT_EQ(compressed, ArchiveCompressedFrame(head, static_cast<std::size_t>(c.length), stream));
+    }
+}

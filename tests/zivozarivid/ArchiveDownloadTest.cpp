@@ -285,7 +285,8 @@ TEST_F(ArchiveDownloadTest, AFailedDayIsSkippedTheRestArriveAndTheJobIsIncomplet
 
 // A day the list names twice is fetched once: its second turn finds the
 // file of the first. The log reads request by request, each day's lines
-// ending before the next day's begin.
+// ending before the next day's begin; a day is said to be written once it
+// is in place, which may come while later days are asked for.
 TEST_F(ArchiveDownloadTest, ADayListedTwiceIsFetchedOnceAndTheLogKeepsItsOrder)
 {
     ArchiveServerOptions options;
@@ -307,18 +308,27 @@ TEST_F(ArchiveDownloadTest, ADayListedTwiceIsFetchedOnceAndTheLogKeepsItsOrder)
         W("Ожидание запроса..."),
         W("Запрос успешно выполнен"),
         W("Получен ответ. Длина: ") + length + W(" байт"),
-        W("Ответ записан в файл ") + dir + "20240111",
         W("Запрос на получение идентификатора 20240111"),
         W("Запрос отменен. Файл ") + dir + W("20240111 уже существует!"),
         W("Запрос на получение идентификатора 20240112"),
         W("Ожидание запроса..."),
         W("Запрос успешно выполнен"),
         W("Получен ответ. Длина: ") + length + W(" байт"),
-        W("Ответ записан в файл ") + dir + "20240112",
     };
     const auto from = std::find(log.begin(), log.end(), expected.front());
     ASSERT_NE(from, log.end());
-    EXPECT_EQ(std::vector<std::string>(from, log.end()), expected);
+    const std::string written = W("Ответ записан в файл ");
+    std::vector<std::string> requests;
+    std::vector<std::string> writes;
+    for (auto line = from; line != log.end(); ++line)
+        (line->starts_with(written) ? writes : requests).push_back(*line);
+    EXPECT_EQ(requests, expected);
+    // Each day written once, in the list's order, after its reply came.
+    EXPECT_EQ(writes, (std::vector<std::string>{written + dir + "20240111", written + dir + "20240112"}));
+    const auto firstReply = std::find(from, log.end(), expected[4]);
+    EXPECT_LT(firstReply - log.begin(), std::find(from, log.end(), writes.at(0)) - log.begin());
+    const auto secondReply = std::find(firstReply + 1, log.end(), expected[10]);
+    EXPECT_LT(secondReply - log.begin(), std::find(from, log.end(), writes.at(1)) - log.begin());
 }
 
 struct DropCase {

@@ -56,7 +56,8 @@ struct Job {
         params.FromDay = days.front();
         params.ToDay = days.back();
         params.BaseFolder = out.path();
-        params.WaitTimeout = std::chrono::milliseconds(300);
+        // Long enough for a reply nobody asked for to arrive first on a busy machine.
+        params.WaitTimeout = std::chrono::milliseconds(1000);
         folder = out.path() / "ALL_TRADES" / "TQBR" / "SBER" / "1 minute";
     }
     int Run()
@@ -65,6 +66,10 @@ struct Job {
         return DownloadArchive(comm, params, [this](const std::string& line) { log.push_back(line); });
     }
     bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
+    bool LoggedStart(const std::string& start) const
+    {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(start); });
+    }
     // The log, for a failure's message.
     std::string LogText() const
     {
@@ -81,14 +86,17 @@ struct Fault {
     bool compress;
     // The log line the bad reply leaves.
     std::string line;
+    // The start of a line it leaves besides, when not empty.
+    std::string also;
 };
 
 const Fault kFaults[] = {
-    {"wrong count", ArchiveAction::WrongCount, false, W("Запрос завершен с ошибкой. Ответ сервера не разобран.")},
-    {"cut off", ArchiveAction::CutOff, false, W("Запрос завершен с ошибкой. Код: 1")},
+    {"wrong count", ArchiveAction::WrongCount, false, W("Запрос завершен с ошибкой. Ответ сервера не разобран."), ""},
+    {"cut off", ArchiveAction::CutOff, false, W("Запрос завершен с ошибкой. Код: 1"), ""},
     {"corrupt compressed", ArchiveAction::CorruptCompressed, true,
-     W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")},
-    {"unknown id", ArchiveAction::WrongId, false, W("Запрос завершен с ошибкой. Превышен таймаут ожидания.")},
+     W("Запрос завершен с ошибкой. Ответ сервера отвергнут: сжатые данные повреждены."), ""},
+    {"unknown id", ArchiveAction::WrongId, false, W("Запрос завершен с ошибкой. Превышен таймаут ожидания."),
+     W("Отброшен ответ сервера, которого не ждали: сообщение 100000")},
 };
 
 }  // namespace
@@ -99,6 +107,9 @@ TEST(ArchiveFaults, ABadDayListFailsTheJobWithoutAFolder)
         Job job([&](const ArchiveRequestSeen&) { return f.action; }, f.compress);
         EXPECT_EQ(job.Run(), z::kDownloadFailed) << f.name;
         EXPECT_TRUE(job.Logged(f.line)) << f.name << "\n" << job.LogText();
+        if (!f.also.empty()) {
+            EXPECT_TRUE(job.LoggedStart(f.also)) << f.name << "\n" << job.LogText();
+        }
         EXPECT_TRUE(job.Logged(W("Ошибка в процессе загрузки идентификаторов файлов! Код -2."))) << f.name;
         EXPECT_FALSE(fs::exists(job.out.path() / "ALL_TRADES")) << f.name;
     }
@@ -111,6 +122,9 @@ TEST(ArchiveFaults, ABadDayIsNotWrittenAndTheOtherDaysArriveWhole)
                 f.compress);
         EXPECT_EQ(job.Run(), z::kDownloadIncomplete) << f.name;
         EXPECT_TRUE(job.Logged(f.line)) << f.name << "\n" << job.LogText();
+        if (!f.also.empty()) {
+            EXPECT_TRUE(job.LoggedStart(f.also)) << f.name << "\n" << job.LogText();
+        }
         EXPECT_FALSE(fs::exists(job.folder / std::to_string(kBadDay))) << f.name;
         for (const std::int32_t day : job.days) {
             if (day == kBadDay) continue;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <future>
 #include <thread>
@@ -168,7 +170,9 @@ TEST_F(CommunicatorTest, QueriesPushedFasterThanTheyLeaveReachTheServerInOrder)
     }
 }
 
-TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
+// A reply nobody waits for is read through and dropped, never kept: only
+// its header is noted, for the job to say what it dropped.
+TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsDroppedAndTheQueryExpires)
 {
     auto server = Start();
     server->SetPolicy([](const ArchiveRequestSeen&) { return ArchiveAction::WrongId; });
@@ -179,7 +183,14 @@ TEST_F(CommunicatorTest, AReplyUnderAnUnknownIdIsParkedAndTheQueryExpires)
     ASSERT_TRUE(WaitOver(*query));
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
     EXPECT_TRUE(query->Expired());
-    EXPECT_EQ(comm.LinkList.front()->LinkDirList.front()->DataCon->ParkedCount(), 1u);
+    EXPECT_EQ(comm.LinkList.front()->LinkDirList.front()->DataCon->DroppedCount(), 1u);
+    const auto dropped = comm.TakeDroppedFrames();
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].Id, 1'000'001);
+    EXPECT_EQ(dropped[0].Length, static_cast<std::int64_t>(5 + DayFile(days[0]).size()));
+    EXPECT_TRUE(comm.TakeDroppedFrames().empty());
+    EXPECT_TRUE(trace.WaitFor(kNetLog, W("Сообщение отброшено: его не ждут. Id=1000001 Длина=") +
+                                           std::to_string(5 + DayFile(days[0]).size())));
 }
 
 // A request whose connection ends before its reply can no longer be
@@ -366,7 +377,8 @@ TEST_F(CommunicatorTest, AFrameAnnouncingHugeDataHoldsOnlyWhatArrived)
     auto query = comm.NewQuery(kHid, DayRequest(days[0]));
     ASSERT_TRUE(WaitOver(*query));
 
-    EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    // More than a reply held whole may be: refused as soon as the header says so.
+    EXPECT_EQ(query->ErrorCode(), kQueryReplyRefused);
     EXPECT_LT(PeakResidentKb() - before, 100'000);
 }
 
@@ -617,29 +629,102 @@ TEST(ClientQueryTest, WaitingForTheReplyToArriveEndsWithItOrWithTheQuery)
     }
 }
 
-// A whole reply under the query's id has arrived even when its compressed
-// stream turns out unreadable, and the query then waits on to its end; a
-// reply under an unknown id arrives for no query.
-TEST_F(CommunicatorTest, AReplyArrivesWholeBeforeItIsReadAndOnlyForItsOwnQuery)
+// A reply under the query's id that cannot be read ends its query at once,
+// refused, before the rest of it has come; a reply under an unknown id
+// arrives for no query.
+TEST_F(CommunicatorTest, AnUnreadableReplyEndsItsQueryAtOnceAndOnlyItsOwn)
 {
     auto server = Start();
     server->SetPolicy([](const ArchiveRequestSeen& r) {
         return r.DayId == kFirstDay ? ArchiveAction::CorruptCompressed : ArchiveAction::WrongId;
     });
-    TCommunicator comm(trace.Sink(), FastTimeouts());
+    TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::hours(1)));
     comm.AddLink(kHid, "127.0.0.1", server->Port());
 
     auto corrupt = comm.NewQuery(kHid, DayRequest(days[0]));
-    ASSERT_TRUE(corrupt->WaitArrived(std::chrono::seconds(10)));
-    EXPECT_TRUE(corrupt->Arrived());
-    EXPECT_FALSE(corrupt->Over());
     ASSERT_TRUE(WaitOver(*corrupt));
-    EXPECT_TRUE(corrupt->Expired());
+    EXPECT_EQ(corrupt->ErrorCode(), kQueryReplyRefused);
+    EXPECT_FALSE(corrupt->Expired());
+    EXPECT_FALSE(corrupt->Dropped());
+    EXPECT_EQ(corrupt->Refusal(), W("сжатые данные повреждены"));
 
     auto misaddressed = comm.NewQuery(kHid, DayRequest(days[1]));
-    ASSERT_TRUE(WaitOver(*misaddressed));
-    EXPECT_TRUE(misaddressed->Expired());
+    ASSERT_TRUE(trace.WaitFor(kNetLog, W("Сообщение отброшено: его не ждут. Id=1000002 ")));
+    EXPECT_FALSE(misaddressed->Over());
     EXPECT_FALSE(misaddressed->Arrived());
+    EXPECT_EQ(comm.TakeDroppedFrames().size(), 1u);
+}
+
+// A frame whose header or compressed body makes it unreadable, or larger
+// than its query takes, is refused as soon as that shows: its query ends at
+// once (its expiry lies far beyond the test) with the refusal's error code
+// and the reason, and the trace names it.
+TEST_F(CommunicatorTest, ARefusedReplyEndsItsQueryAtOnceSayingWhy)
+{
+    const auto header = [](std::int32_t length, std::uint8_t flags) {
+        Bytes h;
+        std::int32_t at = 0;
+        PackInt(h, at, 1);  // the id of the first query
+        PackInt(h, at, 0);
+        PackInt(h, at, kHid);
+        PackByte(h, at, 0);
+        PackByte(h, at, flags);
+        PackByte(h, at, 0);
+        PackInt(h, at, length);
+        return h;
+    };
+    Bytes plain(1000);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>("archive day "[i % 12]);
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
+    Bytes stream(size);
+    ASSERT_EQ(compress(stream.data(), &size, plain.data(), static_cast<uLong>(plain.size())), Z_OK);
+    stream.resize(size);
+    const auto compressed = [&](std::int32_t announced, Bytes body) {
+        Bytes f = header(static_cast<std::int32_t>(body.size() + 4), kFlagCompressed);
+        std::int32_t at = static_cast<std::int32_t>(f.size());
+        PackInt(f, at, announced);
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    Bytes corrupt = stream;
+    for (std::size_t i = 2; i < corrupt.size(); ++i)
+        corrupt[i] ^= 0x5A;
+
+    struct Case {
+        const char* name;
+        Bytes frame;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"length above the largest frame", header(2147483647, 0),
+         W("длина данных 2147483647 байт вне допустимых пределов (0..1000000000)")},
+        {"negative length", header(-5, 0), W("длина данных -5 байт вне допустимых пределов (0..1000000000)")},
+        {"more than a reply held whole", header(2'000'000, 0),
+         W("данные ответа (2000000 байт) больше допустимых для этого запроса (1048576 байт)")},
+        {"compressed, announcing more than the query takes", compressed(2'000'000'000, stream),
+         W("данные ответа (2000000000 байт) больше допустимых для этого запроса (1048576 байт)")},
+        {"compressed, announcing a negative size", compressed(-1, stream),
+         W("сжатые данные (") + std::to_string(stream.size()) + W(" байт) не могут дать объявленных -1 байт")},
+        {"compressed, announcing more than the stream can give", compressed(900'000, stream),
+         W("сжатые данные (") + std::to_string(stream.size()) + W(" байт) не могут дать объявленных 900000 байт")},
+        {"compressed, the stream not zlib data", compressed(1000, corrupt), W("сжатые данные повреждены")},
+        {"compressed, announcing too few", compressed(999, stream), W("сжатые данные не дают объявленных 999 байт")},
+        {"compressed, announcing too many", compressed(1001, stream), W("сжатые данные не дают объявленных 1001 байт")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldingPeer peer(std::string(c.frame.begin(), c.frame.end()));
+        TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::hours(1)));
+        comm.AddLink(kHid, "127.0.0.1", peer.Port());
+        auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+        ASSERT_TRUE(WaitOver(*query));
+        EXPECT_EQ(query->ErrorCode(), kQueryReplyRefused);
+        EXPECT_FALSE(query->Expired());
+        EXPECT_FALSE(query->Dropped());
+        EXPECT_EQ(query->Refusal(), c.why);
+        EXPECT_TRUE(trace.WaitFor(kNetLog, W("Ответ отвергнут(Id=1): ") + c.why));
+    }
 }
 
 }  // namespace

@@ -57,12 +57,39 @@ std::vector<std::string> FileFaults(const std::string& setting)
             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
 }
 
+// The environment that has the preloaded library (upsetting nothing) write
+// the program's peak resident memory into the file when it exits.
+std::vector<std::string> PeakMemoryTo(const std::filesystem::path& file)
+{
+    std::vector<std::string> env = FileFaults("");
+    env.push_back("KESTRA_PEAK_RSS=" + file.string());
+    return env;
+}
+
+// The peak resident memory the program wrote there, in kB; -1 when it wrote
+// none (it did not end by itself).
+long long PeakMemoryKb(const std::filesystem::path& file)
+{
+    if (!std::filesystem::exists(file)) return -1;
+    return std::stoll(ReadFile(file));
+}
+
+// Sanitizer builds take far more memory than the program needs, and reserve
+// more address space than any limit a test could give.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Starts the program; its process id, or -1. `extra` holds NAME=VALUE
 // settings of the environment that take the place of this process's own.
+// A limit (in kB) caps the address space the program may have, as the
+// user's limit does.
 pid_t StartProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
-                   const std::vector<std::string>& extra = {})
+                   const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
 {
-    const std::string program = ProgramPath();
+    std::string program = ProgramPath();
     std::vector<std::string> env = extra;
     env.push_back("XDG_RUNTIME_DIR=" + temp.path().string());
     for (char** e = environ; *e; ++e) {
@@ -72,6 +99,12 @@ pid_t StartProgram(const TempDir& temp, std::vector<std::string> args, const std
             env.emplace_back(entry);
     }
     args.insert(args.begin(), program);
+    if (addressSpaceKb > 0) {
+        // The shell sets the limit, then becomes the program.
+        args.insert(args.begin(),
+                    {"sh", "-c", "ulimit -v " + std::to_string(addressSpaceKb) + " && exec \"$0\" \"$@\""});
+        program = "/bin/sh";
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -99,9 +132,9 @@ int WaitProgram(pid_t pid)
 }
 
 int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
-               const std::vector<std::string>& extra = {})
+               const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
 {
-    return WaitProgram(StartProgram(temp, std::move(args), folder, extra));
+    return WaitProgram(StartProgram(temp, std::move(args), folder, extra, addressSpaceKb));
 }
 
 // Exit codes: 0 only with every day of the job on disk, 75 when asking again
@@ -134,9 +167,9 @@ TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
 // arguments of a range of the days (from the first day given to the last).
 class ProgramJob {
 public:
-    ProgramJob(int dayCount, std::size_t first, std::size_t last)
+    ProgramJob(int dayCount, std::size_t first, std::size_t last, bool compressReplies = false)
         : served(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5)),
-          days(testing::WriteDays(served, 5, 20240110, dayCount, 20)), server(Options(fixture.path()))
+          days(testing::WriteDays(served, 5, 20240110, dayCount, 20)), server(Options(fixture.path(), compressReplies))
     {
         SetDirectory("Archive");
         args = {"-code:SBER",
@@ -158,9 +191,9 @@ public:
                                     "\n[Output]\nDirectory=" + directory + "\n");
     }
     // Runs the program in the terminal's archive folder; its exit code.
-    int Run(const std::vector<std::string>& extra = {})
+    int Run(const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
     {
-        return RunProgram(temp, args, terminalArchive.path(), extra);
+        return RunProgram(temp, args, terminalArchive.path(), extra, addressSpaceKb);
     }
     pid_t Start(const std::vector<std::string>& extra)
     {
@@ -251,13 +284,26 @@ public:
     const std::filesystem::path folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
 
 private:
-    static testing::ArchiveServerOptions Options(const std::filesystem::path& root)
+    static testing::ArchiveServerOptions Options(const std::filesystem::path& root, bool compressReplies)
     {
         testing::ArchiveServerOptions options;
         options.Root = root;
+        options.CompressReplies = compressReplies;
+        // A compressed frame of a gigabyte takes a megabyte on the wire, a plain one the gigabyte.
+        options.UnaskedFrames = compressReplies ? 3 : 1;
         return options;
     }
 };
+
+// The days the run log names as written ("Ответ записан в файл …/DAY").
+std::set<std::int32_t> DaysLoggedWritten(const std::string& log, const std::string& folderText)
+{
+    std::set<std::int32_t> days;
+    const std::string mark = W("Ответ записан в файл ") + folderText;
+    for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        days.insert(std::stoi(log.substr(at + mark.size(), 8)));
+    return days;
+}
 
 // As the terminal runs a job: started in its archive folder with the settings
 // it wrote, the day files land in "Archive" below that folder.
@@ -334,14 +380,17 @@ TEST(ProgramTest, AReloadTheServerCannotAnswerKeepsEveryDayAndEndsWith75)
         EXPECT_EQ(job.Day(day), "new " + std::to_string(day)) << day;
 }
 
-// One file call the preloaded library traced: "fsync"/"fdatasync" and the
-// file's path, or "rename" and both paths, and the file's identity (tabs
-// between the fields: the period folders' names hold spaces). A day's new
-// file may have no name while it is flushed: its identity tells it.
+// One file call the preloaded library traced: "write", "fsync",
+// "fdatasync" or "syncfs" and the file's path, or "rename" and both paths,
+// and the file's identity, "<dev>:<ino>" (tabs between the fields: the
+// period folders' names hold spaces). A day's new file may have no name
+// while it is written and flushed: its identity tells it.
 struct FileCall {
     std::string call;
     std::filesystem::path path, to;
     std::string file;
+    // The device of the file, from its identity.
+    std::string Device() const { return file.substr(0, file.find(':')); }
 };
 
 std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
@@ -363,10 +412,11 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
     return calls;
 }
 
-// Every day, new or replacing a file, is flushed to disk before it is
-// renamed into place, and its folder after the renames (before the job ends):
-// a power loss never leaves a day's name on a file without its bytes, and
-// leaves the old day or the new one, whole.
+// Every day, new or replacing a file, is on disk before it is renamed into
+// place (flushed by itself, or by a flush of its whole file system after
+// its last write), and its folder is flushed after the renames (before the
+// job ends): a power loss never leaves a day's name on a file without its
+// bytes, and leaves the old day or the new one, whole.
 TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
 {
     ProgramJob job(3, 0, 2);
@@ -375,13 +425,6 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
         const std::filesystem::path trace = job.temp / name;
         EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
         const auto calls = TracedCalls(trace);
-        const auto isFlush = [](const FileCall& c) { return c.call == "fsync" || c.call == "fdatasync"; };
-        const auto isFlushOf = [&](const std::filesystem::path& path) {
-            return [&, path](const FileCall& c) { return isFlush(c) && c.path == path; };
-        };
-        const auto isFlushOfFile = [&](const std::string& file) {
-            return [&, file](const FileCall& c) { return isFlush(c) && c.file == file; };
-        };
         const auto folder = std::filesystem::canonical(job.folder);
         for (const std::int32_t day : job.days) {
             EXPECT_EQ(job.Day(day), job.Served(day)) << day;
@@ -390,9 +433,20 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
             });
             ASSERT_NE(rename, calls.end()) << day;
             EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-            EXPECT_TRUE(std::any_of(calls.begin(), rename, isFlushOfFile(rename->file)))
-                << "the day was not flushed before its rename: " << day;
-            EXPECT_TRUE(std::any_of(rename, calls.end(), isFlushOf(folder)))
+            // After the day's last write: a flush of the file, or of its file system.
+            const auto written = std::find_if(std::make_reverse_iterator(rename), calls.rend(), [&](const FileCall& c) {
+                return c.call == "write" && c.file == rename->file;
+            });
+            ASSERT_NE(written, calls.rend()) << "no write of the day traced: " << day;
+            EXPECT_TRUE(std::any_of(written.base(), rename,
+                                    [&](const FileCall& c) {
+                                        return ((c.call == "fsync" || c.call == "fdatasync") &&
+                                                c.file == rename->file) ||
+                                               (c.call == "syncfs" && c.Device() == rename->Device());
+                                    }))
+                << "the day was not on disk before its rename: " << day;
+            EXPECT_TRUE(std::any_of(rename, calls.end(),
+                                    [&](const FileCall& c) { return c.call == "fsync" && c.path == folder; }))
                 << "the folder was not flushed after the rename: " << day;
         }
     };
@@ -573,6 +627,108 @@ TEST(ProgramTest, CyrillicFoldersAreNamedAndLoggedAsWritten)
         EXPECT_NE(job.LogLine(W("Ответ записан в файл ") + folderText + std::to_string(job.days[1])), "");
         EXPECT_NE(job.LogLine(W("\tКаталог:") + W(c.directory)), "");
     }
+}
+
+// A server that sends what the downloader did not ask for, or far more than
+// it asked for: a day list, a day's reply repeated after the day has come,
+// and replies under ids nobody asked for, each of which would take a
+// gigabyte once read, compressed (a megabyte on the wire) and plain. The
+// downloader reads every frame through its fixed buffer: its memory stays
+// small, as it does when the system allows it little, the job ends with
+// its exit code and the run log names the reply it refused or dropped.
+TEST(ProgramTest, RepliesThatWouldTakeAGigabyteCostTheProgramNoMoreThanItsBuffer)
+{
+    struct Case {
+        const char* name;
+        testing::ArchiveAction action;
+        bool onList;  // else on the first day
+        int exit;
+        std::vector<std::string> lines;  // the run log's lines that name what happened
+    };
+    const std::string dropped = W("Отброшен ответ сервера, которого не ждали: сообщение ");
+    const Case cases[] = {
+        {"a day list of a gigabyte",
+         testing::ArchiveAction::Huge,
+         true,
+         75,
+         {W("Запрос завершен с ошибкой. Ответ сервера отвергнут: данные ответа (1000000000 байт) больше допустимых "
+            "для этого запроса (800005 байт)."),
+          W("Ошибка в процессе загрузки идентификаторов файлов! Код -2.")}},
+        // The list is message 1, the first day message 2.
+        {"a day's reply repeated", testing::ArchiveAction::RepeatedHuge, false, 0, {dropped + "2, "}},
+        {"replies nobody asked for", testing::ArchiveAction::UnaskedHuge, false, 0, {dropped + "1000002, "}},
+    };
+    // The user's limit on the address space: far less than a gigabyte.
+    constexpr long kLimitKb = 256 * 1024;
+    for (const Case& c : cases) {
+        for (const bool compressed : {true, false}) {
+            for (const long limit : {0L, kLimitKb}) {
+                SCOPED_TRACE(std::string(c.name) + (compressed ? ", compressed" : ", plain") +
+                             (limit ? ", address space limited" : ""));
+                if (limit && kSanitized) continue;
+                ProgramJob job(3, 0, 2, compressed);
+                const std::int32_t first = job.days[0];
+                job.server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
+                    const bool hit = c.onList ? r.Kind == 3 : r.DayId == first;
+                    return hit ? c.action : testing::ArchiveAction::Answer;
+                });
+                const std::filesystem::path peak = job.temp / "peak";
+                EXPECT_EQ(job.Run(PeakMemoryTo(peak), limit), c.exit);
+                const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+                for (const std::string& line : c.lines)
+                    EXPECT_NE(job.LogLine(line), "") << cp1251::ToUtf8(log);
+                EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << cp1251::ToUtf8(log);
+                if (c.exit == 0) {
+                    for (const std::int32_t day : job.days)
+                        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+                }
+                const long long peakKb = PeakMemoryKb(peak);
+                EXPECT_GT(peakKb, 0) << "the program did not end by itself";
+                if (!kSanitized) {
+                    EXPECT_LT(peakKb, 64 * 1024);
+                }
+            }
+        }
+    }
+}
+
+// A day whose file cannot be put on disk is not written: the run log says
+// so, and only so; the days around it are written, each said once.
+TEST(ProgramTest, ADayThatCannotBeFlushedIsLoggedOnlyAsNotWritten)
+{
+    ProgramJob job(3, 0, 2);
+    const auto before = job.FetchThenReload();
+    const std::int32_t failing = job.days[1];
+    EXPECT_EQ(job.Run(FileFaults("syncfail:" + std::to_string(failing))), 75);
+    EXPECT_EQ(job.Day(failing), before.at(failing));
+    const std::string folderText = W(std::filesystem::canonical(job.folder).string() + "/");
+    const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+    EXPECT_EQ(DaysLoggedWritten(log, folderText), (std::set<std::int32_t>{job.days[0], job.days[2]}))
+        << cp1251::ToUtf8(log);
+    EXPECT_NE(job.LogLine(W("Ошибка при записи данных в файл ") + folderText + std::to_string(failing)), "");
+    EXPECT_NE(job.LogLine(W("Не загружено дней: 1")), "");
+}
+
+// The run log names a day written only once it is in place: a reload
+// killed while one day waits for its rename has named none of the days
+// from that one on, though the later ones had already come.
+TEST(ProgramTest, ARunLogOfAKilledJobNamesWrittenOnlyTheDaysInPlace)
+{
+    ProgramJob job(12, 0, 11);
+    const auto before = job.FetchThenReload();
+    const std::size_t stopped = 6;
+    const std::string leftover = job.KillBeforeRenameOf(job.days[stopped], SIGKILL);
+    ASSERT_NE(leftover, "") << "the reload never came to the rename of " << job.days[stopped];
+    const std::string folderText = W(std::filesystem::canonical(job.folder).string() + "/");
+    const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+    std::set<std::int32_t> inPlace;
+    for (const std::int32_t day : job.days)
+        if (job.Day(day) != before.at(day)) inPlace.insert(day);
+    EXPECT_EQ(inPlace, (std::set<std::int32_t>(job.days.begin(), job.days.begin() + stopped)));
+    const auto named = DaysLoggedWritten(log, folderText);
+    EXPECT_TRUE(std::includes(inPlace.begin(), inPlace.end(), named.begin(), named.end()))
+        << "named written: " << named.size() << " days, the last " << (named.empty() ? 0 : *named.rbegin()) << "\n"
+        << cp1251::ToUtf8(log);
 }
 
 // The days of a job are put on disk side by side and renamed in their

@@ -268,13 +268,28 @@ TEST_F(ArchiveQueueTest, ProgramThatCannotStartDropsTheJobWithAJournalLine)
         << journal.lines[0];
 }
 
+// Whatever way the downloader ends, the job reads what arrived and goes;
+// an end other than a complete job (0) or days missing (75, asked again)
+// is a failure the trader is told of in the journal.
 TEST_F(ArchiveQueueTest, AnyEndOfTheProgramFinishesTheJob)
 {
-    for (const std::string ending : {"exit 0", "exit 1", "exit 3", "exit 255", "kill -9 $$"}) {
-        SCOPED_TRACE(ending);
+    struct Case {
+        const char* ending;
+        std::vector<std::string> journal;
+    };
+    const Case cases[] = {
+        {"exit 0", {}},
+        {"exit 1", {W("Загрузка архива завершилась с ошибкой, код 1: SBER")}},
+        {"exit 3", {W("Загрузка архива завершилась с ошибкой, код 3: SBER")}},
+        {"exit 255", {W("Загрузка архива завершилась с ошибкой, код 255: SBER")}},
+        {"kill -9 $$", {W("Загрузка архива прервана: SBER")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
         fs::remove_all(programFolder);
+        journal.lines.clear();
         PutDay(3);
-        auto queue = MakeQueue(WriteProgram(NewDayBody(4), ending));
+        auto queue = MakeQueue(WriteProgram(NewDayBody(4), c.ending));
         auto chart = std::make_shared<FakeChart>();
         ASSERT_TRUE(queue->QueueArchiveRequest(chart, false, false));
         queue->RunArchiveQueue();  // reads the 3rd, starts the download
@@ -284,7 +299,7 @@ TEST_F(ArchiveQueueTest, AnyEndOfTheProgramFinishesTheJob)
         // After the program: only the day that was not held yet.
         EXPECT_EQ(chart->added, (std::vector<std::string>{"day:3", "day:4"}));
         EXPECT_EQ(chart->notifies, 2);
-        EXPECT_TRUE(journal.lines.empty());
+        EXPECT_EQ(journal.lines, c.journal);
         // It ran in the program folder's "Archive".
         EXPECT_EQ(Lines(programFolder / "Archive" / "runs.txt"),
                   std::vector<std::string>{fs::canonical(programFolder / "Archive").string()});

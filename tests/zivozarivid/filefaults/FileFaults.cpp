@@ -3,20 +3,29 @@
 // program links it and nothing installs it. The variable KESTRA_FILE_FAULTS
 // says what it does; without it every call passes through untouched:
 //   "trace:<file>"        appends one line per call to <file>, its fields
-//                         apart by tabs: "fsync", path, file; "fdatasync",
-//                         path, file; "rename", from, to, file. The file is
-//                         the device and inode ("<dev>:<ino>") of the file
-//                         flushed or renamed: a file being written may have
-//                         no name until it is renamed into place
+//                         apart by tabs: "write", path, file (writes to
+//                         regular files); "fsync", path, file; "fdatasync",
+//                         path, file; "syncfs", path, file; "rename", from,
+//                         to, file. The file is the device and inode
+//                         ("<dev>:<ino>") of the file written, flushed or
+//                         renamed: a file being written may have no name
+//                         until it is renamed into place
 //   "nospace:<day>"       writing the temporary file of that day (".<day>.tmp-...")
 //                         stores half of the first block, then fails with
 //                         ENOSPC; every new file gets a name from the start
 //                         (nameless files are refused as by a file system
 //                         that cannot make them), so the day's can be told
 //   "foldereio"           flushing a folder fails with EIO
+//   "syncfail:<day>"      flushing the temporary file of that day fails with
+//                         EIO, as does flushing the file system while that
+//                         file is open; new files get names from the start,
+//                         as for "nospace"
 //   "stall:<day>:<file>"  renaming the temporary file of that day writes its
 //                         path into <file> and waits there until the process
 //                         is killed
+// Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
+// process ever had resident (its VmHWM, in kB) into <file> when it exits.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +39,7 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail };
 
 Mode mode = Mode::Off;
 char day[64];
@@ -77,12 +86,43 @@ __attribute__((constructor)) void ReadSetting()
         if (Field(value + 6, '\0', file, sizeof file)) mode = Mode::Trace;
     } else if (std::strncmp(value, "nospace:", 8) == 0) {
         if (Field(value + 8, '\0', day, sizeof day)) mode = Mode::NoSpace;
+    } else if (std::strncmp(value, "syncfail:", 9) == 0) {
+        if (Field(value + 9, '\0', day, sizeof day)) mode = Mode::SyncFail;
     } else if (std::strcmp(value, "foldereio") == 0) {
         mode = Mode::FolderEio;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
     }
+}
+
+char peakFile[4096];
+
+__attribute__((constructor)) void ReadPeakSetting()
+{
+    const char* value = std::getenv("KESTRA_PEAK_RSS");
+    if (value) Field(value, '\0', peakFile, sizeof peakFile);
+}
+
+__attribute__((destructor)) void WritePeak()
+{
+    if (!peakFile[0]) return;
+    char status[8192];
+    const int in = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (in < 0) return;
+    const ssize_t n = ::read(in, status, sizeof status - 1);
+    ::close(in);
+    if (n <= 0) return;
+    status[n] = '\0';
+    const char* line = std::strstr(status, "VmHWM:");
+    if (!line) return;
+    const long long kb = std::strtoll(line + 6, nullptr, 10);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld\n", kb);
+    const int out = ::open(peakFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return;
+    RealWrite(out, text, std::strlen(text));
+    ::close(out);
 }
 
 bool PathOf(int fd, char* out, size_t size)
@@ -120,6 +160,23 @@ void Identity(const struct stat& st, char* out, size_t size)
                   static_cast<unsigned long long>(st.st_ino));
 }
 
+// Whether the process holds the temporary file of the day open.
+bool DayFileOpen()
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return false;
+    bool open = false;
+    for (dirent* entry; !open && (entry = ::readdir(fds));) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        char path[4096];
+        if (end != entry->d_name && *end == '\0' && PathOf(static_cast<int>(fd), path, sizeof path))
+            open = IsTemporaryOfDay(path);
+    }
+    ::closedir(fds);
+    return open;
+}
+
 void TraceSync(const char* call, int fd)
 {
     char path[4096];
@@ -142,7 +199,7 @@ using OpenFn = int (*)(const char*, int, ...);
 
 int Open(const char* name, const char* path, int flags, mode_t bits)
 {
-    if (mode == Mode::NoSpace && (flags & O_TMPFILE) == O_TMPFILE) {
+    if ((mode == Mode::NoSpace || mode == Mode::SyncFail) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -155,6 +212,13 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size)
 {
+    if (mode == Mode::Trace) {
+        // Traced once written, so a flush traced after it covers it.
+        const ssize_t written = RealWrite(fd, data, size);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) TraceSync("write", fd);
+        return written;
+    }
     if (mode == Mode::NoSpace) {
         char path[4096];
         struct stat st {};
@@ -191,11 +255,20 @@ int open64(const char* path, int flags, ...)
     return Open("open64", path, flags, bits);
 }
 
+// Whether a flush of the file is to fail, as the setting says.
+bool FailsToSync(int fd)
+{
+    if (mode == Mode::FolderEio) return IsFolder(fd);
+    if (mode != Mode::SyncFail) return false;
+    char path[4096];
+    return PathOf(fd, path, sizeof path) && IsTemporaryOfDay(path);
+}
+
 int fsync(int fd)
 {
     static const SyncFn real = Next<SyncFn>("fsync");
     if (mode == Mode::Trace) TraceSync("fsync", fd);
-    if (mode == Mode::FolderEio && IsFolder(fd)) {
+    if (FailsToSync(fd)) {
         errno = EIO;
         return -1;
     }
@@ -206,6 +279,21 @@ int fdatasync(int fd)
 {
     static const SyncFn real = Next<SyncFn>("fdatasync");
     if (mode == Mode::Trace) TraceSync("fdatasync", fd);
+    if (FailsToSync(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+int syncfs(int fd)
+{
+    static const SyncFn real = Next<SyncFn>("syncfs");
+    if (mode == Mode::Trace) TraceSync("syncfs", fd);
+    if (mode == Mode::SyncFail && DayFileOpen()) {
+        errno = EIO;
+        return -1;
+    }
     return real(fd);
 }
 
