@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/ShellOrderForms.h"
