@@ -338,9 +338,16 @@ void COrderFrame::OnChangeKind(unsigned argument)
     std::vector<std::pair<std::string, std::string>> kept;
     if (keep) kept = ChoicesKept(*order_, before, kind);
     order_->FillFromTableRow(nullptr, true);
-    for (const auto& [param, value] : kept)
+    std::vector<std::string> keptNames;
+    for (const auto& [param, value] : kept) {
         order_->SetValue(param, value);
+        keptNames.push_back(param);
+    }
+    // The choices kept are the trader's: a list of the new kind that does not
+    // offer one names it and chooses none, as for a choice gone.
+    order_->KeepChoices(std::move(keptNames));
     ReloadForm();
+    if (order_) order_->KeepChoices({});
 }
 
 void COrderFrame::HideWindow()
