@@ -155,14 +155,16 @@ bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone)
 void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
                   const std::string& shown, IOrderCombo& combo)
 {
-    const bool listed = FindItemByKey(combo, key) >= 0;
+    // The entry of the key, as the list found it while it was filled (some
+    // lists key their entries by the row, not by the value the order holds).
+    const bool listed = combo.Selection() >= 0 || FindItemByKey(combo, key) >= 0;
     // The trader's choice that the new kind does not offer is no reason to
     // take another, no more than one that left.
     if (!key.empty() && !order.NothingChosen(param) && (!rowThere || (!listed && order.ChoiceKept(param))))
         order.SetNothingChosen(param, shown, key);
     if (order.NothingChosen(param))
         combo.Select(-1);
-    else
+    else if (combo.Selection() < 0)
         SettleKey(combo, listed ? std::string_view(key) : std::string_view());
 }
 
