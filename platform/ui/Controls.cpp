@@ -3,6 +3,8 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <algorithm>
 #include <numeric>
@@ -12,7 +14,33 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
+// Hands a view the keyboard as a click would: Qt's view takes a row for
+// current on any other focus-in when it has none.
+class NoRowOnFocus final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || passing_) return false;
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        if (!view || view->currentIndex().isValid() || focus->reason() == Qt::MouseFocusReason) return false;
+        QFocusEvent asClick(QEvent::FocusIn, Qt::MouseFocusReason);
+        passing_ = true;
+        QCoreApplication::sendEvent(view, &asClick);
+        passing_ = false;
+        return true;
+    }
+
+private:
+    bool passing_ = false;
+};
+
 }  // namespace
+
+void KeepNoRowOnFocus(QAbstractItemView& view) { view.installEventFilter(new NoRowOnFocus(&view)); }
 
 void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items)
 {
@@ -54,6 +82,7 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent)
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::HeaderClicked);
     connect(this, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { emit RowActivated(indexOfTopLevelItem(item)); });
+    KeepNoRowOnFocus(*this);
 }
 
 void ListView::SetColumns(const std::vector<ListColumn>& columns)

@@ -30,14 +30,22 @@ int FindComboData(const QComboBox* combo, std::int64_t data);
 // With `typing` off only a listed value can be chosen.
 void SetValueTyping(QComboBox* combo, bool typing);
 
+// The toolkit's list, tree and table views make their first row current as
+// the keyboard comes to one that has no row current (a Tab, a dialog opening
+// on it), and Enter, a command or a choice would then act on a row the
+// trader never chose. A view so kept has a row current only once a click, a
+// key or the program makes one current.
+void KeepNoRowOnFocus(QAbstractItemView& view);
+
 struct ListColumn {
     std::string title;
     int width = 80;
     bool alignRight = false;
 };
 
-// A list of rows in columns. Each row carries one number (its data) that
-// the owner finds it by. Clicking a header announces the column; the owner
+// A list of rows in columns (no row current until one is chosen, see
+// KeepNoRowOnFocus). Each row carries one number (its data) that the owner
+// finds it by. Clicking a header announces the column; the owner
 // sorts the rows (SortRows) and sets the header's sort mark.
 class ListView : public QTreeWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "platform/ui/SettingsHost.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +30,7 @@ PageHost::PageHost(const PageRegistry& registry, std::vector<PageNode> tree, QWi
 {
     auto* splitter = new QSplitter(Qt::Horizontal);
     tree_->header()->hide();
+    KeepNoRowOnFocus(*tree_);
     tree_->setColumnCount(1);
     splitter->addWidget(tree_);
     new QVBoxLayout(area_);

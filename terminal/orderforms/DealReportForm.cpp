@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include "terminal/tables/CTableProcess.h"
 
@@ -26,6 +27,7 @@ DealReportForm::DealReportForm(IOrderFormHost& host)
     // The tables of deals and reports changed: the grid is built again, its selection kept.
     m_sink->On(CTableProcess::kDefaultMessage, [this](ui::Message&) { Report().RefreshDealsGrid(); });
     m_sink->On(CTableProcess::kChangeListenerMessage, [this](ui::Message&) { Report().RefreshDealsGrid(); });
+    ui::KeepNoRowOnFocus(*m_grid);
     int row = 0;
     AddCombo(ids::kAction, row, 0);
     AddCombo(ids::kKind, row, 1);

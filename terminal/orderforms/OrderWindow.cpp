@@ -337,14 +337,21 @@ void COrderFrame::OnChangeKind(unsigned argument)
     order_->SetKind(kind);
     std::vector<std::pair<std::string, std::string>> kept;
     if (keep) kept = ChoicesKept(*order_, before, kind);
+    std::vector<std::string> keptNames;
     {
         // The new kind's figures are taken from one reference answer.
         const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
         order_->FillFromTableRow(nullptr, true);
-        for (const auto& [param, value] : kept)
+        for (const auto& [param, value] : kept) {
             order_->SetValue(param, value);
+            keptNames.push_back(param);
+        }
     }
+    // The choices kept are the trader's: a list of the new kind that does not
+    // offer one names it and chooses none, as for a choice gone.
+    order_->KeepChoices(std::move(keptNames));
     ReloadForm();
+    if (order_) order_->KeepChoices({});
 }
 
 void COrderFrame::HideWindow()

@@ -1,9 +1,11 @@
 // A list box of a form as the order presenters see it: numbered entries with
 // their data and the keys of the rows they stand for, the choice, enabling
-// and showing.
+// and showing. The list chooses nothing by itself: filled, it holds no
+// choice until the program settles one by key.
 #pragma once
 #include <QByteArray>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <string>
 
 #include "platform/ui/QtConvert.h"
@@ -18,10 +20,16 @@ public:
     void Clear() override { m_combo->clear(); }
     int AddItem(const std::string& text, int data, const std::string& key) override
     {
+        // The toolkit's list makes the first entry added to it current; here
+        // an entry added leaves the choice as it was, none included, and the
+        // list says nothing of a change that did not happen.
+        const bool none = m_combo->currentIndex() < 0;
+        const QSignalBlocker quiet(m_combo);
         m_combo->addItem(ui::Q(text), data);
         const int index = m_combo->count() - 1;
         // The key's bytes as they are: it is compared, never shown.
         m_combo->setItemData(index, QByteArray(key.data(), static_cast<qsizetype>(key.size())), kKeyRole);
+        if (none) m_combo->setCurrentIndex(-1);
         return index;
     }
     int Count() const override { return m_combo->count(); }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
@@ -46,10 +47,12 @@ DlgTestOrders::DlgTestOrders(orders::COrderData& order, orders::ITestOrderHost& 
     grid->addWidget(new QLabel("Orders params:", this), row++, 0, 1, 2);
     auto* params = new QListWidget(this);
     ui::SetControlId(params, IDC_TEST_PARAMS);
+    ui::KeepNoRowOnFocus(*params);
     grid->addWidget(params, row++, 0, 1, 2);
     grid->addWidget(new QLabel("Status:", this), row++, 0, 1, 2);
     auto* status = new QListWidget(this);
     ui::SetControlId(status, IDC_TEST_STATUS);
+    ui::KeepNoRowOnFocus(*status);
     grid->addWidget(status, row++, 0, 1, 2);
     auto* start = new QPushButton("Start", this);
     ui::SetControlId(start, IDC_TEST_START);

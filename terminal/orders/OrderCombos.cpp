@@ -16,11 +16,6 @@ namespace {
 
 bool Derivatives(int kind) { return kind >= 44 && kind <= 48; }
 
-void SelectFirstIfNone(IOrderCombo& combo)
-{
-    if (combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
-}
-
 struct ClientTable {
     CTRowSet* rows = nullptr;
     std::string_view idColumn;
@@ -150,14 +145,27 @@ const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::stri
     return FindKeyedRow(rows, column, ChosenKey(combo));
 }
 
+bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone)
+{
+    const int at = FindItemByKey(combo, key);
+    combo.Select(at >= 0 || !key.empty() || !firstWhenNone || combo.Count() == 0 ? at : 0);
+    return at >= 0 || key.empty();
+}
+
 void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
                   const std::string& shown, IOrderCombo& combo)
 {
-    if (!key.empty() && !rowThere && !order.NothingChosen(param)) order.SetNothingChosen(param, shown, key);
+    // The entry of the key, as the list found it while it was filled (some
+    // lists key their entries by the row, not by the value the order holds).
+    const bool listed = combo.Selection() >= 0 || FindItemByKey(combo, key) >= 0;
+    // The trader's choice that the new kind does not offer is no reason to
+    // take another, no more than one that left.
+    if (!key.empty() && !order.NothingChosen(param) && (!rowThere || (!listed && order.ChoiceKept(param))))
+        order.SetNothingChosen(param, shown, key);
     if (order.NothingChosen(param))
         combo.Select(-1);
-    else
-        SelectFirstIfNone(combo);
+    else if (combo.Selection() < 0)
+        SettleKey(combo, listed ? std::string_view(key) : std::string_view());
 }
 
 std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key)
@@ -184,6 +192,11 @@ std::string RowGoneText(std::string_view caption, std::string_view entry)
     return std::string(caption) + " " + std::string(entry) + W(" больше не доступен");
 }
 
+std::string NotOfferedText(std::string_view caption, std::string_view entry)
+{
+    return std::string(caption) + " " + std::string(entry) + W(" не торгуется в этом виде заявки");
+}
+
 std::string_view SecurityListSet(int kind) { return Derivatives(kind) ? kDerivativesSecuritiesSet : "securities"; }
 
 ClientListTable ClientListOf(int kind)
@@ -195,10 +208,13 @@ ClientListTable ClientListOf(int kind)
 void FillKindCombo(const COrderData& order, IOrderCombo& combo)
 {
     combo.Clear();
+    // The list names the order's kind, or none where it does not offer it.
+    int chosen = -1;
     for (int kind : OfferedKinds(OfferContextFrom(order.Services()))) {
         const int index = combo.AddItem(OrderKindComboText(kind), kind);
-        if (kind == order.GetKind()) combo.Select(index);
+        if (kind == order.GetKind()) chosen = index;
     }
+    combo.Select(chosen);
 }
 
 void OnKindSelected(const COrderData& order, const IOrderCombo& combo, IOrderWindowCommands& window)
@@ -213,10 +229,12 @@ void OnKindSelected(const COrderData& order, const IOrderCombo& combo, IOrderWin
 void FillActionCombo(COrderData& order, IOrderCombo& combo)
 {
     combo.Clear();
+    int chosen = -1;
     for (int action : OfferedActions(order.GetKind())) {
         const int index = combo.AddItem(OrderActionName(action), action);
-        if (action == order.GetAction()) combo.Select(index);
+        if (action == order.GetAction()) chosen = index;
     }
+    combo.Select(chosen);
     OnActionSelected(order, combo);
 }
 
@@ -268,8 +286,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
             if (boardFound && kind != 5 && !(kind >= 31 && kind <= 33) && !boardName.empty()) text += " - " + boardName;
             if (display >= 0) text = row.GetDisplayText(display);
             if (kind == 25 && !TransferListed(row, transferKeys)) continue;
-            const int index = combo.AddItem(text, 0, row.GetKey());
-            if (row.GetKey() == key) combo.Select(index);
+            combo.AddItem(text, 0, row.GetKey());
         }
     }
     // An instrument that left its table is no reason to take another.
@@ -297,7 +314,10 @@ void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
 {
     combo.Clear();
     const std::string key = order.GetParamValue("SecurityKey");
-    const std::string linked = order.GetParamValue("LSecCode");
+    // A linked instrument held as gone is looked for again by its code.
+    const std::string linked =
+        order.NothingChosen("LSecCode") ? order.GoneKey("LSecCode") : order.GetParamValue("LSecCode");
+    int linkedAt = -1;
     CTRowSet* securities = order.Services().ServerTable("SECURITIES");
     if (securities) {
         std::lock_guard lock(securities->GetRowsLock());
@@ -311,9 +331,20 @@ void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
                 if (row.GetKey().substr(0, 4) != board || Trim(tables::CellText(row, "ETC_INSTRID")) != "GCPI")
                     continue;
                 const int index = combo.AddItem(tables::CellText(row, "ETC_SHORTNAME"), 0, row.GetKey());
-                if (Trim(SecurityCodeOf(row.GetKey())) == Trim(linked)) combo.Select(index);
+                if (linkedAt < 0 && Trim(SecurityCodeOf(row.GetKey())) == Trim(linked)) linkedAt = index;
             }
         }
+    }
+    // The linked instrument the order names, never another in its place; an
+    // instrument without linked ones has none.
+    combo.Select(linkedAt);
+    if (linkedAt >= 0 || combo.Count() == 0 || Trim(linked).empty()) {
+        // One held as gone and listed again is the choice again.
+        const bool back = linkedAt >= 0 && order.NothingChosen("LSecCode");
+        order.ChoiceMade("LSecCode");
+        if (linkedAt < 0 || back) order.SetValue("LSecCode", linkedAt < 0 ? std::string() : linked);
+    } else if (!order.NothingChosen("LSecCode")) {
+        order.SetNothingChosen("LSecCode", ShownChoice(order, "LSecName", Trim(linked)), linked);
     }
     combo.Enable(combo.Count() > 1);
 }
@@ -326,8 +357,10 @@ void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo)
         return;
     }
     std::lock_guard lock(securities->GetRowsLock());
-    if (const CTRow* row = ChosenRow(combo, securities))
+    if (const CTRow* row = ChosenRow(combo, securities)) {
         order.SetValue("LSecCode", Trim(SecurityCodeOf(row->GetKey())));
+        order.ChoiceMade("LSecCode");
+    }
 }
 
 void FillBasketCombo(COrderData& order, IOrderCombo& combo)
@@ -338,13 +371,11 @@ void FillBasketCombo(COrderData& order, IOrderCombo& combo)
         std::lock_guard lock(baskets->GetRowsLock());
         for (int i = 0; i < baskets->GetCount(); ++i) {
             const CTRow& row = *baskets->GetRow(i);
-            const int index = combo.AddItem(tables::CellText(row, "etc_shortname"), 0, row.GetKey());
-            if (row.GetKey() == linked) combo.Select(index);
+            combo.AddItem(tables::CellText(row, "etc_shortname"), 0, row.GetKey());
         }
     }
-    // The list shows the basket the order holds, and none when it holds none
-    // (a list may have chosen its first entry by itself as it was filled).
-    if (FindItemByKey(combo, linked) < 0) combo.Select(-1);
+    // The list shows the basket the order holds, and none when it holds none.
+    SettleKey(combo, linked, false);
     combo.Enable(combo.Count() > 1);
 }
 
@@ -383,8 +414,7 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
             const std::string id = tables::CellText(row, table.idColumn);
             if (!listed.insert(id).second) continue;
             if (!extra.empty() && id != extra) continue;
-            const int index = combo.AddItem(id + " - " + tables::CellText(row, "membername"), 0, id);
-            if (id == chosen) combo.Select(index);
+            combo.AddItem(id + " - " + tables::CellText(row, "membername"), 0, id);
         }
     }
     // A client who left the table is no reason to take another. A firm's
@@ -392,7 +422,8 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     // trade accounts are listed, the first client's when the code typed is
     // none of the list's, so a code not listed there is no choice gone.
     const bool typed = firm || kind == 25;
-    SettleChoice(order, "Account", chosen, typed || there, ShownChoice(order, "AccountName", chosen), combo);
+    const std::string listedChoice = typed && FindItemByKey(combo, chosen) < 0 ? std::string() : chosen;
+    SettleChoice(order, "Account", listedChoice, typed || there, ShownChoice(order, "AccountName", chosen), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);
@@ -430,11 +461,12 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
             const CTRow& row = *table.rows->GetRow(i);
             if ((!row.GetMark() && order.GetKind() != 25) || tables::CellText(row, table.idColumn) != id) continue;
             const std::string trade = TradeAccount(row, table.accountColumn);
-            const int index = accounts.AddItem(trade, 0, trade);
-            if (trade == firmAccount) accounts.Select(index);
+            accounts.AddItem(trade, 0, trade);
         }
     }
-    SettleChoice(order, "FirmAccount", firmAccount, there, firmAccount, accounts);
+    // The transfer's own accounts are found by their codes' start.
+    const bool transfer = order.GetKind() == 25 && FindItemByKey(accounts, firmAccount) < 0;
+    SettleChoice(order, "FirmAccount", transfer ? std::string() : firmAccount, there, firmAccount, accounts);
     OnFirmAccountSelected(order, accounts);
     accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
 }

@@ -50,15 +50,20 @@ const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::st
 // The row of the chosen item, looked up by its key now: null when nothing is
 // chosen, the item stands for no row, or no row holds the key any more.
 const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column = {});
-// The first item carrying the key; -1 when none does (or the key is empty).
+// The one rule by which a list filled for an order settles its choice, by
+// the key of the entry: the entry of `key`; none when the list has no such
+// entry (a choice that is gone is no reason to take another); the first
+// entry only when there is no key to find (a new order's list) and
+// `firstWhenNone`. True when the key, if any, is listed.
+bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone = true);
 // What a list holds chosen once it is filled from the order, whose choice
 // for it is `param` (`key`, the value the list is keyed by; empty: none).
-// A choice that is gone chooses nothing, whatever the list chose by itself
-// as it was filled: one the order holds as gone, or a key whose row is not
-// in its table now (`rowThere` false), which the order then holds as gone,
-// named `shown`. An order that holds no choice for the list (a new order)
-// takes the list's first entry, as does one whose row is there but which
-// the list does not offer (another kind's instrument).
+// A choice that is gone chooses nothing: one the order holds as gone, or a
+// key whose row is not in its table now (`rowThere` false), or one a change
+// of kind keeps (`COrderData::KeepChoices`) that the list does not offer;
+// the order then holds it as gone, named `shown`. An order that holds no
+// choice for the list (a new order) takes the list's first entry, as does a
+// new order's default the list does not offer (another kind's instrument).
 void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
                   const std::string& shown, IOrderCombo& combo);
 // What names a choice the order holds in a form's words: the entry the form
@@ -67,10 +72,14 @@ std::string ShownChoice(const COrderData& order, std::string_view shownParam, st
 // The order's value of a list's choice; none while that choice is gone,
 // whatever a kind's defaults wrote there since.
 std::string ChoiceOf(const COrderData& order, std::string_view param);
+// The first item carrying the key; -1 when none does (or the key is empty).
 int FindItemByKey(const IOrderCombo& combo, std::string_view key);
 // What a form says of a list entry whose row is gone: "<caption> <entry>
 // больше не доступен" ("Инструмент Кедр-Энерго - Акции больше не доступен").
 std::string RowGoneText(std::string_view caption, std::string_view entry);
+// What a form says of a choice whose row is there but which the order's kind
+// does not offer: "<caption> <entry> не торгуется в этом виде заявки".
+std::string NotOfferedText(std::string_view caption, std::string_view entry);
 
 // The edit in which a firm user types the client code.
 class IOrderText {
@@ -109,6 +118,9 @@ void OnActionSelected(COrderData& order, IOrderCombo& combo);
 void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view displayColumn = {},
                        std::string_view filterColumn = {}, std::string_view filterValue = {});
 void OnSecuritySelected(COrderData& order, const IOrderCombo& combo);
+// The linked instrument of kind 22: the entry of `LSecCode`; a code the list
+// (of a KPI instrument's group) lacks is "nothing chosen", held as gone, and
+// a list without entries holds none.
 void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo);
 void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo);
 void FillBasketCombo(COrderData& order, IOrderCombo& combo);

@@ -102,6 +102,7 @@ void COrderData::ClearParams()
 {
     m_params.clear();
     m_nothingChosen.clear();
+    m_keptChoices.clear();
 }
 
 void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)

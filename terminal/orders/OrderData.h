@@ -3,6 +3,7 @@
 // cache of figures about the chosen instrument. Forms copy their controls into
 // it, table-row commands pre-fill it, and the transaction builder reads it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -125,6 +126,16 @@ public:
     // The key of the row of a choice that is gone; empty when not known or not gone.
     std::string GoneKey(std::string_view name) const;
     void ChoiceMade(std::string_view name);
+    // The choices a change of kind carries over (the parameters that hold
+    // them), while the forms of the new kind are filled: they are the
+    // trader's, so a list of the new kind that does not offer one chooses
+    // nothing for it and the order holds it as "nothing chosen", where a
+    // new order's default gives way to the list's first entry. Empty: none.
+    void KeepChoices(std::vector<std::string> names) { m_keptChoices = std::move(names); }
+    bool ChoiceKept(std::string_view name) const
+    {
+        return std::find(m_keptChoices.begin(), m_keptChoices.end(), name) != m_keptChoices.end();
+    }
 
     // ---- the instrument cache
     int GetLotSize() const { return m_lotSize; }
@@ -247,6 +258,7 @@ private:
         std::string key;
     };
     std::map<std::string, GoneChoice, std::less<>> m_nothingChosen;  // by parameter
+    std::vector<std::string> m_keptChoices;                          // while a change of kind fills the form
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;

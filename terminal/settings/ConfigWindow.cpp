@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Frames.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MainFrame.h"
@@ -67,6 +68,7 @@ bool CConfigDoc::OnNewDocument()
 
 CConfigParamsView::CConfigParamsView(QWidget* parent) : QTreeWidget(parent)
 {
+    ui::KeepNoRowOnFocus(*this);
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);

@@ -1,6 +1,7 @@
 #include "terminal/settings/DlgSelectServer.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Services.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@ CDlgSelectServer::CDlgSelectServer(IServerChoiceSession& session, ui::MessageBox
     auto* layout = new QVBoxLayout(this);
     list_ = new QListWidget;
     ui::SetControlId(list_, IDC_SERVER_LIST);
+    // OK switches to the server chosen, and none is until the trader chooses.
+    ui::KeepNoRowOnFocus(*list_);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -1,6 +1,7 @@
 #include "terminal/settings/InfoPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/settings/ConfigTree.h"
 
@@ -48,6 +49,7 @@ CFormInfo::CFormInfo(FactsSource source, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* list = new QListWidget(this);
     ui::SetControlId(list, IDC_INFO_LIST);
+    ui::KeepNoRowOnFocus(*list);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(list);
     timer_->setInterval(kInfoRefreshMs);

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
@@ -89,6 +90,7 @@ CFormSchemes::CFormSchemes(CConfig& config, ui::MessageBoxService& boxes, ui::Fi
     auto* sl = new QHBoxLayout(standard);
     auto* schemes = new QListWidget(standard);
     ui::SetControlId(schemes, IDC_SCHEMES_LIST);
+    ui::KeepNoRowOnFocus(*schemes);
     auto* description = new QPlainTextEdit(standard);
     description->setReadOnly(true);
     ui::SetControlId(description, IDC_SCHEMES_DESCRIPTION);
@@ -106,6 +108,7 @@ CFormSchemes::CFormSchemes(CConfig& config, ui::MessageBoxService& boxes, ui::Fi
     auto* profiles = new QListWidget(user);
     profiles->setSortingEnabled(true);
     ui::SetControlId(profiles, IDC_PROFILES_LIST);
+    ui::KeepNoRowOnFocus(*profiles);
     auto* name = new QLineEdit(user);
     name->setMaxLength(kMaxProfileNameLength);
     ui::SetControlId(name, IDC_PROFILE_NAME);

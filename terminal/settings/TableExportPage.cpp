@@ -1,6 +1,7 @@
 #include "terminal/settings/TableExportPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Services.h"
 #include "terminal/settings/ConfigTree.h"
@@ -243,6 +244,8 @@ CFormCfgTblExport::CFormCfgTblExport(CTableData& table, STableWindowSettings& ke
     fields->addWidget(new QLabel(QString::fromUtf8("Экспортируемые поля:"), this), 0, 0);
     auto* others = ui::MakeControl<QListWidget>(this, IDC_EXPORT_OTHERS);
     auto* exported = ui::MakeControl<QListWidget>(this, IDC_EXPORT_FIELDS);
+    for (QListWidget* list : {others, exported})
+        ui::KeepNoRowOnFocus(*list);
     others->setSelectionMode(QAbstractItemView::ExtendedSelection);
     exported->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fields->addWidget(others, 1, 0);

@@ -298,6 +298,7 @@ CFormCfgTblFilter::CFormCfgTblFilter(CTableData& table, STableWindowSettings& ke
     layout->addWidget(new QLabel(QString::fromUtf8("&Доступные поля:"), this), 0, 0);
     auto* fields = new QListWidget(this);
     ui::SetControlId(fields, IDC_FILTER_FIELDS);
+    ui::KeepNoRowOnFocus(*fields);
     layout->addWidget(fields, 1, 0, 4, 1);
 
     auto* ops = new QGroupBox(this);

@@ -1,6 +1,7 @@
 #include "terminal/settings/TableFormatPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
@@ -247,6 +248,8 @@ CFormCfgTblVis::CFormCfgTblVis(CTableData& table, std::unique_ptr<ITableFormatDo
     layout->addWidget(new QLabel(QString::fromUtf8("Вы&бранные:"), this), 0, 2);
     auto* hidden = ui::MakeControl<QListWidget>(this, IDC_FORMAT_HIDDEN);
     auto* shown = ui::MakeControl<QListWidget>(this, IDC_FORMAT_SHOWN);
+    for (QListWidget* list : {hidden, shown})
+        ui::KeepNoRowOnFocus(*list);
     hidden->setSelectionMode(QAbstractItemView::ExtendedSelection);
     shown->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(hidden, 1, 0, 2, 1);

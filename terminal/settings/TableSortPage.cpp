@@ -1,6 +1,7 @@
 #include "terminal/settings/TableSortPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "terminal/core/WindowSettings.h"
 #include "terminal/settings/ConfigTree.h"
@@ -206,6 +207,7 @@ CFormCfgTblSort::CFormCfgTblSort(CTableData& table, STableWindowSettings& kept, 
     layout->addWidget(columns, 0, 0);
     layout->addWidget(add, 0, 1);
     auto* list = ui::MakeControl<QListWidget>(this, IDC_SORT_LIST);
+    ui::KeepNoRowOnFocus(*list);
     layout->addWidget(list, 1, 0, 4, 1);
     auto* ascending = ui::MakeControl<QCheckBox>(this, IDC_SORT_ASCENDING, "по возрастанию");
     auto* up = ui::MakeControl<QPushButton>(this, IDC_SORT_UP, "<");

@@ -1,6 +1,7 @@
 #include "terminal/settings/TechAnalysisPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Services.h"
 #include "terminal/charts/Indicator.h"
 #include "terminal/charts/IndicatorList.h"
@@ -154,6 +155,7 @@ CFormCfgTech::CFormCfgTech(IChartPageDocument* chart, ui::MessageBoxService& box
     auto* ll = new QVBoxLayout(listGroup);
     auto* list = new QListWidget(listGroup);
     ui::SetControlId(list, IDC_TECH_LIST);
+    ui::KeepNoRowOnFocus(*list);
     ll->addWidget(list);
     layout->addWidget(listGroup);
 

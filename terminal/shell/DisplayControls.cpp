@@ -1,6 +1,7 @@
 #include "terminal/shell/DisplayControls.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/shell/DialogParts.h"
 #include "terminal/shell/DrawHelpers.h"
@@ -134,7 +135,11 @@ void CHyperLink::mouseReleaseEvent(QMouseEvent* e)
     QLabel::mouseReleaseEvent(e);
 }
 
-CFramedListBox::CFramedListBox(QWidget* parent) : QListWidget(parent) { setItemDelegate(new FramedItemDelegate(this)); }
+CFramedListBox::CFramedListBox(QWidget* parent) : QListWidget(parent)
+{
+    setItemDelegate(new FramedItemDelegate(this));
+    ui::KeepNoRowOnFocus(*this);
+}
 
 CStaticPicture::CStaticPicture(QWidget* parent) : QWidget(parent) {}
 

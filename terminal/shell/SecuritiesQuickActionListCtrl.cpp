@@ -1,6 +1,7 @@
 #include "terminal/shell/SecuritiesQuickActionListCtrl.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "terminal/shell/DialogParts.h"
 #include "terminal/shell/InstrumentSearch.h"
 #include <QMouseEvent>
@@ -9,6 +10,7 @@ namespace kestra::shell {
 
 SecuritiesQuickActionListCtrl::SecuritiesQuickActionListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
+    ui::KeepNoRowOnFocus(*this);
     setRootIsDecorated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
@@ -27,6 +28,7 @@ public:
         setWindowTitle(Q(title));
         auto* layout = new QVBoxLayout(this);
         list_ = new QListWidget(this);
+        ui::KeepNoRowOnFocus(*list_);
         for (const StoredCertificate& c : candidates) {
             CertificateChoice one{true, c};
             QStringList lines;
@@ -72,6 +74,7 @@ CDlgSelectCert::CDlgSelectCert(const CertificateStore& store, CertificatePicker&
     setWindowTitle(Q(W("Выбор сертификата")));
     auto* layout = new QVBoxLayout(this);
     list_ = new QListWidget(this);
+    ui::KeepNoRowOnFocus(*list_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setSortingEnabled(true);
     ui::SetControlId(list_, IDC_CERT_DESCRIPTION);

@@ -115,6 +115,7 @@ Market::Market(MarketData data, std::uint32_t seed)
             in.lot = std::max(1, kestra::AtoI(Field(*securities, fields, "etc_lotsize")));
             in.minStep = std::max<std::int64_t>(1, ToUnits(Field(*securities, fields, "etc_minstep"), in.decimals));
             in.basePrice = Field(*securities, fields, "baseprice");
+            in.instrId = Field(*securities, fields, "etc_instrid");
             const std::int64_t base = ToUnits(in.basePrice, in.decimals);
             in.last = std::max(in.minStep, base / in.minStep * in.minStep);
             in.bid = std::max(in.minStep, in.last - in.minStep);
@@ -186,6 +187,8 @@ void Market::PublishInstrument(const Instrument& in)
                   {"ETC_NUMTRADES", std::to_string(in.trades)},
                   {"ETC_STATUS", "N"},
                   {"ETC_BASEPRICE", in.basePrice},
+                  // For instrument tables that group instruments (REPO with the CCP's linked ones).
+                  {"ETC_INSTRID", in.instrId},
                   // The double's instruments are all of the stock market.
                   {"ETC_MARKETCODE", "FOND"}};
     if (!stampColumn_.empty()) {

@@ -130,6 +130,7 @@ private:
     struct Instrument {
         std::string board, code, shortName, key;
         std::string basePrice;  // as the reference gives it, for an instruments table that shows it
+        std::string instrId;    // the instrument's group, where the reference gives one
         int decimals = 2;
         int lot = 1;
         std::int64_t minStep = 1;

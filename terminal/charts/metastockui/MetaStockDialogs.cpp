@@ -1,6 +1,7 @@
 #include "terminal/charts/metastockui/MetaStockDialogs.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
 #include "terminal/tables/CDataStorage.h"
@@ -61,6 +62,7 @@ DlgMetaStockExportAddSecurity::DlgMetaStockExportAddSecurity(MetaStockContext co
     layout->addWidget(search);
     auto* list = new QListWidget(this);
     ui::SetControlId(list, IDC_MS_INSTRUMENTS);
+    ui::KeepNoRowOnFocus(*list);
     list->setSortingEnabled(true);
     layout->addWidget(list);
     auto* row = new QHBoxLayout;
@@ -183,6 +185,7 @@ DlgMetaStockExportList::DlgMetaStockExportList(MetaStockContext context, QWidget
     auto* layout = new QVBoxLayout(this);
     auto* list = new QTreeWidget(this);
     ui::SetControlId(list, IDC_MS_LIST);
+    ui::KeepNoRowOnFocus(*list);
     list->setRootIsDecorated(false);
     list->setColumnCount(2);
     list->setHeaderLabels({QString::fromUtf8("Инструмент"), QString::fromUtf8("Идентификатор MetaStock")});

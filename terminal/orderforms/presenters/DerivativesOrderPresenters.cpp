@@ -386,6 +386,11 @@ void DerivativesAddressPresenter::DeriveAgain()
         [this] { FollowTyped(ids::kPrice); });
 }
 
+std::vector<RowList> DerivativesAddressPresenter::CodeLists() const
+{
+    return {{fo::kPartner, {}, {}, W("Партнер"), "Partner"}};
+}
+
 void DerivativesAddressPresenter::EnablePartner()
 {
     m_view.Enable(fo::kPartner, !orders::OwnFirmOnly(Order()->Services()));
@@ -407,18 +412,17 @@ void DerivativesAddressPresenter::LoadFromOrder()
     if (const CEnumData* firms = s.Enumeration("FO_Firms")) {
         for (const auto& [code, name] : firms->GetEntries()) {
             m_firmCodes.push_back(code);
-            const int index = partners.AddItem(name.empty() ? code : name + " (" + code + ")",
-                                               static_cast<int>(m_firmCodes.size()) - 1);
-            if (code == partner) partners.Select(index);
+            partners.AddItem(name.empty() ? code : name + " (" + code + ")", static_cast<int>(m_firmCodes.size()) - 1,
+                             code);
         }
-        // A partner the list no longer has is no reason to address another.
-        if (partner.empty() && partners.Selection() < 0 && partners.Count() > 0) partners.Select(0);
     }
-    if (own && !partner.empty() && partners.Selection() < 0) {
+    if (own && !partner.empty() && orders::FindItemByKey(partners, partner) < 0) {
         // A client's own firm is its partner whether the list has it or not.
         m_firmCodes.push_back(partner);
-        partners.Select(partners.AddItem(partner, static_cast<int>(m_firmCodes.size()) - 1));
+        partners.AddItem(partner, static_cast<int>(m_firmCodes.size()) - 1, partner);
     }
+    // A partner the list no longer has is no reason to address another.
+    SettleCode(fo::kPartner, "Partner", partner);
     EnablePartner();
     m_view.Combo(ids::kClient).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();

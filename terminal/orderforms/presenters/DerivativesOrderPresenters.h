@@ -87,6 +87,8 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 45; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    // The partner firm, by its code.
+    std::vector<RowList> CodeLists() const override;
 
 protected:
     // The lot shown, and quantity, price and sum as the one typed last has them.

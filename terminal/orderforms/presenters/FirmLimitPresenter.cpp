@@ -47,13 +47,28 @@ void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<En
     list = std::move(entries);
     for (const Entry& e : list)
         combo.AddItem(e.text, 0, e.value);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i].value == remembered) {
-            combo.Select(static_cast<int>(i));
-            break;
-        }
-    rows::SelectFirstIfNone(combo);
+    // A remembered code the list no longer has is no reason to set another's
+    // limit: none is chosen, and the form names it while the list offers
+    // others to choose from.
+    m_gone.erase(id);
+    if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_gone[id] = remembered;
     combo.Enable(combo.Count() > 1);
+}
+
+std::string FirmLimitPresenter::GoneText() const
+{
+    static const std::map<int, const char*> captions{{lim::kCurrency, "Валюта"},         {lim::kTag, "Позиция"},
+                                                     {lim::kBankAccount, "Код позиции"}, {lim::kAccount, "Счет"},
+                                                     {lim::kInstrument, "Инструмент"},   {lim::kAsset, "Актив"}};
+    std::string text;
+    for (const auto& [id, code] : m_gone) {
+        // A code chosen again is no longer named.
+        if (m_view.Combo(id).Selection() >= 0) continue;
+        if (!text.empty()) text += "\n";
+        const auto caption = captions.find(id);
+        text += orders::RowGoneText(W(caption != captions.end() ? caption->second : ""), code);
+    }
+    return text;
 }
 
 const FirmLimitPresenter::Entry* FirmLimitPresenter::Chosen(int id, const std::vector<Entry>& list) const
@@ -362,7 +377,9 @@ void FirmLimitPresenter::UpdateControls()
         break;
     default: break;
     }
-    m_view.Enable(ids::kSend, NumbersFit() && ok);
+    const bool numbersFit = NumbersFit();
+    if (const std::string gone = GoneText(); numbersFit && !gone.empty()) m_view.ShowProblem(gone);
+    m_view.Enable(ids::kSend, numbersFit && ok);
 }
 
 void FirmLimitPresenter::SaveToOrder()

@@ -3,6 +3,7 @@
 // table, and the choices made last are remembered by the form and chosen
 // again whenever the lists are refilled, across sends.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,12 @@ private:
         std::string text;
         std::string value;
     };
-    // Refills a list choosing the entry of the remembered value, else the
-    // first; a list of one entry leaves nothing to choose.
+    // Refills a list choosing the entry of the remembered value; none, named,
+    // when the list no longer has it; the first when nothing is remembered.
+    // A list of one entry leaves nothing to choose.
     void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, const std::string& remembered);
+    // What names the remembered codes their lists no longer have; empty: none.
+    std::string GoneText() const;
     // The chosen entry, or null.
     const Entry* Chosen(int id, const std::vector<Entry>& list) const;
 
@@ -84,6 +88,8 @@ private:
     // The remembered choices.
     std::string m_currency, m_tag, m_bankAccount, m_account, m_secCode, m_asset;
     std::vector<Entry> m_currencies, m_tags, m_bankAccounts, m_accounts, m_instruments, m_assets;
+    // The remembered codes their lists no longer have, by list.
+    std::map<int, std::string> m_gone;
 };
 
 }  // namespace kestra::orderforms

@@ -138,6 +138,14 @@ void GrainOrderPresenter::ApplyKindLayout(bool refill)
     m_view.Enable(gn::kPartner, addressed);
 }
 
+std::vector<RowList> GrainOrderPresenter::CodeLists() const
+{
+    std::vector<RowList> lists{{gn::kElevator, {}, {}, W("Элеватор"), "Elevator"}};
+    // Only the addressed order names a partner.
+    if (Order() && Order()->GetKind() == 32) lists.push_back({gn::kPartner, {}, {}, W("Партнер"), "Partner"});
+    return lists;
+}
+
 void GrainOrderPresenter::FillPartners(const std::string& current)
 {
     orders::IOrderCombo& combo = m_view.Combo(gn::kPartner);
@@ -145,13 +153,11 @@ void GrainOrderPresenter::FillPartners(const std::string& current)
     m_partnerCodes.clear();
     if (const CEnumData* firms = Order()->Services().Enumeration("Firms"))
         for (const auto& [code, name] : firms->GetEntries()) {
-            const int index =
-                combo.AddItem(name.empty() ? code : code + " - " + name, static_cast<int>(m_partnerCodes.size()));
-            if (code == current) combo.Select(index);
+            combo.AddItem(name.empty() ? code : code + " - " + name, static_cast<int>(m_partnerCodes.size()), code);
             m_partnerCodes.push_back(code);
         }
     // A partner the list no longer has is no reason to address another.
-    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    SettleCode(gn::kPartner, "Partner", current);
 }
 
 void GrainOrderPresenter::FillElevators(const std::string& current)
@@ -161,12 +167,11 @@ void GrainOrderPresenter::FillElevators(const std::string& current)
     m_elevatorCodes.clear();
     if (const CEnumData* elevators = Order()->Services().Enumeration("ZernoElevator"))
         for (const auto& [code, name] : elevators->GetEntries()) {
-            const int index = combo.AddItem(name.empty() ? code : name, static_cast<int>(m_elevatorCodes.size()));
-            if (code == current) combo.Select(index);
+            combo.AddItem(name.empty() ? code : name, static_cast<int>(m_elevatorCodes.size()), code);
             m_elevatorCodes.push_back(code);
         }
     // An elevator the list no longer has is no reason to deliver at another.
-    if (current.empty() && combo.Selection() < 0 && combo.Count() > 0) combo.Select(0);
+    SettleCode(gn::kElevator, "Elevator", current);
 }
 
 std::string GrainOrderPresenter::Code(int id, const std::vector<std::string>& codes) const
@@ -221,12 +226,11 @@ void GrainOrderPresenter::DeriveAgain()
 void GrainOrderPresenter::OnElevator()
 {
     if (const CEnumData* stations = Order()->Services().Enumeration("ZernoStation")) {
+        // No elevator chosen has no station either.
         const std::string code = Code(gn::kElevator, m_elevatorCodes);
-        if (!code.empty()) {
-            const std::string* found = stations->FindText(code);
-            const std::string station = found ? *found : std::string();
-            if (station != m_view.Text(gn::kStation)) m_view.SetText(gn::kStation, station);
-        }
+        const std::string* found = code.empty() ? nullptr : stations->FindText(code);
+        const std::string station = found ? *found : std::string();
+        if (station != m_view.Text(gn::kStation)) m_view.SetText(gn::kStation, station);
     }
     UpdateControls();
 }

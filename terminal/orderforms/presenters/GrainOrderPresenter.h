@@ -51,6 +51,8 @@ public:
     void SaveToOrder() override;
     // 32 and 33 are the same form; 31 reopens it through the order window.
     bool ServesInPlace(int kind) const override { return kind == 32 || kind == 33; }
+    // The elevator, and the addressed order's partner firm, by their codes.
+    std::vector<RowList> CodeLists() const override;
 
     // The radio choices (-1: none) and the date carried from loading to saving.
     int Direction() const { return m_direction; }

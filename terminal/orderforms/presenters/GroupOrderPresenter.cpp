@@ -141,6 +141,8 @@ void GroupOrderPresenter::OnCommand(int id)
         m_controls.EditAccountGroups();
         FillPortfolios(chosen);
         UpdateControls();
+        // A group the editor removed is named, and the order waits for another.
+        TakeGoneFromOrder();
         break;
     }
     case ids::kLimit:
@@ -202,15 +204,21 @@ void GroupOrderPresenter::FillPortfolios(const std::string& chosen)
     combo.Clear();
     CTRowSet* groups = Order()->Services().ReferenceSet("AccountGroups");
     if (!groups) return;
-    std::lock_guard lock(groups->GetRowsLock());
-    for (int i = 0; i < groups->GetCount(); ++i) {
-        const std::string name = rows::Raw(*groups->GetRow(i), "group");
-        const int at = combo.AddItem(name, 0, name);
-        if (name == chosen && combo.Selection() < 0) combo.Select(at);
+    {
+        std::lock_guard lock(groups->GetRowsLock());
+        for (int i = 0; i < groups->GetCount(); ++i) {
+            const std::string name = rows::Raw(*groups->GetRow(i), "group");
+            combo.AddItem(name, 0, name);
+        }
     }
     // A portfolio that is no longer there is no reason to take another: the
     // order names a group, and another group's accounts would trade it.
-    if (chosen.empty()) rows::SelectFirstIfNone(combo);
+    SettleCode(g::kPortfolio, "AccGroup", chosen);
+}
+
+std::vector<RowList> GroupOrderPresenter::CodeLists() const
+{
+    return {{g::kPortfolio, {}, {}, W("Портфель"), "AccGroup"}};
 }
 
 void GroupOrderPresenter::FillStrategies()

@@ -54,6 +54,8 @@ public:
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
     // The instrument and its strategy; the portfolios are the user's own groups.
     std::vector<RowList> RowLists() const override;
+    // The portfolio: an account group of the trader's, by its name.
+    std::vector<RowList> CodeLists() const override;
 
 protected:
     // The lot (and base price) shown, and quantity, price and sum as the one

@@ -91,8 +91,24 @@ void OrderFormPresenter::OnKindChanged()
     if (ServesInPlace(kind)) {
         // The kind's lists are filled from one answer.
         const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
+        // The choices made stay the trader's: one the new kind's list does
+        // not offer is none, named as the entry the list showed, never that
+        // list's first entry.
+        std::vector<std::string> kept;
+        std::map<std::string, std::string> shown;
+        for (const RowList& list : RowLists()) {
+            const orders::IOrderCombo& combo = m_view.Combo(list.id);
+            if (list.param.empty() || orders::ChosenKey(combo).empty()) continue;
+            kept.push_back(list.param);
+            shown[list.param] = combo.ItemText(combo.Selection());
+        }
         order->SetKind(kind);
+        order->KeepChoices(kept);
         ApplyKindLayout(true);
+        order->KeepChoices({});
+        for (const auto& [param, text] : shown)
+            if (const std::string* entry = order->GoneEntry(param); entry && *entry != text)
+                order->SetNothingChosen(param, text, order->GoneKey(param));
         UpdateControls();
         TakeGoneFromOrder();
         return;
@@ -118,6 +134,7 @@ SendResult OrderFormPresenter::Send()
     SendResult result = SendSaved();
     if (result == SendResult::Sent) {
         LoadFromOrder();
+        TakeGoneFromOrder();
         m_host.CloseAfterSend();
     } else if (validated) {
         m_host.CloseAfterSend();
@@ -288,19 +305,28 @@ void OrderFormPresenter::RefillLists()
     m_refilling = true;
     ReloadLists();
     m_gone.clear();
+    // A client the trader has just chosen in a list that was open through
+    // the reload brings the client's own trade accounts: the account held
+    // was the client's before, not gone.
+    bool clientChosenAnew = false;
     for (const Held& h : m_held) {
         orders::IOrderCombo& combo = m_view.Combo(h.choice.list.id);
         const int at = orders::FindItemByKey(combo, h.choice.key);
         if (at >= 0 && combo.Selection() != at) {
             combo.Select(at);
             OnCommand(h.choice.list.id);
+            if (h.choice.list.id == ids::kClient) clientChosenAnew = true;
         }
         if (at >= 0 && !h.choice.list.param.empty()) {
             // A row back in its table is the choice again.
             order.ChoiceMade(h.choice.list.param);
+        } else if (at < 0 && h.choice.list.id == ids::kFirmAccount && clientChosenAnew && !h.gone) {
+            continue;
         } else if (at < 0 && h.shown) {
             combo.Select(-1);
-            m_gone.push_back(h.choice);
+            GoneChoice gone = h.choice;
+            gone.rowThere = !h.gone && RowThere(order, h.choice.list, h.choice.key);
+            m_gone.push_back(gone);
             const std::string& param = h.choice.list.param;
             if (!param.empty() && !order.NothingChosen(param))
                 order.SetNothingChosen(param, h.choice.shown, h.choice.key);
@@ -339,14 +365,45 @@ void OrderFormPresenter::TakeGoneFromOrder()
 {
     const COrderData* order = Order();
     if (!order) return;
-    for (const RowList& list : RowLists()) {
+    // A list that holds a choice again (its code back) names nothing.
+    ForgetChosenAgain();
+    std::vector<RowList> lists = RowLists();
+    const std::size_t rowLists = lists.size();
+    for (RowList& list : CodeLists())
+        lists.push_back(std::move(list));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const RowList& list = lists[i];
         if (list.param.empty() || FindGone(list.id)) continue;
         const std::string* shown = order->GoneEntry(list.param);
         const orders::IOrderCombo& combo = m_view.Combo(list.id);
-        if (shown && combo.IsShown() && combo.Selection() < 0)
-            m_gone.push_back({list, order->GoneKey(list.param), *shown});
+        if (!shown || !combo.IsShown() || combo.Selection() >= 0) continue;
+        const std::string key = order->GoneKey(list.param);
+        // A code is gone with its list's entry; a row may be there still,
+        // only not for the order's kind.
+        const bool there = i < rowLists && !key.empty() && RowThere(*order, list, key);
+        m_gone.push_back({list, key, *shown, there});
     }
     m_guard.Apply();
+}
+
+bool OrderFormPresenter::SettleCode(int id, std::string_view param, const std::string& code, const std::string& shown,
+                                    bool firstWhenNone)
+{
+    COrderData& order = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(id);
+    const bool held = order.NothingChosen(param);
+    const std::string key = held ? order.GoneKey(param) : code;
+    if (held && key.empty()) {
+        combo.Select(-1);
+        return false;
+    }
+    if (orders::SettleKey(combo, key, firstWhenNone)) {
+        // A code back in its list is the choice again.
+        if (held && !key.empty()) order.ChoiceMade(param);
+        return true;
+    }
+    if (!held) order.SetNothingChosen(param, shown.empty() ? key : shown, key);
+    return false;
 }
 
 const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const
@@ -370,7 +427,8 @@ std::string OrderFormPresenter::GoneChoicesText() const
     std::string text;
     for (const GoneChoice& gone : m_gone) {
         if (!text.empty()) text += "\n";
-        text += orders::RowGoneText(gone.list.caption, gone.shown);
+        text += gone.rowThere ? orders::NotOfferedText(gone.list.caption, gone.shown)
+                              : orders::RowGoneText(gone.list.caption, gone.shown);
     }
     return text;
 }

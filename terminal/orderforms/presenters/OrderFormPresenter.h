@@ -202,6 +202,12 @@ public:
     // The lists whose entries stand for reference rows; by default the
     // instrument, client and trade-account lists of the order's kind.
     virtual std::vector<RowList> RowLists() const;
+    // The lists whose entries are codes of a dictionary or of the trader's
+    // own sets (an elevator, a partner firm, an account group, a linked
+    // instrument), keyed by the code: a code the order names that its list
+    // lacks is held as "nothing chosen" under the list's parameter (see
+    // SettleCode), named and keeps the send buttons off as a row gone does.
+    virtual std::vector<RowList> CodeLists() const { return {}; }
     // The buttons that send the order or keep it (disabled while a choice is gone).
     virtual std::vector<int> SendButtons() const { return {ids::kSend, ids::kPocket}; }
 
@@ -235,6 +241,18 @@ protected:
     // from its instrument's figures (a sum, pieces, a lot) is computed again
     // from the values kept, with the figures as reloaded. Nothing by default.
     virtual void DeriveAgain() {}
+    // Settles a code list just filled (its entries keyed by their codes) by
+    // the order's code for it (`code`; the code held as gone when the order
+    // holds none): that entry, chosen again should it be back; none, held
+    // as gone and named `shown` (the code when empty), when the list lacks
+    // it; the first entry only when the order names no code and
+    // `firstWhenNone`. False when the code is gone.
+    bool SettleCode(int id, std::string_view param, const std::string& code, const std::string& shown = {},
+                    bool firstWhenNone = true);
+    // The choices the order holds as gone whose lists show none (a form
+    // opened on the order after a change of kind, a code its list lacks):
+    // named, and the send buttons held off, as a refill's gone rows are.
+    void TakeGoneFromOrder();
     // For a form whose quantity, price and sum follow one another: the trader
     // typed into the edit `id`, one of them, which the others now follow.
     void NoteTyped(int id) { m_typed = id; }
@@ -315,11 +333,14 @@ private:
         std::map<int, bool> m_wanted;  // a send button's enabling as the form asked
         std::string m_problem;         // the problem line as the form asked
     };
-    // A choice the refill found gone: its list, its key and the entry it showed.
+    // A choice the refill found gone: its list, its key and the entry it
+    // showed; with its row still in its table, one the order's kind does
+    // not offer.
     struct GoneChoice {
         RowList list;
         std::string key;
         std::string shown;
+        bool rowThere = false;
     };
     const GoneChoice* FindGone(int id) const;
     // Runs the refill of a reload the form has not been refilled from before
@@ -329,10 +350,6 @@ private:
     // Drops the gone choices whose lists hold a choice again; the order
     // then holds that choice, not "nothing chosen".
     void ForgetChosenAgain();
-    // The choices the order holds as gone and the form's lists show none
-    // for (a form opened on the order after a change of kind): named, and
-    // the send buttons held off, as the refill that found them gone did.
-    void TakeGoneFromOrder();
     // The choices a refill holds on to, by key, while it reloads the lists.
     struct Held {
         GoneChoice choice;

@@ -29,7 +29,12 @@ void RepoCcpPresenter::OnCommand(int id)
     COrderData* order = Order();
     if (!order) return;
     switch (id) {
-    case ids::kSecurity: OnInstrument(); break;
+    case ids::kSecurity:
+        OnInstrument();
+        // The basket asset chosen is another instrument's: it is named
+        // until one of this instrument's is chosen.
+        TakeGoneFromOrder();
+        break;
     case r::kBasket:
         orders::OnCcpRepoSecuritySelected(*order, m_view.Combo(r::kBasket));
         UpdateControls();
@@ -53,6 +58,11 @@ void RepoCcpPresenter::OnCommand(int id)
     case ids::kSell: UpdateControls(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
+}
+
+std::vector<RowList> RepoCcpPresenter::CodeLists() const
+{
+    return {{r::kBasket, {}, {}, W("Актив корзины"), "LSecCode"}};
 }
 
 void RepoCcpPresenter::OnTextChanged(int id)

@@ -92,6 +92,8 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 22; }
     // What was typed is not kept when the form goes.
     FormTraits Traits() const override { return {.savesOnDestruction = false}; }
+    // The basket asset, a linked instrument of the chosen one, by its code.
+    std::vector<RowList> CodeLists() const override;
 
 protected:
     // A refill fills the lists anew, as a first load does.

@@ -192,7 +192,7 @@ void RtsOrderPresenter::FillClients()
     // settlement accounts are listed, so a code not listed there is no
     // choice gone.
     const bool typed = o.Services().UserRole() == "FIRMA";
-    rows::SettleChoice(o, "ExtId", m_extId, typed || there, m_extId, combo);
+    rows::SettleChoice(o, "ExtId", typed && match < 0 ? std::string() : m_extId, typed || there, m_extId, combo);
     if (!typed && o.NothingChosen("ExtId")) m_extId.clear();
 }
 

@@ -26,11 +26,14 @@
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -391,6 +394,62 @@ TEST_F(DerivativesForms, EachFormOpensInTheOrderWindowAndSendsItsTransaction)
         const std::string sent = OrderTexts().back();
         EXPECT_EQ(sent.substr(0, std::string_view(c.sent).size()), c.sent) << sent;
     }
+}
+
+// A firm's staff member, who chooses the partner of an addressed order (a
+// client's partner is its own firm).
+struct FirmDerivativesForms : DerivativesForms {
+    void EditConfig(testing::TradingConfig& config) override { AsFirmUser(config); }
+};
+
+// An addressed order from the pocket whose partner firm the firm list no
+// longer has: the list chooses none (never its first firm), the form names
+// the code, and nothing reaches the double until the trader chooses a firm;
+// then the deal goes to that firm.
+TEST_F(FirmDerivativesForms, AnAddressedOrderWhosePartnerIsNotListedGoesToNoFirmUntilOneIsChosen)
+{
+    // The order window stays open after a send, whatever the trader tried.
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    settings->Config().Main().autoCloseOrder = false;
+    ASSERT_NE(Open(45), nullptr);
+    COrderFrame* window = this->window->Window();
+    ASSERT_NE(window, nullptr);
+    orders::COrderData order(*services);
+    order.SetKind(45);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"SecurityKey", "FOBRKDRZ4       "},
+                        {"Account", "MC0000100000"},
+                        {"FirmAccount", "L01-00000F00"},
+                        {"BuySell", "B"},
+                        {"Volume", "1"},
+                        {"Price", "150"},
+                        {"MatchRef", "R1"},
+                        {"Partner", "GONE00000"}})
+        order.SetParam(n, std::string_view(v));
+    OrderFormWidget* form = FromThePocket(*window, order, orders->Sender());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kDerivativesAddressFormId);
+    auto* partners = form->Control<QComboBox>(ids::fo::kPartner);
+    EXPECT_EQ(partners->currentIndex(), -1) << partners->currentText().toStdString();
+    EXPECT_NE(ProblemSaid(*form).find(W("Партнер GONE00000 больше не доступен")), std::string::npos)
+        << ProblemSaid(*form);
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReceivedCount(*group), before) << "the deal went to a firm the trader never chose";
+
+    const int firm = partners->findText(QString::fromUtf8("Демонстрационный клиент (MC0000100000)"));
+    ASSERT_GE(firm, 0);
+    ui::testing::Choose(*form, ids::fo::kPartner, firm);
+    EXPECT_EQ(ProblemSaid(*form), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    ExpectReadOne(*group, {{"Partner", "MC0000100000"}}, before);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -20,11 +20,13 @@
 #include "terminal/orderforms/presenters/GrainOrderPresenter.h"
 #include "terminal/orderforms/presenters/GrainPurchasePresenter.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "testing/trading/DerivativesMarket.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/GrainOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
@@ -241,6 +243,97 @@ TEST_F(GrainReloads, PurchaseFormWindowAppliesTheInstrumentShownAcrossAReload)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, W("Инструмент Пшеница 3 кл. больше не доступен"));
     EXPECT_EQ(instruments->findText(QString::fromUtf8("Пшеница 3 кл.")), -1) << "the list shows what the server sends";
+}
+
+// The grain market after a new login whose dictionaries no longer have the
+// northern elevator (EL02) nor a partner firm a pocket entry names.
+struct GrainWithoutNorth : GrainOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        GrainOnDouble::EditMarket(market);
+        for (testing::Dictionary& d : market.dictionaries)
+            if (d.name == "ZernoElevator")
+                std::erase_if(d.lines, [](const std::string& e) { return e.rfind("EL02^", 0) == 0; });
+    }
+};
+
+// A grain order from the pocket whose elevator or partner firm the lists no
+// longer have: the list chooses none (never its first entry), the form
+// names the code, and nothing reaches the double until the trader chooses;
+// then the order goes out with the trader's choice.
+TEST_F(GrainWithoutNorth, AnOrderWhoseElevatorOrPartnerIsNotListedWaitsForTheTradersChoice)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        const char* partner;
+        const char* elevator;
+        int list;            // the list that shows none
+        const char* named;   // what the form says
+        const char* chosen;  // the entry the trader then chooses
+        const char* field;   // where the double reads the choice
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"elevator", 31, "", "EL02", gn::kElevator, "Элеватор EL02 больше не доступен", "Южный элеватор", "Elevator",
+         "EL01"},
+        {"partner", 32, "MC0009900000", "EL01", gn::kPartner, "Партнер MC0009900000 больше не доступен",
+         "MC0002000000 - Агроторг", "Partner", "MC0002000000"},
+    };
+    // The order window stays open after a send, for the next case.
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    settings->Config().Main().autoCloseOrder = false;
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(32980));  // "&Новая заявка...\tF2"
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orders::COrderData order(orders->Services());
+        order.SetKind(c.kind);
+        for (auto [n, v] : {std::pair<const char*, const char*>{"FirmAccount", "L01-00000F00"},
+                            {"SecurityKey", "ZRNOWHT3        "},
+                            {"BuySell", "B"},
+                            {"Price", "4500"},
+                            {"Volume", "2"},
+                            {"PostBasis", "S"},
+                            {"CarOrder", "B"},
+                            {"PostCond", "F"},
+                            {"AON", "0"},
+                            {"Partner", c.partner},
+                            {"Elevator", c.elevator}})
+            order.SetParam(n, std::string_view(v));
+        OrderFormWidget* form = FromThePocket(*window, order, orders->Sender());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), c.kind);
+        auto* list = form->Control<QComboBox>(c.list);
+        EXPECT_EQ(list->currentIndex(), -1) << list->currentText().toStdString();
+        EXPECT_NE(ProblemSaid(*form).find(W(c.named)), std::string::npos) << ProblemSaid(*form);
+        EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        // The kind list names the order's kind or none, never another.
+        auto* kinds = form->Control<QComboBox>(ids::kKind);
+        EXPECT_TRUE(kinds->currentIndex() < 0 || kinds->currentData().toInt() == c.kind)
+            << kinds->currentText().toStdString();
+        if (c.list == gn::kElevator) {
+            EXPECT_EQ(form->Text(gn::kStation), "") << "no elevator, no station";
+        }
+
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        TryToSend(*form);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReceivedCount(*group), before) << "an order went out on a choice the trader never made";
+
+        const int entry = list->findText(QString::fromUtf8(c.chosen));
+        ASSERT_GE(entry, 0);
+        ui::testing::Choose(*form, c.list, entry);
+        EXPECT_EQ(ProblemSaid(*form), "");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        ExpectReadOne(*group, {{c.field, c.sent}, {"Code", "WHT3"}}, before);
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    }
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "terminal/orderforms/GroupOrderForms.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
@@ -128,6 +130,76 @@ TEST_F(GroupOnDouble, TheRepoFormEstimatesTheOtherSide)
     EXPECT_EQ(form->Text(ids::kSum), "~2962.95");
     ui::testing::Type(*form, ids::kPrice, "7.5");
     EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+}
+
+// The portfolio an order names is the group it is shared out over: a group
+// after the first, chosen and put into the pocket, comes back from it and is
+// sent over its own client alone; a group the trader's groups no longer have
+// is chosen in no other's place, and nothing goes out until one is chosen.
+TEST_F(GroupOnDouble, ThePortfolioComesBackFromThePocketByItsNameAndOneNotListedIsNone)
+{
+    {
+        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+        ASSERT_NE(groups, nullptr);
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow("SOLO"));
+        row->SetTextByName("group", "SOLO");
+        row->SetTextByName("clients", "MC0000100000@L01-00000F00,");
+    }
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    settings->Config().Main().autoCloseOrder = false;
+    GroupOrderForm* opened = Open(3);
+    ASSERT_NE(opened, nullptr);
+    COrderFrame* window = this->window->Window();
+    ASSERT_NE(window, nullptr);
+    auto* portfolios = opened->Control<QComboBox>(g::kPortfolio);
+    ASSERT_EQ(portfolios->count(), 2);
+    ASSERT_EQ(portfolios->itemText(0), "PAIR");
+    ui::testing::Choose(*opened, g::kPortfolio, 1);
+    const int kdre = IndexOf(*opened, ids::kSecurity, "Кедр-Энерго - Акции");
+    ASSERT_GE(kdre, 0);
+    ui::testing::Choose(*opened, ids::kSecurity, kdre);
+    ui::testing::Type(*opened, ids::kPrice, PriceText(Last("KDRE")));
+    ui::testing::Type(*opened, ids::kQuantity, "8");
+    ASSERT_TRUE(opened->Control<QPushButton>(ids::kPocket)->isEnabled());
+    ui::testing::Click(*opened, ids::kPocket);
+
+    OrderFormWidget* form = BackFromThePocket(*window);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Text(g::kPortfolio), "SOLO");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    // The group's own client, with all eight lots (the pair would have sent
+    // the other client's six first).
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+    ASSERT_GE(read.size(), 1u);
+    EXPECT_EQ(read[0].Trimmed("Client"), "MC0000100000") << read[0].text;
+    EXPECT_EQ(read[0].Field("Volume"), "0000000008") << read[0].text;
+
+    // A group no longer there.
+    orders::COrderData gone(*services);
+    gone.SetKind(3);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"SecurityKey", "TQBRKDRE        "},
+                        {"BuySell", "B"},
+                        {"MarketLimit", "L"},
+                        {"Price", "145.30"},
+                        {"Volume", "8"},
+                        {"AccGroup", "GONE"}})
+        gone.SetParam(n, std::string_view(v));
+    form = FromThePocket(*window, gone, orders->Sender());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Control<QComboBox>(g::kPortfolio)->currentIndex(), -1) << form->Text(g::kPortfolio);
+    EXPECT_NE(ProblemSaid(*form).find(W("Портфель GONE больше не доступен")), std::string::npos) << ProblemSaid(*form);
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    before = ReceivedCount(*group);
+    TryToSend(*form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReceivedCount(*group), before) << "the order was shared out over a group the trader never chose";
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/IndexOrderForm.h"
 #include "terminal/orderforms/OrderPocketView.h"

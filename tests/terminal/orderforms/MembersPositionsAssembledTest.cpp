@@ -168,7 +168,7 @@ TEST_F(MembersOnDouble, AnUploadThatEndsUnderAnOpenMenuTellsItOnceTheMenuIsClose
     ASSERT_TRUE(QTest::qWaitFor([&] { return Received("m\nac1\n"); }, kWaitMs));
 
     // "Файл", opened by a click on its title.
-    QMenu* file = test::OpenBarMenu(*frame->menuBar(), "Файл", kWaitMs);
+    QMenu* file = kestra::test::OpenBarMenu(*frame->menuBar(), "Файл", kWaitMs);
     ASSERT_NE(file, nullptr);
     const std::size_t shown = boxes.calls.size();
     server->ReleaseHeld();

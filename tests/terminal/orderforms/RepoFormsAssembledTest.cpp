@@ -15,9 +15,11 @@
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
@@ -153,6 +155,82 @@ TEST_F(RepoOnDouble, CcpRepoFromItsForm)
     EXPECT_NE(row.find("^O^B^EQRP^SU26^"), std::string::npos) << row;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     ExpectReadOne(*group, {{"BuySell", "B"}, {"Price", "000000650"}, {"Sum", "0000000000100000"}});
+}
+
+// A board of REPO with the central counterparty whose KPI instrument has
+// linked (GCPI) instruments, as the instruments table groups them.
+struct LinkedRepoOnDouble : RepoOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        RepoOnDouble::EditMarket(market);
+        testing::ReferenceBlock& securities = Reference(market, "securities");
+        securities.columns.push_back("etc_instrid");
+        for (const char* row : {"FKRP^РЕПО с ЦК КСУ^KPI01^KPI Bonds^1^0.01^2^100000^184000^1000^100^FKPI",
+                                "FKRP^РЕПО с ЦК КСУ^GC001^GC One^1^0.01^2^100000^184000^1000^100^GCPI",
+                                "FKRP^РЕПО с ЦК КСУ^GC002^GC Two^1^0.01^2^100000^184000^1000^100^GCPI"})
+            securities.rows.push_back(cp1251::FromUtf8(row));
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("FKRP^РЕПО с ЦК КСУ^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("FKRP^0^0^0^0^0^0^1");
+        for (testing::TableDef& table : market.tables)
+            if (table.name == "SECURITIES")
+                table.columns.push_back(testing::ParseColumnDef("ETC_INSTRID^Группа^4^0^0^T"));
+    }
+};
+
+// A REPO order with the central counterparty from the pocket whose linked
+// instrument the KPI instrument's list no longer has: the list chooses none
+// (never its first entry), the form names the code, and nothing reaches the
+// double until the trader chooses one; then the order carries that one.
+TEST_F(LinkedRepoOnDouble, ALinkedInstrumentNotListedIsNoneUntilTheTraderChooses)
+{
+    app->ShowTableWindow("SECURITIES");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            CTRowSet* rows = services->ServerTable("SECURITIES");
+            if (!rows) return false;
+            std::lock_guard lock(rows->GetRowsLock());
+            return rows->FindRow("FKRPGC002       ") != nullptr;
+        },
+        kWaitMs));
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+    ASSERT_NE(settings, nullptr);
+    settings->Config().Main().autoCloseOrder = false;
+    ASSERT_NE(Open(22), nullptr);
+    COrderFrame* window = this->window->Window();
+    ASSERT_NE(window, nullptr);
+    orders::COrderData order(*services);
+    order.SetKind(22);
+    for (auto [n, v] : {std::pair<const char*, const char*>{"SecurityKey", "FKRPKPI01       "},
+                        {"FirmAccount", "L01-00000F00"},
+                        {"BuySell", "B"},
+                        {"MarketLimit", "L"},
+                        {"Price", "6.5"},
+                        {"ValueEntryType", "Q"},
+                        {"Volume", "3"},
+                        {"LSecCode", "GC009"}})
+        order.SetParam(n, std::string_view(v));
+    OrderFormWidget* form = FromThePocket(*window, order, orders->Sender());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kRepoCcpFormId);
+    auto* linked = form->Control<QComboBox>(r::kBasket);
+    ASSERT_EQ(linked->count(), 2);
+    EXPECT_EQ(linked->currentIndex(), -1) << linked->currentText().toStdString();
+    EXPECT_NE(ProblemSaid(*form).find(W("Актив корзины GC009 больше не доступен")), std::string::npos)
+        << ProblemSaid(*form);
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReceivedCount(*group), before) << "the order went out on a linked instrument the trader never chose";
+
+    ui::testing::Choose(*form, r::kBasket, linked->findText("GC Two"));
+    EXPECT_EQ(ProblemSaid(*form), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    ExpectReadOne(*group, {{"Code", "KPI01"}, {"LSecCode", "GC002"}}, before);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

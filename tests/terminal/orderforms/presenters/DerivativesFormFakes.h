@@ -15,6 +15,7 @@ public:
     // The user types into an editable list: no entry is chosen any more.
     void TypeInList(OrderFormPresenter& form, int id, const std::string& text)
     {
+        typedLists.insert(id);
         combos[id].selection = -1;
         Type(form, id, text);
     }

@@ -172,6 +172,31 @@ TEST(FirmLimitForms, ChoiceSurvivesTheSend)
     EXPECT_TRUE(f.view.Checked(l::kCoveredSell)) << "the boxes keep the user's input";
 }
 
+// An account chosen before a send that the lists no longer have when they
+// are refilled after it is chosen in no other's place: none is chosen, the
+// form names it, and nothing more is sent until the trader chooses.
+TEST(FirmLimitForms, ARememberedAccountThatLeftIsNoneAfterTheSend)
+{
+    LimitFixture f(29);
+    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
+    for (const char* a : {"L01", "L02", "L03"})
+        AddRow(accounts, a, {{"firmaccount", a}});
+    f.form.InitialUpdate();
+    f.view.Pick(f.form, l::kAccount, 1);
+    accounts.DeleteRowByKey("L02");
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.view.Items(l::kAccount), (std::vector<std::string>{"L01", "L03"}));
+    EXPECT_EQ(f.view.combos[l::kAccount].selection, -1) << "another account was taken for the one that left";
+    EXPECT_EQ(f.view.problem, W("Счет L02 больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.view.Pick(f.form, l::kAccount, 1);
+    EXPECT_EQ(f.view.problem, "");
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 2u);
+    EXPECT_EQ(f.host.sent[1][2].substr(0, 3), "L03");
+}
+
 TEST(FirmLimitForms, RiskParametersNeedAPositiveCoefficient)
 {
     LimitFixture f(30);

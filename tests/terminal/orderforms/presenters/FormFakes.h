@@ -20,6 +20,9 @@ public:
     int BoardMarketFlags(std::string_view) const override { return 0xffff; }
 };
 
+// A list as the form's real list behaves (the contract test of the lists
+// holds the two to the same cases): filled, it holds no choice until one is
+// chosen; a position it does not have chooses nothing.
 class FakeCombo : public orders::IOrderCombo {
 public:
     std::vector<std::pair<std::string, int>> items;
@@ -44,7 +47,7 @@ public:
     std::string ItemKey(int index) const override { return keys.at(index); }
     std::string ItemText(int index) const override { return items.at(index).first; }
     int Selection() const override { return selection; }
-    void Select(int index) override { selection = index; }
+    void Select(int index) override { selection = index >= 0 && index < Count() ? index : -1; }
     void Enable(bool on) override { enabled = on; }
     void Show(bool on) override { shown = on; }
     bool IsShown() const override { return shown; }
@@ -61,16 +64,25 @@ public:
     // The control the form put the keyboard focus on.
     int focusSet = 0;
 
-    // A combo shows its selected entry, or the text typed into it.
+    // The lists that take typing, as a form makes some of its lists.
+    std::set<int> typedLists;
+
+    // A list shows its chosen entry; one that takes typing, with none
+    // chosen, the text typed into it; another shows nothing.
     std::string Text(int id) const override
     {
         auto c = combos.find(id);
         if (c != combos.end() && c->second.selection >= 0)
             return c->second.items[static_cast<std::size_t>(c->second.selection)].first;
+        if (c != combos.end() && typedLists.count(id) == 0) return {};
         auto it = texts.find(id);
         return it == texts.end() ? std::string() : it->second;
     }
-    void SetText(int id, const std::string& text) override { texts[id] = text; }
+    // A list that takes no typing shows no text written to it.
+    void SetText(int id, const std::string& text) override
+    {
+        if (combos.count(id) == 0 || typedLists.count(id) != 0) texts[id] = text;
+    }
     bool Checked(int id) const override
     {
         auto it = checks.find(id);

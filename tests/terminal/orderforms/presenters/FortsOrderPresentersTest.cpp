@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -63,6 +64,14 @@ struct FortsForm : FortsData {
         order.SetAction(action);
         for (auto [n, v] : params)
             order.SetParam(n, std::string_view(v));
+        // What the forms' templates make of their lists: the addressed
+        // forms' partner takes typing, and the money limit's operations are
+        // the template's own entries.
+        if constexpr (std::is_same_v<Presenter, FortsAddressPresenter>) view.typedLists.insert(f::kPartner);
+        if constexpr (std::is_same_v<Presenter, FortsMoneyLimitPresenter>)
+            for (const char* text : {"Удалить рублевый лимит", "Удалить залоговый лимит",
+                                     "Удалить рублевый и залоговый лимиты", "Установить лимит"})
+                view.combos[f::kOperation].AddItem(W(text), view.combos[f::kOperation].Count());
         Open();
     }
     void Open()

@@ -3,6 +3,7 @@
 // percentage bounds, the strategy list and the REPO form's estimates.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "platform/Cp1251.h"
@@ -24,7 +25,13 @@ class GroupControls : public IGroupFormControls {
 public:
     int dialogs = 0;
     std::set<int> readOnly;
-    void EditAccountGroups() override { ++dialogs; }
+    // What the trader does in the groups editor.
+    std::function<void()> edit;
+    void EditAccountGroups() override
+    {
+        ++dialogs;
+        if (edit) edit();
+    }
     void SetReadOnly(int id, bool on) override { on ? (void)readOnly.insert(id) : (void)readOnly.erase(id); }
     void SetDecimals(int, int) override {}
 };
@@ -78,6 +85,34 @@ TEST(GroupOrderForm, PortfolioAndStrategyLists)
     f.view.Click(f.form, g::kGroups);
     EXPECT_EQ(f.controls.dialogs, 1);
     EXPECT_EQ(f.view.Text(g::kPortfolio), "G2") << "the chosen group stays chosen";
+}
+
+// The groups editor removes the portfolio the order names: no other group
+// is taken for it (another group's accounts would trade the order), the
+// form names it, and the order waits; brought back, it is chosen again.
+TEST(GroupOrderForm, APortfolioTheEditorRemovedIsNoneAndNamed)
+{
+    GroupFixture f;
+    f.form.InitialUpdate();
+    f.view.Type(f.form, ids::kPrice, "100");
+    f.view.Type(f.form, ids::kQuantity, "5");
+    ASSERT_EQ(f.view.Text(g::kPortfolio), "G2");
+    ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+    CTRowSet& groups = *f.services.ReferenceSet("AccountGroups");
+    f.controls.edit = [&] { groups.DeleteRowByKey("G2"); };
+    f.view.Click(f.form, g::kGroups);
+    EXPECT_EQ(f.view.Items(g::kPortfolio), (std::vector<std::string>{"G1"}));
+    EXPECT_EQ(f.view.combos[g::kPortfolio].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Портфель G2 больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.form.OnCommand(ids::kSend);
+    EXPECT_TRUE(f.host.sent.empty());
+
+    f.controls.edit = [&] { AddRow(groups, "G2", {{"group", "G2"}, {"clients", "C2@L02,"}}); };
+    f.view.Click(f.form, g::kGroups);
+    EXPECT_EQ(f.view.Text(g::kPortfolio), "G2");
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
 }
 
 TEST(GroupOrderForm, SumsAndLots)

@@ -131,6 +131,27 @@ TEST(RtsOrderForm, AnInstrumentThatLeftShowsNoneOfItsFigures)
     EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
 }
 
+// The settlement account the order names is the one chosen, though the list
+// keys its entries by their rows: not the client's first account, and not
+// named gone.
+TEST(RtsOrderForm, TheSettlementAccountTheOrderNamesIsChosenNotTheFirst)
+{
+    RtsFixture f;
+    AddRow(*f.accounts, "4",
+           {{"extid", "C01"},
+            {"memberid", "M1"},
+            {"membername", "First"},
+            {"firmaccount", "S04"},
+            {"curr", "USD"},
+            {"depo", "DCC"}});
+    f.order.SetParam("ExtId", std::string_view("C01"));
+    f.order.SetParam("SettlPair", std::string_view("S04"));
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Items(ids::kFirmAccount), (std::vector<std::string>{"S01", "S04"}));
+    EXPECT_EQ(f.view.Text(ids::kFirmAccount), "S04");
+    EXPECT_EQ(f.view.problem, "");
+}
+
 // Rows of one client give one entry, the first; only the accounts in the
 // instrument's currency and depository are offered.
 TEST(RtsOrderForm, ClientsOnceAndAccountsOfTheInstrumentsCurrency)
