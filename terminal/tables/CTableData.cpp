@@ -91,7 +91,13 @@ bool CTableData::ApplyBlock(const UpdateBlock* block)
         NotifyViews(kRowsChanged, 0);
         RunExport();
     }
-    SetAwaitingData(false);
+    // The first fill ends with a block of this table, or with the first poll
+    // answered after the server took its open or refresh that brings none
+    // (the table is empty there). An answer that does not name the table
+    // and was asked for before that (a poll in flight when a profile switch
+    // or a filter marked the table for a full reload) ends nothing: the
+    // rows that were there must not come back as new ones.
+    if (block || flags.resetRows) SetAwaitingData(false);
     return result.IsLarge();
 }
 
