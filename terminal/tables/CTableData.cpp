@@ -91,13 +91,19 @@ bool CTableData::ApplyBlock(const UpdateBlock* block)
         NotifyViews(kRowsChanged, 0);
         RunExport();
     }
-    // The first fill ends with a block of this table, or with the first poll
-    // answered after the server took its open or refresh that brings none
-    // (the table is empty there). An answer that does not name the table
-    // and was asked for before that (a poll in flight when a profile switch
-    // or a filter marked the table for a full reload) ends nothing: the
-    // rows that were there must not come back as new ones.
-    if (block || flags.resetRows) SetAwaitingData(false);
+    // The first fill ends with the first poll answered after the server took
+    // the table's open or refresh, block or none (an empty table sends none).
+    // A table marked for a full reload waits for that answer: what comes
+    // before it (a poll in flight when a profile switch sent the filters
+    // again) changes rows that were there, and the refill after it must not
+    // bring them back as new rows. A table not so marked (one the terminal
+    // fills itself) ends it with its first block.
+    if (flags.resetRows) {
+        SetReloadMarked(false);
+        SetAwaitingData(false);
+    } else if (block && !IsReloadMarked()) {
+        SetAwaitingData(false);
+    }
     return result.IsLarge();
 }
 

@@ -84,18 +84,24 @@ TEST_F(NewRowsOnDouble, AScreenSwitchWhileAPollIsInFlightPostsNothingForTheOrder
     ui::test::Drain();
     ASSERT_EQ(Panel().Unread().size(), 0u);
 
-    // A poll goes out and is held by the server, as a busy one would.
-    std::size_t mark = server->Commands().size();
+    // A poll goes out and is held by the server, as a busy one would: it
+    // reads nothing more of this connection until it lets the poll go.
+    const std::shared_ptr<CTableProcess> orders = Store()->FindTable("SHORDERS");
+    ASSERT_NE(orders, nullptr);
+    ASSERT_FALSE(orders->IsUpdated());
+    const int connections = server->Connections();
+    const std::size_t mark = server->Commands().size();
     server->ScriptHold("x");
     ASSERT_TRUE(ui::test::WaitFor([&] { return Received(mark, "x"); }, kWait)) << "no poll went out";
-    // The switch sends the filters again; the orders are marked for a full
-    // reload before the first of them leaves, with the poll still unanswered.
-    mark = server->Commands().size();
+    // The switch sends the filters again: the orders are marked for a full
+    // reload before the first of them leaves, with the poll unanswered.
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kScreenTwo));
-    ASSERT_TRUE(ui::test::WaitFor([&] { return Received(mark, "f"); }, kWait)) << "the filters were not sent again";
+    ASSERT_TRUE(ui::test::WaitFor([&] { return orders->IsUpdated(); }, kWait))
+        << "the switch did not mark the orders for a full reload";
     server->ReleaseHeld();
     ASSERT_TRUE(ui::test::WaitFor([&] { return RefilledSince(mark); }, kWait))
         << "the orders were not refreshed and polled";
+    EXPECT_EQ(server->Connections(), connections) << "the session was cut meanwhile";
     ASSERT_TRUE(ui::test::WaitFor([&] { return Orders() == 3; }, kWait)) << Orders() << " orders";
 
     // The back office books an order after the refill: the one new row.

@@ -96,16 +96,16 @@ TEST(TableDataTest, HooksOfPermanentTablesAndTheAlertsRight)
 }
 
 // A table the data store marks for a full reload (a profile switch, a
-// filter sent again) stays in its first fill until a block of it has been
-// merged, or until the first poll asked after the server took its refresh
-// names nothing of it (the table is empty there). The answer of a poll in
-// flight when the mark was set names nothing of it either, and ends nothing:
-// the rows that come back with the refill are not new to the trader.
-TEST(TableDataTest, AFullReloadIsAFirstFillUntilItsOwnBlockOrItsEmptyRefill)
+// filter sent again) is in its first fill until the first poll asked after
+// the server took its refresh has been answered, with the refill's block or
+// with none (the table is empty there). Answers to polls in flight when the
+// mark was set end nothing, whether they name the table or not: the rows
+// that come back with the refill are not new to the trader.
+TEST(TableDataTest, AFullReloadIsAFirstFillUntilTheRefillAfterTheRefresh)
 {
     // N: a poll answer that does not name the table; R: the server takes the
-    // refresh; B: the refill's block, the rows that were there; C: a block of
-    // one new row.
+    // refresh; B: a block of the rows that were there (a poll in flight that
+    // names them, or the refill); C: a block of one new row.
     struct Case {
         const char* name;
         std::string steps;
@@ -116,6 +116,7 @@ TEST(TableDataTest, AFullReloadIsAFirstFillUntilItsOwnBlockOrItsEmptyRefill)
     const Case cases[] = {
         {"a poll in flight, then the refill", "NRBC", "100", {true, false}, 3},
         {"two polls in flight, then the refill", "NNRBC", "1100", {true, false}, 3},
+        {"a poll in flight names the rows, then the refill", "BRBC", "100", {true, true, false}, 3},
         // The refresh empties the table; the server has nothing for it.
         {"the refill taken, the table empty on the server", "RNC", "00", {false}, 1},
         {"a poll in flight, the table empty on the server", "NRNC", "100", {false}, 1},
@@ -132,7 +133,7 @@ TEST(TableDataTest, AFullReloadIsAFirstFillUntilItsOwnBlockOrItsEmptyRefill)
         services.alerts.updates.clear();
         services.alerts.firstFill.clear();
 
-        orders->SetAwaitingData(true);  // what the data store marks
+        orders->MarkForReload();  // as the data store does
         std::string awaiting;
         for (char step : c.steps) {
             CAutoBuffer block;
@@ -140,7 +141,7 @@ TEST(TableDataTest, AFullReloadIsAFirstFillUntilItsOwnBlockOrItsEmptyRefill)
             case 'N': orders->ApplyUpdate(nullptr); break;
             case 'R': orders->SetResetOnNextUpdate(true); break;
             case 'B':
-                block.Append("1^1^10\n2^2^20\n\x01\n42\n");
+                block.Append("1^1^11\n2^2^21\n\x01\n42\n");
                 orders->ApplyUpdate(&block);
                 break;
             case 'C':
@@ -154,6 +155,22 @@ TEST(TableDataTest, AFullReloadIsAFirstFillUntilItsOwnBlockOrItsEmptyRefill)
         EXPECT_EQ(services.alerts.firstFill, c.engineSaw);
         EXPECT_EQ(orders->GetRowSet()->GetCount(), c.rows);
     }
+}
+
+// A table the terminal fills itself, never opened on the server, ends its
+// first fill with its first block.
+TEST(TableDataTest, ALocalTableEndsItsFirstFillWithItsFirstBlock)
+{
+    Services services;
+    auto local = Table("LOCAL", "NUM^N^8^1^1^T\n", services);
+    local->SetResetOnNextUpdate(false);
+    ASSERT_TRUE(local->IsUpdated());
+    local->ApplyUpdate(nullptr);
+    EXPECT_TRUE(local->IsUpdated());
+    CAutoBuffer block;
+    block.Append("1^1\n\x01\n2\n");
+    local->ApplyUpdate(&block);
+    EXPECT_FALSE(local->IsUpdated());
 }
 
 TEST(TableDataTest, OneShotTablesCloseAfterTheirData)
