@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -224,6 +226,24 @@ bool QtPrintService::PrintText(std::string_view text, const LogFont& font, std::
     doc.setDefaultFont(ToQFont(font));
     doc.setPlainText(Q(text));
     doc.print(&printer);
+    return printer.printerState() != QPrinter::Error;
+}
+
+bool QtPrintService::PrintGrid(const PrintedGrid& grid, QWidget* parent)
+{
+    QPrinter printer;
+    printer.setDocName(Q(grid.title));
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const int dpi = printer.resolution();
+    const GridPages pages(grid, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(dpi).size()), dpi);
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    for (int page = 0; page < pages.Count(); ++page) {
+        if (page > 0 && !printer.newPage()) break;
+        pages.Paint(painter, page);
+    }
+    painter.end();
     return printer.printerState() != QPrinter::Error;
 }
 

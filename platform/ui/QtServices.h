@@ -47,6 +47,7 @@ class QtPrintService : public PrintService {
 public:
     bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
                    QWidget* parent = nullptr) override;
+    bool PrintGrid(const PrintedGrid& grid, QWidget* parent = nullptr) override;
 };
 
 class QtShellService : public ShellService {

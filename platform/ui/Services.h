@@ -84,12 +84,17 @@ public:
     virtual std::optional<ColorRef> Choose(ColorRef current, QWidget* parent = nullptr) = 0;
 };
 
+struct PrintedGrid;
+
 class PrintService {
 public:
     virtual ~PrintService() = default;
     // Asks for a printer and prints the text; false when cancelled or failed.
     virtual bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
                            QWidget* parent = nullptr) = 0;
+    // Asks for a printer and prints the grid page by page (GridPrint.h);
+    // false when cancelled or failed.
+    virtual bool PrintGrid(const PrintedGrid& grid, QWidget* parent = nullptr) = 0;
 };
 
 class ShellService {

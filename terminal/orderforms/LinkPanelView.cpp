@@ -1,6 +1,8 @@
 #include "terminal/orderforms/LinkPanelView.h"
 
 #include <QComboBox>
+#include <QLayout>
+#include <QScrollArea>
 
 #include "platform/Cp1251.h"
 
@@ -79,6 +81,12 @@ LinkPanelView::~LinkPanelView() { m_panel.Destroy(); }
 void LinkPanelView::OnInitialUpdate()
 {
     m_panel.LoadFromHost();
+    // The window fits the panel. It is sized before it is shown, when its
+    // layouts still hold what they measured while the rows were being added
+    // (they hear of the rest only by events to come): they measure afresh.
+    for (QLayout* each : findChildren<QLayout*>())
+        each->invalidate();
+    if (auto* pane = findChild<QScrollArea*>()) pane->updateGeometry();
     adjustSize();
 }
 

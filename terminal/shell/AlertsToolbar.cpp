@@ -114,7 +114,10 @@ void SpectatorToolbar::Show()
         count_->setEnabled(display_.countEnabled);
     }
     if (title_) {
-        title_->setText(ToQt(display_.titleText));
+        // The cut to 28 characters is meant to fit the place; where this
+        // font's letters are wider, the title ends in "…" where the place ends.
+        const int room = title_->contentsRect().width();
+        title_->setText(title_->fontMetrics().elidedText(ToQt(display_.titleText), Qt::ElideRight, room));
         title_->setToolTip(ToQt(display_.toolTip));
         title_->repaint();
     }

@@ -60,6 +60,7 @@ struct BrokerAppParts {
     ui::MessageBoxService* messageBoxes = nullptr;  // null: the toolkit's boxes
     ui::ShellService* shell = nullptr;              // null: the desktop's own
     ui::FileDialogService* fileDialogs = nullptr;   // null: the toolkit's dialogs
+    ui::PrintService* printer = nullptr;            // null: the toolkit's printing
     // The alert rule dialogs, when the openers the program gives name none.
     IAlertWindows* alertWindows = nullptr;
     bool installCrashHandler = true;
@@ -168,6 +169,7 @@ public:
     // The desktop services the commands use.
     ui::ShellService& Shell();
     ui::FileDialogService& FileDialogs();
+    ui::PrintService& Printer();
     ui::MessageBoxService& Boxes();
     // The table window's and the chart's pop-ups for the current user.
     ui::MenuDef TablePopupMenuFor(std::string_view table) const;
@@ -255,6 +257,7 @@ private:
     std::map<std::string, LayoutRestorer, std::less<>> layoutRestorers_;
     std::unique_ptr<ui::ShellService> ownShell_;
     std::unique_ptr<ui::FileDialogService> ownFileDialogs_;
+    std::unique_ptr<ui::PrintService> ownPrinter_;
     std::unique_ptr<ui::MessageBoxService> ownBoxes_;
     ui::MenuDef mainMenu_;
     ui::MenuDef documentMenu_;

@@ -80,6 +80,13 @@ ui::FileDialogService& CBrokerApp::FileDialogs()
     return *ownFileDialogs_;
 }
 
+ui::PrintService& CBrokerApp::Printer()
+{
+    if (parts_.printer) return *parts_.printer;
+    if (!ownPrinter_) ownPrinter_ = std::make_unique<ui::QtPrintService>();
+    return *ownPrinter_;
+}
+
 ui::MessageBoxService& CBrokerApp::Boxes()
 {
     if (frame_) return frame_->Boxes();

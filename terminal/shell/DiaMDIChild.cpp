@@ -152,6 +152,9 @@ void CDiaMDIChild::SetPlacement(const SWindowPlacement& p)
     case SW_SHOWMINNOACTIVE:
         RestoreFrame();
         setGeometry(normal);
+        // A frame not shown yet hears of its geometry only when it is, and
+        // by then it is minimised: it comes back at its layout's size.
+        normalGeometry_ = normal;
         MinimizeFrame();
         break;
     default:
@@ -341,6 +344,9 @@ void CDiaMDIChild::MinimizeFrame()
 {
     if (minimized_) return;
     if (isMaximized()) showNormal();
+    // Restoring brings back the size the frame has now, also when it was
+    // never shown at it (a frame sized before it is shown learns of it late).
+    if (!isMaximized()) normalGeometry_ = geometry();
     // The minimum size limits sizing, not the caption-only state.
     normalMinimum_ = minimumSize();
     setMinimumSize(0, 0);

@@ -188,7 +188,12 @@ QSize OwnerDrawMenuStyle::sizeFromContents(ContentsType type, const QStyleOption
     if (type != CT_MenuItem || !item) return QProxyStyle::sizeFromContents(type, option, size, widget);
     auto* menu = qobject_cast<const QMenu*>(widget);
     const int fontHeight = QFontMetrics(menu ? menu->font() : QApplication::font()).height();
-    if (item->menuItemType == QStyleOptionMenuItem::Separator) return {0, MenuSeparatorHeight(fontHeight)};
+    if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+        // A separator's item data is its height only, so its width is the
+        // fixed part alone: never empty, or the menu would leave it out.
+        const MenuItemSize measured = MeasureOwnerDrawItem(PackMenuItemData(0, 0, MenuSeparatorHeight(fontHeight)));
+        return {measured.width, measured.height};
+    }
     Widths w = MaxWidths(menu);
     MenuItemSize measured = MeasureOwnerDrawItem(PackMenuItemData(w.text, w.shortcut, MenuItemHeight(fontHeight)));
     return {measured.width, measured.height};

@@ -314,7 +314,7 @@ void CDataStorage::MarkParameterRefresh(const std::vector<std::string>* names)
     for (const Registered& entry : m_openTables) {
         if (names && std::find(names->begin(), names->end(), entry.table->GetTableName()) == names->end()) continue;
         entry.table->SetParameterRefreshWanted(true);
-        entry.table->SetAwaitingData(true);
+        entry.table->MarkForReload();
     }
 }
 

@@ -91,7 +91,19 @@ bool CTableData::ApplyBlock(const UpdateBlock* block)
         NotifyViews(kRowsChanged, 0);
         RunExport();
     }
-    SetAwaitingData(false);
+    // The first fill ends with the first poll answered after the server took
+    // the table's open or refresh, block or none (an empty table sends none).
+    // A table marked for a full reload waits for that answer: what comes
+    // before it (a poll in flight when a profile switch sent the filters
+    // again) changes rows that were there, and the refill after it must not
+    // bring them back as new rows. A table not so marked (one the terminal
+    // fills itself) ends it with its first block.
+    if (flags.resetRows) {
+        SetReloadMarked(false);
+        SetAwaitingData(false);
+    } else if (block && !IsReloadMarked()) {
+        SetAwaitingData(false);
+    }
     return result.IsLarge();
 }
 

@@ -124,6 +124,16 @@ public:
     void SetAwaitingData(bool value = true) { m_awaitingData.store(value); }
     // The first-fill flag: the same mark.
     bool IsUpdated() const { return IsAwaitingData(); }
+    // The data store marks the table for a full reload (its filters or its
+    // parameters sent again): it is in its first fill again, and stays so
+    // until the server has taken the refresh and sent what it holds now.
+    void MarkForReload()
+    {
+        m_reloadMarked.store(true);
+        m_awaitingData.store(true);
+    }
+    bool IsReloadMarked() const { return m_reloadMarked.load(); }
+    void SetReloadMarked(bool value) { m_reloadMarked.store(value); }
 
     // The table name without its first four characters, trailing blanks removed
     // (the key of an order book "BIDS" + key).
@@ -208,6 +218,7 @@ private:
     std::atomic<bool> m_acknowledged{false};
     std::atomic<bool> m_releaseOnNextUpdate{false};
     std::atomic<bool> m_awaitingData{true};
+    std::atomic<bool> m_reloadMarked{false};
     std::atomic<int> m_wanted{0};
     // Set while this table is in the source's copies (under the source's copies lock).
     std::atomic<CTableProcess*> m_source{nullptr};

@@ -19,6 +19,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/Config.h"
@@ -643,29 +644,17 @@ void CBrokerView::ChangeHistoryInterval()
 
 void CBrokerView::Print()
 {
-    ui::GridModel* model = GetGrid() ? grid_->GetGridModel() : nullptr;
     CBrokerDoc* doc = GetBrokerDoc();
-    if (!model || !doc) return;
-    std::string text;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (c) text += '\t';
-        text += model->Header(c);
-    }
-    text += '\n';
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (grid_->isRowHidden(r)) continue;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (c) text += '\t';
-            text += cp1251::FromUtf8(model->data(model->index(r, c)).toString().toStdString());
-        }
-        text += '\n';
+    if (!GetGrid() || !grid_->GetGridModel() || !doc) return;
+    // The grid as it shows now, its columns at their widths, its captions
+    // over them on every page.
+    const ui::PrintedGrid printed = ui::ReadPrintedGrid(*grid_, doc->GetTitle());
+    if (shell::CBrokerApp* app = shell::CBrokerApp::Get()) {
+        app->Printer().PrintGrid(printed, this);
+        return;
     }
     ui::QtPrintService printer;
-    ui::LogFont font;
-    font.face = doc->font.face;
-    font.height = doc->font.height;
-    font.weight = doc->font.weight;
-    printer.PrintText(text, font, doc->GetTitle(), this);
+    printer.PrintGrid(printed, this);
 }
 
 }  // namespace kestra::tablewindows

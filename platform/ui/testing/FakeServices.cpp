@@ -57,6 +57,12 @@ bool FakePrintService::PrintText(std::string_view text, const LogFont& font, std
     return answer;
 }
 
+bool FakePrintService::PrintGrid(const PrintedGrid& grid, QWidget*)
+{
+    grids.push_back(grid);
+    return answer;
+}
+
 bool FakeShellService::OpenUrl(std::string_view url)
 {
     urls.emplace_back(url);

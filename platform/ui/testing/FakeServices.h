@@ -1,6 +1,7 @@
 // Recording fakes of the desktop services, for tests of window code: each
 // records what it was asked and answers from a script (or a default).
 #pragma once
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Sound.h"
 #include <condition_variable>
@@ -54,8 +55,11 @@ public:
     };
     bool PrintText(std::string_view cp1251Text, const LogFont& font, std::string_view title,
                    QWidget* parent = nullptr) override;
+    // Keeps what it was given to print; the test lays it out on pages.
+    bool PrintGrid(const PrintedGrid& grid, QWidget* parent = nullptr) override;
     bool answer = true;
     std::vector<Call> calls;
+    std::vector<PrintedGrid> grids;
 };
 
 class FakeShellService : public ShellService {

@@ -17,7 +17,10 @@
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/FastOrderPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/WindowOpeners.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/EventJournal.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 
@@ -114,6 +117,34 @@ TEST_P(JournalBroughtUp, AfterAFastOrderTheOrderWindowStaysOnTopWithItsButtons)
     QPoint mismatch;
     EXPECT_TRUE(ScreenShows(*buyAtMarket, &mismatch))
         << "\"Купить по рынку\" is covered at " << mismatch.x() << "," << mismatch.y();
+    EXPECT_TRUE(script->Problems().empty()) << ::testing::PrintToString(script->Problems());
+}
+
+// The journal minimised with its caption button and closed so, then opened
+// again from "Сообщения" -> "Журнал событий": it comes minimised, and the
+// next record brings it up where it was, at the size the trader gave it.
+TEST_F(JournalOverOrders, ReopenedMinimisedItComesUpAtItsSizeForTheNextRecord)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Journal() != nullptr; }, kWaitMs));
+    const QRect normal(180, 120, 520, 310);
+    Journal()->setGeometry(normal);
+    QCoreApplication::processEvents();
+    auto* frame = dynamic_cast<CDiaMDIChild*>(Journal());
+    ASSERT_NE(frame, nullptr);
+    WinRect button;
+    ASSERT_TRUE(frame->GetCaptionButtonRect(kMinButton, button));
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(button.left + 4, button.top + 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->IsFrameMinimized(); }, kWaitMs));
+    frame->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Journal() == nullptr; }, kWaitMs));
+
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kEventLog));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Journal() && Journal()->IsFrameMinimized(); }, kWaitMs))
+        << "the journal opens as it was closed";
+    app->Storage()->GetJournal().AddJournalRecord(tables::EventJournal::kOtherEvent, W("Запись для журнала"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Journal() && !Journal()->IsFrameMinimized(); }, kWaitMs))
+        << "the record did not bring the journal up";
+    EXPECT_EQ(Journal()->geometry(), normal);
     EXPECT_TRUE(script->Problems().empty()) << ::testing::PrintToString(script->Problems());
 }
 

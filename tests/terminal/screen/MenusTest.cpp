@@ -1,11 +1,14 @@
 // The main window's menus on the screen: an item that opens a pop-up of its
-// own shows the arrow that says so.
+// own shows the arrow that says so, and a separator shows its line in a
+// place of its own between the items.
 #include "tests/terminal/screen/ScreenTerminal.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 #include "platform/ui/Frames.h"
+#include "platform/ui/QtConvert.h"
+#include "terminal/shell/OwnerDrawMenu.h"
 
 namespace kestra::screen {
 namespace {
@@ -61,6 +64,33 @@ TEST_F(Menus, AnItemThatOpensAPopUpShowsItsArrow)
     ASSERT_TRUE(ScreenShows(*admin));
     EXPECT_GE(MarkAtTheRight(*admin, *derivatives), 10) << "the arrow of \"Срочный рынок\"";
     EXPECT_EQ(MarkAtTheRight(*admin, *command), 0);
+    admin->close();
+}
+
+TEST_F(Menus, ASeparatorShowsItsLineBetweenTheItems)
+{
+    Main().resize(1100, 800);
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QMenu* admin = OpenMenu(QString::fromUtf8("дминистрирование"));
+    ASSERT_NE(admin, nullptr);
+    // "&Загрузка фондовых позиций...", a separator, "Срочный рынок".
+    QAction* upload = Item(*admin, QString::fromUtf8("Загрузка фондовых позиций"));
+    QAction* derivatives = Item(*admin, QString::fromUtf8("Срочный рынок"));
+    ASSERT_TRUE(upload && derivatives);
+    const QList<QAction*> actions = admin->actions();
+    const qsizetype at = actions.indexOf(upload);
+    ASSERT_TRUE(at >= 0 && at + 2 < actions.size() && actions[at + 1]->isSeparator() && actions[at + 2] == derivatives);
+    const QRect line = admin->actionGeometry(actions[at + 1]);
+    ASSERT_FALSE(line.isEmpty()) << "the menu left the separator out";
+    EXPECT_EQ(line.top(), admin->actionGeometry(upload).bottom() + 1);
+    EXPECT_EQ(admin->actionGeometry(derivatives).top(), line.bottom() + 1);
+    auto* style = dynamic_cast<shell::OwnerDrawMenuStyle*>(admin->style());
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(ScreenShows(*admin));
+    // Its line, from 30 pixels in to the right edge less one, at the middle.
+    const QRect middle(admin->mapToGlobal(QPoint(line.left(), line.top() + line.height() / 2)), QSize(line.width(), 1));
+    EXPECT_EQ(CountColour(GrabScreen(middle), ui::QColorOf(style->Colors().separator)), line.width() - 31);
     admin->close();
 }
 

@@ -171,6 +171,7 @@ void ScreenTerminal::SetUp()
     settings::InstallSettingsTemplate(parts);
     auto metaStockProgram = metastockui::InstallMetaStock(parts, metastock::MakeProgramKit());
     parts.installCrashHandler = false;
+    EditParts(parts);
     app = std::make_unique<shell::CBrokerApp>(std::move(parts));
     settingsWindows = std::make_unique<settings::SettingsWindows>(*app);
     metaStock = std::make_unique<metastockui::MetaStockWindows>(*app, metaStockProgram);

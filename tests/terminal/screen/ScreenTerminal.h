@@ -94,6 +94,9 @@ protected:
     virtual QSize MainWindowSize() const { return {}; }
     // The program folder, under the test's own folder (UTF-8 names).
     virtual std::filesystem::path ProgramFolder() const { return dir.path(); }
+    // Changes to the program's parts before it is put together (a service
+    // the test watches in place of the desktop's).
+    virtual void EditParts(shell::BrokerAppParts&) {}
     // False: the set-up returns once logged in, before the main window has
     // acted on the login's data-ready notice (for a test that holds it back).
     virtual bool WaitForTheData() const { return true; }

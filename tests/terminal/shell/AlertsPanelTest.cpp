@@ -116,6 +116,24 @@ struct Alerts {
     }
 };
 
+// What the title label shows of a title: whole when it fits its place,
+// else what fits of it followed by "…"; in either case within the place.
+::testing::AssertionResult FitsAsShown(const QLabel& label, const std::string& cut)
+{
+    const QString text = label.text();
+    const QString whole = QString::fromStdString(cp1251::ToUtf8(cut));
+    const int room = label.contentsRect().width();
+    if (label.fontMetrics().horizontalAdvance(text) > room)
+        return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" is wider than its place, " << room;
+    if (label.fontMetrics().horizontalAdvance(whole) <= room) {
+        if (text == whole) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" where it fits whole";
+    }
+    if (!text.endsWith(QChar(0x2026)) || !whole.startsWith(text.chopped(1)))
+        return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" does not end in \"…\"";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(AlertsPanel, TitleIsCutAt28CharactersAndWholeInTheToolTip)
 {
     const std::string t28(28, 'a');
@@ -131,9 +149,29 @@ TEST(AlertsPanel, TitleIsCutAt28CharactersAndWholeInTheToolTip)
         SpectatorToolbar panel;
         panel.CreateLabels(bar);
         panel.SetUnread(1, &c.title);
-        EXPECT_EQ(panel.TitleLabel()->text().toStdString(), cp1251::ToUtf8(c.shown));
+        EXPECT_EQ(panel.Display().titleText, c.shown);
+        EXPECT_TRUE(FitsAsShown(*panel.TitleLabel(), c.shown));
         EXPECT_EQ(panel.TitleLabel()->toolTip().toStdString(), cp1251::ToUtf8(c.title));
     }
+}
+
+// A title of 27 letters is not cut by the rule, but is wider than the place
+// in the panel's font: it ends in "…" where the place ends, whole in the tip.
+TEST(AlertsPanel, ATitleWiderThanItsPlaceEndsInAnEllipsis)
+{
+    const std::string title = W("Заявка на покупку Кестра ао");
+    ASSERT_EQ(title.size(), 27u);
+    QToolBar bar;
+    SpectatorToolbar panel;
+    panel.CreateLabels(bar);
+    QLabel& label = *panel.TitleLabel();
+    ASSERT_GT(label.fontMetrics().horizontalAdvance(QString::fromStdString(cp1251::ToUtf8(title))),
+              label.contentsRect().width())
+        << "the title fits its place in this font";
+    panel.SetUnread(1, &title);
+    EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_TRUE(FitsAsShown(label, title));
+    EXPECT_EQ(label.toolTip().toStdString(), cp1251::ToUtf8(title));
 }
 
 TEST(AlertsPanel, CountTitleAndBlinkingFollowTheUnreadCount)

@@ -716,4 +716,36 @@ TEST(OwnerDrawMenu, SelectedItemBackgroundByPixel)
     menu.close();
 }
 
+// A separator takes its own height between the items around it, and its
+// line is drawn across the item from 30 pixels in to the right edge less one.
+TEST(OwnerDrawMenu, SeparatorsKeepTheirPlaceAndDrawTheirLine)
+{
+    auto shade = [](ui::ColorRef, int p, int q) {
+        // The separator is (-18, 0); everything else light.
+        return p == -18 && q == 0 ? ui::Rgb(90, 20, 160) : ui::Rgb(240, 240, 240);
+    };
+    OwnerDrawMenuStyle style(shade);
+    QMenu menu;
+    menu.setStyle(&style);
+    QAction* a = menu.addAction("First");
+    QAction* line = menu.addSeparator();
+    QAction* b = menu.addAction("Second");
+    menu.popup(QPoint(0, 0));
+    Pump();
+    const int fontHeight = QFontMetrics(menu.font()).height();
+    const QRect first = menu.actionGeometry(a), separator = menu.actionGeometry(line), second = menu.actionGeometry(b);
+    ASSERT_FALSE(separator.isEmpty()) << "the menu left the separator out";
+    EXPECT_EQ(separator.height(), MenuSeparatorHeight(fontHeight));
+    EXPECT_EQ(separator.top(), first.bottom() + 1);
+    EXPECT_EQ(second.top(), separator.bottom() + 1);
+    const QImage image = menu.grab().toImage();
+    const int y = separator.top() + separator.height() / 2;
+    int drawn = 0;
+    for (int x = separator.left(); x <= separator.right(); ++x)
+        if (image.pixelColor(x, y) == QColor(90, 20, 160)) ++drawn;
+    EXPECT_EQ(drawn, separator.width() - 30 - 1);
+    EXPECT_NE(image.pixelColor(separator.left() + 40, separator.top()), QColor(90, 20, 160));
+    menu.close();
+}
+
 }  // namespace

@@ -153,6 +153,30 @@ TEST(DiaMDIChild, MaximiseAndMinimiseButtons)
     EXPECT_EQ(f->geometry(), QRect(10, 10, 300, 200));
 }
 
+// A frame whose layout opens it minimised (the journal closed while
+// minimised and opened again) is restored at its layout's size: it was
+// never shown at that size, and so never heard of it from the toolkit.
+TEST(DiaMDIChild, AFrameOpenedMinimisedIsRestoredAtItsLayoutsSize)
+{
+    ChildDesk desk;
+    auto* f = new CChildFrame;
+    f->SetView(new ui::View);
+    desk.main.AddChild(f);
+    SWindowPlacement placement;
+    placement.normal = {40, 30, 40 + 420, 30 + 260};
+    placement.showCmd = SW_SHOWMINIMIZED;
+    f->SetPlacement(placement);
+    f->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f->State(), FrameState::Minimized);
+    EXPECT_EQ(f->GetPlacement().normal, placement.normal) << "the layout it saves again";
+
+    f->RestoreFrame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->State(), FrameState::Normal);
+    EXPECT_EQ(f->geometry(), QRect(40, 30, 420, 260));
+}
+
 TEST(DiaMDIChild, GluedCompanionFollowsItsTableWindow)
 {
     ChildDesk desk;

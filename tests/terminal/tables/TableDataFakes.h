@@ -31,10 +31,13 @@ public:
 class AlertEngine : public TableUpdateHook {
 public:
     std::vector<std::pair<std::string, ChangedRows>> updates;
+    // Whether the table was in its first fill at each update, as the engine sees it.
+    std::vector<bool> firstFill;
     bool watched = false;
     void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) override
     {
         updates.emplace_back(table.GetTableName(), rows);
+        firstFill.push_back(table.IsUpdated());
     }
     bool HasEnabledRules(const CTableProcess&) const override { return watched; }
 };

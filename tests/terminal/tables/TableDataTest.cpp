@@ -95,6 +95,84 @@ TEST(TableDataTest, HooksOfPermanentTablesAndTheAlertsRight)
     EXPECT_EQ(services.notices.back(), kNoticeSystemMessages);
 }
 
+// A table the data store marks for a full reload (a profile switch, a
+// filter sent again) is in its first fill until the first poll asked after
+// the server took its refresh has been answered, with the refill's block or
+// with none (the table is empty there). Answers to polls in flight when the
+// mark was set end nothing, whether they name the table or not: the rows
+// that come back with the refill are not new to the trader.
+TEST(TableDataTest, AFullReloadIsAFirstFillUntilTheRefillAfterTheRefresh)
+{
+    // N: a poll answer that does not name the table; R: the server takes the
+    // refresh; B: a block of the rows that were there (a poll in flight that
+    // names them, or the refill); C: a block of one new row.
+    struct Case {
+        const char* name;
+        std::string steps;
+        std::string awaitingAfter;    // '1' while in its first fill, after each step but R
+        std::vector<bool> engineSaw;  // the first-fill mark at each hand-off to the engine
+        int rows;                     // at the end
+    };
+    const Case cases[] = {
+        {"a poll in flight, then the refill", "NRBC", "100", {true, false}, 3},
+        {"two polls in flight, then the refill", "NNRBC", "1100", {true, false}, 3},
+        {"a poll in flight names the rows, then the refill", "BRBC", "100", {true, true, false}, 3},
+        // The refresh empties the table; the server has nothing for it.
+        {"the refill taken, the table empty on the server", "RNC", "00", {false}, 1},
+        {"a poll in flight, the table empty on the server", "NRNC", "100", {false}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Services services;
+        auto orders = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\n", services);
+        orders->SetClearBeforeUpdate(false);  // the orders come by changes, not whole
+        CAutoBuffer first;
+        first.Append("1^1^10\n2^2^20\n\x01\n41\n");
+        orders->ApplyUpdate(&first);
+        ASSERT_FALSE(orders->IsUpdated());
+        services.alerts.updates.clear();
+        services.alerts.firstFill.clear();
+
+        orders->MarkForReload();  // as the data store does
+        std::string awaiting;
+        for (char step : c.steps) {
+            CAutoBuffer block;
+            switch (step) {
+            case 'N': orders->ApplyUpdate(nullptr); break;
+            case 'R': orders->SetResetOnNextUpdate(true); break;
+            case 'B':
+                block.Append("1^1^11\n2^2^21\n\x01\n42\n");
+                orders->ApplyUpdate(&block);
+                break;
+            case 'C':
+                block.Append("3^3^30\n\x01\n43\n");
+                orders->ApplyUpdate(&block);
+                break;
+            }
+            if (step != 'R') awaiting += orders->IsUpdated() ? '1' : '0';
+        }
+        EXPECT_EQ(awaiting, c.awaitingAfter);
+        EXPECT_EQ(services.alerts.firstFill, c.engineSaw);
+        EXPECT_EQ(orders->GetRowSet()->GetCount(), c.rows);
+    }
+}
+
+// A table the terminal fills itself, never opened on the server, ends its
+// first fill with its first block.
+TEST(TableDataTest, ALocalTableEndsItsFirstFillWithItsFirstBlock)
+{
+    Services services;
+    auto local = Table("LOCAL", "NUM^N^8^1^1^T\n", services);
+    local->SetResetOnNextUpdate(false);
+    ASSERT_TRUE(local->IsUpdated());
+    local->ApplyUpdate(nullptr);
+    EXPECT_TRUE(local->IsUpdated());
+    CAutoBuffer block;
+    block.Append("1^1\n\x01\n2\n");
+    local->ApplyUpdate(&block);
+    EXPECT_FALSE(local->IsUpdated());
+}
+
 TEST(TableDataTest, OneShotTablesCloseAfterTheirData)
 {
     Services services;
