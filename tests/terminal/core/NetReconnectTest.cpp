@@ -342,13 +342,15 @@ TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
         return Reply::Answer("OKK");
     });
     // The data store asks for the reference tables once a reconnect is done.
-    store.onWake = [&] { session->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
     SessionTimings timings;
     timings.reconnectRetry = 10ms;
     timings.reconnectPause = 100ms;
     timings.reconnectPauseMax = 400ms;
     timings.loginSpacing = 0ms;
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    net = session.get();
     const auto loginCount = [&] {
         std::lock_guard lock(loginsMutex);
         return logins.size();
@@ -429,12 +431,14 @@ TEST_F(NetReconnect, TheTradersReconnectDuringAPauseTriesAtOnce)
         if (payload == "i") return Reply::Drop();
         return Reply::Answer("OKK");
     });
-    store.onWake = [&] { session->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
     SessionTimings timings;
     timings.reconnectRetry = 10ms;
     timings.reconnectPause = 60s;
     timings.loginSpacing = 0ms;
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    net = session.get();
     session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
     // At once after the first drop, then the pause of a minute.
     ASSERT_TRUE(WaitFor([&] { return loginsSeen.load() >= 2 && NextTries().size() == 1; }));
