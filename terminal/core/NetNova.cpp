@@ -228,6 +228,7 @@ int CNetNova::Login(std::string_view serverEntry)
 {
     const SServerAddress address = ParseServerAddress(serverEntry);
     SetWebHost(address.host);
+    const std::uint64_t resets = resets_.load();
     liveGeneration_.store(0);
     pending_->FailThrough(link_->Disconnect());
     const auto fail = [this](int result) {
@@ -309,6 +310,8 @@ int CNetNova::Login(std::string_view serverEntry)
         std::lock_guard lock(sessionMutex_);
         unserved_ = true;
     }
+    // A log-out while this login ran leaves no session to keep.
+    if (resets_.load() == resets) loggedOut_.store(false);
     // The connection's end from now on drops the session; one that ended
     // already fails the login.
     liveGeneration_.store(generation);
@@ -331,12 +334,15 @@ void CNetNova::OnConnectionClosed(std::uint64_t generation)
 
 void CNetNova::DropSession(bool forced)
 {
+    // After a log-out no session is left to drop (a poll answer still on its
+    // way may report one): the next login starts without a reconnect waiting.
+    const bool session = !loggedOut_.load();
     {
         std::lock_guard lock(sessionMutex_);
-        if (forced) forcedDrop_.store(true);
+        if (forced && session) forcedDrop_.store(true);
         active_.store(false);
     }
-    reconnectWanted_.store(true);
+    if (session) reconnectWanted_.store(true);
     workerEvent_.Set();
 }
 
@@ -580,6 +586,8 @@ void CNetNova::WorkerThread()
 
 void CNetNova::Reset()
 {
+    resets_.fetch_add(1);
+    loggedOut_.store(true);
     SetAutoReconnect(false);
     liveGeneration_.store(0);
     link_->Disconnect();

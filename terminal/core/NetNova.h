@@ -318,6 +318,9 @@ private:
     std::atomic<bool> tradingSystemDown_{false};
     std::atomic<bool> autoReconnect_{false};
     std::atomic<bool> reconnectWanted_{false};
+    // No login since the session was made or reset (the log-out).
+    std::atomic<bool> loggedOut_{true};
+    std::atomic<std::uint64_t> resets_{0};  // Reset() calls so far
     // The next reconnect goes without a pause.
     std::atomic<bool> tryAtOnce_{false};
     std::atomic<bool> running_{true};

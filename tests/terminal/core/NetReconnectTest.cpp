@@ -399,7 +399,7 @@ TEST_F(NetReconnect, FailedAttemptsLogInNoMoreOftenThanTheSpacingAndTellTheOutag
     SessionTimings timings;
     timings.reconnectRetry = 10ms;
     timings.reconnectPause = 0ms;
-    timings.loginSpacing = 200ms;
+    timings.loginSpacing = 400ms;
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
     const auto loginCount = [&] {
         std::lock_guard lock(loginsMutex);
@@ -413,8 +413,9 @@ TEST_F(NetReconnect, FailedAttemptsLogInNoMoreOftenThanTheSpacingAndTellTheOutag
     ASSERT_TRUE(WaitForReconnect());
     {
         std::lock_guard lock(loginsMutex);
+        // Spaced as they leave; the way to the server may shorten a gap a little.
         for (std::size_t i = 2; i < logins.size(); ++i)
-            EXPECT_GE(logins[i] - logins[i - 1], 200ms) << i;
+            EXPECT_GE(logins[i] - logins[i - 1], 300ms) << i;
     }
     const std::vector<std::string> all = messages.Lines();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lines), all.end()),
