@@ -542,13 +542,14 @@ CNetNova::Clock::time_point CNetNova::ScheduleReconnect(bool atOnce)
 
 void CNetNova::WorkerThread()
 {
-    // When the reconnect after the drop being handled may start; none while
-    // no drop waits for one.
-    std::optional<Clock::time_point> due;
+    // When the reconnect after the drop being handled may start (scheduled
+    // while a drop waits for one).
+    bool scheduled = false;
+    Clock::time_point due{};
     while (running_.load()) {
         std::chrono::milliseconds wait = options_.timings.keepAlivePeriod;
-        if (due)
-            wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()),
+        if (scheduled)
+            wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()),
                               std::chrono::milliseconds(0), wait);
         const bool signalled = workerEvent_.Wait(wait);
         if (!running_.load()) break;
@@ -556,22 +557,24 @@ void CNetNova::WorkerThread()
         try {
             // A drop met while automatic reconnect is off waits until it is on.
             if (!reconnectWanted_.load() || !autoReconnect_.load()) {
-                due.reset();
+                scheduled = false;
                 if (!signalled) KeepAlive();
                 continue;
             }
             const bool atOnce = tryAtOnce_.exchange(false);
-            if (!due)
+            if (!scheduled)
                 due = ScheduleReconnect(atOnce);
             else if (atOnce)
                 due = EarliestLogin();
-            if (Clock::now() < *due) continue;
-            due.reset();
+            scheduled = true;
+            if (Clock::now() < due) continue;
+            scheduled = false;
             reconnectWanted_.store(false);
             attempting = true;
             if (!Reconnect()) {
                 reconnectWanted_.store(true);
                 due = std::max(Clock::now() + options_.timings.reconnectRetry, EarliestLogin());
+                scheduled = true;
             }
         } catch (...) {
             // The worker keeps the session alive whatever one round met.
@@ -579,6 +582,7 @@ void CNetNova::WorkerThread()
             if (attempting) {
                 reconnectWanted_.store(true);
                 due = Clock::now() + options_.timings.reconnectRetry;
+                scheduled = true;
             }
         }
     }

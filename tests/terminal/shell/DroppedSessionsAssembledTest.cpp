@@ -277,8 +277,12 @@ TEST_F(DroppedAfterASessionThatWorked, TriesAgainLessAndLessOftenAndComesBackWhe
     // Each outage is told once: the server unavailable again only after the
     // trader was told of a return, and each pause right after it.
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i] == kUnavailable) EXPECT_TRUE(lines[i - 1].starts_with(kConnected)) << i << "\n" << shown;
-        if (lines[i] == kNextTry) EXPECT_EQ(lines[i - 1], kUnavailable) << i << "\n" << shown;
+        if (lines[i] == kUnavailable) {
+            EXPECT_TRUE(lines[i - 1].starts_with(kConnected)) << i << "\n" << shown;
+        }
+        if (lines[i] == kNextTry) {
+            EXPECT_EQ(lines[i - 1], kUnavailable) << i << "\n" << shown;
+        }
     }
     EXPECT_GE(std::count(lines.begin(), lines.end(), kNextTry), 3) << shown;
 }
