@@ -1,6 +1,8 @@
 #include "terminal/core/NetNova.h"
 #include "terminal/core/Log.h"
 
+#include <algorithm>
+#include <ctime>
 #include <random>
 
 #include "platform/Cp1251.h"
@@ -31,6 +33,17 @@ std::mutex& ProcessMutex()
     return mutex;
 }
 
+// The local time of day of a moment, in whole seconds rounded up ("%H:%M:%S").
+std::string TimeOfDayText(CNetNova::Clock::time_point at)
+{
+    using namespace std::chrono;
+    const auto wall = system_clock::now() + duration_cast<system_clock::duration>(at - CNetNova::Clock::now());
+    const std::time_t seconds = system_clock::to_time_t(ceil<std::chrono::seconds>(wall));
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return FormatStr("%02d:%02d:%02d", parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
 // The "DbSessionId" of the last successful login of the process.
 std::string& ProcessDbSessionId()
 {
@@ -39,6 +52,13 @@ std::string& ProcessDbSessionId()
 }
 
 }  // namespace
+
+std::chrono::milliseconds NextReconnectPause(std::chrono::milliseconds previous, std::chrono::milliseconds first,
+                                             std::chrono::milliseconds longest)
+{
+    if (previous.count() <= 0) return std::min(first, longest);
+    return std::min(previous * 2, longest);
+}
 
 std::string SessionSettings::GetProductVersion() const { return ProgramVersion().ToString(); }
 
@@ -208,6 +228,7 @@ int CNetNova::Login(std::string_view serverEntry)
 {
     const SServerAddress address = ParseServerAddress(serverEntry);
     SetWebHost(address.host);
+    const std::uint64_t resets = resets_.load();
     liveGeneration_.store(0);
     pending_->FailThrough(link_->Disconnect());
     const auto fail = [this](int result) {
@@ -228,6 +249,7 @@ int CNetNova::Login(std::string_view serverEntry)
     if (AtoI(revision) < 1 || protocol != "X1") return fail(kLoginBadVersion);
 
     const std::string user = GetUserName();
+    const std::string server = address.host + ':' + std::to_string(address.port);
     auto command = std::make_shared<CNetCmd>(netcmd::kLogin);
     int result = kLoginRefused;
     for (int retries = 0;;) {
@@ -237,6 +259,7 @@ int CNetNova::Login(std::string_view serverEntry)
         command->AddArg(GetPassword());
         command->AddArg(user + ":" + GetClientInstance());
         command->AddArg(GetDbSessionId());
+        if (!AwaitLoginTurn(server)) return fail(kLoginNoConnection);  // the session is going away
         // The answer is awaited no longer than the bound: a server that
         // accepts the connection but never answers must not hang the caller.
         const bool completed = pending_->SendAndWait(command, options_.timings.answer);
@@ -282,6 +305,13 @@ int CNetNova::Login(std::string_view serverEntry)
         active_.store(false);
         return result;
     }
+    {
+        // Until the server serves this session, its drop counts against the server.
+        std::lock_guard lock(sessionMutex_);
+        unserved_ = true;
+    }
+    // A log-out while this login ran leaves no session to keep.
+    if (resets_.load() == resets) loggedOut_.store(false);
     // The connection's end from now on drops the session; one that ended
     // already fails the login.
     liveGeneration_.store(generation);
@@ -304,17 +334,22 @@ void CNetNova::OnConnectionClosed(std::uint64_t generation)
 
 void CNetNova::DropSession(bool forced)
 {
+    // After a log-out no session is left to drop (a poll answer still on its
+    // way may report one): the next login starts without a reconnect waiting.
+    const bool session = !loggedOut_.load();
     {
         std::lock_guard lock(sessionMutex_);
-        if (forced) forcedDrop_.store(true);
+        if (forced && session) forcedDrop_.store(true);
         active_.store(false);
     }
-    reconnectWanted_.store(true);
+    if (session) reconnectWanted_.store(true);
     workerEvent_.Set();
 }
 
 void CNetNova::DropChangedSession()
 {
+    // The server answered the poll: it works, only the session is new.
+    MarkSessionServed();
     Outage back = Outage::BackOnServer;
     outage_.compare_exchange_strong(back, Outage::QuietRelogin);
     DropSession(true);
@@ -322,15 +357,28 @@ void CNetNova::DropChangedSession()
 
 void CNetNova::ConfirmSession()
 {
+    MarkSessionServed();
     Outage back = Outage::BackOnServer;
     outage_.compare_exchange_strong(back, Outage::None);
+}
+
+void CNetNova::MarkSessionServed()
+{
+    std::lock_guard lock(sessionMutex_);
+    unserved_ = false;
+    reconnectPause_ = std::chrono::milliseconds(0);
 }
 
 void CNetNova::SetAutoReconnect(bool on)
 {
     autoReconnect_.store(on);
     outage_.store(Outage::None);
-    if (!on) SetReconnectTarget({});
+    if (on)
+        tryAtOnce_.store(true);
+    else
+        SetReconnectTarget({});
+    // A drop met while it was off is handled now; a pause ends.
+    workerEvent_.Set();
 }
 
 void CNetNova::ExtendTimeout(int seconds)
@@ -398,17 +446,28 @@ bool CNetNova::Reconnect()
     // The server that has just answered with a new session of its own, right
     // after the trader was told of its drop and its return, is not
     // unavailable; a failed attempt makes the next ones report as usual.
-    const bool quiet = outage_.exchange(Outage::Reported) == Outage::QuietRelogin;
-    if (!quiet) AddMessage(W("Сервер недоступен."));
-    if (services_.shell) services_.shell->ResetConnectionIndicator();
-    if (services_.store) services_.store->SetPollingActive(false);
+    const bool quiet = outage_.load() == Outage::QuietRelogin;
+    BeginOutage();
 
     bool groupChanged = false;
-    if (ConnectServer(target.group, target.address, &groupChanged) != kLoginOk) return false;
+    if (ConnectServer(target.group, target.address, &groupChanged) != kLoginOk) {
+        Outage relogin = Outage::QuietRelogin;
+        outage_.compare_exchange_strong(relogin, Outage::Reported);
+        return false;
+    }
+    if (!autoReconnect_.load()) {
+        // Switched off while the attempt ran (a log-out, the window closing,
+        // the trader's disconnect): no session is wanted any more.
+        liveGeneration_.store(0);
+        pending_->FailThrough(link_->Disconnect());
+        active_.store(false);
+        return true;
+    }
     // Set before any poll goes out on the new connection; a switch of
     // automatic reconnect meanwhile has ended the outage already.
-    Outage reported = Outage::Reported;
-    outage_.compare_exchange_strong(reported, quiet ? Outage::None : Outage::BackOnServer);
+    Outage reported = outage_.load();
+    if (reported != Outage::None)
+        outage_.compare_exchange_strong(reported, quiet ? Outage::None : Outage::BackOnServer);
     // The login failed every command of the old connection already; what
     // was sent on the new one since must keep its answer.
     const bool forced = forcedDrop_.exchange(false);
@@ -427,36 +486,124 @@ bool CNetNova::Reconnect()
     return true;
 }
 
+void CNetNova::BeginOutage()
+{
+    // A drop after the return was told is told again; the further tries of
+    // one outage, and the quiet re-login, tell nothing.
+    Outage state = outage_.load();
+    while ((state == Outage::None || state == Outage::BackOnServer) &&
+           !outage_.compare_exchange_weak(state, Outage::Reported)) {}
+    if (state == Outage::None || state == Outage::BackOnServer) AddMessage(W("Сервер недоступен."));
+    if (services_.shell) services_.shell->ResetConnectionIndicator();
+    if (services_.store) services_.store->SetPollingActive(false);
+}
+
+bool CNetNova::AwaitLoginTurn(const std::string& server)
+{
+    Clock::time_point turn{};
+    {
+        std::lock_guard lock(sessionMutex_);
+        if (const auto it = lastLogins_.find(server); it != lastLogins_.end())
+            turn = it->second + options_.timings.loginSpacing;
+    }
+    const Clock::time_point now = Clock::now();
+    if (turn > now && stopEvent_.Wait(std::chrono::ceil<std::chrono::milliseconds>(turn - now))) return false;
+    std::lock_guard lock(sessionMutex_);
+    lastLogin_ = lastLogins_[server] = Clock::now();
+    return true;
+}
+
+CNetNova::Clock::time_point CNetNova::EarliestLogin() const
+{
+    std::lock_guard lock(sessionMutex_);
+    return lastLogin_ + options_.timings.loginSpacing;
+}
+
+CNetNova::Clock::time_point CNetNova::ScheduleReconnect(bool atOnce)
+{
+    std::chrono::milliseconds pause{0};
+    {
+        // A server that takes the login and drops the session before serving
+        // it would drop the next one too: it is tried less and less often.
+        // A try the trader asked for goes at once and leaves the pause as it is.
+        std::lock_guard lock(sessionMutex_);
+        if (std::exchange(unserved_, false) && !atOnce)
+            reconnectPause_ = NextReconnectPause(reconnectPause_, options_.timings.reconnectPause,
+                                                 options_.timings.reconnectPauseMax);
+        pause = reconnectPause_;
+    }
+    const Clock::time_point earliest = EarliestLogin();
+    if (atOnce || pause.count() == 0) return earliest;
+    BeginOutage();
+    const Clock::time_point due = std::max(Clock::now() + pause, earliest);
+    AddMessage(W("Следующая попытка подключения в ") + TimeOfDayText(due));
+    return due;
+}
+
 void CNetNova::WorkerThread()
 {
+    // When the reconnect after the drop being handled may start (scheduled
+    // while a drop waits for one).
+    bool scheduled = false;
+    Clock::time_point due{};
     while (running_.load()) {
-        const bool signalled = workerEvent_.Wait(options_.timings.keepAlivePeriod);
+        std::chrono::milliseconds wait = options_.timings.keepAlivePeriod;
+        if (scheduled)
+            wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()),
+                              std::chrono::milliseconds(0), wait);
+        const bool signalled = workerEvent_.Wait(wait);
         if (!running_.load()) break;
+        bool attempting = false;
         try {
-            if (!signalled) {
-                KeepAlive();
+            // A drop met while automatic reconnect is off waits until it is on.
+            if (!reconnectWanted_.load() || !autoReconnect_.load()) {
+                scheduled = false;
+                if (!signalled) KeepAlive();
                 continue;
             }
-            const bool wanted = reconnectWanted_.exchange(false);
-            if (!wanted || !autoReconnect_.load()) continue;
+            const bool atOnce = tryAtOnce_.exchange(false);
+            if (!scheduled)
+                due = ScheduleReconnect(atOnce);
+            else if (atOnce)
+                due = EarliestLogin();
+            scheduled = true;
+            if (Clock::now() < due) continue;
+            scheduled = false;
+            reconnectWanted_.store(false);
+            attempting = true;
             if (!Reconnect()) {
-                stopEvent_.Wait(options_.timings.reconnectRetry);
                 reconnectWanted_.store(true);
-                workerEvent_.Set();
+                due = std::max(Clock::now() + options_.timings.reconnectRetry, EarliestLogin());
+                scheduled = true;
             }
         } catch (...) {
             // The worker keeps the session alive whatever one round met.
             LogSwallowedException("session worker");
+            if (attempting) {
+                reconnectWanted_.store(true);
+                due = Clock::now() + options_.timings.reconnectRetry;
+                scheduled = true;
+            }
         }
     }
 }
 
 void CNetNova::Reset()
 {
+    resets_.fetch_add(1);
+    loggedOut_.store(true);
     SetAutoReconnect(false);
     liveGeneration_.store(0);
     link_->Disconnect();
     FailAllPending();
+    // The next login starts afresh: no drop, no pause of this one's outage.
+    reconnectWanted_.store(false);
+    tryAtOnce_.store(false);
+    {
+        std::lock_guard lock(sessionMutex_);
+        unserved_ = false;
+        reconnectPause_ = std::chrono::milliseconds(0);
+    }
     CNet::Reset();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,12 @@ enum LoginResult : int {
     kLoginUserLimit = 4,
     kLoginCustomError = 5,
 };
+
+// The pause before the next reconnect after one more session that dropped
+// before the server served it: the first pause, then the one before doubled,
+// never longer than the longest.
+std::chrono::milliseconds NextReconnectPause(std::chrono::milliseconds previous, std::chrono::milliseconds first,
+                                             std::chrono::milliseconds longest);
 
 // What the session asks of the data store. Each call takes the store's own
 // locks; the session calls them holding none of its own.
@@ -118,7 +125,16 @@ struct SessionTimings {
     std::chrono::milliseconds probeWait{5000};
     std::chrono::milliseconds probeExtra{30};
     std::chrono::milliseconds keepAlivePeriod{15000};
+    // After a failed reconnect attempt.
     std::chrono::milliseconds reconnectRetry{500};
+    // After a session that took the login and dropped before the server
+    // served it: the first pause before the next try, doubled at each such
+    // drop up to the longest.
+    std::chrono::milliseconds reconnectPause{1000};
+    std::chrono::milliseconds reconnectPauseMax{30000};
+    // The least time between two logins of the session to one server (and
+    // between the logins of the worker's reconnects).
+    std::chrono::milliseconds loginSpacing{1000};
     std::chrono::milliseconds tradingSystemGrace{30000};
 };
 
@@ -212,7 +228,13 @@ public:
     // A poll answer names the session this client works in: an outage the
     // trader was told of is over.
     void ConfirmSession();
-    // Either way, it also ends the outage the trader was told of.
+    // The server served this login: the data store has read its reference
+    // tables (or a poll was answered). When it drops, the worker reconnects
+    // at once, and the pause between tries starts again from its shortest.
+    void MarkSessionServed();
+    // Either way, it also ends the outage the trader was told of. Switched
+    // on (by a login, the trader's reconnect or server choice), the next
+    // reconnect goes without a pause; switched off, a pause ends at once.
     void SetAutoReconnect(bool on);
     bool IsAutoReconnect() const { return autoReconnect_.load(); }
     void ExtendTimeout(int seconds);
@@ -258,6 +280,17 @@ private:
     friend class CNetNotify;
     void OnConnectionClosed(std::uint64_t generation);
     void WorkerThread();
+    // When the worker may try to reconnect after the drop it has just met:
+    // at once after a session the server served, else after a growing pause,
+    // which the trader is told of; never sooner than the login spacing.
+    Clock::time_point ScheduleReconnect(bool atOnce);
+    Clock::time_point EarliestLogin() const;
+    // Waits, when need be, until the server may see the next login of this
+    // session, and notes it; false when the session is going away meanwhile.
+    bool AwaitLoginTurn(const std::string& server);
+    // Tells the trader, once an outage, that the server is unavailable, and
+    // stops polling until the session is back.
+    void BeginOutage();
     std::string ProductVersion() const;
     void StartProbe(const ServerProbePtr& probe);
     void JoinProbeThreads(bool all);
@@ -285,6 +318,11 @@ private:
     std::atomic<bool> tradingSystemDown_{false};
     std::atomic<bool> autoReconnect_{false};
     std::atomic<bool> reconnectWanted_{false};
+    // No login since the session was made or reset (the log-out).
+    std::atomic<bool> loggedOut_{true};
+    std::atomic<std::uint64_t> resets_{0};  // Reset() calls so far
+    // The next reconnect goes without a pause.
+    std::atomic<bool> tryAtOnce_{false};
     std::atomic<bool> running_{true};
     AutoResetEvent workerEvent_;
     ManualResetEvent stopEvent_;
@@ -296,6 +334,12 @@ private:
     int timeoutExtension_ = 0;
     Clock::time_point lastConnect_{};
     std::string errorText_;
+    Clock::time_point lastLogin_{};                        // the last login command sent
+    std::map<std::string, Clock::time_point> lastLogins_;  // the same, per server ("host:port")
+    // The last login's session was not served yet (no reference tables read,
+    // no poll answered).
+    bool unserved_ = false;
+    std::chrono::milliseconds reconnectPause_{0};  // 0: the next reconnect goes at once
     std::vector<std::vector<std::string>> unreachable_;
 
     std::mutex randomMutex_;  // guards random_

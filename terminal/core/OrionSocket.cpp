@@ -51,7 +51,13 @@ void CROrionSocket::OnError(int error)
     context_->OnError(error);
 }
 
-void CROrionSocket::OnClose(int error) { context_->OnClosed(error); }
+void CROrionSocket::OnClose(int error)
+{
+    // The peer has ended the stream: the socket goes at once, not with the
+    // next connect (it would wait half-closed meanwhile).
+    Close();
+    context_->OnClosed(error);
+}
 
 void CROrionSocket::OnConnect(int error)
 {

@@ -178,6 +178,7 @@ void CDataStorage::RunRefreshCycle()
     if (!polling) return;
     if (!m_referenceLoaded.load()) {
         if (!LoadReferenceData()) return;
+        if (auto* session = Session()) session->ReferencesRead();
         PostToMainWindow(kReferenceMessage, m_runGeneration.load(), static_cast<std::intptr_t>(m_referenceLoad.load()));
     }
     if (std::any_of(m_filters.begin(), m_filters.end(), [](const auto& f) { return !f.load(); })) SendFilters(false);

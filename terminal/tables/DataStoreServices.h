@@ -47,6 +47,8 @@ public:
     // A poll answer names the session this client works in (the one it had,
     // or the first one of a login).
     virtual void ConfirmSession() = 0;
+    // This login's reference tables are read: the server serves the session.
+    virtual void ReferencesRead() = 0;
     // Automatic reconnect off, link disconnected, pending commands failed.
     virtual void Reset() = 0;
     // Completes without answer the commands sent on earlier connections;

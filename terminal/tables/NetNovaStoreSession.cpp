@@ -23,6 +23,8 @@ void NetNovaStoreSession::DropChangedSession() { m_session.DropChangedSession();
 
 void NetNovaStoreSession::ConfirmSession() { m_session.ConfirmSession(); }
 
+void NetNovaStoreSession::ReferencesRead() { m_session.MarkSessionServed(); }
+
 void NetNovaStoreSession::Reset() { m_session.Reset(); }
 
 void NetNovaStoreSession::FailStalePending() { m_session.FailStalePending(); }

@@ -18,6 +18,7 @@ public:
     void DropSession(bool forced) override;
     void DropChangedSession() override;
     void ConfirmSession() override;
+    void ReferencesRead() override;
     void Reset() override;
     void FailStalePending() override;
     void TrimMessageLines() override;

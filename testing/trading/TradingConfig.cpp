@@ -71,6 +71,7 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.hello.load = text("load", "0");
     config.hello.available = text("available", "1");
     config.hello.advertised = text("advertised", "");
+    config.closeAt = text("close_at", "");
 
     std::string ports = text("ports", "1911");
     while (!ports.empty()) {

@@ -21,6 +21,9 @@ struct TradingConfig {
     std::filesystem::path market;
     // Market data files added to it ("extra_markets", comma-separated).
     std::vector<std::filesystem::path> extraMarkets;
+    // Every connection is cut at a command starting with this text, which
+    // stays unanswered ("close_at"; TradingServer::SetCloseAt); empty: none is.
+    std::string closeAt;
     // Simulator period; zero: the market stands still.
     std::chrono::milliseconds tick{500};
 };

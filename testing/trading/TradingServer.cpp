@@ -113,6 +113,18 @@ void TradingServer::SetSilent(bool silent)
     silent_ = silent;
 }
 
+void TradingServer::SetCloseAt(std::string prefix)
+{
+    std::lock_guard lock(mutex_);
+    closeAt_ = std::move(prefix);
+}
+
+bool TradingServer::ClosesAt(const std::string& payload) const
+{
+    std::lock_guard lock(mutex_);
+    return !closeAt_.empty() && payload.starts_with(closeAt_);
+}
+
 void TradingServer::DropConnections()
 {
     std::lock_guard lock(mutex_);
@@ -222,6 +234,10 @@ void TradingServer::Serve(int fd)
             bool silent = false;
             const std::size_t index = Log(number, payload, &silent);
             if (silent || quiet) continue;
+            if (ClosesAt(payload)) {
+                cut = true;
+                break;
+            }
             if (cutAt && payload.starts_with(cutAt->at)) {
                 if (cutAt->restart) cutAt->restart();
                 cut = true;

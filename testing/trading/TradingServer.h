@@ -70,6 +70,11 @@ public:
     void ScriptCutAfter(std::string answered, std::string at, std::function<void()> restart = {});
     // While on, no connection answers the commands it receives (they stay unanswered).
     void SetSilent(bool silent);
+    // From now on every connection is cut at each command starting with
+    // `prefix`, which stays unanswered: a server (or a proxy, a balancer in
+    // front of it) that takes the login and then drops every session there.
+    // Empty: no connection is.
+    void SetCloseAt(std::string prefix);
     // Cuts every open connection now.
     void DropConnections();
 
@@ -105,6 +110,8 @@ private:
     std::string Hello(const ConnectionState& connection) const;
     // Takes the first script matching the payload; false when none does.
     bool TakeScript(const std::string& payload, ScriptedAnswer* out);
+    // Whether the connection is to be cut at this payload (SetCloseAt).
+    bool ClosesAt(const std::string& payload) const;
     // Takes the first cut waiting for the answer of this payload; false when none is.
     bool TakeCutAfter(const std::string& payload, CutAfter* out);
     // Logs a command; *silent tells whether the server was silent when it came.
@@ -115,12 +122,14 @@ private:
 
     std::shared_ptr<TradingGroup> group_;
 
-    mutable std::mutex mutex_;  // guards hello_, scripts_, cutsAfter_, silent_, open_, log_, connections_
+    // guards hello_, scripts_, cutsAfter_, silent_, closeAt_, open_, log_, connections_
+    mutable std::mutex mutex_;
     mutable std::condition_variable logged_;
     HelloSettings hello_;
     std::deque<ScriptedAnswer> scripts_;
     std::deque<CutAfter> cutsAfter_;
     bool silent_ = false;
+    std::string closeAt_;
     std::set<int> open_;
     std::vector<ReceivedCommand> log_;
     int connections_ = 0;

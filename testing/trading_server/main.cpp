@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<TradingServer>> servers;
     for (std::uint16_t port : config.ports) {
         auto server = std::make_unique<TradingServer>(group, config.hello);
+        server->SetCloseAt(config.closeAt);
         if (!server->Start(port)) {
             std::fprintf(stderr, "trading_server: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
             return 1;
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     }
     std::printf("trading_server: %zu securities, %zu users, tick %lld ms\n", securities, config.group.users.size(),
                 static_cast<long long>(config.tick.count()));
+    if (!config.closeAt.empty())
+        std::printf("trading_server: every connection is closed at a command starting with \"%s\"\n",
+                    config.closeAt.c_str());
     std::fflush(stdout);
     if (config.tick.count() > 0) group->StartTicking(config.tick);
 

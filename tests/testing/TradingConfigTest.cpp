@@ -33,6 +33,7 @@ tick_ms=0
 changes_per_tick=9
 first_session=5
 first_token=1
+close_at=i
 
 [users]
 TRADER=SECRET
@@ -67,6 +68,7 @@ MemberName=Фирма
     EXPECT_EQ(config.group.changesPerTick, 9);
     EXPECT_EQ(config.group.firstSessionId, 5u);
     EXPECT_EQ(config.group.firstToken, 1u);
+    EXPECT_EQ(config.closeAt, "i");
     EXPECT_EQ(config.group.users.at("TRADER").password, "SECRET");
     EXPECT_EQ(config.group.users.at("BUSY").retries, 3);
     EXPECT_EQ(config.group.users.at("FULL").refusal, "USERLIMIT\n");

@@ -188,6 +188,33 @@ TEST(TradingServerFaults, ScriptedDropCutsTheConnectionInsteadOfAnswering)
     EXPECT_EQ(again.Login("trader", "secret", "1").find("DbSessionId=1\n") != std::string::npos, true);
 }
 
+// A server that takes every login and closes each connection at its
+// reference request: every connection, again and again, until the mode is off.
+TEST(TradingServerFaults, CloseAtCutsEveryConnectionAtThatCommandUntilSwitchedOff)
+{
+    Double d;
+    d.server.SetCloseAt("i");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TradingClient c(d.server.Port());
+        c.LogIn();
+        EXPECT_TRUE(c.Send("i"));
+        EXPECT_EQ(c.Receive(), std::nullopt);
+    }
+    const auto log = d.server.Commands();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_TRUE(log[1].answered);
+    EXPECT_EQ(log[2].payload, "i");
+    EXPECT_FALSE(log[2].answered);
+    EXPECT_EQ(log[5].connection, 2);
+    EXPECT_FALSE(log[5].answered);
+
+    d.server.SetCloseAt("");
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    EXPECT_FALSE(c.Call("i").empty());
+}
+
 TEST(TradingServerFaults, DropConnectionsCutsEveryOpenConnection)
 {
     Double d;

@@ -72,6 +72,7 @@ protected:
         options.startWorker = worker;
         options.random = [] { return 0u; };
         options.timings.retryDelay = 1ms;
+        options.timings.loginSpacing = 0ms;
         options.timings.answer = 2000ms;
         options.timings.reconnectRetry = 10ms;
         session = std::make_unique<CNetNova>(services, options);

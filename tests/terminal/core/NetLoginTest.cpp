@@ -22,6 +22,7 @@ SessionOptions QuickOptions()
     SessionOptions options;
     options.startWorker = false;
     options.timings.retryDelay = 1ms;
+    options.timings.loginSpacing = 0ms;
     options.timings.hello = 2000ms;
     options.timings.answer = 2000ms;
     return options;

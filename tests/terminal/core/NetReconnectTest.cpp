@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/NetNova.h"
@@ -37,7 +38,9 @@ protected:
         CNetNova::SetDbSessionId("");
     }
 
-    void Start(std::vector<SServerGroup> servers, bool worker)
+    // Without `timings`, a reconnect goes at once whatever came of the
+    // session before (the tests of what a reconnect does).
+    void Start(std::vector<SServerGroup> servers, bool worker, std::optional<SessionTimings> timings = std::nullopt)
     {
         SessionServices services;
         services.commands.journal = &journal;
@@ -48,6 +51,9 @@ protected:
         options.startWorker = worker;
         options.random = [] { return 0u; };
         options.timings.reconnectRetry = 10ms;
+        options.timings.reconnectPause = 0ms;
+        options.timings.loginSpacing = 0ms;
+        if (timings) options.timings = *timings;
         options.timings.probeWait = 2000ms;
         options.timings.probeExtra = 0ms;
         session = std::make_unique<CNetNova>(services, options);
@@ -66,6 +72,23 @@ protected:
         });
     }
 
+    // The lines of the trader's that name a next try, and the line before each.
+    std::vector<std::pair<std::string, std::string>> NextTries()
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        const std::vector<std::string> lines = messages.Lines();
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].starts_with(kNextTry)) out.emplace_back(lines[i - 1], lines[i]);
+        return out;
+    }
+    std::size_t Count(const std::string& line)
+    {
+        const std::vector<std::string> lines = messages.Lines();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    const std::string kNextTry = W("Следующая попытка подключения в ");
+    const std::string kUnavailable = W("Сервер недоступен.");
     FakeJournal journal;
     SafeMessages messages;
     FakeSessionStore store;
@@ -263,6 +286,167 @@ TEST_F(NetReconnect, NoReconnectWhileSwitchedOff)
     session->Reset();
     EXPECT_FALSE(session->IsAutoReconnect());
     EXPECT_EQ(session->PendingCount(), 0u);
+}
+
+// The session dropped while automatic reconnect was off (between a login and
+// the login flow switching it on, say) is reconnected once it is switched on.
+TEST_F(NetReconnect, ADropWhileSwitchedOffIsReconnectedOnceSwitchedOn)
+{
+    std::atomic<bool> dropOnPoll{true};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        return dropOnPoll.exchange(false) ? Reply::Drop() : Reply::Answer("OKK");
+    });
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
+    session->SetAutoReconnect(false);
+    session->Send(std::make_shared<RecordingCmd>(netcmd::kPoll));
+    ASSERT_TRUE(WaitFor([&] { return !session->IsActive(); }));
+    // The worker has met the drop with reconnect off (nothing shows that it has).
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server.Commands('l').size(), 1u);
+    session->SetAutoReconnect(true);
+    ASSERT_TRUE(WaitForReconnect());
+    EXPECT_TRUE(session->IsActive());
+    EXPECT_EQ(server.Commands('l').size(), 2u);
+}
+
+TEST(NetReconnectPause, DoublesFromTheFirstUpToTheLongest)
+{
+    struct Case {
+        int previous, expected;
+    };
+    const Case cases[] = {{0, 1000}, {1000, 2000}, {2000, 4000}, {8000, 16000}, {16000, 30000}, {30000, 30000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextReconnectPause(std::chrono::milliseconds(c.previous), 1000ms, 30000ms).count(), c.expected)
+            << c.previous;
+}
+
+// A server that takes the login and drops the session before it is served
+// (its reference request, here) is tried after a pause that doubles at each
+// such drop, each one told to the trader after the line that the server is
+// unavailable. A session the server served reconnects at once again.
+TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
+{
+    std::mutex loginsMutex;
+    std::vector<std::chrono::steady_clock::time_point> logins;
+    std::atomic<int> references{0};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (payload.starts_with('l')) {
+            std::lock_guard lock(loginsMutex);
+            logins.push_back(std::chrono::steady_clock::now());
+        }
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        // The first four reference requests, and any poll, lose the connection.
+        if (payload == "i" && ++references <= 4) return Reply::Drop();
+        if (payload == "x") return Reply::Drop();
+        return Reply::Answer("OKK");
+    });
+    // The data store asks for the reference tables once a reconnect is done.
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+    SessionTimings timings;
+    timings.reconnectRetry = 10ms;
+    timings.reconnectPause = 100ms;
+    timings.reconnectPauseMax = 400ms;
+    timings.loginSpacing = 0ms;
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    net = session.get();
+    const auto loginCount = [&] {
+        std::lock_guard lock(loginsMutex);
+        return logins.size();
+    };
+    session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    // Logins: the first, then at once (automatic reconnect was just switched
+    // on), then after 100, 200 and 400 ms; the fifth session's request is answered.
+    ASSERT_TRUE(WaitFor([&] { return loginCount() >= 5 && references.load() >= 5; }));
+    {
+        std::lock_guard lock(loginsMutex);
+        EXPECT_GE(logins[2] - logins[1], 100ms);
+        EXPECT_GE(logins[3] - logins[2], 200ms);
+        EXPECT_GE(logins[4] - logins[3], 400ms);
+    }
+    const auto tries = NextTries();
+    EXPECT_EQ(tries.size(), 3u);
+    for (const auto& [before, line] : tries)
+        EXPECT_EQ(before, kUnavailable);
+
+    // The data store has read the fifth session's reference tables.
+    session->MarkSessionServed();
+    session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+    ASSERT_TRUE(WaitFor([&] { return loginCount() >= 6; }));
+    EXPECT_EQ(NextTries().size(), 3u) << "no pause after a session that was served";
+}
+
+// The logins of the reconnects reach a server no more often than the
+// spacing allows, however fast the attempts fail; the trader is told once
+// that the server is unavailable for the whole outage, then of the return.
+TEST_F(NetReconnect, FailedAttemptsLogInNoMoreOftenThanTheSpacingAndTellTheOutageOnce)
+{
+    std::mutex loginsMutex;
+    std::vector<std::chrono::steady_clock::time_point> logins;
+    std::atomic<bool> refusing{false};
+    std::atomic<bool> dropOnPoll{true};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (payload.starts_with('l')) {
+            std::lock_guard lock(loginsMutex);
+            logins.push_back(std::chrono::steady_clock::now());
+        }
+        if (payload.starts_with('l') && refusing.load()) return Reply::Answer("CUSTOMERROR\nbusy");
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "x" && dropOnPoll.exchange(false)) return Reply::Drop();
+        return Reply::Answer("OKK");
+    });
+    SessionTimings timings;
+    timings.reconnectRetry = 10ms;
+    timings.reconnectPause = 0ms;
+    timings.loginSpacing = 400ms;
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    const auto loginCount = [&] {
+        std::lock_guard lock(loginsMutex);
+        return logins.size();
+    };
+    refusing = true;
+    const std::size_t lines = messages.Lines().size();
+    session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+    ASSERT_TRUE(WaitFor([&] { return loginCount() >= 5; }));
+    refusing = false;
+    ASSERT_TRUE(WaitForReconnect());
+    {
+        std::lock_guard lock(loginsMutex);
+        // Spaced as they leave; the way to the server may shorten a gap a little.
+        for (std::size_t i = 2; i < logins.size(); ++i)
+            EXPECT_GE(logins[i] - logins[i - 1], 300ms) << i;
+    }
+    const std::vector<std::string> all = messages.Lines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lines), all.end()),
+              (std::vector<std::string>{kUnavailable, W("Соединение установлено с ") + server.Entry()}));
+}
+
+// The trader's reconnect during a pause tries at once.
+TEST_F(NetReconnect, TheTradersReconnectDuringAPauseTriesAtOnce)
+{
+    std::atomic<int> loginsSeen{0};
+    ScriptedOrionServer server([&](int, const std::string& payload) {
+        if (payload.starts_with('l')) ++loginsSeen;
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "i") return Reply::Drop();
+        return Reply::Answer("OKK");
+    });
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+    SessionTimings timings;
+    timings.reconnectRetry = 10ms;
+    timings.reconnectPause = 60s;
+    timings.loginSpacing = 0ms;
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    net = session.get();
+    session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    // At once after the first drop, then the pause of a minute.
+    ASSERT_TRUE(WaitFor([&] { return loginsSeen.load() >= 2 && NextTries().size() == 1; }));
+    // What the reconnect command does.
+    session->SetAutoReconnect(true);
+    session->DropSession(true);
+    EXPECT_TRUE(WaitFor([&] { return loginsSeen.load() >= 3; }));
 }
 
 }  // namespace

@@ -271,6 +271,27 @@ TEST(OrionLink, PeerCloseEndsTheConnectionWithAClosedEventAfterItsFrames)
         EXPECT_EQ(e.generation, 1u);
 }
 
+// A peer that ends its stream is let go at once: the link closes its end as
+// soon as it sees the end, not with the next connect (a server that drops
+// the session would otherwise find the connection half-open meanwhile).
+TEST(OrionLink, APeerThatEndsItsStreamIsLetGoAtOnce)
+{
+    std::atomic<bool> letGo{false};
+    LoopbackFunctionServer peer([&](int fd) {
+        std::string payload;
+        if (!PeerFrameReader(fd).Next(payload)) return;
+        ::shutdown(fd, SHUT_WR);
+        char byte = 0;
+        if (::recv(fd, &byte, 1, 0) == 0) letGo = true;
+    });
+    ASSERT_TRUE(peer.Start());
+    LinkRig rig;
+    ASSERT_TRUE(rig.link->Connect("127.0.0.1", peer.Port(), 10s));
+    rig.link->Send(rig.Frame("bye"));
+    ASSERT_TRUE(WaitFor([&] { return rig.recorder->ClosedCount() >= 1; }));
+    EXPECT_TRUE(WaitFor([&] { return letGo.load(); }));
+}
+
 TEST(OrionLink, FrameOverTheLimitClosesWithCodeOne)
 {
     LoopbackFunctionServer peer([&](int fd) {

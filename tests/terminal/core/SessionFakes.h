@@ -22,7 +22,11 @@ public:
     void SetPollingActive(bool on) override { Note(on ? "polling on" : "polling off"); }
     void RequestFullReset() override { Note("full reset"); }
     void SendSubscriptionList() override { Note("subscriptions"); }
-    void WakeWorker() override { Note("wake"); }
+    void WakeWorker() override
+    {
+        Note("wake");
+        if (onWake) onWake();
+    }
     std::optional<std::vector<std::string>> ReadColumn(std::string_view table, std::string_view column) override
     {
         std::lock_guard lock(mutex_);
@@ -48,6 +52,8 @@ public:
         return out;
     }
     std::function<void()> onLogin;
+    // Called at each wake (the end of every reconnect that logged in).
+    std::function<void()> onWake;
 
 private:
     void Note(std::string call)

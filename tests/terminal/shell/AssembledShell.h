@@ -89,6 +89,7 @@ protected:
         std::filesystem::create_directories(dir_ / "NetProfiles");
         kestra::test::WriteFile(dir_ / "NetProfiles/demo.netprof",
                                 "[Network]\nServers=127.0.0.1:" + std::to_string(server_->Port()) + "\n");
+        if (serverStarted_) serverStarted_();
 
         BrokerAppParts parts = DefaultParts();
         parts.installCrashHandler = false;
@@ -100,6 +101,7 @@ protected:
         args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
         kestra::test::CommandLine line(std::move(args));
         ASSERT_TRUE(app_->InitInstance(line.Argc(), line.Argv()));
+        if (!awaitReady_) return;
         ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return app_->IsLoggedIn(); }, kLoginWait)) << Boxes();
         ASSERT_TRUE(WaitForReady());
     }
@@ -153,6 +155,10 @@ protected:
 
     // Runs in the program folder before the terminal starts.
     std::function<void()> beforeLogin_;
+    // Runs once the double listens, before the terminal starts.
+    std::function<void()> serverStarted_;
+    // Whether SetUp waits until the terminal has logged in and its first data came.
+    bool awaitReady_ = true;
     // Arguments of the terminal's command line after the login switches.
     std::vector<std::string> extraArgs_;
     // Answers the dialogs of a fixture as a user would; stopped first when the test ends.

@@ -126,6 +126,7 @@ public:
             command->Complete(nullptr, services_);
     }
     void ConfirmSession() override { ++confirmations_; }
+    void ReferencesRead() override { ++referencesRead_; }
     void TrimMessageLines() override { ++trims_; }
     std::string GetParameter(std::string_view name) const override
     {
@@ -206,6 +207,7 @@ public:
     int TimeoutExtension() const { return timeoutExtension_; }
     int Trims() const { return trims_; }
     int Confirmations() const { return confirmations_; }
+    int ReferencesReadCount() const { return referencesRead_; }
 
     std::map<std::string, std::string> parameters;
     bool grain = false;
@@ -238,6 +240,7 @@ private:
     std::atomic<int> timeoutExtension_{0};
     std::atomic<int> trims_{0};
     std::atomic<int> confirmations_{0};
+    std::atomic<int> referencesRead_{0};
 };
 
 // A main window that records what is posted to it: (message, wparam), and

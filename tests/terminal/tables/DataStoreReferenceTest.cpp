@@ -235,6 +235,29 @@ TEST(DataStoreReference, AReloadClearsNoSetWhileAWindowHoldsThem)
     EXPECT_EQ(count("boards"), 0);
 }
 
+// The session hears when a login's reference tables are read (the server
+// serves it), and only then: a reference request that got no answer, the
+// connection gone, tells it nothing.
+TEST(DataStoreReference, TheSessionHearsOnceTheReferenceTablesAreRead)
+{
+    Fixture f;
+    bool answered = false;
+    f.session.waitRule = [&](const std::string& text) {
+        if (text == "i" && !answered) return FakeSession::Rule{FakeSession::Reply::None, {}};
+        return FakeSession::Rule{FakeSession::Reply::Answer, text == "i" ? f.reference : "OKK\n"};
+    };
+    f.store.SetPollingActive(true);
+    f.store.RunRefreshCycle();
+    ASSERT_FALSE(f.store.IsReferenceLoaded());
+    EXPECT_EQ(f.session.ReferencesReadCount(), 0);
+    answered = true;
+    f.store.RunRefreshCycle();
+    ASSERT_TRUE(f.store.IsReferenceLoaded());
+    EXPECT_EQ(f.session.ReferencesReadCount(), 1);
+    f.store.RunRefreshCycle();
+    EXPECT_EQ(f.session.ReferencesReadCount(), 1);
+}
+
 // Whether a row missing from the reference sets is gone is the hold's to
 // say, as a window takes it. Not from a login, or from a session the server
 // began afresh, until the session's answer is read: a missing row may be in
