@@ -84,6 +84,14 @@ void GridModel::Refresh()
             const int now = source_.RowOfKey(key);
             moves.emplace(row, now >= 0 && now < rows ? now : -1);
         }
+        // The lines the views show take the rows the table has on them now:
+        // what the views paint from here on.
+        std::map<int, std::string> shown;
+        if (source_.NamesRowsByKey())
+            for (const auto& [line, key] : painted_)
+                if (line < rows)
+                    if (std::string now = source_.RowKey(line); !now.empty()) shown.emplace(line, std::move(now));
+        painted_ = std::move(shown);
     }
     lastMoves_ = moves;
     if (columns != columns_) {
@@ -107,7 +115,7 @@ void GridModel::Refresh()
         rows_ = rows;
         endInsertRows();
     }
-    MoveHeldRows(moves);
+    MoveHeldRows(moves, rows);
     if (rows < rows_) {
         beginRemoveRows({}, rows, rows_ - 1);
         rows_ = rows;
@@ -124,24 +132,28 @@ void GridModel::Refresh()
     emit cellsChanged();
 }
 
-void GridModel::MoveHeldRows(const std::map<int, int>& moves)
+void GridModel::MoveHeldRows(const std::map<int, int>& moves, int rows)
 {
-    if (std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) return;
+    const QModelIndexList from = persistentIndexList();
+    // A line that goes takes what the views hold on it along: the toolkit
+    // would put a focus there on the line before it.
+    const bool anyGoes = std::any_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; });
+    if (!anyGoes && std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) return;
     // The views keep their focus and selection as persistent indexes, which
     // a layout change moves: the selection saves each selected row's first
     // cell for it, so every held row moves on its own.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
+    const QModelIndexList saved = persistentIndexList();
     QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from) {
+    to.reserve(saved.size());
+    for (const QModelIndex& index : saved) {
         const auto move = moves.find(index.row());
-        if (move == moves.end())
-            to.push_back(index);
-        else
+        if (move != moves.end())
             to.push_back(move->second < 0 ? QModelIndex() : this->index(move->second, index.column()));
+        else
+            to.push_back(index.row() >= rows ? QModelIndex() : index);
     }
-    changePersistentIndexList(from, to);
+    changePersistentIndexList(saved, to);
     std::map<int, std::string> held;
     for (const auto& [row, line] : moves)
         if (line >= 0) held.emplace(line, std::move(held_[row]));
@@ -161,11 +173,51 @@ void GridModel::HoldRows(const std::vector<int>& rows)
             fresh.push_back(row);
     }
     if (!fresh.empty() && source_.NamesRowsByKey()) {
-        RowsLock lock(source_);
+        // The row the trader chose is the one he saw on the line.
+        std::vector<int> unpainted;
         for (int row : fresh)
-            if (std::string key = source_.RowKey(row); !key.empty()) held.emplace(row, std::move(key));
+            if (std::string key = PaintedKey(row); !key.empty())
+                held.emplace(row, std::move(key));
+            else
+                unpainted.push_back(row);
+        if (!unpainted.empty()) {
+            RowsLock lock(source_);
+            for (int row : unpainted)
+                if (std::string key = source_.RowKey(row); !key.empty()) held.emplace(row, std::move(key));
+        }
     }
     held_ = std::move(held);
+}
+
+std::string GridModel::ShownKey(int row) const
+{
+    if (row < 0 || !source_.NamesRowsByKey()) return {};
+    if (std::string key = HeldKey(row); !key.empty()) return key;
+    if (std::string key = PaintedKey(row); !key.empty()) return key;
+    RowsLock lock(source_);
+    return source_.RowKey(row);
+}
+
+void GridModel::KeepPainted(const std::function<bool(int row)>& shown)
+{
+    std::erase_if(painted_, [&](const auto& line) { return !shown(line.first); });
+}
+
+void GridModel::NotePainted(const GridCells& cells)
+{
+    for (int r = cells.firstRow; r < cells.firstRow + cells.rows; ++r)
+        if (const std::string* key = cells.KeyOf(r)) {
+            if (key->empty())
+                painted_.erase(r);
+            else
+                painted_[r] = *key;
+        }
+}
+
+std::string GridModel::PaintedKey(int row) const
+{
+    const auto it = painted_.find(row);
+    return it == painted_.end() ? std::string() : it->second;
 }
 
 std::string GridModel::HeldKey(int row) const
@@ -185,6 +237,23 @@ int GridModel::HoldKeyOnItsLine(const std::string& key)
     if (line < 0 || line >= rows_) return -1;
     held_[line] = key;
     return line;
+}
+
+std::string GridModel::Look::Text(int row, int column) const
+{
+    const GridCellView cell = model_.CellLocked(row, column);
+    return cell.valid ? cell.text : std::string();
+}
+
+std::string GridModel::Look::Key(int row) const
+{
+    return model_.source_.NamesRowsByKey() ? model_.source_.RowKey(row) : std::string();
+}
+
+void GridModel::InOneLook(const std::function<void(const Look&)>& look) const
+{
+    RowsLock lock(source_);
+    look(Look(*this));
 }
 
 std::chrono::steady_clock::time_point GridCells::FirstFade() const
@@ -207,11 +276,14 @@ GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int l
     if (lastRow < firstRow || lastColumn < firstColumn) return block;
     block.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
                         static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    const bool keyed = source_.NamesRowsByKey();
     {
         RowsLock lock(source_);
-        for (int r = firstRow; r <= lastRow; ++r)
+        for (int r = firstRow; r <= lastRow; ++r) {
             for (int c = firstColumn; c <= lastColumn; ++c)
                 block.cells.push_back(CellLocked(r, c));
+            if (keyed) block.keys.push_back(source_.RowKey(r));
+        }
     }
     block.firstRow = firstRow;
     block.rows = lastRow - firstRow + 1;

@@ -44,10 +44,13 @@ struct GridCellView {
     }
 };
 
-// The cells of a block of rows and display columns, row by row.
+// The cells of a block of rows and display columns, row by row, and the
+// keys of its rows read with them.
 struct GridCells {
     int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
     std::vector<GridCellView> cells;
+    // One per row of the block; empty when the source names rows by no key.
+    std::vector<std::string> keys;
 
     // The cell, or null outside the block.
     const GridCellView* At(int row, int column) const
@@ -58,6 +61,12 @@ struct GridCells {
     }
     // The earliest end of a highlight among the cells; epoch when none.
     std::chrono::steady_clock::time_point FirstFade() const;
+    // The key read with a row of the block; null outside it or without keys.
+    const std::string* KeyOf(int row) const
+    {
+        const int r = row - firstRow;
+        return r < 0 || r >= static_cast<int>(keys.size()) ? nullptr : &keys[static_cast<std::size_t>(r)];
+    }
 };
 
 class GridModel : public QAbstractTableModel {
@@ -85,7 +94,9 @@ public:
 
     // The rows the views hold (their focus and selection), each by the key
     // its row had when a view took it: a row held already keeps the key it
-    // was taken with, a row new to the list has its key read now. A source
+    // was taken with, a row new to the list takes the key of the row the
+    // views painted on its line (what the trader clicked), else the key of
+    // the row the table has there now. A source
     // that names its rows by no key holds nothing: its rows stay on their
     // lines. The views tell the model each time what they hold changes.
     void HoldRows(const std::vector<int>& rows);
@@ -96,10 +107,41 @@ public:
     // change merged since puts another row on the line until the refresh
     // that follows. -1 when no line of the model shows that row.
     int HoldKeyOnItsLine(const std::string& key);
+    // The row a view shows on a line, by its key: the key a view holds it by,
+    // else the key of the row painted there last, else the key of the row
+    // the table has on that line now. Empty when the source names that row
+    // by no key.
+    std::string ShownKey(int row) const;
+    // A paint to the screen showed these cells: the keys of their rows are
+    // what the trader sees on those lines until the next paint of them, or
+    // until the model takes the table's next change (Refresh), which the
+    // views paint next.
+    void NotePainted(const GridCells& cells);
+    // Lines that scrolled out of sight are forgotten.
+    void KeepPainted(const std::function<bool(int row)>& shown);
+    // The key of the row last painted on a line; empty when none was.
+    std::string PaintedKey(int row) const;
+    void ForgetPainted() { painted_.clear(); }
     // Where the last Refresh found the held rows: their line before, and the
     // line their key is on now (-1: their key left). A view that lost what
     // it held in a reset of the model (new columns) takes it back from this.
     const std::map<int, int>& LastHeldMoves() const { return lastMoves_; }
+
+    // What the model shows now, read under one hold of the rows lock: a
+    // row found by its texts is named by the key read in the same look.
+    class Look {
+    public:
+        // The display text of a cell (Windows-1251); empty where none.
+        std::string Text(int row, int column) const;
+        // The key of a row; empty when the source names it by no key.
+        std::string Key(int row) const;
+
+    private:
+        friend class GridModel;
+        explicit Look(const GridModel& model) : model_(model) {}
+        const GridModel& model_;
+    };
+    void InOneLook(const std::function<void(const Look&)>& look) const;
 
     // Every cell of the given rows and columns (inclusive, clamped to the
     // model), read under one hold of the rows lock.
@@ -132,8 +174,10 @@ signals:
 private:
     GridCellView CellLocked(int row, int column) const;
     // Moves what the views hold on each held row to the line its key is on
-    // now (-1: drops it); a layout change, only when a row moved.
-    void MoveHeldRows(const std::map<int, int>& moves);
+    // now (-1: drops it), and drops what they hold on a line that goes (the
+    // table has `rows` lines now); a layout change, only when something
+    // moves or goes.
+    void MoveHeldRows(const std::map<int, int>& moves, int rows);
     std::vector<std::string> HeadersLocked(int columns) const;
     QVariant RoleValue(const GridCellView& cell, int role) const;
 
@@ -150,6 +194,9 @@ private:
     // Held rows and the keys they were taken with (see HoldRows).
     std::map<int, std::string> held_;
     std::map<int, int> lastMoves_;
+    // The key of the row each line shown shows: read by its last paint to
+    // the screen, or by the last Refresh after it.
+    std::map<int, std::string> painted_;
 };
 
 // A Windows-1251 text as a QString, without going through UTF-8.

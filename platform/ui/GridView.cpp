@@ -69,6 +69,10 @@ public:
         setSelectionBehavior(grid.selectionBehavior());
         setSelectionMode(grid.selectionMode());
         setTabKeyNavigation(false);
+        // It shows its own rows and columns whatever cell is current: a
+        // frozen row that scrolled to the focus row would show a copy of
+        // that row in place of its own.
+        setAutoScroll(false);
         setWordWrap(false);
         setShowGrid(grid.showGrid());
         // Colours and style sheet come from the grid, its parent; the grid
@@ -220,6 +224,7 @@ void GridView::SetGridModel(GridModel* model)
     model_ = model;
     setModel(model);
     ForgetPainted();
+    if (model_) model_->ForgetPainted();
     // Every cell of a row shows its selection, not only the selected one:
     // the cells whose colour the selection changed are painted again. The
     // model holds the rows the focus and the selection are on by their keys.
@@ -403,6 +408,33 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
             bar->setValue(bar->value() - 1);
 }
 
+QModelIndex GridView::ShownIndexAt(QPoint viewportPos) const
+{
+    const QPoint at = viewport()->mapTo(this, viewportPos);
+    for (const FrozenPart* part : {corner_, top_, left_})
+        if (part && part->isVisible() && part->geometry().contains(at))
+            return part->indexAt(part->viewport()->mapFrom(this, at));
+    return indexAt(viewportPos);
+}
+
+void GridView::keyboardSearch(const QString&) {}
+
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    // The toolkit's view makes the first cell current when it takes the
+    // keyboard with none (unless a click brings it); it finds that cell
+    // through moveCursor, which gives none meanwhile.
+    takingFocus_ = true;
+    QTableView::focusInEvent(event);
+    takingFocus_ = false;
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (takingFocus_) return {};
+    return QTableView::moveCursor(action, modifiers);
+}
+
 bool GridView::CellBlock(const QTableView& view, const QRect& area, int& top, int& bottom, int& left, int& right) const
 {
     if (!model_) return false;
@@ -452,6 +484,11 @@ void GridView::EndPaint(const QTableView& view, const QRegion& region, bool toSc
     if (!model_) return;
     GridCells frame = model_->EndFrame();
     if (!toScreen) return;
+    model_->NotePainted(frame);
+    // Only what can be seen is kept: the frozen rows and the grid's rows in view.
+    int shownTop = 0, shownBottom = -1, shownLeft = 0, shownRight = 0;
+    if (!CellBlock(*this, viewport()->rect(), shownTop, shownBottom, shownLeft, shownRight)) shownBottom = -1;
+    model_->KeepPainted([&](int row) { return row < frozenRows_ || (row >= shownTop && row <= shownBottom); });
     Painted& painted = PaintedBy(view);
     int top, bottom, left, right;
     if (!CellBlock(view, view.viewport()->rect(), top, bottom, left, right)) return;
@@ -532,6 +569,15 @@ void GridView::CompareShownCells()
                 if (state == Painted::kTorn || (state == Painted::kKnown && !was->SameLook(*now.At(r, c))))
                     view->viewport()->update(view->visualRect(model_->index(r, c)));
             }
+        // Another row on a painted line, however alike it looks, is painted
+        // anew: the keys of what the trader sees are taken from a paint.
+        for (int r = now.firstRow; r < now.firstRow + now.rows; ++r) {
+            const std::string* key = now.KeyOf(r);
+            const std::string painted = key ? model_->PaintedKey(r) : std::string();
+            if (!painted.empty() && painted != *key)
+                view->viewport()->update(
+                    QRect(0, view->rowViewportPosition(r), view->viewport()->width(), view->rowHeight(r)));
+        }
         WatchFade(now.FirstFade());
     }
 }

@@ -7,7 +7,9 @@
 // compares the cells it shows with what it painted of them and repaints
 // the cells that differ; a highlight repaints its cells when it ends. The
 // focus cell and the selection stay on the rows the user chose: the model
-// holds those rows by their keys, and moves them when the table does.
+// holds those rows by their keys, and moves them when the table does. The
+// grid never puts the focus on a row by itself: taking the keyboard with no
+// focus row, or losing the focus row's line, leaves no row focused.
 #pragma once
 #include "platform/ui/GridModel.h"
 #include <QPointer>
@@ -47,6 +49,11 @@ public:
 
     // Keeps a cell clear of the frozen rows and columns.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The cell shown at a point of the viewport: a frozen part's where one
+    // lies over the point. Invalid where no cell is shown.
+    QModelIndex ShownIndexAt(QPoint viewportPos) const;
+    // No typed text chooses a row: the grid has no search as you type.
+    void keyboardSearch(const QString& search) override;
 
     // Compares the cells the grid shows with what it painted of them and
     // repaints those that look different now, soon (once for any number of
@@ -70,6 +77,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
+    // Taking the keyboard leaves the focus row as it is: with none, none.
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class FrozenPart;
@@ -129,6 +139,8 @@ private:
     std::array<Painted, 4> painted_;
     std::vector<QMetaObject::Connection> modelLinks_;
     bool comparePending_ = false;
+    // The grid is taking the keyboard (focusInEvent runs).
+    bool takingFocus_ = false;
     // The focus cell and the selection before a reset of the model, by line.
     int savedCurrentRow_ = -1, savedCurrentColumn_ = 0;
     std::vector<std::pair<int, std::vector<int>>> savedSelection_;  // line, selected columns

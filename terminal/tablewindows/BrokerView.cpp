@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -283,11 +284,16 @@ int CBrokerView::ApplyRowVisibility()
     if (hidden != 0 || hiddenRows_ != 0) {
         for (int line = 0; line < lines; ++line)
             grid_->SetRowShown(line, shownAt(line));
-        const QModelIndex current = grid_->currentIndex();
-        if (current.isValid() && grid_->isRowHidden(current.row())) {
-            grid_->setCurrentIndex({});
-            grid_->clearSelection();
-        }
+        // A row the filter hides takes its own focus and selection along;
+        // the other rows the trader selected stay selected.
+        QItemSelectionModel* selection = grid_->selectionModel();
+        QItemSelection hiddenCells;
+        for (const QModelIndex& index : selection->selectedIndexes())
+            if (grid_->isRowHidden(index.row())) hiddenCells.select(index, index);
+        if (!hiddenCells.isEmpty()) selection->select(hiddenCells, QItemSelectionModel::Deselect);
+        const QModelIndex current = selection->currentIndex();
+        if (current.isValid() && grid_->isRowHidden(current.row()))
+            selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     }
     hiddenRows_ = hidden;
     return lines - hidden;

@@ -293,6 +293,9 @@ private:
     std::weak_ptr<CTableProcess> ownOrdersTable_;
     QPoint pressAt_;
     bool pressed_ = false;
+    // The level the button went down on, by its key: a drag carries its own
+    // orders whatever level the book puts under the press point meanwhile.
+    RowPick pressedLevel_;
 };
 
 }  // namespace kestra::tablewindows

@@ -36,9 +36,12 @@
 namespace kestra::tablewindows {
 namespace {
 
-// Commands that act on the row the menu was opened on.
-bool ActsOnRow(unsigned command)
+// Commands that act on the row the menu was opened on. "Построить график"
+// charts the row's instrument, except in an order book, where it charts the
+// book's own.
+bool ActsOnRow(unsigned command, bool book)
 {
+    if (command == ID_BUILD_CHART) return !book;
     static const std::set<unsigned> kRowCommands{
         ID_EDIT_ORDER,          ID_WITHDRAW_ORDER,     ID_NEW_ORDER,         ID_NEW_STOP_ORDER,
         ID_NEW_EXECUTION_ORDER, ID_NEW_LINKED_ORDER,   ID_NEW_RTS_ORDER,     ID_NEW_OFF_SYSTEM_ORDER,
@@ -64,7 +67,7 @@ void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
     bool focus = true;
     if (GetGrid()) {
         const QModelIndex at = event->reason() == QContextMenuEvent::Mouse
-                                   ? grid_->indexAt(grid_->viewport()->mapFromGlobal(event->globalPos()))
+                                   ? grid_->ShownIndexAt(grid_->viewport()->mapFromGlobal(event->globalPos()))
                                    : QModelIndex();
         focus = !at.isValid();
         clicked = at.isValid() ? PickOfGridRow(at.row() + 1) : FocusPick();
@@ -109,7 +112,7 @@ bool CBrokerView::OnCmdMsg(unsigned id)
     // A row command chosen from a menu opened over the window, or run while
     // one is open: its rule is asked again for the rows the menu was opened
     // on, and a refusal is told.
-    if (menuRows_ && !runningMenuCommand_ && ActsOnRow(id)) {
+    if (menuRows_ && !runningMenuCommand_ && ActsOnRow(id, menuRows_->book)) {
         RunMenuCommand(id);
         return true;
     }
@@ -224,8 +227,7 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
     const auto levelOf = [&](const CTRow& row) {
         MenuLevel level;
         level.price = row.GetDisplayTextByName("Price");
-        const std::string* bid = row.GetTextByName("Bid");
-        level.buy = !bid || *bid != "-";
+        level.buy = IsBookBuyRow(row);
         const std::string* own = row.GetTextByName("OWN_BIDS");
         if (orders && orders->GetRowSet() && own && !own->empty()) {
             std::lock_guard ordersLock(orders->GetRowsLock());
@@ -266,7 +268,8 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
 RowPick CBrokerView::MenuPick() const
 {
     if (!menuRows_ || !menuRows_->clicked) return {};
-    return menuRows_->book ? RowPick::AtPrice(menuRows_->level.price) : RowPick::OfKey(menuRows_->key);
+    return menuRows_->book ? RowPick::AtLevel(BookLevelKey(menuRows_->level.price, menuRows_->level.buy))
+                           : RowPick::OfKey(menuRows_->key);
 }
 
 int CBrokerView::MenuGridRow() const
@@ -337,7 +340,7 @@ void CBrokerView::RunMenuCommand(unsigned command)
     ui::MainFrame* main = app ? app->GetMainFrame() : nullptr;
     ui::ChildFrame* frame = GetParentFrame();
     if (!main || !frame || !menuRows_) return;
-    const bool rowCommand = ActsOnRow(command);
+    const bool rowCommand = ActsOnRow(command, menuRows_->book);
     // A row command whose row left the table is refused before its rule is
     // asked: the rules of some commands read no row at all.
     if (rowCommand && menuRows_->clicked) {

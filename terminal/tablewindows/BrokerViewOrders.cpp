@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/MessageSink.h"
@@ -112,24 +113,17 @@ std::string OrdersNamed(const std::vector<RowOrderStep>& steps)
 RowPick CBrokerView::PickOfGridKey(std::string key) const
 {
     CBrokerDoc* doc = GetBrokerDoc();
-    if (doc && IsBook(doc->TableName())) return RowPick::AtPrice(std::move(key));
+    if (doc && IsBook(doc->TableName())) return RowPick::AtLevel(std::move(key));
     return RowPick::OfKey(std::move(key));
 }
 
 RowPick CBrokerView::PickOfGridRow(int gridRow) const
 {
     if (gridRow <= 0 || !binding_) return {};
-    // A row the focus or the selection is on by the key it was chosen with.
-    if (ui::GridModel* model = GetGrid() ? grid_->GetGridModel() : nullptr)
-        if (std::string key = model->HeldKey(gridRow - 1); !key.empty()) return PickOfGridKey(std::move(key));
-    // Any other by the row the table has on that line as the trader acts.
-    TableGridSource& source = binding_->Source();
-    std::string key;
-    {
-        ui::RowsLock lock(source);
-        key = source.RowKey(gridRow - 1);
-    }
-    return PickOfGridKey(std::move(key));
+    // A row the focus or the selection is on by the key it was chosen with,
+    // any other by the row the grid painted on that line: the table may have
+    // put another there since, which the grid has yet to show.
+    return PickOfGridKey(binding_->Model().ShownKey(gridRow - 1));
 }
 
 int CBrokerView::FocusGridRow() const
@@ -169,7 +163,7 @@ std::vector<RowPick> CBrokerView::SelectedPicks() const
     std::vector<RowPick> out;
     if (menuRows_) {
         for (const MenuLevel& level : menuRows_->levels)
-            out.push_back(RowPick::AtPrice(level.price));
+            out.push_back(RowPick::AtLevel(BookLevelKey(level.price, level.buy)));
         for (const MenuRow& row : menuRows_->selected)
             out.push_back(RowPick::OfKey(row.key));
         return out;
@@ -246,9 +240,8 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
         } else {
             const std::string* own = level.row->GetTextByName("OWN_BIDS");
             if (!own || own->empty()) return false;
-            const std::string* bid = level.row->GetTextByName("Bid");
             FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
-                                 level.row->GetDisplayTextByName("Price"), !bid || *bid != "-", ownOrders_, true);
+                                 level.row->GetDisplayTextByName("Price"), IsBookBuyRow(*level.row), ownOrders_, true);
         }
         found = !ownOrders_.empty();
         if (found && act) act(level);
@@ -294,8 +287,8 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
         if (up ? level.gridRow < 3 : level.gridRow >= book->GetView().GetCount()) return;
         const CTRow* row = RowAt(*book, up ? level.gridRow - 1 : level.gridRow + 1);
         if (!row) return;
-        target = row->GetDisplayTextByName("Price");
-        price = target;
+        target = BookLevelKeyOf(*row);
+        price = row->GetDisplayTextByName("Price");
         std::erase(price, ' ');
         if (price.empty()) return;
         changes = OwnOrdersPriceChanges(price);
@@ -471,6 +464,8 @@ bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         pressed_ = mouse->button() == Qt::LeftButton;
         pressAt_ = mouse->position().toPoint();
+        // The level pressed is the one painted under the pointer, by its key.
+        pressedLevel_ = pressed_ ? PickOfGridRow(CellAt(pressAt_).row) : RowPick{};
         break;
     }
     case QEvent::MouseMove: {
@@ -479,9 +474,12 @@ bool CBrokerView::eventFilter(QObject* watched, QEvent* event)
             (mouse->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
             break;
         pressed_ = false;
-        const ui::GridCellRef cell = CellAt(pressAt_);
-        if (cell.row <= 0) break;
-        grid_->setCurrentIndex(grid_->model()->index(cell.row - 1, cell.column));
+        // The book may have moved since the press: the drag carries the own
+        // orders of the level pressed, wherever it stands now, and nothing
+        // when it left; never those of the level the press point shows now.
+        const RowPick level = std::exchange(pressedLevel_, {});
+        if (level.Empty() || !grid_->SetCurrentKey(level.text, std::max(CellAt(pressAt_).column, 0))) break;
+        const ui::GridCellRef cell{grid_->currentIndex().row() + 1, grid_->currentIndex().column()};
         CollectOwnOrdersUnderFocus();
         if (bookDrag_->OnBeginDrag(cell) != ui::DROPEFFECT_MOVE || !bookDrag_->IsDraggingOwnOrders()) break;
         auto* drag = new QDrag(grid_);
@@ -696,9 +694,8 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
                 const CTRow* row = FindPicked(*table, pick).row;
                 const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
                 if (!own || own->empty()) continue;
-                const std::string* bid = row->GetTextByName("Bid");
                 FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
-                                     row->GetDisplayTextByName("Price"), !bid || *bid != "-", found, false);
+                                     row->GetDisplayTextByName("Price"), IsBookBuyRow(*row), found, false);
             }
         }
         if (out) out->steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, found, true);

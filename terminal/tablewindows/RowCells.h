@@ -47,12 +47,25 @@ inline int GridRowOf(CTableData& table, const CTRow* row)
     return line >= 0 ? line + 1 : 0;
 }
 
-// The first row of an order book showing the price (display text); null when none does.
-inline const CTRow* BookLevel(const CTRowSet& book, std::string_view price)
+// Whether an order book's row stands on the buy side: its "Bid" is not "-".
+inline bool IsBookBuyRow(const CTRow& row)
+{
+    const std::string* bid = row.GetTextByName("Bid");
+    return !bid || *bid != "-";
+}
+
+// The key of an order book's row: its price and side (BookLevelKey).
+inline std::string BookLevelKeyOf(const CTRow& row)
+{
+    return BookLevelKey(row.GetDisplayTextByName("Price"), IsBookBuyRow(row));
+}
+
+// The row of an order book with that level key; null when none has it.
+inline const CTRow* BookLevel(const CTRowSet& book, std::string_view levelKey)
 {
     for (int line = 0; line < book.GetCount(); ++line) {
         const CTRow* row = book.GetSortedRowPtr(line);
-        if (row && row->GetDisplayTextByName("Price") == price) return row;
+        if (row && BookLevelKeyOf(*row) == levelKey) return row;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
@@ -52,11 +53,16 @@ bool DlgGridSearch::FindNext()
     // Grid row 0 is the header; grid row r the model's row r - 1.
     const QModelIndex current = grid_->currentIndex();
     const GridCell focus = current.isValid() ? GridCell{current.row() + 1, current.column()} : GridCell{};
-    const auto cellText = [model](int row, int column) {
-        if (row == 0) return model->Header(column);
-        return cp1251::FromUtf8(model->data(model->index(row - 1, column)).toString().toStdString());
-    };
-    const auto found = FindNextCell(model->rowCount() + 1, model->columnCount(), focus, text, cellText);
+    // The texts and the key of the row they are found in, in one look at
+    // the table: a merge between the two would put another row on the line.
+    std::optional<GridCell> found;
+    std::string key;
+    model->InOneLook([&](const ui::GridModel::Look& look) {
+        found = FindNextCell(model->rowCount() + 1, model->columnCount(), focus, text, [&](int row, int column) {
+            return row == 0 ? model->Header(column) : look.Text(row - 1, column);
+        });
+        if (found && found->row > 0) key = look.Key(found->row - 1);
+    });
     if (!found) {
         ui::QtMessageBoxService own;
         shell::CBrokerApp* app = shell::CBrokerApp::Get();
@@ -64,9 +70,14 @@ bool DlgGridSearch::FindNext()
         boxes.Show(W("Строка не найдена в таблице"), W("Совпадений не найдено"), ui::MbIcon::Information);
         return false;
     }
-    const QModelIndex index = model->index(found->row - 1, found->column);
-    grid_->setCurrentIndex(index);
-    grid_->scrollTo(index, QAbstractItemView::PositionAtTop);
+    // The focus goes to that row by its key, wherever the table has it by
+    // now; a table without keys keeps its rows on their lines.
+    if (!key.empty()) {
+        if (!grid_->SetCurrentKey(key, found->column)) return false;
+    } else {
+        grid_->setCurrentIndex(model->index(found->row - 1, found->column));
+    }
+    grid_->scrollTo(grid_->currentIndex(), QAbstractItemView::PositionAtTop);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "terminal/tables/CTRowSetView.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/CTableProcess.h"
+#include "terminal/tablewindows/RowCells.h"
 
 namespace kestra::tablewindows {
 namespace {
@@ -147,7 +148,7 @@ std::string TableGridSource::RowKey(int row) const
 {
     const CTRow* r = RowOnLine(row);
     if (!r) return {};
-    if (IsBidTable()) return r->GetDisplayTextByName("Price");
+    if (IsBidTable()) return BookLevelKeyOf(*r);
     return RowsHaveKeys() ? r->GetKey() : std::string();
 }
 
@@ -167,7 +168,7 @@ int TableGridSource::RowOfKey(const std::string& key) const
     const CTRowSet& rows = *view_.GetRowSet();
     if (!IsBidTable()) return RowsHaveKeys() ? LineOf(rows.FindRow(key)) : -1;
     for (int line = 0; line < view_.GetCount(); ++line)
-        if (const CTRow* r = RowOnLine(line); r && r->GetDisplayTextByName("Price") == key) return line;
+        if (const CTRow* r = RowOnLine(line); r && BookLevelKeyOf(*r) == key) return line;
     return -1;
 }
 

@@ -44,8 +44,9 @@ public:
     bool IsBidTable() const override;
     std::optional<bool> IsSellQuote(int row) const override;
     bool MoveColumn(int from, int to) override;
-    // A row is named by its key; an order book's level by its price (the
-    // book is rebuilt at each update, and its levels move as prices do). A
+    // A row is named by its key; an order book's level by its price and
+    // side (the book is rebuilt at each update, its levels move as prices
+    // do, and a crossed book has a bid and an offer at one price). A
     // table cleared before each update whose rows have no key columns names
     // its rows by no key: nothing tells one update's row from the next.
     bool NamesRowsByKey() const override { return true; }

@@ -101,6 +101,11 @@ public:
     // fills it whole, as a trade would; false when the user has no such
     // active order.
     bool FillOrder(std::string_view user, std::uint64_t number);
+    // The instrument's order book as an exchange shows it at an auction or
+    // before the open, both sides at some prices: these rows (columns "Bid",
+    // "Price", "Offer") in place of the levels of its quotes, until its
+    // quotes move again. False when there is no such instrument.
+    bool SetBookRows(std::string_view board, std::string_view code, const std::vector<RowValues>& rows);
     // Deletes the instrument's row from the instrument tables; the clients
     // are sent the delete. False when there is no such row.
     bool RemoveInstrumentRow(std::string_view board, std::string_view code);

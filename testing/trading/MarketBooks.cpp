@@ -151,6 +151,16 @@ bool Market::SetLastPrice(std::string_view board, std::string_view code, std::in
     return false;
 }
 
+bool Market::SetBookRows(std::string_view board, std::string_view code, const std::vector<RowValues>& rows)
+{
+    const auto in = std::find_if(instruments_.begin(), instruments_.end(),
+                                 [&](const Instrument& i) { return i.board == board && i.code == code; });
+    if (in == instruments_.end()) return false;
+    LiveTable* book = FindOrMakeBook(std::string(tables::kStockBookPrefix) + in->key);
+    if (book && book->ReplaceAll(rows, seq_ + 1)) Next();
+    return book != nullptr;
+}
+
 bool Market::RemoveInstrumentRow(std::string_view board, std::string_view code)
 {
     bool removed = false;

@@ -32,6 +32,30 @@ TEST(TradingServerBooks, OrderBookOfAnInstrumentHoldsFiveOffersAboveFiveBids)
     EXPECT_EQ(moved.find("^99.99^"), std::string::npos) << moved;
 }
 
+// A book as an auction shows it, both sides at one price, stands until the
+// quotes move again.
+TEST(TradingServerBooks, ABookSetAsAnAuctionShowsItUntilTheQuotesMove)
+{
+    Double d;
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    c.Call("a" + kAaaaBook + "T");
+    c.Call("x");
+    EXPECT_TRUE(d.group->WithMarket([](Market& m) {
+        return m.SetBookRows("TQBR", "AAAA",
+                             {{{"Bid", "-"}, {"Price", "100.02"}, {"Offer", "60"}},
+                              {{"Bid", "1"}, {"Price", "100.02"}, {"Offer", "-"}}});
+    }));
+    EXPECT_FALSE(d.group->WithMarket([](Market& m) { return m.SetBookRows("TQBR", "ZZZZ", {}); }));
+    EXPECT_EQ(c.Call("x"), std::string("\x03S1\n\x01\n102\n-^100.02^60\n1^100.02^-\n\x01\n103\n"));
+    EXPECT_EQ(c.Call("x"), std::string("\x00", 1));
+
+    d.group->WithMarket([](Market& m) { return m.SetLastPrice("TQBR", "AAAA", 10000); });
+    const std::string moved = c.Call("x");
+    EXPECT_NE(moved.find("-^100.01^"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("1^100.02^-"), std::string::npos) << moved;
+}
+
 TEST(TradingServerBooks, BooksExistOnlyForKnownInstruments)
 {
     Double d;

@@ -5,8 +5,11 @@
 // the row that took its line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -248,6 +251,161 @@ TEST(HeldRowsUnkeyed, RowsWithoutKeysKeepTheFocusOnItsLineAndNameNoRow)
     g.model.Refresh();
     EXPECT_EQ(g.view.currentIndex().row(), 2);
     EXPECT_EQ(g.view.CurrentKey(), "") << "no key: a command finds no row by it";
+}
+
+// ---- the grid takes the keyboard again
+
+// A window with a box beside the grid, so that the keyboard can leave the
+// grid and come back for any reason a trader's hands give it.
+struct FocusGrid {
+    explicit FocusGrid(bool keyed = true)
+    {
+        source.keyColumn = keyed ? 0 : -1;
+        view = new GridView(&window);
+        edit = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(view);
+        view->SetGridModel(&model);
+        window.resize(500, 400);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void Click(int line, int column)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(line, column)).center());
+    }
+    // The keyboard goes to the box, then back to the grid.
+    void Leave() { edit->setFocus(Qt::TabFocusReason); }
+    void ComeBack(Qt::FocusReason reason) { view->setFocus(reason); }
+
+    FakeGridSource source{KeyedColumns(), Keys({"A", "B", "C", "D", "E", "F"})};
+    GridModel model{source};
+    QWidget window;
+    QLineEdit* edit = nullptr;
+    GridView* view = nullptr;
+};
+
+struct FocusBack {
+    const char* what;
+    Qt::FocusReason reason;
+};
+
+void PrintTo(const FocusBack& c, std::ostream* out) { *out << c.what; }
+
+class HeldRowsFocusIn : public ::testing::TestWithParam<FocusBack> {};
+
+// The focus row left; the grid then takes the keyboard back (a box closed
+// over it, the trader switched windows and back, Tab): no row becomes
+// focused by that, so no command acts on one the trader never chose.
+TEST_P(HeldRowsFocusIn, AGridWhoseFocusRowLeftTakesTheKeyboardWithNoRowFocused)
+{
+    FocusGrid g;
+    g.Click(3, 2);
+    ASSERT_EQ(g.view->CurrentKey(), "D");
+    ASSERT_EQ(QApplication::focusWidget(), g.view);
+    g.source.Mutate([](Lines& r) { r.erase(r.begin() + 3); });
+    g.model.Refresh();
+    ASSERT_FALSE(g.view->currentIndex().isValid());
+    g.Leave();
+    ASSERT_EQ(QApplication::focusWidget(), g.edit);
+
+    g.ComeBack(GetParam().reason);
+    ASSERT_EQ(QApplication::focusWidget(), g.view);
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+    EXPECT_EQ(g.view->CurrentKey(), "");
+    EXPECT_TRUE(g.view->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// A grid the trader has not clicked yet takes the keyboard with no row
+// focused either.
+TEST_P(HeldRowsFocusIn, AGridNoRowWasChosenInTakesTheKeyboardWithNoRowFocused)
+{
+    FocusGrid g;
+    g.Leave();
+    g.ComeBack(GetParam().reason);
+    ASSERT_EQ(QApplication::focusWidget(), g.view);
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+    EXPECT_EQ(g.view->CurrentKey(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, HeldRowsFocusIn,
+    ::testing::Values(FocusBack{"Tab", Qt::TabFocusReason}, FocusBack{"Backtab", Qt::BacktabFocusReason},
+                      FocusBack{"ActiveWindow", Qt::ActiveWindowFocusReason}, FocusBack{"Popup", Qt::PopupFocusReason},
+                      FocusBack{"Shortcut", Qt::ShortcutFocusReason}, FocusBack{"Other", Qt::OtherFocusReason},
+                      FocusBack{"Mouse", Qt::MouseFocusReason}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A reload with other columns that leaves the focus row out: the grid takes
+// the keyboard back with no row focused.
+TEST(HeldRowsFocusInAfterReset, AReloadThatLeftTheFocusRowOutLeavesNoRowFocused)
+{
+    FocusGrid g;
+    g.Click(2, 1);
+    ASSERT_EQ(g.view->CurrentKey(), "C");
+    g.source.Mutate([](Lines& r) { r = Keys({"X", "A", "B", "D"}); });
+    g.source.SetColumns(KeyedColumns(4));
+    g.model.Refresh();
+    ASSERT_EQ(g.model.columnCount(), 4);
+    EXPECT_FALSE(g.view->currentIndex().isValid());
+    g.Leave();
+    g.ComeBack(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+}
+
+// A table that names its rows by no key keeps the focus on its line; when
+// that line goes (the table is shorter now) the focus goes with it, not to
+// the line before.
+TEST(HeldRowsUnkeyed, TheFocusLineGoneLeavesNoLineFocused)
+{
+    FocusGrid g(false);
+    g.Click(5, 1);
+    ASSERT_EQ(g.view->currentIndex().row(), 5);
+    g.source.Mutate([](Lines& r) { r.pop_back(); });
+    g.model.Refresh();
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+    g.Leave();
+    g.ComeBack(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+}
+
+// Letters typed into the grid choose no row: it has no search as you type.
+TEST(HeldRowsTyped, TypedTextLeavesTheFocusWhereItIs)
+{
+    FocusGrid g;
+    g.ComeBack(Qt::OtherFocusReason);
+    QTest::keyClicks(g.view, "C");
+    EXPECT_FALSE(g.view->currentIndex().isValid()) << "line " << g.view->currentIndex().row();
+    g.Click(1, 0);
+    QTest::keyClicks(g.view, "E");
+    EXPECT_EQ(g.view->CurrentKey(), "B");
+    EXPECT_EQ(g.view->SelectedKeys(), std::vector<std::string>{"B"});
+}
+
+// ---- a click lands on the row the grid painted there
+
+// The table changed after the grid painted it and before the grid took the
+// change (its notice is on the way): a click on a line holds the row the
+// trader saw there, not the one the table has on that line by now.
+TEST(HeldRowsPainted, AClickHoldsTheRowPaintedOnTheLine)
+{
+    struct Case {
+        const char* what;
+        Qt::KeyboardModifiers keys;
+    } cases[] = {{"a click", {}}, {"a Ctrl click", Qt::ControlModifier}};
+    for (const Case& c : cases) {
+        HeldGrid g;
+        g.view.viewport()->repaint();
+        g.source.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); });
+        QTest::mouseClick(g.view.viewport(), Qt::LeftButton, c.keys, g.view.visualRect(g.model.index(1, 1)).center());
+        EXPECT_EQ(g.view.CurrentKey(), "B") << c.what;
+        EXPECT_EQ(g.view.SelectedKeys(), std::vector<std::string>{"B"}) << c.what;
+        g.model.Refresh();
+        EXPECT_EQ(g.FocusRow(), "B") << c.what;
+        EXPECT_EQ(g.view.currentIndex().row(), 2) << c.what;
+    }
 }
 
 }  // namespace

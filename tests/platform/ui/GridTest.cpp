@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace kestra::ui {
@@ -368,6 +369,55 @@ TEST(GridView, PlacingTheFrozenPartsWhereTheyAreAgainPaintsNothing)
     g.Settle();
     for (const auto& p : paints)
         EXPECT_EQ(p->count, 0);
+}
+
+// The frozen rows show the first rows and the frozen columns the first
+// columns whatever cell the focus is on: an order book's fixed first row
+// shows its totals, never a copy of the level the trader works on.
+TEST(GridView, TheFrozenPartsShowTheirOwnRowsAndColumnsWhereverTheFocusGoes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ShownGrid&)> move;
+    } cases[] = {
+        {"a click far down and right",
+         [](ShownGrid& g) {
+             g.view.scrollTo(g.model.index(30, 3));
+             QTest::mouseClick(g.view.viewport(), Qt::LeftButton, {}, g.CellRect(30, 3).center());
+         }},
+        {"the program puts the focus there", [](ShownGrid& g) { g.view.setCurrentIndex(g.model.index(35, 3)); }},
+        {"keys", [](ShownGrid& g) {
+             g.view.setCurrentIndex(g.model.index(2, 2));
+             g.view.setFocus(Qt::OtherFocusReason);
+             for (int i = 0; i < 20; ++i)
+                 QTest::keyClick(&g.view, Qt::Key_Down);
+             QTest::keyClick(&g.view, Qt::Key_Right);
+         }}};
+    for (const Case& c : cases) {
+        ShownGrid g;
+        g.view.resize(200, 200);
+        g.view.SetFrozen(1, 1);
+        g.Settle();
+        c.move(g);
+        g.Settle();
+        ASSERT_GT(g.view.currentIndex().row(), 10) << c.what;
+        ASSERT_GE(g.view.currentIndex().column(), 2) << c.what;
+        ASSERT_GT(g.view.rowAt(g.view.viewport()->height() / 2), 10) << c.what << ": the grid scrolled down";
+        const QList<QTableView*> parts = g.view.findChildren<QTableView*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(parts.size(), 3);
+        for (QTableView* part : parts) {
+            // Over the top rows, over the left columns, or over both.
+            const bool rows = part->height() <= g.CellRect(0, 0).height() + 1;
+            const bool columns = part->width() <= g.CellRect(0, 0).width() + 1;
+            ASSERT_TRUE(rows || columns) << c.what;
+            if (rows) {
+                EXPECT_EQ(part->rowAt(1), 0) << c.what << ": the frozen row shows the first row";
+            }
+            if (columns) {
+                EXPECT_EQ(part->columnAt(1), 0) << c.what << ": the frozen column shows the first column";
+            }
+        }
+    }
 }
 
 TEST(GridModel, RefreshFollowsRowsAddedAndRemoved)

@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include <cstdint>
@@ -50,6 +52,35 @@ public:
     }
     std::vector<std::string> keys;
 };
+
+// How a window's grid takes the keyboard back after it left it: a box over
+// the main window closes, or Ctrl+Tab goes to the next window and
+// Ctrl+Shift+Tab comes back.
+enum class KeyboardBack { BoxCloses, CtrlTab };
+
+inline const char* NameOf(KeyboardBack how) { return how == KeyboardBack::CtrlTab ? "CtrlTab" : "BoxCloses"; }
+
+// The keyboard leaves `grid`, which has it, and comes back to it.
+inline void TakeKeyboardBack(QWidget& main, QWidget& grid, KeyboardBack how, int waitMs)
+{
+    ASSERT_EQ(QApplication::focusWidget(), &grid);
+    if (how == KeyboardBack::BoxCloses) {
+        QMessageBox box(QMessageBox::Information, "Ruzore", QString::fromUtf8("Сообщение"), QMessageBox::Ok, &main);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        ASSERT_NE(QApplication::focusWidget(), &grid);
+        box.close();
+        // The window system gives the main window back its activation.
+        QApplication::setActiveWindow(&main);
+    } else {
+        QTest::keyClick(&grid, Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != &grid; }, waitMs));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &grid; }, waitMs))
+        << "the grid has the keyboard again";
+}
 
 struct AssembledTerminal : ::testing::Test {
     static constexpr int kWaitMs = 20000;

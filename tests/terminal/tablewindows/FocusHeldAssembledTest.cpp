@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -41,6 +42,7 @@
 #include "terminal/shell/SecurityActionToolbar.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/SecuritiesQuickActionDlg.h"
 #include "tests/common/MenuClicks.h"
@@ -226,6 +228,14 @@ struct FocusHeld : AssembledTerminal {
         if (HasFatalFailure()) return;
         for (const char* code : {"KDRE", "NEVT", "ALMZ"})
             mine.push_back(PlaceElsewhere(code));
+        SortHighestFirst();
+        if (HasFatalFailure()) return;
+        Click("SHORDERS", LineOfOrder(mine[1]));
+    }
+    // The orders window sorted by number, highest first, once its grid shows
+    // it so (its header carries the sort mark from the same notice).
+    void SortHighestFirst()
+    {
         CTableData& t = Table("SHORDERS");
         int number = -1;
         {
@@ -234,8 +244,17 @@ struct FocusHeld : AssembledTerminal {
         }
         ASSERT_GE(number, 0);
         t.SetSortColumns({{number, 0}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfOrder(mine[0]) == 2; }, kWaitMs)) << "sorted highest first";
-        Click("SHORDERS", LineOfOrder(mine[1]));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ui::GridModel* model = Model("SHORDERS");
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (model->Header(c).ends_with(" (-)")) return true;
+                return false;
+            },
+            kWaitMs))
+            << "the window shows the orders sorted";
+        ASSERT_EQ(LineOfOrder(mine[0]), 2) << "sorted highest first";
+        AwaitGrid("SHORDERS");
     }
     // The transactions the double received since the mark, by name.
     std::vector<testing::Transaction> Received(std::string_view name)
@@ -483,6 +502,138 @@ TEST_F(FocusHeld, AQuickActionPutsTheFocusOnAnOrderTheWindowHasYetToShow)
     }()) << "the commands find the order by its key";
     EXPECT_TRUE(boxes.calls.empty());
 }
+
+// ---- the focused row leaves, and the grid takes the keyboard back
+
+struct InstrumentLeaves : FocusHeld, ::testing::WithParamInterface<KeyboardBack> {};
+
+// The trader clicks an instrument that is not the first; it leaves the
+// table. When the grid takes the keyboard again (a box closed over the
+// window, or Ctrl+Tab away and back) no row is focused: "Отобразить таблицу
+// котировок" has no row to open the book of, and opens none.
+TEST_P(InstrumentLeaves, TheGridTakesTheKeyboardBackWithNoRowFocused)
+{
+    Open("SHORDERS", 0);  // another window to go to
+    if (HasFatalFailure()) return;
+    FocusOnNevt();
+    if (HasFatalFailure()) return;
+    ui::GridView* grid = Grid("SECURITIES");
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_TRUE(group->WithMarket([](testing::Market& m) { return m.RemoveInstrumentRow("TQBR", "NEVT"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOf("SECURITIES", "ETC_SECCODE", "NEVT") < 0; }, kWaitMs));
+    AwaitGrid("SECURITIES");
+    ASSERT_EQ(Highlighted("SECURITIES"), -1) << "the row left with its focus";
+    const std::string first =
+        "BIDS" + Raw("SECURITIES", 0, "ETC_SECBOARD") + PadRight(Raw("SECURITIES", 0, "ETC_SECCODE"), 12);
+
+    TakeKeyboardBack(*Frame(), *grid, GetParam(), kWaitMs);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Highlighted("SECURITIES"), -1) << "no row is focused";
+    EXPECT_EQ(grid->CurrentKey(), "");
+    Frame()->ExecuteCommand(ID_SHOW_QUOTES);
+    EXPECT_EQ(app->FindTableDocument(first), nullptr) << "no book opens for the first row";
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InstrumentLeaves, ::testing::Values(KeyboardBack::BoxCloses, KeyboardBack::CtrlTab),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
+
+// The window shows only active orders. The trader selects three orders with
+// the mouse, the focus on the last; that one is withdrawn from his other
+// workplace and leaves the window. The other two stay selected: F8 asks about
+// them and withdraws them.
+TEST_F(FocusHeld, AnOrderTheFilterHidesTakesOnlyItsOwnSelectionAlong)
+{
+    ASSERT_TRUE(Frame()->ExecuteCommand(shell::cmd::kOnlyActiveOrders));
+    ThreeOrdersFocusedOnTheMiddle();
+    if (HasFatalFailure()) return;
+    ui::GridView* grid = Grid("SHORDERS");
+    for (const std::string& number : {mine[0], mine[2]})
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          grid->visualRect(grid->model()->index(LineOfOrder(number), 1)).center());
+    ASSERT_EQ(grid->SelectedKeys().size(), 3u);
+    ASSERT_EQ(Highlighted("SHORDERS"), LineOfOrder(mine[2]));
+    WithdrawElsewhere(mine[2]);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int line = LineOfOrder(mine[2]);
+            return line >= 0 && grid->isRowHidden(line);
+        },
+        kWaitMs))
+        << "the withdrawn order left the window";
+    EXPECT_EQ(Highlighted("SHORDERS"), -1) << "it took its focus along";
+    EXPECT_EQ(grid->SelectedKeys().size(), 2u) << "the other two stay selected";
+
+    Mark();
+    boxes.Script(ui::IDYES);
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_F8);
+    ASSERT_EQ(boxes.calls.size(), 1u) << "F8 asks about the selected orders";
+    EXPECT_NE(boxes.calls[0].text.find(W("№") + mine[0]), std::string::npos) << cp1251::ToUtf8(boxes.calls[0].text);
+    EXPECT_NE(boxes.calls[0].text.find(W("№") + mine[1]), std::string::npos) << cp1251::ToUtf8(boxes.calls[0].text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("WD_ORDER_BY_NUMBER").size() >= 2; }, kWaitMs));
+    std::vector<long long> withdrawn;
+    for (const testing::Transaction& t : Received("WD_ORDER_BY_NUMBER"))
+        withdrawn.push_back(AtoI64(t.Trimmed("OrderNum")));
+    std::sort(withdrawn.begin(), withdrawn.end());
+    EXPECT_EQ(withdrawn, (std::vector<long long>{AtoI64(mine[0]), AtoI64(mine[1])}));
+}
+
+// ---- a click on a line the table changed before the window took the change
+
+struct AheadCase {
+    const char* name;
+    bool rightClick;
+};
+
+void PrintTo(const AheadCase& c, std::ostream* out) { *out << c.name; }
+
+struct ClickOneMergeAhead : FocusHeld, ::testing::WithParamInterface<AheadCase> {};
+
+// The orders window sorted highest number first shows three orders; an order
+// placed from the other workplace comes into the table, which puts it first,
+// but the window has yet to take it. The trader right-clicks the middle line
+// and chooses "Изменить заявку", or double-clicks it: the change is of the
+// order painted there, not of the one the table has on that line by now.
+TEST_P(ClickOneMergeAhead, TheCommandActsOnTheOrderPaintedWhereTheTraderClicked)
+{
+    Open("SHORDERS", 0);
+    if (HasFatalFailure()) return;
+    for (const char* code : {"KDRE", "NEVT", "ALMZ"})
+        mine.push_back(PlaceElsewhere(code));
+    SortHighestFirst();
+    if (HasFatalFailure()) return;
+    ui::GridView* grid = Grid("SHORDERS");
+    grid->viewport()->repaint();
+    ASSERT_EQ(LineOfOrder(mine[1]), 1);
+
+    PlaceUnseen("RASA");
+    ASSERT_EQ(LineOfOrder(mine[2]), 1) << "the table has another order on the line by now";
+    ASSERT_EQ(Model("SHORDERS")->rowCount(), 3) << "the window has yet to take it";
+    const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
+    if (GetParam().rightClick) {
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+        ui::testing::DialogScript script;
+        script.AnswerMenu(ID_EDIT_ORDER);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &menu);
+        ASSERT_EQ(script.Menus().size(), 1u) << "the window's menu came up";
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    } else {
+        // The first press and release of the double click, then its second.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "the change form opens";
+    EXPECT_EQ(Order()->GetAction(), orders::kActionChange);
+    EXPECT_EQ(Trim(Order()->GetParamValue("OrderNum")), mine[1]) << "the order painted on the line clicked";
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, ClickOneMergeAhead,
+                         ::testing::Values(AheadCase{"RightClick", true}, AheadCase{"DoubleClick", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestra::tablewindows::focusheld

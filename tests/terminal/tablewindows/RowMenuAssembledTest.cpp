@@ -214,6 +214,8 @@ struct RowMenuAssembled : AssembledTerminal {
     {
         AwaitGrid(table);
         ui::GridView* grid = Grid(table);
+        // Where the row shows: not under the book's fixed row, which shows its own.
+        grid->scrollTo(grid->model()->index(row, 1));
         const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
         QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
         QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
@@ -354,6 +356,28 @@ TEST_F(RowMenuAssembled, AnOrderFilledWhileItsMenuIsOpenIsNeitherWithdrawnNorCha
         BuyVlzv(Cell(kVlzvBook, 0, "Price"));  // an order after: whatever went before has arrived
         EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
     }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The window shows only active orders. "Построить график" is chosen from the
+// menu of an order that was withdrawn from the trader's other workplace, and
+// left the window, while the menu was open: no chart opens, and the trader
+// is told why.
+TEST_F(RowMenuAssembled, AChartForAnOrderThatLeftWhileItsMenuWasOpenIsToldAndNotBuilt)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOnlyActiveOrders));
+    const std::string number = BuyVlzv(Cell(kVlzvBook, 3, "Price"));
+    const int row = GridRowOfOrder(number);
+    ASSERT_GE(row, 0);
+    RightClick("SHORDERS", row, ID_BUILD_CHART, [&] {
+        const std::string withdrawal =
+            "oWD_ORDER_BY_NUMBER " + FormatStr("%012lld", static_cast<long long>(AtoI64(number)));
+        ASSERT_EQ(group->WithMarket([&](testing::Market& m) { return m.PlaceOrder("DEMO", withdrawal); }), "OKK\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownRowOf(number) < 0; }, kWaitMs)) << "the order left the window";
+    });
+    ASSERT_EQ(boxes.calls.size(), 1u) << ::testing::PrintToString(script.Problems());
+    EXPECT_EQ(boxes.calls[0].text, W("Заявки №") + number + W(" больше нет в таблице. Команда не выполнена."));
+    EXPECT_EQ(app->FindChartDocument("TQBRVLZV        "), nullptr) << "no chart opens";
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -226,6 +226,56 @@ TEST(TableGrid, QuoteColoursOfABidsTableFollowItsOfferColumn)
     EXPECT_EQ(plain.model.Cell(1, 0).back, kBand) << "not a bids table";
 }
 
+// An order book with both sides at one price, as a crossed book or an
+// auction has: the offer "- 285.53 60" and the bid "1 285.53 -" are two rows,
+// and the focus put on one stays on it wherever the book moves it.
+TEST(TableGrid, ABooksTwoRowsAtOnePriceAreTwoRows)
+{
+    RowsTable book;
+    book.SetTableName("BIDSTQBRKSTR        ");
+    CTRowSetView view(&book.rows);
+    CTHeader& h = book.rows.GetHeader();
+    h.AddColumn("Bid", "Bid", 10, kKindText, true, -1)->SetPosition(0);
+    h.AddColumn("Price", "Price", 16, kKindText, true, -1)->SetPosition(1);
+    h.AddColumn("Offer", "Offer", 10, kKindText, true, -1)->SetPosition(2);
+    book.rows.RebuildSortIndex({});
+    const auto add = [&](const std::string& key, const char* bid, const char* price, const char* offer) {
+        auto row = std::make_unique<CTRow>(&book.rows);
+        row->SetText(0, bid);
+        row->SetText(1, price);
+        row->SetText(2, offer);
+        book.rows.AddRow(key, std::move(row));
+    };
+    add("K1", "-", "285.54", "20");
+    add("K2", "-", "285.53", "60");
+    add("K3", "1", "285.53", "-");
+    add("K4", "40", "285.50", "-");
+    ui::GridView grid;
+    TableGridBinding binding(book, view, grid);
+    ui::GridModel& model = binding.Model();
+    TableGridSource& source = binding.Source();
+    ASSERT_EQ(model.rowCount(), 4);
+    std::string offer, bid;
+    {
+        ui::RowsLock lock(source);
+        offer = source.RowKey(1);
+        bid = source.RowKey(2);
+        EXPECT_NE(offer, bid) << "each row names itself alone";
+        EXPECT_EQ(source.RowOfKey(offer), 1);
+        EXPECT_EQ(source.RowOfKey(bid), 2);
+    }
+
+    ASSERT_TRUE(grid.SetCurrentKey(bid, 1));
+    // The book is rebuilt with a level above both: the focus stays on the bid.
+    {
+        std::lock_guard lock(book.GetRowsLock());
+        add("K0", "-", "285.55", "5");
+    }
+    model.Refresh();
+    EXPECT_EQ(grid.currentIndex().row(), 3) << "on the bid row, not on the offer at its price";
+    EXPECT_EQ(grid.CurrentKey(), bid);
+}
+
 TEST(TableGrid, DraggingAHeaderReordersTheTablesColumns)
 {
     Bound b;

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QTest>
+#include <set>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/testing/FakeGridSource.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/ValueKinds.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/TableDialogs.h"
 #include "tests/terminal/tablewindows/CutCells.h"
 
 namespace kestra::tablewindows {
@@ -127,6 +132,82 @@ TEST_F(ViewOnTable, HiddenFocusRowLosesTheFocus)
     SetMarks({2});
     Notify(CTableProcess::kFilteredViewChanged);
     EXPECT_FALSE(grid->currentIndex().isValid());
+}
+
+// The trader selected three rows with the mouse, the focus on the last; a
+// filter hides that one. It takes its own focus and selection with it; the
+// other two stay selected.
+TEST_F(ViewOnTable, AHiddenFocusRowTakesOnlyItsOwnSelectionAlong)
+{
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ui::GridView* grid = view->GetGrid();
+    const auto click = [&](int line, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
+                          grid->visualRect(grid->model()->index(line, 1)).center());
+    };
+    click(1, {});
+    click(3, Qt::ControlModifier);
+    click(4, Qt::ControlModifier);
+    ASSERT_EQ(grid->SelectedKeys(), (std::vector<std::string>{Key(1), Key(3), Key(4)}));
+    ASSERT_EQ(grid->CurrentKey(), Key(4));
+
+    SetMarks({4});
+    table->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isRowHidden(4); }, 5000));
+    EXPECT_FALSE(grid->currentIndex().isValid()) << "no row is focused";
+    EXPECT_EQ(grid->CurrentKey(), "");
+    EXPECT_EQ(grid->SelectedKeys(), (std::vector<std::string>{Key(1), Key(3)}));
+    std::set<int> selectedLines;
+    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
+        selectedLines.insert(index.row());
+    EXPECT_EQ(selectedLines, (std::set<int>{1, 3})) << "the hidden row's selection went with it";
+}
+
+// ---- the grid search
+
+// A table whose rows a merge moves the moment the grid lets the rows lock
+// go after reading the text searched for: a row comes in above it, so the
+// line it was found on holds another row by the time the search acts.
+class RacingSource : public ui::testing::FakeGridSource {
+public:
+    using FakeGridSource::FakeGridSource;
+    bool CellText(int row, int column, std::string& text) const override
+    {
+        const bool shown = FakeGridSource::CellText(row, column, text);
+        if (shown && text == sought) read = true;
+        return shown;
+    }
+    void UnlockRows() override
+    {
+        FakeGridSource::UnlockRows();
+        if (!read || merged) return;
+        merged = true;
+        Mutate([](std::vector<std::vector<std::string>>& rows) { rows.insert(rows.begin(), {"X", "x"}); });
+    }
+    std::string sought;
+    mutable bool read = false;
+    bool merged = false;
+};
+
+TEST(GridSearch, TheFocusGoesToTheRowWhoseTextWasFound)
+{
+    RacingSource source({{"CODE", "CODE", 0, false, 0}, {"NAME", "NAME", 0, false, 0}},
+                        {{"A", "Alpha"}, {"B", "Bravo"}, {"C", "Charlie"}, {"D", "Delta"}});
+    source.keyColumn = 0;
+    source.sought = "Charlie";
+    ui::GridModel model(source);
+    ui::GridView grid;
+    grid.SetGridModel(&model);
+    DlgGridSearch search(grid, "T");
+    search.Control<QLineEdit>(DlgGridSearch::kTextId)->setText("charl");
+    ASSERT_TRUE(search.FindNext());
+    ASSERT_TRUE(source.merged);
+    EXPECT_EQ(grid.CurrentKey(), "C");
+    model.Refresh();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+    EXPECT_EQ(grid.CurrentKey(), "C");
 }
 
 TEST_F(ViewOnTable, FirstNoticeSizesTheColumnsOnceByHeaderAndData)
