@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ChildWindowArea.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/MenuBuilder.h"
@@ -128,7 +129,7 @@ void ChildFrame::closeEvent(QCloseEvent* e)
 
 MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    mdi_ = new QMdiArea(this);
+    mdi_ = new ChildWindowArea(this);
     mdi_->setBackground(QColor(128, 128, 128));
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameTitle(); });

@@ -6,6 +6,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -179,6 +181,25 @@ MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWi
 {
     // Through the runner, so that scripted tests answer it like any dialog.
     return ModalRunner::Modal(request, parent);
+}
+
+void QtMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
+{
+    QMessageBox* box = Make(request, parent).release();
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // Neither the toolkit nor a window manager gives it the keyboard when
+    // it shows; the trader's click does.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    QObject::connect(box, &QDialog::finished, box, [owner, closed = std::move(closed)] {
+        // Closed after his click, the box leaves no window with the keys
+        // (the system hands them on to none): they go back to the window
+        // it stood over, to the field he typed in there.
+        if (owner && !QApplication::activeWindow()) owner->activateWindow();
+        if (closed) closed();
+    });
+    box->show();
 }
 
 void RussianFileColumns(QFileDialog& dialog) { dialog.setProxyModel(new RussianFileColumnsModel(&dialog)); }

@@ -18,6 +18,8 @@ class QtMessageBoxService : public MessageBoxService {
 public:
     using MessageBoxService::Show;
     MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) override;
+    using MessageBoxService::ShowAside;
+    void ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) override;
     // The box Show would run, built but not shown (for inspection).
     static std::unique_ptr<QMessageBox> Make(const MessageBoxRequest& request, QWidget* parent = nullptr);
     // The result id of a button of a box made by Make.

@@ -16,6 +16,14 @@ int MessageBoxService::Show(std::string_view text, std::string_view caption, MbI
     return Show(r).button;
 }
 
+void MessageBoxService::ShowAside(std::string_view text, MbIcon icon, QWidget* parent, std::function<void()> closed)
+{
+    MessageBoxRequest r;
+    r.text = std::string(text);
+    r.icon = icon;
+    ShowAside(r, parent, std::move(closed));
+}
+
 bool IsWebAddress(std::string_view url)
 {
     auto starts = [&](std::string_view p) {

@@ -7,6 +7,7 @@
 #include "platform/ui/WinIds.h"
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,15 @@ public:
     // The common case: the button pressed.
     int Show(std::string_view text, std::string_view caption, MbIcon icon, MbButtons buttons = MbButtons::Ok,
              int defaultButton = 0);
+    // A box that an event or another thread brings (server lines, a failed
+    // signing, the end of a job that ran on), not an answer to what the
+    // trader does: it stands over `parent`'s window without being modal and
+    // comes up without the keyboard, so that the keys he types next still
+    // reach the window he types in; he reads it and closes it with a click
+    // when he chooses. `closed` runs once it is closed.
+    virtual void ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) = 0;
+    // The common case: a text with an OK button, the application's title.
+    void ShowAside(std::string_view text, MbIcon icon, QWidget* parent, std::function<void()> closed = {});
 };
 
 struct FileDialogRequest {

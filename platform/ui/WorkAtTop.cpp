@@ -138,19 +138,21 @@ void ResumeWaitingWork()
     if (Pump* pump = Pump::Get(false)) pump->Resume();
 }
 
-// Keeps the trader's window the one active child: every other child of the
-// area, and every child that joins it meanwhile, is disabled until the hold
-// ends, and a disabled child is one the area cannot activate (its showing,
-// raising or activation by the code that opens it moves neither the
-// activation nor the focus). At the end they are enabled again, and those
-// that came over the trader's window go under it, in the order they came.
+// Keeps the trader's window the one active child, or keeps every child
+// inactive when he has none: every other child of the area, and every child
+// that joins it meanwhile, is disabled until the hold ends, and a disabled
+// child is one the area cannot activate (its showing, raising or activation
+// by the code that opens it moves neither the activation nor the focus). At
+// the end they are enabled again, and those that came over the trader's
+// window go under it, in the order they came.
 class BehindTheTradersWindow::Hold final : public QObject {
 public:
-    Hold(QMdiArea& area, QMdiSubWindow& working) : area_(&area), working_(&working)
+    Hold(QMdiArea& area, QMdiSubWindow* working) : area_(&area), working_(working), hadWorking_(working != nullptr)
     {
         const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::StackingOrder);
-        for (qsizetype i = order.indexOf(&working) + 1; i < order.size(); ++i)
-            over_.push_back(order[i]);
+        if (working)
+            for (qsizetype i = order.indexOf(working) + 1; i < order.size(); ++i)
+                over_.push_back(order[i]);
         for (QMdiSubWindow* w : order)
             Keep(w);
         // Children join the area's viewport.
@@ -185,7 +187,8 @@ private:
         // Once the trader's window is closed, what opens opens as it would.
         // One that holds the keyboard is left alone: disabled, it would hand
         // the focus on to the next field, in whatever window that is.
-        if (!w || w == working_ || !w->isEnabled() || !working_ || !working_->isVisible()) return;
+        if (!w || w == working_ || !w->isEnabled()) return;
+        if (hadWorking_ && (!working_ || !working_->isVisible())) return;
         if (w->isAncestorOf(w->window()->focusWidget())) return;
         w->setEnabled(false);
         held_.emplace_back(w);
@@ -193,14 +196,23 @@ private:
 
     QPointer<QMdiArea> area_;
     QPointer<QMdiSubWindow> working_;
+    const bool hadWorking_;
     std::vector<QPointer<QMdiSubWindow>> held_;
     std::vector<QPointer<QMdiSubWindow>> over_;  // over the trader's window before
 };
 
-BehindTheTradersWindow::BehindTheTradersWindow(QMdiArea* area)
+BehindTheTradersWindow::BehindTheTradersWindow(QMdiArea* area, WithoutHisWindow none)
 {
-    QMdiSubWindow* working = area ? area->currentSubWindow() : nullptr;
-    if (working && working->isVisible()) hold_ = std::make_unique<Hold>(*area, *working);
+    if (!area) return;
+    QMdiSubWindow* working = area->currentSubWindow();
+    if (working && !working->isVisible()) working = nullptr;
+    if (!working && none == WithoutHisWindow::LastOneActive) {
+        // Nothing of the main window has the keyboard: the windows open and
+        // activate as they would.
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || !area->window()->isAncestorOf(focus)) return;
+    }
+    hold_ = std::make_unique<Hold>(*area, working);
 }
 
 BehindTheTradersWindow::~BehindTheTradersWindow() = default;

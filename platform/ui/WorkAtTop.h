@@ -15,7 +15,9 @@
 // is being carried out (RouteCommand counts them). UI thread only.
 #pragma once
 #include <functional>
+#include <memory>
 
+class QMdiArea;
 class QObject;
 
 namespace kestra::ui {
@@ -40,10 +42,19 @@ void ResumeWaitingWork();
 // window), which stays on top and active with its keyboard focus: no other
 // child can be activated meanwhile, so not even for a moment do his keys go
 // elsewhere or his field lose the focus. With no window of the trader's open
-// (none is current) the windows open and activate as they would.
+// none of them is activated either: the keys stay where they are (the tool
+// bar's search box, say), and the windows wait behind for his click.
 class BehindTheTradersWindow {
 public:
-    explicit BehindTheTradersWindow(QMdiArea* area);
+    // Whether a window may become active when none of the trader's is.
+    enum class WithoutHisWindow {
+        NoneActive,
+        // The last window opened becomes active, as it would, unless a
+        // widget of the main window has the keyboard: a login's layout
+        // leaves the trader a window to work in.
+        LastOneActive,
+    };
+    explicit BehindTheTradersWindow(QMdiArea* area, WithoutHisWindow none = WithoutHisWindow::NoneActive);
     ~BehindTheTradersWindow();
     BehindTheTradersWindow(const BehindTheTradersWindow&) = delete;
     BehindTheTradersWindow& operator=(const BehindTheTradersWindow&) = delete;

@@ -165,10 +165,14 @@ public:
     const std::filesystem::path& GetExplicitFile() const { return explicitFile_; }
     bool LoadExplicitFile();
     void SaveIfEnabled();
-    void SwitchProfile(const std::string& id, bool reloadTables);
-    void ReloadProfile(bool reloadTables);
+    // What a profile's windows do with those open: a switch the trader
+    // chooses closes them; the settings of a first login, read while he
+    // may already have opened windows of his own, add theirs to them.
+    enum class OpenWindows { Close, Keep };
+    void SwitchProfile(const std::string& id, bool reloadTables, OpenWindows open = OpenWindows::Close);
+    void ReloadProfile(bool reloadTables, OpenWindows open = OpenWindows::Close);
     void ReloadUserFile(bool reloadTables);
-    bool LoadServerProfile(const std::string& name);
+    bool LoadServerProfile(const std::string& name, OpenWindows open = OpenWindows::Close);
     void DeleteProfileSections();
 
     // ---- other services

@@ -24,11 +24,11 @@ private:
 
 }  // namespace
 
-void CConfig::SwitchProfile(const std::string& id, bool reloadTables)
+void CConfig::SwitchProfile(const std::string& id, bool reloadTables, OpenWindows open)
 {
     SetStartupCfg(id);
     if (main_.saveOnClose) SaveMainSettings(true);
-    Shell().CloseAllWindows();
+    if (open == OpenWindows::Close) Shell().CloseAllWindows();
     profileId_ = id;
     if (Shell().IsExtraAccountWindowOpen()) Shell().RefreshExtraAccountWindow();
     if (reloadTables) {
@@ -41,11 +41,11 @@ void CConfig::SwitchProfile(const std::string& id, bool reloadTables)
     Data().ProfileChanged();
 }
 
-void CConfig::ReloadProfile(bool reloadTables)
+void CConfig::ReloadProfile(bool reloadTables, OpenWindows open)
 {
     // Nothing is saved while reloading; the reload reads "SaveOnClose" afresh.
     WriteMain(&SMainSettings::saveOnClose, false);
-    SwitchProfile(profileId_, reloadTables);
+    SwitchProfile(profileId_, reloadTables, open);
 }
 
 void CConfig::ReloadUserFile(bool reloadTables)
@@ -57,7 +57,7 @@ void CConfig::ReloadUserFile(bool reloadTables)
     ReloadProfile(reloadTables);
 }
 
-bool CConfig::LoadServerProfile(const std::string& name)
+bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
 {
     std::optional<std::string> answer;
     {
@@ -76,7 +76,7 @@ bool CConfig::LoadServerProfile(const std::string& name)
         userFile_ = std::move(loaded);
     }
     profileId_ = GetStartupCfg();
-    ReloadProfile(true);
+    ReloadProfile(true, open);
     Shell().BringSettingsWindowToTop();
     return true;
 }

@@ -83,7 +83,9 @@ DlgUploadMembersPositions::DlgUploadMembersPositions(std::shared_ptr<IMembersFor
     // The worker tells its end on its own thread; the state reaches the
     // window through its event queue, and not at all once it is gone. Its
     // box and the window's close wait while the trader has a menu or a
-    // dialog open or a command running: the answer he is giving is not the box's.
+    // dialog open or a command running: the answer he is giving is not the
+    // box's. The box then stands over the main window, and what he types
+    // meanwhile goes on into the window he types in.
     upload_ = std::make_unique<PositionsUpload>(
         host_.UploadCommands(),
         [this](int state) {
@@ -203,7 +205,8 @@ void DlgUploadMembersPositions::RefreshControls()
     RefreshProgress();
     switch (state) {
     case kUploadRejected:
-        host_.Boxes().Show(W("Ошибка при загрузке позиций. Проверьте формат файла данных."), "", ui::MbIcon::Error);
+        host_.Boxes().ShowAside(W("Ошибка при загрузке позиций. Проверьте формат файла данных."), ui::MbIcon::Error,
+                                window());
         CloseFrame();
         break;
     case kUploadLoaded:
@@ -213,13 +216,13 @@ void DlgUploadMembersPositions::RefreshControls()
         Control(ui::IDCANCEL)->setEnabled(true);
         break;
     case kUploadApplied:
-        host_.Boxes().Show(W("Загрузка позиций завершена"), "", ui::MbIcon::Information);
+        host_.Boxes().ShowAside(W("Загрузка позиций завершена"), ui::MbIcon::Information, window());
         CloseFrame();
         break;
     case kUploadFailed:
-        host_.Boxes().Show(W("Ошибка при загрузке позиций. Возможно разорвано соединение с сервером.\n"
-                             "Повотрите загрузку позиций"),
-                           "", ui::MbIcon::Error);
+        host_.Boxes().ShowAside(W("Ошибка при загрузке позиций. Возможно разорвано соединение с сервером.\n"
+                                  "Повотрите загрузку позиций"),
+                                ui::MbIcon::Error, window());
         CloseFrame();
         break;
     default: break;

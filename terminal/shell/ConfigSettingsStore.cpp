@@ -56,7 +56,12 @@ bool ConfigSettingsStore::IsFirstStart() const { return config_->IsFirstStart();
 
 void ConfigSettingsStore::SetFirstStart(bool first) { config_->SetFirstStart(first); }
 
-bool ConfigSettingsStore::LoadServerProfile(const std::string& id) { return config_->LoadServerProfile(id); }
+// The first login's settings are read while the trader may already work in
+// windows of his own: their windows join his, behind the one he works in.
+bool ConfigSettingsStore::LoadServerProfile(const std::string& id)
+{
+    return config_->LoadServerProfile(id, CConfig::OpenWindows::Keep);
+}
 
 void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
 {
@@ -65,7 +70,7 @@ void ConfigSettingsStore::LoadUserDefaults(const std::filesystem::path& file)
     config_->ReplaceUserFile(std::move(user));
     // What the file holds takes effect at once, as a scheme from the server
     // does: the first login opens its windows, not only the next one.
-    if (read) config_->ReloadProfile(true);
+    if (read) config_->ReloadProfile(true, CConfig::OpenWindows::Keep);
 }
 
 void ConfigSettingsStore::StartMetaStockExports(IMetaStockRestore* restore)

@@ -460,7 +460,8 @@ private:
 
 // The boxes of a failed signing: orders are signed on the thread that sends
 // them, the boxes are shown by the main window once no menu or dialog of the
-// trader's is open (the answer he is giving there is not the box's).
+// trader's is open (the answer he is giving there is not the box's), over
+// it and without the keys he types into his window meanwhile.
 class FrameSigningUi final : public kestra::SigningUi {
 public:
     explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
@@ -472,7 +473,7 @@ private:
     {
         calls_.Post([text, icon] {
             ui::RunAtTop(MainFrame(), [text, icon] {
-                if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, {}, icon);
+                if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().ShowAside(text, icon, MainFrame());
             });
         });
     }

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QToolBar>
@@ -137,13 +138,14 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
         // The login's windows wait while the trader has a menu or a dialog
         // open or a command running, and come up behind a window he opened
         // meanwhile: what he chose reaches the window he chose it in, and his
-        // keys stay there.
+        // keys stay there. Only when he has no window and nothing of the main
+        // window has his keys does the last of them become active.
         ui::RunAtTop(this, [this, login = m.wparam] {
             // The notice of a login that has ended (the user logged out before
             // it came) must not load the next login's extra accounts or settings.
             IDataStore* data = owner_.DataStore();
             if (data && !data->IsCurrentReadyNotice(login)) return;
-            ui::BehindTheTradersWindow behind(MdiArea());
+            ui::BehindTheTradersWindow behind(MdiArea(), ui::BehindTheTradersWindow::WithoutHisWindow::LastOneActive);
             OnDataReady();
         });
     });
@@ -587,20 +589,29 @@ void CMainFrame::OnMessageLines(int kind)
         waitingBox_ = r.boxText;
         waitingLines_ = r.boxLines;
         // The box waits while the trader has a menu or a dialog open or a
-        // command running: the answer he is giving is not the box's.
+        // command running: the answer he is giving is not the box's. It then
+        // stands over the main window and leaves him the keyboard: what he
+        // types goes on into his window, and he closes the box when he likes.
         ui::RunAtTop(this, [this] {
             waitingLines_ = 0;
-            Boxes().Show(std::exchange(waitingBox_, {}), {}, ui::MbIcon::None, ui::MbButtons::Ok);
-            boxOpen_ = false;
-            ISession* now = Session();
-            if (!now) return;
-            CSectionLock lock(now->Lock());
-            for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
-                if (!now->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
+            Boxes().ShowAside(std::exchange(waitingBox_, {}), ui::MbIcon::None, this,
+                              [frame = QPointer<CMainFrame>(this)] {
+                                  if (frame) frame->OnLinesBoxClosed();
+                              });
         });
     } else if (r.more) {
         PostToSelf(kMsgLines, static_cast<std::uintptr_t>(kind));
     }
+}
+
+void CMainFrame::OnLinesBoxClosed()
+{
+    boxOpen_ = false;
+    ISession* now = Session();
+    if (!now) return;
+    CSectionLock lock(now->Lock());
+    for (int k = kLinesMessages; k <= kLinesBroadcast; ++k)
+        if (!now->Queue(k).lines.empty()) PostToSelf(kMsgLines, static_cast<std::uintptr_t>(k));
 }
 
 void CMainFrame::OnSessionStarted()
@@ -616,9 +627,10 @@ void CMainFrame::OnSessionStarted()
         services_.messagePro->ShowKeySetup();
         return;
     }
-    Boxes().Show(W("В параметрах приложения задана подпись заявок при помощи Message-PRO,\nно библиотеки "
-                   "Message-PRO не установлены\n\nПодпись заявок будет отключена"),
-                 {}, ui::MbIcon::Error, ui::MbButtons::Ok);
+    // Over the main window, without the keys of whatever the trader has begun to type.
+    Boxes().ShowAside(W("В параметрах приложения задана подпись заявок при помощи Message-PRO,\nно библиотеки "
+                        "Message-PRO не установлены\n\nПодпись заявок будет отключена"),
+                      ui::MbIcon::Error, this);
     if (ISettingsStore* now = owner_.Settings()) now->SetSignTransWithMessagePro(false);
 }
 

@@ -198,6 +198,8 @@ protected:
 private:
     void OnDataReady();
     void OnMessageLines(int kind);
+    // The box of message lines is closed: lines taken meanwhile may make the next.
+    void OnLinesBoxClosed();
     void OnSessionStarted();
     void OnFullScreen();
     void RestorePlacement();

@@ -30,6 +30,13 @@ MessageBoxResult FakeMessageBoxService::Show(const MessageBoxRequest& request, Q
     return {request.defaultButton ? request.defaultButton : FirstButton(request.buttons), request.checked};
 }
 
+void FakeMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
+{
+    Show(request, parent);
+    asideCalls.push_back(request);
+    if (closed) closed();
+}
+
 std::optional<std::string> FakeFileDialogService::Choose(const FileDialogRequest& request, QWidget*)
 {
     calls.push_back(request);

@@ -14,9 +14,14 @@ class FakeMessageBoxService : public MessageBoxService {
 public:
     using MessageBoxService::Show;
     MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) override;
+    using MessageBoxService::ShowAside;
+    // Recorded among the calls as a box shown by Show (and answered the
+    // same way), and among the boxes shown aside; closed at once.
+    void ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) override;
     // Answers in order; when the script is empty the default button is pressed.
     void Script(int button, bool checked = false) { script_.push_back({button, checked}); }
     std::vector<MessageBoxRequest> calls;
+    std::vector<MessageBoxRequest> asideCalls;
 
 private:
     std::deque<MessageBoxResult> script_;

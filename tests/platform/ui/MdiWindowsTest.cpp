@@ -1,8 +1,10 @@
 // The main frame's child windows as MDI programs handle them: the window
 // menu's list, Ctrl+Tab through every window, a maximised window's buttons
-// in the menu bar, activation that leaves the maximised window as it is, and
-// a window that sizes itself to its contents without growing unseen under
-// the windows over it.
+// in the menu bar, activation that leaves the maximised window as it is, a
+// window that sizes itself to its contents without growing unseen under
+// the windows over it, and the keys given back, when the trader's window
+// goes, to the window he worked in before it, never to one an event opened
+// or to the first one opened.
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
@@ -10,15 +12,21 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/WorkAtTop.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kestra::ui {
 namespace {
@@ -215,6 +223,147 @@ TEST_F(MdiFixture, ChildWindowsOpenInsideTheClientArea)
     frame->setGeometry(-30, 10, room.width() + 200, 150);
     frame->KeepInsideClientArea();
     EXPECT_EQ(frame->geometry(), QRect(0, 10, room.width(), 150));
+}
+
+// Windows with a field each, so that where the keys are can be seen: the
+// trader's, opened by his commands, and those an event opens behind them;
+// and the tool bar's search box.
+struct TradersWindows : MdiFixture {
+    TradersWindows() { main.addToolBar(QStringLiteral("search"))->addWidget(search); }
+    ChildFrame* Open(const char* title, bool byAnEvent = false)
+    {
+        auto* view = new View;
+        auto* layout = new QVBoxLayout(view);
+        layout->addWidget(new QLineEdit);
+        auto* frame = new ChildFrame;
+        frame->SetView(view);
+        frame->setWindowTitle(QString::fromUtf8(title));
+        main.AddChild(frame);
+        if (byAnEvent) {
+            BehindTheTradersWindow behind(main.MdiArea());
+            frame->show();
+            main.MdiArea()->setActiveSubWindow(frame);
+        } else {
+            frame->show();
+            main.MdiArea()->setActiveSubWindow(frame);
+            QTest::mouseClick(Field(frame), Qt::LeftButton);
+        }
+        return frame;
+    }
+    static QLineEdit* Field(QMdiSubWindow* w) { return w->findChild<QLineEdit*>(); }
+    static std::string Title(QMdiSubWindow* w) { return w ? w->windowTitle().toStdString() : "none"; }
+
+    QLineEdit* search = new QLineEdit;
+};
+
+// How the trader's window goes: closed (its button, Esc, a send), or hidden
+// and deleted later, as its document closes it.
+struct Going {
+    const char* how;
+    void (*go)(ChildFrame&);
+};
+const Going kGoing[] = {
+    {"closed", [](ChildFrame& f) { f.close(); }},
+    {"hidden as its document closes it",
+     [](ChildFrame& f) {
+         f.hide();
+         f.deleteLater();
+     }},
+};
+
+TEST_F(TradersWindows, WhenHisWindowGoesTheOneHeWorkedInBeforeHasTheKeys)
+{
+    for (const Going& going : kGoing) {
+        SCOPED_TRACE(going.how);
+        ChildFrame* before = Open("Финансовые инструменты");
+        QTest::keyClicks(QApplication::focusWidget(), "KDRE");
+        ChildFrame* form = Open("Операции");
+        // Opened after the form: the next one in the order of opening.
+        ChildFrame* viewer = Open("Непрочитанные оповещения", true);
+        ASSERT_EQ(Active(), form);
+        going.go(*form);
+        test::FlushDeletes();
+        EXPECT_EQ(Title(Active()), "Финансовые инструменты");
+        EXPECT_EQ(QApplication::focusWidget(), Field(before));
+        QTest::keyClicks(QApplication::focusWidget(), " ao");
+        EXPECT_EQ(Field(before)->text(), "KDRE ao");
+        viewer->close();
+        before->close();
+        test::FlushDeletes();
+    }
+}
+
+TEST_F(TradersWindows, WhenHisOnlyWindowGoesNoneIsActiveAndNoWindowOfAnEventHasTheKeys)
+{
+    for (const Going& going : kGoing) {
+        SCOPED_TRACE(going.how);
+        for (ChildFrame* f : main.Children())
+            f->close();
+        test::FlushDeletes();
+        ChildFrame* form = Open("Операции");
+        ChildFrame* viewer = Open("Непрочитанные оповещения", true);
+        going.go(*form);
+        test::FlushDeletes();
+        EXPECT_EQ(Title(Active()), "none");
+        EXPECT_FALSE(viewer->isAncestorOf(QApplication::focusWidget())) << "the viewer has the keys";
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : &main, "51");
+        EXPECT_EQ(Field(viewer)->text(), "");
+    }
+}
+
+// No window active, the trader types in the search box; an event opens a
+// window meanwhile, and he goes to another program or a dialog and comes
+// back: still no window is active (the toolkit would take the newest one
+// opened for the one he worked in last).
+TEST_F(TradersWindows, BackInTheMainWindowNoWindowOfAnEventIsActive)
+{
+    struct Away {
+        const char* where;
+        void (*go)(QWidget& main);
+        void (*back)(QWidget& main);
+    };
+    const Away aways[] = {
+        // What the program is told as the trader goes to another and comes
+        // back, in the order it is told it.
+        {"another program",
+         [](QWidget& main) {
+             QEvent window(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(&main, &window);
+             QEvent program(QEvent::ApplicationDeactivate);
+             QCoreApplication::sendEvent(qApp, &program);
+         },
+         [](QWidget& main) {
+             QEvent program(QEvent::ApplicationActivate);
+             QCoreApplication::sendEvent(qApp, &program);
+             QEvent window(QEvent::WindowActivate);
+             QCoreApplication::sendEvent(&main, &window);
+         }},
+        {"a dialog",
+         [](QWidget& main) {
+             QDialog dialog(&main);
+             dialog.show();
+             dialog.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+         },
+         [](QWidget& main) {
+             main.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+         }},
+    };
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.where);
+        for (ChildFrame* f : main.Children())
+            f->close();
+        test::FlushDeletes();
+        ASSERT_TRUE(test::WaitFor([&] { return search->isVisible(); }));
+        QTest::mouseClick(search, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), search);
+        Open("Непрочитанные оповещения", true);
+        ASSERT_EQ(Title(Active()), "none");
+        away.go(main);
+        away.back(main);
+        EXPECT_EQ(Title(Active()), "none");
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -210,9 +211,12 @@ TEST_F(WorkAtTop, WorkWhoseOwnerIsGoneIsDropped)
 // Windows an event opens or brings forward while the trader types in a
 // window of his: each comes up behind it, his field keeps the focus all the
 // while and his keys; the windows can be used once the event's work is done.
+// With no window of his open, none of them takes the keys from where they
+// are (the tool bar's search box).
 struct EventWindows : ::testing::Test {
     void SetUp() override
     {
+        main.addToolBar(QStringLiteral("search"))->addWidget(search);
         main.setCentralWidget(area);
         main.resize(600, 400);
         main.show();
@@ -253,7 +257,16 @@ struct EventWindows : ::testing::Test {
         }
     } focusLost;
 
+    // His windows closed.
+    void CloseHisWindows()
+    {
+        older->close();
+        traders->close();
+        ASSERT_TRUE(test::WaitFor([&] { return area->subWindowList().isEmpty(); }));
+    }
+
     QMainWindow main;
+    QLineEdit* search = new QLineEdit;
     QMdiArea* area = new QMdiArea;
     QMdiSubWindow* older = nullptr;
     QMdiSubWindow* traders = nullptr;
@@ -281,17 +294,60 @@ TEST_F(EventWindows, ComeUpBehindTheTradersWindowWhichKeepsHisKeys)
     EXPECT_EQ(area->currentSubWindow(), older);
 }
 
-TEST_F(EventWindows, OpenAsTheyWouldWhenTheTraderHasNoWindowOpen)
+TEST_F(EventWindows, NoneTakesTheKeysFromTheSearchBoxWhenTheTraderHasNoWindowOpen)
 {
-    older->close();
-    traders->close();
-    ASSERT_TRUE(test::WaitFor([&] { return area->subWindowList().isEmpty(); }));
-    QMdiSubWindow* viewer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CloseHisWindows());
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
     {
         BehindTheTradersWindow behind(area);
-        viewer = Open("viewer");
+        Open("viewer");
+        Open("journal");
     }
-    EXPECT_EQ(area->currentSubWindow(), viewer);
+    QTest::keyClicks(QApplication::focusWidget(), "yzw");
+    EXPECT_EQ(search->text(), "xyzw");
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(area->activeSubWindow(), nullptr);
+    for (QMdiSubWindow* w : area->subWindowList())
+        EXPECT_TRUE(w->isEnabled()) << w->windowTitle().toStdString();
+}
+
+// A login's windows, with no window of the trader's open: the last of them
+// becomes active unless a field of the main window has the keys.
+TEST_F(EventWindows, ALoginsLastWindowIsActiveOnlyWhenNoFieldHasTheKeys)
+{
+    struct Case {
+        const char* what;
+        bool searching;
+        const char* active;  // none: null
+    };
+    const Case cases[] = {
+        {"nothing has the keys", false, "journal"},
+        {"he types in the search box", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QMdiSubWindow* w : area->subWindowList())
+            w->close();
+        ASSERT_TRUE(test::WaitFor([&] { return area->subWindowList().isEmpty(); }));
+        if (c.searching) {
+            QTest::mouseClick(search, Qt::LeftButton);
+            ASSERT_EQ(QApplication::focusWidget(), search);
+        } else if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        {
+            BehindTheTradersWindow behind(area, BehindTheTradersWindow::WithoutHisWindow::LastOneActive);
+            Open("securities");
+            Open("journal");
+        }
+        QMdiSubWindow* active = area->activeSubWindow();
+        EXPECT_EQ(active ? active->windowTitle().toStdString() : std::string("none"), c.active ? c.active : "none");
+        if (c.searching) {
+            EXPECT_EQ(QApplication::focusWidget(), search);
+        }
+    }
 }
 
 }  // namespace

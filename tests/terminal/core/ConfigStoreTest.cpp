@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -334,6 +336,36 @@ TEST(ConfigStore, SwitchProfileRunsItsStepsInOrder)
     config->SwitchProfile("3", false);
     EXPECT_EQ(f.log.calls,
               (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ProfileChanged"}));
+}
+
+// A profile switch the trader chooses closes the windows open; the settings
+// a first login reads (a file, or a scheme from the server) open theirs
+// beside the windows he opened while its data were read.
+TEST(ConfigStore, AFirstLoginsSettingsLeaveTheOpenWindowsOpen)
+{
+    using Open = CConfig::OpenWindows;
+    struct Case {
+        const char* what;
+        std::function<void(CConfig&, Open)> load;
+    };
+    const Case cases[] = {
+        {"reloaded from the file", [](CConfig& c, Open open) { c.ReloadProfile(true, open); }},
+        {"a scheme from the server", [](CConfig& c, Open open) { EXPECT_TRUE(c.LoadServerProfile("desk", open)); }},
+    };
+    for (const Case& c : cases) {
+        for (const Open open : {Open::Close, Open::Keep}) {
+            SCOPED_TRACE(std::string(c.what) + (open == Open::Keep ? ", kept" : ", closed"));
+            ConfigFixture f;
+            f.session.storedSettings = "[Startup]\ncfg=1\n[MF1]\nDocs=TBL\x01SECURITIES;\n";
+            auto config = f.Make();
+            config->SetProfileId("1");
+            c.load(*config, open);
+            const auto& calls = f.log.calls;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseAllWindows"), open == Open::Close ? 1 : 0)
+                << ::testing::PrintToString(calls);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "ProfileChanged"), 1) << ::testing::PrintToString(calls);
+        }
+    }
 }
 
 TEST(ConfigStore, ReloadProfileSavesNothing)

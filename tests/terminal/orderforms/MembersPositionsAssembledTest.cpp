@@ -141,6 +141,10 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));  // closed once applied
     ASSERT_EQ(boxes.calls.size(), 2u);
     EXPECT_EQ(boxes.calls[1].text, W("Загрузка позиций завершена"));
+    // The trader's own question is answered in a box that has the keys; the
+    // end of the upload, which comes by itself, leaves them where they are.
+    ASSERT_EQ(boxes.asideCalls.size(), 1u) << "the box of the upload's end takes the keyboard";
+    EXPECT_EQ(boxes.asideCalls[0].text, W("Загрузка позиций завершена"));
     EXPECT_TRUE(Received("m\nac1\n"));
     EXPECT_TRUE(Received("m\ns1\n"));
     // The existing positions were cleared first.

@@ -1,11 +1,16 @@
-// Windows that an event opens in the terminal as main puts it together,
-// against the trading double, while the trader is busy: they never take his
-// keys. A notice that comes while he types in an order form brings its
-// viewer and table window up behind the form, and what he types next stays
-// in it. The first login's windows wait while a menu of the menu bar is
-// open, and the command he chooses there reaches the window whose menu it
-// was. Error lines that come while a question is open make one box of at
-// most ten lines once it is answered.
+// Windows and boxes that an event opens in the terminal as main puts it
+// together, against the trading double, while the trader is busy: they
+// never take his keys. A notice that comes while he types in an order form
+// brings its viewer and table window up behind the form, and what he types
+// next stays in it; with no window of his open, what he types in the search
+// box stays there. A box of message lines stands over the main window and
+// what he types goes on into his form until he clicks it. The first login's
+// windows wait while a menu of the menu bar is open, the command he chooses
+// there reaches the window whose menu it was, and they come up behind the
+// window he opened meanwhile, which keeps his keys. When his form closes,
+// the window he worked in before it has his keys again. Error lines that
+// come while a question is open make one box of at most ten lines once it
+// is answered.
 #include "tests/common/MenuClicks.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
 #include "tests/terminal/shell/PostedNotice.h"
@@ -14,7 +19,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -27,10 +35,12 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/settings/ConfigWindow.h"
 #include "terminal/shell/AlertNotices.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MPCStatusBar.h"
 #include "terminal/shell/MainFramePanels.h"
+#include "terminal/shell/SecurityActionToolbar.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTRowSet.h"
@@ -112,6 +122,62 @@ struct Trader : ScreenTerminal {
         if (auto* edit = form.Control<QLineEdit>(id)) return edit;
         auto* combo = form.Control<QComboBox>(id);
         return combo ? combo->lineEdit() : nullptr;
+    }
+
+    // A box of the toolkit's on the screen; null while none is.
+    static QMessageBox* ShownBox()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    // The boxes the login's lines brought are read and closed.
+    static void CloseShownBoxes()
+    {
+        while (QMessageBox* box = ShownBox()) {
+            QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isVisible(); }, kWaitMs));
+        }
+    }
+    // What the trader's hands did once a box came.
+    struct OnceTheBoxCame {
+        bool came = false;
+        bool modal = false;
+        QString text;               // the box's
+        bool keysInTheBox = false;  // the keys he typed went to the box
+        QPointer<QWidget> keysIn;   // where they went
+        QString typedInto;          // the text of that field after them
+    };
+    // Once a box is up he types on, then reads it and clicks its button;
+    // done in whatever loop runs while it is up (a modal box runs one of
+    // its own, out of which this function cannot look).
+    OnceTheBoxCame TypeOnOnceTheBoxComes(const char* keys)
+    {
+        OnceTheBoxCame seen;
+        QTimer hands;
+        hands.setInterval(20);
+        QObject::connect(&hands, &QTimer::timeout, [&] {
+            QMessageBox* box = ShownBox();
+            if (seen.came || !box) return;
+            seen.came = true;
+            // The window system has shown it and done what its showing
+            // asks (a modal box asks for the keyboard): the keys go, as a
+            // keyboard's would, where it has left them.
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            QGuiApplication::sync();
+            QGuiApplication::sync();
+            seen.modal = box->isModal() || QApplication::activeModalWidget() == box;
+            seen.text = box->text();
+            seen.keysIn = QApplication::focusWidget();
+            seen.keysInTheBox = seen.keysIn && (seen.keysIn == box || box->isAncestorOf(seen.keysIn));
+            Keys(keys);
+            if (auto* field = qobject_cast<QLineEdit*>(seen.keysIn.data())) seen.typedInto = field->text();
+            QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
+        });
+        hands.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.came; }, kWaitMs)) << "no box came";
+        hands.stop();
+        return seen;
     }
 
     ui::ChildFrame* orderWindow = nullptr;
@@ -208,20 +274,180 @@ TEST_P(NoticeWhileTyping, ItsWindowsComeUpBehindTheFormWhichKeepsTheKeys)
 INSTANTIATE_TEST_SUITE_P(PostedOrFromARule, NoticeWhileTyping, ::testing::Values(NoticeFrom::Posted, NoticeFrom::Rule),
                          [](const auto& info) { return info.param == NoticeFrom::Posted ? "Posted" : "FromARule"; });
 
+// ---- notices while the trader types in the search box, no window open
+
+struct NoticeWhileSearching : Trader {
+    void SeedProgramFolder() override
+    {
+        std::filesystem::create_directories("Config");
+        test::WriteFile("Config/_DEMO_0.icf", AlertSettings());
+        test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+    }
+};
+
+TEST_F(NoticeWhileSearching, ItsWindowsComeWithoutTakingTheKeysFromTheSearchBox)
+{
+    app->CloseAllChildWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QComboBox* box = Main().Panels().SearchBox().Box();
+    QLineEdit* search = box->lineEdit();
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+    // The box's field, or the box for it.
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing == box || typing == search) << (typing ? typing->metaObject()->className() : "nothing");
+
+    // One key, then a notice and its windows, and so on.
+    Keys("x");
+    shell::SpectatorAlerts& alerts = Main().Panels().Alerts();
+    int second = 0;
+    for (const char* key : {"y", "z", "w"}) {
+        const std::size_t unread = alerts.Unread().size();
+        test::PostAlertNotice(Main(), "SHORDERS[10:00:0" + std::to_string(++second) + "] ALMZ");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.Unread().size() == unread + 1; }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(Delivered());
+        ASSERT_NE(Viewer(), nullptr) << "the notice's viewer came";
+        ASSERT_NE(FrameOf("SHORDERS"), nullptr) << "the notice's table window came";
+        Keys(key);
+    }
+    EXPECT_EQ(search->text(), "xyzw") << "the keys went elsewhere";
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+    EXPECT_EQ(Main().ActiveChild(), nullptr) << "a window of the notice's became active";
+}
+
+// ---- a box of message lines while the trader types in an order form
+
+// When the box comes: while he types a price into the form, or right after
+// the menu command that opened the form, which the box waited for.
+enum class BoxComes { WhileTyping, AfterAMenuCommand };
+
+// Every message line comes up in a box ("LastMsgShow" 2).
+struct BoxWhileTyping : Trader, ::testing::WithParamInterface<BoxComes> {
+    void SeedProgramFolder() override
+    {
+        std::filesystem::create_directories("Config");
+        test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\r\nLastMsgShow=2\r\n");
+        test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+    }
+};
+
+TEST_P(BoxWhileTyping, ItStandsOverTheMainWindowAndTheKeysGoOnIntoTheForm)
+{
+    // The login's line, "Соединение установлено.", came in a box of its own.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) != std::string::npos;
+        },
+        kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
+    const std::string line = W("Сервер недоступен.");
+    QLineEdit* field = nullptr;  // where he types, when he has clicked into one
+    const char* keys = nullptr;
+    if (GetParam() == BoxComes::WhileTyping) {
+        ASSERT_NE(TypingAPrice(), nullptr);
+        // The boxes from here on are the toolkit's, as the trader sees them.
+        script.reset();
+        app->AddMessage(line);
+        field = price;
+        keys = ".00";
+    } else {
+        ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+        Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        QMenu* actions = OpenBarMenu("Действия");
+        ASSERT_NE(actions, nullptr);
+        script.reset();
+        app->AddMessage(line);
+        ASSERT_NO_FATAL_FAILURE(Delivered());
+        EXPECT_EQ(ShownBox(), nullptr) << "the box came over the open menu";
+        Choose(*actions, shell::cmd::kNewOrder);
+        orderforms::COrderFrame* window = orders->Window().Window();
+        ASSERT_NE(window, nullptr);
+        orderWindow = window->GetParentFrame();
+        keys = "7";
+    }
+
+    const OnceTheBoxCame seen = TypeOnOnceTheBoxComes(keys);
+    ASSERT_TRUE(seen.came);
+    EXPECT_NE(seen.text.toStdString().find(cp1251::ToUtf8(line)), std::string::npos) << seen.text.toStdString();
+    EXPECT_FALSE(seen.modal) << "the box is modal";
+    EXPECT_FALSE(seen.keysInTheBox) << "the box took the keys";
+    ASSERT_FALSE(seen.keysIn.isNull()) << "what had the keys is gone";
+    EXPECT_TRUE(orderWindow->isAncestorOf(seen.keysIn))
+        << "the keys went to " << seen.keysIn->metaObject()->className();
+    if (field) {
+        EXPECT_EQ(seen.keysIn.data(), field);
+        EXPECT_EQ(field->text(), "51.00") << "what he typed did not reach the price";
+    } else if (auto* typed = qobject_cast<QLineEdit*>(seen.keysIn.data())) {
+        EXPECT_TRUE(typed->text().endsWith(QString::fromUtf8(keys))) << typed->text().toStdString();
+    }
+    // Closed by his click, it leaves his keys where they were.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownBox() == nullptr; }, kWaitMs));
+    EXPECT_EQ(Main().ActiveChild(), orderWindow);
+    EXPECT_EQ(QApplication::focusWidget(), seen.keysIn.data());
+}
+
+INSTANTIATE_TEST_SUITE_P(TypingOrAfterAMenu, BoxWhileTyping,
+                         ::testing::Values(BoxComes::WhileTyping, BoxComes::AfterAMenuCommand), [](const auto& info) {
+                             return info.param == BoxComes::WhileTyping ? "WhileTyping" : "AfterAMenuCommand";
+                         });
+
+// ---- the order form closes after a notice's windows came up behind it
+
+// How the form goes: Esc, or the send that closes it.
+enum class FormGoes { Escape, Sent };
+
+struct FormClosesAfterANotice : NoticeWhileSearching, ::testing::WithParamInterface<FormGoes> {};
+
+TEST_P(FormClosesAfterANotice, TheWindowHeWorkedInBeforeHasTheKeysAgain)
+{
+    // The windows he works in, opened one after another: the instruments'
+    // window last, where he presses F2. Whatever the login opened came first.
+    ASSERT_NE(app->ShowTableWindow("STOPORDERS"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ui::ChildFrame* securities = FrameOf("SECURITIES");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == securities; }, kWaitMs));
+    ASSERT_NE(TypingAPrice(), nullptr);
+    ASSERT_EQ(Main().ActiveChild(), orderWindow);
+
+    test::PostAlertNotice(Main(), "SHORDERS[10:00:00] ALMZ");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Viewer() && FrameOf("SHORDERS"); }, kWaitMs));
+    ASSERT_EQ(Main().ActiveChild(), orderWindow);
+
+    QPointer<ui::ChildFrame> form(orderWindow);
+    if (GetParam() == FormGoes::Escape) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        script->Answer(orderforms::IDD_SUBMIT, ui::IDOK);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, kWaitMs)) << "the form did not close";
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    const ui::ChildFrame* active = Main().ActiveChild();
+    EXPECT_EQ(active, securities) << "active: " << (active ? active->windowTitle().toStdString() : "none");
+    EXPECT_TRUE(securities->isAncestorOf(QApplication::focusWidget())) << "the instruments' window has not the keys";
+    EXPECT_TRUE(script->Problems().empty()) << ::testing::PrintToString(script->Problems());
+}
+
+INSTANTIATE_TEST_SUITE_P(EscapedOrSent, FormClosesAfterANotice, ::testing::Values(FormGoes::Escape, FormGoes::Sent),
+                         [](const auto& info) { return info.param == FormGoes::Escape ? "Escape" : "Sent"; });
+
 // ---- the first login's windows while a menu is open
 
 // What the trader does with the open "Файл" menu.
 enum class MenuEnds { CloseChosen, Escape };
 
-// A user's login with the windows of his saved layout, the double holding
+// A user's first login in a program folder as the build ships it, whose
+// Config/default.icf gives the first login its windows, the double holding
 // back its answer to the reference tables until the test lets it go.
-struct FirstLoginUnderAMenu : Trader, ::testing::WithParamInterface<MenuEnds> {
+struct FirstLoginWhileHeWorks : Trader {
     void SeedProgramFolder() override
     {
         std::filesystem::create_directories("Config");
-        test::WriteFile("Config/_DEMO_0.icf",
-                        "[MF]\r\nDocs=TBL\x01SECURITIES;TBL\x01SHORDERS;TBL\x01STOPORDERS;TBL\x01!LOG!;\r\n");
-        test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+        std::filesystem::copy_file(test::BinaryDir() / "terminal/Config/default.icf", "Config/default.icf");
         server->ScriptHold("i");
     }
     bool WaitForTheData() const override { return false; }
@@ -236,7 +462,23 @@ struct FirstLoginUnderAMenu : Trader, ::testing::WithParamInterface<MenuEnds> {
         const QList<QMdiSubWindow*> list = Area().subWindowList();
         return {list.begin(), list.end()};
     }
+    // The first login's windows came.
+    void TheLayoutCame()
+    {
+        for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOf(table) != nullptr; }, kWaitMs)) << table << " never came";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Journal() != nullptr; }, kWaitMs)) << "the journal never came";
+    }
+    QMdiSubWindow* Journal()
+    {
+        for (ui::ChildFrame* f : Main().Children())
+            if (auto* doc = dynamic_cast<shell::ITableDocument*>(f->GetActiveDocument()); doc && doc->IsEventJournal())
+                return f;
+        return nullptr;
+    }
 };
+
+struct FirstLoginUnderAMenu : FirstLoginWhileHeWorks, ::testing::WithParamInterface<MenuEnds> {};
 
 TEST_P(FirstLoginUnderAMenu, ItsWindowsWaitAndTheCommandReachesTheTradersWindow)
 {
@@ -266,14 +508,14 @@ TEST_P(FirstLoginUnderAMenu, ItsWindowsWaitAndTheCommandReachesTheTradersWindow)
     } else {
         QTest::keyClick(file, Qt::Key_Escape);
     }
-    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FrameOf(table) != nullptr; }, kWaitMs))
-            << table << " never came once the menu was done";
+    ASSERT_NO_FATAL_FAILURE(TheLayoutCame());
     if (GetParam() == MenuEnds::Escape) {
         // The trader's window stays his, the layout's come up behind it.
+        ASSERT_FALSE(traders.isNull()) << "the first login's windows closed the trader's";
         EXPECT_EQ(Main().ActiveChild(), traders);
         for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
             EXPECT_TRUE(Behind(FrameOf(table), traders)) << table;
+        EXPECT_TRUE(Behind(Journal(), traders)) << "the journal";
     }
 }
 
@@ -281,13 +523,50 @@ INSTANTIATE_TEST_SUITE_P(ClosedOrEscaped, FirstLoginUnderAMenu,
                          ::testing::Values(MenuEnds::CloseChosen, MenuEnds::Escape),
                          [](const auto& info) { return info.param == MenuEnds::CloseChosen ? "Close" : "Escape"; });
 
+// The trader opens the settings window while the first login's data are on
+// their way and types in one of its fields: the first login's windows come
+// up behind it, and what he types goes on into that field.
+TEST_F(FirstLoginWhileHeWorks, ItsWindowsComeUpBehindTheWindowHeTypesIn)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("i"); }, kWaitMs));
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kSettings));
+    QPointer<ui::ChildFrame> traders = Main().ActiveChild();
+    auto* window = qobject_cast<settings::CConfigFrame*>(traders.data());
+    ASSERT_NE(window, nullptr) << "the settings window did not come";
+    QLineEdit* field = nullptr;
+    for (QLineEdit* edit : window->Panes()->Page()->findChildren<QLineEdit*>())
+        if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+            field = edit;
+            break;
+        }
+    ASSERT_NE(field, nullptr) << "the page has no field to type in";
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    Keys("12");
+
+    server->ReleaseHeld();
+    ASSERT_NO_FATAL_FAILURE(TheLayoutCame());
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    Keys("34");
+    ASSERT_FALSE(traders.isNull()) << "the first login's windows closed the trader's";
+    EXPECT_EQ(Main().ActiveChild(), traders);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), "1234");
+    for (const char* table : {"SECURITIES", "SHORDERS", "STOPORDERS"})
+        EXPECT_TRUE(Behind(FrameOf(table), traders)) << table;
+    EXPECT_TRUE(Behind(Journal(), traders)) << "the journal";
+}
+
 // ---- error lines while a question is open
 
 TEST_F(Trader, TwelveErrorLinesDuringAQuestionMakeOneBoxOfTheFirstTen)
 {
     ASSERT_NE(TypingAPrice(), nullptr);
     auto line = [](int n) { return W("ОШИБКА! Отклонено сервером: строка ") + std::to_string(n); };
-    const std::size_t boxes = script->Boxes().size();
+    auto shownText = [] { return cp1251::FromUtf8(ShownBox()->text().toStdString()); };
     bool asked = false;
     script->OnDialog(orderforms::IDD_SUBMIT, [&](ui::Dialog& question) {
         asked = true;
@@ -296,22 +575,25 @@ TEST_F(Trader, TwelveErrorLinesDuringAQuestionMakeOneBoxOfTheFirstTen)
         // Every line is taken: the last one shows in the status bar.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Main().GetStatusPanes().Bar().PaneText(1).find(line(12)) != std::string::npos; }, kWaitMs));
-        EXPECT_EQ(script->Boxes().size(), boxes) << "a box came over the open question";
+        EXPECT_EQ(ShownBox(), nullptr) << "a box came over the open question";
         ui::testing::Click(question, ui::IDCANCEL);
     });
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, kWaitMs)) << "the question never came";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script->Boxes().size() > boxes; }, kWaitMs)) << "no box came";
-    const std::string text = script->Boxes()[boxes].text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownBox() != nullptr; }, kWaitMs)) << "no box came";
+    const std::string text = shownText();
     for (int n = 1; n <= 10; ++n)
         EXPECT_NE(text.find(line(n) + "\n"), std::string::npos) << n;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
 
     // The two lines beyond ten were taken while the box waited: no box
-    // shows them later. The next line's box holds it alone.
+    // shows them later. The next line's box, once he has closed this one,
+    // holds it alone.
+    QTest::mouseClick(ShownBox()->defaultButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownBox() == nullptr; }, kWaitMs));
     app->AddMessage(line(13));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return script->Boxes().size() > boxes + 1; }, kWaitMs));
-    const std::string next = script->Boxes()[boxes + 1].text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownBox() != nullptr; }, kWaitMs));
+    const std::string next = shownText();
     EXPECT_NE(next.find(line(13)), std::string::npos);
     EXPECT_EQ(std::count(next.begin(), next.end(), '\n'), 1) << next;
     EXPECT_TRUE(script->Problems().empty()) << ::testing::PrintToString(script->Problems());

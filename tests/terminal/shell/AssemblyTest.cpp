@@ -465,6 +465,7 @@ TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
     QMenu* file = kestra::test::OpenBarMenu(*frame->menuBar(), "Файл", 5000);
     ASSERT_NE(file, nullptr);
     const std::size_t shown = boxes_.calls.size();
+    const std::size_t aside = boxes_.asideCalls.size();
 
     auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
     order->AddArg("S");
@@ -491,6 +492,8 @@ TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
     ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 2; }, kLoginWait)) << Boxes();
     EXPECT_TRUE(boxes_.calls[shown].text.starts_with(W("Невозможно подписать заявку."))) << Boxes();
     EXPECT_EQ(boxes_.calls[shown + 1].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
+    // Both over the main window, the keys left to the window the trader types in.
+    EXPECT_EQ(boxes_.asideCalls.size(), aside + 2) << "the boxes take the keyboard";
 }
 
 }  // namespace

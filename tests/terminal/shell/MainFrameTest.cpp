@@ -150,6 +150,8 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(std::count(boxes.calls[0].text.begin(), boxes.calls[0].text.end(), '\n'), 10);
     EXPECT_EQ(boxes.calls[0].caption, "");  // the application's title
+    // Over the main window, leaving the trader the keys of the window he types in.
+    EXPECT_EQ(boxes.asideCalls.size(), 1u) << "the box takes the keyboard";
 
     boxes.calls.clear();
     for (int i = 0; i < 25; ++i)
@@ -301,6 +303,7 @@ TEST_F(FrameFixture, SessionStartedShowsNoBoxUnderTheSessionLock)
     EXPECT_EQ(owner.menuRebuilds, 1);
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].icon, kestra::ui::MbIcon::Error);
+    EXPECT_EQ(boxes.asideCalls.size(), 1u) << "the box takes the keyboard";
     ASSERT_EQ(boxes.lockFree.size(), 1u);
     EXPECT_TRUE(boxes.lockFree[0]);
     EXPECT_FALSE(owner.settings.signing);  // switched off in memory
