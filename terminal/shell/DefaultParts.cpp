@@ -565,7 +565,8 @@ std::weak_ptr<platform::MessageTarget> MainWindowTarget()
 std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& current,
                                           const std::shared_ptr<kestra::ConfigServices>& configServices,
                                           const std::shared_ptr<TerminalAlerts>& alerts,
-                                          const std::shared_ptr<TerminalSigning>& signing)
+                                          const std::shared_ptr<TerminalSigning>& signing,
+                                          const SessionTimings& sessionTimings)
 {
     auto services = std::make_shared<StoreServices>(current, alerts, signing);
     DataStoreSetup setup;
@@ -588,7 +589,9 @@ std::unique_ptr<IDataStore> MakeDataStore(const std::shared_ptr<CurrentConfig>& 
     sessionServices.signing = &services->signing;
     auto session = std::make_shared<SessionParts>();
     session->configServices = configServices;
-    session->net = std::make_unique<CNetNova>(sessionServices);
+    SessionOptions sessionOptions;
+    sessionOptions.timings = sessionTimings;
+    session->net = std::make_unique<CNetNova>(sessionServices, std::move(sessionOptions));
     services->messages.SetSession(session->net.get());
     session->messages = &services->messages;
     session->bridge = std::make_unique<tables::NetNovaStoreSession>(*session->net);
@@ -651,7 +654,9 @@ std::unique_ptr<ui::DocTemplate> MakeStandInNotificationsTemplate()
     return MakeNotificationsTemplate([] { return new StandInNoticeViewer; }, DocumentMenu());
 }
 
-BrokerAppParts DefaultParts()
+BrokerAppParts DefaultParts() { return DefaultParts(SessionTimings{}); }
+
+BrokerAppParts DefaultParts(const SessionTimings& sessionTimings)
 {
     BrokerAppParts parts;
     static FrameConfigShell frameShell;
@@ -677,8 +682,8 @@ BrokerAppParts DefaultParts()
         env.services = *configServices;
         return std::make_unique<WiredSettingsStore>(std::make_unique<CConfig>(std::move(env)), current);
     };
-    parts.dataStore = [current, configServices, alerts, signing] {
-        return MakeDataStore(current, configServices, alerts, signing);
+    parts.dataStore = [current, configServices, alerts, signing, sessionTimings] {
+        return MakeDataStore(current, configServices, alerts, signing, sessionTimings);
     };
     parts.frame.toolBars = MainFrameToolBars();
     static StoreSearchData search;

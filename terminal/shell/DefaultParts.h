@@ -6,9 +6,15 @@
 #pragma once
 #include "terminal/shell/BrokerApp.h"
 
+namespace kestra {
+struct SessionTimings;
+}
+
 namespace kestra::shell {
 
 BrokerAppParts DefaultParts();
+// The same, with other waits and spacings of the server session.
+BrokerAppParts DefaultParts(const SessionTimings& sessionTimings);
 
 // A document template of stand-in documents named after the document class.
 std::unique_ptr<ui::DocTemplate> MakeStandInTemplate(std::string_view documentName);

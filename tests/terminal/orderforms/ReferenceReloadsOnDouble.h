@@ -142,6 +142,11 @@ inline bool SendsFromItsLists(const std::string& formClass)
 }
 
 struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
+    // These tests reconnect dozens of times each, a few milliseconds apart:
+    // the second a server waits between two logins of one terminal is the
+    // session's own matter, tested with the session, and would only make
+    // them slow here.
+    ReferenceReloadsOnDouble() { sessionTimings.loginSpacing = std::chrono::milliseconds(0); }
     virtual bool Firm() const { return false; }
     // The orders tables a new order of each family takes its captions from,
     // open as the trader keeps them: the confirmation shows every value

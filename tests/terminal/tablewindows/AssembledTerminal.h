@@ -21,6 +21,7 @@
 
 #include "platform/ui/GridModel.h"
 #include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/NetNova.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
@@ -94,6 +95,9 @@ struct AssembledTerminal : ::testing::Test {
     // Changes to the program's parts (the fakes below in place of the
     // desktop's services) before the program is put together.
     virtual void EditParts(shell::BrokerAppParts&) {}
+    // The session's waits and spacings: the program's own unless a fixture
+    // says otherwise.
+    SessionTimings sessionTimings;
 
     void SetUp() override
     {
@@ -116,7 +120,7 @@ struct AssembledTerminal : ::testing::Test {
         std::filesystem::current_path(dir.path());
         SeedProgramFolder();
 
-        shell::BrokerAppParts parts = shell::DefaultParts();
+        shell::BrokerAppParts parts = shell::DefaultParts(sessionTimings);
         InstallTableWindows(parts);
         parts.installCrashHandler = false;
         parts.messageBoxes = &boxes;
