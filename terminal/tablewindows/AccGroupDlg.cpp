@@ -74,7 +74,11 @@ CDlgAccGroup::CDlgAccGroup(CTRowSet& groups, const CTRowSet& accounts, ui::Messa
     layout->addWidget(lower);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(Button(this, ui::IDOK, "Закрыть"));
+    // Enter closes the dialog, as its one closing button does; the toolkit
+    // would otherwise make the first button ("Создать") the default.
+    QPushButton* close = Button(this, ui::IDOK, "Закрыть");
+    close->setDefault(true);
+    bottom->addWidget(close);
     layout->addLayout(bottom);
 
     // The clients and the distinct trading accounts of "accounts".

@@ -261,6 +261,27 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
     EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
 }
 
+// Enter typed in the name field does what the dialog's closing button does:
+// it closes the dialog and makes no group the trader did not ask for, though
+// "Создать" stands enabled.
+TEST_F(AssembledFilters, EnterInTheNameFieldClosesTheDialogAndMakesNoGroup)
+{
+    ui::testing::DialogScript script;
+    std::optional<bool> createEnabled;
+    script.OnDialog(CDlgAccGroup::kDialogId, [&](ui::Dialog& d) {
+        ui::testing::Type(d, CDlgAccGroup::kName, "G1");
+        ui::testing::Choose(d, CDlgAccGroup::kAccount, 0);  // "-- все --"
+        createEnabled = d.Control<QPushButton>(CDlgAccGroup::kCreate)->isEnabled();
+        QTest::keyClick(d.Control<QLineEdit>(CDlgAccGroup::kName), Qt::Key_Return);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{}) << "Enter left the dialog open";
+    EXPECT_EQ(createEnabled, std::optional<bool>(true));
+    ASSERT_EQ(script.Dialogs().size(), 1u);
+    EXPECT_EQ(script.Dialogs()[0].result, ui::IDOK);
+    EXPECT_EQ(AccountGroupsTable(*Store().GetReferenceSet("AccountGroups")).Count(), 0) << "Enter made a group";
+}
+
 // A group whose trading account the server no longer sends shows no account
 // in the dialog, never the list's first entry "-- все --": "Изменить" does
 // nothing until the trader chooses one, and the group keeps its account.
