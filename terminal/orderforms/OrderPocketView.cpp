@@ -104,11 +104,9 @@ bool COrderPortfolioView::eventFilter(QObject* watched, QEvent* event)
 void COrderPortfolioView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    // The list takes the focus, on a row of its own when it has rows.
-    // A focus row only: nothing becomes selected by it.
-    if (grid_->CurrentRow() < 0 && grid_->RowCount() > 0)
-        grid_->setCurrentItem(grid_->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
-    grid_->setFocus();
+    // The list takes the keys as it is: an entry becomes current only when
+    // the trader chooses one, so Enter takes nothing he did not choose.
+    grid_->setFocus(event->reason());
 }
 
 void COrderPortfolioView::TrackMenu(const QPoint& globalPos)

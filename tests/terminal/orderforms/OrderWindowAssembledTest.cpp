@@ -238,6 +238,49 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
+// The keyboard comes to the pocket from the form by Tab: that chooses no
+// entry, so Enter takes nothing back into the form; an entry the trader
+// then chooses with a key is the one Enter takes.
+TEST_F(OrderWindowAssembled, ThePocketTakingTheKeyboardChoosesNoEntry)
+{
+    app->GetMainFrame()->resize(1600, 1000);
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    for (const char* volume : {"1", "2"})
+        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    ui::ListView& grid = pocket.Grid();
+    ASSERT_EQ(grid.RowCount(), 2);
+    const orders::COrderData* before = window->Order();
+
+    // Tab from the form's first control until the pocket's list has the keys.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->GetMainFrame()->IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
+    app->GetMainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->GetMainFrame()));
+    window->GetFormView()->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 100 && QApplication::focusWidget() != &grid; ++tabs) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "no widget has the keys after " << tabs << " tabs";
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), &grid);
+    EXPECT_EQ(grid.CurrentRow(), -1) << "the pocket took an entry for current by itself";
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.RowCount(), 2) << "Enter took an entry the trader never chose";
+    EXPECT_EQ(Store().GetPocketTexts().size(), 2u);
+    EXPECT_EQ(window->Order(), before);
+
+    // The trader's key chooses the first entry; Enter takes it.
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(grid.CurrentRow(), 0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(grid.RowCount(), 1);
+    ASSERT_NE(window->Order(), nullptr);
+    EXPECT_EQ(window->Order()->GetParamValue("Volume"), "1");
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
 // An order file whose numbers are none of their fields: each such line is
 // refused at import with its number and the field named as the form names
 // it; a quantity that is a number but too long for its field is imported and
