@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <numeric>
 
@@ -41,6 +42,17 @@ private:
 }  // namespace
 
 void KeepNoRowOnFocus(QAbstractItemView& view) { view.installEventFilter(new NoRowOnFocus(&view)); }
+
+void ForgetRowsLeaving(QAbstractItemView& view, int first, int last)
+{
+    QItemSelectionModel* selection = view.selectionModel();
+    if (!selection) return;
+    const QModelIndex current = selection->currentIndex();
+    // The rows going take their own selection with them; only the current
+    // one would hand its choice on to a neighbour.
+    if (current.isValid() && current.parent() == view.rootIndex() && current.row() >= first && current.row() <= last)
+        selection->clearCurrentIndex();
+}
 
 void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items)
 {
@@ -110,7 +122,11 @@ int ListView::AddRow(const std::vector<std::string>& texts, std::int64_t data)
     return topLevelItemCount() - 1;
 }
 
-void ListView::RemoveRow(int row) { delete takeTopLevelItem(row); }
+void ListView::RemoveRow(int row)
+{
+    ForgetRowsLeaving(*this, row, row);
+    delete takeTopLevelItem(row);
+}
 
 void ListView::Clear() { clear(); }
 

@@ -36,6 +36,11 @@ void SetValueTyping(QComboBox* combo, bool typing);
 // trader never chose. A view so kept has a row current only once a click, a
 // key or the program makes one current.
 void KeepNoRowOnFocus(QAbstractItemView& view);
+// To be called just before rows `first` to `last` of `view` go: the current
+// row among them takes its choice along. The toolkit would make the next row
+// current as the current one goes (and select it in a one-row list), so a
+// second "Удалить" would remove a row the trader never chose.
+void ForgetRowsLeaving(QAbstractItemView& view, int first, int last);
 
 struct ListColumn {
     std::string title;
@@ -44,7 +49,7 @@ struct ListColumn {
 };
 
 // A list of rows in columns (no row current until one is chosen, see
-// KeepNoRowOnFocus). Each row carries one number (its data) that the owner
+// KeepNoRowOnFocus; a row removed takes its choice along). Each row carries one number (its data) that the owner
 // finds it by. Clicking a header announces the column; the owner
 // sorts the rows (SortRows) and sets the header's sort mark.
 class ListView : public QTreeWidget {

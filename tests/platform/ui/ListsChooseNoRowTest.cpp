@@ -117,3 +117,50 @@ TEST(ListsChooseNoRow, TheKeyboardComingToAViewChoosesNoRowOfItsOwn)
 
 }  // namespace
 }  // namespace kestra::ui
+
+namespace kestra::ui {
+namespace {
+
+// A row removed from the dialogs' report list takes its choice along: no
+// neighbour becomes current or selected by the removal, so a second
+// "Удалить" has nothing to act on until the trader chooses again. The
+// toolkit's list would make the next row current and, in a one-row list,
+// select it.
+TEST(ListsChooseNoRow, ARemovedRowTakesItsChoiceAlong)
+{
+    struct Case {
+        const char* what;
+        bool many;
+        int chosen;  // the row the trader chose, then removed
+    };
+    const Case cases[] = {
+        {"one row chosen, a row below it", false, 1},
+        {"one row chosen, the last row", false, 3},
+        {"many rows, the current one removed", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewAfterAnEdit w([&c] {
+            auto* list = new ListView;
+            list->SetMultiSelect(c.many);
+            list->SetColumns({{"Name", 80}});
+            for (const char* name : {"A", "B", "C", "D"})
+                list->AddRow({name});
+            return static_cast<QAbstractItemView*>(list);
+        });
+        auto& list = static_cast<ListView&>(*w.view);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.topLevelItem(c.chosen)).center());
+        ASSERT_EQ(list.CurrentRow(), c.chosen);
+        ASSERT_EQ(list.SelectedRows(), std::vector<int>{c.chosen});
+        list.RemoveRow(c.chosen);
+        EXPECT_EQ(list.RowCount(), 3);
+        EXPECT_EQ(list.CurrentRow(), -1) << "a neighbour became current by the removal";
+        EXPECT_EQ(list.SelectedRows(), std::vector<int>{}) << "a neighbour became selected by the removal";
+        QTest::keyClick(&list, Qt::Key_Return);
+        EXPECT_EQ(w.activated, -1) << "Enter chose a row the trader never chose";
+    }
+}
+
+}  // namespace
+}  // namespace kestra::ui

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -254,6 +255,42 @@ TEST_F(AlertEditorsOnDouble, APriceTypedIntoEitherEditorIsStoredAsTyped)
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
     ASSERT_EQ(Rules().size(), 2u);
     EXPECT_EQ(Rules()[1].conditionText, " [" + caption + "] > \"1\" ");
+}
+
+// "Удалить" in the rules list of the alerts command removes the rule the
+// trader chose, and only that one: the list then has no rule chosen, so a
+// second click removes nothing until the trader chooses another rule.
+TEST_F(AlertEditorsOnDouble, ARemovedRuleLeavesNoOtherRuleChosen)
+{
+    for (const char* condition : {"first", "second", "third"}) {
+        SpectatorRule rule;
+        rule.table = "SECURITIES";
+        rule.rowKeys = {kKey};
+        rule.conditionText = condition;
+        ASSERT_GT(alerts->Engine().AddRule(rule), 0);
+    }
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_ALERT_RULES, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+        ASSERT_EQ(list->RowCount(), 3);
+        ASSERT_EQ(list->Text(1, 1), "second");
+        // The trader clicks the second rule and removes it, then clicks again.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        ASSERT_EQ(list->SelectedRows(), std::vector<int>{1});
+        Click(d, IDC_RULES_DELETE);
+        EXPECT_EQ(list->RowCount(), 2);
+        EXPECT_EQ(list->SelectedRows(), std::vector<int>{}) << "a neighbour was chosen by the removal";
+        EXPECT_EQ(list->CurrentRow(), -1);
+        Click(d, IDC_RULES_DELETE);
+        EXPECT_EQ(list->RowCount(), 2);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    std::vector<std::string> left;
+    for (const SpectatorRule& rule : Rules())
+        left.push_back(rule.conditionText);
+    EXPECT_EQ(left, (std::vector<std::string>{"first", "third"}));
 }
 
 }  // namespace
