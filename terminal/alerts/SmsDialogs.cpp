@@ -336,6 +336,12 @@ std::string SmsAlertGoneText()
              "сохранены.");
 }
 
+std::string SmsPhoneUnchosenText(const std::string& phone)
+{
+    if (phone.empty()) return W("Выберите телефон.");
+    return W("Телефона ") + phone + W(" больше нет в списке телефонов. Выберите телефон.");
+}
+
 std::string SmsInstrumentGoneText(const std::string& instrument)
 {
     return W("Инструмента ") + instrument +
@@ -383,9 +389,11 @@ void DlgSmsNotificationSetup::FillInstruments()
 
 void DlgSmsNotificationSetup::ShowType()
 {
-    phone_->setCurrentIndex(phone_->count() > 0 ? 0 : -1);
-    const int phone = phone_->findText(Q(values_.phone));
-    if (phone >= 0) phone_->setCurrentIndex(phone);
+    // A new alert starts on the first phone; an alert whose phone is no
+    // longer listed shows none, and OK waits until the trader picks one,
+    // so the message never goes to a number he did not choose.
+    phone_->setCurrentIndex(values_.phone.empty() ? (phone_->count() > 0 ? 0 : -1)
+                                                  : phone_->findText(Q(values_.phone)));
 
     instrument_->setEnabled(false);
     if (values_.type == 0) {
@@ -456,6 +464,10 @@ void DlgSmsNotificationSetup::OnOK()
 {
     SmsAlertValues v;
     v.type = type_->currentIndex();
+    if (phone_->currentIndex() < 0) {
+        services_.Tell(SmsPhoneUnchosenText(values_.phone));
+        return;
+    }
     v.phone = S(phone_->currentText());
     v.subType = 0;
     for (int i = 1; i < 6; ++i)

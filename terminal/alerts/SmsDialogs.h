@@ -72,6 +72,9 @@ public:
 // the server's reply no longer lists, an instrument the reloaded reference
 // set no longer holds.
 std::string SmsAlertGoneText();
+// What OK says while no phone is chosen: the alert's phone (empty for a new
+// alert) is not among the server's.
+std::string SmsPhoneUnchosenText(const std::string& phone);
 std::string SmsInstrumentGoneText(const std::string& instrument);
 
 // "СМС уведомления".

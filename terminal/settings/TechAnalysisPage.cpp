@@ -369,7 +369,9 @@ void CFormCfgTech::RemoveChosen()
     auto* entries = Control<QListWidget>(IDC_TECH_LIST);
     {
         const QSignalBlocker quiet(entries);
-        delete entries->takeItem(entries->currentRow());
+        const int row = entries->currentRow();
+        ui::ForgetRowsLeaving(*entries, row, row);
+        delete entries->takeItem(row);
     }
     chart_->RemoveIndicator(chosen_);
     chosen_ = nullptr;

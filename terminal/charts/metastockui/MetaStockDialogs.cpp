@@ -283,6 +283,8 @@ void DlgMetaStockExportList::OnDelete()
     const std::string text =
         W("Вы действительно хотите удалить инструмент ") + "\"" + S(item->text(0)) + "\"" + W(" из списка экспорта?");
     if (context_.boxes->Show(text, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
+    const int row = list->indexOfTopLevelItem(item);
+    if (row >= 0) ui::ForgetRowsLeaving(*list, row, row);
     delete item;
     context_.Control().RemoveMetaStockExport(*chart);
 }

@@ -120,6 +120,55 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
     EXPECT_EQ(v.phone, "+7922");
 }
 
+// The server no longer lists the alert's phone: the dialog shows no phone,
+// never the first one in its place, and OK names the phone and waits until
+// the trader picks one.
+TEST_F(SmsDialogs, AnAlertWhosePhoneIsNoLongerListedShowsNoneAndOkWaitsForOne)
+{
+    SmsAlertsTable moved;
+    SmsPhonesTable listed;
+    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^5^^+7933^^^0\n)"
+                                      R"(\u0001\n"}]})"),
+                              listed, moved));
+    DlgSmsNotificationSetup dlg(listed, sms);
+    dlg.LoadFromRow(moved, 0);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
+        ASSERT_EQ(phone->count(), 2);
+        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+        // A type change shows the alert's phone again: still none.
+        Choose(d, IDC_SMS_TYPE, 2);
+        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told,
+                  std::vector<std::string>{W("Телефона +7933 больше нет в списке телефонов. Выберите телефон.")});
+        Choose(d, IDC_SMS_PHONE, 1);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(dlg.Values().phone, "+7922");
+    EXPECT_EQ(dlg.Values().type, 2);
+}
+
+// A new alert starts on the first phone the server lists.
+TEST_F(SmsDialogs, ANewAlertStartsOnTheFirstPhone)
+{
+    DlgSmsNotificationSetup dlg(phones, sms);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_PHONE)->currentText().toStdString(), "+7911");
+        Choose(d, IDC_SMS_TYPE, 1);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(dlg.Values().phone, "+7911");
+    EXPECT_TRUE(sms.told.empty());
+}
+
 TEST_F(SmsDialogs, AFixedTimeAlertShowsItsDateTimeAndEveryDay)
 {
     DlgSmsNotificationSetup dlg(phones, sms);

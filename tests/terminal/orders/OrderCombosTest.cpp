@@ -12,44 +12,22 @@
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/DataBoards.h"
 #include "terminal/tables/LockOrder.h"
+#include "tests/terminal/orders/FakeCombo.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orders::test {
 namespace {
 
-class FakeCombo : public IOrderCombo {
-public:
-    using IOrderCombo::AddItem;
-    void Clear() override
-    {
-        texts.clear();
-        data.clear();
-        keys.clear();
-        selection = -1;
-    }
-    int AddItem(const std::string& text, int d, const std::string& key) override
-    {
-        texts.push_back(text);
-        data.push_back(d);
-        keys.push_back(key);
-        return static_cast<int>(texts.size()) - 1;
-    }
-    int Count() const override { return static_cast<int>(texts.size()); }
-    int ItemData(int index) const override { return data.at(static_cast<std::size_t>(index)); }
-    std::string ItemKey(int index) const override { return keys.at(static_cast<std::size_t>(index)); }
-    std::string ItemText(int index) const override { return texts.at(static_cast<std::size_t>(index)); }
-    int Selection() const override { return selection; }
-    void Select(int index) override { selection = index; }
-    void Enable(bool on) override { enabled = on; }
-    void Show(bool on) override { shown = on; }
-    bool IsShown() const override { return shown; }
+using test::FakeCombo;
 
+// The texts a list shows, in its order.
+std::vector<std::string> Texts(const FakeCombo& combo)
+{
     std::vector<std::string> texts;
-    std::vector<int> data;
-    std::vector<std::string> keys;
-    int selection = -1;
-    bool enabled = false, shown = true;
-};
+    for (const auto& item : combo.items)
+        texts.push_back(item.first);
+    return texts;
+}
 
 class FakeText : public IOrderText {
 public:
@@ -99,7 +77,7 @@ struct Securities {
         FakeCombo combo;
         FillSecurityCombo(o, combo);
         enabled = combo.enabled;
-        return combo.texts;
+        return Texts(combo);
     }
     bool enabled = false;
 };
@@ -201,7 +179,7 @@ TEST(OrderCombos, UnmarkedInstrumentsOnlyWhenChosen)
     OnSecuritySelected(o, combo);
     EXPECT_EQ(o.GetParamValue("SecurityKey"), "SMALAAA         ");
     // An item stands for its row by the row's key, whatever its data says.
-    combo.data[2] = 99;
+    combo.items[2].second = 99;
     combo.Select(2);
     OnSecuritySelected(o, combo);
     EXPECT_EQ(o.GetParamValue("SecurityKey"), "smaLAAA         ");
@@ -217,7 +195,7 @@ TEST(OrderCombos, AnItemIsFoundByItsKeyAfterTheTableReloadedInAnotherOrder)
     COrderData o(f.s);
     FakeCombo combo;
     FillSecurityCombo(o, combo);
-    ASSERT_EQ(combo.texts, (std::vector<std::string>{"A@TQBR - T+", "A@SMAL", "A@smaL"}));
+    ASSERT_EQ(Texts(combo), (std::vector<std::string>{"A@TQBR - T+", "A@SMAL", "A@smaL"}));
     ASSERT_EQ(combo.keys, (std::vector<std::string>{"TQBRAAA         ", "SMALAAA         ", "smaLAAA         "}));
 
     CTRowSet& sec = *f.s.referenceSets["securities"];
@@ -252,7 +230,7 @@ TEST(OrderCombos, AnItemIsFoundByItsKeyAfterTheTableReloadedInAnotherOrder)
     EXPECT_EQ(FindItemByKey(combo, "SMALAAA         "), 1);
     EXPECT_EQ(FindItemByKey(combo, "TQBRNEW         "), -1);
     EXPECT_EQ(FindItemByKey(combo, ""), -1);
-    EXPECT_EQ(RowGoneText(W("Инструмент"), combo.texts[1]), W("Инструмент A@SMAL больше не доступен"));
+    EXPECT_EQ(RowGoneText(W("Инструмент"), Texts(combo)[1]), W("Инструмент A@SMAL больше не доступен"));
 
     // Nothing chosen, or an item that stands for no row, finds nothing either.
     combo.Select(-1);
@@ -285,12 +263,12 @@ TEST(OrderCombos, ClientsOnceEachAndTheirTradeAccounts)
     FakeCombo clients, accounts;
     FakeText text;
     FillClientCombo(o, clients, text);
-    EXPECT_EQ(clients.texts, (std::vector<std::string>{"C1 - First", "C2 - Second"}));
+    EXPECT_EQ(Texts(clients), (std::vector<std::string>{"C1 - First", "C2 - Second"}));
     EXPECT_EQ(clients.selection, 0);
     EXPECT_TRUE(clients.shown);
     EXPECT_FALSE(text.shown);
     FillFirmAccountCombo(o, clients, accounts);
-    EXPECT_EQ(accounts.texts, (std::vector<std::string>{"L01", "L02", "L03"}));
+    EXPECT_EQ(Texts(accounts), (std::vector<std::string>{"L01", "L02", "L03"}));
     EXPECT_EQ(accounts.selection, 1);
     EXPECT_EQ(o.GetParamValue("FirmAccount"), "L02");
     accounts.Select(2);
@@ -300,7 +278,7 @@ TEST(OrderCombos, ClientsOnceEachAndTheirTradeAccounts)
     // The extra account keeps only that client.
     f.s.extraAccount = "C2";
     FillClientCombo(o, clients, text);
-    EXPECT_EQ(clients.texts, (std::vector<std::string>{"C2 - Second"}));
+    EXPECT_EQ(Texts(clients), (std::vector<std::string>{"C2 - Second"}));
     EXPECT_FALSE(clients.enabled);
 }
 
@@ -337,7 +315,7 @@ TEST(OrderCombos, ClientsAndAccountsAreFoundByTheirCodesAfterAReload)
     clients.Select(1);
     FillFirmAccountCombo(o, clients, accounts);
     EXPECT_EQ(o.GetParamValue("Account"), "C2");
-    EXPECT_EQ(accounts.texts, (std::vector<std::string>{"L01"}));
+    EXPECT_EQ(Texts(accounts), (std::vector<std::string>{"L01"}));
     EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01");
 
     // C2 leaves too: its item, still listed, changes nothing.
@@ -378,9 +356,9 @@ TEST(OrderCombos, KindAndActionCombos)
     o.SetKind(7);
     FakeCombo kinds;
     FillKindCombo(o, kinds);
-    EXPECT_EQ(kinds.texts.front(), W("ММВБ-заявка"));
+    EXPECT_EQ(Texts(kinds).front(), W("ММВБ-заявка"));
     ASSERT_GE(kinds.selection, 0);
-    EXPECT_EQ(kinds.data[static_cast<std::size_t>(kinds.selection)], 7);
+    EXPECT_EQ(kinds.ItemData(kinds.selection), 7);
     FakeWindow window;
     OnKindSelected(o, kinds, window);
     EXPECT_TRUE(window.posted.empty()) << "the order's own kind";
@@ -391,7 +369,7 @@ TEST(OrderCombos, KindAndActionCombos)
     FakeCombo actions;
     o.SetAction(kActionExecute);
     FillActionCombo(o, actions);
-    EXPECT_EQ(actions.texts, (std::vector<std::string>{W("Ввод"), W("Изменение"), W("Выполнение"), W("Снятие")}));
+    EXPECT_EQ(Texts(actions), (std::vector<std::string>{W("Ввод"), W("Изменение"), W("Выполнение"), W("Снятие")}));
     EXPECT_EQ(actions.selection, 2);
     EXPECT_TRUE(actions.enabled);
     actions.Select(0);
@@ -410,7 +388,7 @@ TEST(OrderCombos, BasketsAndLinkedRepoInstruments)
     o.SetParam("LSecCode", std::string_view("B2"));
     FakeCombo combo;
     FillBasketCombo(o, combo);
-    EXPECT_EQ(combo.texts, (std::vector<std::string>{"Basket 1", "Basket 2"}));
+    EXPECT_EQ(Texts(combo), (std::vector<std::string>{"Basket 1", "Basket 2"}));
     EXPECT_EQ(combo.selection, 1);
     combo.Select(0);
     OnBasketSelected(o, combo);
@@ -427,7 +405,7 @@ TEST(OrderCombos, BasketsAndLinkedRepoInstruments)
     repo.SetParam("LSecCode", std::string_view("GC2"));
     FakeCombo linked;
     FillCcpRepoSecurityCombo(repo, linked);
-    EXPECT_EQ(linked.texts, (std::vector<std::string>{"GC one", "GC two"}));
+    EXPECT_EQ(Texts(linked), (std::vector<std::string>{"GC one", "GC two"}));
     EXPECT_EQ(linked.selection, 1);
     linked.Select(0);
     OnCcpRepoSecuritySelected(repo, linked);
@@ -465,7 +443,7 @@ TEST(OrderCombos, MoneyTransferListsPositionsWithoutTakingTheLocksOutOfOrder)
     FakeCombo combo;
     FillSecurityCombo(o, combo);
     kestra::tables::lockorder::SetViolationHandler(previous);
-    EXPECT_EQ(combo.texts, (std::vector<std::string>{"RUB", "SBER"}));
+    EXPECT_EQ(Texts(combo), (std::vector<std::string>{"RUB", "SBER"}));
     EXPECT_TRUE(g_lockOrderBroken.empty());
 }
 

@@ -232,6 +232,14 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     EXPECT_EQ(doc->Panes().lower.drawMask, 2);
     EXPECT_EQ(view->LowerPlot()->height(), 0);
     EXPECT_FALSE(page->Control(IDC_TECH_REMOVE)->isEnabled());
+    // The entry removed takes its choice along: the one left is neither
+    // current nor highlighted until the trader clicks it, which chooses it.
+    auto* list = page->Control<QListWidget>(IDC_TECH_LIST);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentRow(), -1) << "the entry left became current by the removal";
+    EXPECT_TRUE(list->selectedItems().isEmpty()) << "the entry left was highlighted by the removal";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(page->Control(IDC_TECH_REMOVE)->isEnabled()) << "a click on the entry left did not choose it";
 }
 
 TEST(TechAnalysisRules, KindsShowTheirParametersAndDefaults)

@@ -425,6 +425,44 @@ TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTh
     EXPECT_EQ(Kit().Trades().size(), sent);
 }
 
+// The entry removed takes its choice along: the one below it is not chosen
+// in its place, so a second "Удалить" asks about nothing and removes nothing.
+TEST_F(AssembledMetaStock, AnEntryRemovedFromTheListLeavesNoOtherChosen)
+{
+    Start(std::make_shared<RecordingKit>());
+    const std::string volga = "TQBRVLZV        ";
+    std::optional<MetaStockContext> context = metaStock->Context();
+    ASSERT_TRUE(context);
+    for (const auto& [key, symbol] : {std::pair{kKedr, "KEDR"}, std::pair{volga, "VLZV"}}) {
+        Config().AddExportItem(key, symbol, 0);
+        ASSERT_TRUE(context->Control().AddMetaStockExport(key, symbol, false, false));
+    }
+
+    uit::DialogScript script;
+    script.OnDialog(IDD_METASTOCK_EXPORT_LIST, [&](ui::Dialog& d) {
+        auto* list = d.Control<QTreeWidget>(IDC_MS_LIST);
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        QTreeWidgetItem* first = list->topLevelItem(0);
+        const std::string removed = Utf(first->text(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(first).center());
+        ASSERT_EQ(list->currentItem(), first);
+        boxes.Script(ui::IDYES);
+        uit::Click(d, IDC_MS_DELETE);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_NE(Utf(list->topLevelItem(0)->text(1)), removed);
+        EXPECT_EQ(list->currentItem(), nullptr) << "the entry left became current by the removal";
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << "the entry left was highlighted by the removal";
+        const std::size_t asked = boxes.calls.size();
+        uit::Click(d, IDC_MS_DELETE);
+        EXPECT_EQ(boxes.calls.size(), asked) << "a second \"Удалить\" asked to remove the entry left";
+        EXPECT_EQ(list->topLevelItemCount(), 1);
+        uit::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(Run(shell::cmd::kExportList));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(context->Control().ExportCharts().size(), 1u);
+}
+
 TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
 {
     Start(std::make_shared<RecordingKit>());

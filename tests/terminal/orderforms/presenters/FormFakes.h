@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "tests/terminal/orders/FakeCombo.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms::test {
@@ -20,38 +21,7 @@ public:
     int BoardMarketFlags(std::string_view) const override { return 0xffff; }
 };
 
-// A list as the form's real list behaves (the contract test of the lists
-// holds the two to the same cases): filled, it holds no choice until one is
-// chosen; a position it does not have chooses nothing.
-class FakeCombo : public orders::IOrderCombo {
-public:
-    std::vector<std::pair<std::string, int>> items;
-    std::vector<std::string> keys;
-    int selection = -1;
-    bool enabled = true, shown = true;
-    using orders::IOrderCombo::AddItem;
-    void Clear() override
-    {
-        items.clear();
-        keys.clear();
-        selection = -1;
-    }
-    int AddItem(const std::string& text, int data, const std::string& key) override
-    {
-        items.emplace_back(text, data);
-        keys.push_back(key);
-        return static_cast<int>(items.size()) - 1;
-    }
-    int Count() const override { return static_cast<int>(items.size()); }
-    int ItemData(int index) const override { return items.at(index).second; }
-    std::string ItemKey(int index) const override { return keys.at(index); }
-    std::string ItemText(int index) const override { return items.at(index).first; }
-    int Selection() const override { return selection; }
-    void Select(int index) override { selection = index >= 0 && index < Count() ? index : -1; }
-    void Enable(bool on) override { enabled = on; }
-    void Show(bool on) override { shown = on; }
-    bool IsShown() const override { return shown; }
-};
+using orders::test::FakeCombo;
 
 class FakeView : public IOrderFormView, public orders::IOrderText {
 public:
