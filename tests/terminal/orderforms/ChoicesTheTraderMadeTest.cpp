@@ -14,25 +14,6 @@ namespace kestra::orderforms::reloads {
 namespace {
 
 struct ChoicesTheTraderMade : ReferenceReloadsOnDouble {
-    OrderFormWidget* Form()
-    {
-        COrderFrame* w = window->Window();
-        return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
-    }
-    // The entry of a list whose text begins with `utf8`; empty when none.
-    static std::string EntryStarting(OrderFormWidget& form, int id, const char* utf8)
-    {
-        for (const std::string& text : Texts(form.Control<QComboBox>(id)))
-            if (text.rfind(FromUtf8(utf8), 0) == 0) return text;
-        return {};
-    }
-    static void Choose(OrderFormWidget& form, int id, const std::string& text)
-    {
-        const std::vector<std::string> texts = Texts(form.Control<QComboBox>(id));
-        const auto at = std::find(texts.begin(), texts.end(), text);
-        ASSERT_NE(at, texts.end()) << "no entry " << text;
-        ui::testing::Choose(form, id, static_cast<int>(at - texts.begin()));
-    }
     // The entry `to` picked in the list dropped down, with the keys, as the trader does.
     static void PickWithKeys(QComboBox& list, int to)
     {
@@ -76,7 +57,7 @@ TEST_P(KindChange, AnInstrumentTheNewKindDoesNotOfferIsNoneAndNamedUntilTheTrade
     ASSERT_NE(form, nullptr);
     const std::string shares = EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - ");
     ASSERT_FALSE(shares.empty());
-    Choose(*form, ids::kSecurity, shares);
+    ChooseEntry(*form, ids::kSecurity, shares);
     FillTheRest(*form, "CFormOrderOrder", {ids::kSecurity});
     ASSERT_TRUE(See(*form, "CFormOrderOrder").sendable) << ProblemLine(*form);
 
@@ -110,7 +91,7 @@ TEST_P(KindChange, AnInstrumentTheNewKindDoesNotOfferIsNoneAndNamedUntilTheTrade
     EXPECT_EQ(ReceivedCount(*group), 0u);
 
     // The trader chooses one the kind offers: that one goes out.
-    Choose(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, c.offered));
+    ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, c.offered));
     FillTheRest(*form, "CFormOrderOrder", {ids::kSecurity}, c.kind);
     EXPECT_EQ(ProblemLine(*form), "");
     const std::vector<testing::Transaction> sent =
@@ -131,8 +112,8 @@ TEST_F(ChoicesTheTraderMade, AClientPickedInAListOpenThroughAReloadBringsItsOwnA
 {
     OrderFormWidget* form = Open(0, true);
     ASSERT_NE(form, nullptr);
-    Choose(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - "));
-    Choose(*form, ids::kClient, EntryStarting(*form, ids::kClient, "MC0000100000 - "));
+    ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - "));
+    ChooseEntry(*form, ids::kClient, EntryStarting(*form, ids::kClient, "MC0000100000 - "));
     ASSERT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kFirmAccount)), "L01-00000F00");
     FillTheRest(*form, "CFormOrderOrder", {ids::kSecurity, ids::kClient, ids::kFirmAccount});
     ASSERT_TRUE(See(*form, "CFormOrderOrder").sendable) << ProblemLine(*form);

@@ -408,10 +408,7 @@ struct FirmDerivativesForms : DerivativesForms {
 // then the deal goes to that firm.
 TEST_F(FirmDerivativesForms, AnAddressedOrderWhosePartnerIsNotListedGoesToNoFirmUntilOneIsChosen)
 {
-    // The order window stays open after a send, whatever the trader tried.
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-    ASSERT_NE(settings, nullptr);
-    settings->Config().Main().autoCloseOrder = false;
+    KeepTheOrderWindowAfterASend();
     ASSERT_NE(Open(45), nullptr);
     COrderFrame* window = this->window->Window();
     ASSERT_NE(window, nullptr);

@@ -280,10 +280,7 @@ TEST_F(GrainWithoutNorth, AnOrderWhoseElevatorOrPartnerIsNotListedWaitsForTheTra
         {"partner", 32, "MC0009900000", "EL01", gn::kPartner, "Партнер MC0009900000 больше не доступен",
          "MC0002000000 - Агроторг", "Partner", "MC0002000000"},
     };
-    // The order window stays open after a send, for the next case.
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-    ASSERT_NE(settings, nullptr);
-    settings->Config().Main().autoCloseOrder = false;
+    KeepTheOrderWindowAfterASend();
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(32980));  // "&Новая заявка...\tF2"
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);

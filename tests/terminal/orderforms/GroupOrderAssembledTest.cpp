@@ -146,9 +146,7 @@ TEST_F(GroupOnDouble, ThePortfolioComesBackFromThePocketByItsNameAndOneNotListed
         row->SetTextByName("group", "SOLO");
         row->SetTextByName("clients", "MC0000100000@L01-00000F00,");
     }
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-    ASSERT_NE(settings, nullptr);
-    settings->Config().Main().autoCloseOrder = false;
+    KeepTheOrderWindowAfterASend();
     GroupOrderForm* opened = Open(3);
     ASSERT_NE(opened, nullptr);
     COrderFrame* window = this->window->Window();

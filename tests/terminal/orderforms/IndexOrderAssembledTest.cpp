@@ -273,14 +273,7 @@ TEST_F(IndexOnDouble, APocketBasketWhoseInstrumentTheServerNoLongerListsIsRefuse
     ui::testing::Click(*form, ids::kPocket);
     ASSERT_EQ(pocket.Grid().RowCount(), 1);
 
-    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
-        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
-        if (!securities) return false;
-        std::vector<std::string> rows;
-        for (const std::string& row : securities->rows)
-            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
-        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
-    }));
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
     ReconnectAndRefill();
     if (HasFatalFailure()) return;
     {

@@ -25,27 +25,7 @@ struct KindChosen {
 const KindChosen kKinds[] = {{"TheFastOrder", 2, "CFormOrderFast", false},
                              {"TheStopOrder", 7, "CFormOrderOrder", true}};
 
-struct KindListDuringReload : ReferenceReloadsOnDouble, ::testing::WithParamInterface<KindChosen> {
-    OrderFormWidget* Form()
-    {
-        COrderFrame* w = window->Window();
-        return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
-    }
-    // The entry of a list whose text begins with `utf8`; empty when none.
-    static std::string EntryStarting(OrderFormWidget& form, int id, const char* utf8)
-    {
-        for (const std::string& text : Texts(form.Control<QComboBox>(id)))
-            if (text.rfind(FromUtf8(utf8), 0) == 0) return text;
-        return {};
-    }
-    static void Choose(OrderFormWidget& form, int id, const std::string& text)
-    {
-        const std::vector<std::string> texts = Texts(form.Control<QComboBox>(id));
-        const auto at = std::find(texts.begin(), texts.end(), text);
-        ASSERT_NE(at, texts.end()) << "no entry " << text;
-        ui::testing::Choose(form, id, static_cast<int>(at - texts.begin()));
-    }
-};
+struct KindListDuringReload : ReferenceReloadsOnDouble, ::testing::WithParamInterface<KindChosen> {};
 
 TEST_P(KindListDuringReload, TheKindComesOnTheReloadedListsAndNothingGoesOutUntilTheTraderChoosesAgain)
 {
@@ -59,8 +39,8 @@ TEST_P(KindListDuringReload, TheKindComesOnTheReloadedListsAndNothingGoesOutUnti
     const std::string client = EntryStarting(*form, ids::kClient, "MN0000900000 - ");
     ASSERT_FALSE(instrument.empty());
     ASSERT_FALSE(client.empty());
-    Choose(*form, ids::kSecurity, instrument);
-    Choose(*form, ids::kClient, client);
+    ChooseEntry(*form, ids::kSecurity, instrument);
+    ChooseEntry(*form, ids::kClient, client);
     const std::set<int> lists = {ids::kSecurity, ids::kClient, ids::kFirmAccount};
     FillTheRest(*form, "CFormOrderOrder", lists);
     ASSERT_TRUE(See(*form, "CFormOrderOrder").sendable) << ProblemLine(*form);
@@ -113,8 +93,8 @@ TEST_P(KindListDuringReload, TheKindComesOnTheReloadedListsAndNothingGoesOutUnti
     }
 
     // Chosen again: that order goes out, and it is the first the double gets.
-    Choose(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Гранит - "));
-    Choose(*form, ids::kClient, EntryStarting(*form, ids::kClient, "MC0000100000 - "));
+    ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Гранит - "));
+    ChooseEntry(*form, ids::kClient, EntryStarting(*form, ids::kClient, "MC0000100000 - "));
     FillTheRest(*form, c.formClass, lists, c.kind);
     EXPECT_EQ(ProblemLine(*form), "");
     const std::vector<testing::Transaction> sent =

@@ -172,14 +172,22 @@ std::unique_ptr<orders::COrderData> PocketOrder(orders::OrderServices& services,
     return o;
 }
 
+// The order window, over a main window with room for it widened, with two
+// entries of the demo client (1 and 2 lots) in its pocket; null when not.
+COrderFrame* WindowWithTwoInThePocket(OrderWindowAssembled& t)
+{
+    t.app->GetMainFrame()->resize(1600, 1000);
+    COrderFrame* window = t.NewOrder();
+    for (const char* volume : {"1", "2"})
+        if (!window || !orders::PutToPocket(*PocketOrder(t.orders->Services(), volume), t.orders->Sender()))
+            return nullptr;
+    return window;
+}
+
 TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
 {
-    // Room in the main window for the widened order window.
-    app->GetMainFrame()->resize(1600, 1000);
-    COrderFrame* window = NewOrder();
+    COrderFrame* window = WindowWithTwoInThePocket(*this);
     ASSERT_NE(window, nullptr);
-    for (const char* volume : {"1", "2"})
-        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
     COrderPortfolioView& pocket = *window->GetPocketView();
     ui::ListView& grid = pocket.Grid();
     ASSERT_EQ(grid.RowCount(), 2);
@@ -243,11 +251,8 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
 // then chooses with a key is the one Enter takes.
 TEST_F(OrderWindowAssembled, ThePocketTakingTheKeyboardChoosesNoEntry)
 {
-    app->GetMainFrame()->resize(1600, 1000);
-    COrderFrame* window = NewOrder();
+    COrderFrame* window = WindowWithTwoInThePocket(*this);
     ASSERT_NE(window, nullptr);
-    for (const char* volume : {"1", "2"})
-        ASSERT_TRUE(orders::PutToPocket(*PocketOrder(orders->Services(), volume), orders->Sender()));
     COrderPortfolioView& pocket = *window->GetPocketView();
     ui::ListView& grid = pocket.Grid();
     ASSERT_EQ(grid.RowCount(), 2);

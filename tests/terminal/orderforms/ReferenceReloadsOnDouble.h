@@ -147,6 +147,12 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     // session's own matter, tested with the session, and would only make
     // them slow here.
     ReferenceReloadsOnDouble() { sessionTimings.loginSpacing = std::chrono::milliseconds(0); }
+    // The form the order window shows; null when none.
+    OrderFormWidget* Form()
+    {
+        COrderFrame* w = window->Window();
+        return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
+    }
     virtual bool Firm() const { return false; }
     // The orders tables a new order of each family takes its captions from,
     // open as the trader keeps them: the confirmation shows every value
@@ -217,10 +223,7 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     {
         OrderFormsOnDouble::SetUp();
         if (HasFatalFailure()) return;
-        // The order window stays open after a send, so that the form is sent from again.
-        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-        ASSERT_NE(settings, nullptr);
-        settings->Config().Main().autoCloseOrder = false;
+        KeepTheOrderWindowAfterASend();
         if (!OpensOrderTables()) return;
         for (const char* table : kOrderTables) {
             app->ShowTableWindow(table);
@@ -409,6 +412,23 @@ inline std::vector<std::string> Texts(QComboBox* combo)
     for (int i = 0; combo && i < combo->count(); ++i)
         out.push_back(cp1251::FromUtf8(combo->itemText(i).toStdString()));
     return out;
+}
+
+// The entry of a list whose text begins with `utf8`; empty when none.
+inline std::string EntryStarting(OrderFormWidget& form, int id, const char* utf8)
+{
+    for (const std::string& text : Texts(form.Control<QComboBox>(id)))
+        if (text.rfind(FromUtf8(utf8), 0) == 0) return text;
+    return {};
+}
+
+// The entry of the text chosen in a list, as the trader chooses it.
+inline void ChooseEntry(OrderFormWidget& form, int id, const std::string& text)
+{
+    const std::vector<std::string> texts = Texts(form.Control<QComboBox>(id));
+    const auto at = std::find(texts.begin(), texts.end(), text);
+    ASSERT_NE(at, texts.end()) << "no entry " << text;
+    ui::testing::Choose(form, id, static_cast<int>(at - texts.begin()));
 }
 
 inline std::string Shown(QComboBox* combo)

@@ -192,9 +192,7 @@ TEST_F(LinkedRepoOnDouble, ALinkedInstrumentNotListedIsNoneUntilTheTraderChooses
             return rows->FindRow("FKRPGC002       ") != nullptr;
         },
         kWaitMs));
-    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
-    ASSERT_NE(settings, nullptr);
-    settings->Config().Main().autoCloseOrder = false;
+    KeepTheOrderWindowAfterASend();
     ASSERT_NE(Open(22), nullptr);
     COrderFrame* window = this->window->Window();
     ASSERT_NE(window, nullptr);

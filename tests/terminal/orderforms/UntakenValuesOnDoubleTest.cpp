@@ -320,14 +320,7 @@ TEST_F(BasketDuringAReload, IsNeverAPlainOrderAndIsRefusedNamingTheInstrumentTha
     ASSERT_EQ(grid.RowCount(), 1);
     ASSERT_TRUE(orders->Services().Switches().indexOrders);
 
-    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
-        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
-        if (!securities) return false;
-        std::vector<std::string> rows;
-        for (const std::string& row : securities->rows)
-            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
-        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
-    }));
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
     DrainReferenceNotice();
     if (HasFatalFailure()) return;
     const std::size_t before = OrderTexts().size();

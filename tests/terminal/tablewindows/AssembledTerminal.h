@@ -24,6 +24,7 @@
 #include "terminal/core/NetNova.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/ShellDataStore.h"
@@ -169,6 +170,44 @@ struct AssembledTerminal : ::testing::Test {
                                     kWaitMs));
     }
 
+    // The transactions the double received since the mark, by name.
+    std::vector<testing::Transaction> Received(std::string_view name)
+    {
+        return group->WithMarket([&](testing::Market& m) {
+            std::vector<testing::Transaction> out;
+            for (std::size_t i = mark; i < m.Received().size(); ++i)
+                if (m.Received()[i].transaction.name == name) out.push_back(m.Received()[i].transaction);
+            return out;
+        });
+    }
+    // What the double received so far is left out of Received from now on.
+    void Mark()
+    {
+        mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
+    }
+    // From now on the double's reference answer lacks the instrument of the
+    // code; false when it lists no such instrument.
+    bool ServeWithoutInstrument(const std::string& code)
+    {
+        return group->WithMarket([&](testing::Market& m) {
+            const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
+            if (!securities) return false;
+            const std::string mark = "^" + code + "^";
+            std::vector<std::string> rows;
+            for (const std::string& row : securities->rows)
+                if (row.find(mark) == std::string::npos) rows.push_back(row);
+            return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
+        });
+    }
+    // The order window stays open after a send, whatever the trader tried,
+    // so that the next case is tried in the same window.
+    void KeepTheOrderWindowAfterASend()
+    {
+        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+        ASSERT_NE(settings, nullptr);
+        settings->Config().Main().autoCloseOrder = false;
+    }
+
     // The data-ready notices of a login the main window acted on.
     unsigned ReadyNotices() const { return app->GetMainFrame() ? app->GetMainFrame()->DataReadyNotices() : 0; }
     // What the notice of the last reference load asks of the windows is done:
@@ -306,6 +345,8 @@ struct AssembledTerminal : ::testing::Test {
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<TableWindowOpener> opener;
     std::unique_ptr<shell::TerminalOrders> orders;
+    // Where Received starts reading the double's transactions.
+    std::size_t mark = 0;
 };
 
 }  // namespace kestra::tablewindows

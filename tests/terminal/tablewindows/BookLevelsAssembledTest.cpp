@@ -31,6 +31,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows::booklevels {
@@ -153,25 +154,8 @@ struct BookLevels : AssembledTerminal {
     // text); its number once the orders table shows it active.
     std::string BuyVlzv(const std::string& price)
     {
-        orders::COrderData o(orders->Services());
-        o.SetKind(0);
-        for (auto [name, value] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                        {"Account", "MC0000100000"},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MMaker", " "},
-                                                                        {"SecurityKey", "TQBRVLZV        "},
-                                                                        {"Price", price},
-                                                                        {"Volume", "1"}})
-            o.SetParam(name, value);
-        if (CTRowSet* securities = orders->Services().ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.TakeSecurityRow(*row);
-        }
-        o.CompleteSecurityInfo();
-        EXPECT_EQ(orders::SendOrder(o, orders->Sender(), false), orders::SendResult::Sent);
+        EXPECT_EQ(orders::test::SendDemoVlzvBuy(orders->Services(), orders->Sender(), price, "1"),
+                  orders::SendResult::Sent);
         std::string number;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !(number = OrderAt(price)).empty(); }, kWaitMs)) << price;
         AwaitGrid("SHORDERS");
@@ -191,19 +175,6 @@ struct BookLevels : AssembledTerminal {
         }
         return {};
     }
-    std::vector<testing::Transaction> Received(std::string_view name)
-    {
-        return group->WithMarket([&](testing::Market& m) {
-            std::vector<testing::Transaction> out;
-            for (std::size_t i = mark; i < m.Received().size(); ++i)
-                if (m.Received()[i].transaction.name == name) out.push_back(m.Received()[i].transaction);
-            return out;
-        });
-    }
-    void Mark()
-    {
-        mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
-    }
     // The frozen part over the book's first rows.
     QTableView* FixedRows()
     {
@@ -214,7 +185,6 @@ struct BookLevels : AssembledTerminal {
     }
 
     std::int64_t last = 0;
-    std::size_t mark = 0;
     ui::testing::DialogScript script;
 };
 

@@ -256,20 +256,6 @@ struct FocusHeld : AssembledTerminal {
         ASSERT_EQ(LineOfOrder(mine[0]), 2) << "sorted highest first";
         AwaitGrid("SHORDERS");
     }
-    // The transactions the double received since the mark, by name.
-    std::vector<testing::Transaction> Received(std::string_view name)
-    {
-        return group->WithMarket([&](testing::Market& m) {
-            std::vector<testing::Transaction> out;
-            for (std::size_t i = mark; i < m.Received().size(); ++i)
-                if (m.Received()[i].transaction.name == name) out.push_back(m.Received()[i].transaction);
-            return out;
-        });
-    }
-    void Mark()
-    {
-        mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
-    }
 
     // ---- a reconnect that brings the instruments back with a new one first
 
@@ -319,7 +305,6 @@ struct FocusHeld : AssembledTerminal {
     orders::COrderData* Order() { return orders->Window().CurrentOrder(); }
 
     std::vector<std::string> mine;  // the orders placed, in order
-    std::size_t mark = 0;
 };
 
 // ---- an order that sorts above the focused one arrives while a menu is open

@@ -43,6 +43,7 @@
 #include "terminal/tables/ValueKinds.h"
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/shell/PostedNotice.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -120,25 +121,8 @@ struct RowMenuAssembled : AssembledTerminal {
     // The demo client's limit buy of one lot of VLZV at the price; its number.
     std::string BuyVlzv(const std::string& price)
     {
-        orders::COrderData o(orders->Services());
-        o.SetKind(0);
-        for (auto [name, value] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                        {"Account", "MC0000100000"},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MMaker", " "},
-                                                                        {"SecurityKey", "TQBRVLZV        "},
-                                                                        {"Price", price},
-                                                                        {"Volume", "1"}})
-            o.SetParam(name, value);
-        if (CTRowSet* securities = orders->Services().ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) o.TakeSecurityRow(*row);
-        }
-        o.CompleteSecurityInfo();
-        EXPECT_EQ(orders::SendOrder(o, orders->Sender(), false), orders::SendResult::Sent);
+        EXPECT_EQ(orders::test::SendDemoVlzvBuy(orders->Services(), orders->Sender(), price, "1"),
+                  orders::SendResult::Sent);
         std::string number;
         EXPECT_TRUE(QTest::qWaitFor([&] { return !(number = OrderRowOf(price)).empty(); }, kWaitMs)) << price;
         AwaitGrid("SHORDERS");
@@ -226,25 +210,11 @@ struct RowMenuAssembled : AssembledTerminal {
         ASSERT_EQ(script.Menus().size(), menuCount + 1) << "the window's menu came up";
         ++menuCount;
     }
-    // The transactions the double received since the mark, by name.
-    std::vector<testing::Transaction> Received(std::string_view name)
-    {
-        return group->WithMarket([&](testing::Market& m) {
-            std::vector<testing::Transaction> out;
-            for (std::size_t i = mark; i < m.Received().size(); ++i)
-                if (m.Received()[i].transaction.name == name) out.push_back(m.Received()[i].transaction);
-            return out;
-        });
-    }
     // A price as the transactions carry it: its digits without the point.
     static int Units(std::string price)
     {
         std::erase(price, '.');
         return AtoI(price);
-    }
-    void Mark()
-    {
-        mark = group->WithMarket([](testing::Market& m) { return m.Received().size(); });
     }
     // The alert engine's notice, as it posts it to the main window.
     void PostNotice() { test::PostAlertNotice(*app->GetMainFrame(), "SECURITIES[10:00:00] VLZV"); }
@@ -260,7 +230,6 @@ struct RowMenuAssembled : AssembledTerminal {
 
     ui::testing::DialogScript script;
     std::size_t menuCount = 0;
-    std::size_t mark = 0;
     std::int64_t last = 0;
 };
 

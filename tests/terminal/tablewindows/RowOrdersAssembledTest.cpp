@@ -32,6 +32,7 @@
 #include "terminal/tablewindows/RowCharts.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "testing/trading/Market.h"
+#include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -112,29 +113,7 @@ struct RowOrdersAssembled : AssembledTerminal {
     // The demo client's limit buy of VLZV at the price, sent as a form sends it.
     orders::SendResult BuyVlzv(const std::string& price, int lots)
     {
-        orders::COrderData o(*orderServices);
-        o.SetKind(0);
-        for (auto [name, value] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                        {"Account", "MC0000100000"},
-                                                                        {"BuySell", "B"},
-                                                                        {"MarketLimit", "L"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MMaker", " "},
-                                                                        {"SecurityKey", "TQBRVLZV        "},
-                                                                        {"Price", price},
-                                                                        {"Volume", std::to_string(lots)}})
-            o.SetParam(name, value);
-        bool found = false;
-        if (CTRowSet* securities = orderServices->ReferenceSet("securities")) {
-            std::lock_guard lock(securities->GetRowsLock());
-            if (const CTRow* row = securities->FindRow("TQBRVLZV        ")) {
-                o.TakeSecurityRow(*row);
-                found = true;
-            }
-        }
-        if (found) o.CompleteSecurityInfo();
-        return orders::SendOrder(o, *sender, false);
+        return orders::test::SendDemoVlzvBuy(*orderServices, *sender, price, std::to_string(lots));
     }
     void SelectRows(const std::string& table, std::initializer_list<int> rows)
     {
@@ -532,14 +511,7 @@ TEST_F(RowOrdersAssembled, AnOwnOrderWhoseInstrumentLeftIsNotMovedButRefusedNami
     ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
     ASSERT_EQ(drag->OnBeginDrag({level + 1, 0}), ui::DROPEFFECT_MOVE);
 
-    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
-        const testing::ReferenceBlock* securities = m.Data().FindReference("securities");
-        if (!securities) return false;
-        std::vector<std::string> rows;
-        for (const std::string& row : securities->rows)
-            if (row.find("^VLZV^") == std::string::npos) rows.push_back(row);
-        return rows.size() + 1 == securities->rows.size() && m.ReplaceReferenceRows("securities", rows);
-    }));
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
     ReconnectAndRefill();
     if (HasFatalFailure()) return;
     {
