@@ -22,15 +22,16 @@ inline SendResult SendDemoVlzvBuy(OrderServices& services, OrderSendServices& se
     constexpr const char* kVlzv = "TQBRVLZV        ";
     COrderData o(services);
     o.SetKind(0);
-    for (auto [name, value] : std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
-                                                                                        {"Account", "MC0000100000"},
-                                                                                        {"BuySell", "B"},
-                                                                                        {"MarketLimit", "L"},
-                                                                                        {"ImmCancel", " "},
-                                                                                        {"MMaker", " "},
-                                                                                        {"SecurityKey", kVlzv},
-                                                                                        {"Price", price},
-                                                                                        {"Volume", lots}})
+    for (auto [name, value] :
+         std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                    {"Account", "MC0000100000"},
+                                                                    {"BuySell", "B"},
+                                                                    {"MarketLimit", "L"},
+                                                                    {"ImmCancel", " "},
+                                                                    {"MMaker", " "},
+                                                                    {"SecurityKey", kVlzv},
+                                                                    {"Price", price},
+                                                                    {"Volume", lots}})
         o.SetParam(name, value);
     bool found = false;
     if (CTRowSet* securities = services.ReferenceSet("securities")) {
