@@ -586,22 +586,28 @@ void TTcpCon::DropFrame(Socket& socket, ByteView header)
     note.Length = UnpackInt(header, at);
     const std::string what = W(". Id=") + std::to_string(note.Id) + W(" Длина=") + std::to_string(note.Length) +
                              W(" Флаги=") + std::to_string(note.Flags);
-    if (note.Length < 0 || note.Length > kMaxPackedLength) {
-        // A length no frame can have: the stream cannot be followed any further.
-        Net(W("Сообщение отброшено: длина данных вне допустимых пределов") + what);
-        Disconnect(&socket);
-    } else {
+    const bool followable = note.Length >= 0 && note.Length <= kMaxPackedLength;
+    if (followable) {
         for (std::int64_t left = note.Length; left > 0;) {
             const std::size_t n = ReadChunk(socket, left);
             if (n == 0) break;  // the connection ended inside it: dropped all the same
             left -= static_cast<std::int64_t>(n);
         }
-        Net(W("Сообщение отброшено: его не ждут") + what);
     }
-    std::lock_guard guard(droppedLock_);
-    ++droppedCount_;
-    dropped_.push_back(note);
-    if (dropped_.size() > kMaxDroppedNotes) dropped_.pop_front();
+    // Noted before it is traced: whoever reads the trace line finds the note.
+    {
+        std::lock_guard guard(droppedLock_);
+        ++droppedCount_;
+        dropped_.push_back(note);
+        if (dropped_.size() > kMaxDroppedNotes) dropped_.pop_front();
+    }
+    if (followable) {
+        Net(W("Сообщение отброшено: его не ждут") + what);
+    } else {
+        // A length no frame can have: the stream cannot be followed any further.
+        Net(W("Сообщение отброшено: длина данных вне допустимых пределов") + what);
+        Disconnect(&socket);
+    }
 }
 
 std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t count)

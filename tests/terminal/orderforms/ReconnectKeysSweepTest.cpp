@@ -22,6 +22,15 @@ struct ReconnectSweep : ReferenceReloadsOnDouble {
     bool OpensOrderTables() const override { return true; }
 };
 
+// The last lines of a list, each on a line of its own, cut to a line's width.
+std::string Tail(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+        out += "\n  " + lines[i].substr(0, 100);
+    return out;
+}
+
 template <class Fixture>
 struct Sweep {
     explicit Sweep(Fixture& fixture) : f(fixture) {}
@@ -88,7 +97,9 @@ struct Sweep {
         const bool opened = answer.Done();
         confirmed = answer.Lines();
         ASSERT_TRUE(opened) << where << ": no confirmation opened"
-                            << (f.boxes.calls.empty() ? std::string() : ": " + f.boxes.calls.back().text);
+                            << (f.boxes.calls.empty() ? std::string() : ": " + f.boxes.calls.back().text)
+                            << "\nthe journal's last lines:" << Tail(f.Journal())
+                            << "\nthe double's last commands:" << Tail(f.server->CommandTexts());
         ++f.expected;
         ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*f.group) > before; }, f.kWaitMs))
             << where << ": nothing reached the double"
